@@ -8,6 +8,7 @@
 // Usage: bench_video_export [--case Standard|AutoZoom|Speed] [--seconds N] [--movies DIR] [--json FILE].
 #include "Features/VideoEditor/Models/ExportQuality.h"
 #include "Features/VideoEditor/VideoEditorExporter.h"
+#include "Features/VideoEditor/VideoEditorSizeEstimate.h"
 
 #include "BenchUser.h"
 #include "ExportChecks.h"
@@ -151,6 +152,17 @@ int main(int argc, char** argv) {
     const double peak = peakDbfs(ours);
     const int ourFrames = frameCount(ours), peerFrames = peerDone ? frameCount(peer) : 0;
     const QStringList partials = partialFiles(outFolder);
+    // The export panel's size estimate for this export, beside the file it made.
+    VideoEditorSizeEstimate::Inputs estimateInputs;
+    estimateInputs.sourceFileSize = QFileInfo(source).size();
+    estimateInputs.duration = MediaTime::fromSeconds(seconds);
+    estimateInputs.trimmedDuration = MediaTime::fromSeconds(end - start);
+    estimateInputs.naturalSize = job.naturalSize;
+    estimateInputs.settings = job.exportSettings;
+    estimateInputs.audioTracks = 2;
+    const qint64 estimate = VideoEditorSizeEstimate::estimate(estimateInputs);
+    const qint64 written = QFileInfo(ours).size();
+    const double estimateError = written > 0 ? 100.0 * double(estimate - written) / double(written) : 0;
 
     std::printf("case %s, %d s source, kept %.0f…%.0f s\n", qPrintable(benchCase), seconds, start, end);
     std::printf("ours  %.2f s  %d frames  %d audio stream(s)\n", ourSeconds, ourFrames, audioStreams(ours));
@@ -160,19 +172,22 @@ int main(int argc, char** argv) {
         "first frame PSNR %.1f dB (the peer's %.1f dB; ours against the peer's %.1f dB), peak %.2f dBFS, "
         "partial files %lld\n",
         psnr, peerPsnr, psnrVsPeer, peak, qlonglong(partials.size()));
-    const QJsonObject report{
-        {QStringLiteral("ours"), QJsonObject{{QStringLiteral("seconds"), ourSeconds},
-                                             {QStringLiteral("frames"), ourFrames},
-                                             {QStringLiteral("file"), ours}}},
-        {QStringLiteral("peer"), QJsonObject{{QStringLiteral("seconds"), peerSeconds},
-                                             {QStringLiteral("frames"), peerFrames},
-                                             {QStringLiteral("file"), peer}}},
-        {QStringLiteral("checks"), QJsonObject{{QStringLiteral("first_frame_psnr"), psnr},
-                                               {QStringLiteral("peer_first_frame_psnr"), peerPsnr},
-                                               {QStringLiteral("first_frame_psnr_vs_peer"), psnrVsPeer},
-                                               {QStringLiteral("peak_dbfs"), peak},
-                                               {QStringLiteral("audio_streams"), audioStreams(ours)},
-                                               {QStringLiteral("partial_files"), int(partials.size())}}}};
+    std::printf("size estimate %lld bytes, file %lld bytes (%+.0f %%)\n", qlonglong(estimate),
+                qlonglong(written), estimateError);
+    const QJsonObject report{{QStringLiteral("ours"), QJsonObject{{QStringLiteral("seconds"), ourSeconds},
+                                                                  {QStringLiteral("frames"), ourFrames},
+                                                                  {QStringLiteral("file"), ours}}},
+                             {QStringLiteral("peer"), QJsonObject{{QStringLiteral("seconds"), peerSeconds},
+                                                                  {QStringLiteral("frames"), peerFrames},
+                                                                  {QStringLiteral("file"), peer}}},
+                             {QStringLiteral("checks"),
+                              QJsonObject{{QStringLiteral("first_frame_psnr"), psnr},
+                                          {QStringLiteral("peer_first_frame_psnr"), peerPsnr},
+                                          {QStringLiteral("first_frame_psnr_vs_peer"), psnrVsPeer},
+                                          {QStringLiteral("peak_dbfs"), peak},
+                                          {QStringLiteral("audio_streams"), audioStreams(ours)},
+                                          {QStringLiteral("partial_files"), int(partials.size())},
+                                          {QStringLiteral("size_estimate_error_percent"), estimateError}}}};
     if (!jsonPath.isEmpty()) {
         QFile out(jsonPath);
         if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(report).toJson()) < 0) {

@@ -84,26 +84,36 @@ void AppCoordinator::seedDefaults(UserDefaults& defaults) {
     seed(HistorySettings::floatingMaxDisplayedItems);
 }
 
-// A settings file that could not be read was set aside and the settings start afresh: the user is
-// told once, naming the kept copy.
+// A settings file that could not be read was set aside and the settings start afresh (all of them,
+// or those whose values could not be read): the user is told once, naming the kept copy.
 void AppCoordinator::reportUnreadableSettings() {
     const QString problem = m_defaults.loadError();
     if (problem.isEmpty())
         return;
     const QString kept = m_defaults.loadKeptCopy();
-    logWarning(DiagnosticLogCategory::preferences, QStringLiteral("Settings file unreadable; settings reset"),
-               LogContext{{QStringLiteral("reason"), problem},
-                          {QStringLiteral("keptAs"), kept.isEmpty() ? QStringLiteral("none") : kept}});
+    // Only the values that could not be read were reset when the rest of the file was.
+    const std::optional<int> dropped = m_defaults.loadDroppedValueCount();
+    logWarning(
+        DiagnosticLogCategory::preferences, QStringLiteral("Settings file unreadable; settings reset"),
+        LogContext{{QStringLiteral("reason"), problem},
+                   {QStringLiteral("reset"), dropped ? QString::number(*dropped) : QStringLiteral("all")},
+                   {QStringLiteral("keptAs"), kept.isEmpty() ? QStringLiteral("none") : kept}});
+    namespace T = L10n::Common;
     const QString message =
-        kept.isEmpty() ? L10n::Common::settingsUnreadable() : L10n::Common::settingsUnreadableKeptAs(kept);
+        dropped ? (kept.isEmpty() ? T::settingsPartlyUnreadable(*dropped)
+                                  : T::settingsPartlyUnreadableKeptAs(*dropped, kept))
+                : (kept.isEmpty() ? T::settingsUnreadable() : T::settingsUnreadableKeptAs(kept));
     AppToastManager::shared().show(message, AppToastStyle::warning, AppToastPosition::bottomCenter, 6,
                                    AppToastVariant::regular, AppToastIconMode::symbol);
 }
 
 void AppCoordinator::applicationDidFinishLaunching() {
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("zurivedizoduvu"));
-    if (!icon.isNull())
-        QGuiApplication::setWindowIcon(icon);
+    // Installed, the icon theme has our icon; run from the build tree it has none, and the copy
+    // built into the executable shows instead.
+    QIcon icon = QIcon::fromTheme(QStringLiteral("zurivedizoduvu"));
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/icons/zurivedizoduvu.svg"));
+    QGuiApplication::setWindowIcon(icon);
 
     const bool crashed = CrashSentinel::shared().checkAndReset();
     DiagnosticLogger::shared().startSession();

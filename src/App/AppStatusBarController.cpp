@@ -9,6 +9,7 @@
 #include "StatusMenuBuilder.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -39,9 +40,7 @@ AppStatusBarController::AppStatusBarController(Dependencies deps, QObject* paren
     if (!m_deps.presentMenu)
         m_deps.presentMenu = [](QMenu* menu) { menu->popup(QCursor::pos()); };
     if (!m_deps.terminate)
-        m_deps.terminate = [] {
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        };
+        m_deps.terminate = [] { AppTermination::shared().request(QStringLiteral("menu")); };
 }
 
 AppStatusBarController::~AppStatusBarController() = default;

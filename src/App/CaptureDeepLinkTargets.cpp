@@ -91,6 +91,7 @@ CaptureDeepLinkTargets::CaptureDeepLinkTargets(ScreenCaptureViewModel& viewModel
     m_viewModel.setShortcutListToggle([cheatSheetKeys] { toggleShortcutOverlay(cheatSheetKeys); });
     HistoryPanelWiring::install(historyKeys);
     m_viewModel.setHistoryToggle([] { HistoryPanelWiring::toggle(); });
+    m_viewModel.setEmptyAnnotationOpener([] { AnnotateManager::shared().openEmptyAnnotation(); });
     m_viewModel.setEmptyVideoEditorOpener([] { VideoEditorWiring::manager().openEmptyEditor(); });
     CloudUploadHistoryWiring::install(cloudUploadsKeys);
     m_viewModel.setCloudUploadsToggle(

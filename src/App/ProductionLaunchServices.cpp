@@ -9,6 +9,7 @@
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Splash/SplashWindowController.h"
+#include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ProductionConfigurationStores.h"
 #include "Services/Capture/AreaSelectionController.h"
@@ -89,6 +90,7 @@ void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
     recoverKilledRecordings();
     CaptureServices::tempCaptureManager().cleanupOrphanedFiles();
     AnnotateDragHandleView::removeLeftoverPreparedFiles();
+    SharedRenderFolder::sweep();
 }
 
 // A recording that ended with its process left its movie in a processing folder: moved into the

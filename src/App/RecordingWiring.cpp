@@ -7,6 +7,7 @@
 #include "AppStatusBarController.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
+#include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Features/Recording/Camera/RecordingCameraDeviceProvider.h"
 #include "Features/Recording/Managers/RecordingCoordinator.h"
 #include "Features/Recording/Overlays/KeystrokeMonitorService.h"
@@ -16,6 +17,7 @@
 #include "Platform/Input/PointerMotionMonitor.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureDownloadService.h"
@@ -37,6 +39,9 @@
 namespace RecordingWiring {
 
 namespace {
+
+// Long enough for the writer to finish a long movie on a busy machine.
+constexpr int recordingStopTimeoutMs = 15000;
 
 int showAlert(const RecordingCoordinator::Alert& alert) {
     QMessageBox box(QMessageBox::Warning, alert.title, alert.text);
@@ -87,8 +92,9 @@ RecordingResultController::Services resultServices() {
     s.openEditor = [](const QUrl& url) { VideoEditorWiring::manager().openEditor(url); };
     s.deleteMetadata = [](const QUrl& url) { (void)RecordingMetadataStore::deleteMetadata(url); };
     s.showErrorToast = [](const QString& message) {
-        AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
-                                       AppToastVariant::regular, AppToastIconMode::symbol);
+        AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter,
+                                       AppToastManager::errorSeconds, AppToastVariant::regular,
+                                       AppToastIconMode::symbol);
     };
     s.windowEnvironment = [] {
         RecordingResultWindow::Environment e;
@@ -107,9 +113,11 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         rd.backend = &ScreenCaptureBackend::shared();
         rd.audio = &AudioCapture::shared();
         rd.tempCaptures = &CaptureServices::tempCaptureManager();
-        // A temporary recording moved to its saved copy or deleted takes its metadata along.
+        // A temporary recording moved to its saved copy or deleted takes its metadata along, and
+        // so does a saved one deleted from its card.
         static RecordingMetadataStoreAccess metadataAccess;
         CaptureServices::tempCaptureManager().setRecordingMetadata(&metadataAccess);
+        QuickAccessManager::shared().setRecordingMetadata(&metadataAccess);
         rd.defaults = &UserDefaults::standard();
         PointerMotionMonitor* pointer = platform.recordingPointerMonitor();
         rd.installPointerMonitor =
@@ -164,6 +172,31 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         auto* c = new RecordingCoordinator(std::move(d), qApp);
         AppTeardown::deleteAtExit(c);
 
+        // A quit stops a recording and lets its movie be written out first.
+        AppTermination::shared().addStep(
+            QStringLiteral("recording"),
+            [c, recorder](AppTermination::Done done) {
+                if (recorder->state() == RecordingState::idle && !c->isStartingRecording()) {
+                    done();
+                    return;
+                }
+                auto connection = std::make_shared<QMetaObject::Connection>();
+                *connection = QObject::connect(recorder, &ScreenRecordingManager::stateChanged, qApp,
+                                               [connection, done](RecordingState state) {
+                                                   if (state != RecordingState::idle)
+                                                       return;
+                                                   QObject::disconnect(*connection);
+                                                   done();
+                                               });
+                logInfo(DiagnosticLogCategory::recording, QStringLiteral("Recording stopped for quit"),
+                        LogContext{{QStringLiteral("recorderState"), recordingStateName(recorder->state())}});
+                c->stopFromStatusItem();
+                if (recorder->state() == RecordingState::idle && !c->isStartingRecording()) {
+                    QObject::disconnect(*connection);
+                    done();
+                }
+            },
+            recordingStopTimeoutMs);
         QObject::connect(c, &RecordingCoordinator::activeChanged, qApp, [](bool active) {
             KeyboardShortcutManager::shared().recordingSessionActivityChanged(active);
         });

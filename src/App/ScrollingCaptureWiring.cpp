@@ -176,6 +176,7 @@ void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
     d.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
     d.colorScheme = [] { return ThemeManager::shared().systemAppearance(); };
     d.makeRegionOverlays = [] { return std::make_unique<RegionBorders>(); };
+    d.ownWindows = [] { return QApplication::topLevelWidgets(); };
     d.scrollMonitor = &wheel;
     d.globalKeyMonitor = platform.scrollingKeyMonitor();
     d.defaults = &UserDefaults::standard();

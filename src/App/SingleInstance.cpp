@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 // Wire format: a 4-byte big-endian length, then the encoded request; the receiver answers one byte.
 
@@ -28,23 +29,33 @@ SingleInstance::~SingleInstance() {
         ::close(m_lockFd);
 }
 
-SingleInstance::Election SingleInstance::listen() {
-    if (m_server)
+void SingleInstance::stopListening() {
+    delete std::exchange(m_server, nullptr);
+}
+
+SingleInstance::Election SingleInstance::claim() {
+    if (m_lockFd >= 0)
         return Election::primary;
     if (m_socketPath.isEmpty())
         return Election::unavailable;
-    if (m_lockFd < 0) {
-        const QByteArray lockPath = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
-        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            return Election::unavailable;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const bool held = errno == EWOULDBLOCK;
-            ::close(fd);
-            return held ? Election::anotherInstance : Election::unavailable;
-        }
-        m_lockFd = fd;
+    const QByteArray lockPath = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Election::unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Election::anotherInstance : Election::unavailable;
     }
+    m_lockFd = fd;
+    return Election::primary;
+}
+
+SingleInstance::Election SingleInstance::listen() {
+    if (m_server)
+        return Election::primary;
+    if (const Election claimed = claim(); claimed != Election::primary)
+        return claimed;
     // Holding the lock, no other instance runs: a socket file left is from a process that ended
     // without cleaning up. (Qt binds under a temporary name and renames it into place.)
     QLocalServer::removeServer(m_socketPath);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Launch/LaunchRequest.h"
+#include "Platform/Foundation/LocalListenerLimits.h"
 
 #include <QHash>
 #include <QObject>
@@ -25,14 +26,20 @@ public:
         anotherInstance, // another process holds the lock: it is, or is becoming, the running instance
         unavailable,     // no lock file or socket could be made
     };
-    // Tries to become the running instance.
+    // Takes the lock, without listening yet: needs no Qt application, so a launch claims it before
+    // any heavy start-up. A later launch that finds it held waits for the holder to listen.
+    Election claim();
+    // Claims (unless done) and listens.
     Election listen();
+    // Stops listening (the lock stays until the object goes): before the application object goes,
+    // which the server's socket notifier needs.
+    void stopListening();
 
     // A peer (process) holds at most this many connections at once; more are closed at once, so a
     // flood of idle connections cannot keep the launchers waiting.
-    static constexpr int maxConnectionsPerPeer = 4;
+    static constexpr int maxConnectionsPerPeer = LocalListenerLimits::maxConnectionsPerPeer;
     // A connection that has not sent its whole request by then is closed.
-    static constexpr int idleTimeoutMs = 2000;
+    static constexpr int idleTimeoutMs = LocalListenerLimits::idleTimeoutMs;
 
 Q_SIGNALS:
     void requestReceived(const LaunchRequest& request);

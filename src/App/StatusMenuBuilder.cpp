@@ -10,6 +10,7 @@
 #include "Shared/Localization/Texts/RecordingToolbar.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPalette>
 #include <algorithm>
@@ -29,9 +30,29 @@ QString keyEquivalentText(const QString& key, std::uint64_t mask, bool systemWid
 
 } // namespace
 
+namespace {
+
+// Qt fires a menu item's shortcut only for a menu reached from a menu bar of an active window, so
+// a tray menu answers them itself: Ctrl+Q quits while it is open, as its item shows.
+class StatusMenu final : public QMenu {
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QKeySequence pressed(event->keyCombination());
+        for (QAction* item : actions())
+            if (item->isEnabled() && !item->shortcut().isEmpty() && item->shortcut() == pressed) {
+                close();
+                item->trigger();
+                return;
+            }
+        QMenu::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
 std::unique_ptr<QMenu> StatusMenuBuilder::build(DeepLinkTargets* viewModel,
                                                 const MenuBarCustomizationStore& store) {
-    auto menu = std::make_unique<QMenu>();
+    std::unique_ptr<QMenu> menu = std::make_unique<StatusMenu>();
     menu->setToolTipsVisible(false);
     if (!viewModel) {
         logWarning(DiagnosticLogCategory::ui,

@@ -54,6 +54,7 @@ public:
     }
 
     bool isCloudConfigured() override { return CloudManager::shared().isConfigured(); }
+    bool canUploadToCloud() override { return CloudManager::shared().canUpload(); }
     bool isCloudUploadActionEnabled() override {
         return QuickAccessActionConfigurationStore::shared().isEnabled(QuickAccessActionKind::uploadToCloud);
     }

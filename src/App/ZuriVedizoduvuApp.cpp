@@ -1,9 +1,12 @@
 #include "ZuriVedizoduvuApp.h"
 
+#include "App/AppQuitWiring.h"
 #include "App/AppTeardown.h"
 #include "Platform/Foundation/ProcessMemory.h"
+#include "Platform/Foundation/SharedRenderFolder.h"
 
 #include "AnnotateEditorWiring.h"
+#include "App/Launch/CommandLineOptions.h"
 #include "App/Launch/LaunchForwarding.h"
 #include "App/Launch/LaunchRequest.h"
 #include "AppCoordinator.h"
@@ -32,6 +35,7 @@
 #include "ProductionLaunchServices.h"
 #include "RecordingWiring.h"
 #include "ScrollingCaptureWiring.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/AppIdentity/AppIdentityManager.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -45,17 +49,21 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Models/ApplicationSettings.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThreadPool>
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPixmapCache>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
 
@@ -64,7 +72,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -136,17 +146,15 @@ ScreenshotPinServices pinnedScreenshotServices() {
 }
 
 int g_signalPipe[2] = {-1, -1};
-bool g_terminationRequested = false;
 
-// What the handler hands the event loop: the signal and the process that sent it, so the log says
-// who ended the application (a test harness, a session, a stray kill of a reused process number).
-struct TerminationSignal {
-    int signal;
+// What the handler hands the main loop: the signal and the process that sent it.
+struct ReceivedSignal {
+    int number;
     pid_t sender;
 };
 
 void onTerminationSignal(int signal, siginfo_t* info, void*) {
-    const TerminationSignal received{signal, info ? info->si_pid : 0};
+    const ReceivedSignal received{signal, info ? info->si_pid : 0};
     [[maybe_unused]] auto n = ::write(g_signalPipe[1], &received, sizeof received);
     // A second signal of the same kind ends the process at once, whatever it is doing.
     struct sigaction fallback {};
@@ -154,21 +162,46 @@ void onTerminationSignal(int signal, siginfo_t* info, void*) {
     ::sigaction(signal, &fallback, nullptr);
 }
 
-// SIGTERM, SIGINT and SIGHUP end every event loop, so the normal quit path runs. exit(), not
-// quit(): quit() first asks every window to close, and an alert without a cancel button (the
-// launch gates') refuses, which would keep the process running.
+QString signalName(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    }
+    return QString::number(signal);
+}
+
+// The sender's command name, so that a quit nobody asked for names who asked: our own id means
+// a library of ours raised it (GIO does when its session bus goes away).
+QString senderName(pid_t sender) {
+    if (sender <= 0)
+        return QStringLiteral("unknown");
+    if (sender == ::getpid())
+        return QStringLiteral("this process");
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(sender));
+    const QString name =
+        comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("gone") : name;
+}
+
+// SIGTERM, SIGINT and SIGHUP take the one road out, without its questions: nobody is there to
+// answer them.
 void installTerminationHandlers(QApplication& app) {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        TerminationSignal received{};
-        while (::read(g_signalPipe[0], &received, sizeof received) == sizeof received)
+        ReceivedSignal received{};
+        while (::read(g_signalPipe[0], &received, sizeof received) == sizeof received) {
             logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Termination signal received"),
-                    LogContext{{QStringLiteral("signal"), QString::number(received.signal)},
-                               {QStringLiteral("sender"), QString::number(received.sender)}});
-        g_terminationRequested = true;
-        QCoreApplication::exit(0);
+                    LogContext{{QStringLiteral("signal"), signalName(received.number)},
+                               {QStringLiteral("senderPid"), QString::number(received.sender)},
+                               {QStringLiteral("sender"), senderName(received.sender)}});
+            AppTermination::shared().requestWithoutQuestions(signalName(received.number));
+        }
     });
     struct sigaction action {};
     action.sa_sigaction = onTerminationSignal;
@@ -178,9 +211,41 @@ void installTerminationHandlers(QApplication& app) {
         ::sigaction(sig, &action, nullptr);
 }
 
+// How long a launch waits for an instance that is still starting to listen: a first start on a
+// loaded machine (a session bus to start, a sanitizer build) can take many seconds.
+constexpr int startingInstanceWaitMs = 30000;
+
 void waitForProcessExit(pid_t pid, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs && ::kill(pid, 0) == 0; waited += 50)
         ::usleep(50 * 1000);
+}
+
+// Without a tray host (a bare window manager, GNOME without its extension) nothing of ours would
+// show: once a host has had a few seconds to appear, the settings window stands in, by the reopen
+// road. A host that comes later takes the icon as usual. ZR_TRAY_HOST_WAIT_MS sets the wait; 0 never
+// stands in (the test desktops, most of which have no tray host).
+void standInForAMissingTrayHost(QApplication& app, AppDelegate& delegate, const UserDefaults& defaults) {
+    bool set = false;
+    const int waitMs = qEnvironmentVariableIntValue("ZR_TRAY_HOST_WAIT_MS", &set);
+    if ((set && waitMs <= 0) || !ApplicationSettings::showMenuBarIcon.read(defaults) ||
+        QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    auto* watch = new QTimer(&app);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(watch, &QTimer::timeout, &app, [watch, waited, &delegate, limit = set ? waitMs : 3000] {
+        if (QSystemTrayIcon::isSystemTrayAvailable() || waited->elapsed() >= limit) {
+            if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+                logWarning(DiagnosticLogCategory::ui,
+                           QStringLiteral("No tray host; the settings window stands in"),
+                           LogContext{{QStringLiteral("waitedMs"), QString::number(waited->elapsed())}});
+                delegate.applicationShouldHandleReopen();
+            }
+            watch->stop();
+            watch->deleteLater();
+        }
+    });
+    watch->start(250);
 }
 
 // Our windows take the scheme in effect: the desktop's own palette when it matches, a standard
@@ -230,6 +295,12 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     // The probe answers from a fresh process and must touch nothing: no settings, no logs, no windows.
     if (hasProbeArgument(argc, argv))
         return ScreenCaptureAccess::preflight() ? 0 : 1;
+    // The usage, the version and an unknown option are answered before anything starts.
+    {
+        const std::vector<std::string_view> options(argv + 1, argv + argc);
+        if (const std::optional<int> status = CommandLineOptions::answer(options))
+            return *status;
+    }
 
     // A relaunch (after a change of language) waits for the old process to let go of the instance.
     if (const auto previous =
@@ -244,12 +315,26 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         LaunchRequest::parseArguments(arguments, QDir::currentPath());
     const LaunchRequest& request = parsed.request;
     const QString socketPath = LaunchForwarding::defaultSocketPath();
-    const LaunchForwarding::Delivery delivery =
-        LaunchForwarding::send(socketPath, request, LaunchSocket::answerTimeoutMs);
-    if (delivery == LaunchForwarding::Delivery::delivered)
-        LaunchArguments::logIgnored(parsed.ignored);
-    if (const std::optional<int> status = LaunchSocket::exitStatusAfter(delivery))
-        return *status;
+    // The election comes before any heavy start-up: the lock beside the socket decides which launch
+    // is the instance, so a later launch never overtakes one that is still starting.
+    SingleInstance instance(socketPath);
+    const SingleInstance::Election claimed = instance.claim();
+    if (claimed != SingleInstance::Election::primary) {
+        // The holder is running or still starting, and takes the request once it listens. Without a
+        // lock (no runtime folder) only an instance listening already can take it.
+        const bool held = claimed == SingleInstance::Election::anotherInstance;
+        const LaunchForwarding::Delivery delivery = LaunchForwarding::send(
+            socketPath, request, LaunchSocket::answerTimeoutMs, held ? startingInstanceWaitMs : 0);
+        if (delivery == LaunchForwarding::Delivery::delivered)
+            LaunchArguments::logIgnored(parsed.ignored);
+        if (const std::optional<int> status = LaunchSocket::exitStatusAfter(delivery))
+            return *status;
+        if (held) {
+            std::fprintf(stderr, "zurivedizoduvu: another instance is starting and did not take the request "
+                                 "in time\n");
+            return 1;
+        }
+    }
 
     UserDefaults& defaults = UserDefaults::standard();
     prepareDefaults(defaults);
@@ -277,6 +362,11 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     ClipboardHelper::setSharedTemporaryCaptureDirectory(
         [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
     AnnotateEditorWiring::install();
+    AppQuitWiring::install();
+    AppLanguageManager::shared().setTerminator([](auto handOver, auto onCancelled) {
+        AppTermination::shared().request(
+            {QStringLiteral("relaunch"), true, std::move(handOver), std::move(onCancelled)});
+    });
     ScreenshotPinManager::setSharedServices(pinnedScreenshotServices());
 
     const std::unique_ptr<SystemAppearance> systemAppearance = LinuxPlatform::makeSystemAppearance();
@@ -286,11 +376,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QObject::connect(&theme, &ThemeManager::systemAppearanceChanged, &app,
                      [&] { applyColorScheme(app, theme); });
 
-    SingleInstance instance(socketPath);
     const SingleInstance::Election election = instance.listen();
-    // Another instance that started at the same moment and won takes the request once it listens.
-    if (election == SingleInstance::Election::anotherInstance)
-        return LaunchForwarding::forward(socketPath, request, 2000, 10000) ? 0 : 1;
     const bool isPrimary = election == SingleInstance::Election::primary;
     LinuxPlatform& platform = LinuxPlatform::install();
 
@@ -331,7 +417,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
                 platform.historyKeyMonitor(), platform.cloudUploadsKeyMonitor()));
             return coordinator;
         },
-        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
+        [] { AppTermination::shared().requestWithoutQuestions(QStringLiteral("launch gate")); },
         [](bool visible) {
             ApplicationActivation::shared().setActivationPolicy(visible ? ActivationPolicy::regular
                                                                         : ActivationPolicy::accessory);
@@ -351,13 +437,17 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::requestReceived, &app,
                      [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
     delegate.applicationDidFinishLaunching();
+    standInForAMissingTrayHost(app, delegate, defaults);
     if (!isPrimary)
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
                    LogContext{{QStringLiteral("path"), socketPath}});
     new UnusedMemoryRelease(app);
-    // A signal that came while a launch alert was up ended its loop; the main loop would not end.
-    const int status = g_terminationRequested ? 0 : app.exec();
+    // A quit that ended while a launch alert was up ended its loop; the main loop would not end.
+    const int status = AppTermination::shared().isEnding() ? 0 : app.exec();
     delegate.applicationWillTerminate();
+    instance.stopListening();
     AppTeardown::run();
+    // What left the editors was for this run only.
+    SharedRenderFolder::sweep();
     return status;
 }

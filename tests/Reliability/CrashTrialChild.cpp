@@ -15,6 +15,7 @@
 #include "support/FakeScreenCaptureBackend.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -400,9 +401,24 @@ QString gifMovie(const Trial& trial, qint64 n) {
     }
 }
 
+// A GIF whose name, size and time were seen whole by an earlier check is not decoded again: the
+// writer never touches a GIF once it is in place, and decoding hundreds of them at every kill would
+// make the trials last hours.
+QString gifStamp(const QFileInfo& info) {
+    return info.fileName() + u'\t' + QString::number(info.size()) + u'\t' +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
 int checkGIFs(const Trial& trial) {
     const QDir folder(trial.path(QStringLiteral("gifs")));
     static const QRegularExpression finalName(QStringLiteral("^clip-(\\d+)(?: \\d+)?\\.gif$"));
+    const QString checkedPath = trial.path(QStringLiteral("gifs-checked"));
+    QSet<QString> checked;
+    if (QFile list(checkedPath); list.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : list.readAll().split('\n'))
+            if (!line.isEmpty())
+                checked.insert(QString::fromUtf8(line));
+    QStringList newlyChecked;
     QSet<qint64> whole;
     for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
         const QString name = info.fileName();
@@ -411,6 +427,10 @@ int checkGIFs(const Trial& trial) {
         const auto match = finalName.match(name);
         if (!match.hasMatch())
             return fail(QStringLiteral("unexpected file among the GIFs: ") + name);
+        whole.insert(match.captured(1).toLongLong());
+        const QString stamp = gifStamp(info);
+        if (checked.contains(stamp))
+            continue;
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("GIF unreadable: ") + name);
@@ -426,11 +446,16 @@ int checkGIFs(const Trial& trial) {
                 return fail(QStringLiteral("GIF %1 breaks at frame %2").arg(name).arg(frames));
         if (frames < 2)
             return fail(QStringLiteral("GIF %1 holds %2 frames").arg(name).arg(frames));
-        whole.insert(match.captured(1).toLongLong());
+        newlyChecked.append(stamp);
     }
     for (const qint64 n : trial.committed())
         if (!whole.contains(n))
             return fail(QStringLiteral("committed GIF %1 is gone").arg(n));
+    if (!newlyChecked.isEmpty()) {
+        QFile list(checkedPath);
+        if (list.open(QIODevice::WriteOnly | QIODevice::Append))
+            list.write((newlyChecked.join(u'\n') + u'\n').toUtf8());
+    }
     return 0;
 }
 

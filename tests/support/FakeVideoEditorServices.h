@@ -58,6 +58,7 @@ public:
     void markCloudStale(const QUuid&) override {}
     bool isCloudStale(const QUuid&) override { return false; }
     bool isCloudConfigured() override { return false; }
+    bool canUploadToCloud() override { return false; }
     bool isCloudUploadActionEnabled() override { return false; }
     QCoro::Task<std::expected<Upload, QString>> upload(QUrl, std::optional<QString>,
                                                        std::stop_token) override {

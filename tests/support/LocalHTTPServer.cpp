@@ -19,6 +19,10 @@ QByteArray reasonPhrase(int status) {
         return "Created";
     case 204:
         return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
     case 307:
         return "Temporary Redirect";
     case 308:
@@ -36,19 +40,24 @@ QByteArray reasonPhrase(int status) {
 
 } // namespace
 
-LocalHTTPServer::LocalHTTPServer(Handler handler) : m_handler(std::move(handler)) {
+LocalHTTPServer::LocalHTTPServer(Handler handler, const QHostAddress& address)
+    : m_handler(std::move(handler)) {
     connect(&m_server, &QTcpServer::newConnection, this, &LocalHTTPServer::accept);
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(address, 0);
 }
 
 LocalHTTPServer::~LocalHTTPServer() = default;
 
 QUrl LocalHTTPServer::baseURL() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()));
+    return QUrl(
+        QStringLiteral("http://%1:%2/").arg(m_server.serverAddress().toString()).arg(m_server.serverPort()));
 }
 
 QUrl LocalHTTPServer::url(const QString& path) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    return QUrl(QStringLiteral("http://%1:%2%3")
+                    .arg(m_server.serverAddress().toString())
+                    .arg(m_server.serverPort())
+                    .arg(path));
 }
 
 QList<LocalHTTPServer::Request> LocalHTTPServer::requests(const QByteArray& method,

@@ -8,7 +8,8 @@
 #include <QUrl>
 #include <functional>
 
-// A scripted HTTP/1.1 server on 127.0.0.1 for the peers our clients talk to. Runs on the thread that
+// A scripted HTTP/1.1 server on 127.0.0.1 (or another address of this machine) for the peers our
+// clients talk to. Runs on the thread that
 // made it (the test's, whose event loop QCoro::waitFor spins). Each request is answered by the
 // handler (an empty 200 without one), or by nothing at all while `silent` is set; every request is
 // recorded, its body only up to `recordedBodyLimit` bytes.
@@ -31,11 +32,11 @@ public:
     };
     using Handler = std::function<Response(const Request&)>;
 
-    explicit LocalHTTPServer(Handler handler = {});
+    explicit LocalHTTPServer(Handler handler = {}, const QHostAddress& address = QHostAddress::LocalHost);
     ~LocalHTTPServer() override;
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
-    QUrl baseURL() const;                // http://127.0.0.1:<port>/
+    QUrl baseURL() const;                // http://<address>:<port>/
     QUrl url(const QString& path) const; // `path` (with its query) as encoded, on this server
     const QList<Request>& requests() const { return m_requests; }
     QList<Request> requests(const QByteArray& method, const QString& pathPrefix = {}) const;

@@ -9,7 +9,8 @@ namespace LaunchForwarding {
 
 using Delivery = LaunchSocket::Delivery;
 
-// $XDG_RUNTIME_DIR/zurivedizoduvu.socket; empty when there is no usable runtime folder.
+// LaunchSocket::defaultPath(): the runtime folder's socket of this display; empty when there is no
+// usable runtime folder.
 QString defaultSocketPath();
 
 // Sends `request` to the running instance. With `waitForListenerMs`, a running instance that is not

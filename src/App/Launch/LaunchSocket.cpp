@@ -15,7 +15,11 @@ namespace LaunchSocket {
 
 std::string defaultPath() {
     const std::optional<std::string> dir = RuntimeDirectory::path();
-    return dir ? *dir + "/zurivedizoduvu.socket" : std::string();
+    if (!dir)
+        return {};
+    // One instance per display: a request made in one graphical session is carried out on its screen.
+    const std::string display = RuntimeDirectory::displayTag();
+    return *dir + (display.empty() ? "/zurivedizoduvu.socket" : "/zurivedizoduvu-" + display + ".socket");
 }
 
 namespace {

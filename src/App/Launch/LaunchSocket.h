@@ -13,7 +13,8 @@ namespace LaunchSocket {
 // The largest encoded request an instance takes.
 inline constexpr size_t maxMessageSize = 64 * 1024;
 
-// $XDG_RUNTIME_DIR/zurivedizoduvu.socket; empty when there is no usable runtime folder.
+// <runtime folder>/zurivedizoduvu-<display>.socket (see RuntimeDirectory); empty when there is no
+// usable runtime folder.
 std::string defaultPath();
 
 enum class Delivery {

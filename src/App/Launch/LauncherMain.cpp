@@ -1,6 +1,7 @@
 // The command users run. A capture request sent to a running instance is the common case, so it is
 // handed over first, with nothing but the C++ runtime loaded; every other launch, and one that no
 // instance takes, becomes the application, which parses the arguments in full.
+#include "CommandLineOptions.h"
 #include "LaunchSocket.h"
 #include "QuickRequest.h"
 
@@ -46,6 +47,8 @@ int startApplication(char** argv) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (const std::optional<int> status = CommandLineOptions::answer(arguments))
+        return *status;
     if (const std::optional<std::string> body = QuickRequest::encode(arguments)) {
         if (const std::optional<int> status = LaunchSocket::exitStatusAfter(
                 LaunchSocket::send(LaunchSocket::defaultPath(), *body, LaunchSocket::answerTimeoutMs)))

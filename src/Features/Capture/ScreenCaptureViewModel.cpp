@@ -7,6 +7,7 @@
 
 #include "Features/QuickAccess/Services/QuickAccessSound.h"
 
+#include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/WindowSystem/WindowSystem.h"
@@ -163,7 +164,9 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
 // MARK: - Construction
 
 ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* parent)
-    : QObject(parent), m_deps(std::move(deps)) {
+    : QObject(parent), m_deps(std::move(deps)),
+      m_fullscreenQueue([this] { return runFullscreenCapture(); },
+                        [] { ProcessMemory::releaseUnusedPages(); }) {
     if (!m_deps.defaults)
         m_deps.defaults = &UserDefaults::standard();
     if (!m_deps.ensureExportDirectory)
@@ -183,8 +186,9 @@ ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* paren
         };
     if (!m_deps.showErrorToast)
         m_deps.showErrorToast = [](const QString& message) {
-            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
-                                           AppToastVariant::regular, AppToastIconMode::symbol);
+            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter,
+                                           AppToastManager::errorSeconds, AppToastVariant::regular,
+                                           AppToastIconMode::symbol);
         };
     if (!m_deps.playCaptureFailed)
         m_deps.playCaptureFailed = [] { QuickAccessSounds::play(QuickAccessSound::failure, false); };
@@ -290,14 +294,23 @@ void ScreenCaptureViewModel::setLastCaptureResult(const CaptureResult& result) {
     Q_EMIT lastCaptureResultChanged();
 }
 
-// A capture whose file could not be written was kept elsewhere by the engine: the user hears why
-// and where, as a toast and the failure sound.
-void ScreenCaptureViewModel::tellIfNotSaved(const CaptureResult& result) {
+// A capture that failed, before its file existed or while it was written, tells the user why:
+// a toast with the error's text, the failure sound and a log line. A cancelled one says nothing.
+void ScreenCaptureViewModel::tellIfFailed(const CaptureResult& result) {
     const auto error = result.error();
-    if (!error || !error->kept())
+    if (!error || error->kind() == CaptureError::Kind::cancelled)
         return;
-    m_deps.showErrorToast(error->localizedDescription());
+    const QString description = error->localizedDescription();
+    logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Capture failed"),
+                    LogContext{{QStringLiteral("reason"), description}});
+    m_deps.showErrorToast(description);
     m_deps.playCaptureFailed();
+}
+
+void ScreenCaptureViewModel::failCapture(const CaptureError& error) {
+    const CaptureResult result = CaptureResult::failure(error);
+    setLastCaptureResult(result);
+    tellIfFailed(result);
 }
 
 void ScreenCaptureViewModel::logUnbuiltFeature(const QString& feature) {
@@ -534,8 +547,7 @@ double ScreenCaptureViewModel::captureScaleFactor(const QImage& image, const QRe
 std::optional<QUrl> ScreenCaptureViewModel::askForExportDirectory() {
     const auto folder = m_deps.ensureExportDirectory(L10n::Recording::chooseSaveLocationMessage());
     if (!folder) {
-        setLastCaptureResult(CaptureResult::failure(
-            CaptureError::saveFailed(L10n::ScreenCapture::saveLocationPermissionRequired())));
+        failCapture(CaptureError::saveFailed(L10n::ScreenCapture::saveLocationPermissionRequired()));
         return std::nullopt;
     }
     setSaveDirectory(*folder);
@@ -566,7 +578,7 @@ quint32 ScreenCaptureViewModel::activeDisplayID() const {
 
 void ScreenCaptureViewModel::captureFullscreen() {
     QMetaObject::invokeMethod(
-        this, [this] { runFullscreenCapture(); }, Qt::QueuedConnection);
+        this, [this] { m_fullscreenQueue.request(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
@@ -605,9 +617,9 @@ QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
     setCapturing(false);
     setLastCaptureResult(result.primaryCaptureResult());
     hidden->restore();
-    // One display's file refused is told even when the others' were written.
+    // A display that failed is told, also when the others' files were written.
     if (!result.failures.isEmpty())
-        tellIfNotSaved(CaptureResult::failure(result.failures.first()));
+        tellIfFailed(CaptureResult::failure(result.failures.first()));
     if (result.savedURLs.empty())
         co_return;
     m_deps.playScreenshotCapture();
@@ -639,8 +651,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     const std::optional<WindowCaptureTarget> target = co_await resolve;
     if (!target) {
         setCapturing(false);
-        setLastCaptureResult(
-            CaptureResult::failure(CaptureError::captureFailed(L10n::ScreenCapture::noActiveWindow())));
+        failCapture(CaptureError::captureFailed(L10n::ScreenCapture::noActiveWindow()));
         logErrorMessage(DiagnosticLogCategory::capture,
                         QStringLiteral("Active window capture failed: no resolvable window"));
         co_return;
@@ -664,7 +675,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     setLastCaptureResult(result);
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
-    tellIfNotSaved(result);
+    tellIfFailed(result);
 }
 
 // MARK: - Repeat area
@@ -732,7 +743,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     setLastCaptureResult(result);
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
-    tellIfNotSaved(result);
+    tellIfFailed(result);
     hidden->restore();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FullscreenCaptureQueue.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "RecognitionCaptureServices.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
@@ -167,7 +168,10 @@ public:
     }
     // So does the history panel.
     void setHistoryToggle(std::function<void()> toggle) { m_deps.toggleHistory = std::move(toggle); }
-    // And the video editor, for its shortcut.
+    // And the annotation and video editors, for their shortcuts.
+    void setEmptyAnnotationOpener(std::function<void()> open) {
+        m_deps.openEmptyAnnotation = std::move(open);
+    }
     void setEmptyVideoEditorOpener(std::function<void()> open) {
         m_deps.openEmptyVideoEditor = std::move(open);
     }
@@ -262,7 +266,10 @@ private:
     void setCapturing(bool value);
     void setSaveDirectory(const QUrl& url);
     void setLastCaptureResult(const CaptureResult& result);
-    void tellIfNotSaved(const CaptureResult& result);
+    // Every failure but a cancellation is told: a toast with its text, the failure sound, a log line.
+    void tellIfFailed(const CaptureResult& result);
+    // Publishes a failure that happened before any file existed, and tells it.
+    void failCapture(const CaptureError& error);
     std::optional<QUrl> askForExportDirectory();
     // The frontmost application's name for the file, read off the main thread.
     QCoro::Task<CaptureContext> frontmostContext() const;
@@ -294,7 +301,8 @@ private:
     SelectionImageRequest selectionImageRequest(const LiveSelection& live,
                                                 const AreaSelectionResult& result) const;
     QCoro::Task<QRCodeDetectionResult> detectQRCodes(QImage image);
-    QCoro::Task<std::optional<QString>> recognizeOCRText(QImage image);
+    // The text, none when the image holds none, or the error a person must hear instead.
+    QCoro::Task<std::expected<std::optional<QString>, QString>> recognizeOCRText(QImage image);
     void completeCutoutSelection(std::shared_ptr<CutoutRun> run, std::optional<AreaSelectionResult> result);
     QCoro::Task<void> runObjectCutout(std::shared_ptr<CutoutRun> run, AreaSelectionResult result);
     bool isBackgroundCutoutAutoCropEnabled() const;
@@ -312,6 +320,7 @@ private:
     void showCutoutFailureToast(const std::variant<CaptureFailure, ForegroundCutoutError>& error);
 
     Dependencies m_deps;
+    FullscreenCaptureQueue m_fullscreenQueue;
     bool m_hasPermission = false;
     bool m_isCapturing = false;
     QUrl m_saveDirectory;

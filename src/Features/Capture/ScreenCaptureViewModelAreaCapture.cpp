@@ -129,7 +129,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runFrozenAreaStart(AreaLaunch launch) 
     if (!snapshots) {
         setCapturing(false);
         m_isAreaSelectionActive = false;
-        setLastCaptureResult(CaptureResult::failure(asCaptureError(snapshots.error())));
+        failCapture(asCaptureError(snapshots.error()));
         launch.hiddenWindowSession->restore();
         logErrorMessage(DiagnosticLogCategory::capture, QStringLiteral("Frozen area capture setup failed: ") +
                                                             snapshots.error().localizedDescription());
@@ -209,7 +209,7 @@ void ScreenCaptureViewModel::finishAreaCapture(const CaptureResult& result,
     setLastCaptureResult(result);
     if (result.isSuccess())
         m_deps.playScreenshotCapture();
-    tellIfNotSaved(result);
+    tellIfFailed(result);
     m_lazyAreaSnapshotFailedDisplayIDs.clear();
     launch.hiddenWindowSession->restore();
 }
@@ -254,8 +254,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureFrozenAreaSelection(
         }
         frozenSession->invalidate();
         setCapturing(false);
-        setLastCaptureResult(CaptureResult::failure(
-            CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds())));
+        failCapture(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds()));
         logErrorMessage(DiagnosticLogCategory::capture,
                         QStringLiteral("Area selection completed without a frozen snapshot"),
                         LogContext{{QStringLiteral("displayID"), QString::number(result.displayID)}});
@@ -267,7 +266,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureFrozenAreaSelection(
     const auto cropFailed = [&](const CaptureFailure& failure) {
         frozenSession->invalidate();
         setCapturing(false);
-        setLastCaptureResult(CaptureResult::failure(asCaptureError(failure)));
+        failCapture(asCaptureError(failure));
         logErrorMessage(DiagnosticLogCategory::capture,
                         QStringLiteral("Frozen area crop failed: ") + failure.localizedDescription());
         m_lazyAreaSnapshotFailedDisplayIDs.clear();

@@ -94,7 +94,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runInlineAreaAnnotate(AreaLaunch launc
     if (!prepared) {
         setCapturing(false);
         m_isAreaSelectionActive = false;
-        setLastCaptureResult(CaptureResult::failure(asCaptureError(prepared.error())));
+        failCapture(asCaptureError(prepared.error()));
         launch.hiddenWindowSession->restore();
         logErrorMessage(DiagnosticLogCategory::capture,
                         QStringLiteral("Inline area annotate setup failed: ") +
@@ -117,7 +117,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runInlineAreaAnnotate(AreaLaunch launc
         primary = shown.front().displayID;
     if (shown.empty()) {
         m_isAreaSelectionActive = false;
-        setLastCaptureResult(CaptureResult::failure(CaptureError::noDisplayFound()));
+        failCapture(CaptureError::noDisplayFound());
         launch.hiddenWindowSession->restore();
         session->invalidate();
         co_return;

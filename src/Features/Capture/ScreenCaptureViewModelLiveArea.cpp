@@ -104,7 +104,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureLiveAreaSelection(AreaSelection
     setLastCaptureResult(captured);
     if (captured.isSuccess())
         m_deps.playScreenshotCapture();
-    tellIfNotSaved(captured);
+    tellIfFailed(captured);
     launch.hiddenWindowSession->restore();
 }
 

@@ -2,11 +2,13 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogText.h"
 #include "Services/Media/OCR/OCRLinkDetector.h"
 #include "Services/Media/OCR/OCRSettings.h"
 #include "Services/Media/QR/OCRQRPayloadComposer.h"
+#include "Shared/Localization/ModuleFailureText.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/OCR.h"
 #include "Shared/Localization/Texts/ScreenCapture.h"
@@ -42,6 +44,8 @@ struct ScreenCaptureViewModel::RecognitionRun {
     // first settles the run, and later answers are dropped.
     std::optional<QRCodeDetectionResult> qrResult;
     std::optional<std::optional<QString>> textResult;
+    // Why there is no text when the reason is worth telling (a missing part of the installation).
+    std::optional<QString> textFailure;
     bool ended = false;
     bool endedEarly = false;
     std::shared_ptr<QPromise<void>> settled;
@@ -174,10 +178,15 @@ QCoro::Task<void> ScreenCaptureViewModel::runOCRRecognition(std::shared_ptr<Reco
         }
     }(run, detectQRCodes(image));
     [](std::shared_ptr<RecognitionRun> r,
-       QCoro::Task<std::optional<QString>> recognition) -> QCoro::Task<void> {
+       QCoro::Task<std::expected<std::optional<QString>, QString>> recognition) -> QCoro::Task<void> {
         auto text = co_await recognition;
         if (!r->ended) {
-            r->textResult = std::move(text);
+            if (text) {
+                r->textResult = std::move(*text);
+            } else {
+                r->textResult = std::optional<QString>();
+                r->textFailure = text.error();
+            }
             r->settleIfDone();
         }
     }(run, recognizeOCRText(image));
@@ -220,7 +229,11 @@ QCoro::Task<void> ScreenCaptureViewModel::runOCRRecognition(std::shared_ptr<Reco
     }
 
     const bool unsupported = qr.unsupportedPayloadCount >= 1;
-    if (run->progressToast)
+    if (run->progressToast && run->textFailure && !unsupported)
+        services.updateToast(*run->progressToast, *run->textFailure, AppToastStyle::error,
+                             AppToastManager::errorSeconds, AppToastVariant::regular,
+                             AppToastIconMode::symbol);
+    else if (run->progressToast)
         services.updateToast(*run->progressToast,
                              unsupported ? L10n::OCR::qrTextOnlyUnsupported() : L10n::OCR::noTextFound(),
                              AppToastStyle::warning, 2.5, AppToastVariant::compact, AppToastIconMode::symbol);
@@ -268,7 +281,8 @@ QCoro::Task<QRCodeDetectionResult> ScreenCaptureViewModel::detectQRCodes(QImage 
     co_return *result;
 }
 
-QCoro::Task<std::optional<QString>> ScreenCaptureViewModel::recognizeOCRText(QImage image) {
+QCoro::Task<std::expected<std::optional<QString>, QString>>
+ScreenCaptureViewModel::recognizeOCRText(QImage image) {
     QElapsedTimer clock;
     clock.start();
     OCRRequest request(std::move(image), m_deps.recognition.preferredLanguage(),
@@ -284,9 +298,12 @@ QCoro::Task<std::optional<QString>> ScreenCaptureViewModel::recognizeOCRText(QIm
         logDebug(DiagnosticLogCategory::ocr, QStringLiteral("OCR text recognition found no text"), duration);
         co_return std::nullopt;
     }
-    DiagnosticLogger::shared().logError(
-        DiagnosticLogCategory::ocr,
-        DiagnosticError(QStringLiteral("OCRError"), 0, localizedDescription(result.error())),
-        QStringLiteral("OCR text recognition failed"), duration);
+    const QString description = localizedDescription(result.error());
+    DiagnosticLogger::shared().logError(DiagnosticLogCategory::ocr,
+                                        DiagnosticError(QStringLiteral("OCRError"), 0, description),
+                                        QStringLiteral("OCR text recognition failed"), duration);
+    // A recognizer that is not installed is no image without text.
+    if (auto missing = ModuleFailureText::describe(description))
+        co_return std::unexpected(*missing);
     co_return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/Onboarding.h"
+#include "Shared/Localization/Texts/PermissionRow.h"
 #include "Shared/Localization/Texts/Splash.h"
 
 #include <QApplication>
@@ -125,7 +126,8 @@ ZelkOnboardingView::screenRecordingRow(const ScreenRecordingPermissionStatus& st
             return {O::relaunchToActivateDescription(),
                     PermissionRowStatus::needsAction(O::relaunchToActivateAction()),
                     PermissionAction::relaunch};
-        return {O::requiredForCaptures(), PermissionRowStatus::granted(), PermissionAction::none};
+        return {O::requiredForCaptures(), PermissionRowStatus::available(L10n::PermissionRow::available()),
+                PermissionAction::none};
     case K::grantedButUnavailableDueToAppIdentity:
         return {status.summary(), PermissionRowStatus::blocked(O::unavailable(), O::refreshStatus()),
                 PermissionAction::checkPermission};

@@ -1,5 +1,6 @@
 #include "ShortcutOverlayContent.h"
 
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Shared/Localization/Texts/Actions.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -194,11 +195,11 @@ std::vector<ShortcutOverlaySection> buildSections(const KeyboardShortcutManager&
           referenceItem("annotate-ref-redo", "arrow.uturn.forward", L10n::ShortcutOverlay::redo(),
                         keys(6, command | shift)),
           referenceItem("annotate-ref-delete", "trash", L10n::ShortcutOverlay::deleteAnnotation(),
-                        Item::Keycaps{{QStringLiteral("\u232B")}}),
+                        Item::Keycaps{{ShortcutConfig::keyCodeToDisplayString(VirtualKey::deleteKey)}}),
           referenceItem("annotate-ref-cancel", "escape", L10n::ShortcutOverlay::cancelDeselect(),
-                        Item::Keycaps{{QStringLiteral("\u238B")}}),
+                        Item::Keycaps{{ShortcutConfig::keyCodeToDisplayString(VirtualKey::escape)}}),
           referenceItem("annotate-ref-confirm-crop", "return", L10n::ShortcutOverlay::confirmCrop(),
-                        Item::Keycaps{{QStringLiteral("\u21A9")}}),
+                        Item::Keycaps{{ShortcutConfig::keyCodeToDisplayString(VirtualKey::returnKey)}}),
           referenceItem("annotate-ref-nudge", "arrow.up.arrow.down.arrow.left.arrow.right",
                         L10n::ShortcutOverlay::nudgeAnnotation(),
                         Item::Text{QStringLiteral("\u2190 \u2192 \u2191 \u2193")}),

@@ -33,7 +33,9 @@ VideoEditorBackgroundImages::Dependencies VideoEditorBackgroundImages::standardD
             },
             [](const QImage& image, double radius) -> std::optional<QImage> {
                 QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                if (!ImageFilters::shared().gaussianBlur(copy, radius, 0, ImageFilters::Border::zero))
+                // The edge repeats as the export's blur repeats it: no dark or see-through rim in
+                // the preview that the movie does not have.
+                if (!ImageFilters::shared().gaussianBlur(copy, radius, 0, ImageFilters::Border::replicate))
                     return std::nullopt;
                 return copy;
             }};

@@ -240,6 +240,33 @@ VideoEditorExporter::Pipeline VideoEditorExporter::Job::pipeline() const {
     return exportSettings.audioMode == AudioExportMode::mute ? Pipeline::videoOnly : Pipeline::standard;
 }
 
+QSize VideoEditorExporter::Job::pictureSize() const {
+    const bool original = exportSettings.dimensionPreset == ExportDimensionPreset::original;
+    const QSizeF chosen = original ? naturalSize : exportSettings.exportSize(naturalSize);
+    QSize size;
+    if (pipeline() == Pipeline::zoom) {
+        const double grow = hasBackground ? 2 * backgroundPadding : 0;
+        size = QSize(int(std::lround(chosen.width() + grow)), int(std::lround(chosen.height() + grow)));
+    } else {
+        size = QSize(int(chosen.width()), int(chosen.height()));
+    }
+    return QSize(size.width() + (size.width() & 1), size.height() + (size.height() & 1));
+}
+
+QSize VideoEditorExporter::pictureSize(const VideoEditorState& state) {
+    Job job;
+    job.naturalSize = state.naturalSize();
+    job.exportSettings = state.exportSettings();
+    if (!state.isGIF()) {
+        job.hasZooms =
+            std::ranges::any_of(state.zoomSegments(), [](const ZoomSegment& z) { return z.isEnabled; });
+        job.hasBackground = !state.backgroundStyle().isNone() && state.backgroundPadding() > 0;
+        job.hasSpeed = state.timeline().hasSpeedSegments();
+        job.backgroundPadding = state.backgroundPadding();
+    }
+    return job.pictureSize();
+}
+
 QString VideoEditorExporter::generateCopyFilename(const QUrl& url) {
     const QFileInfo info(url.toLocalFile().isEmpty() ? url.path() : url.toLocalFile());
     return info.completeBaseName() + QStringLiteral("_trimmed.") + info.suffix();

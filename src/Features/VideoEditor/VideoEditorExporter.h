@@ -66,7 +66,13 @@ public:
         static Job snapshot(const VideoEditorState& state);
         bool hasCustomAudio() const;
         Pipeline pipeline() const;
+        // The picture size the written movie has: the chosen size, grown by the background's
+        // padding on every side when it composites one, rounded as its pipeline rounds and made
+        // even for 4:2:0.
+        QSize pictureSize() const;
     };
+    // The same for the document as it stands (a GIF's resize has no background), for the panels.
+    static QSize pictureSize(const VideoEditorState& state);
 
     // The zooms moved onto the output's timeline: shifted by the trim start (a negative start kept)
     // without speed changes; clamped into the kept range and mapped through the speed map with

@@ -1,5 +1,7 @@
 #include "Features/VideoEditor/VideoEditorSizeEstimate.h"
 
+#include "Features/VideoEditor/Models/ExportQuality.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,12 +22,18 @@ int64_t estimate(const Inputs& in) {
         if (!(D > 0))
             return 0;
         const double T = in.trimmedDuration.seconds().value_or(0);
+        const double output = in.outputDuration.seconds().value_or(0) > 0 ? *in.outputDuration.seconds() : T;
         if (in.hasBackground && in.backgroundPadding > 0)
             size += QSizeF(2 * in.backgroundPadding, 2 * in.backgroundPadding);
         const double natural = in.naturalSize.width() * in.naturalSize.height();
-        const double ratio = natural > 0 ? size.width() * size.height() / natural : 1;
-        const double audio = in.settings.audioMode == AudioExportMode::mute ? 0.9 : 1.0;
-        value = (T / D) * bytes * ratio * double(bitrateMultiplier(in.settings.quality)) * audio;
+        const double side = natural > 0 ? std::sqrt(size.width() * size.height() / natural) : 1;
+        const ExportEncoderPreset preset = exportPreset(in.settings.quality);
+        const double total = bytes * 8 / D;
+        // The source's sound taken out, never more than half of what the file holds.
+        const double picture = std::max(total - 128000.0 * std::max(in.audioTracks, 0), total / 2);
+        const double quality = std::exp2(-(preset.constantRateFactor - 20) / 6.0);
+        const bool sound = in.audioTracks > 0 && in.settings.audioMode != AudioExportMode::mute;
+        value = (picture * side * quality + (sound ? preset.audioBitRate : 0)) * output / 8;
     }
     // Beyond what an int64 holds (or not a number) no estimate is sound.
     if (!(value < 9.2e18))

@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <optional>
 
-// A quick proportional guess of an export's file size from the source file's size; reads no media.
+// A quick guess of an export's file size from the source file's size; reads no media. A movie's
+// picture takes the source's data rate (its sound tracks taken out at 128 kbit/s each) for the
+// output's length, grown with the picture's side rather than its area (screen content at half the
+// size takes about half the bytes, not a quarter) and halved for each 6 the export's constant rate
+// factor lies above 20; its sound is the export's one AAC track at its bit rate. A GIF scales with
+// its area.
 namespace VideoEditorSizeEstimate {
 
 struct Inputs {
@@ -19,6 +24,8 @@ struct Inputs {
     ExportSettings settings;
     bool hasBackground = false; // a style other than none
     double backgroundPadding = 0;
+    int audioTracks = 0;
+    MediaTime outputDuration; // after speed changes; invalid or zero: the trimmed duration
 };
 
 inline constexpr int64_t smallestEstimate = 1024;

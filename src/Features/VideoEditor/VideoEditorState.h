@@ -177,6 +177,10 @@ public:
     // One undo step that brings the whole list back.
     void removeAllSpeeds();
     void selectSpeed(std::optional<QUuid> id);
+    // Of the selected zoom and speed blocks, the one selected last (what Delete removes).
+    std::optional<VideoEditorTimeline::BlockRef> lastSelectedBlock() const {
+        return m_timeline.lastSelectedBlock();
+    }
     // Folds the edits of one gesture into one undo step; the step appears (and is announced) at the end.
     void beginUndoGroup() { m_history.beginGroup(); }
     void endUndoGroup();

@@ -33,9 +33,16 @@ void VideoEditorState::syncPlayerAudioWithExportSettings() {
 }
 
 void VideoEditorState::recalculateEstimatedFileSize() {
-    VideoEditorSizeEstimate::Inputs inputs{
-        std::nullopt,  isGIF(),          m_timeline.duration(),       m_timeline.trimmedDuration(),
-        m_naturalSize, m_exportSettings, !m_backgroundStyle.isNone(), m_backgroundPadding};
+    VideoEditorSizeEstimate::Inputs inputs{std::nullopt,
+                                           isGIF(),
+                                           m_timeline.duration(),
+                                           m_timeline.trimmedDuration(),
+                                           m_naturalSize,
+                                           m_exportSettings,
+                                           !m_backgroundStyle.isNone(),
+                                           m_backgroundPadding,
+                                           int(m_audioTrackRoles.size()),
+                                           m_timeline.effectiveOutputDuration()};
     const QString path = m_sourceURL.toLocalFile();
     const quint64 generation = ++m_estimateGeneration;
     auto* watcher = new QFutureWatcher<qint64>(this);

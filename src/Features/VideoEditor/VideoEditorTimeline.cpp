@@ -95,7 +95,7 @@ QUuid VideoEditorTimeline::addZoom(double time, bool hasMouseTrackingData) {
         ZoomSegment(QUuid::createUuid(), std::max(time - 1, 0.0), 2, 2, {0.5, 0.5}, type, 0.55, 0.45, true)
             .clamped(durationSeconds());
     m_zoomSegments.push_back(segment);
-    m_selectedZoomId = segment.id;
+    setSelectedZoomId(segment.id);
     m_history.record(EditorAction::AddZoom{segment});
     return segment.id;
 }
@@ -221,7 +221,7 @@ std::optional<QUuid> VideoEditorTimeline::addSpeed(double lower, double upper, d
     auto segments = m_speedSegments;
     segments.push_back(segment);
     setSpeedSegments(std::move(segments));
-    m_selectedSpeedId = segment.id;
+    setSelectedSpeedId(segment.id);
     m_history.record(EditorAction::AddSpeed{segment});
     return segment.id;
 }
@@ -351,4 +351,14 @@ bool VideoEditorTimeline::revert(const EditorAction& action) {
     } else
         return false;
     return true;
+}
+
+std::optional<VideoEditorTimeline::BlockRef> VideoEditorTimeline::lastSelectedBlock() const {
+    const std::optional<BlockRef> zoom =
+        m_selectedZoomId ? std::optional(BlockRef{BlockKind::zoom, *m_selectedZoomId}) : std::nullopt;
+    const std::optional<BlockRef> speed =
+        m_selectedSpeedId ? std::optional(BlockRef{BlockKind::speed, *m_selectedSpeedId}) : std::nullopt;
+    if (m_lastSelected == BlockKind::speed)
+        return speed ? speed : zoom;
+    return zoom ? zoom : speed;
 }

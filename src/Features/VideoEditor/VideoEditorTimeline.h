@@ -47,7 +47,11 @@ public:
     };
     const std::vector<ZoomSegment>& zoomSegments() const { return m_zoomSegments; }
     std::optional<QUuid> selectedZoomId() const { return m_selectedZoomId; }
-    void setSelectedZoomId(std::optional<QUuid> id) { m_selectedZoomId = id; }
+    void setSelectedZoomId(std::optional<QUuid> id) {
+        m_selectedZoomId = id;
+        if (id)
+            m_lastSelected = BlockKind::zoom;
+    }
     // Automatic when the recording has cursor samples; selected.
     QUuid addZoom(double time, bool hasMouseTrackingData);
     // Records a step when the segment changed (fold a drag into one with the history's group).
@@ -64,7 +68,11 @@ public:
     // --- speed segments
     const std::vector<SpeedSegment>& speedSegments() const { return m_speedSegments; }
     std::optional<QUuid> selectedSpeedId() const { return m_selectedSpeedId; }
-    void setSelectedSpeedId(std::optional<QUuid> id) { m_selectedSpeedId = id; }
+    void setSelectedSpeedId(std::optional<QUuid> id) {
+        m_selectedSpeedId = id;
+        if (id)
+            m_lastSelected = BlockKind::speed;
+    }
     // None when the range has no free room beside the other enabled segments.
     std::optional<QUuid> addSpeed(double lower, double upper, double rate);
     void updateSpeed(const QUuid& id, std::optional<double> rate, std::optional<double> startTime,
@@ -79,6 +87,16 @@ public:
     // Built once per change of the segments or the kept range.
     const SpeedTimeMap& speedTimeMap() const;
     MediaTime effectiveOutputDuration() const;
+
+    // --- the block the user works on: of the zoom and the speed selection, the one made last
+    enum class BlockKind { zoom, speed };
+    struct BlockRef {
+        BlockKind kind;
+        QUuid id;
+        bool operator==(const BlockRef&) const = default;
+    };
+    // The selected block of the kind selected last, else the other kind's; none without a selection.
+    std::optional<BlockRef> lastSelectedBlock() const;
 
     // Reverts a timeline action (undo and redo); false for one that is not the timeline's.
     bool revert(const EditorAction& action);
@@ -101,5 +119,6 @@ private:
     std::optional<QUuid> m_selectedZoomId;
     std::vector<SpeedSegment> m_speedSegments;
     std::optional<QUuid> m_selectedSpeedId;
+    BlockKind m_lastSelected = BlockKind::zoom;
     mutable std::optional<SpeedTimeMap> m_cachedSpeedTimeMap;
 };

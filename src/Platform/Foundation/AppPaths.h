@@ -11,8 +11,7 @@ QString configHome(); // $XDG_CONFIG_HOME or ~/.config
 QString dataHome();   // $XDG_DATA_HOME or ~/.local/share
 QString stateHome();  // $XDG_STATE_HOME or ~/.local/state
 QString cacheHome();  // $XDG_CACHE_HOME or ~/.cache
-// $XDG_RUNTIME_DIR, or else a folder of ours in the temporary folder, made with mode 0700. None when
-// that folder cannot be made, or is not a directory of this user that only this user can enter.
+// RuntimeDirectory::path(): $XDG_RUNTIME_DIR, or else a private folder of ours under the cache folder.
 std::optional<QString> runtimeDir();
 
 // The application-support folder: $XDG_DATA_HOME/Zelk Rovozizoro

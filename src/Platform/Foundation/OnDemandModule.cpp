@@ -3,26 +3,57 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStringList>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <utility>
 
 OnDemandModule::OnDemandModule(QString feature, QString path, const char* symbol)
     : m_feature(std::move(feature)), m_path(std::move(path)), m_symbol(symbol) {}
 
+namespace {
+
+// The errors given for modules that could not be loaded, so that whoever shows one to a person can
+// say which part of the installation is missing.
+QMutex& failuresMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+QList<OnDemandModule::Failure>& knownFailures() {
+    static QList<OnDemandModule::Failure> failures;
+    return failures;
+}
+
+QString failed(const QString& error, const QString& feature, const QString& path) {
+    const QMutexLocker lock(&failuresMutex());
+    if (std::ranges::none_of(knownFailures(), [&](const auto& known) { return known.error == error; }))
+        knownFailures().append({feature, path, error});
+    return error;
+}
+
+} // namespace
+
+QList<OnDemandModule::Failure> OnDemandModule::failures() {
+    const QMutexLocker lock(&failuresMutex());
+    return knownFailures();
+}
+
 std::expected<void*, QString> OnDemandModule::load(void* (*call)(void* entry)) {
     const QByteArray path = QFile::encodeName(m_path);
     void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
-        return std::unexpected(
-            QStringLiteral("%1 could not be loaded: %2").arg(m_feature, QString::fromLocal8Bit(dlerror())));
+        return std::unexpected(failed(
+            QStringLiteral("%1 could not be loaded: %2").arg(m_feature, QString::fromLocal8Bit(dlerror())),
+            m_feature, m_path));
     void* entry = dlsym(handle, m_symbol);
     void* offer = entry ? call(entry) : nullptr;
     if (!offer) {
         dlclose(handle);
-        return std::unexpected(QStringLiteral("%1 is damaged: %2 has no entry").arg(m_feature, m_path));
+        return std::unexpected(failed(QStringLiteral("%1 is damaged: %2 has no entry").arg(m_feature, m_path),
+                                      m_feature, m_path));
     }
     m_handle = handle;
     m_loaded = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -51,6 +52,16 @@ public:
 
     // Whether the module is mapped, for the idle-memory checks.
     bool isLoaded() const { return m_loaded; }
+
+    // A module that could not be loaded: what it brings and the file that is missing or damaged.
+    struct Failure {
+        QString feature;
+        QString path;
+        QString error; // the text the module's users were given
+    };
+    // Every module failure of this process so far, so that whoever shows an error can tell one
+    // that came from a module that could not be loaded.
+    static QList<Failure> failures();
 
 private:
     std::expected<void*, QString> load(void* (*call)(void* entry));

@@ -146,12 +146,22 @@ UserDefaults::StoredFile UserDefaults::readStored(const QByteArray& bytes) {
                                                                       : QStringLiteral("not a JSON object");
         return stored;
     }
-    const QJsonObject values = doc.object().value(QStringLiteral("values")).toObject();
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (auto v = decode(it.value()))
+    // Without an object of values nothing in the file can be told apart from what the user had.
+    const QJsonValue values = doc.object().value(QStringLiteral("values"));
+    if (!values.isObject()) {
+        stored.isObject = false;
+        stored.problem =
+            values.isUndefined() ? QStringLiteral("no values") : QStringLiteral("values not an object");
+        return stored;
+    }
+    const QJsonObject object = values.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (auto v = decode(it.value())) {
             stored.values.insert(it.key(), *v);
-        else
+        } else {
             stored.problem = QStringLiteral("unreadable value for key %1").arg(it.key());
+            ++stored.dropped;
+        }
     }
     return stored;
 }
@@ -177,8 +187,10 @@ void UserDefaults::load() {
         const auto moved = UserFiles::setAside(m_filePath, QStringLiteral("unreadable"));
         m_loadKeptCopy = moved ? *moved : QString();
         m_loadError = problem + (moved ? QStringLiteral("; kept as ") + *moved : QString());
-        if (stored.isObject)
+        if (stored.isObject) {
             m_dirty = true; // rewrite the readable values
+            m_loadDroppedValues = stored.dropped;
+        }
     }
 }
 

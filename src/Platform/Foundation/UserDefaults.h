@@ -31,6 +31,9 @@ public:
     QString loadError() const { return m_loadError; }
     // Where the unreadable file was moved; empty when none was, or it could not be moved.
     QString loadKeptCopy() const { return m_loadKeptCopy; }
+    // How many stored values could not be read while the others were kept; none when the whole
+    // file was unreadable (and every setting starts from its default).
+    std::optional<int> loadDroppedValueCount() const { return m_loadDroppedValues; }
     // Larger files are not read: they are set aside as unreadable.
     static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
 
@@ -76,7 +79,8 @@ public:
     struct StoredFile {
         QVariantMap values;
         QString problem;
-        bool isObject = false; // a JSON object at the top, whatever its values
+        bool isObject = false; // a JSON object at the top with an object of values
+        int dropped = 0;       // values of that object that could not be read
     };
     static StoredFile readStored(const QByteArray& bytes);
     static QByteArray storedBytes(const QVariantMap& values);
@@ -95,6 +99,7 @@ private:
     QString m_filePath;
     QString m_loadError;
     QString m_loadKeptCopy;
+    std::optional<int> m_loadDroppedValues;
     mutable QReadWriteLock m_lock;
     QVariantMap m_stored;
     QVariantMap m_registered;

@@ -1,4 +1,5 @@
 #include "KeyCodeTable.h"
+#include "VirtualKey.h"
 
 #include <Qt>
 #include <QtGlobal>
@@ -215,6 +216,32 @@ const KeyCodeEntry* entryForQtKey(int qtKey) {
 QString fixedName(std::uint32_t keyCode) {
     const KeyCodeEntry* e = entry(keyCode);
     return e ? QString::fromUtf8(e->name) : QStringLiteral("?");
+}
+
+QString capName(std::uint32_t keyCode) {
+    switch (keyCode) {
+    case VirtualKey::returnKey:
+    case VirtualKey::keypadEnter:
+        return QStringLiteral("Enter");
+    case VirtualKey::tab:
+        return QStringLiteral("Tab");
+    case VirtualKey::deleteKey:
+        return QStringLiteral("Backspace");
+    case VirtualKey::escape:
+        return QStringLiteral("Esc");
+    case VirtualKey::home:
+        return QStringLiteral("Home");
+    case VirtualKey::end:
+        return QStringLiteral("End");
+    case VirtualKey::pageUp:
+        return QStringLiteral("PgUp");
+    case VirtualKey::pageDown:
+        return QStringLiteral("PgDn");
+    case VirtualKey::forwardDelete:
+        return QStringLiteral("Del");
+    default:
+        return fixedName(keyCode);
+    }
 }
 
 } // namespace KeyCodeTable

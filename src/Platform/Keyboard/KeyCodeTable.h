@@ -37,5 +37,9 @@ const KeyCodeEntry* entryForQtKey(int qtKey);
 
 // The fixed name of a key code; "?" for a code without one.
 QString fixedName(std::uint32_t keyCode);
+// The key's cap as Linux desktops write it ("Enter", "Backspace", "Esc", "PgUp", "Del"), where
+// the fixed name is a symbol of another platform; otherwise the fixed name. The configuration
+// file keeps the fixed names.
+QString capName(std::uint32_t keyCode);
 
 } // namespace KeyCodeTable

@@ -135,7 +135,7 @@ std::optional<QString> ShortcutConfig::currentLayoutPrintableKeyDisplayString(st
 }
 
 QString ShortcutConfig::keyCodeToDisplayString(std::uint32_t keyCode) {
-    const QString name = keyCodeToString(keyCode);
+    const QString name = KeyCodeTable::capName(keyCode);
     if (name.size() > 1)
         return name;
     return currentLayoutPrintableKeyDisplayString(keyCode).value_or(name);

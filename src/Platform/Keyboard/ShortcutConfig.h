@@ -46,7 +46,8 @@ struct ShortcutConfig {
     // Fixed name of a key code ("A", "Space", "F5", "\u21A9"); "?" when it has none. Also the
     // key name of the configuration file.
     static QString keyCodeToString(std::uint32_t keyCode);
-    // The fixed name, or for single-character names the current layout's character.
+    // The key's cap (KeyCodeTable::capName), or for single-character names the current layout's
+    // character.
     static QString keyCodeToDisplayString(std::uint32_t keyCode);
     // The lower-cased character the key types on the current layout, or nothing.
     static std::optional<QString> currentLayoutPrintableKeyEquivalent(std::uint32_t keyCode);

@@ -41,6 +41,10 @@ struct MovieWriterSettings {
     // Off: one plain movie written straight to `path` (the caller's own temporary file), with no
     // fragments, no copy at `finish` and nothing else at that path removed.
     bool fragmented = true;
+    // Set (an export): the picture's last frame lasts until this time after the session's start,
+    // so the picture ends with the kept range and its sound, not one frame duration past its
+    // last frame's time.
+    std::optional<int64_t> pictureEndMicros;
     // The matrix the planar frames are in (the QImage ones are converted to BT.709).
     enum class ColorMatrix { bt709, bt601 };
     ColorMatrix colorMatrix = ColorMatrix::bt709;

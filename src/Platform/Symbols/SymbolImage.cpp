@@ -247,6 +247,15 @@ void drawRectangleDashed(QPainter& p) {
     p.restore();
 }
 
+// Wide and tall frames: an aspect ratio's orientation, which a theme's square icon cannot show.
+void drawRectangleLandscape(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 2, 2);
+}
+
+void drawRectanglePortrait(QPainter& p) {
+    p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2, 2);
+}
+
 void drawDotViewfinder(QPainter& p) {
     viewfinderWithDot(p, 3);
 }
@@ -588,7 +597,7 @@ constexpr std::array kTable{
     Row{u"wand.and.sparkles", u"tools-wizard", drawGeneric},
     Row{u"widget.small", u"view-list-icons", drawGeneric},
     Row{u"crop", u"transform-crop", drawGeneric},
-    Row{u"rectangle", u"draw-rectangle", drawGeneric},
+    Row{u"rectangle", u"draw-rectangle", stroked<drawRectangleLandscape>},
     Row{u"rectangle.fill", u"draw-rectangle", drawGeneric},
     Row{u"oval", u"draw-ellipse", drawGeneric},
     Row{u"arrow.up.right", u"draw-arrow", drawGeneric},
@@ -677,7 +686,7 @@ constexpr std::array kTable{
     Row{u"square.dashed", u"select-rectangular", drawGeneric},
     Row{u"grid", u"grid-rectangular", drawGeneric},
     Row{u"grid.circle", u"view-grid", drawGeneric},
-    Row{u"rectangle.portrait", u"draw-rectangle", drawGeneric},
+    Row{u"rectangle.portrait", u"draw-rectangle", stroked<drawRectanglePortrait>},
     // The editor's quick-properties strip and its colour popovers.
     Row{u"plus", u"list-add", drawGeneric},
     Row{u"square.stack.3d.up", u"view-list-icons", drawGeneric},
@@ -725,6 +734,36 @@ constexpr std::array kTable{
     // The video editor's toolbar and zoom inspector.
     Row{u"sidebar.right", u"view-right-new", drawGeneric},
     Row{u"hand.tap", u"transform-browse", drawGeneric},
+    // The settings sidebar and the rows of the Capture, Annotate, History, Cloud, Shortcuts,
+    // Permissions and Advanced panes.
+    Row{u"camera", u"camera-photo", drawGeneric},
+    Row{u"icloud", u"folder-cloud", drawGeneric},
+    Row{u"square.stack", u"view-list-icons", drawGeneric},
+    Row{u"paintpalette", u"color-management", drawGeneric},
+    Row{u"rectangle.stack", u"window-duplicate", drawGeneric},
+    Row{u"rectangle.stack.badge.person.crop", u"preferences-system-windows", drawGeneric},
+    Row{u"line.3.horizontal.decrease.circle", u"view-filter", drawGeneric},
+    Row{u"externaldrive", u"drive-harddisk", drawGeneric},
+    Row{u"externaldrive.fill", u"drive-harddisk", drawGeneric},
+    Row{u"clock.fill", u"clock", drawGeneric},
+    Row{u"key.fill", u"dialog-password", drawGeneric},
+    Row{u"person.badge.key", u"user-identity", drawGeneric},
+    Row{u"lock.rotation", u"view-refresh", drawGeneric},
+    Row{u"cloud.fill", u"folder-cloud", drawGeneric},
+    Row{u"checkmark.seal", u"view-certificate", drawGeneric},
+    Row{u"checkmark.seal.fill", u"view-certificate", drawGeneric},
+    Row{u"arrow.up.circle", u"cloud-upload", drawGeneric},
+    Row{u"arrow.up.doc", u"document-send", drawGeneric},
+    Row{u"dollarsign.circle", u"taxes-finances", drawGeneric},
+    Row{u"keyboard.badge.ellipsis", u"input-keyboard-virtual", drawGeneric},
+    Row{u"rectangle.inset.filled.and.person.filled", u"video-display", drawGeneric},
+    Row{u"gearshape.2", u"configure", drawGeneric},
+    // The scrolling capture's bars, the editor's colour popover and text styles.
+    Row{u"arrow.down", u"arrow-down", drawGeneric},
+    Row{u"arrow.down.circle.fill", u"download", drawGeneric},
+    Row{u"pencil.line", u"document-edit", drawGeneric},
+    Row{u"questionmark.circle", u"help-contextual", drawGeneric},
+    Row{u"tag.fill", u"tag", drawGeneric},
     // No theme has diagonal arrows: the names are freedesktop-style but drawn here.
     Row{u"arrow.up.left", u"arrow-up-left", stroked<drawDiagonalArrow<-1, -1>>},
     Row{u"arrow.down.left", u"arrow-down-left", stroked<drawDiagonalArrow<-1, 1>>},

@@ -43,8 +43,9 @@ CaptureDownloadService::CaptureDownloadService(Dependencies deps) : m_deps(std::
         m_deps.savePanel = &CaptureDownloadService::runFileDialog;
     if (!m_deps.showErrorToast)
         m_deps.showErrorToast = [](const QString& message) {
-            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 2.5,
-                                           AppToastVariant::regular, AppToastIconMode::symbol);
+            AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter,
+                                           AppToastManager::errorSeconds, AppToastVariant::regular,
+                                           AppToastIconMode::symbol);
         };
 }
 

@@ -10,8 +10,10 @@
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
 #include "Services/Capture/CaptureSettings.h"
+#include "Shared/Services/DesktopIconManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
@@ -78,9 +80,7 @@ ScreenCaptureManager& ScreenCaptureManager::shared() {
 }
 
 QString ScreenCaptureManager::waylandUnavailableMessage() {
-    return QStringLiteral(
-        "Screen capture needs an X11 session. In a Wayland session other applications' windows "
-        "cannot be read; log in to an X11 session to capture the screen.");
+    return L10n::ScreenCapture::waylandSessionUnavailable();
 }
 
 bool ScreenCaptureManager::includesWindowShadow() const {
@@ -331,25 +331,11 @@ ContentFilter ScreenCaptureManager::buildFilter(const CaptureDisplay& display,
     // before the overlay opens, and the overlay must not show in the stills taken under it.
     if (exclusions.ownApplication)
         excludedApps.push_back(m_deps.backend->ownProcessID());
-    // The desktop's icons are the windows of type desktop; their owners' ordinary windows stay.
-    if (exclusions.desktopIcons) {
-        QSet<qint32> desktopOwners;
-        for (const CaptureWindow& w : content.windows)
-            if (w.type == CaptureWindowType::desktop && w.pid)
-                desktopOwners.insert(*w.pid);
-        for (const CaptureApplication& app : content.applications)
-            if (desktopOwners.contains(app.processID))
-                excludedApps.push_back(app.processID);
-        for (const CaptureWindow& w : content.windows)
-            if (w.pid && desktopOwners.contains(*w.pid) && w.layer == 0 && w.isOnScreen)
-                keptWindows.push_back(w.windowID);
-    }
-    // Desktop widgets: the notification and widget hosts of the desktop.
-    if (exclusions.desktopWidgets) {
-        for (const CaptureWindow& w : content.windows)
-            if (w.type == CaptureWindowType::notification && w.pid)
-                excludedApps.push_back(*w.pid);
-    }
+    // The desktop host and the widget hosts go whole; the host's ordinary windows stay.
+    const auto desktop =
+        DesktopIconManager::shared().exclusions(content, exclusions.desktopIcons, exclusions.desktopWidgets);
+    excludedApps.insert(excludedApps.end(), desktop.excludedProcessIDs.begin(), desktop.excludedProcessIDs.end());
+    keptWindows = desktop.exceptedWindowIDs;
     ContentFilter filter;
     filter.display = display;
     filter.pointPixelScale = display.scaleFactor;

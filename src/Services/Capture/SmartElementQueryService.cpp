@@ -3,12 +3,17 @@
 #include "AXAccessibilitySnapshotProvider.h"
 #include "AXElementInspector.h"
 #include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QtConcurrentRun>
 
@@ -99,6 +104,38 @@ struct SmartElementQueryService::QueryState {
     }
 };
 
+namespace {
+
+// The question in place of the system's permission prompt: what turning the desktop's
+// accessibility on does, answered once. Shown above a capture overlay when one is up.
+void askToTurnOnAccessibility(std::function<void(bool)> answered) {
+    static QPointer<QMessageBox> open;
+    if (open) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, L10n::ScreenCapture::accessibilityPromptTitle(),
+                                L10n::ScreenCapture::accessibilityPromptMessage(), QMessageBox::NoButton);
+    QPushButton* turnOn =
+        box->addButton(L10n::ScreenCapture::accessibilityPromptTurnOn(), QMessageBox::AcceptRole);
+    QPushButton* notNow =
+        box->addButton(L10n::ScreenCapture::accessibilityPromptNotNow(), QMessageBox::RejectRole);
+    box->setDefaultButton(notNow);
+    box->setEscapeButton(notNow);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    WindowSystem::setWindowLevel(box, WindowSystem::WindowLevel::aboveOverlays,
+                                 WindowSystem::WindowFocus::accepts);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, turnOn, answered] { answered(box->clickedButton() == turnOn); });
+    open = box;
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+} // namespace
+
 SmartElementQueryService::SmartElementQueryService(std::shared_ptr<AXSnapshotProviding> snapshotProvider,
                                                    std::function<bool()> permissionChecker,
                                                    int debounceMilliseconds, DisplaysProvider displays,
@@ -127,9 +164,11 @@ SmartElementQueryService& SmartElementQueryService::shared() {
     static SmartElementQueryService* instance = [] {
         auto provider = std::make_shared<AXAccessibilitySnapshotProvider>(
             Accessibility::shared(), [] { return ScreenCaptureBackend::shared().displays(); });
-        return new SmartElementQueryService(
+        auto* service = new SmartElementQueryService(
             provider, [] { return Accessibility::shared().isTrusted(); }, 25,
             [] { return ScreenCaptureBackend::shared().displays(); });
+        service->setPermissionPrompt({&Accessibility::shared(), &UserDefaults::standard(), askToTurnOnAccessibility});
+        return service;
     }();
     return *instance;
 }
@@ -186,12 +225,35 @@ void SmartElementQueryService::cancelPendingQueries() {
 }
 
 bool SmartElementQueryService::ensureAccessibilityPermission() {
-    Accessibility& accessibility = Accessibility::shared();
+    Accessibility& accessibility = m_prompt.accessibility ? *m_prompt.accessibility : Accessibility::shared();
     if (accessibility.isTrusted())
         return true;
     if (qEnvironmentVariableIsSet("XCTestConfigurationFilePath"))
         return false;
-    accessibility.requestTrust();
+    // Without a way to ask, the desktop is left as it is.
+    if (!m_prompt.defaults || !m_prompt.ask)
+        return false;
+    const QString answer = accessibilityAnswerSetting.read(*m_prompt.defaults);
+    if (answer == QLatin1String("turnOn")) {
+        accessibility.requestTrust();
+        logWarning(DiagnosticLogCategory::capture,
+                   QStringLiteral("Smart element capture: accessibility turned on as agreed"));
+        return false;
+    }
+    if (answer == QLatin1String("declined")) {
+        logInfo(DiagnosticLogCategory::capture,
+                QStringLiteral("Smart element capture: accessibility declined earlier; left off"));
+        return false;
+    }
+    UserDefaults* defaults = m_prompt.defaults;
+    Accessibility* target = &accessibility;
+    m_prompt.ask([defaults, target](bool turnOn) {
+        accessibilityAnswerSetting.write(*defaults, turnOn ? QStringLiteral("turnOn") : QStringLiteral("declined"));
+        logInfo(DiagnosticLogCategory::capture, QStringLiteral("Smart element capture: accessibility answer"),
+                LogContext{{QStringLiteral("answer"), turnOn ? QStringLiteral("turnOn") : QStringLiteral("declined")}});
+        if (turnOn)
+            target->requestTrust();
+    });
     logWarning(DiagnosticLogCategory::capture,
                QStringLiteral("Smart element capture: accessibility prompt shown"));
     return false;

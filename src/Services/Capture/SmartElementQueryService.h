@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AXElementSnapshot.h"
+#include "Platform/Foundation/Setting.h"
 #include "Platform/ScreenCapture/ScreenCaptureTypes.h"
 
 #include <QObject>
@@ -11,6 +12,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class Accessibility;
+class UserDefaults;
 
 // What the smart-element capture controller holds of the query service.
 class SmartElementQueryProviding {
@@ -52,11 +56,23 @@ public:
 
     int permissionDeniedLogCount() const;
 
+    // Before the desktop's accessibility is turned on for the queries, the user is asked once:
+    // "turnOn" or "declined", kept here. A declined desktop is left as it was.
+    static constexpr Setting<QString> accessibilityAnswerSetting{"smartElement.accessibilityAnswer", ""};
+    struct PermissionPrompt {
+        Accessibility* accessibility = nullptr;
+        UserDefaults* defaults = nullptr;
+        // Shows the question without waiting; `answered` gets true for "Turn On".
+        std::function<void(std::function<void(bool turnOn)> answered)> ask;
+    };
+    void setPermissionPrompt(PermissionPrompt prompt) { m_prompt = std::move(prompt); }
+
 Q_SIGNALS:
     // The element detected publisher; always sent on the main thread.
     void elementDetected(std::optional<QRectF> rect);
 
 private:
+    PermissionPrompt m_prompt;
     // What the queries on the pool threads use; they hold it, not the service.
     struct QueryState;
 

@@ -33,6 +33,19 @@ CloudError CloudError::signingFailed(QString reason) {
     return e;
 }
 
+CloudError CloudError::signInFailed(QString reason) {
+    CloudError e(Kind::signInFailed);
+    e.m_text = std::move(reason);
+    return e;
+}
+
+CloudError CloudError::signInTimedOut(int seconds) {
+    CloudError e(Kind::signInTimedOut);
+    e.m_statusCode = seconds;
+    e.m_text = QString::number(seconds);
+    return e;
+}
+
 CloudError CloudError::keychainError(QString reason) {
     CloudError e(Kind::keychainError);
     e.m_text = std::move(reason);
@@ -55,6 +68,8 @@ CloudError CloudError::transport(const URLError& error) {
 
 QString CloudError::localizedDescription() const {
     namespace T = L10n::CloudOperation;
+    if (m_urlError && m_urlError->code == URLError::Code::redirectRefused)
+        return T::redirectRefused(m_urlError->detail);
     switch (m_kind) {
     case Kind::uploadFailed:
         return T::uploadFailed(m_statusCode, m_text);
@@ -64,6 +79,10 @@ QString CloudError::localizedDescription() const {
         return T::fileNotFound(m_url.fileName());
     case Kind::signingFailed:
         return T::signingFailed(m_text);
+    case Kind::signInFailed:
+        return T::signInFailed(m_text);
+    case Kind::signInTimedOut:
+        return T::signInTimedOut(m_statusCode);
     case Kind::keychainError:
         return T::keychainError(m_text);
     case Kind::notConfigured:

@@ -22,6 +22,10 @@ public:
         networkError,
         fileNotFound,
         signingFailed,
+        // The Google consent did not end with tokens (refused, cancelled, no listener).
+        signInFailed,
+        // The browser never came back to the consent's listener.
+        signInTimedOut,
         keychainError,
         notConfigured,
         invalidCredentials,
@@ -41,6 +45,8 @@ public:
     static CloudError hostedCloudUnreachable(URLError underlying);
     static CloudError fileNotFound(QUrl fileURL);
     static CloudError signingFailed(QString reason);
+    static CloudError signInFailed(QString reason);
+    static CloudError signInTimedOut(int seconds);
     static CloudError keychainError(QString reason);
     static CloudError notConfigured() { return CloudError(Kind::notConfigured); }
     static CloudError invalidCredentials() { return CloudError(Kind::invalidCredentials); }
@@ -55,7 +61,8 @@ public:
 
     Kind kind() const { return m_kind; }
     int statusCode() const { return m_statusCode; }
-    // uploadFailed: the message; signingFailed, keychainError: the reason.
+    // uploadFailed: the message; signingFailed, signInFailed, keychainError: the reason;
+    // signInTimedOut: the wait in seconds, as text.
     const QString& message() const { return m_text; }
     const QUrl& fileURL() const { return m_url; }
     // networkError, hostedCloudUnreachable, and a transport failure passed on unchanged.

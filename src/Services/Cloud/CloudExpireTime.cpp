@@ -1,5 +1,7 @@
 #include "CloudExpireTime.h"
 
+#include "Shared/Localization/Texts/CloudExpire.h"
+
 #include <QStringList>
 
 QString toRaw(CloudExpireTime time) {
@@ -54,25 +56,24 @@ std::optional<qint64> seconds(CloudExpireTime time) {
     return std::nullopt;
 }
 
-// English texts of the "cloud-expire.*" keys; the one place to switch to the string tables.
 QString displayName(CloudExpireTime time) {
     switch (time) {
     case CloudExpireTime::day1:
-        return QStringLiteral("1 day");
+        return L10n::CloudExpire::day1();
     case CloudExpireTime::day3:
-        return QStringLiteral("3 days");
+        return L10n::CloudExpire::day3();
     case CloudExpireTime::day7:
-        return QStringLiteral("7 days");
+        return L10n::CloudExpire::day7();
     case CloudExpireTime::day14:
-        return QStringLiteral("14 days");
+        return L10n::CloudExpire::day14();
     case CloudExpireTime::day30:
-        return QStringLiteral("30 days");
+        return L10n::CloudExpire::day30();
     case CloudExpireTime::day60:
-        return QStringLiteral("60 days");
+        return L10n::CloudExpire::day60();
     case CloudExpireTime::day90:
-        return QStringLiteral("90 days");
+        return L10n::CloudExpire::day90();
     case CloudExpireTime::permanent:
-        return QStringLiteral("Permanent");
+        return L10n::CloudExpire::permanent();
     }
     return {};
 }

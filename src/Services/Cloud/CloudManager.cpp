@@ -119,6 +119,13 @@ bool CloudManager::isConfigured() const {
     return m_storageMode == CloudStorageMode::zelkCloud || m_isCustomStorageConfigured;
 }
 
+bool CloudManager::canUpload() const {
+    if (m_storageMode == CloudStorageMode::zelkCloud)
+        return m_deps.zelkCloudBaseURL.adjusted(QUrl::StripTrailingSlash) !=
+               ZelkCloudAPI::defaultBaseURL().adjusted(QUrl::StripTrailingSlash);
+    return m_isCustomStorageConfigured;
+}
+
 LogContext CloudManager::cloudContext(const CloudConfiguration& config, LogContext extra) {
     extra.insert(QStringLiteral("provider"), toRaw(config.providerType));
     extra.insert(QStringLiteral("expireTime"), toRaw(config.expireTime));

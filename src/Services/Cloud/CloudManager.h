@@ -63,6 +63,9 @@ public:
     bool isUploading() const { return m_activeUploads > 0; }
     double uploadProgress() const { return m_uploadProgress; }
     bool isConfigured() const;
+    // Whether an upload can reach a storage now: a custom storage once configured; the hosted cloud
+    // only at an address the user set (no service answers at the default one).
+    bool canUpload() const;
 
     void reloadStateFromDefaults() { loadState(); }
     std::optional<CloudConfiguration> loadConfiguration();

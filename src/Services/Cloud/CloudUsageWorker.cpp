@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -66,8 +67,12 @@ std::optional<CloudUsageInfo> CloudUsageInfo::fromJson(const QJsonObject& json) 
     const QJsonValue count = json.value(QStringLiteral("objectCount"));
     const QJsonValue fetched = json.value(QStringLiteral("fetchedAt"));
     const QJsonValue days = json.value(QStringLiteral("lifecycleRuleDays"));
+    // A stored cache is outside input too: sizes below zero and times no clock shows are no figures.
+    constexpr double latestSeconds = 1e11; // some thousands of years either side of the reference date
     if (!provider || !bytes.isDouble() || !count.isDouble() || !fetched.isDouble() ||
-        !(days.isUndefined() || days.isNull() || days.isDouble()))
+        !(days.isUndefined() || days.isNull() || days.isDouble()) || bytes.toInteger(-1) < 0 ||
+        count.toInteger(-1) < 0 || !std::isfinite(fetched.toDouble()) ||
+        std::abs(fetched.toDouble()) > latestSeconds)
         return std::nullopt;
     CloudUsageInfo info;
     info.providerType = *provider;
@@ -75,8 +80,9 @@ std::optional<CloudUsageInfo> CloudUsageInfo::fromJson(const QJsonObject& json) 
     info.objectCount = count.toInteger();
     if (days.isDouble())
         info.lifecycleRuleDays = days.toInt();
-    info.fetchedAt =
-        QDateTime::fromMSecsSinceEpoch(qint64((fetched.toDouble() + referenceDateOffset) * 1000.0), Qt::UTC);
+    // Rounded: the seconds written are the milliseconds read, give or take the last bit.
+    info.fetchedAt = QDateTime::fromMSecsSinceEpoch(
+        std::llround((fetched.toDouble() + referenceDateOffset) * 1000.0), Qt::UTC);
     return info;
 }
 

@@ -2,9 +2,11 @@
 
 #include "GoogleDriveOAuthService.h"
 #include "Platform/Crypto/Crypto.h"
+#include "Platform/Foundation/LocalListenerLimits.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -72,11 +74,28 @@ qsizetype GoogleDriveLoopbackListener::pendingRequestCount() const {
 
 void GoogleDriveLoopbackListener::accept() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        // Every peer here is this machine, so a flood of silent connections would keep out the
+        // browser's redirect if new ones were refused: the oldest silent one of that peer goes instead.
+        QList<QTcpSocket*> waiting;
+        for (QTcpSocket* other : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+            if (other->property(pendingRequestProperty).isValid() &&
+                other->peerAddress() == socket->peerAddress())
+                waiting.append(other);
+        for (qsizetype i = 0; i <= waiting.size() - LocalListenerLimits::maxConnectionsPerPeer; ++i)
+            drop(waiting[i]);
         socket->setParent(this);
         socket->setProperty(pendingRequestProperty, QByteArray());
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        // Answered or not, nothing keeps a connection past this.
+        QTimer::singleShot(LocalListenerLimits::idleTimeoutMs, socket, [this, socket] { drop(socket); });
     }
+}
+
+void GoogleDriveLoopbackListener::drop(QTcpSocket* socket) {
+    socket->setProperty(pendingRequestProperty, QVariant());
+    socket->abort();
+    socket->deleteLater();
 }
 
 void GoogleDriveLoopbackListener::read(QTcpSocket* socket) {

@@ -8,7 +8,8 @@ class QTcpServer;
 class QTcpSocket;
 
 // The one-shot loopback HTTP listener of one consent attempt, on 127.0.0.1 at a port the system
-// picks. It reads the browser's request line (at most 8 KB per connection) and answers it.
+// picks. It reads the browser's request line (at most 8 KB per connection) and answers it. Like the
+// launch socket it holds a few connections per peer and none past a short idle time.
 class GoogleDriveLoopbackListener : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +41,7 @@ private:
     void accept();
     void read(QTcpSocket* socket);
     void respond(QTcpSocket* socket, int status, const QByteArray& body);
+    void drop(QTcpSocket* socket);
 
     QString m_state;
     QTcpServer* m_server; // a child, so that it moves to the listener's thread

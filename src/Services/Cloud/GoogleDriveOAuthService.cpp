@@ -188,7 +188,7 @@ void GoogleDriveOAuthService::stopListener() {
     if (m_attempt) {
         // A newer attempt or the service's end: the earlier caller is not left waiting.
         m_attempt->finish(
-            std::unexpected(CloudError::signingFailed(QStringLiteral("Authorization was cancelled"))));
+            std::unexpected(CloudError::signInFailed(QStringLiteral("Authorization was cancelled"))));
         m_attempt.clear();
     }
     if (m_listener) {
@@ -210,7 +210,7 @@ GoogleDriveOAuthService::startAuthorization(QString clientId, QString clientSecr
     const QString state = base64url(Crypto::randomBytes(24));
     if (pkce.verifier.isEmpty() || state.isEmpty())
         co_return std::unexpected(
-            CloudError::signingFailed(QStringLiteral("No random source for the sign-in")));
+            CloudError::signInFailed(QStringLiteral("No random source for the sign-in")));
     stopListener();
     if (!m_thread) {
         m_thread = new QThread(this);
@@ -226,8 +226,7 @@ GoogleDriveOAuthService::startAuthorization(QString clientId, QString clientSecr
     if (port == 0) {
         oauthLog().error(QStringLiteral("Local OAuth server failed: could not listen on 127.0.0.1"));
         stopListener();
-        co_return std::unexpected(
-            CloudError::signingFailed(QStringLiteral("Could not determine local port")));
+        co_return std::unexpected(CloudError::signInFailed(QStringLiteral("Could not determine local port")));
     }
     oauthLog().info(QStringLiteral("Local OAuth server ready on port %1").arg(port));
     const QString redirectUri = QStringLiteral("http://127.0.0.1:") + QString::number(port);
@@ -243,12 +242,12 @@ GoogleDriveOAuthService::startAuthorization(QString clientId, QString clientSecr
         listener, &GoogleDriveLoopbackListener::errorReceived, attempt,
         [attempt](const QString& error) {
             attempt->finish(
-                std::unexpected(CloudError::signingFailed(QStringLiteral("Google OAuth error: ") + error)));
+                std::unexpected(CloudError::signInFailed(QStringLiteral("Google OAuth error: ") + error)));
         },
         Qt::QueuedConnection);
-    QTimer::singleShot(m_timeout, attempt, [attempt] {
-        attempt->finish(std::unexpected(
-            CloudError::signingFailed(QStringLiteral("Authorization timed out after 120 seconds"))));
+    const int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(m_timeout).count());
+    QTimer::singleShot(m_timeout, attempt, [attempt, seconds] {
+        attempt->finish(std::unexpected(CloudError::signInTimedOut(seconds)));
     });
 
     const QUrl url = consentURL(clientId, redirectUri, pkce.challenge, state);
@@ -322,7 +321,7 @@ GoogleDriveOAuthService::postToken(QList<std::pair<QString, QString>> fields, QS
     GoogleDriveTokens tokens = *answered;
     if (tokens.refreshToken.isEmpty()) {
         if (!fallbackRefresh)
-            co_return std::unexpected(CloudError::signingFailed(QStringLiteral(
+            co_return std::unexpected(CloudError::signInFailed(QStringLiteral(
                 "No refresh token received. Ensure prompt=consent or access_type=offline is set.")));
         tokens.refreshToken = *fallbackRefresh;
     }

@@ -3,8 +3,7 @@
 #include "AWSV4Signer.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-
-#include <QHostAddress>
+#include "Services/Networking/RedirectPolicy.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,12 +20,8 @@ std::optional<QUrl> usableBaseURL(const QString& text) {
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
         url.hasFragment())
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
     // The device token travels with every request: plain http only to this machine.
-    const QHostAddress address(url.host());
-    const bool local = url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
-                       (!address.isNull() && address.isLoopback());
-    if (scheme != u"https" && !(scheme == u"http" && local))
+    if (!RedirectPolicy::isSecureTransport(url))
         return std::nullopt;
     if (!url.path().endsWith(u'/'))
         url.setPath(url.path() + u'/');

@@ -173,11 +173,17 @@ QCoro::Task<CloudResult<QString>> ZelkCloudDeviceIdentity::requestRegistration()
     const int status = *response.statusCode;
     if (status < 200 || status > 299)
         co_return std::unexpected(ZelkCloudAPI::error(status, body));
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonValue token = document.object().value(QStringLiteral("token"));
-    if (!token.isString() || token.toString().isEmpty())
+    const std::optional<QString> token = tokenFromAnswer(body);
+    if (!token)
         co_return std::unexpected(CloudError::invalidResponse());
-    co_return token.toString();
+    co_return *token;
+}
+
+std::optional<QString> ZelkCloudDeviceIdentity::tokenFromAnswer(const QByteArray& body) {
+    const QJsonValue token = QJsonDocument::fromJson(body).object().value(QStringLiteral("token"));
+    if (!token.isString() || token.toString().isEmpty())
+        return std::nullopt;
+    return token.toString();
 }
 
 #include "ZelkCloudDeviceIdentity.moc"

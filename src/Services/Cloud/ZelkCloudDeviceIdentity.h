@@ -43,6 +43,8 @@ public:
     ~ZelkCloudDeviceIdentity() override;
     static ZelkCloudDeviceIdentity& shared();
     static std::optional<QString> defaultAppVersion();
+    // The device token of the service's answer to a registration; none when it holds no usable one.
+    static std::optional<QString> tokenFromAnswer(const QByteArray& body);
 
     // The known token, never registering.
     CloudResult<std::optional<QString>> existingToken();

@@ -73,6 +73,9 @@ public:
     ~AppToastManager() override;
     static AppToastManager& shared();
 
+    // An error toast says what failed and often where the file went instead: long enough to read.
+    static constexpr double errorSeconds = 6.0;
+
     std::optional<AppToastHandle> show(const QString& message, AppToastStyle style, AppToastPosition position,
                                        std::optional<double> duration, AppToastVariant variant,
                                        AppToastIconMode iconMode);

@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 std::atomic<DiagnosticLogger*> g_override{nullptr};
@@ -159,11 +164,24 @@ QFile* DiagnosticLogger::handleFor(const QDateTime& time) {
     const QDir dir(m_deps.logDirectory);
     if (!dir.exists())
         QDir().mkpath(m_deps.logDirectory);
-    auto file = std::make_unique<QFile>(dir.filePath(filePrefix + day + QLatin1Char('.') + fileExtension));
+    const QString path = dir.filePath(filePrefix + day + QLatin1Char('.') + fileExtension);
+    // A link planted where the day's file goes would have our lines written wherever it points.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ELOOP && !std::exchange(m_refusedLink, true))
+            std::fprintf(stderr, "zurivedizoduvu: not logging to %s: it is a symbolic link\n",
+                         QFile::encodeName(path).constData());
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
     // Every entry is written and flushed at once: a write buffer (16 KB, kept for the life of the
     // file) would only add a copy.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return nullptr;
+    }
     m_currentFile = std::move(file);
     m_currentDay = day;
     return m_currentFile.get();

@@ -84,6 +84,7 @@ private:
     // Touched only on the queue.
     std::unique_ptr<QFile> m_currentFile;
     QString m_currentDay;
+    bool m_refusedLink = false; // said once that the day's file is a link
     bool m_hasWrittenSessionHeader = false;
 };
 

@@ -10,11 +10,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <source_location>
 #include <sys/stat.h>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -52,8 +55,36 @@ DatabaseArguments updateArguments(const CaptureHistoryRecord& record) {
     return values;
 }
 
-// Rows are decoded one by one: a row that does not decode is left out with a line naming its rowid,
-// so that one bad row never hides the others.
+// Whether the bad row was told about already: the history is read again at every change, and one
+// line per row and process says all there is to say. A row is known by its rowid and the texts it
+// holds, so that another row given the same rowid later is told too.
+bool firstReportOf(const DatabaseRow& row) {
+    static QMutex mutex;
+    static QSet<QString> reported;
+    QString key;
+    for (int i = 0; i < row.count(); ++i) {
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, QString>)
+                    key += v;
+                else if constexpr (std::is_same_v<V, QByteArray>)
+                    key += QString::fromLatin1(v.toHex());
+                else if constexpr (!std::is_same_v<V, std::nullptr_t>)
+                    key += QString::number(v);
+            },
+            row.at(i));
+        key += QChar(0x1f);
+    }
+    const QMutexLocker lock(&mutex);
+    if (reported.contains(key))
+        return false;
+    reported.insert(key);
+    return true;
+}
+
+// Rows are decoded one by one: a row that does not decode is left out with a line naming its rowid
+// (once per process), so that one bad row never hides the others.
 QList<CaptureHistoryRecord> decodeAll(const std::vector<DatabaseRow>& rows) {
     QList<CaptureHistoryRecord> records;
     records.reserve(qsizetype(rows.size()));
@@ -63,6 +94,8 @@ QList<CaptureHistoryRecord> decodeAll(const std::vector<DatabaseRow>& rows) {
             records.push_back(std::move(*record));
             continue;
         }
+        if (!firstReportOf(row))
+            continue;
         const auto rowid = row.int64(QStringLiteral("rowid"));
         DiagnosticLogger::shared().logError(
             storeCategory, diagnostic(record.error()), QStringLiteral("Capture history row skipped"),
@@ -464,6 +497,9 @@ int CaptureHistoryStore::updateFilePath(const QString& oldPath, const QString& n
         return 0;
     const QString oldName = lastComponent(oldPath);
     const QString newName = lastComponent(newPath);
+    // The file there may be a new one (a recording exported out of the temporary folder): the row
+    // takes its size; a file not there yet keeps the size it had.
+    const std::optional<qint64> newSize = fileSizeFromAttributes(newPath, false);
     auto updated = pool->write<int>([&](DatabaseConnection& db) -> std::expected<int, DatabaseError> {
         auto records = fetchRecords(
             db, QStringLiteral("SELECT rowid, * FROM captureHistoryRecord WHERE filePath = ?"), {oldPath});
@@ -472,6 +508,8 @@ int CaptureHistoryStore::updateFilePath(const QString& oldPath, const QString& n
         for (CaptureHistoryRecord record : *records) {
             record.filePath = newPath;
             record.fileName = newName;
+            if (newSize)
+                record.fileSize = *newSize;
             if (auto r = db.execute(updateStatement, updateArguments(record)); !r)
                 return std::unexpected(r.error());
         }

@@ -1,40 +1,47 @@
 #include "URLError.h"
 
+#include "Shared/Localization/Texts/NetworkError.h"
+
 QString URLError::localizedDescription() const {
     QString text;
     switch (code) {
     case Code::cancelled:
-        text = QStringLiteral("The operation was cancelled.");
+        text = L10n::NetworkError::cancelled();
         break;
     case Code::badURL:
-        text = QStringLiteral("The URL is not valid.");
+        text = L10n::NetworkError::badURL();
         break;
     case Code::unsupportedURL:
-        text = QStringLiteral("The URL is not supported.");
+        text = L10n::NetworkError::unsupportedURL();
         break;
     case Code::timedOut:
-        text = QStringLiteral("The request timed out.");
+        text = L10n::NetworkError::timedOut();
         break;
     case Code::cannotFindHost:
-        text = QStringLiteral("A server with the specified hostname could not be found.");
+        text = L10n::NetworkError::cannotFindHost();
         break;
     case Code::cannotConnectToHost:
-        text = QStringLiteral("Could not connect to the server.");
+        text = L10n::NetworkError::cannotConnectToHost();
         break;
     case Code::networkConnectionLost:
-        text = QStringLiteral("The network connection was lost.");
+        text = L10n::NetworkError::networkConnectionLost();
         break;
     case Code::secureConnectionFailed:
-        text = QStringLiteral("A secure connection to the server could not be made.");
+        text = L10n::NetworkError::secureConnectionFailed();
         break;
     case Code::cannotOpenFile:
-        text = QStringLiteral("The file to send could not be opened.");
+        text = L10n::NetworkError::cannotOpenFile();
         break;
     case Code::dataLengthExceedsMaximum:
-        text = QStringLiteral("The answer is larger than allowed.");
+        text = L10n::NetworkError::dataLengthExceedsMaximum();
+        break;
+    case Code::redirectRefused:
+        return QStringLiteral("The server redirected the request to %1; it was not followed.").arg(detail);
+    case Code::httpTooManyRedirects:
+        text = QStringLiteral("Too many HTTP redirects occurred.");
         break;
     case Code::unknown:
-        text = QStringLiteral("An unknown network error occurred.");
+        text = L10n::NetworkError::unknown();
         break;
     }
     if (code == Code::unknown && !detail.isEmpty())

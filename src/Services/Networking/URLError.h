@@ -16,6 +16,8 @@ struct URLError {
         secureConnectionFailed,
         cannotOpenFile,
         dataLengthExceedsMaximum,
+        redirectRefused, // detail: the host (and port) the answer pointed to
+        httpTooManyRedirects,
     };
 
     Code code = Code::unknown;

@@ -23,6 +23,11 @@ std::optional<QByteArray> URLRequest::value(const QByteArray& field) const {
     return headerValue(m_headers, field);
 }
 
+void URLRequest::removeValue(const QByteArray& field) {
+    m_headers.removeIf(
+        [&](const auto& header) { return header.first.compare(field, Qt::CaseInsensitive) == 0; });
+}
+
 std::optional<QByteArray> headerValue(const HTTPHeaderList& headers, const QByteArray& field) {
     for (const auto& [name, value] : headers)
         if (name.compare(field, Qt::CaseInsensitive) == 0)

@@ -27,6 +27,7 @@ struct URLRequest {
     // Replaces any value the field had, keeping the field's first position.
     void setValue(const QByteArray& value, const QByteArray& field);
     std::optional<QByteArray> value(const QByteArray& field) const;
+    void removeValue(const QByteArray& field);
     const HTTPHeaderList& allHTTPHeaderFields() const { return m_headers; }
 
 private:

@@ -1,5 +1,7 @@
 #include "URLSession.h"
 
+#include "RedirectPolicy.h"
+
 #include <QBuffer>
 #include <QCoroNetworkReply>
 #include <QFile>
@@ -33,11 +35,16 @@ URLError::Code codeFor(QNetworkReply::NetworkError error) {
     }
 }
 
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace
 
 URLSession::URLSession(Configuration configuration, QObject* parent)
     : QObject(parent), m_configuration(configuration) {
-    m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Qt would carry the request's headers and body to any host a redirect names; send() decides.
+    m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 URLSession::URLSession() : URLSession(Configuration{}) {}
@@ -50,46 +57,89 @@ URLSession& URLSession::shared() {
 }
 
 QCoro::Task<URLSessionResult> URLSession::data(URLRequest request, URLSessionTaskDelegate* delegate) {
-    QIODevice* body = nullptr;
-    if (!request.httpBody.isEmpty()) {
-        auto* buffer = new QBuffer();
-        buffer->setData(request.httpBody);
-        buffer->open(QIODevice::ReadOnly);
-        body = buffer;
-    }
-    auto sending = send(std::move(request), body, delegate);
+    std::optional<Body> body;
+    if (!request.httpBody.isEmpty())
+        body = Body{request.httpBody, {}};
+    auto sending = send(std::move(request), std::move(body), delegate, {});
     co_return co_await sending;
 }
 
 QCoro::Task<URLSessionResult> URLSession::upload(URLRequest request, QString filePath,
                                                  URLSessionTaskDelegate* delegate, std::stop_token stop) {
-    auto* file = new QFile(filePath);
-    if (!file->open(QIODevice::ReadOnly)) {
-        const QString detail = file->errorString();
-        delete file;
-        co_return std::unexpected(URLError{URLError::Code::cannotOpenFile, detail});
-    }
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return std::unexpected(URLError{URLError::Code::cannotOpenFile, file.errorString()});
     if (!request.value("Content-Length"))
-        request.setValue(QByteArray::number(file->size()), "Content-Length");
-    auto sending = send(std::move(request), file, delegate, std::move(stop));
+        request.setValue(QByteArray::number(file.size()), "Content-Length");
+    file.close();
+    auto sending = send(std::move(request), Body{{}, std::move(filePath)}, delegate, std::move(stop));
     co_return co_await sending;
 }
 
-QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* body,
+QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, std::optional<Body> body,
                                                URLSessionTaskDelegate* delegate, std::stop_token stop) {
-    std::unique_ptr<QIODevice> bodyOwner(body);
     if (!request.url.isValid() ||
         (request.url.host().isEmpty() && request.url.scheme() != QLatin1String("file")))
         co_return std::unexpected(URLError{URLError::Code::badURL, {}});
 
+    qint64 reportedBytes = 0;
+    for (int redirects = 0;; ++redirects) {
+        if (stop.stop_requested())
+            co_return std::unexpected(URLError{URLError::Code::cancelled, {}});
+        QIODevice* device = nullptr;
+        if (body && !body->filePath.isEmpty()) {
+            auto* file = new QFile(body->filePath);
+            if (!file->open(QIODevice::ReadOnly)) {
+                const QString detail = file->errorString();
+                delete file;
+                co_return std::unexpected(URLError{URLError::Code::cannotOpenFile, detail});
+            }
+            device = file;
+        } else if (body) {
+            auto* buffer = new QBuffer();
+            buffer->setData(body->bytes);
+            buffer->open(QIODevice::ReadOnly);
+            device = buffer;
+        }
+        auto exchanging = exchange(request, device, delegate, stop, reportedBytes);
+        URLSessionResult result = co_await exchanging;
+        if (!result || !request.followsRedirects || !result->second.statusCode ||
+            !isRedirect(*result->second.statusCode))
+            co_return result;
+        const std::optional<QByteArray> location = result->second.value("Location");
+        if (!location || location->trimmed().isEmpty())
+            co_return result;
+        const QUrl target = request.url.resolved(QUrl::fromEncoded(location->trimmed()));
+        if (auto refused = RedirectPolicy::refusal(request, body.has_value(), target))
+            co_return std::unexpected(*refused);
+        if (redirects == maximumRedirects)
+            co_return std::unexpected(URLError{URLError::Code::httpTooManyRedirects, {}});
+
+        const int status = *result->second.statusCode;
+        const QByteArray method = request.httpMethod;
+        if ((status == 303 && method != "GET" && method != "HEAD") ||
+            ((status == 301 || status == 302) && method == "POST")) {
+            request.httpMethod = "GET";
+            request.httpBody.clear();
+            body.reset();
+            for (const QByteArray field : {"Content-Type", "Content-Length", "Content-Encoding"})
+                request.removeValue(field);
+        }
+        if (!RedirectPolicy::sameOrigin(request.url, target))
+            request.removeValue("Host");
+        request.url = target;
+    }
+}
+
+QCoro::Task<URLSessionResult> URLSession::exchange(const URLRequest& request, QIODevice* body,
+                                                   URLSessionTaskDelegate* delegate, std::stop_token stop,
+                                                   qint64& reportedBytes) {
+    std::unique_ptr<QIODevice> bodyOwner(body);
     QNetworkRequest qrequest(request.url);
     for (const auto& [name, value] : request.allHTTPHeaderFields())
         qrequest.setRawHeader(name, value);
     // Timeouts are ours (below), so that they can be told apart from a cancellation.
     qrequest.setTransferTimeout(0);
-    if (!request.followsRedirects)
-        qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                              QNetworkRequest::ManualRedirectPolicy);
 
     const QByteArray method = request.httpMethod;
     QNetworkReply* raw = nullptr;
@@ -135,14 +185,14 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, QIODevice* bo
         connected();
         traffic();
     });
-    qint64 lastSent = 0;
+    // A body sent again after a redirect is reported only past what was reported before.
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [&](qint64 sent, qint64 total) {
         if (sent > 0)
             connected();
         traffic();
-        if (delegate && sent > lastSent) {
-            delegate->didSendBodyData(sent - lastSent, sent, total);
-            lastSent = sent;
+        if (delegate && sent > reportedBytes) {
+            delegate->didSendBodyData(sent - reportedBytes, sent, total);
+            reportedBytes = sent;
         }
     });
     // The cap counts what arrives, so an answer without a length is held to it too.

@@ -30,9 +30,20 @@ public:
                                          URLSessionTaskDelegate* delegate = nullptr,
                                          std::stop_token stop = {}) override;
 
+    // Most redirects followed for one request before it fails.
+    static constexpr int maximumRedirects = 10;
+
 private:
-    QCoro::Task<URLSessionResult> send(URLRequest request, QIODevice* body, URLSessionTaskDelegate* delegate,
-                                       std::stop_token stop = {});
+    struct Body {
+        QByteArray bytes;
+        QString filePath; // streamed from this file when set
+    };
+    // Follows redirects by hand, so that each hop is judged before anything goes to it.
+    QCoro::Task<URLSessionResult> send(URLRequest request, std::optional<Body> body,
+                                       URLSessionTaskDelegate* delegate, std::stop_token stop);
+    QCoro::Task<URLSessionResult> exchange(const URLRequest& request, QIODevice* body,
+                                           URLSessionTaskDelegate* delegate, std::stop_token stop,
+                                           qint64& reportedBytes);
 
     Configuration m_configuration;
     QNetworkAccessManager m_manager;

@@ -27,6 +27,8 @@ ShortcutRecorderView::ShortcutRecorderView(Inputs inputs, QWidget* parent)
     texts->setSpacing(2);
     auto* label = new QLabel(m_in.label, this);
     label->setFont(S::font(13, QFont::Medium));
+    // A long title (German, French) wraps too: the row's controls stay inside the pane.
+    label->setWordWrap(true);
     texts->addWidget(label);
     auto secondaryLabel = [this](const QString& text, double size) {
         auto* l = new QLabel(text, this);

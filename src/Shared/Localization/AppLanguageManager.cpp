@@ -5,8 +5,17 @@
 #include "Shared/Localization/L10n.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSet>
+
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -21,7 +30,13 @@ const std::pair<const char*, const char*> normalizationList[] = {
 AppLanguageManager::AppLanguageManager(UserDefaults& defaults, QStringList bundleLocalizations,
                                        QStringList preferredLanguages, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_launcher(&AppLanguageManager::startDetached),
-      m_terminator([] { QCoreApplication::quit(); }) {
+      m_terminator([](const std::function<std::optional<QString>()>& handOver,
+                      const std::function<void(const QString&)>& onCancelled) {
+          if (const auto failure = handOver())
+              onCancelled(*failure);
+          else
+              QCoreApplication::quit();
+      }) {
     const QSet<QString> localizations(bundleLocalizations.begin(), bundleLocalizations.end());
     QStringList available;
     for (const auto& option : AppLanguageOption::supported()) {
@@ -35,16 +50,39 @@ AppLanguageManager::AppLanguageManager(UserDefaults& defaults, QStringList bundl
     m_selectedLanguageIdentifier = m_activeLanguageIdentifier;
 }
 
-std::expected<qint64, QString> AppLanguageManager::startDetached(const QString& program,
+std::expected<qint64, QString> AppLanguageManager::startDetached(const QString& program, const QString& argv0,
                                                                  const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProgram(program);
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid))
-        return std::unexpected(process.errorString());
+    // QProcess names the new process after `program`; the task bar and pgrep know it by argv[0].
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray name = QFile::encodeName(argv0.isEmpty() ? program : argv0);
+    std::vector<QByteArray> variables;
+    for (const QString& entry : environment.toStringList())
+        variables.push_back(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(name.constData()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own: the old process's terminal or group ending does not end it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0)
+        return std::unexpected(
+            QStringLiteral("%1: %2").arg(program, QString::fromLocal8Bit(std::strerror(failed))));
     return pid;
+}
+
+QString AppLanguageManager::executablePath() {
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return QFileInfo::exists(target) ? target : QString();
 }
 
 AppLanguageManager& AppLanguageManager::shared() {
@@ -73,16 +111,48 @@ std::expected<void, AppRelaunchError> AppLanguageManager::relaunchApplication() 
             this, [this, &result] { result = relaunchApplication(); }, Qt::BlockingQueuedConnection);
         return result;
     }
+    const QString program = m_program.value_or(executablePath());
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return std::unexpected(AppRelaunchError{
+            QStringLiteral("The application's program file is gone or cannot be run: %1")
+                .arg(program.isEmpty() ? QFile::symLinkTarget(QStringLiteral("/proc/self/exe")) : program)});
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString argv0 = m_argv0.value_or(arguments.isEmpty() ? program : arguments.first());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(relaunchWaitVariable),
                        QString::number(QCoreApplication::applicationPid()));
-    auto started = m_launcher(QStringLiteral("/proc/self/exe"), environment);
-    if (!started)
-        return std::unexpected(AppRelaunchError{started.error()});
-    // The shell's normal quit follows; the new process waits for this one to exit before it
-    // takes the single-instance lock.
-    if (m_terminator)
-        m_terminator();
+    // The new process starts only once the quit is certain (no editor's question kept it), and
+    // waits for this one to exit before it takes the single-instance lock.
+    QPointer<AppLanguageManager> self(this);
+    auto failed = std::make_shared<bool>(false);
+    auto handOver = [self, failed, program, argv0, environment]() -> std::optional<QString> {
+        if (!self)
+            return QStringLiteral("the language settings are gone");
+        const auto started = self->m_launcher(program, argv0, environment);
+        if (started)
+            return std::nullopt;
+        *failed = true;
+        const AppRelaunchError error{started.error()};
+        QMetaObject::invokeMethod(
+            self,
+            [self, error] {
+                if (self)
+                    Q_EMIT self->relaunchFailed(error);
+            },
+            Qt::QueuedConnection);
+        return error.reason;
+    };
+    auto onCancelled = [self, failed](const QString&) {
+        if (self && !*failed)
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self)
+                        Q_EMIT self->relaunchCancelled();
+                },
+                Qt::QueuedConnection);
+    };
+    m_terminator(std::move(handOver), std::move(onCancelled));
     return {};
 }
 

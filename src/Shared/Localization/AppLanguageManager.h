@@ -32,9 +32,14 @@ public:
     // the new process waits for before it takes the single-instance lock.
     static inline const char* relaunchWaitVariable = "ZURIVEDIZODUVU_RELAUNCH_WAIT_PID";
 
-    // Starts `program` detached with `environment`; its process id, or the reason it failed.
-    using Launcher = std::function<std::expected<qint64, QString>(const QString& program,
-                                                                  const QProcessEnvironment& environment)>;
+    // Starts the executable `program`, with `argv0` as its program name and no other argument,
+    // detached, with `environment`; its process id, or the reason it failed.
+    using Launcher = std::function<std::expected<qint64, QString>(
+        const QString& program, const QString& argv0, const QProcessEnvironment& environment)>;
+    // Quits the application: `handOver` runs once nothing can stop the quit any more, and a text
+    // it returns cancels the quit; `onCancelled` hears when the quit did not happen, and why.
+    using Terminator = std::function<void(std::function<std::optional<QString>()> handOver,
+                                          std::function<void(const QString& reason)> onCancelled)>;
 
     // `bundleLocalizations`: the languages with shipped tables; `preferredLanguages`: the
     // system's languages, most preferred first, as language tags ("de-AT").
@@ -50,8 +55,11 @@ public:
     void selectLanguage(const QString& identifier);
     // True when the choice would run the process in another language than now.
     bool requiresRelaunch(const QString& identifier) const;
-    // Starts a new instance of the application and quits this one. On failure this process
-    // keeps running in its language and the stored choice stays.
+    // Quits this process and starts a new instance of the application in its place, from the
+    // same executable under the same program name. On failure this process keeps running in its
+    // language and the stored choice stays: a failure found at once is returned, one found when
+    // the quit gets there (the new process did not start) comes as relaunchFailed, and a quit
+    // cancelled in an unsaved-changes question as relaunchCancelled.
     std::expected<void, AppRelaunchError> relaunchApplication();
 
     QString effectiveIdentifier(const QString& identifier) const;
@@ -78,19 +86,29 @@ public:
     // The language a process starts in: the stored override when it is shipped, else the system's.
     static QString launchLanguage();
 
-    // The default launcher: QProcess, detached, stdin from /dev/null.
-    static std::expected<qint64, QString> startDetached(const QString& program,
+    // The default launcher: spawned detached, stdin from /dev/null.
+    static std::expected<qint64, QString> startDetached(const QString& program, const QString& argv0,
                                                         const QProcessEnvironment& environment);
+    // The file this process runs (not /proc/self/exe, whose name the new process would take);
+    // empty when it is gone.
+    static QString executablePath();
 
     // The process a relaunched instance replaces (from relaunchWaitVariable), if any.
     static std::optional<qint64> relaunchedFromProcess(const QProcessEnvironment& environment);
 
-    // Seams for tests; the defaults start /proc/self/exe and quit the application.
+    // The application's one road out; the default starts the new process and quits at once.
+    void setTerminator(Terminator terminator) { m_terminator = std::move(terminator); }
+    // Seams for tests.
     void setLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
-    void setTerminator(std::function<void()> terminator) { m_terminator = std::move(terminator); }
+    void setExecutable(QString program, QString argv0) {
+        m_program = std::move(program);
+        m_argv0 = std::move(argv0);
+    }
 
 Q_SIGNALS:
     void selectedLanguageIdentifierChanged(const QString& identifier);
+    void relaunchFailed(const AppRelaunchError& error);
+    void relaunchCancelled();
 
 private:
     static std::optional<QString> normalizedIdentifier(const QString& text);
@@ -104,5 +122,8 @@ private:
     QString m_activeLanguageIdentifier;
     QString m_selectedLanguageIdentifier;
     Launcher m_launcher;
-    std::function<void()> m_terminator;
+    Terminator m_terminator;
+    // None: this process's own.
+    std::optional<QString> m_program;
+    std::optional<QString> m_argv0;
 };

@@ -240,6 +240,40 @@ TEST_P(CloudSettingsProcess, SaveAndTestThenUploadFromTheCard) {
         << logText(home).right(2000).toStdString();
 }
 
+// With a protection password set, Edit asks for it; typed into the sheet and confirmed with
+// Return, the keyboard alone opens the credential form.
+TEST_P(CloudSettingsProcess, ReturnInThePasswordGateOpensTheForm) {
+    openOwnStorage();
+    fill(secretKey);
+    type("Password", ATSPI_ROLE_PASSWORD_TEXT, "gate-pass-42");
+    type("Confirm Password", ATSPI_ROLE_PASSWORD_TEXT, "gate-pass-42");
+    click("Save & Test", ATSPI_ROLE_PUSH_BUTTON);
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Cloud configuration saved"); }, 20000))
+        << logText(home).right(2000).toStdString();
+    ASSERT_FALSE(awaitControl("Bucket: zr-test", ATSPI_ROLE_INVALID, 10000).isEmpty());
+    ASSERT_TRUE(awaitControl("Access Key ID", ATSPI_ROLE_TEXT, 500).isEmpty()) << "the form gave way";
+
+    click("Edit", ATSPI_ROLE_PUSH_BUTTON);
+    QString gate;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            gate = run("xdotool", {"search", "--onlyvisible", "--name", "^Password Required$"}).section(u'\n', 0, 0);
+            return !gate.isEmpty();
+        },
+        10000))
+        << logText(home).right(2000).toStdString();
+    ASSERT_TRUE(activateAndAwaitFocus(gate));
+    xdotool({"type", "--delay", "5", "gate-pass-42"});
+    xdotool({"key", "Return"});
+    EXPECT_FALSE(awaitControl("Access Key ID", ATSPI_ROLE_TEXT, 20000).isEmpty())
+        << "the right password and Return open the form\n"
+        << logText(home).right(2000).toStdString();
+    EXPECT_TRUE(run("xdotool", {"search", "--onlyvisible", "--name", "^Password Required$"}).isEmpty());
+    EXPECT_EQ(filesHolding("gate-pass-42"), QStringList());
+}
+
 // A wrong secret: the server's refusal shows and nothing is stored.
 TEST_P(CloudSettingsProcess, AWrongSecretShowsTheErrorAndStoresNothing) {
     openOwnStorage();

@@ -6,6 +6,11 @@
 
 #include <QScreen>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // The editor's bars clicked where the accessibility bus says their controls are.
@@ -395,6 +400,65 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000)) << logText(home).toStdString();
     EXPECT_FALSE(QFileInfo::exists(capture));
     EXPECT_EQ(historyRows(), QStringLiteral("0"));
+}
+
+// Share ▸ Copy File puts a render on the clipboard that only this user can read, in a private
+// folder of ours, and nothing of it is left once the instance has quit or starts again.
+TEST_P(EditorBarsProcess, SharedRenderIsPrivateAndGoesAtQuitAndLaunch) {
+    writeDefaults();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(openFileEditor(QStringLiteral("shared.png")));
+    ASSERT_TRUE(click(QStringLiteral("Share")));
+    // The menu's second item, Copy File, by the keyboard once the menu is up.
+    ASSERT_TRUE(waitUntil([&] { return inputIsFree() == false; }, 5000)) << "the share menu did not open";
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    QString render;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QProcess p;
+            p.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "text/uri-list", "-o"});
+            if (!p.waitForFinished(5000) || p.exitCode() != 0)
+                return false;
+            render = QUrl(QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0).trimmed())
+                         .toLocalFile();
+            return !render.isEmpty() && QFileInfo::exists(render);
+        },
+        10000))
+        << logText(home).toStdString();
+    const QString folder = QFileInfo(render).absolutePath();
+    EXPECT_TRUE(folder.startsWith(home.filePath(QStringLiteral("run/zurivedizoduvu-renders"))))
+        << folder.toStdString();
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(render), 0600u);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(QImage(render).size(), QSize(400, 300));
+    if (::geteuid() == 0) {
+        // Another user (nobody) cannot open it.
+        const QByteArray path = QFile::encodeName(render);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            ::_exit(::open(path.constData(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(15000));
+    EXPECT_FALSE(QFileInfo::exists(render)) << "swept at quit";
+    // One left by an instance that was killed goes at the next launch.
+    writeTestFile(QDir(folder).filePath(QStringLiteral("shared-left.png")), "x");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(waitUntil([&] { return QDir(folder).isEmpty(); }, 15000)) << "swept at launch";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, EditorBarsProcess, ::testing::Bool(), [](const auto& info) {

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kCardBleed = 12; // the card's shadow margin, which may reach into the insets
+
 // An ordinary window of the test, to click on beside the panel.
 class OtherWindow : public QWidget {
 public:
@@ -343,6 +345,57 @@ TEST_P(HistoryPanelProcess, ExpandedGridSelectsDeletesAndSearches) {
     clearSearch();
     EXPECT_TRUE(showing(QStringLiteral("No captures yet")));
     EXPECT_TRUE(accessibleExtents(app.processId(), QStringLiteral("No matches found")).isEmpty());
+}
+
+// Five captures overflow the strip. Opened, the panel selects the newest card, the first of the
+// strip, and shows it whole: a reveal run before the strip had its width would have scrolled it
+// half out of the row for good.
+TEST_P(HistoryPanelProcess, OpensWithItsNewestCardSelectedAndWholeInTheStrip) {
+    writeDefaults();
+    ASSERT_TRUE(start()) << logText(home).toStdString();
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(captureToCard().size(), i) << logText(home).toStdString();
+    ASSERT_TRUE(toggle(1));
+    ASSERT_TRUE(waitShown()) << logText(home).toStdString();
+    const QString id = *panelWindow();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(waitUntil([&] { return geometryOf(id).top() == available.top() + 20; }, 3000));
+    const QRect panel = geometryOf(id);
+    const QStringList names = savedCaptures();
+    ASSERT_EQ(names.size(), 5);
+    // The cards in the order of the strip, as the accessibility bus places them on the screen.
+    QList<QRect> cards;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            cards.clear();
+            for (qsizetype i = names.size(); i-- > 0;)
+                cards << accessibleExtents(app.processId(), names[i]).value(0);
+            return std::none_of(cards.begin(), cards.end(), [](const QRect& r) { return r.isEmpty(); });
+        },
+        5000))
+        << "cards not all on the accessibility bus";
+    const auto describe = [&] {
+        QStringList out{QStringLiteral("panel %1,%2 %3x%4")
+                            .arg(panel.x())
+                            .arg(panel.y())
+                            .arg(panel.width())
+                            .arg(panel.height())};
+        for (const QRect& r : cards)
+            out << QStringLiteral("%1..%2").arg(r.left()).arg(r.right());
+        return out.join(QStringLiteral(", ")).toStdString();
+    };
+    // The strip begins with the newest card and scrolls to the right from there.
+    for (qsizetype i = 1; i < cards.size(); ++i)
+        EXPECT_GT(cards[i].left(), cards[i - 1].left()) << describe();
+    // Whole inside the strip's 22-point insets.
+    EXPECT_GE(cards[0].left(), panel.left() + 22 - kCardBleed) << describe();
+    EXPECT_LE(cards[0].right(), panel.right() - 22 + kCardBleed) << describe();
+    // Ctrl+C copies the selected card: the newest.
+    key(QStringLiteral("ctrl+c"));
+    ASSERT_TRUE(waitLog(QStringLiteral("History copied selection to clipboard")))
+        << logText(home).toStdString();
+    EXPECT_TRUE(samePixels(clipboardImage(),
+                           QImage(QDir(home.filePath(QStringLiteral("Out"))).filePath(names.last()))));
 }
 
 // A card dragged down out of the strip onto another application's window delivers its file.

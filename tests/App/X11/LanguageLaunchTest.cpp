@@ -1,4 +1,5 @@
 #include "AccessibleControls.h"
+#include "EditorProcessSupport.h"
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -10,9 +11,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTest>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -227,6 +233,141 @@ TEST_F(LanguageLaunchTest, AStoredLanguageChoiceStartsTheApplicationInThatLangua
 
         app.terminate();
         EXPECT_TRUE(app.waitForFinished(10000));
+    }
+}
+
+// The text of `key` in `language` ("en": the catalogue's English), without its mnemonic.
+QString shownText(const QString& language, const QString& key) {
+    return withoutMnemonic(language == u"en" ? englishText(key) : expectedText(language, key));
+}
+
+// The process id of the newest session in the log of `home`.
+qint64 newestSessionPid(const TempHome& home) {
+    static const QRegularExpression header(QStringLiteral(R"(\| PID (\d+))"));
+    qint64 pid = 0;
+    for (auto it = header.globalMatch(logText(home)); it.hasNext();)
+        pid = it.next().captured(1).toLongLong();
+    return pid;
+}
+
+bool isAlive(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+// The settings window whose title begins with `title`, once it shows.
+QString awaitSettingsWindowTitled(const QString& title) {
+    QString id;
+    waitUntil(
+        [&] {
+            id = run(QStringLiteral("xdotool"),
+                     {"search", "--onlyvisible", "--name",
+                      "^" + QRegularExpression::escape(title) + " — Zelk Rovozizoro$"})
+                     .section(u'\n', 0, 0);
+            return !id.isEmpty();
+        },
+        20000);
+    return id;
+}
+
+// The language picker of the General pane takes the new language, its confirmation relaunches:
+// the process ends through the one road out (the settings window open) and the next starts from
+// the same executable, under the same name, in the chosen language. Three times in a row, with
+// the settings window left at another pane before each.
+TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
+    TempHome home;
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(QString::fromLatin1(name));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(executable(), {});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(
+        first, [&] { return logText(home).contains(QStringLiteral("App launch sequence started")); }, 30000));
+    qint64 pid = first.processId();
+    auto stopLast = qScopeGuard([&] {
+        if (isAlive(pid))
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+    });
+    const auto sendRequest = [&](const QString& url) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(executable(), {url});
+        return p.waitForFinished(20000) && p.exitCode() == 0;
+    };
+    struct Step {
+        const char* pane;  // where the settings window was left
+        const char* typed; // the language's own name, typed into the picker
+        const char* language;
+    };
+    QString current = QStringLiteral("en");
+    for (const Step& step : {Step{"capture", "Deutsch", "de"}, Step{"advanced", "Español", "es"},
+                             Step{"about", "English", "en"}}) {
+        SCOPED_TRACE(step.language);
+        ASSERT_TRUE(sendRequest(QStringLiteral("zurivedizoduvu://settings/") + step.pane));
+        ASSERT_TRUE(sendRequest(QStringLiteral("zurivedizoduvu://settings/general")));
+        // A picker is named by its value on AT-SPI: it is found beside its row's title, which the
+        // wheel brings into the window.
+        const QString window = awaitSettingsWindowTitled(shownText(current, "preferences.tab.general"));
+        ASSERT_FALSE(window.isEmpty()) << logText(home).right(2000).toStdString();
+        const QRect frame = geometryOf(window);
+        const QString title = shownText(current, "preferences-general.language-title");
+        QRect picker;
+        for (int step = 0; step < 30 && picker.isEmpty(); ++step) {
+            const QRect label = accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0);
+            if (!label.isEmpty() && frame.adjusted(0, 60, 0, -40).contains(label.center()))
+                for (const QRect& control : accessibleExtents(pid, QString(), ATSPI_ROLE_COMBO_BOX))
+                    if (control.left() > label.right() &&
+                        std::abs(control.center().y() - label.center().y()) < 24)
+                        picker = control;
+            if (picker.isEmpty()) {
+                xdotool({"mousemove", "--sync", QString::number(frame.center().x() + 100),
+                         QString::number(frame.center().y())});
+                xdotool({"click", label.isEmpty() || label.center().y() > frame.center().y() ? "5" : "4"});
+                waitUntil([] { return false; }, 150);
+            }
+        }
+        ASSERT_FALSE(picker.isEmpty()) << title.toStdString();
+        clickAt(picker.center());
+        QTest::qWait(300); // the list opens under the pointer
+        xdotool({"type", "--delay", "20", QString::fromUtf8(step.typed)});
+        xdotool({"key", "Return"});
+        const QString relaunch =
+            shownText(current, "preferences-general.language-relaunch-confirmation-action");
+        ASSERT_TRUE(waitUntil([&] { return pressButton(pid, relaunch); }, 10000))
+            << logText(home).right(2000).toStdString();
+
+        // The old process goes; a new one comes, from the same file under the same name.
+        ASSERT_TRUE(waitUntil([&] { return !isAlive(pid); }, 20000))
+            << logText(home).right(2000).toStdString();
+        qint64 next = 0;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                next = newestSessionPid(home);
+                return next != pid && isAlive(next) &&
+                       logSinceLast(logText(home), QStringLiteral("=== SESSION START "))
+                           .contains(QStringLiteral("App launch sequence started"));
+            },
+            30000))
+            << logText(home).right(3000).toStdString();
+        EXPECT_TRUE(logText(home).contains(QStringLiteral("App termination requested {by=relaunch}")));
+        pid = next;
+        EXPECT_EQ(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName(),
+                  "zurivedizoduvu-app");
+        // The kernel keeps 15 characters of the name: "zurivedizoduvu-".
+        EXPECT_TRUE(QString::fromUtf8(readTestFile(QStringLiteral("/proc/%1/comm").arg(pid)))
+                        .startsWith(QStringLiteral("zurivedizoduvu-")));
+        EXPECT_EQ(readTestFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0').value(0),
+                  executable().toLocal8Bit());
+
+        current = QString::fromLatin1(step.language);
+        ASSERT_TRUE(sendRequest(QStringLiteral("zurivedizoduvu://settings/general")));
+        const QString relaunched = awaitSettingsWindowTitled(shownText(current, "preferences.tab.general"));
+        ASSERT_FALSE(relaunched.isEmpty()) << logText(home).right(2000).toStdString();
+        EXPECT_EQ(run(QStringLiteral("xprop"), {"-id", relaunched, "WM_CLASS"}),
+                  QStringLiteral("WM_CLASS(STRING) = \"zurivedizoduvu\", \"zurivedizoduvu\""));
     }
 }
 

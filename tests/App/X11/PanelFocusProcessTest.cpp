@@ -62,13 +62,9 @@ protected:
         {
             UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
             defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
-            defaults.set(QStringLiteral("floatingScreenshot.enabled"), true);
-            defaults.set(QStringLiteral("migration.quorDefaults.v1"), true);
-            defaults.set(QStringLiteral("afterCaptureActions"),
-                         QByteArray(R"({"save":{"screenshot":true},"showQuickAccess":{"screenshot":true}})"));
-            defaults.set(QStringLiteral("floatingScreenshot.autoDismissDelay"), 30.0);
             defaults.synchronize();
         }
+        showQuickAccessCards(home, 30.0);
         const QString qrFile = home.filePath(QStringLiteral("qr.png"));
         QProcess qr;
         qr.start(QStringLiteral("qrencode"), {"-s", "5", "-m", "2", "-o", qrFile, "https://example.com/qr"});

@@ -1,4 +1,6 @@
 #include "ProcessTestSupport.h"
+#include "support/PeerSkip.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,7 +10,18 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +135,232 @@ TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
         EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(5000));
+}
+
+// The usage and the version are answered by the launcher and by the application alike, with no
+// display and no instance, starting and writing nothing; an unknown option is a usage error.
+TEST(ProcessEntry, HelpAndVersionAnswerAtOnceAndAnUnknownOptionIsAUsageError) {
+    struct Case {
+        QStringList arguments;
+        int status;
+        const char* out; // what standard output begins with
+        const char* err; // what standard error holds
+    };
+    const std::vector<Case> cases{
+        {{"--help"}, 0, "Usage: zurivedizoduvu", ""},
+        {{"-h"}, 0, "Usage: zurivedizoduvu", ""},
+        {{"zurivedizoduvu://capture/area", "--version"}, 0, "zurivedizoduvu " ZR_VERSION "\n", ""},
+        {{"--frobnicate"}, 2, "", "unknown option --frobnicate"},
+        {{"zurivedizoduvu://capture/area", "--versoin"}, 2, "", "unknown option --versoin"},
+    };
+    const QString application =
+        QDir(qEnvironmentVariable("ZR_BINARY_DIR")).filePath(QStringLiteral("src/App/zurivedizoduvu-app"));
+    for (const QString& program : {executable(), application})
+        for (const Case& c : cases) {
+            SCOPED_TRACE((program + " " + c.arguments.join(' ')).toStdString());
+            TempHome home;
+            QProcess p;
+            p.setProcessEnvironment(environmentFor(home, false, FirstRun::asFound));
+            p.start(program, c.arguments);
+            ASSERT_TRUE(p.waitForFinished(30000));
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), c.status);
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            EXPECT_TRUE(*c.out ? out.startsWith(QString::fromUtf8(c.out)) : out.isEmpty())
+                << out.toStdString();
+            EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
+            if (c.status == 2) {
+                EXPECT_TRUE(err.contains("Usage: zurivedizoduvu")) << err.toStdString();
+            }
+            EXPECT_TRUE(filesUnder(home.path()).isEmpty())
+                << filesUnder(home.path()).join(", ").toStdString();
+        }
+}
+
+// A display that keeps a process starting for as long as the test wants: the process connects to
+// a display number of the test's, whose connections reach the test display only once `open()` is
+// called. Qt's application object waits there, as on a loaded machine. The relay runs on a thread
+// of its own and passes file descriptors along (shared-memory images travel that way).
+class HeldDisplay {
+public:
+    HeldDisplay() {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (int n = 4000 + int(::getpid() % 1000); n < 6000 && m_number == 0; n += 7) {
+            const Address address = abstractAddress(n);
+            if (::bind(m_listener, address.get(), address.length) == 0 && ::listen(m_listener, 16) == 0)
+                m_number = n;
+        }
+        m_thread = std::thread([this] { relay(); });
+    }
+    ~HeldDisplay() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    bool isListening() const { return m_number != 0; }
+    QString display() const { return QStringLiteral(":%1").arg(m_number); }
+    bool hasClient() const { return m_clients > 0; }
+    void open() { m_open = true; }
+
+private:
+    // An abstract name's length is part of it: exactly the name, as X servers and clients use it.
+    struct Address {
+        sockaddr_un address{};
+        socklen_t length = 0;
+        const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+    };
+    static Address abstractAddress(int number) {
+        Address a;
+        a.address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::memcpy(a.address.sun_path + 1, name.data(), name.size());
+        a.length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        return a;
+    }
+    // Moves what `from` has (bytes and descriptors) to `to`; false once either end is gone.
+    static bool pass(int from, int to) {
+        char data[65536];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 16)];
+        iovec io{data, sizeof data};
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(from, &message, MSG_CMSG_CLOEXEC);
+        if (n <= 0)
+            return false;
+        io.iov_len = size_t(n);
+        if (message.msg_controllen == 0)
+            message.msg_control = nullptr;
+        const bool sent = ::sendmsg(to, &message, MSG_NOSIGNAL) == n;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+            if (c->cmsg_type == SCM_RIGHTS)
+                for (size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i)
+                    ::close(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
+        return sent;
+    }
+    void relay() {
+        const int test = qEnvironmentVariable("DISPLAY").section(u':', 1).section(u'.', 0, 0).toInt();
+        std::vector<std::pair<int, int>> pairs; // client, test display
+        while (!m_stop) {
+            std::vector<pollfd> watched{{m_listener, POLLIN, 0}};
+            for (const auto& [client, upstream] : pairs) {
+                // Nothing of a held client is read: it waits for the server's answer.
+                watched.push_back({client, short(m_open ? POLLIN : 0), 0});
+                watched.push_back({upstream, POLLIN, 0});
+            }
+            if (::poll(watched.data(), watched.size(), 20) <= 0)
+                continue;
+            if (watched[0].revents & POLLIN) {
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                const int upstream = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const Address address = abstractAddress(test);
+                if (client >= 0 && upstream >= 0 && ::connect(upstream, address.get(), address.length) == 0) {
+                    pairs.emplace_back(client, upstream);
+                    ++m_clients;
+                }
+            }
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                const auto [client, upstream] = pairs[i];
+                const pollfd& c = watched[1 + 2 * i];
+                const pollfd& u = watched[2 + 2 * i];
+                const bool ended = ((c.revents & (POLLIN | POLLHUP)) && !pass(client, upstream)) ||
+                                   ((u.revents & (POLLIN | POLLHUP)) && !pass(upstream, client));
+                if (ended) {
+                    ::close(client);
+                    ::close(upstream);
+                    pairs[i] = {-1, -1};
+                }
+            }
+            std::erase(pairs, std::pair{-1, -1});
+        }
+        for (const auto& [client, upstream] : pairs) {
+            ::close(client);
+            ::close(upstream);
+        }
+    }
+
+    int m_listener = -1;
+    int m_number = 0;
+    std::atomic<bool> m_open = false;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_clients = 0;
+    std::thread m_thread;
+};
+
+// A launch made while the first instance is still starting (its application object waits for the
+// display) waits for it and hands its request over; the first stays the instance. The election
+// once came after that start-up, so a second launch could win it meanwhile: the first then handed
+// its own request to the second and exited 0, and the second ran on as the application.
+TEST(ProcessEntry, ALaunchWhileTheFirstInstanceIsStartingWaitsAndHandsItsRequestToIt) {
+    TempHome home;
+    HeldDisplay held;
+    ASSERT_TRUE(held.isListening());
+    QProcess first;
+    QProcessEnvironment slow = environmentFor(home, true);
+    slow.insert(QStringLiteral("DISPLAY"), held.display());
+    first.setProcessEnvironment(slow);
+    first.start(executable(), {});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return held.hasClient() || first.state() != QProcess::Running; }, 30000));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(environmentFor(home, true));
+    second.start(executable(), {QStringLiteral("zurivedizoduvu://open/history")});
+    ASSERT_TRUE(second.waitForStarted());
+    // It waits for the first, and does not start in its place.
+    EXPECT_FALSE(waitUntil([&] { return second.state() != QProcess::Running; }, 1500))
+        << second.readAllStandardError().toStdString();
+    EXPECT_FALSE(logText(home).contains(QStringLiteral("App launch sequence started")));
+    held.open();
+    ASSERT_TRUE(waitUntil([&] { return second.state() != QProcess::Running; }, 40000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return first.state() != QProcess::Running ||
+                   logText(home).contains(QStringLiteral("Handling deeplink {action=openHistory}"));
+        },
+        30000))
+        << logText(home).toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << logText(home).toStdString();
+    EXPECT_EQ(logText(home).count(QStringLiteral("App launch sequence started")), 1);
+    first.terminate();
+    EXPECT_TRUE(waitUntil([&] { return first.state() != QProcess::Running; }, 10000))
+        << logText(home).right(3000).toStdString();
+}
+
+// Without a tray host the settings window stands in once a host has had its seconds, said once in
+// the log; a host that comes later takes the icon.
+TEST(ProcessEntry, WithoutATrayHostTheSettingsWindowShowsAndALaterHostTakesTheIcon) {
+    TempHome home;
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert(QStringLiteral("ZR_TRAY_HOST_WAIT_MS"), QStringLiteral("1500"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(executable(), {});
+    ASSERT_TRUE(app.waitForStarted());
+    const auto settingsShown = [] {
+        return !run(QStringLiteral("xdotool"),
+                    {"search", "--onlyvisible", "--name", "^General — Zelk Rovozizoro$"})
+                    .isEmpty();
+    };
+    ASSERT_TRUE(waitWhileRunning(app, settingsShown, 30000)) << logText(home).toStdString();
+    EXPECT_EQ(logText(home).count(QStringLiteral("No tray host; the settings window stands in")), 1);
+
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"),
+               {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    if (!tray.waitForStarted())
+        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
+    EXPECT_TRUE(waitWhileRunning(
+        app, [] { return !trayIconRect().isEmpty(); }, 15000));
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(10000));
+    tray.terminate();
+    tray.waitForFinished(3000);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -62,6 +63,18 @@ inline void markFirstRunDone(const TempHome& home) {
         defaults.synchronize();
 }
 
+// Captures of the instance in `home` are saved and show their quick-access card for `dismissDelay`
+// seconds (a user's own choice: the first launch's move to the new defaults leaves it alone).
+inline void showQuickAccessCards(const TempHome& home, double dismissDelay) {
+    UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+    defaults.set(QStringLiteral("floatingScreenshot.enabled"), true);
+    defaults.set(QStringLiteral("migration.quorDefaults.v1"), true);
+    defaults.set(QStringLiteral("afterCaptureActions"),
+                 QByteArray(R"({"save":{"screenshot":true},"showQuickAccess":{"screenshot":true}})"));
+    defaults.set(QStringLiteral("floatingScreenshot.autoDismissDelay"), dismissDelay);
+    defaults.synchronize();
+}
+
 inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay,
                                           FirstRun firstRun = FirstRun::returning) {
     if (firstRun == FirstRun::returning)
@@ -74,6 +87,8 @@ inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     if (!withDisplay)
         env.remove(QStringLiteral("DISPLAY"));
+    // Most test desktops have no tray host: the settings window would stand in for it.
+    env.insert(QStringLiteral("ZR_TRAY_HOST_WAIT_MS"), QStringLiteral("0"));
     return env;
 }
 
@@ -85,6 +100,13 @@ inline QString logText(const TempHome& home) {
 // The log from the last line holding `marker` on (all of it when none does).
 inline QString logSinceLast(const QString& log, const QString& marker) {
     return log.mid(std::max<qsizetype>(0, log.lastIndexOf(marker)));
+}
+
+// Sends `signal` to `process` while it runs. Never through its process number alone: once it has
+// ended that is 0, and the signal goes to the whole process group, the ctest run with every test.
+inline void signalRunning(QProcess& process, int signal) {
+    if (const qint64 pid = process.processId(); pid > 0 && process.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(pid), signal);
 }
 
 // Waits for `done` while `process` runs, polling every 100 ms.
@@ -297,15 +319,8 @@ inline bool pickWindowAt(QProcess& app, const TempHome& home, QPoint p) {
     return true;
 }
 
-// The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when
-// there is none.
-inline QRect windowGeometry(const QString& titlePattern) {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern});
-    search.waitForFinished(5000);
-    const QString id = QString::fromUtf8(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
-    if (id.isEmpty())
-        return {};
+// The screen rectangle of the window `id`.
+inline QRect windowIdGeometry(const QString& id) {
     QProcess geometry;
     geometry.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
     geometry.waitForFinished(5000);
@@ -322,6 +337,16 @@ inline QRect windowGeometry(const QString& titlePattern) {
             window.setHeight(value);
     }
     return window;
+}
+
+// The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when
+// there is none.
+inline QRect windowGeometry(const QString& titlePattern) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern});
+    search.waitForFinished(5000);
+    const QString id = QString::fromUtf8(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+    return id.isEmpty() ? QRect() : windowIdGeometry(id);
 }
 
 // The root rectangle of the application's icon in the trayer panel; empty while it holds none.

@@ -37,14 +37,9 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     {
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
         defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
-        defaults.set(QStringLiteral("floatingScreenshot.enabled"), true);
-        // A user's own choice: the first launch's move to the new defaults leaves it alone.
-        defaults.set(QStringLiteral("migration.quorDefaults.v1"), true);
-        defaults.set(QStringLiteral("afterCaptureActions"),
-                     QByteArray(R"({"save":{"screenshot":true},"showQuickAccess":{"screenshot":true}})"));
-        defaults.set(QStringLiteral("floatingScreenshot.autoDismissDelay"), 3.0);
         defaults.synchronize();
     }
+    showQuickAccessCards(home, 3.0);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     ClickCounter counter;
     counter.setGeometry(screen);

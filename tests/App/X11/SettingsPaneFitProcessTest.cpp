@@ -1,6 +1,7 @@
-// Every pane of the settings window at its default size, in English and in German, as an
+// Every pane of the settings window at its default size, in English, German and French, as an
 // assistive tool reads it: each control has a name and lies where a person can reach it, inside
-// the window, or below it where the pane scrolls.
+// the window's width (no pane scrolls sideways), and inside its height or below it where the pane
+// scrolls down.
 #include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 #include "SettingsProcessFixture.h"
@@ -120,10 +121,16 @@ PaneReading readPane(qint64 pid, const QString& previous) {
     return reading;
 }
 
-// What is wrong with the pane as read: unnamed controls, and controls out of reach.
+// What is wrong with the pane as read: a sideways scroll bar, unnamed controls, and controls out
+// of reach.
 QStringList faultsOf(const PaneReading& pane) {
     QStringList faults;
-    const bool scrollsAcross = !pane.horizontalBars.isEmpty();
+    for (const QRect& bar : pane.horizontalBars)
+        faults << QStringLiteral("a horizontal scroll bar at %1,%2 %3x%4")
+                      .arg(bar.x())
+                      .arg(bar.y())
+                      .arg(bar.width())
+                      .arg(bar.height());
     const bool scrollsDown = !pane.verticalBars.isEmpty();
     for (const Control& c : pane.controls) {
         const QString what = QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
@@ -137,7 +144,7 @@ QStringList faultsOf(const PaneReading& pane) {
         const bool across = c.rect.left() >= pane.window.left() && c.rect.right() <= pane.window.right();
         const bool down =
             c.rect.top() >= pane.window.top() && (c.rect.bottom() <= pane.window.bottom() || scrollsDown);
-        if ((!across && !scrollsAcross) || !down)
+        if (!across || !down)
             faults << QStringLiteral("out of the window %1: ")
                               .arg(QStringLiteral("%1,%2 %3x%4")
                                        .arg(pane.window.x())
@@ -154,8 +161,8 @@ QStringList faultsOf(const PaneReading& pane) {
 
 class SettingsPaneFit : public SettingsProcessFixture {};
 
-TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglishAndGerman) {
-    for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
+TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglishGermanAndFrench) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")}) {
         SCOPED_TRACE(language.toStdString());
         {
             UserDefaults stored(defaultsPath);
@@ -207,7 +214,7 @@ TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglishAnd
                                           << faults.join(u'\n').toStdString();
         }
         if (language != QLatin1String("en")) {
-            EXPECT_GE(translated, 8) << "the panes are shown in German";
+            EXPECT_GE(translated, 8) << "the panes are shown in " << language.toStdString();
         }
         app.terminate();
         ASSERT_TRUE(app.waitForFinished(10000));

@@ -85,9 +85,10 @@ TEST_P(SettingsPanesProcess, PermissionsReadWhatTheDesktopOffers) {
         ZR_SKIP_WITHOUT_PEER("needs the private PulseAudio of scripts/test");
     launch(environmentFor(home, true));
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/permissions"));
-    for (const char* row : {"Screen Recording", "Save Folder", "Microphone", "Accessibility"})
-        EXPECT_TRUE(showing(QString::fromLatin1(row) + ": Granted"))
-            << row << logText(home).right(1500).toStdString();
+    // The screen and the accessibility bus are offered by the desktop; the others are granted.
+    for (const char* row : {"Screen Access: Available", "Save Folder: Granted", "Microphone: Granted",
+                            "Accessibility: Available"})
+        EXPECT_TRUE(showing(QString::fromLatin1(row))) << row << logText(home).right(1500).toStdString();
 }
 
 // Without a sound server the microphone reads Not Granted, and so does a save folder that cannot
@@ -119,7 +120,7 @@ TEST_P(SettingsPanesProcess, PermissionsReadNotGrantedWithoutSoundOrFolder) {
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/permissions"));
     EXPECT_TRUE(showing("Microphone: Not Granted")) << logText(home).right(1500).toStdString();
     EXPECT_TRUE(showing("Save Folder: Not Granted"));
-    EXPECT_TRUE(showing("Screen Recording: Granted"));
+    EXPECT_TRUE(showing("Screen Access: Available"));
     QFile::setPermissions(exportFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

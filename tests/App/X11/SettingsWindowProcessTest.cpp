@@ -297,7 +297,7 @@ TEST_P(SettingsWindowProcess, SaveLocationChosenInTheDialogTakesTheNextCapture) 
     EXPECT_TRUE(pngs(exportFolder).isEmpty());
 }
 
-// "Show menu bar icon" takes the icon out of the tray host and puts it back.
+// "Show tray icon" takes the icon out of the tray host and puts it back.
 TEST_P(SettingsWindowProcess, MenuBarIconSwitchRemovesAndRestoresTheTrayIcon) {
     QProcess tray;
     ZR_START_TRAYER(tray);
@@ -307,10 +307,10 @@ TEST_P(SettingsWindowProcess, MenuBarIconSwitchRemovesAndRestoresTheTrayIcon) {
 
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/general"));
     ASSERT_FALSE(awaitSettingsWindow(app, "General — Zelk Rovozizoro").isEmpty());
-    toggle("Show menu bar icon", false);
+    toggle("Show tray icon", false);
     EXPECT_TRUE(waitServing(
         app, [] { return !trayIconShown(); }, 5000));
-    toggle("Show menu bar icon", true);
+    toggle("Show tray icon", true);
     EXPECT_TRUE(waitServing(app, trayIconShown, 5000));
     tray.terminate();
     tray.waitForFinished(3000);

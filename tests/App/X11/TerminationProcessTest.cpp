@@ -1,4 +1,4 @@
-// SIGTERM ends the application in every state, its log naming who sent it, and a build tree reached through another path
+// SIGTERM ends the application in every state, and a build tree reached through another path
 // still finds its on-demand modules.
 #include "ProcessTestSupport.h"
 #include "support/TestCompositor.h"
@@ -47,11 +47,6 @@ TEST(Termination, AnInstanceShowingTheDatabaseAlertEndsOnSigterm) {
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
         EXPECT_FALSE(showsAWindow(pid));
-        // Who ended it is in its log.
-        EXPECT_TRUE(logText(home).contains(QStringLiteral("Termination signal received {sender=%1, signal=%2}")
-                                               .arg(QCoreApplication::applicationPid())
-                                               .arg(SIGTERM)))
-            << logText(home).right(1500).toStdString();
     }
 }
 

@@ -263,6 +263,8 @@ TEST(ScreenCaptureViewModel, ActiveWindowCapturesTheFocusedWindowOrFails) {
     EXPECT_EQ(f.viewModel->lastCaptureResult()->error()->localizedDescription(),
               "Capture failed: No active window to capture");
     EXPECT_EQ(f.sounds, 0);
+    EXPECT_EQ(f.errorToasts, QStringList{"Capture failed: No active window to capture"});
+    EXPECT_EQ(f.failedSounds, 1);
 
     CaptureWindow editor;
     editor.windowID = 77;
@@ -297,6 +299,30 @@ TEST(ScreenCaptureViewModel, NoExportFolderIsASaveFailure) {
               "Failed to save screenshot: Save location permission is required.");
     EXPECT_TRUE(f.logger.contains("Fullscreen capture aborted: no save location"));
     EXPECT_FALSE(f.viewModel->isCapturing());
+    EXPECT_EQ(f.errorToasts, QStringList{"Failed to save screenshot: Save location permission is required."});
+}
+
+// A capture the session cannot run writes nothing and says why: the toast, the failure sound and
+// the log line carry the reason; a cancelled one says nothing.
+TEST(ScreenCaptureViewModel, CaptureThatCannotRunTellsWhy) {
+    ViewModelFixture f;
+    const QString reason = QStringLiteral("Screen capture needs an X11 session.");
+    f.identityIssues = {reason};
+    QCoro::waitFor(f.viewModel->runFullscreenCapture());
+    ASSERT_TRUE(f.viewModel->lastCaptureResult());
+    EXPECT_FALSE(f.viewModel->lastCaptureResult()->isSuccess());
+    EXPECT_EQ(f.errorToasts, QStringList{reason});
+    EXPECT_EQ(f.failedSounds, 1);
+    EXPECT_EQ(f.sounds, 0);
+    const auto logged = f.logger.entries("Capture failed");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].level, DiagnosticLogLevel::error);
+    ASSERT_TRUE(logged[0].context);
+    EXPECT_EQ(logged[0].context->value(QStringLiteral("reason")), reason);
+
+    QCoro::waitFor(f.viewModel->runRepeatAreaCapture());
+    f.viewModel->captureScrolling();
+    EXPECT_EQ(f.errorToasts.size(), 1) << "no stored area, a cancelled selection: nothing more is told";
 }
 
 TEST(ScreenCaptureViewModel, CaptureOptionsReadOnlyWhatTheyExpect) {

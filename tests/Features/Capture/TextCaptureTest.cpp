@@ -1,5 +1,10 @@
 #include "RecognitionFakes.h"
 
+#include "Platform/Foundation/OnDemandModule.h"
+#include "Platform/TextRecognition/TextRecognizer.h"
+#include "Services/Diagnostics/AppToastManager.h"
+#include "Services/Media/OCR/OCRError.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/OCR.h"
 #include "support/EnglishTexts.h"
 
@@ -55,6 +60,10 @@ TEST(TextCapture, ClipboardOutcomeToastAndSoundFollowTheSourcesAndSettings) {
                             AppToastVariant::compact, AppToastIconMode::symbol};
     using Codes = QRCodeDetectionResult;
     const auto code = RecognitionFakes::code;
+    OnDemandModule recognizerModule(QStringLiteral("Text recognition"),
+                                    QStringLiteral("/nonexistent/zurivedizoduvu-textrecognition.so"),
+                                    "entry");
+    const QString missingModule = recognizerModule.offer<int>().error();
     const Case cases[] = {
         {"payload inside the text",
          [&](RecognitionFakes& r) {
@@ -129,6 +138,20 @@ TEST(TextCapture, ClipboardOutcomeToastAndSoundFollowTheSourcesAndSettings) {
          OCRCaptureOutcome{OCRCaptureOutcome::TextCopied{"xyz"}},
          copiedToast,
          {},
+         {}},
+        {"the recognizer is not installed",
+         [&](RecognitionFakes& r) {
+             r.text =
+                 std::unexpected(OCRProviderError(OCRError::recognitionFailed(OCRError::recognizerDescription(
+                     {TextRecognizerError::Code::engineUnavailable, missingModule}))));
+         },
+         {},
+         OCRCaptureOutcome{OCRCaptureOutcome::NoText{false}},
+         {L10n::Common::installationPartMissing(
+              QStringLiteral("/nonexistent/zurivedizoduvu-textrecognition.so")),
+          AppToastStyle::error, AppToastManager::errorSeconds, AppToastVariant::regular,
+          AppToastIconMode::symbol},
+         {QuickAccessSound::failure},
          {}},
         {"notifications on: the recognized sound",
          [&](RecognitionFakes& r) {

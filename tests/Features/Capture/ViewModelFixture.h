@@ -51,13 +51,14 @@ struct ViewModelFixture {
     QPoint pointer{10, 10};
     std::optional<QUrl> exportOverride; // nothing given: the real export folder
     bool refuseExport = false;
+    QStringList identityIssues; // what keeps capture from running (a Wayland session)
 
     explicit ViewModelFixture(std::function<void(ScreenCaptureViewModel::Dependencies&)> adjust = {},
                               ScreenCaptureBackend* screen = nullptr) {
         ScreenCaptureManager::Dependencies md;
         md.backend = screen ? screen : &backend;
         md.defaults = &defaults;
-        md.appIdentityIssues = [] { return QStringList{}; };
+        md.appIdentityIssues = [this] { return identityIssues; };
         md.checkPermissionOnCreation = false;
         md.probeExecutable.clear();
         md.keptCapturesFolder = TempCaptureManager::temporaryCaptureFolder(dir.filePath("support"));

@@ -10,8 +10,11 @@
 #include "OnboardingTestEnvironment.h"
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -267,6 +270,17 @@ TEST_F(OnboardingFlowFixture, AnOlderPermissionReadNeverOverwritesANewerOne) {
     EXPECT_FALSE(page.nextButton()->isEnabled());
 }
 
+// Calls back on every move of a widget it watches.
+struct ChildMoves : QObject {
+    explicit ChildMoves(std::function<void()> onMove) : onMove(std::move(onMove)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move)
+            onMove();
+        return false;
+    }
+    std::function<void()> onMove;
+};
+
 struct ShortcutsFixture : OnboardingTestEnvironment {
     bool clash = true;
     bool reducesMotion = false;
@@ -294,16 +308,18 @@ TEST_F(ShortcutsFixture, AcceptingShakesAndEmphasisesOnlyWhileAClashRemains) {
     EXPECT_TRUE(page.hasConflict());
     page.accept();
     EXPECT_TRUE(page.isCardHighlighted());
+    // Each swing moves the button: read the offset at every move, so a loaded machine that runs
+    // two swings between two looks of the test still shows both.
     QList<int> swings;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (swings.isEmpty() ? page.shakeOffset() != 0 : swings.last() != page.shakeOffset())
-                swings << page.shakeOffset();
-            return swings.size() >= 7;
-        },
-        600));
+    ChildMoves moves([&] {
+        if (swings.isEmpty() ? page.shakeOffset() != 0 : swings.last() != page.shakeOffset())
+            swings << page.shakeOffset();
+    });
+    for (QWidget* child : page.findChildren<QWidget*>())
+        child->installEventFilter(&moves);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return swings.size() >= 7; }, 5000));
     EXPECT_EQ(swings, (QList<int>{-8, 8, -6, 6, -3, 3, 0}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.isCardHighlighted(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.isCardHighlighted(); }, 5000));
     EXPECT_EQ(accepted, 0);
 
     // The clash is gone at the next look: accepting goes through and the polling stops.

@@ -39,7 +39,8 @@ TEST(ZelkOnboardingView, ThePermissionRowFollowsTheCaptureManager) {
           PermissionRowStatus::needsAction("Relaunch"), Action::relaunch}},
         {Status::granted(),
          false,
-         {"Required for screenshots and recordings", PermissionRowStatus::granted(), Action::none}},
+         {"Required for screenshots and recordings", PermissionRowStatus::available("Available"),
+          Action::none}},
         // A Wayland desktop: blocked, with the manager's own text.
         {Status::grantedButUnavailableDueToAppIdentity("Other windows cannot be read on Wayland."),
          false,

@@ -7,6 +7,7 @@
 #include "Features/QuickAccess/Services/QuickAccessCountdownTimer.h"
 #include "Features/QuickAccess/Services/QuickAccessHoverShortcutRegistry.h"
 #include "QuickAccessFixture.h"
+#include "Services/Capture/CaptureServiceInterfaces.h"
 #include "Services/History/CaptureHistoryRecord.h"
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
@@ -309,6 +310,49 @@ TEST(QuickAccessCardActions, DeleteTrashesSavedFilesAndDropsTemporaryOnes) {
     EXPECT_EQ(f.fileManager.trashed, QStringList({saved.toLocalFile()}));
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(temp.url.toLocalFile()); }));
     EXPECT_TRUE(f.history.removed.contains(QDir::cleanPath(temp.url.toLocalFile())));
+}
+
+// A saved movie deleted from its card takes its recording metadata along as soon as it is in the
+// Trash; a screenshot has none to remove, and a movie the Trash refuses keeps its metadata.
+TEST(QuickAccessCardActions, DeletingASavedMovieRemovesItsMetadata) {
+    struct Metadata : RecordingMetadataStoring {
+        QList<QUrl> removed;
+        bool hasMetadata(const QUrl&) override { return true; }
+        std::expected<void, QString> move(const QUrl&, const QUrl&) override { return {}; }
+        std::expected<void, QString> remove(const QUrl& recording) override {
+            removed << recording;
+            return {};
+        }
+    } metadata;
+    QuickAccessFixture f;
+    f.manager->setRecordingMetadata(&metadata);
+    const auto movieCard = [&](const QString& name) {
+        const QString path = QDir(f.dir.filePath("export")).filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        writeTestFile(path, "not really a movie");
+        CaptureHistoryRecord record;
+        record.id = QUuid::createUuid();
+        record.filePath = path;
+        record.fileName = name;
+        record.captureType = CaptureHistoryType::video;
+        return QCoro::waitFor(f.manager->restoreHistoryItem(record));
+    };
+    const auto movie = movieCard("movie.mp4");
+    ASSERT_TRUE(movie && movie->isVideo());
+    f.manager->deleteItem(movie->id);
+    ASSERT_TRUE(waitUntil([&] { return metadata.removed.size() == 1; }));
+    EXPECT_EQ(metadata.removed.first(), movie->url);
+    EXPECT_FALSE(QFileInfo::exists(movie->url.toLocalFile()));
+
+    const auto shot = QCoro::waitFor(f.manager->addScreenshot(f.capture("shot.png", Qt::green, f.dir.filePath("export"))));
+    f.manager->deleteItem(shot->id);
+    const auto refused = movieCard("refused.mp4");
+    ASSERT_TRUE(refused);
+    f.manager->deleteItem(refused->id);
+    QFile::remove(refused->url.toLocalFile()); // gone before the Trash takes it: the Trash refuses
+    ASSERT_TRUE(waitUntil([&] { return f.fileManager.trashed.size() == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(metadata.removed.size(), 1);
 }
 
 // The sidecar of the editable drawing follows its capture: a temporary capture saved into the

@@ -174,8 +174,9 @@ TEST_F(ValidationTest, EditorCardAndToolRules) {
     owners.cards[CardAction::edit] = ShortcutConfig{14, command};
     owners.disabledCards.insert(CardAction::edit);
     const CardAction pin = CardAction::pinToScreen;
-    EXPECT_EQ(service.validateQuickAccessActionShortcut(ShortcutConfig{1, function | command}, pin),
-              Decision::rejected(err("The fn key is not supported for card shortcuts.")));
+    EXPECT_EQ(
+        service.validateQuickAccessActionShortcut(ShortcutConfig{1, function | command}, pin),
+        Decision::rejected(err("A function, arrow or navigation key alone cannot be a card shortcut.")));
     EXPECT_EQ(
         service.validateQuickAccessActionShortcut(ShortcutConfig{1, shift}, pin),
         Decision::rejected(err("Add Ctrl, Alt, or Super. Card shortcuts capture the key while you hover.")));

@@ -1,4 +1,5 @@
 #include "Features/VideoEditor/VideoEditorBackgroundImages.h"
+#include "Features/VideoEditor/ZoomFrameRenderer.h"
 #include "support/RecordingLogger.h"
 
 #include <QTest>
@@ -70,4 +71,23 @@ TEST_F(VideoEditorBackground, UnreadablePictureLeavesNoImageAndOneLine) {
     EXPECT_FALSE(images.blurredImage());
     EXPECT_EQ(blurs, 0);
     EXPECT_EQ(log.entries(QStringLiteral("Background picture could not be read")).size(), 1u);
+}
+
+// The preview's blurred wallpaper and the export's have the same edge: a plain picture stays plain
+// and opaque to its border in both.
+TEST(VideoEditorBackgroundBlur, PreviewAndExportKeepTheSameEdge) {
+    QImage picture(200, 120, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(40, 120, 200));
+    const auto preview = VideoEditorBackgroundImages::standardDependencies().blur(picture, 20);
+    ASSERT_TRUE(preview);
+    QImage exported = picture;
+    ASSERT_TRUE(
+        ZoomFrameRenderer::standardDependencies().blur(exported, ZoomFrameRenderer::wallpaperBlurSigma));
+    for (const QPoint at : {QPoint(0, 0), QPoint(199, 60), QPoint(100, 119), QPoint(100, 60)}) {
+        for (const QImage* image : std::initializer_list<const QImage*>{&*preview, &exported}) {
+            const QColor c = image->pixelColor(at);
+            EXPECT_EQ(c.alpha(), 255) << at.x() << "," << at.y();
+            EXPECT_NEAR(c.blue(), 200, 2) << at.x() << "," << at.y();
+        }
+    }
 }

@@ -20,24 +20,44 @@ ExportSettings settingsWith(ExportQuality quality, ExportDimensionPreset preset,
 
 } // namespace
 
-TEST(VideoEditorEstimate, ProportionalToTrimSizeQualityAndAudio) {
+TEST(VideoEditorEstimate, FollowsThePicturesSideTheLengthTheQualityAndTheSound) {
     using E = ExportDimensionPreset;
+    // The export benchmark's movie: 60 s of a 1080p screen with two sound tracks, 22 288 469
+    // bytes. Its export at half size, kept 5…55 s, wrote 9 454 671 bytes.
     VideoEditorSizeEstimate::Inputs video{
-        100'000'000,           false,
-        MediaTime(36000, 600), MediaTime(18000, 600),
-        {1920, 1080},          settingsWith(ExportQuality::medium, E::original, AudioExportMode::keep)};
-    EXPECT_EQ(VideoEditorSizeEstimate::estimate(video), 30'000'001);
-    video.settings = settingsWith(ExportQuality::medium, E::percent50, AudioExportMode::mute);
-    EXPECT_EQ(VideoEditorSizeEstimate::estimate(video), 6'750'000);
+        22'288'469,
+        false,
+        MediaTime::fromSeconds(60),
+        MediaTime::fromSeconds(50),
+        {1920, 1080},
+        settingsWith(ExportQuality::high, E::percent50, AudioExportMode::keep),
+        false,
+        0,
+        2,
+        {}};
+    const int64_t bench = VideoEditorSizeEstimate::estimate(video);
+    EXPECT_NEAR(double(bench), 9'454'671.0, 0.25 * 9'454'671);
 
-    // Padding 40 counts a 2000 × 1160 canvas, but only with a background.
-    video.settings = settingsWith(ExportQuality::high, E::original, AudioExportMode::keep);
-    video.trimmedDuration = video.duration;
-    video.backgroundPadding = 40;
-    EXPECT_EQ(VideoEditorSizeEstimate::estimate(video), 100'000'000);
-    video.hasBackground = true;
-    EXPECT_EQ(VideoEditorSizeEstimate::estimate(video),
-              int64_t(std::trunc(100'000'000.0 * 2000 * 1160 / (1920 * 1080))));
+    // Muted, the export's one track goes: 192 kbit/s for 50 s. Twice as fast, half the bytes.
+    auto muted = video;
+    muted.settings.audioMode = AudioExportMode::mute;
+    EXPECT_NEAR(double(bench - VideoEditorSizeEstimate::estimate(muted)), 192000.0 / 8 * 50, 2);
+    auto fast = video;
+    fast.outputDuration = MediaTime::fromSeconds(25);
+    EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(fast)), bench / 2.0, 2);
+    // Low quality's factor lies 6 above: half the picture's bytes.
+    auto low = muted;
+    low.settings.quality = ExportQuality::low;
+    EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(low)),
+                VideoEditorSizeEstimate::estimate(muted) / 2.0, 2);
+    // Padding counts only with a background, by the side it makes: 2000 × 1160 around 1920 × 1080.
+    auto padded = muted;
+    padded.settings.dimensionPreset = E::original;
+    padded.backgroundPadding = 40;
+    const int64_t plain = VideoEditorSizeEstimate::estimate(padded);
+    padded.hasBackground = true;
+    EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(padded)),
+                plain * std::sqrt(2000.0 * 1160 / (1920 * 1080)), 2);
 
     auto unreadable = video;
     unreadable.sourceFileSize.reset();
@@ -45,7 +65,7 @@ TEST(VideoEditorEstimate, ProportionalToTrimSizeQualityAndAudio) {
     auto unloaded = video;
     unloaded.duration = MediaTime::zero();
     EXPECT_EQ(VideoEditorSizeEstimate::estimate(unloaded), 0);
-    auto tiny = video;
+    auto tiny = muted; // nothing but a few bytes of picture
     tiny.sourceFileSize = 10;
     EXPECT_EQ(VideoEditorSizeEstimate::estimate(tiny), 1024);
 

@@ -419,3 +419,36 @@ TEST_F(ExporterTest, ARatioPresetPutsThePictureInItsContentRectangleOnBlack) {
     EXPECT_GT(lit, (content.width() / 8) / 2);
     EXPECT_EQ(streams(target).audio, 0);
 }
+
+// Picture and sound of a trimmed export end together, at the kept length: the last frame lasts
+// until then, the sound is cut there (give or take one AAC frame of 1024 samples).
+TEST_F(ExporterTest, TrimmedSoundEndsWithItsPicture) {
+    struct Case {
+        const char* name;
+        double start, end;
+        bool zoomed;
+    };
+    const Case cases[] = {
+        {"plain", 2.0, 12.0, false}, {"odd", 1.01, 9.37, false}, {"zoomed odd", 1.01, 9.37, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exporter::Job j = job(movie("two-tracks.mp4"), c.start, c.end);
+        j.naturalSize = {640, 360};
+        if (c.zoomed) {
+            j.zooms = {
+                ZoomSegment(QUuid::createUuid(), 1, 1, 2, {0.5, 0.5}, ZoomType::manual, 0.2, 0.2, true)};
+            j.hasZooms = true;
+        }
+        const QString target = out.filePath(QStringLiteral("%1.mp4").arg(c.name));
+        ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+        const auto seconds = [&](const char* stream) {
+            return run("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                   "stream=duration", "-of", "csv=p=0", target})
+                .trimmed()
+                .toDouble();
+        };
+        const double picture = seconds("v:0"), sound = seconds("a:0"), kept = c.end - c.start;
+        EXPECT_NEAR(picture, kept, 0.002);
+        EXPECT_NEAR(sound, picture, 1024.0 / 48000 / 2);
+    }
+}

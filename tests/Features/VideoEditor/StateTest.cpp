@@ -1,4 +1,5 @@
 #include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/VideoEditorSizeEstimate.h"
 #include "Services/Capture/Recording/RecordingSettings.h"
 
 #include <QDir>
@@ -191,7 +192,8 @@ TEST(VideoEditorEstimate, SettingsUpdatesSyncTheSoundAndKeepTheNewestEstimate) {
     doc->updateExportSettings(settings);
 
     // Several requests in flight: only the newest one's result stands.
-    const qint64 newest = qint64(100'000 * 0.25 * double(0.6f));
+    const qint64 newest = VideoEditorSizeEstimate::estimate(
+        {100'000, false, sec(60), sec(60), {1920, 1080}, settings, false, 0, 2, MediaTime::invalid()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->estimatedFileSize() == newest; }, 10000));
     // Let every earlier request finish and deliver: none may overwrite the newest.
     QThreadPool::globalInstance()->waitForDone();

@@ -96,6 +96,26 @@ protected:
                        "-i", QStringLiteral("color=white:size=%1x%1").arg(kBox), "-filter_complex",
                        "[0][1]overlay=x='40+200*t/6':y='30+100*t/6':shortest=1", "-c:v", "libx264", "-preset",
                        "ultrafast", "-pix_fmt", "yuv420p", movie("box.mp4")});
+        // As the recorder writes a still screen: a frame every 2/3 s, the last one when it stopped
+        // (frame 395, 13.17 s), lasting 1/30 s. A copy is cut short, and one's sound outlasts its
+        // picture by two seconds.
+        made = made &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=13.2", "-vf",
+                                  "select='not(mod(n\\,20))+eq(n\\,395)'", "-fps_mode", "passthrough"} +
+                      h264 + QStringList{"-movflags", "+faststart", movie("still.mp4")}) &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f",
+                                  "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*440*t):s=48000:d=6"} +
+                      h264 + QStringList{"-c:a", "aac", movie("long-sound.mp4")});
+        // A 30 fps recording that missed three frames: 177 frames over 6 s.
+        made = made && ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=6",
+                                          "-vf", "select='not(eq(n\\,40)+eq(n\\,90)+eq(n\\,150))'",
+                                          "-fps_mode", "passthrough"} +
+                              h264 + QStringList{movie("missed.mp4")});
+        if (made) {
+            QFile::copy(movie("still.mp4"), movie("still-cut.mp4"));
+            QFile cut(movie("still-cut.mp4"));
+            made = cut.resize(cut.size() * 6 / 10);
+        }
     }
     static void TearDownTestSuite() { movies.reset(); }
 
@@ -211,6 +231,15 @@ TEST_F(ZoomExportTest, ABackgroundAlonePadsTheMovie) {
     ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
     const Streams s = streams(target);
     EXPECT_EQ(QSize(s.width, s.height), QSize(360, 220));
+    EXPECT_EQ(j.pictureSize(), QSize(s.width, s.height)); // what the panel shows
+    // Half size with an odd padding: the panel's size is still the file's.
+    Exporter::Job odd = j;
+    odd.exportSettings.dimensionPreset = ExportDimensionPreset::percent50;
+    odd.backgroundPadding = 7.5;
+    const QString small = out.filePath("odd.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(odd, small, {}, {}));
+    const Streams o = streams(small);
+    EXPECT_EQ(odd.pictureSize(), QSize(o.width, o.height));
     const QImage first = frameAt(target, out.filePath("padded.png"));
     const QColor corner = first.pixelColor(5, 5);
     EXPECT_NEAR(corner.red(), 200, 12);
@@ -340,4 +369,66 @@ TEST_F(ZoomExportTest, CustomVolumesWithoutSoundGiveAMovieWithoutSound) {
     const Streams s = streams(target);
     EXPECT_EQ(s.frames, 60);
     EXPECT_EQ(s.audio, 0);
+}
+
+TEST_F(ZoomExportTest, AStillRecordingExportsWholeAndOnlyAPictureCutShortFails) {
+    // 21 frames over 13.2 s: one frame lasts round(60000 × 22 ÷ 35) ÷ 60000 s at the average rate.
+    const double frameDuration = std::round(60000.0 * 22 / 35) / 60000;
+    Exporter::Job j = job(movie("still.mp4"), 0, 13.2);
+    j.zooms = {zoom(1, 2, 2)};
+    j.hasZooms = true;
+    const QString target = out.filePath("still.mp4");
+    const auto done = Exporter::exportSynchronously(j, target, {}, {});
+    ASSERT_TRUE(done) << done.error().detail.toStdString();
+    const int frames = streams(target).frames;
+    EXPECT_EQ(frames, int(std::lround(13.2 / frameDuration)));
+    // The movie ends on the source's last picture, not on the one before it.
+    bool ok = false;
+    const QString lastFrame = QStringLiteral("select=eq(n\\,%1)").arg(frames - 1);
+    run(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-i", target, "-vf", lastFrame, "-frames:v", "1",
+         out.filePath("ours-last.png")},
+        &ok);
+    ASSERT_TRUE(ok);
+    const QImage ours(out.filePath("ours-last.png"));
+    const double toLast = imagePsnr(ours, frameAt(movie("still.mp4"), out.filePath("last.png"), 13.15));
+    EXPECT_GE(toLast, 35.0);
+    EXPECT_LT(imagePsnr(ours, frameAt(movie("still.mp4"), out.filePath("before.png"), 12.6)), toLast);
+
+    // A sound that runs on past the picture is no damage.
+    Exporter::Job longer = job(movie("long-sound.mp4"), 0, 6);
+    longer.zooms = {zoom(1, 1, 2)};
+    longer.hasZooms = true;
+    const auto whole = Exporter::exportSynchronously(longer, out.filePath("long.mp4"), {}, {});
+    EXPECT_TRUE(whole) << whole.error().detail.toStdString();
+
+    // A picture truly cut short inside the kept range still fails, with and without zooms.
+    for (const bool zoomed : {true, false}) {
+        SCOPED_TRACE(zoomed ? "zoomed" : "plain");
+        Exporter::Job cut = job(movie("still-cut.mp4"), 0, 13.2);
+        if (zoomed) {
+            cut.zooms = j.zooms;
+            cut.hasZooms = true;
+        }
+        const auto failed = Exporter::exportSynchronously(cut, out.filePath("cut.mp4"), {}, {});
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().kind, Exporter::ExportError::Kind::exportFailed);
+        EXPECT_TRUE(failed.error().detail.contains("truncated")) << failed.error().detail.toStdString();
+    }
+}
+
+TEST_F(ZoomExportTest, AFewMissedFramesKeepTheDeclaredRateAndEveryFrameItsPlace) {
+    Exporter::Job j = job(movie("missed.mp4"), 0, 6);
+    j.zooms = {zoom(0.5, 1, 2)};
+    j.hasZooms = true;
+    const QString target = out.filePath("missed.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+    EXPECT_EQ(streams(target).frames, 180); // 30 a second, not the average's 29.5
+    // Past the zoom, the frame at 4 s is the source's frame at 4 s, not one a little later.
+    const QImage ours = frameAt(target, out.filePath("ours-4s.png"), 4.0);
+    const double same = imagePsnr(ours, frameAt(movie("missed.mp4"), out.filePath("theirs-4s.png"), 4.0));
+    EXPECT_GE(same, 32.0);
+    EXPECT_GT(same,
+              imagePsnr(ours, frameAt(movie("missed.mp4"), out.filePath("later.png"), 4.0 + 1.0 / 30)) + 3)
+        << "the frame after it";
 }

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/AppPaths.h"
+#include "Platform/Foundation/RuntimeDirectory.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -38,15 +39,14 @@ mode_t modeOf(const QString& path) {
     return st.st_mode & 07777;
 }
 
-// Without $XDG_RUNTIME_DIR the folder's name in the temporary folder is predictable, so only our
-// own private directory is used.
-TEST(AppPaths, RuntimeFolderInTheTemporaryFolderMustBePrivateAndOurs) {
+// Without $XDG_RUNTIME_DIR the folder is ours under the cache folder, where no other user can make
+// it first; still only our own private directory is used.
+TEST(AppPaths, RuntimeFolderUnderTheCacheFolderMustBePrivateAndOurs) {
     TempHome home;
-    const QByteArray tmp = QFile::encodeName(home.filePath("tmp"));
-    QDir().mkpath(home.filePath("tmp"));
+    const QByteArray cache = QFile::encodeName(home.filePath("cache"));
     ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
-    ScopedEnv tmpdir("TMPDIR", &tmp);
-    const QString expected = home.filePath(QStringLiteral("tmp/zurivedizoduvu-runtime-%1").arg(::getuid()));
+    ScopedEnv cacheHome("XDG_CACHE_HOME", &cache);
+    const QString expected = home.filePath(QStringLiteral("cache/zurivedizoduvu/runtime"));
     const QByteArray dir = QFile::encodeName(expected);
 
     EXPECT_EQ(AppPaths::runtimeDir(), expected);
@@ -73,6 +73,18 @@ TEST(AppPaths, RuntimeFolderInTheTemporaryFolderMustBePrivateAndOurs) {
     const QByteArray runtime = QFile::encodeName(home.filePath("run"));
     ScopedEnv set("XDG_RUNTIME_DIR", &runtime);
     EXPECT_EQ(AppPaths::runtimeDir(), home.filePath("run"));
+}
+
+TEST(AppPaths, DisplayTagNamesTheDisplayWithoutItsScreen) {
+    const std::pair<const char*, const char*> cases[] = {
+        {":0", "0"},        {":0.1", "0"}, {":12", "12"}, {"localhost:10.0", "localhost-10"},
+        {"a/b:3", "a_b-3"}, {"", ""},
+    };
+    for (const auto& [display, tag] : cases) {
+        const QByteArray value(display);
+        ScopedEnv set("DISPLAY", &value);
+        EXPECT_EQ(RuntimeDirectory::displayTag(), tag) << display;
+    }
 }
 
 } // namespace

@@ -112,14 +112,29 @@ TEST_F(UserDefaultsTest, ChangeSignalNamesTheKeyOnlyWhenTheValueChanges) {
 }
 
 TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideAndNothingIsLost) {
-    writeTestFile(path, "{ this is not json");
+    // Not JSON, not an object, or no object of values: nothing in it is taken, all of it is kept.
+    for (const QByteArray& bytes : {QByteArray("{ this is not json"), QByteArray("[1]"), QByteArray("{}"),
+                                    QByteArray(R"({"version":1,"values":[true]})")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        for (const QString& old : QDir(home.path()).entryList({QStringLiteral("defaults.json*")}))
+            QFile::remove(home.filePath(old));
+        writeTestFile(path, bytes);
+        UserDefaults d(path);
+        EXPECT_FALSE(d.loadError().isEmpty());
+        EXPECT_TRUE(d.storedKeys().isEmpty());
+        EXPECT_EQ(d.loadDroppedValueCount(), std::nullopt) << "every setting was reset";
+        const QStringList aside = QDir(home.path()).entryList({QStringLiteral("defaults.json.unreadable-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readTestFile(home.filePath(aside.first())), bytes);
+        EXPECT_EQ(d.loadKeptCopy(), home.filePath(aside.first()));
+    }
+
+    // One value that cannot be read: the others stay, and the count says how many were reset.
+    writeTestFile(path, R"({"version":1,"values":{"kept":true,"lost":{"int":"x"},"also":"text"}})");
     UserDefaults d(path);
-    EXPECT_FALSE(d.loadError().isEmpty());
-    EXPECT_TRUE(d.storedKeys().isEmpty());
-    const QStringList aside = QDir(home.path()).entryList({QStringLiteral("defaults.json.unreadable-*")});
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readTestFile(home.filePath(aside.first())), QByteArray("{ this is not json"));
-    EXPECT_EQ(d.loadKeptCopy(), home.filePath(aside.first()));
+    EXPECT_EQ(d.loadDroppedValueCount(), 1);
+    EXPECT_EQ(d.storedKeys().size(), 2);
+    EXPECT_TRUE(d.boolValue(QStringLiteral("kept")));
 }
 
 // A named pipe in the file's place is refused at once (never waited on) and set aside like any

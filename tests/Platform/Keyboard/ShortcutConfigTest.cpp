@@ -56,6 +56,20 @@ TEST(ShortcutConfig, FixedKeyNames) {
         EXPECT_EQ(ShortcutConfig::keyCodeToString(code), name) << code;
 }
 
+// Key caps read as Linux desktops write them, while the configuration file keeps its names.
+TEST(ShortcutConfig, KeyCapsTakeTheLinuxNames) {
+    const std::vector<std::pair<std::uint32_t, QString>> caps{
+        {51, "Backspace"}, {53, "Esc"},   {36, "Enter"}, {76, "Enter"}, {48, "Tab"}, {115, "Home"},
+        {119, "End"},      {116, "PgUp"}, {121, "PgDn"}, {117, "Del"},  {122, "F1"}, {123, "\u2190"}};
+    for (const auto& [code, cap] : caps) {
+        EXPECT_EQ(ShortcutConfig::keyCodeToDisplayString(code), cap) << code;
+        EXPECT_NE(ShortcutConfig::keyCodeToString(code), "?") << code;
+    }
+    EXPECT_EQ((ShortcutConfig{51, command | shift}).displayString(ModifierDomain::application),
+              "Ctrl Shift Backspace");
+    EXPECT_EQ(ShortcutConfig::keyCodeToString(51), "\u232B");
+}
+
 TEST(ShortcutConfig, RecordingFromKeyEvents) {
     EXPECT_EQ(ShortcutConfig::fromEvent(keyDown(0, EventFlags::command | EventFlags::shift)),
               ShortcutConfig::defaultArea);
@@ -179,7 +193,7 @@ TEST(ShortcutConfig, KeyNamesFollowTheLayout) {
         {"us", 18, "1", "1"},
         {"us", 10, "<", "<"},
         {"us", 49, "Space", " "},
-        {"us", 36, "\u21A9", "\r"},
+        {"us", 36, "Enter", "\r"},
         {"us", 123, "\u2190", QString(QChar(0xF702))},
         {"fr", 0, "Q", "q"},
         {"fr", 12, "A", "a"},

@@ -241,7 +241,7 @@ TEST(ShareableContentCache, Filters) {
     ShareableContent content;
     content.displays = f.backend.displays();
     content.applications = {
-        {4242, "zurivedizoduvu", "zurivedizoduvu"}, {100, "pcmanfm", "pcmanfm"}, {200, "dunst", "dunst"}};
+        {4242, "zurivedizoduvu", "zurivedizoduvu"}, {100, "Pcmanfm", "pcmanfm"}, {200, "Conky", "conky"}};
     CaptureWindow desktop;
     desktop.windowID = 1;
     desktop.pid = 100;
@@ -252,10 +252,9 @@ TEST(ShareableContentCache, Filters) {
     files.windowID = 2;
     files.type = CaptureWindowType::normal;
     files.layer = 0;
-    CaptureWindow note;
+    CaptureWindow note; // a widget host's window: ordinary, kept above
     note.windowID = 3;
     note.pid = 200;
-    note.type = CaptureWindowType::notification;
     content.windows = {desktop, files, note};
 
     const auto none = f.manager->buildFilter(content.displays[0], content, CaptureExclusions{});

@@ -6,10 +6,12 @@
 #include "Services/Capture/WindowCaptureResolution.h"
 #include "Services/Capture/WindowCaptureSelectionPolicy.h"
 #include "Services/Capture/WindowSelectionQueryService.h"
+#include "support/FakeAccessibility.h"
 #include "support/WaitUntil.h"
 
 #include <QMutex>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWaitCondition>
 #include <QtConcurrentRun>
@@ -325,6 +327,40 @@ public:
     QMutex mutex;
     std::vector<QPointF> points;
 };
+
+// Untrusted, the service asks before the desktop's accessibility is turned on, once: "Not Now"
+// leaves it off for good, "Turn On" turns it on, now and whenever it is found off again.
+TEST(SmartElementQueryService, AsksOnceBeforeTurningTheDesktopsAccessibilityOn) {
+    RecordingLogger logger;
+    QTemporaryDir dir;
+    FakeAccessibility accessibility;
+    accessibility.trusted = false;
+    for (const bool turnOn : {false, true}) {
+        UserDefaults defaults(dir.filePath(turnOn ? "on.json" : "off.json"));
+        SmartElementQueryService service(
+            std::make_shared<ScriptedProvider>(), [] { return true; }, 25, [] { return std::vector<CaptureDisplay>{}; });
+        std::vector<std::function<void(bool)>> asked;
+        service.setPermissionPrompt({&accessibility, &defaults, [&](std::function<void(bool)> answered) {
+                                         asked.push_back(std::move(answered));
+                                     }});
+        const int before = accessibility.trustRequests;
+        EXPECT_FALSE(service.ensureAccessibilityPermission());
+        ASSERT_EQ(asked.size(), 1u) << "asked first";
+        EXPECT_EQ(accessibility.trustRequests, before) << "nothing turned on before the answer";
+        asked.front()(turnOn);
+        EXPECT_EQ(SmartElementQueryService::accessibilityAnswerSetting.read(defaults),
+                  turnOn ? "turnOn" : "declined");
+        EXPECT_EQ(accessibility.trustRequests, before + (turnOn ? 1 : 0));
+        EXPECT_FALSE(service.ensureAccessibilityPermission());
+        EXPECT_EQ(asked.size(), 1u) << "the answer is remembered";
+        EXPECT_EQ(accessibility.trustRequests, before + (turnOn ? 2 : 0));
+    }
+    accessibility.trusted = true;
+    SmartElementQueryService trusted(
+        std::make_shared<ScriptedProvider>(), [] { return true; }, 25, [] { return std::vector<CaptureDisplay>{}; });
+    trusted.setPermissionPrompt({&accessibility, nullptr, [](std::function<void(bool)>) { FAIL() << "asked"; }});
+    EXPECT_TRUE(trusted.ensureAccessibilityPermission());
+}
 
 TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
     RecordingLogger logger;

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/CloudPasswordService.h"
 #include "Services/Cloud/CloudUploadHistoryStore.h"
+#include "Services/Cloud/ZelkCloudAPI.h"
 #include "Services/Cloud/ZelkCloudDeviceIdentity.h"
 #include "Services/History/DatabaseManager.h"
 #include "support/FakeCloudProvider.h"
@@ -41,14 +42,7 @@ protected:
             [pool = pool]() -> std::expected<std::shared_ptr<DatabasePool>, DatabaseInitializationError> {
                 return pool;
             });
-        CloudManager::Dependencies deps;
-        deps.defaults = &defaults;
-        deps.keychain = &store;
-        deps.password = &password;
-        deps.session = &session;
-        deps.history = history.get();
-        deps.identity = &identity;
-        deps.frameReader = &frames;
+        CloudManager::Dependencies deps = dependencies(defaults);
         deps.thumbnailsDirectory = home.filePath(QStringLiteral("thumbnails"));
         deps.providerFactory = [backend = backend](const CloudConfiguration& config, const QString&,
                                                    const QString&,
@@ -58,6 +52,18 @@ protected:
         };
         deps.invalidateUsage = [this] { ++usageInvalidations; };
         manager = std::make_unique<CloudManager>(std::move(deps));
+    }
+    // A manager's collaborators over the fixture's doubles, reading `settings`.
+    CloudManager::Dependencies dependencies(UserDefaults& settings) {
+        CloudManager::Dependencies deps;
+        deps.defaults = &settings;
+        deps.keychain = &store;
+        deps.password = &password;
+        deps.session = &session;
+        deps.history = history.get();
+        deps.identity = &identity;
+        deps.frameReader = &frames;
+        return deps;
     }
     void TearDown() override {
         if (manager)
@@ -127,6 +133,23 @@ TEST_F(CloudManagerTest, FreshInstallationUsesTheHostedCloud) {
     EXPECT_EQ(defaults.string(QStringLiteral("cloud.storageMode")), QStringLiteral("zelk_cloud"));
     manager->setZelkCloudExpireTime(CloudExpireTime::day90);
     EXPECT_EQ(manager->zelkCloudExpireTime(), CloudExpireTime::day7);
+}
+
+TEST_F(CloudManagerTest, AnUploadCanWorkOnlyWhereAStorageAnswers) {
+    // The hosted cloud at its default address has no service; at the user's own address it can.
+    EXPECT_FALSE(manager->canUpload());
+    for (const QString& address : {QStringLiteral("https://cloud.example.org/"),
+                                  ZelkCloudAPI::defaultBaseURL().toString(QUrl::StripTrailingSlash)}) {
+        UserDefaults own(home.filePath(QStringLiteral("own.json")));
+        own.set(ZelkCloudAPI::baseURLDefaultsKey, address);
+        EXPECT_EQ(CloudManager(dependencies(own)).canUpload(), address.contains("example.org"))
+            << address.toStdString();
+    }
+    // Custom storage: only once configured.
+    manager->setStorageMode(CloudStorageMode::custom);
+    EXPECT_FALSE(manager->canUpload());
+    ASSERT_TRUE(manager->saveConfiguration(s3(), QStringLiteral("key"), QStringLiteral("secret")));
+    EXPECT_TRUE(manager->canUpload());
 }
 
 TEST_F(CloudManagerTest, UploadsRecordTheirFilesWithThumbnailsByContentType) {

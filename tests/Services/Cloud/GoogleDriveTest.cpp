@@ -1,5 +1,6 @@
 // The Google Drive consent and provider against scripted fakes of Google's OAuth and Drive
 // endpoints on 127.0.0.1; the consent's redirect reaches the real loopback listener.
+#include "Platform/Foundation/LocalListenerLimits.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Cloud/GoogleDriveCloudProvider.h"
 #include "Services/Cloud/GoogleDriveLoopbackListener.h"
@@ -11,6 +12,7 @@
 #include "support/WaitUntil.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -213,15 +215,21 @@ TEST_F(GoogleTest, ConsentEndsOnTheBrowsersErrorOrTheTimeout) {
     auto refused = QCoro::waitFor(oauth->startAuthorization(QStringLiteral("c"), QStringLiteral("s")));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), QStringLiteral("Google OAuth error: <b>denied"));
+    EXPECT_EQ(refused.error().localizedDescription(),
+              QStringLiteral("Google sign-in failed: Google OAuth error: <b>denied"));
     ASSERT_TRUE(
         waitUntil([&] { return !browser.answers.empty() && browser.answers[0]->contains("</html>"); }));
     EXPECT_TRUE(browser.answers[0]->contains("&lt;b&gt;denied"));
     EXPECT_FALSE(browser.answers[0]->contains("<b>denied"));
 
     onOpen = {};
-    oauth->setTimeout(std::chrono::milliseconds(150));
+    oauth->setTimeout(std::chrono::milliseconds(1200));
     auto timedOut = QCoro::waitFor(oauth->startAuthorization(QStringLiteral("c"), QStringLiteral("s")));
-    EXPECT_EQ(timedOut.error().message(), QStringLiteral("Authorization timed out after 120 seconds"));
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(timedOut.error().kind(), CloudError::Kind::signInTimedOut);
+    // A time-out of the sign-in, not a failure to sign a request.
+    EXPECT_EQ(timedOut.error().localizedDescription(),
+              QStringLiteral("Google sign-in timed out: the browser did not come back within 1 s."));
 }
 
 TEST_F(GoogleTest, SmallFilesGoMultipartIntoAFolderFoundOrCreated) {
@@ -385,6 +393,55 @@ TEST(GoogleDriveLoopbackListenerTest, AConnectionThatClosesMidRequestLeavesNothi
     ASSERT_TRUE(waitUntil([&] { return !code.isEmpty(); }));
     EXPECT_EQ(code, QStringLiteral("abc"));
     EXPECT_EQ(listener.pendingRequestCount(), 0);
+    listener.stop();
+}
+
+// A flood of silent connections during a sign-in holds a few descriptors for a moment, and the
+// browser's redirect that comes after it is still answered.
+TEST(GoogleDriveLoopbackListenerTest, IdleConnectionsAreCappedAndTheRedirectIsStillAnswered) {
+    const auto openDescriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size();
+    };
+    GoogleDriveLoopbackListener listener(QStringLiteral("s1"));
+    const quint16 port = listener.start();
+    ASSERT_NE(port, 0);
+    const qsizetype before = openDescriptors();
+    constexpr int flood = 800;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    // Every connection beyond the few held is closed by the listener as it comes. In waves: more at
+    // once than the listen backlog would leave the kernel retrying the rest for many seconds.
+    const auto closed = [&] {
+        return std::ranges::count_if(
+            idle, [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    };
+    for (int wave = 0; wave < flood / 40; ++wave) {
+        for (int i = 0; i < 40; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, port);
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] { return closed() >= qsizetype(idle.size()) - LocalListenerLimits::maxConnectionsPerPeer; },
+            10000))
+            << closed() << " of " << idle.size();
+    }
+    EXPECT_LE(listener.pendingRequestCount(), LocalListenerLimits::maxConnectionsPerPeer);
+    EXPECT_LT(openDescriptors() - before, 100);
+
+    QString code;
+    QObject::connect(&listener, &GoogleDriveLoopbackListener::codeReceived,
+                     [&](const QString& c) { code = c; });
+    QTcpSocket browser;
+    QByteArray page;
+    QObject::connect(&browser, &QTcpSocket::readyRead, [&] { page += browser.readAll(); });
+    browser.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(browser.waitForConnected(2000));
+    browser.write("GET /?code=abc&state=s1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(
+        waitUntil([&] { return code == QStringLiteral("abc") && page.startsWith("HTTP/1.1 200 OK"); }));
+
+    // What stays silent goes after the idle time.
+    EXPECT_TRUE(waitUntil([&] { return listener.pendingRequestCount() == 0; },
+                          2 * LocalListenerLimits::idleTimeoutMs + 2000));
     listener.stop();
 }
 

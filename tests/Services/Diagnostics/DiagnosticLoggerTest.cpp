@@ -179,3 +179,18 @@ TEST_F(DiagnosticLoggerTest, LoggedErrorsLoseTheQueriesOfTheirUrls) {
 }
 
 } // namespace
+
+// A link planted where the day's file goes is not followed: nothing reaches what it points to.
+TEST_F(DiagnosticLoggerTest, ADayFileThatIsALinkIsRefused) {
+    QDir().mkpath(folder);
+    const QString target = home.filePath(QStringLiteral("elsewhere.txt"));
+    writeTestFile(target, "kept\n");
+    ASSERT_TRUE(QFile::link(target, todayFile()));
+    logger.log(DiagnosticLogLevel::info, DiagnosticLogCategory::system, QStringLiteral("secret-ish"));
+    logger.flush();
+    EXPECT_EQ(readTestFile(target), "kept\n");
+
+    QFile::remove(todayFile());
+    logger.log(DiagnosticLogLevel::info, DiagnosticLogCategory::system, QStringLiteral("after"));
+    EXPECT_TRUE(read(todayFile()).contains(QStringLiteral("] after\n"))) << "a real file is written again";
+}

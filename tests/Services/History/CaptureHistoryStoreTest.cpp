@@ -72,6 +72,14 @@ TEST_F(CaptureHistoryStoreTest, SameFileTwiceIsRemovedAndRepointedTogether) {
     ASSERT_TRUE(
         waitUntil([&] { return !store->records().isEmpty() && store->records().front().filePath == b; }));
     EXPECT_EQ(store->records().front().fileName, QStringLiteral("b.png"));
+    // Moved onto a file of its own (an export out of the temporary folder): the row takes its size.
+    const QString c = f.home.filePath(QStringLiteral("c.mp4"));
+    writeTestFile(c, QByteArray(12345, 'x'));
+    EXPECT_EQ(store->updateFilePath(b, c), 2);
+    ASSERT_TRUE(
+        waitUntil([&] { return !store->records().isEmpty() && store->records().front().filePath == c; }));
+    EXPECT_EQ(store->records().front().fileSize, 12345);
+    store->updateFilePath(c, b);
     store->removeByFilePath(b);
     EXPECT_EQ(f.rowCount(), 0);
     const auto removed = f.logger.entries(QStringLiteral("Capture history record removed by file path"));
@@ -222,12 +230,20 @@ TEST(CaptureHistoryStoreRows, AnUndecodableRowIsSkippedAndTheRestListed) {
         EXPECT_EQ(skippedRows.front(), QStringLiteral("10"));
         ASSERT_TRUE(store->fetchAllRecords());
         EXPECT_EQ(store->fetchAllRecords()->size(), 9);
+        // Each read leaves the row out again, but says so only the first time.
+        const auto skipLines = [&] {
+            return std::ranges::count_if(fixture.logger.entries(), [](const auto& e) {
+                return e.message.startsWith(QStringLiteral("Capture history row skipped"));
+            });
+        };
+        EXPECT_EQ(skipLines(), 1);
 
         fixture.insertRow(QStringLiteral("/later.png"), now.addSecs(5));
         ASSERT_TRUE(waitUntil([&] { return store->records().size() == 10; }));
         EXPECT_EQ(store->records().front().fileName, QStringLiteral("later.png"));
         EXPECT_FALSE(logged(fixture.logger, QStringLiteral("Capture history database observation failed")));
         EXPECT_EQ(fixture.rowCount(), 11); // the bad row stays in the file
+        EXPECT_EQ(skipLines(), 1);
     }
 }
 

@@ -213,3 +213,77 @@ TEST(URLSession, ResponseCapCountsArrivingBytesAndEndsNormallyAtEndOfStream) {
         }
     }
 }
+
+// Redirects are followed by hand: a same-origin one keeps the body where the status says so, a
+// plain request may move to another port, a request with a credential or body may not.
+TEST(URLSession, FollowsRedirectsByTheirStatusAndKeepsCredentialsOnTheirOrigin) {
+    LocalHTTPServer other([](const LocalHTTPServer::Request&) {
+        return LocalHTTPServer::Response{200, "arrived", {}};
+    });
+    LocalHTTPServer server;
+    URLSession session;
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QByteArray authorization;
+        int status;
+        bool toOtherPort;
+        QByteArray finalMethod; // empty: refused, nothing sent to the target
+        QByteArray finalBody;
+    };
+    const Case cases[] = {
+        {"307 keeps method and body", "POST", {}, 307, false, "POST", "payload"},
+        {"308 keeps PUT and body", "PUT", "Bearer t", 308, false, "PUT", "payload"},
+        {"303 turns into GET", "POST", {}, 303, false, "GET", {}},
+        {"302 turns a POST into GET", "POST", {}, 302, false, "GET", {}},
+        {"plain GET to another port", "GET", {}, 302, true, "GET", {}},
+        {"GET with a token to another port", "GET", "Bearer t", 302, true, {}, {}},
+        {"body to another port", "PUT", {}, 307, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl target = (c.toOtherPort ? other : server).url(QStringLiteral("/moved"));
+        server.setHandler([&](const LocalHTTPServer::Request& r) -> LocalHTTPServer::Response {
+            if (r.target == "/moved")
+                return {200, "arrived", {}};
+            return {c.status, {}, {{"Location", target.toEncoded()}}};
+        });
+        const qsizetype otherBefore = other.requests().size();
+        URLRequest request(server.url(QStringLiteral("/start")));
+        request.httpMethod = c.method;
+        if (c.method != "GET")
+            request.httpBody = "payload";
+        if (!c.authorization.isEmpty())
+            request.setValue(c.authorization, "Authorization");
+        auto result = QCoro::waitFor(session.data(request));
+        if (c.finalMethod.isEmpty()) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().code, URLError::Code::redirectRefused);
+            EXPECT_EQ(result.error().detail, target.host() + u':' + QString::number(target.port()));
+            EXPECT_EQ(other.requests().size(), otherBefore);
+            continue;
+        }
+        ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+        EXPECT_EQ(result->first, "arrived");
+        EXPECT_EQ(result->second.url, target);
+        const auto& arrived = (c.toOtherPort ? other : server).requests().last();
+        EXPECT_EQ(arrived.method, c.finalMethod);
+        EXPECT_EQ(arrived.body, c.finalBody);
+        EXPECT_EQ(arrived.header("Authorization"), c.authorization);
+    }
+
+    // A redirect that never ends fails after the limit; one not followed comes back as it is.
+    server.setHandler([&](const LocalHTTPServer::Request&) -> LocalHTTPServer::Response {
+        return {302, {}, {{"Location", "/again"}}};
+    });
+    const qsizetype before = server.requests().size();
+    auto loop = QCoro::waitFor(session.data(URLRequest(server.url(QStringLiteral("/start")))));
+    ASSERT_FALSE(loop);
+    EXPECT_EQ(loop.error().code, URLError::Code::httpTooManyRedirects);
+    EXPECT_EQ(server.requests().size() - before, URLSession::maximumRedirects + 1);
+    URLRequest manual(server.url(QStringLiteral("/start")));
+    manual.followsRedirects = false;
+    auto kept = QCoro::waitFor(session.data(manual));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->second.statusCode, 302);
+}

@@ -1,6 +1,8 @@
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -154,45 +156,78 @@ TEST(AppLanguageManager, RelaunchIsNeededOnlyForAnotherEffectiveLanguage) {
     EXPECT_FALSE(manager->requiresRelaunch("zh-Hant"));
 }
 
-TEST(AppLanguageManager, RelaunchStartsThisExecutableAndQuits) {
+// The new process comes from this process's own file, under its program name, once the quit is
+// certain; a start that fails, or a program file that is gone, keeps this process running.
+TEST(AppLanguageManager, RelaunchStartsThisExecutableUnderItsNameAndQuits) {
     Fixture f;
     auto manager = f.manager();
-    QString program;
+    QString program, argv0;
     QProcessEnvironment environment;
     int quits = 0;
-    manager->setLauncher(
-        [&](const QString& p, const QProcessEnvironment& e) -> std::expected<qint64, QString> {
-            program = p;
-            environment = e;
-            return 4242;
-        });
-    manager->setTerminator([&] { ++quits; });
+    QStringList cancelledWith;
+    manager->setLauncher([&](const QString& p, const QString& name,
+                             const QProcessEnvironment& e) -> std::expected<qint64, QString> {
+        program = p;
+        argv0 = name;
+        environment = e;
+        return 4242;
+    });
+    manager->setTerminator([&](auto handOver, auto onCancelled) {
+        if (const auto failure = handOver()) {
+            cancelledWith << *failure;
+            onCancelled(*failure);
+        } else {
+            ++quits;
+        }
+    });
+    manager->setExecutable(QCoreApplication::applicationFilePath(), "/opt/bin/zurivedizoduvu");
     manager->selectLanguage("de");
     ASSERT_TRUE(manager->relaunchApplication());
-    EXPECT_EQ(program, "/proc/self/exe");
+    EXPECT_EQ(program, QCoreApplication::applicationFilePath());
+    EXPECT_EQ(argv0, "/opt/bin/zurivedizoduvu");
     EXPECT_EQ(AppLanguageManager::relaunchedFromProcess(environment), QCoreApplication::applicationPid());
     EXPECT_EQ(quits, 1);
 
-    // A failed start keeps this process running and the stored choice in place.
-    manager->setLauncher([](const QString&, const QProcessEnvironment&) -> std::expected<qint64, QString> {
-        return std::unexpected(QStringLiteral("No such file"));
+    int failures = 0;
+    QObject::connect(manager.get(), &AppLanguageManager::relaunchFailed, [&](const AppRelaunchError& e) {
+        ++failures;
+        EXPECT_EQ(e.localizedDescription(), "No such file");
     });
-    const auto failed = manager->relaunchApplication();
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().localizedDescription(), "No such file");
+    manager->setLauncher(
+        [](const QString&, const QString&, const QProcessEnvironment&) -> std::expected<qint64, QString> {
+            return std::unexpected(QStringLiteral("No such file"));
+        });
+    ASSERT_TRUE(manager->relaunchApplication());
+    EXPECT_TRUE(waitUntil([&] { return failures == 1; }));
+    EXPECT_EQ(cancelledWith, QStringList{"No such file"});
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(f.storedOnDisk(), QVariant(QVariantList{"de"}));
+
+    // A program file that is gone is found before anything is asked.
+    manager->setExecutable("/nonexistent/zurivedizoduvu-app", "zurivedizoduvu");
+    const auto gone = manager->relaunchApplication();
+    ASSERT_FALSE(gone);
+    EXPECT_TRUE(gone.error().localizedDescription().contains("/nonexistent/zurivedizoduvu-app"));
+    EXPECT_EQ(quits, 1);
 }
 
-TEST(AppLanguageManager, DefaultLauncherStartsADetachedProcessOrReportsWhy) {
-    const auto started =
-        AppLanguageManager::startDetached("/bin/true", QProcessEnvironment::systemEnvironment());
+TEST(AppLanguageManager, DefaultLauncherStartsADetachedProcessUnderItsNameOrReportsWhy) {
+    QTemporaryDir dir;
+    const QString seen = dir.filePath("argv0");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZR_ARGV0_FILE", seen);
+    // A bash reading no script runs $BASH_ENV first, where $0 is the argv[0] it was given.
+    writeTestFile(dir.filePath("probe.sh"), "printf %s \"$0\" > \"$ZR_ARGV0_FILE\"\n");
+    env.insert("BASH_ENV", dir.filePath("probe.sh"));
+    const auto started = AppLanguageManager::startDetached("/bin/bash", "kept-name", env);
     ASSERT_TRUE(started) << started.error().toStdString();
     EXPECT_GT(*started, 0);
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(seen) && !readTestFile(seen).isEmpty(); }));
+    EXPECT_EQ(readTestFile(seen), "kept-name");
     const auto missing =
-        AppLanguageManager::startDetached("/nonexistent/zr", QProcessEnvironment::systemEnvironment());
+        AppLanguageManager::startDetached("/nonexistent/zr", "zr", QProcessEnvironment::systemEnvironment());
     ASSERT_FALSE(missing);
-    EXPECT_FALSE(missing.error().isEmpty());
+    EXPECT_TRUE(missing.error().contains("/nonexistent/zr"));
 
     QProcessEnvironment environment;
     EXPECT_FALSE(AppLanguageManager::relaunchedFromProcess(environment));

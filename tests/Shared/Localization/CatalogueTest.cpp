@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 ZR_TESTS_IN_ENGLISH();
@@ -94,7 +95,7 @@ TEST(L10nCatalogue, CompiledTablesHoldTheSourceTextsExactly) {
 }
 
 TEST(L10nCatalogue, EveryAccessorGivesItsEnglishText) {
-    ASSERT_EQ(accessorCases().size(), 1565u);
+    ASSERT_EQ(accessorCases().size(), 1583u);
     int failures = 0;
     for (const auto& c : accessorCases()) {
         const QString text = c.call();
@@ -118,6 +119,65 @@ TEST(L10nCatalogue, NoTextNamesAnotherSystemsFrameworks) {
                 << QString::fromUtf16(c.key).toStdString() << " names " << name;
 }
 
+// No text in any language speaks of another platform's desktop: its menu bar, Dock, Finder,
+// settings application, Accessibility permission or Fn key, its modifier and key symbols, or its
+// trackpad gestures. Nothing is kept: the Parts' meanings hold in this desktop's words (the tray,
+// the touchpad, "Backspace"); keys and accessor names are identifiers and are not read.
+TEST(L10nCatalogue, NoTextInAnyLanguageSpeaksOfAnotherDesktop) {
+    // The other platform's own names, as it writes them ("the system settings" is any desktop's).
+    const QStringList names{"Dock", "Finder", "System Settings", "System Preferences"};
+    const QStringList everywhere{"accessibility permission",
+                                 "two-finger",
+                                 "trackpad",
+                                 "\u2318",
+                                 "\u2325",
+                                 "\u2303",
+                                 "\u232B",
+                                 "\u238B",
+                                 "\u21A9",
+                                 "\u21E5",
+                                 "\u2196",
+                                 "\u2198",
+                                 "\u21DE",
+                                 "\u21DF",
+                                 "\u2326"};
+    const QRegularExpression fnKey(QStringLiteral("\\bfn\\b"), QRegularExpression::CaseInsensitiveOption);
+    // The menu bar as each language names it.
+    const QHash<QString, QStringList> menuBar{{"en", {"menu bar"}},
+                                              {"de", {"Menüleiste"}},
+                                              {"fr", {"barre de menus"}},
+                                              {"es", {"barra de menús"}},
+                                              {"ja", {"メニューバー"}},
+                                              {"ko", {"메뉴 막대"}},
+                                              {"ru", {"панель меню", "панели меню"}},
+                                              {"vi", {"thanh menu"}},
+                                              {"zh-Hans", {"菜单栏"}},
+                                              {"zh-Hant", {"選單列"}}};
+    QList<std::pair<QString, Rows>> languages{
+        {"en", compiledRows(L10n::detail::catalogue, L10n::detail::catalogueCount)}};
+    for (int i = 0; i < L10n::detail::translationCount; ++i) {
+        const auto& t = L10n::detail::translations[i];
+        if (menuBar.contains(t.language().toString())) // not the test-only language
+            languages.append({t.language().toString(), compiledRows(t.entries(), t.count)});
+    }
+    ASSERT_EQ(languages.size(), 10);
+    for (const auto& [language, rows] : languages) {
+        const QStringList words = everywhere + menuBar.value(language);
+        for (const auto& [key, text] : rows) {
+            for (const QString& name : names)
+                EXPECT_FALSE(text.contains(name))
+                    << language.toStdString() << " " << key.toStdString() << " names " << name.toStdString()
+                    << ": " << text.toStdString();
+            for (const QString& word : words)
+                EXPECT_FALSE(text.contains(word, Qt::CaseInsensitive))
+                    << language.toStdString() << " " << key.toStdString() << " says \"" << word.toStdString()
+                    << "\": " << text.toStdString();
+            EXPECT_FALSE(text.contains(fnKey))
+                << language.toStdString() << " " << key.toStdString() << ": " << text.toStdString();
+        }
+    }
+}
+
 TEST(L10nCatalogue, EveryKeyIsInTheEnglishTableItsPrefixSelects) {
     const auto& bundle = LocalizationBundle::main();
     QSet<QString> keys;
@@ -131,12 +191,12 @@ TEST(L10nCatalogue, EveryKeyIsInTheEnglishTableItsPrefixSelects) {
             ++perTable[*table];
         keys.insert(key);
     }
-    EXPECT_EQ(keys.size(), 1557); // the aliases read keys of the general pane
+    EXPECT_EQ(keys.size(), 1575); // the aliases read keys of the general pane
     // Accessor keys per table (the groups other parts of the application declare come later).
     const QHash<QString, int> expected{
-        {"Capture", 292}, {"Cloud", 214},     {"Settings", 208},  {"Annotate", 202},   {"VideoEditor", 129},
-        {"Common", 112},  {"Shortcuts", 110}, {"Recording", 97},  {"QuickAccess", 70}, {"Onboarding", 77},
-        {"Combine", 22},  {"Menubar", 8},     {"Permissions", 9}, {"WhatsNew", 7},
+        {"Capture", 292}, {"Cloud", 228},     {"Settings", 209},   {"Annotate", 202},   {"VideoEditor", 129},
+        {"Common", 115},  {"Shortcuts", 109}, {"Recording", 97},   {"QuickAccess", 70}, {"Onboarding", 77},
+        {"Combine", 22},  {"Menubar", 8},     {"Permissions", 10}, {"WhatsNew", 7},
     };
     EXPECT_EQ(perTable, expected);
 }

@@ -42,6 +42,9 @@ void AspectRatioOptionButton::applyLook() {
     font.setWeight(m_isSelected ? QFont::DemiBold : QFont::Medium);
     look.font = font;
     look.centred = true;
+    // Three to a row in the video editor's 240-point column, a scroll bar beside them: the label
+    // needs the room more than the margins do.
+    look.horizontalPadding = 4;
     look.minimumHeight = 30;
     setLook(look);
 }

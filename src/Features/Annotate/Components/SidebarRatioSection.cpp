@@ -28,8 +28,9 @@ SidebarRatioSection::SidebarRatioSection(QWidget* parent) : QWidget(parent) {
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setFixedSize(22, 16);
-        b->setIcon(QIcon(QPixmap::fromImage(
-            SymbolImage::image(systemImageName(o), 12, SidebarColors::labelPrimary(), devicePixelRatioF()))));
+        // Drawn: the frame's shape is the point, and the theme's rectangle icon is one square for both.
+        b->setIcon(QIcon(QPixmap::fromImage(SymbolImage::drawnImage(
+            systemImageName(o), 12, SidebarColors::labelPrimary(), devicePixelRatioF()))));
         b->setToolTip(L10n::AnnotateUI::toggleAspectRatioOrientation());
         b->setAccessibleName(L10n::AnnotateUI::toggleAspectRatioOrientation());
         b->setAccessibleDescription(toRaw(o));

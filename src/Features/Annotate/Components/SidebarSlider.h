@@ -2,9 +2,9 @@
 
 #include <QSlider>
 
-// The sidebar's horizontal slider over 0…steps, named for the accessibility tree. The wheel
-// scrolls the sidebar's column unless the slider holds the keyboard focus (a click or Tab gives it),
-// so scrolling past a slider never changes the image.
+// The horizontal slider of both editors' side columns, over 0…steps unless its owner sets another
+// range, named for the accessibility tree. The wheel scrolls the column unless the slider holds the
+// keyboard focus (a click or Tab gives it), so scrolling past a slider never changes the document.
 class SidebarSlider : public QSlider {
     Q_OBJECT
 public:

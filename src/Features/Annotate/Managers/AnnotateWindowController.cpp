@@ -15,6 +15,7 @@
 #include "Features/Preferences/CombineSaveAsEditPreference.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 
@@ -616,6 +617,8 @@ QCoro::Task<void> AnnotateWindowController::saveInBackground(
     AnnotateEditorServices& services, SessionCache cache, std::optional<AnnotateRenderSnapshot> snapshot,
     std::optional<QUuid> itemId, std::optional<quint64> generation, QUrl url,
     std::optional<AnnotationSessionData> session, bool runsAfterCaptureCopy) {
+    // The window is gone already; a quit waits for the file.
+    const AppTermination::Hold saving = AppTermination::shared().hold(QStringLiteral("annotation save"));
     const QString name = fileName(url);
     const auto keepEdits = [&] {
         // The edits stay in memory so that reopening restores them.

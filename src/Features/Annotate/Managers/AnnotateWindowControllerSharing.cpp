@@ -9,6 +9,7 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
+#include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Cloud/CloudObjectCleanup.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -229,35 +229,40 @@ void AnnotateWindowController::requestCloudUpload() {
 
 std::optional<QUrl> AnnotateWindowController::writeTemporaryRender(const QImage& image,
                                                                    const QString& prefix) {
-    const QString path = QDir(QDir::tempPath())
-                             .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                                       QStringLiteral(".png"));
-    const QUrl url = QUrl::fromLocalFile(path);
-    if (!m_services.writeImage(image, url)) {
+    // Other users must not read what leaves the editor, and none of it outlives the instance.
+    const auto path = SharedRenderFolder::reserveFile(prefix, QStringLiteral(".png"));
+    if (!path) {
         logErrorMessage(DiagnosticLogCategory::cloud, QStringLiteral("Annotate temp render write failed"));
         return std::nullopt;
     }
+    const QUrl url = QUrl::fromLocalFile(*path);
+    if (!m_services.writeImage(image, url)) {
+        logErrorMessage(DiagnosticLogCategory::cloud, QStringLiteral("Annotate temp render write failed"));
+        QFile::remove(*path);
+        return std::nullopt;
+    }
+    SharedRenderFolder::restrictToOwner(*path);
     return url;
 }
 
 std::optional<QUrl> AnnotateWindowController::writeUploadRender(const QImage& image, const QUrl& source) {
     // The source's name, in a folder of its own: the cloud object is named as the file it shows.
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(uploadFolderPrefix() + QStringLiteral("XXXXXX")));
-    if (!folder.isValid()) {
+    const auto folder = SharedRenderFolder::makeSubfolder(uploadFolderPrefix());
+    if (!folder) {
         logErrorMessage(DiagnosticLogCategory::cloud, QStringLiteral("Annotate temp render write failed"));
         return std::nullopt;
     }
-    folder.setAutoRemove(false);
     const QFileInfo info(source.toLocalFile());
     const QString name = AnnotateSourceWriting::writableFormat(source)
                              ? info.fileName()
                              : info.completeBaseName() + QStringLiteral(".png");
-    const QUrl url = QUrl::fromLocalFile(QDir(folder.path()).filePath(name));
+    const QUrl url = QUrl::fromLocalFile(QDir(*folder).filePath(name));
     if (!m_services.writeImage(image, url)) {
         logErrorMessage(DiagnosticLogCategory::cloud, QStringLiteral("Annotate temp render write failed"));
-        QDir(folder.path()).removeRecursively();
+        QDir(*folder).removeRecursively();
         return std::nullopt;
     }
+    SharedRenderFolder::restrictToOwner(url.toLocalFile());
     return url;
 }
 

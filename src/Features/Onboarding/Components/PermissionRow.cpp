@@ -158,8 +158,10 @@ void PermissionRow::rebuildTrailing() {
     m_blockedBadge = nullptr;
 
     if (m_status.kind == PermissionRowStatus::Kind::granted) {
-        const QString text =
-            m_localization.string(QStringLiteral("permission-row.granted"), L10n::PermissionRow::granted());
+        const QString text = !m_status.label.isEmpty()
+                                 ? m_status.label
+                                 : m_localization.string(QStringLiteral("permission-row.granted"),
+                                                         L10n::PermissionRow::granted());
         m_badge = new PermissionPill(text, QStringLiteral("checkmark.circle.fill"),
                                      TD::Typography::systemFont(11), QMargins(8, 4, 8, 4), 6,
                                      withAlpha(TD::Colors::green(), 0.15), TD::Colors::green(), this);

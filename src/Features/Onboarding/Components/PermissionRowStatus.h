@@ -7,7 +7,7 @@
 struct PermissionRowStatus {
     enum class Kind { needsAction, blocked, granted };
     Kind kind = Kind::granted;
-    QString label;       // blocked: why, in a word or two
+    QString label;       // blocked: why, in a word or two; granted: the badge's word when not "Granted"
     QString buttonTitle; // needsAction and blocked: the way forward
 
     static PermissionRowStatus needsAction(QString buttonTitle) {
@@ -17,6 +17,8 @@ struct PermissionRowStatus {
         return {Kind::blocked, std::move(label), std::move(buttonTitle)};
     }
     static PermissionRowStatus granted() { return {}; }
+    // What the desktop offers rather than grants (the screen, the accessibility bus).
+    static PermissionRowStatus available(QString label) { return {Kind::granted, std::move(label), {}}; }
 
     std::optional<QString> actionTitle() const {
         return kind == Kind::granted ? std::nullopt : std::optional(buttonTitle);

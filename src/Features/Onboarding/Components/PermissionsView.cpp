@@ -7,6 +7,7 @@
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/Onboarding.h"
 #include "Shared/Localization/Texts/OnboardingFlow.h"
+#include "Shared/Localization/Texts/PermissionRow.h"
 #include "TolvButton.h"
 
 #include <QGuiApplication>
@@ -29,9 +30,11 @@ QList<PermissionsView::RowModel> PermissionsView::rows(const Snapshot& s,
     const QString unavailable = text("onboarding.permissions.unavailable", O::unavailable());
     const QString refresh = text("onboarding.permissions.refresh-status", O::refreshStatus());
 
+    const PermissionRowStatus available =
+        PermissionRowStatus::available(text("permission-row.available", L10n::PermissionRow::available()));
     PermissionRowStatus screen = PermissionRowStatus::needsAction(grant);
     if (s.screenRecording == ScreenRecording::granted)
-        screen = PermissionRowStatus::granted();
+        screen = available;
     else if (s.screenRecording == ScreenRecording::blockedByIdentity)
         screen = PermissionRowStatus::blocked(unavailable, refresh);
 
@@ -68,8 +71,8 @@ QList<PermissionsView::RowModel> PermissionsView::rows(const Snapshot& s,
          simple(s.microphone)},
         {Row::accessibility, "hand.raised.fill",
          text("onboarding.permissions.accessibility", O::accessibility()),
-         text("onboarding.permissions.optional-global-shortcuts", O::optionalForGlobalShortcuts()), false,
-         simple(s.accessibility)},
+         text("onboarding.permissions.optional-element-capture", O::optionalForElementCapture()), false,
+         s.accessibility ? available : PermissionRowStatus::needsAction(grant)},
         {Row::notifications, "bell.badge.fill",
          text("onboarding.permissions.notifications", F::notifications()),
          text("onboarding.permissions.optional-notifications", F::optionalNotifications()), false,

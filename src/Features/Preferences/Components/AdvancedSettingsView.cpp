@@ -152,7 +152,7 @@ AdvancedSettingsView::AdvancedSettingsView(Dependencies deps, QWidget* parent)
                                         L10n::PreferencesAdvanced::diagnosticLoggingDescription(),
                                         std::nullopt, m_diagnostics));
     m_retention = new QSpinBox;
-    m_retention->setSuffix(QStringLiteral("d"));
+    m_retention->setSuffix(QLatin1Char(' ') + L10n::PreferencesGeneral::daysUnit());
     m_retention->setFixedWidth(120);
     m_retention->setAlignment(Qt::AlignRight);
     auto* retention =

@@ -80,17 +80,23 @@ QSize AppearanceThumbnailView::sizeHint() const {
 
 void AppearanceThumbnailView::windowPreview(QPainter& painter, const QRectF& rect, bool isDark) {
     const ThumbnailColors c = colorsFor(isDark);
-    // Title bar: three 6-point lights, 4 apart, inside margins of 6 across and 5 down.
+    // Title bar with a Linux desktop's window buttons at its right: minimise, maximise and close
+    // as 6-point marks, 4 apart, inside margins of 6 across and 5 down.
     const QRectF titleBar(rect.left(), rect.top(), rect.width(), 5 + 6 + 5);
     painter.fillRect(titleBar, c.titleBar);
-    const QColor lights[] = {QColor(255, 59, 48), QColor(255, 204, 0), QColor(52, 199, 89)};
-    for (int i = 0; i < 3; ++i) {
-        QColor light = lights[i];
-        light.setAlphaF(0.9f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(light);
-        painter.drawEllipse(QRectF(titleBar.left() + 6 + i * 10, titleBar.top() + 5, 6, 6));
-    }
+    painter.save();
+    painter.setPen(QPen(thumbnailOverlay(isDark, 0.55), 1.0, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    const auto button = [&](int fromRight) {
+        return QRectF(titleBar.right() - 6 - 6 - fromRight * 10, titleBar.top() + 5, 6, 6)
+            .adjusted(0.5, 0.5, -0.5, -0.5);
+    };
+    const QRectF minimise = button(2), maximise = button(1), close = button(0);
+    painter.drawLine(QPointF(minimise.left(), minimise.bottom()), minimise.bottomRight());
+    painter.drawRect(maximise);
+    painter.drawLine(close.topLeft(), close.bottomRight());
+    painter.drawLine(close.topRight(), close.bottomLeft());
+    painter.restore();
     const QRectF body(rect.left(), titleBar.bottom(), rect.width(), rect.bottom() - titleBar.bottom());
     const QRectF sidebar(body.left(), body.top(), 22, body.height());
     painter.fillRect(sidebar, c.sidebar);

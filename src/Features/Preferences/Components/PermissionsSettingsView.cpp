@@ -82,11 +82,19 @@ PermissionsSettingsView::RowState PermissionsSettingsView::grantedState(bool gra
     return {L10n::Common::notGranted(), QStringLiteral("xmark.circle.fill"), orange, description};
 }
 
+PermissionsSettingsView::RowState PermissionsSettingsView::availableState(bool available,
+                                                                          const QString& description) {
+    if (available)
+        return {L10n::PermissionRow::available(), QStringLiteral("checkmark.circle.fill"), green,
+                description};
+    return {L10n::Onboarding::unavailable(), QStringLiteral("xmark.circle.fill"), orange, description};
+}
+
 PermissionsSettingsView::RowState
 PermissionsSettingsView::screenRecordingState(const ScreenRecordingPermissionStatus& status) {
     using Kind = ScreenRecordingPermissionStatus::Kind;
     if (status.kind() != Kind::grantedButUnavailableDueToAppIdentity)
-        return grantedState(status.kind() == Kind::granted, L10n::Onboarding::requiredForCaptures());
+        return availableState(status.kind() == Kind::granted, L10n::Onboarding::requiredForCaptures());
     // A Wayland session is this platform's one identity issue; its own text says what to do.
     return {L10n::Onboarding::unavailable(), QStringLiteral("exclamationmark.triangle.fill"), orange,
             status.summary().isEmpty() ? L10n::Onboarding::screenRecordingIdentityBlocked()
@@ -130,7 +138,7 @@ PermissionsSettingsView::PermissionsSettingsView(Dependencies deps, QWidget* par
          requiredForCaptures(), true},
         {Row::saveFolder, "folder.fill", saveFolder(), requiredForCaptures(), true},
         {Row::microphone, "mic.fill", microphone(), optionalForVoiceRecording(), false},
-        {Row::accessibility, "hand.raised.fill", accessibility(), optionalForGlobalShortcuts(), false},
+        {Row::accessibility, "hand.raised.fill", accessibility(), optionalForElementCapture(), false},
     };
     for (const Spec& spec : specs) {
         auto* controls = new QWidget;
@@ -211,7 +219,7 @@ void PermissionsSettingsView::checkAllPermissions() {
     PermissionStatus& permissions = *m_deps.permissions;
     showState(Row::microphone, microphoneState(permissions.microphone()));
     showState(Row::accessibility,
-              grantedState(permissions.accessibility(), L10n::Onboarding::optionalForGlobalShortcuts()));
+              availableState(permissions.accessibility(), L10n::Onboarding::optionalForElementCapture()));
     m_deps.fileAccess->ensureExportLocationInitialized();
     const bool folder = permissions.saveFolder(m_deps.fileAccess->exportLocationPath()) ==
                         PermissionStatus::SaveFolder::granted;

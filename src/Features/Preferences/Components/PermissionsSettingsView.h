@@ -43,6 +43,8 @@ public:
     static RowState screenRecordingState(const ScreenRecordingPermissionStatus& status);
     static RowState microphoneState(PermissionStatus::Microphone microphone);
     static RowState grantedState(bool granted, const QString& description);
+    // The screen and the accessibility bus are offered by the desktop, not granted to us.
+    static RowState availableState(bool available, const QString& description);
 
     explicit PermissionsSettingsView(Dependencies deps, QWidget* parent = nullptr);
 

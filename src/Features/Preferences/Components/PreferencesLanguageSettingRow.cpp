@@ -32,6 +32,18 @@ PreferencesLanguageSettingRow::PreferencesLanguageSettingRow(AppLanguageManager&
             [this](int index) { selectLanguage(m_picker->itemData(index).toString()); });
     connect(&m_manager, &AppLanguageManager::selectedLanguageIdentifierChanged, this,
             &PreferencesLanguageSettingRow::syncFromManager);
+    // The relaunch goes on after the quit's questions: it can still fail, or be cancelled in one.
+    connect(&m_manager, &AppLanguageManager::relaunchFailed, this, [this](const AppRelaunchError& error) {
+        endRelaunch();
+        presentRelaunchError(error.localizedDescription());
+    });
+    connect(&m_manager, &AppLanguageManager::relaunchCancelled, this,
+            &PreferencesLanguageSettingRow::endRelaunch);
+    syncFromManager();
+}
+
+void PreferencesLanguageSettingRow::endRelaunch() {
+    m_isRelaunching = false;
     syncFromManager();
 }
 
@@ -115,8 +127,7 @@ void PreferencesLanguageSettingRow::relaunchApplication() {
         const auto result = m_manager.relaunchApplication();
         if (result)
             return; // the application is quitting; the row stays disabled until it has
-        m_isRelaunching = false;
-        syncFromManager();
+        endRelaunch();
         presentRelaunchError(result.error().localizedDescription());
     });
 }

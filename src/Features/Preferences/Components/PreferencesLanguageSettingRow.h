@@ -35,6 +35,7 @@ private:
     void syncFromManager();
     void showRelaunchConfirmation();
     void relaunchApplication();
+    void endRelaunch();
     void presentRelaunchError(const QString& description);
 
     AppLanguageManager& m_manager;

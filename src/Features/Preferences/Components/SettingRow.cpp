@@ -7,7 +7,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -19,6 +23,55 @@ void setTextColor(QLabel* label, const QColor& color) {
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
 }
+
+// A description wraps between words and, where one word is longer than the row (a path, a
+// refusal's own words), inside it: the row never grows wider than the pane.
+class DescriptionLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QMargins m = contentsMargins();
+        return laidOut(width - m.left() - m.right()).second + m.top() + m.bottom();
+    }
+    QSize minimumSizeHint() const override {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().averageCharWidth() * 8 + m.left() + m.right(),
+                fontMetrics().height() + m.top() + m.bottom()};
+    }
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const int natural = fontMetrics().horizontalAdvance(text());
+        const int width = std::min(natural, fontMetrics().averageCharWidth() * 60) + m.left() + m.right();
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect r = contentsRect();
+        laidOut(r.width()).first->draw(&painter, r.topLeft());
+    }
+
+private:
+    std::pair<std::unique_ptr<QTextLayout>, int> laidOut(int width) const {
+        auto layout = std::make_unique<QTextLayout>(text(), font());
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        double y = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout->endLayout();
+        return {std::move(layout), int(std::ceil(y))};
+    }
+};
 
 } // namespace
 
@@ -41,7 +94,8 @@ SettingRow::SettingRow(const QString& icon, const QString& title, std::optional<
     // Long translations wrap rather than push the control out of the pane.
     m_title->setWordWrap(true);
     texts->addWidget(tooltip ? hint(m_title, *tooltip, HintVariant::icon) : m_title);
-    m_description = new QLabel(this);
+    m_description = new DescriptionLabel(this);
+    m_description->setTextFormat(Qt::PlainText);
     m_description->setFont(Typography::systemFont(captionPointSize));
     m_description->setWordWrap(true);
     texts->addWidget(m_description);

@@ -239,15 +239,20 @@ void paintSwipeZone(QPainter& p, double scale, QuickAccessSwipeDirection directi
         p.drawEllipse(orb.adjusted(1, 1, -1, -1));
     }
     p.restore();
-    QFont font = Typography::systemFont(caption2Size, QFont::DemiBold);
-    const QString title = QuickAccessSwipe::displayName(direction);
     const QRectF label = swipeLabelTextRect(scale, direction);
-    if (QFontMetricsF(font).horizontalAdvance(title) > label.width())
-        font.setPointSizeF(caption2Size * 0.8);
+    const auto [shown, font] = swipeZoneTitle(QuickAccessSwipe::displayName(direction), label.width());
     p.setFont(font);
     p.setPen(active ? PlatformColors::primary(palette) : withOpacity(PlatformColors::primary(palette), 0.3));
-    p.drawText(label, Qt::AlignCenter, QFontMetricsF(font).elidedText(title, Qt::ElideRight, label.width()));
+    p.drawText(label, Qt::AlignCenter, shown);
     p.restore();
+}
+
+std::pair<QString, QFont> swipeZoneTitle(const QString& title, double width) {
+    QFont font = Typography::systemFont(caption2Size, QFont::DemiBold);
+    if (QFontMetricsF(font).horizontalAdvance(title) > width)
+        font.setPointSizeF(caption2Size * 0.8);
+    // Shortened in the middle: the two directions' titles differ at their ends ("Swipe Left").
+    return {QFontMetricsF(font).elidedText(title, Qt::ElideMiddle, width), font};
 }
 
 void paintSwipeArrow(QPainter& p, const QuickAccessPreviewGeometry::Arrow& arrow,

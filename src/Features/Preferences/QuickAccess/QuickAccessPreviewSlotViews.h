@@ -4,10 +4,12 @@
 #include "Features/QuickAccess/Models/QuickAccessSwipe.h"
 #include "QuickAccessPreviewGeometry.h"
 
+#include <QFont>
 #include <QPalette>
 #include <QRectF>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -35,6 +37,9 @@ QString slotTooltip(QuickAccessActionSlot slot, Action action);
 QString swipeActionTitle(Action action);
 QString swipeTooltip(QuickAccessSwipeDirection direction, Action action);
 QString swipeAccessibleName(QuickAccessSwipeDirection direction, Action action);
+// A swipe target's title as it shows in `width` points, and its font: smaller when it does not fit,
+// then shortened in the middle, so that both directions stay told apart.
+std::pair<QString, QFont> swipeZoneTitle(const QString& title, double width);
 // A swipe target: its orb (scaled 1.1 while active) over the direction's title.
 void paintSwipeZone(QPainter& p, double scale, QuickAccessSwipeDirection direction, Action action,
                     bool targeted, bool highlighted, const QPalette& palette);

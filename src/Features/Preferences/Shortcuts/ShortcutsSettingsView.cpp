@@ -9,6 +9,7 @@
 #include "Features/Shortcuts/ShortcutValidationService.h"
 #include "HistoryToggleModeShortcutStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "PreferencesGuideStep.h"
 #include "ReadOnlyShortcutRow.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
@@ -678,9 +679,9 @@ void ShortcutsSettingsView::buildReferenceSection() {
         {"square.and.arrow.down.on.square", O::saveAs(), editorKeys(1, command | shift)},
         {"arrow.uturn.backward", O::undo(), editorKeys(6, command)},
         {"arrow.uturn.forward", O::redo(), editorKeys(6, command | shift)},
-        {"trash", O::deleteAnnotation(), QStringLiteral("\u232B")},
-        {"escape", O::cancelDeselect(), QStringLiteral("\u238B")},
-        {"return", O::confirmCrop(), QStringLiteral("\u21A9")},
+        {"trash", O::deleteAnnotation(), ShortcutConfig::keyCodeToDisplayString(VirtualKey::deleteKey)},
+        {"escape", O::cancelDeselect(), ShortcutConfig::keyCodeToDisplayString(VirtualKey::escape)},
+        {"return", O::confirmCrop(), ShortcutConfig::keyCodeToDisplayString(VirtualKey::returnKey)},
         {"arrow.up.arrow.down.arrow.left.arrow.right", O::nudgeAnnotation(), arrows},
         {"arrow.up.arrow.down.arrow.left.arrow.right", O::nudgeTenPixels(),
          QStringLiteral("Shift ") + arrows},

@@ -25,6 +25,7 @@ class QuickAccessCountdownTimerClock;
 class QuickAccessHoverShortcutRegistry;
 class QuickAccessSwipeActionStore;
 class QuickAccessTrackpadSwipeModeStore;
+class RecordingMetadataStoring;
 class SandboxFileAccessing;
 class SoundManager;
 class TempCaptureManager;
@@ -42,6 +43,7 @@ public:
         std::unique_ptr<QuickAccessPanelControlling> panel;
         QuickAccessCountdownTimerClock* clock = nullptr; // null: the continuous clock
         TempCaptureManager* tempCaptureManager = nullptr;
+        RecordingMetadataStoring* recordingMetadata = nullptr; // null: a deleted video keeps its metadata
         SandboxFileAccessing* fileAccess = nullptr;
         QuickAccessHistory* history = nullptr;
         QuickAccessClipboard* clipboard = nullptr;
@@ -163,6 +165,7 @@ public:
     QuickAccessPanelControlling& panelController() const { return *m_deps.panel; }
     // The capture services hand in what they own after the stack exists.
     void setTempCaptureManager(TempCaptureManager* manager);
+    void setRecordingMetadata(RecordingMetadataStoring* store) { m_deps.recordingMetadata = store; }
     QString tempCaptureDirectory() const;
     void setEditedCaptureCopier(std::function<void(CaptureType, const QUrl&)> copier) {
         m_deps.copyEditedCapture = std::move(copier);

@@ -5,6 +5,7 @@
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/CaptureServiceInterfaces.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessing.h"
@@ -173,17 +174,24 @@ void QuickAccessManager::deleteItem(const QUuid& id) {
     if (isTemp)
         return;
     FileManager* fileManager = m_deps.fileManager;
+    RecordingMetadataStoring* metadata = found->isVideo() ? m_deps.recordingMetadata : nullptr;
     QMetaObject::invokeMethod(
         this,
-        [fileManager, url] {
+        [fileManager, metadata, url] {
             if (!fileManager)
                 return;
             const auto trashed = fileManager->moveToTrash(url.toLocalFile());
-            if (!trashed)
+            if (!trashed) {
                 logErrorMessage(DiagnosticLogCategory::fileAccess,
                                 QStringLiteral("Quick access delete failed"),
                                 LogContext{{QStringLiteral("fileName"), url.fileName()},
                                            {QStringLiteral("error"), trashed.error()}});
+                return;
+            }
+            // The cursor samples and audio tracks go with the movie; a failure leaves the entry
+            // to the stale clean-up.
+            if (metadata)
+                (void)metadata->remove(url);
         },
         Qt::QueuedConnection);
 }

@@ -18,6 +18,7 @@
 #include "Shared/Services/SoundManager.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace {
@@ -77,6 +78,10 @@ QuickAccessManager& QuickAccessManager::shared() {
             [](const QUuid& id) { QuickAccessManager::shared().setWindowOpen(id, false); },
             [] { return QuickAccessManager::shared().tempCaptureDirectory(); },
             {}});
+        // Its windows go while the application does, not after it: this manager outlives it.
+        if (QCoreApplication::instance())
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                             QCoreApplication::instance(), [] { pins.closeAll(); });
         static QuickAccessSessionSidecars sidecars(
             AnnotationSessionStore::shared(),
             g_editorCollaborators ? *g_editorCollaborators : UnbuiltQuickAccessCollaborators::shared());

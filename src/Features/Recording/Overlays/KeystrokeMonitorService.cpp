@@ -65,20 +65,8 @@ std::optional<QString> KeystrokeMonitorService::format(const KeyEvent& event) {
 
 std::optional<QString> KeystrokeMonitorService::specialKeyName(std::uint32_t keyCode) {
     switch (keyCode) {
-    case VirtualKey::returnKey:
-        return QStringLiteral("\u23CE");
-    case VirtualKey::tab:
-        return QStringLiteral("\u21E5");
     case VirtualKey::space:
         return QStringLiteral("\u2423");
-    case VirtualKey::deleteKey:
-        return QStringLiteral("\u232B");
-    case VirtualKey::escape:
-        return QStringLiteral("\u238B");
-    case VirtualKey::keypadEnter:
-        return QStringLiteral("\u2324");
-    case VirtualKey::forwardDelete:
-        return QStringLiteral("\u2326");
     case VirtualKey::leftArrow:
         return QStringLiteral("\u2190");
     case VirtualKey::rightArrow:
@@ -87,14 +75,18 @@ std::optional<QString> KeystrokeMonitorService::specialKeyName(std::uint32_t key
         return QStringLiteral("\u2193");
     case VirtualKey::upArrow:
         return QStringLiteral("\u2191");
+    // The named keys show their caps as this desktop writes them.
+    case VirtualKey::returnKey:
+    case VirtualKey::tab:
+    case VirtualKey::deleteKey:
+    case VirtualKey::escape:
+    case VirtualKey::keypadEnter:
+    case VirtualKey::forwardDelete:
     case VirtualKey::home:
-        return QStringLiteral("Home");
     case VirtualKey::end:
-        return QStringLiteral("End");
     case VirtualKey::pageUp:
-        return QStringLiteral("PgUp");
     case VirtualKey::pageDown:
-        return QStringLiteral("PgDn");
+        return ShortcutConfig::keyCodeToDisplayString(keyCode);
     default:
         break;
     }

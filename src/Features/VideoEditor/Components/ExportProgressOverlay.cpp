@@ -3,14 +3,17 @@
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
@@ -43,6 +46,10 @@ ExportProgressOverlay::ExportProgressOverlay(VideoEditorState& state, QWidget* p
     setAccessibleName(QStringLiteral("exportProgressOverlay"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    m_cancel = new QPushButton(L10n::Common::cancel(), this);
+    m_cancel->setObjectName(QStringLiteral("exportCancelButton"));
+    m_cancel->setAutoDefault(true);
+    connect(m_cancel, &QPushButton::clicked, this, &ExportProgressOverlay::cancelRequested);
     m_pulse = new QTimer(this);
     m_pulse->setInterval(pulseIntervalMs);
     connect(m_pulse, &QTimer::timeout, this, [this] {
@@ -69,10 +76,14 @@ void ExportProgressOverlay::followDocument() {
         if (isHidden())
             logInfo(DiagnosticLogCategory::editor, QStringLiteral("Export progress overlay shown"));
         coverParent();
+        placeCancel();
         raise();
         show();
         // The keyboard stays with the overlay, so no shortcut of the window acts under it.
-        setFocus(Qt::OtherFocusReason);
+        if (!m_cancellable)
+            setFocus(Qt::OtherFocusReason);
+        else
+            m_cancel->setFocus(Qt::OtherFocusReason);
         m_pulse->start();
     } else {
         m_pulse->stop();
@@ -94,14 +105,43 @@ bool ExportProgressOverlay::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void ExportProgressOverlay::setCancellable(bool cancellable) {
+    m_cancellable = cancellable;
+    m_cancel->setVisible(cancellable);
+    update();
+}
+
+void ExportProgressOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCancel();
+}
+
+void ExportProgressOverlay::placeCancel() {
+    const QRectF card = cardRect();
+    const QSize hint = m_cancel->sizeHint();
+    m_cancel->setGeometry(qRound(card.center().x() - hint.width() / 2.0),
+                          qRound(card.bottom() - cardPadding - hint.height()), hint.width(), hint.height());
+}
+
+// Tab stays on the card's one button: nothing under the overlay takes the focus.
+bool ExportProgressOverlay::focusNextPrevChild(bool) {
+    if (m_cancellable)
+        m_cancel->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 bool ExportProgressOverlay::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isVisible() && m_cancellable)
+            Q_EMIT cancelRequested();
+        event->accept();
+        return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::Wheel:
-    case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
         // Nothing under the overlay is used while it shows; the events stop here.
@@ -118,7 +158,8 @@ double ExportProgressOverlay::cardHeight() const {
     const double percent = QFontMetricsF(percentFont()).height();
     const double status = QFontMetricsF(statusFont()).height();
     return 2 * cardPadding + symbol + stackSpacing + title + stackSpacing + barHeight + barStackSpacing +
-           percent + stackSpacing + status;
+           percent + stackSpacing + status +
+           (!m_cancellable ? 0 : stackSpacing + m_cancel->sizeHint().height());
 }
 
 QRectF ExportProgressOverlay::cardRect() const {

@@ -1,5 +1,6 @@
 #include "VideoExportAudioSection.h"
 
+#include "Features/Annotate/Components/SidebarSlider.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Styles/DesignTokens.h"
@@ -82,10 +83,10 @@ void VideoExportAudioSection::rebuildRows() {
         n->addWidget(label, 1);
         h->addWidget(named);
         h->addWidget(secondaryLabel(QStringLiteral("0%"), 9, QFont::Normal, line));
-        auto* slider = new QSlider(Qt::Horizontal, line);
+        // The wheel over an unfocused slider passes on: scrolling past never edits.
+        auto* slider = new SidebarSlider(role.localizedLabel(), line);
         slider->setRange(0, 2 * sliderScale);
         slider->setFixedWidth(140);
-        slider->setAccessibleName(role.localizedLabel());
         h->addWidget(slider);
         auto* percent = secondaryLabel(QString(), 11, QFont::Medium, line);
         percent->setFixedWidth(40);

@@ -36,7 +36,10 @@ QString sizeForm(QSizeF size) {
 }
 
 QString exportSizeText(const ExportSettings& settings, QSizeF naturalSize, bool dashWhenEmpty) {
-    const QSizeF size = settings.exportSize(naturalSize);
+    return sizeText(settings.exportSize(naturalSize), dashWhenEmpty);
+}
+
+QString sizeText(QSizeF size, bool dashWhenEmpty) {
     if (dashWhenEmpty && (!(size.width() > 0) || !(size.height() > 0)))
         return QStringLiteral("—");
     QString text = sizeForm(size);

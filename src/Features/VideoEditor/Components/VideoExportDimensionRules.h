@@ -27,6 +27,8 @@ inline constexpr std::array ratioPresets{ExportDimensionPreset::ratio1x1, Export
 QString sizeForm(QSizeF size);
 // The export size with its ratio, "1920 × 1080 (16:9)"; "—" for an empty size when `dashWhenEmpty`.
 QString exportSizeText(const ExportSettings& settings, QSizeF naturalSize, bool dashWhenEmpty);
+// A size with its ratio in the same form.
+QString sizeText(QSizeF size, bool dashWhenEmpty);
 std::optional<QString> exportAspectRatioText(const ExportSettings& settings, QSizeF naturalSize);
 
 // The preset menu: Custom seeds the custom size from the source every time it is chosen.

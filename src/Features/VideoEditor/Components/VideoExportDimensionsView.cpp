@@ -1,5 +1,6 @@
 #include "VideoExportDimensionsView.h"
 
+#include "Features/VideoEditor/VideoEditorExporter.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -138,7 +139,8 @@ VideoExportDimensionsView::VideoExportDimensionsView(VideoEditorState& state, in
     green.setColor(QPalette::WindowText, withOpacity(QColor(52, 199, 89), 0.85));
     m_hint->setPalette(green);
     column->addWidget(m_hint);
-    for (auto signal : {&VideoEditorState::exportSettingsChanged, &VideoEditorState::naturalSizeChanged})
+    for (auto signal : {&VideoEditorState::exportSettingsChanged, &VideoEditorState::naturalSizeChanged,
+                        &VideoEditorState::backgroundChanged})
         connect(&state, signal, this, &VideoExportDimensionsView::refresh);
     refresh();
 }
@@ -199,7 +201,9 @@ void VideoExportDimensionsView::refresh() {
     lock.verticalPadding = 9;
     m_lock->setLook(lock);
     m_lock->setAccessibleDescription(lock.leadingSymbol);
-    m_badge->setText(DimensionRules::exportSizeText(settings, natural, m_dashForEmptySize));
+    // The movie's own size: a background's padding grows it.
+    m_badge->setText(
+        DimensionRules::sizeText(QSizeF(VideoEditorExporter::pictureSize(m_state)), m_dashForEmptySize));
     const auto ratio = DimensionRules::exportAspectRatioText(settings, natural);
     m_ratioText->setVisible(ratio.has_value());
     m_ratioText->setText(ratio.value_or(QString()));

@@ -1,5 +1,6 @@
 #include "VideoExportSettingsPanel.h"
 
+#include "Features/VideoEditor/VideoEditorExporter.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -68,7 +69,8 @@ VideoExportSettingsPanel::VideoExportSettingsPanel(VideoEditorState& state, QWid
     setFileSizeColumn(sizeColumn);
 
     for (auto signal : {&VideoEditorState::exportSettingsChanged, &VideoEditorState::naturalSizeChanged,
-                        &VideoEditorState::estimatedFileSizeChanged, &VideoEditorState::durationChanged})
+                        &VideoEditorState::estimatedFileSizeChanged, &VideoEditorState::durationChanged,
+                        &VideoEditorState::backgroundChanged})
         connect(&state, signal, this, &VideoExportSettingsPanel::refresh);
     refresh();
 }
@@ -78,7 +80,8 @@ QString VideoExportSettingsPanel::summary(Tab tab, const VideoEditorState& state
     case quality:
         return localizedLabel(state.exportSettings().quality);
     case dimensions:
-        return VideoExportDimensionRules::exportSizeText(state.exportSettings(), state.naturalSize(), true);
+        // The movie's own size: a background's padding grows it.
+        return VideoExportDimensionRules::sizeText(QSizeF(VideoEditorExporter::pictureSize(state)), true);
     case audio:
         return VideoExportAudioRules::summary(state.exportSettings(), state.audioTrackRoles());
     }

@@ -1,5 +1,6 @@
 #include "Features/VideoEditor/Components/ZoomSettingsContent.h"
 
+#include "Features/Annotate/Components/SidebarSlider.h"
 #include "Features/VideoEditor/Components/InspectorScrollArea.h"
 #include "Features/VideoEditor/Components/VideoInspectorChip.h"
 #include "Features/VideoEditor/Components/ZoomCenterPicker.h"
@@ -313,8 +314,8 @@ ZoomSettingsContent::addValueSection(QWidget* parent, const QString& caption, co
     header->addWidget(section.value);
     layout->addLayout(header);
 
-    section.slider = new QSlider(Qt::Horizontal, section.box);
-    section.slider->setAccessibleName(caption);
+    // The wheel over an unfocused slider scrolls the column: scrolling past never edits.
+    section.slider = new SidebarSlider(caption, section.box);
     section.slider->setRange(scale.position(scale.lower), scale.position(scale.upper));
     section.slider->setSingleStep(scale.position(scale.step + scale.lower) - scale.position(scale.lower));
     section.slider->setPageStep(section.slider->singleStep() * 2);

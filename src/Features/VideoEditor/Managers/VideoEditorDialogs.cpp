@@ -1,6 +1,7 @@
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "VideoEditorFileTypes.h"
+#include "VideoEditorFolders.h"
 #include "VideoEditorServices.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@ public:
         auto* dialog = new QFileDialog(nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setDirectory(VideoEditorFolders::moviesFolder());
         dialog->setNameFilter(VideoEditorFileTypes::fileDialogFilter());
         QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
             const QList<QUrl> chosen = dialog->selectedUrls();

@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 namespace {
 
@@ -148,7 +149,7 @@ void VideoEditorEmptyStateView::dropEvent(QDropEvent* event) {
     if (!url.isLocalFile()) {
         logWarning(DiagnosticLogCategory::editor,
                    QStringLiteral("Video editor drop rejected; unsupported type"));
-        showError(L10n::VideoEditor::unsupportedFileType());
+        QTimer::singleShot(0, this, [this] { showError(L10n::VideoEditor::unsupportedFileType()); });
         event->ignore();
         return;
     }
@@ -156,7 +157,9 @@ void VideoEditorEmptyStateView::dropEvent(QDropEvent* event) {
              LogContext{{QStringLiteral("source"), QStringLiteral("loadItem")},
                         {QStringLiteral("fileName"), fileName(url)}});
     event->acceptProposedAction();
-    validateAndLoad(url, url);
+    // The hand-over closes this window, which the window system still uses until the drop has
+    // returned; checking first and showing an alert inside the drop would hold the source too.
+    QTimer::singleShot(0, this, [this, url] { validateAndLoad(url, url); });
 }
 
 void VideoEditorEmptyStateView::browseForVideo() {

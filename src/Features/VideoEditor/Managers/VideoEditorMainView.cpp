@@ -70,7 +70,10 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
     root->addWidget(m_bottomBar);
 
     // Shows itself over the whole view while the document exports and follows the view's size.
-    new ExportProgressOverlay(m_state, this);
+    auto* overlay = new ExportProgressOverlay(m_state, this);
+    overlay->setCancellable(!m_isGIF); // a GIF's resize runs to its end
+    connect(overlay, &ExportProgressOverlay::cancelRequested, this,
+            &VideoEditorMainView::exportCancelRequested);
 
     // Z and Delete act on the video's zooms only; a text field with the focus claims them first.
     if (!m_isGIF) {
@@ -80,9 +83,10 @@ VideoEditorMainView::VideoEditorMainView(VideoEditorState& state, QString primar
         m_removeZoom = new QShortcut(this);
         m_removeZoom->setKeys({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
         m_removeZoom->setContext(Qt::WindowShortcut);
-        connect(m_removeZoom, &QShortcut::activated, this, &VideoEditorMainView::removeSelectedZoom);
-        const auto syncRemove = [this] { m_removeZoom->setEnabled(m_state.selectedZoomId().has_value()); };
+        connect(m_removeZoom, &QShortcut::activated, this, &VideoEditorMainView::removeSelectedBlock);
+        const auto syncRemove = [this] { m_removeZoom->setEnabled(m_state.lastSelectedBlock().has_value()); };
         connect(&m_state, &VideoEditorState::selectedZoomIdChanged, this, syncRemove);
+        connect(&m_state, &VideoEditorState::selectedSpeedIdChanged, this, syncRemove);
         syncRemove();
     }
 }
@@ -196,9 +200,15 @@ void VideoEditorMainView::addZoomAtPlayhead() {
     (void)m_state.addZoom(m_state.playbackState().currentTime().seconds().value_or(0));
 }
 
-void VideoEditorMainView::removeSelectedZoom() {
-    if (const auto id = m_state.selectedZoomId())
-        m_state.removeZoom(*id);
+void VideoEditorMainView::removeSelectedBlock() {
+    // The block the user clicked last, zoom or speed, not a zoom selected long before.
+    const auto block = m_state.lastSelectedBlock();
+    if (!block)
+        return;
+    if (block->kind == VideoEditorTimeline::BlockKind::speed)
+        m_state.removeSpeed(block->id);
+    else
+        m_state.removeZoom(block->id);
 }
 
 void VideoEditorMainView::showEvent(QShowEvent* event) {

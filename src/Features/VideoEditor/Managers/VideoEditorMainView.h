@@ -14,8 +14,8 @@ class VideoEditorState;
 // The layout of one editor window over its document: toolbar, the video (player with transport,
 // optional side columns, timeline, export settings) or the GIF variant (animated preview, GIF
 // settings), and the bottom bar; the export overlay covers all of it while an export runs. It
-// carries the window's own keys (Z adds a zoom at the playhead, Delete removes the selected one)
-// and loads the document's facts and then its frame strip when first shown.
+// carries the window's own keys (Z adds a zoom at the playhead, Delete removes the block selected
+// last, zoom or speed) and loads the document's facts and then its frame strip when first shown.
 class VideoEditorMainView : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +40,8 @@ Q_SIGNALS:
     void cloudUploadRequested();
     // The load on first show has finished.
     void loaded();
+    // The progress overlay's Cancel or Escape: the running export should stop.
+    void exportCancelRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,7 +51,7 @@ private:
     QWidget* buildGIFContent();
     void syncSidebars();
     void addZoomAtPlayhead();
-    void removeSelectedZoom();
+    void removeSelectedBlock();
     void startLoading();
 
     VideoEditorState& m_state;

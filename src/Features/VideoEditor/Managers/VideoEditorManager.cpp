@@ -37,6 +37,13 @@ QString VideoEditorManager::fileKey(const QUrl& url) {
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+QList<VideoEditorWindowController*> VideoEditorManager::controllers() const {
+    QList<VideoEditorWindowController*> all = m_windowControllers.values() + m_urlWindowControllers.values();
+    if (m_emptyWindowController)
+        all.append(m_emptyWindowController);
+    return all;
+}
+
 int VideoEditorManager::openWindowCount() const {
     return int(m_windowControllers.size() + m_urlWindowControllers.size()) +
            (m_emptyWindowController ? 1 : 0);

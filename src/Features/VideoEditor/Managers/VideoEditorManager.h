@@ -44,6 +44,7 @@ public:
     }
     VideoEditorWindowController* emptyController() const { return m_emptyWindowController; }
     int openWindowCount() const;
+    QList<VideoEditorWindowController*> controllers() const;
 
 private:
     void becomeAccessoryAppIfNeeded();

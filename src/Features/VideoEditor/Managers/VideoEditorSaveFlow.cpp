@@ -5,6 +5,7 @@
 
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/VideoEditorState.h"
+#include "VideoEditorFolders.h"
 #include "VideoEditorSaveServices.h"
 #include "VideoEditorSaveSheets.h"
 
@@ -103,8 +104,15 @@ void VideoEditorSaveFlow::showSaveConfirmation() {
 
 // ---- Shared steps ----
 
-void VideoEditorSaveFlow::startFlow(const QString& firstStatus) {
+void VideoEditorSaveFlow::beginTask() {
+    // A task cancelled earlier leaves its request behind; the next one starts with a fresh one.
+    if (m_running == 0 && m_stop.stop_requested() && !m_closeWhenStopped)
+        m_stop = std::stop_source();
     ++m_running;
+}
+
+void VideoEditorSaveFlow::startFlow(const QString& firstStatus) {
+    beginTask();
     m_state->setExporting(true);
     m_state->setExportProgress(0);
     m_state->setExportStatusMessage(firstStatus);
@@ -161,21 +169,28 @@ std::function<void(double)> VideoEditorSaveFlow::gifProgress(bool fixedTexts) {
 }
 
 void VideoEditorSaveFlow::showExportError(const QString& description, std::function<void()> answered) {
-    logErrorMessage(DiagnosticLogCategory::export_, QStringLiteral("Export error shown to user"),
-                    errorContext(description));
+    showFailure(L10n::VideoEditor::exportFailedTitle(), DiagnosticLogCategory::export_,
+                QStringLiteral("Export error shown to user"), description, std::move(answered));
+}
+
+void VideoEditorSaveFlow::showUploadError(const QString& description, std::function<void()> answered) {
+    showFailure(L10n::VideoEditor::uploadFailedTitle(), DiagnosticLogCategory::cloud,
+                QStringLiteral("Upload error shown to user"), description, std::move(answered));
+}
+
+void VideoEditorSaveFlow::showFailure(const QString& title, DiagnosticLogCategory category,
+                                      const QString& logMessage, const QString& description,
+                                      std::function<void()> answered) {
+    logErrorMessage(category, logMessage, errorContext(description));
     if (!window()) {
         if (answered)
             answered();
         return;
     }
-    ask({VideoEditorSheet::Style::critical,
-         L10n::VideoEditor::exportFailedTitle(),
-         description,
-         {L10n::Common::ok()}},
-        [answered](int) {
-            if (answered)
-                answered();
-        });
+    ask({VideoEditorSheet::Style::critical, title, description, {L10n::Common::ok()}}, [answered](int) {
+        if (answered)
+            answered();
+    });
 }
 
 void VideoEditorSaveFlow::failFlow(const QString& logMessage, const QString& description,
@@ -232,6 +247,15 @@ bool VideoEditorSaveFlow::interceptClose() {
     return true;
 }
 
+void VideoEditorSaveFlow::cancelRunningTask() {
+    if (!isBusy() || m_stop.stop_requested())
+        return;
+    logInfo(DiagnosticLogCategory::export_, QStringLiteral("Export cancelled by the user"));
+    if (m_state)
+        m_state->setExportStatusMessage(L10n::VideoEditor::cancellingExport());
+    m_stop.request_stop();
+}
+
 // ---- Movie over its file ----
 
 void VideoEditorSaveFlow::performReplaceOriginal() {
@@ -284,12 +308,13 @@ void VideoEditorSaveFlow::showReplaceOriginalPermissionFallback(const QString& r
 void VideoEditorSaveFlow::performSaveAsCopy() {
     if (!m_state || !window() || isBusy())
         return;
-    VideoEditorSavePanel panel{L10n::VideoEditor::saveVideoCopyTitle(),
-                               L10n::VideoEditor::chooseWhereToSaveEditedVideo(),
-                               L10n::VideoEditor::fileNameLabel(),
-                               VideoEditorExporter::generateCopyFilename(m_state->sourceURL()),
-                               QFileInfo(m_state->originalURL().toLocalFile()).absolutePath(),
-                               movieTypes(m_state->sourceURL())};
+    VideoEditorSavePanel panel{
+        L10n::VideoEditor::saveVideoCopyTitle(),
+        L10n::VideoEditor::chooseWhereToSaveEditedVideo(),
+        L10n::VideoEditor::fileNameLabel(),
+        VideoEditorExporter::generateCopyFilename(m_state->sourceURL()),
+        VideoEditorFolders::writableFolder(QFileInfo(m_state->originalURL().toLocalFile()).absolutePath()),
+        movieTypes(m_state->sourceURL())};
     QPointer<VideoEditorSaveFlow> self(this);
     m_services.sheets().runSavePanel(window(), panel, [self](std::optional<QUrl> chosen) {
         if (self && chosen)

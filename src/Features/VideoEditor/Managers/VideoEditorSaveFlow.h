@@ -11,6 +11,7 @@
 #include <stop_token>
 
 class QWidget;
+enum class DiagnosticLogCategory;
 class VideoEditorBottomBar;
 class VideoEditorSaveServices;
 class VideoEditorState;
@@ -65,11 +66,16 @@ public:
     // Closing while busy asks first; "Close" stops the task, leaves the destination as it was and
     // closes once the task has ended. False when nothing runs: the caller closes as usual.
     bool interceptClose();
+    // The progress overlay's Cancel: the running task stops and leaves its destination as it was;
+    // the window and its edits stay, and nothing is reported.
+    void cancelRunningTask();
 
     // The overlay's status line for an export fraction.
     static QString progressMessage(float fraction);
     // "Export Failed" with the text; `answered` runs once the sheet is answered.
     void showExportError(const QString& description, std::function<void()> answered = {});
+    // "Upload Failed" with the cloud's text: the file was saved, only its upload failed.
+    void showUploadError(const QString& description, std::function<void()> answered = {});
 
 Q_SIGNALS:
     // A flow ended (saved, failed or cancelled), for the window and its tests.
@@ -80,6 +86,7 @@ private:
     // The save panels' movie types, the one of `like` first.
     static QStringList movieTypes(const QUrl& like);
     void ask(const VideoEditorSheet& sheet, std::function<void(int)> answer);
+    void beginTask();
     void startFlow(const QString& firstStatus);
     void endFlow();
     std::function<void(float)> exportProgress();
@@ -92,6 +99,8 @@ private:
     // The card's thumbnail and stale mark and the after-capture copy; false once the window is gone.
     QCoro::Task<bool> afterReplacingFile(QUrl file);
 
+    void showFailure(const QString& title, DiagnosticLogCategory category, const QString& logMessage,
+                     const QString& description, std::function<void()> answered);
     QCoro::Task<void> runReplaceOriginal();
     QCoro::Task<void> runExportToCopy(QUrl outputURL);
     QCoro::Task<void> runGIFReplaceOriginal();

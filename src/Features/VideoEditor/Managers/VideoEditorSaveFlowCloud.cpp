@@ -46,8 +46,8 @@ void VideoEditorSaveFlow::deleteEarlierObject(const std::optional<QString>& key,
 // ---- The offer after a save ----
 
 void VideoEditorSaveFlow::offerPostExportUpload(const QUrl& file, std::function<void()> completion) {
-    if (!m_services.isCloudConfigured() || !m_services.isCloudUploadActionEnabled() || !window() ||
-        !m_state) {
+    // Offered only where an upload can work: an offer that can only fail is noise after every save.
+    if (!m_services.canUploadToCloud() || !m_services.isCloudUploadActionEnabled() || !window() || !m_state) {
         completion();
         return;
     }
@@ -62,7 +62,7 @@ void VideoEditorSaveFlow::offerPostExportUpload(const QUrl& file, std::function<
                                     completion();
                                     return;
                                 }
-                                ++self->m_running;
+                                self->beginTask();
                                 self->m_state->setExporting(true);
                                 self->m_state->setExportProgress(offerProgress);
                                 self->m_state->setExportStatusMessage(
@@ -90,7 +90,7 @@ QCoro::Task<void> VideoEditorSaveFlow::runPostExportUpload(QUrl file, std::funct
             co_return;
         }
         // The completion may close the window: it waits for the answer.
-        showExportError(result.error(), completion);
+        showUploadError(result.error(), completion);
         co_return;
     }
     services.copyTextToClipboard(result->publicURL.toString(QUrl::FullyEncoded));
@@ -150,7 +150,7 @@ void VideoEditorSaveFlow::handleCloudUpload(bool overwrite) {
     // The saved file: the one the editor writes over, which holds every saved edit.
     const QUrl file = m_state->originalURL();
     const std::optional<QString> key = m_state->cloudKey();
-    ++m_running;
+    beginTask();
     if (m_bar) {
         m_bar->setCloudUploading(true);
         m_bar->setCloudUploadProgress(0, 0);
@@ -178,7 +178,7 @@ QCoro::Task<void> VideoEditorSaveFlow::runBarUpload(QUrl file, std::optional<QSt
                         cloudFileContext(file));
         endFlow();
         if (!stopRequested())
-            showExportError(result.error());
+            showUploadError(result.error());
         co_return;
     }
     deleteEarlierObject(cleanupKey, result->key);

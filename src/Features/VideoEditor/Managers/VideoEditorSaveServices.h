@@ -58,6 +58,8 @@ public:
         QString key;
     };
     virtual bool isCloudConfigured() = 0;
+    // Configured, and an upload can reach the storage (the offer after a save asks this).
+    virtual bool canUploadToCloud() = 0;
     virtual bool isCloudUploadActionEnabled() = 0;
     virtual QCoro::Task<std::expected<Upload, QString>> upload(QUrl file, std::optional<QString> existingKey,
                                                                std::stop_token stop) = 0;

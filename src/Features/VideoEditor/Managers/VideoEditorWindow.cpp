@@ -12,7 +12,7 @@
 VideoEditorWindow::VideoEditorWindow(const QRect& contentRect, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // Only the edited mark shows; the toolbar carries the file's name.
+    // The controller names the window after its file; until then only the edited mark.
     setWindowTitle(QStringLiteral("[*]"));
     setWindowRole(windowRoleName);
     setAccessibleName(QStringLiteral("Video Editor"));

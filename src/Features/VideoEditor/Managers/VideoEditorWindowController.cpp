@@ -83,6 +83,8 @@ void VideoEditorWindowController::setupContent() {
                                             self->forceClose();
                                     }});
     m_saveFlow->attachBottomBar(m_mainView->findChild<VideoEditorBottomBar*>());
+    connect(m_mainView, &VideoEditorMainView::exportCancelRequested, m_saveFlow.get(),
+            &VideoEditorSaveFlow::cancelRunningTask);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_mainView);
@@ -106,6 +108,13 @@ void VideoEditorWindowController::setupEmptyContent() {
 }
 
 void VideoEditorWindowController::bindDocumentEditedState() {
+    // Named after its file, as the annotation editor's windows are, with the edited mark.
+    const auto title = [this] {
+        if (m_window && m_state)
+            m_window->setWindowTitle(m_state->filename() + QStringLiteral("[*]"));
+    };
+    title();
+    connect(m_state.get(), &VideoEditorState::sourceURLChanged, m_window, title);
     m_window->setWindowModified(m_state->hasUnsavedChanges());
     connect(m_state.get(), &VideoEditorState::hasUnsavedChangesChanged, m_window, [this] {
         if (m_window && m_state)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 extern "C" {
@@ -29,12 +30,33 @@ int64_t micros(int64_t pts, AVRational timeBase) {
     return av_rescale_q(pts, timeBase, AVRational{1, 1000000});
 }
 
+// The stream's base rate when it is one of the standard ones (a recorder's 30, film's 24000/1001).
+std::optional<double> declaredStandardRate(const AVStream* stream) {
+    const AVRational base = stream->r_frame_rate;
+    if (base.num <= 0 || base.den <= 0)
+        return std::nullopt;
+    const double rate = av_q2d(base);
+    constexpr double standard[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 48, 50, 60000.0 / 1001, 60};
+    for (const double s : standard)
+        if (std::abs(rate - s) <= s * 1e-3)
+            return s;
+    return std::nullopt;
+}
+
 // One frame at the nominal rate (rounded to 1/60000 s), else the shortest the stream declares,
-// else 1/30 s.
+// else 1/30 s. The nominal rate is the average, unless the stream declares a standard rate that
+// the average lies within 3 % of: a recording that missed a few frames is still a 30 fps movie,
+// and its frames keep their places instead of a few repeating and others dropping. A still
+// recording, whose frames come seconds apart, keeps its average.
 double sourceFrameDuration(const AVStream* stream) {
     const AVRational nominal = stream->avg_frame_rate;
-    if (nominal.num > 0 && nominal.den > 0)
-        return std::round(60000.0 / av_q2d(nominal)) / 60000.0;
+    if (nominal.num > 0 && nominal.den > 0) {
+        double rate = av_q2d(nominal);
+        if (const auto declared = declaredStandardRate(stream);
+            declared && std::abs(rate - *declared) <= 0.03 * *declared)
+            rate = *declared;
+        return std::round(60000.0 / rate) / 60000.0;
+    }
     const AVRational shortest = stream->r_frame_rate;
     if (shortest.num > 0 && shortest.den > 0)
         return 1.0 / av_q2d(shortest);
@@ -203,6 +225,8 @@ private:
         w.constantRateFactor = m_settings.constantRateFactor;
         w.lowLatency = false;
         w.fragmented = false;
+        // The picture ends where the sound does: at the kept length, or the re-timed one.
+        w.pictureEndMicros = retimes() ? std::llround(m_retiming.outputSeconds * 1e6) : lengthMicros();
         // Composed frames are BT.709, the compositor's canvas colours included.
         w.colorMatrix = m_settings.compose || m_movie.format->streams[m_movie.video]->codecpar->color_space ==
                                                   AVCOL_SPC_BT709
@@ -235,11 +259,13 @@ private:
     }
     int64_t outputMicros(int64_t k) const { return std::llround(double(k) * m_frameDuration * 1e6); }
 
-    // The held frame goes out for every output frame whose source time comes before `time`.
+    // The held frame goes out for every output frame whose source time comes before `time`. The
+    // last output frame waits for the end of the kept range (`time` INT64_MAX), so the movie ends on
+    // the source's last picture, however far it lies past that frame's own time.
     std::expected<void, MediaError> emitHeldBefore(int64_t time) {
         SharedCanvas drawn;
-        for (; m_nextFrame < m_frameCount && m_hasPending && targetMicros(m_nextFrame) < time;
-             ++m_nextFrame) {
+        const int64_t before = time == INT64_MAX ? m_frameCount : m_frameCount - 1;
+        for (; m_nextFrame < before && m_hasPending && targetMicros(m_nextFrame) < time; ++m_nextFrame) {
             if (!drawn) {
                 auto canvas = m_pool.take(m_canvas.size);
                 if (auto ok = draw(m_pending.get(), *canvas); !ok)
@@ -264,7 +290,7 @@ private:
     std::expected<void, MediaError> retime(AVFrame* frame, int64_t time) {
         if (auto sent = emitHeldBefore(time); !sent)
             return sent;
-        if (time >= m_settings.endMicros || m_nextFrame >= m_frameCount) {
+        if (time >= m_settings.endMicros) {
             av_frame_unref(frame);
             m_videoDone = true;
             return {};
@@ -297,6 +323,7 @@ private:
                 return std::unexpected(avError("Cannot read the movie", read));
             }
             if (packet->stream_index == video->index && !m_videoDone) {
+                noteVideoPacket(*packet, video->time_base);
                 if (auto sent = decodeVideo(packet.get(), frame.get()); !sent)
                     return sent;
             } else if (m_sound.accepts(packet->stream_index)) {
@@ -332,20 +359,42 @@ private:
         return {};
     }
 
-    // A file that ends well before the time it declares, inside the kept range, is truncated or
-    // damaged: what it holds is not the movie the user kept.
+    // Where the picture read so far ends: its last packet's time plus that packet's own length, so
+    // a last frame that stays on screen long (a still recording) counts whole.
+    void noteVideoPacket(const AVPacket& packet, AVRational timeBase) {
+        const int64_t pts = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+        if (pts == AV_NOPTS_VALUE)
+            return;
+        m_videoReadEndMicros =
+            std::max(m_videoReadEndMicros, micros(pts + std::max<int64_t>(packet.duration, 0), timeBase));
+    }
+
+    // The end the picture's own stream declares; the file's length covers the sound too, which may
+    // run on past the picture.
+    int64_t declaredVideoEndMicros() const {
+        const AVStream* video = m_movie.format->streams[m_movie.video];
+        if (video->duration > 0 && video->duration != AV_NOPTS_VALUE) {
+            const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
+            return micros(start + video->duration, video->time_base);
+        }
+        const AVFormatContext* format = m_movie.format.get();
+        return format->duration > 0 ? av_rescale(format->duration, 1000000, AV_TIME_BASE) : 0;
+    }
+
+    // A picture that stops well before the end its stream declares, inside the kept range, is
+    // truncated or damaged: what it holds is not the movie the user kept.
     std::expected<void, MediaError> checkWhole() const {
         const AVFormatContext* format = m_movie.format.get();
         if (format->pb && format->pb->error < 0)
             return std::unexpected(avError("Cannot read the movie", format->pb->error));
-        if (format->duration <= 0)
+        const int64_t declared = declaredVideoEndMicros();
+        if (declared <= 0)
             return {};
-        const int64_t declared = av_rescale(format->duration, 1000000, AV_TIME_BASE);
         constexpr int64_t kSlack = 250000;
-        if (m_lastSourceMicros + kSlack < std::min(declared, m_settings.endMicros))
+        if (m_videoReadEndMicros + kSlack < std::min(declared, m_settings.endMicros))
             return std::unexpected(
                 MediaError{QStringLiteral("The movie ends at %1 s of %2 s: it is truncated or damaged")
-                               .arg(double(m_lastSourceMicros) / 1e6, 0, 'f', 2)
+                               .arg(double(m_videoReadEndMicros) / 1e6, 0, 'f', 2)
                                .arg(double(declared) / 1e6, 0, 'f', 2),
                            AVERROR_INVALIDDATA});
         return {};
@@ -372,7 +421,6 @@ private:
                 continue;
             }
             const int64_t time = micros(pts, timeBase);
-            m_lastSourceMicros = std::max(m_lastSourceMicros, time);
             if (retimes()) {
                 if (auto sent = retime(frame, time); !sent)
                     return sent;
@@ -541,7 +589,7 @@ private:
     PlanarCanvas m_turned; // the picture before its quarter turns
     std::optional<PlanarCanvas> m_held;
     int64_t m_lastVideoMicros = -1;
-    int64_t m_lastSourceMicros = -1;
+    int64_t m_videoReadEndMicros = -1;
     std::atomic<int64_t> m_framesWritten = 0;
     MovieExportSettings::Retiming m_retiming;
     double m_frameDuration = 0;

@@ -97,6 +97,10 @@ struct FfmpegMovieWriter::State {
     QSize encodedSize;
     int64_t lastVideoPts = -1;
     bool sawVideoPacket = false;
+    // With `pictureEndMicros`: the newest video packet, written once the next comes or at the end
+    // with the length that ends the picture there.
+    std::unique_ptr<AVPacket, PacketCloser> heldVideo;
+    int64_t firstVideoDts = 0; // in the encoder's time base; below 0 with reordered frames
     int64_t videoShiftMicros = 0;
     bool writeFailed = false;
 
@@ -127,16 +131,46 @@ struct FfmpegMovieWriter::State {
                 packet->duration = av_rescale_q(1, AVRational{1, settings.fps}, encoder->time_base);
             if (stream == videoStream && !sawVideoPacket) {
                 sawVideoPacket = true;
+                firstVideoDts = packet->dts != AV_NOPTS_VALUE ? packet->dts : 0;
                 if (packet->dts != AV_NOPTS_VALUE && packet->dts < 0)
                     videoShiftMicros = av_rescale_q(-packet->dts, encoder->time_base, AVRational{1, 1000000});
             }
-            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (int w = av_interleaved_write_frame(format.get(), packet.get()); w < 0) {
-                fail(withContext("Cannot write the recording", w));
-                return false;
+            if (stream == videoStream && settings.pictureEndMicros) {
+                if (heldVideo && !writePacket(heldVideo.get(), encoder, stream))
+                    return false;
+                if (!heldVideo)
+                    heldVideo.reset(av_packet_alloc());
+                av_packet_unref(heldVideo.get());
+                av_packet_move_ref(heldVideo.get(), packet.get());
+                continue;
             }
+            if (!writePacket(packet.get(), encoder, stream))
+                return false;
         }
+    }
+
+    bool writePacket(AVPacket* out, AVCodecContext* encoder, AVStream* stream) {
+        av_packet_rescale_ts(out, encoder->time_base, stream->time_base);
+        out->stream_index = stream->index;
+        if (int w = av_interleaved_write_frame(format.get(), out); w < 0) {
+            fail(withContext("Cannot write the recording", w));
+            return false;
+        }
+        return true;
+    }
+
+    // The last video packet, lasting until the picture's end: the track's length is the span of
+    // its decoding times plus the last packet's length.
+    bool writeHeldVideo() {
+        if (!heldVideo || !heldVideo->data)
+            return true;
+        const int64_t end = av_rescale(*settings.pictureEndMicros - start(), kVideoTimescale, 1000000);
+        const int64_t decoded = heldVideo->dts - firstVideoDts;
+        if (heldVideo->dts != AV_NOPTS_VALUE && end > decoded)
+            heldVideo->duration = end - decoded;
+        const bool written = writePacket(heldVideo.get(), video.get(), videoStream);
+        heldVideo.reset();
+        return written;
     }
 
     bool encodeVideo(AVFrame* frame) {
@@ -376,6 +410,8 @@ struct FfmpegMovieWriter::State {
         }
         if (lastFrame->buf[0] && !writeFailed)
             encodeVideo(nullptr);
+        if (!writeFailed)
+            writeHeldVideo();
         for (AudioTrack& track : audio) {
             if (writeFailed)
                 break;

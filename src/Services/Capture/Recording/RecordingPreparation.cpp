@@ -3,6 +3,7 @@
 #include "ScreenRecordingManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/Recording.h"
+#include "Shared/Services/DesktopIconManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,34 +70,23 @@ RecordingPreparation::decideContentFilter(const FilterInputs& in, const Shareabl
                 addUnique(d.includedWindows, w.windowID);
         return d;
     }
-    // The desktop's icons are its desktop-type windows; the process that draws them stands where
-    // the file manager does, its ordinary windows are the ones kept.
-    std::vector<qint32> desktopProcesses;
-    std::vector<quint32> desktopWindows, desktopProcessWindows;
-    if (in.excludeDesktopIcons) {
-        for (const CaptureWindow& w : content.windows)
-            if (w.type == CaptureWindowType::desktop) {
-                addUnique(desktopWindows, w.windowID);
-                if (w.pid)
-                    addUnique(desktopProcesses, *w.pid);
-            }
-        for (const CaptureWindow& w : content.windows)
-            if (w.isOnScreen && w.type == CaptureWindowType::normal && w.pid &&
-                std::find(desktopProcesses.begin(), desktopProcesses.end(), *w.pid) != desktopProcesses.end())
-                addUnique(desktopProcessWindows, w.windowID);
-    }
+    // The desktop host and the widget hosts, the same rule as the still captures': by application
+    // where the filter excludes applications, by window where it excludes windows.
+    const auto desktop =
+        DesktopIconManager::shared().exclusions(content, in.excludeDesktopIcons, in.excludeDesktopWidgets);
     if (!in.excludeOwnApplication) {
-        if (!desktopProcesses.empty()) {
+        if (!desktop.excludedProcessIDs.empty()) {
             d.form = FilterForm::excludingApplications;
-            d.excludedProcesses = desktopProcesses;
-            d.exceptedWindows = desktopProcessWindows;
+            for (qint32 p : desktop.excludedProcessIDs)
+                addUnique(d.excludedProcesses, p);
+            d.exceptedWindows = desktop.exceptedWindowIDs;
             return d;
         }
         d.form = FilterForm::excludingWindows;
         for (const CaptureWindow& w : content.windows)
             if (in.excludedWindowIDs.contains(w.windowID))
                 addUnique(d.excludedWindows, w.windowID);
-        for (quint32 w : desktopWindows)
+        for (quint32 w : desktop.excludedWindowIDs)
             addUnique(d.excludedWindows, w);
         return d;
     }
@@ -110,9 +100,9 @@ RecordingPreparation::decideContentFilter(const FilterInputs& in, const Shareabl
     std::sort(unlisted.begin(), unlisted.end());
     for (quint32 w : unlisted)
         addUnique(d.exceptedWindows, w);
-    for (qint32 p : desktopProcesses)
+    for (qint32 p : desktop.excludedProcessIDs)
         addUnique(d.excludedProcesses, p);
-    for (quint32 w : desktopProcessWindows)
+    for (quint32 w : desktop.exceptedWindowIDs)
         addUnique(d.exceptedWindows, w);
     return d;
 }

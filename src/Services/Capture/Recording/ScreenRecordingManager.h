@@ -171,6 +171,7 @@ private:
                                                     const CaptureGeometry& geometry,
                                                     const ShareableContent& content);
     ContentFilter makeContentFilter(const CaptureDisplay& display, const ShareableContent& content);
+    void refreshStreamFilter();
     void teardownStream();
     void stopAudio();
     void cleanup();

@@ -4,6 +4,7 @@
 #include "Platform/ScreenCapture/RecordingFrameStream.h"
 #include "RecorderLog.h"
 #include "ScreenRecordingManager.h"
+#include "Shared/Localization/ModuleFailureText.h"
 #include "Shared/Localization/Texts/Recording.h"
 
 #include <QFile>
@@ -64,8 +65,11 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupAssetWriter(int
                         LogContext{{QStringLiteral("outputSize"), outputSize},
                                    {QStringLiteral("format"), VideoFormats::rawValue(m_videoFormat)},
                                    {QStringLiteral("reason"), opened.error().message}});
+        // Without the movie module no writer can be made: the person hears what is missing.
         return std::unexpected(
-            RecordingError{RecordingError::Kind::setupFailed, L10n::Recording::cannotAddVideoWriterInput()});
+            RecordingError{RecordingError::Kind::setupFailed,
+                           ModuleFailureText::describeOr(opened.error().message,
+                                                         L10n::Recording::cannotAddVideoWriterInput())});
     }
     m_session.setAssetWriter(std::move(writer));
     m_session.configureExpectedVideoDimensions(width, height);

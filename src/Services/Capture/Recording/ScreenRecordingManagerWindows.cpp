@@ -62,7 +62,13 @@ void ScreenRecordingManager::addExceptedWindow(quint32 windowID) {
     logDebug(kRecorderLog, QStringLiteral("Excepted recording window added"),
              LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
                         {QStringLiteral("exceptedWindows"), QString::number(m_exceptedWindowIDs.size())}});
-    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture))
+    refreshStreamFilter();
+}
+
+// A fresh window list, with the desktop's windows when either setting leaves some out.
+void ScreenRecordingManager::refreshStreamFilter() {
+    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture ||
+                                                        m_excludeDesktopWidgetsFromCapture))
         m_stream->updateFilter(makeContentFilter(*m_display, *content));
 }
 
@@ -86,8 +92,7 @@ void ScreenRecordingManager::addRuntimeExcludedWindow(quint32 windowID) {
     logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion added"),
              LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
                         {QStringLiteral("excludedWindows"), QString::number(m_excludedWindowIDs.size())}});
-    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture))
-        m_stream->updateFilter(makeContentFilter(*m_display, *content));
+    refreshStreamFilter();
 }
 
 void ScreenRecordingManager::removeRuntimeExcludedWindow(quint32 windowID) {
@@ -111,6 +116,5 @@ void ScreenRecordingManager::removeRuntimeExcludedWindow(quint32 windowID) {
     logDebug(kRecorderLog, QStringLiteral("Runtime window exclusion removed"),
              LogContext{{QStringLiteral("windowID"), QString::number(windowID)},
                         {QStringLiteral("excludedWindows"), QString::number(m_excludedWindowIDs.size())}});
-    if (auto content = m_deps.backend->shareableContent(m_excludeDesktopIconsFromCapture))
-        m_stream->updateFilter(makeContentFilter(*m_display, *content));
+    refreshStreamFilter();
 }

@@ -93,4 +93,48 @@ QRectF previewFrame(const QRectF& s, const QRectF& v, double contentHeight) {
     return {x, std::max(minY(s), minY(v)), w, h};
 }
 
+std::vector<QPointF> aroundSelection(const QSizeF& size, const QRectF& s, const QRectF& v) {
+    const double w = size.width(), h = size.height();
+    const double x = clampedX(midX(s) - w / 2, w, v);
+    const double lowest = minY(v) + screenMargin, highest = maxY(v) - screenMargin - h;
+    const double sideY = lowest > highest ? lowest : std::min(std::max(minY(s), lowest), highest);
+    return {{x, minY(s) - gap - h}, {x, maxY(s) + gap}, {maxX(s) + gap, sideY}, {minX(s) - gap - w, sideY}};
+}
+
+std::optional<QPointF> firstFreeOrigin(const QSizeF& size, const std::vector<QPointF>& candidates,
+                                       const QRectF& s, const QRectF& v, const std::vector<QRectF>& taken) {
+    const QRectF inside = v.adjusted(screenMargin, screenMargin, -screenMargin, -screenMargin);
+    for (const QPointF& origin : candidates) {
+        const QRectF item(origin, size);
+        if (!inside.contains(item) || item.intersects(s))
+            continue;
+        if (std::none_of(taken.begin(), taken.end(), [&](const QRectF& t) { return item.intersects(t); }))
+            return origin;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRectF> previewFrameBeside(const QRectF& s, const QRectF& v, double imageWidth,
+                                         double imageHeight) {
+    const double width = previewWidth(s.width());
+    const QRectF usual = previewFrame(s, v, width * imageHeight / std::max(1.0, imageWidth));
+    if (!usual.intersects(s))
+        return usual;
+    const double contentPerWidth = imageHeight / std::max(1.0, imageWidth);
+    const double right = maxX(v) - maxX(s) - gap, left = minX(s) - gap - minX(v);
+    if (const double w = std::min(width, std::max(right, left)); w >= previewMinSideWidth) {
+        const double h = std::min(std::max(w * contentPerWidth, 1.0), previewMaxHeight(s, v));
+        return QRectF(right >= left ? maxX(v) - w : minX(v), std::max(minY(s), minY(v)), w, h);
+    }
+    // As wide as the screen: over the region, else under it, at the right edge.
+    const double above = maxY(v) - screenMargin - maxY(s) - gap,
+                 below = minY(s) - gap - minY(v) - screenMargin;
+    const double h = std::max(width * contentPerWidth, 1.0);
+    if (above >= previewMinHeight)
+        return QRectF(maxX(v) - width, maxY(s) + gap, width, std::min(h, above));
+    if (below >= previewMinHeight)
+        return QRectF(maxX(v) - width, minY(s) - gap - std::min(h, below), width, std::min(h, below));
+    return std::nullopt;
+}
+
 } // namespace ScrollingCaptureChromeLayout

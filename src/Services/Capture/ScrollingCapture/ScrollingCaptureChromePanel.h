@@ -56,6 +56,8 @@ public:
     // Shows `image` stretched into `frame` (global y-up points).
     void show(const QImage& image, const QRectF& frame);
     const QImage& image() const { return m_image; }
+    // Where it was last shown, in global y-up points.
+    QRectF frame() const { return m_frame; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,11 +13,15 @@
 #include <QCoroFuture>
 #include <QKeyEvent>
 #include <QPromise>
+#include <QTimer>
 
 namespace {}
 
 ScrollingCaptureCoordinator::ScrollingCaptureCoordinator(Dependencies deps, QObject* parent)
-    : QObject(parent), m_deps(std::move(deps)) {}
+    : QObject(parent), m_deps(std::move(deps)), m_ownWindowsWatch(new QTimer(this)) {
+    m_ownWindowsWatch->setInterval(ownWindowsWatchMs);
+    connect(m_ownWindowsWatch, &QTimer::timeout, this, [this] { hideOwnWindowsOverRegion(); });
+}
 
 ScrollingCaptureCoordinator::~ScrollingCaptureCoordinator() {
     const auto ended = std::exchange(m_onSessionEnded, nullptr);
@@ -74,6 +78,9 @@ void ScrollingCaptureCoordinator::beginSession(QRectF rect, ImageFormat format,
     connect(m_model, &ScrollingCaptureSessionModel::willChange, this, [this] { scheduleChromeLayout(); });
     updatePreviewGeometry();
     layoutChrome();
+    hideOwnWindowsOverRegion();
+    if (m_deps.ownWindows)
+        m_ownWindowsWatch->start();
     installSessionKeyMonitors();
     prewarmCaptureContext(rect);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture session ready"),
@@ -313,6 +320,11 @@ void ScrollingCaptureCoordinator::cancel() {
         m_overlays.reset();
     }
     closeChrome();
+    m_chromeOverRegion = false;
+    m_chromeLeftRegionAt = 0;
+    m_chromeOffForGrab = false;
+    m_ownWindowsWatch->stop();
+    restoreOwnWindows();
     if (m_model)
         m_model->deleteLater();
     m_model = nullptr;
@@ -440,6 +452,19 @@ void ScrollingCaptureCoordinator::removeSessionKeyMonitors() {
 }
 
 bool ScrollingCaptureCoordinator::eventFilter(QObject* watched, QEvent* event) {
+    // A window we hid that its owner closes meanwhile stays closed; one that its owner shows
+    // again, or a new one, over the region is hidden again.
+    if (event->type() == QEvent::Close && !m_hiddenOwnWindows.empty())
+        std::erase_if(m_hiddenOwnWindows, [&](const QPointer<QWidget>& w) { return !w || w == watched; });
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() &&
+        !sessionWindows().contains(static_cast<QWidget*>(watched))) {
+        QPointer<ScrollingCaptureCoordinator> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->hideOwnWindowsOverRegion();
+        });
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && handleSessionEscapeKey())

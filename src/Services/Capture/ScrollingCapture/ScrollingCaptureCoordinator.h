@@ -30,6 +30,7 @@ class ScrollingCaptureChromePanel;
 class ScrollingCaptureFrameSource;
 class ScrollingCapturePreviewWindow;
 class UserDefaults;
+class QTimer;
 
 enum class ScrollingCaptureCompletionAction { copyToClipboard, download, edit };
 
@@ -67,6 +68,8 @@ public:
         std::function<bool()> hasCompositingManager;
         std::function<ColorScheme()> colorScheme;
         std::function<std::unique_ptr<ScrollingCaptureRegionOverlays>()> makeRegionOverlays;
+        // Every top-level window of the application: those over the region are hidden for the session.
+        std::function<QList<QWidget*>()> ownWindows;
         ScrollingCaptureScrollMonitor* scrollMonitor = nullptr;
         KeyEventMonitor* globalKeyMonitor = nullptr;
         UserDefaults* defaults = nullptr;
@@ -91,6 +94,9 @@ public:
     static constexpr int commitSettleTimeoutMs = 500;
     static constexpr int commitSettlePollMs = 16;
     static constexpr int stillSettleAttempts = 4;
+    // How long after our chrome left the region a frame may still show it (unmap, repaint).
+    static constexpr double chromeClearSeconds = 0.15;
+    static constexpr int ownWindowsWatchMs = 200;
 
     bool isActive() const { return m_model != nullptr; }
     void beginSession(QRectF rect, ImageFormat format,
@@ -158,6 +164,10 @@ public:
     ScrollingCaptureChromePanel* panel(int index) const; // start, help, helpCard, pill, resultBar, message
     ScrollingCapturePreviewWindow* previewWindow() const;
     QList<QWidget*> sessionWindows() const;
+    // The session's visible panels (and preview) that cover part of the region.
+    QList<QWidget*> chromeOverRegion() const;
+    // Our other windows hidden for the session, to be shown again when it ends.
+    QList<QWidget*> hiddenOwnWindows() const;
 
     // Placement, exposed for the layout checks.
     void layoutChrome();
@@ -244,6 +254,11 @@ private:
     void makeChrome();
     void layoutPreview();
     void closeChrome();
+    void noteChromePlacement();
+    bool takeChromeOffRegion();
+    void putChromeBack();
+    void hideOwnWindowsOverRegion();
+    void restoreOwnWindows();
 
     Dependencies m_deps;
     SerialQueue m_processingQueue{"com.zurivedizoduvu.scrolling-capture.processing"};
@@ -253,6 +268,13 @@ private:
     QImage m_previewImage;
     std::unique_ptr<ScrollingCaptureRegionOverlays> m_overlays;
     bool m_isChromeLayoutScheduled = false;
+    // Whether the chrome covers part of the region, and since when it no longer does (uptime).
+    bool m_chromeOverRegion = false;
+    double m_chromeLeftRegionAt = 0;
+    bool m_chromeOffForGrab = false;
+    std::vector<QPointer<QWidget>> m_hiddenOwnWindows;
+    // Looks again now and then: an owner may show its window again by a road no event tells of.
+    QTimer* m_ownWindowsWatch = nullptr;
     std::shared_ptr<int> m_messageDismissal; // the running transient message's token
     std::shared_ptr<ScrollingCaptureStitcher> m_stitcher;
     std::unique_ptr<ScrollingCaptureFrameSource> m_liveFrameSource;

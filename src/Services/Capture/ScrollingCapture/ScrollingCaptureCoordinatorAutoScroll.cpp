@@ -417,7 +417,10 @@ QCoro::Task<bool> ScrollingCaptureCoordinator::waitForSettledAutoScrollFrame(qin
                m_autoScrollController.stopReason() == Stop::cancelRequested;
     };
     const double start = scrollingCaptureUptime();
-    const double budget = m_liveFrameSource ? 0.6 : 0;
+    hideOwnWindowsOverRegion(); // and the frames that showed one with it
+    // Live frames show our chrome where it covers the region: stills then, taken without it.
+    const double budget = m_liveFrameSource && !m_chromeOverRegion ? 0.6 : 0;
+    const double clearSince = m_chromeLeftRegionAt + chromeClearSeconds;
     ScrollingCaptureFrameStability stability;
     std::optional<qint64> noted;
     while (scrollingCaptureUptime() < start + budget) {
@@ -426,7 +429,9 @@ QCoro::Task<bool> ScrollingCaptureCoordinator::waitForSettledAutoScrollFrame(qin
         const auto frame = m_ring.latest();
         const auto& step = m_autoScrollController.activeStep();
         const bool stale =
-            frame && step && step->lastSyntheticEventAt && frame->capturedAt <= *step->lastSyntheticEventAt;
+            frame &&
+            ((step && step->lastSyntheticEventAt && frame->capturedAt <= *step->lastSyntheticEventAt) ||
+             frame->capturedAt < clearSince);
         if (frame && !stale) {
             if (noted != frame->sequenceNumber) {
                 m_autoScrollController.notePostEventFrame(frame->capturedAt, g);
@@ -477,10 +482,13 @@ ScrollingCaptureCoordinator::capturePreparedAreaForSession() {
         dropContext();
         co_return std::unexpected(context.error());
     }
+    const bool chromeTakenOff = takeChromeOffRegion();
     auto capturing = m_deps.capturePreparedArea(*context);
     CaptureExpected<std::optional<PreparedAreaCaptureResult>> still = co_await capturing;
     if (!self)
         co_return std::unexpected(CaptureFailure(CaptureError::cancelled()));
+    if (chromeTakenOff)
+        putChromeBack();
     if (!still) {
         dropContext();
         co_return std::unexpected(still.error());

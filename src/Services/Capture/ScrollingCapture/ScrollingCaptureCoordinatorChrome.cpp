@@ -1,4 +1,6 @@
 #include "ScrollingCaptureCoordinatorChrome.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "ScrollingCaptureAsync.h"
 #include "ScrollingCaptureChromeLayout.h"
 #include "ScrollingCaptureChromeViews.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -131,6 +133,95 @@ QList<QWidget*> ScrollingCaptureCoordinator::sessionWindows() const {
     return windows;
 }
 
+QList<QWidget*> ScrollingCaptureCoordinator::chromeOverRegion() const {
+    QList<QWidget*> over;
+    if (!m_selectedRect)
+        return over;
+    if (m_chrome)
+        for (const auto& p : m_chrome->all)
+            if (p && p->isVisible() && p->chromeFrame().intersects(*m_selectedRect))
+                over << p;
+    if (m_previewWindow && m_previewWindow->isVisible() &&
+        m_previewWindow->frame().intersects(*m_selectedRect))
+        over << m_previewWindow;
+    return over;
+}
+
+void ScrollingCaptureCoordinator::noteChromePlacement() {
+    const bool over = !chromeOverRegion().isEmpty();
+    if (m_chromeOverRegion && !over)
+        m_chromeLeftRegionAt = scrollingCaptureUptime();
+    m_chromeOverRegion = over;
+}
+
+// A region without room around it keeps its chrome: a grab of it hides what covers the region
+// until the screen beneath is drawn again, once per commit (never per live frame).
+bool ScrollingCaptureCoordinator::takeChromeOffRegion() {
+    const QList<QWidget*> over = chromeOverRegion();
+    if (over.isEmpty())
+        return false;
+    auto watch = WindowSystem::UncoverWatch::begin(over);
+    m_chromeOffForGrab = true;
+    for (QWidget* w : over)
+        w->QWidget::hide();
+    if (watch)
+        watch->wait({}, 300);
+    logDebug(QStringLiteral("chrome-off-region"),
+             {{QStringLiteral("windows"), QString::number(over.size())}});
+    return true;
+}
+
+void ScrollingCaptureCoordinator::putChromeBack() {
+    m_chromeOffForGrab = false;
+    layoutChrome();
+}
+
+// MARK: - Our other windows
+
+void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
+    if (!m_deps.ownWindows || !m_selectedRect)
+        return;
+    const ScreenSpace space = m_deps.space ? m_deps.space() : ScreenSpace();
+    const QList<QWidget*> session = sessionWindows();
+    QList<QWidget*> over;
+    for (QWidget* w : m_deps.ownWindows()) {
+        if (!w || !w->isWindow() || !w->isVisible() || session.contains(w) || w->windowType() == Qt::Popup ||
+            w->windowType() == Qt::ToolTip)
+            continue; // a menu or a tooltip goes by itself
+        if (space.fromRoot(QRectF(w->frameGeometry())).intersects(*m_selectedRect))
+            over << w;
+    }
+    if (over.isEmpty())
+        return;
+    auto watch = WindowSystem::UncoverWatch::begin(over);
+    for (QWidget* w : over) {
+        if (std::find(m_hiddenOwnWindows.begin(), m_hiddenOwnWindows.end(), w) == m_hiddenOwnWindows.end())
+            m_hiddenOwnWindows.emplace_back(w);
+        w->hide();
+    }
+    if (watch)
+        watch->wait({}, 500);
+    // Live frames from before showed them.
+    m_chromeLeftRegionAt = scrollingCaptureUptime();
+    logInfo(DiagnosticLogCategory::capture,
+            QStringLiteral("Scrolling capture hid our windows over the region"),
+            LogContext{{QStringLiteral("count"), QString::number(over.size())}});
+}
+
+void ScrollingCaptureCoordinator::restoreOwnWindows() {
+    for (const QPointer<QWidget>& w : std::exchange(m_hiddenOwnWindows, {}))
+        if (w && !w->isVisible())
+            w->show();
+}
+
+QList<QWidget*> ScrollingCaptureCoordinator::hiddenOwnWindows() const {
+    QList<QWidget*> list;
+    for (const QPointer<QWidget>& w : m_hiddenOwnWindows)
+        if (w)
+            list << w;
+    return list;
+}
+
 void ScrollingCaptureCoordinator::scheduleChromeLayout() {
     if (m_isChromeLayoutScheduled)
         return;
@@ -145,7 +236,7 @@ void ScrollingCaptureCoordinator::scheduleChromeLayout() {
 }
 
 void ScrollingCaptureCoordinator::layoutChrome() {
-    if (!m_model || !m_chrome || !m_selectedRect)
+    if (!m_model || !m_chrome || !m_selectedRect || m_chromeOffForGrab)
         return;
     const QRectF s = *m_selectedRect;
     const QRectF v = visibleFrame(s);
@@ -172,38 +263,68 @@ void ScrollingCaptureCoordinator::layoutChrome() {
         } else {
             hide(Chrome::helpCard);
         }
+        noteChromePlacement();
         return;
     }
     hide(Chrome::start);
     hide(Chrome::help);
     hide(Chrome::helpCard);
+    // Every panel goes where it covers nothing of the region when the screen has room for it, and
+    // where the layout's formulas put it otherwise (a commit then takes it out of the picture).
     const QSizeF barSize(c[Chrome::resultBar]->chromeSize().width(), QuorScreenshotTheme::toolbarHeight);
     const QSizeF barChrome = c[Chrome::resultBar]->chromeSize();
-    QPointF barOrigin = L::barOrigin(barSize, s, v, L::HorizontalAnchor::center);
-    // The bar's view carries its tooltip band above the bar itself.
+    // The bar's view carries its tooltip band on the side away from the region.
     const double band = barChrome.height() - barSize.height();
+    const auto barFrame = [&](const QPointF& origin) {
+        const bool below = origin.y() + barSize.height() <= s.y();
+        return QRectF(below ? QPointF(origin.x(), origin.y() - band) : origin, barChrome);
+    };
+    std::vector<QPointF> barPlaces{L::barOrigin(barSize, s, v, L::HorizontalAnchor::center)};
+    for (const QPointF& p : L::aroundSelection(barSize, s, v))
+        barPlaces.push_back(p);
+    QPointF barOrigin = barPlaces.front();
+    for (const QPointF& p : barPlaces)
+        if (L::firstFreeOrigin(barSize, {p}, s, v) && !barFrame(p).intersects(s)) {
+            barOrigin = p;
+            break;
+        }
+    const QRectF bar = barFrame(barOrigin);
+    std::vector<QRectF> taken{bar};
     if (m_model->phase() == ScrollingCapturePhase::capturing) {
         const QSizeF pillSize = c[Chrome::pill]->chromeSize();
-        // The pill stands beside the result bar, outside the region: the frames of an X desktop
-        // cannot be trusted to leave our own windows out (the grab under a compositing manager
-        // showed the pill), and no chrome pixel may reach the image.
-        const QPointF pillOrigin(barOrigin.x() - L::gap - pillSize.width(),
-                                 barOrigin.y() + (barSize.height() - pillSize.height()) / 2);
+        const double rowY = barOrigin.y() + (barSize.height() - pillSize.height()) / 2;
+        std::vector<QPointF> places{{barOrigin.x() - L::gap - pillSize.width(), rowY},
+                                    {barOrigin.x() + barSize.width() + L::gap, rowY},
+                                    {barOrigin.x(), bar.y() + bar.height() + L::gap},
+                                    {barOrigin.x(), bar.y() - L::gap - pillSize.height()}};
+        for (const QPointF& p : L::aroundSelection(pillSize, s, v))
+            places.push_back(p);
+        const QPointF pillOrigin =
+            L::firstFreeOrigin(pillSize, places, s, v, taken).value_or(L::pillOrigin(pillSize, s));
         c[Chrome::pill]->place(pillOrigin, pillSize);
+        taken.push_back(QRectF(pillOrigin, pillSize));
     } else {
         hide(Chrome::pill);
     }
-    // The tooltip band stays on the side away from the selection, so it never covers the region.
-    const bool barBelow = barOrigin.y() + barSize.height() <= s.y();
-    if (auto* bar = qobject_cast<ScrollingCaptureResultBar*>(c[Chrome::resultBar]->rootView()))
-        bar->setTooltipBandBelow(barBelow);
-    c[Chrome::resultBar]->place(barBelow ? QPointF(barOrigin.x(), barOrigin.y() - band) : barOrigin,
-                                barChrome);
+    if (auto* view = qobject_cast<ScrollingCaptureResultBar*>(c[Chrome::resultBar]->rootView()))
+        view->setTooltipBandBelow(barOrigin.y() + barSize.height() <= s.y());
+    c[Chrome::resultBar]->place(bar.topLeft(), barChrome);
     if (!m_model->message()) {
         hide(Chrome::message);
     } else {
         const QSizeF size = c[Chrome::message]->chromeSize();
-        c[Chrome::message]->place(L::messageOrigin(size, s, v), size);
+        const QPointF usual = L::messageOrigin(size, s, v);
+        // Above the region, else under or over the row of the bar, else beside the region.
+        double lowest = s.y(), highest = s.y() + s.height();
+        for (const QRectF& t : taken) {
+            lowest = std::min(lowest, t.y());
+            highest = std::max(highest, t.y() + t.height());
+        }
+        std::vector<QPointF> places{
+            usual, {usual.x(), lowest - L::gap - size.height()}, {usual.x(), highest + L::gap}};
+        for (const QPointF& p : L::aroundSelection(size, s, v))
+            places.push_back(p);
+        c[Chrome::message]->place(L::firstFreeOrigin(size, places, s, v, taken).value_or(usual), size);
     }
     layoutPreview();
 }
@@ -220,16 +341,20 @@ void ScrollingCaptureCoordinator::updatePreviewGeometry() {
 }
 
 void ScrollingCaptureCoordinator::layoutPreview() {
-    if (!m_previewWindow)
+    if (!m_previewWindow || m_chromeOffForGrab)
         return;
     if (m_previewImage.isNull() || !m_selectedRect || m_previewImage.width() == 0) {
         m_previewWindow->hide();
+        noteChromePlacement();
         return;
     }
-    const double width = L::previewWidth(m_selectedRect->width());
+    const QRectF s = *m_selectedRect, v = visibleFrame(s);
+    const double width = L::previewWidth(s.width());
     const double contentHeight = width * m_previewImage.height() / m_previewImage.width();
     m_previewWindow->show(m_previewImage,
-                          L::previewFrame(*m_selectedRect, visibleFrame(*m_selectedRect), contentHeight));
+                          L::previewFrameBeside(s, v, m_previewImage.width(), m_previewImage.height())
+                              .value_or(L::previewFrame(s, v, contentHeight)));
+    noteChromePlacement();
 }
 
 // MARK: - The region moved or resized before Start
@@ -253,6 +378,7 @@ void ScrollingCaptureCoordinator::updateSelectedRect(const QRectF& rect, bool re
 void ScrollingCaptureCoordinator::refreshSelectionPreparation() {
     if (!m_selectedRect || !m_model || m_model->phase() != ScrollingCapturePhase::ready)
         return;
+    hideOwnWindowsOverRegion(); // the region's new place may lie under another window of ours
     m_preparedContext.reset();
     m_preparation.reset();
     m_preparationRunning = false;

@@ -298,12 +298,12 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScrollingCaptureCoordin
 
 void ScrollingCaptureCoordinator::storeContext(const PreparedAreaCaptureContext& context) {
     m_preparedContext = context;
-    // The border is a clear hole over the region (its lines lie outside it), so it is kept in the
-    // frames: leaving a window that covers the whole monitor out would rebuild every frame from
-    // the windows beneath it. The panels stay left out.
-    if (m_overlays)
-        for (QWidget* w : m_overlays->windows())
-            m_preparedContext->contentFilter.exceptingWindowIDs.push_back(quint32(w->winId()));
+    // No window of the session is ever composed out of a frame: that reads the windows beneath
+    // at another moment than the grab, and costs a redirection per frame without a compositing
+    // manager. The border is a clear hole over the region; the panels and the preview stand
+    // outside it, or are hidden for the grab where the screen has no room for them.
+    for (QWidget* w : sessionWindows())
+        m_preparedContext->contentFilter.exceptingWindowIDs.push_back(quint32(w->winId()));
     m_captureScaleFactor = std::max(context.scaleFactor, context.minimumOutputScaleFactor);
 }
 
@@ -451,7 +451,9 @@ ScrollingCaptureCoordinator::settledCommitStreamFrame(double notBefore) {
     const qint64 g = m_sessionGeneration;
     const double deadline = scrollingCaptureUptime() + commitSettleTimeoutMs / 1000.0;
     while (true) {
-        if (auto frame = m_ring.latestSettledFrame(m_ring.lastCommittedSequenceNumber(), notBefore))
+        // A window of ours hidden again meanwhile rules out the frames from before.
+        const double since = std::max(notBefore, m_chromeLeftRegionAt + chromeClearSeconds);
+        if (auto frame = m_ring.latestSettledFrame(m_ring.lastCommittedSequenceNumber(), since))
             co_return frame;
         if (scrollingCaptureUptime() >= deadline)
             break;
@@ -465,7 +467,10 @@ ScrollingCaptureCoordinator::settledCommitStreamFrame(double notBefore) {
     logDebug(QStringLiteral("commit-frame-unsettled"),
              {{QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
               {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}});
-    co_return selectCommitStreamFrame();
+    std::optional<ScrollingCaptureFrame> newest = selectCommitStreamFrame();
+    if (newest && newest->capturedAt < m_chromeLeftRegionAt + chromeClearSeconds)
+        co_return std::nullopt; // it may show a window of ours: a still then
+    co_return newest;
 }
 
 // The same rule for stills: grabs until two in a row agree, the last one taken after a few tries.
@@ -510,7 +515,13 @@ ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
                   {QStringLiteral("outputScale"), QString::number(m_captureScaleFactor, 'f', 2)}});
     };
     const bool finalizing = m_model && m_model->phase() == ScrollingCapturePhase::finalizing;
-    if (!finalizing && (m_isUsingLivePreview || m_autoScrollController.activeStep())) {
+    // A window of ours shown over the region again since the last look would be composed out of
+    // the frames, from pixels of another moment: it goes, and the frames that held it with it.
+    hideOwnWindowsOverRegion();
+    // Live frames show the chrome where it covers the region, and for a moment after it left.
+    const bool chromeClear = !m_chromeOverRegion && chromeOverRegion().isEmpty();
+    notBefore = std::max(notBefore, m_chromeLeftRegionAt + chromeClearSeconds);
+    if (!finalizing && chromeClear && (m_isUsingLivePreview || m_autoScrollController.activeStep())) {
         auto settling = settledCommitStreamFrame(notBefore);
         const std::optional<ScrollingCaptureFrame> frame = co_await settling;
         if (!self)
@@ -535,10 +546,13 @@ ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
         }
     }
     // A fresh still: no newer live frame, or the final commit.
+    const bool chromeTakenOff = takeChromeOffRegion();
     auto capturing = settledStill(*context);
     CaptureExpected<std::optional<PreparedAreaCaptureResult>> still = co_await capturing;
     if (!self)
         co_return std::optional<CommitFrame>();
+    if (chromeTakenOff)
+        putChromeBack();
     if (!still) {
         m_preparedContext.reset(); // prepare afresh next time
         co_return std::unexpected(still.error());
@@ -791,7 +805,11 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
             case K::ignoredAlignmentFailed:
                 m_needsRecoveryCommit = true;
                 handBack(consumed);
-                showMessage(ScrollingCaptureMessage::scrollingTooFast, true);
+                // The pace is blamed only when the scrolling left the frames too little overlap.
+                if (ScrollingCaptureRefreshLoop::outpacedFrame(expected, (*frame)->image.height()))
+                    showMessage(ScrollingCaptureMessage::scrollingTooFast, true);
+                else if (m_metrics.currentAlignmentFailureStreak >= 3)
+                    showMessage(ScrollingCaptureMessage::unableToRecognize, true);
                 break;
             case K::reachedHeightLimit:
                 haltCapture(ScrollingCaptureMessage::maximumSizeReached);

@@ -57,4 +57,11 @@ Decision decide(const Inputs& in) {
     return Decision::keepPolling;
 }
 
+bool outpacedFrame(std::optional<int> expectedPixels, int frameHeight) {
+    if (!expectedPixels || frameHeight <= 0)
+        return false;
+    const double overlap = std::max(0.16 * frameHeight, std::min(96.0, frameHeight / 2.0));
+    return std::abs(*expectedPixels) > frameHeight - overlap;
+}
+
 } // namespace ScrollingCaptureRefreshLoop

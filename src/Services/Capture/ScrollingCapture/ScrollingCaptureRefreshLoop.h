@@ -29,6 +29,9 @@ double minimumRefreshSpacing(std::optional<int> lastAccepted);
 double forcedRefreshScrollPoints(std::optional<int> lastAccepted, double captureScaleFactor);
 bool canStartRefresh(const Inputs& in, bool skippingSpacing);
 Decision decide(const Inputs& in);
+// Whether `expectedPixels` of scrolling since the last accepted frame leave a frame of
+// `frameHeight` rows too little overlap with it to be placed: the pace, not the page, failed it.
+bool outpacedFrame(std::optional<int> expectedPixels, int frameHeight);
 
 inline constexpr int intervalMs = 16;
 inline constexpr double scrollIdleTimeout = 0.28;

@@ -1,5 +1,6 @@
 #include "OCRError.h"
 
+#include "Shared/Localization/ModuleFailureText.h"
 #include "Shared/Localization/Texts/OCR.h"
 
 QString OCRError::localizedDescription() const {
@@ -19,6 +20,8 @@ QString OCRError::recognizerDescription(const TextRecognizerError& error) {
     using Code = TextRecognizerError::Code;
     switch (error.code) {
     case Code::engineUnavailable:
+        if (auto missing = ModuleFailureText::describe(error.detail))
+            return *missing;
         return error.detail.isEmpty() ? L10n::OCR::recognizerEngineUnavailable()
                                       : L10n::OCR::recognizerEngineUnavailableDetail(error.detail);
     case Code::invalidImage:

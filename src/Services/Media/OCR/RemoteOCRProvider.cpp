@@ -2,13 +2,13 @@
 
 #include "OCRModelSelection.h"
 #include "Platform/Foundation/ImageEncoding.h"
+#include "Services/Networking/RedirectPolicy.h"
 #include "Services/Networking/URLSessionProtocol.h"
 #include "Services/Security/OCRKeychainStoring.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,16 +93,7 @@ std::optional<QString> RemoteOCRProvider::answerText(const QByteArray& body) {
 }
 
 bool RemoteOCRProvider::isSecureEndpoint(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https")
-        return true;
-    if (scheme != u"http")
-        return false;
-    const QString host = url.host();
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return RedirectPolicy::isSecureTransport(url);
 }
 
 QString RemoteOCRProvider::defaultPrompt(OCRContentType contentType) {

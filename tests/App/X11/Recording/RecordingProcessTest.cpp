@@ -500,6 +500,82 @@ TEST_P(RecordingProcess, GifModeCopiesTheGifAndRemovesTheMovie) {
         << uris.toStdString();
 }
 
+// A saved movie brought back to the stack from the history and deleted from its card: the movie
+// goes to the Trash and its metadata record (cursor samples) with it, at once.
+TEST_P(RecordingProcess, DeletingASavedMovieFromItsCardRemovesItsMetadata) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false},
+                                {QStringLiteral("floatingScreenshot.enabled"), true},
+                                {QStringLiteral("floatingScreenshot.autoDismissDelay"), 600.0},
+                                {QStringLiteral("migration.quorDefaults.v1"), true}});
+    // Pointer samples, so that the movie gets a metadata record.
+    ASSERT_TRUE(instance.recordArea({300, 200}, {940, 560}, [] {
+        for (int i = 0; i < 20; ++i) {
+            xdotool({"mousemove", QString::number(400 + 10 * i), QString::number(300 + 5 * i)});
+            QTest::qWait(100);
+        }
+    }));
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording metadata saved {"))) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1);
+    ASSERT_EQ(instance.metadataRecords().size(), 1);
+    ASSERT_FALSE(instance.focusedResultPanel().isEmpty());
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(instance.waitForResultPanelClosed());
+
+    // The history's card of the movie, opened: the movie's card is back in the stack.
+    ASSERT_TRUE(send(instance.home, QStringLiteral("zurivedizoduvu://open/history")));
+    QRect panel;
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return !(panel = windowGeometry(QStringLiteral("^History$"))).isEmpty(); }, 10000))
+        << instance.log().toStdString();
+    const QPoint historyCard = panel.topLeft() + QPoint(int(22 + (876 - 204) / 2.0 + 4 + 98),
+                                                         int(66 + (232 - 182.5) / 2 + 61));
+    xtestDoubleClickAt(historyCard.x(), historyCard.y());
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("History opening media through quick access")))
+        << instance.log().toStdString();
+    // The movie opens in the video editor too; closed, it leaves the card in the stack.
+    QString editor;
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            for (const QString& id : run(QStringLiteral("xdotool"),
+                                         {"search", "--onlyvisible", "--pid", QString::number(instance.app.processId())})
+                                         .split(u'\n', Qt::SkipEmptyParts))
+                if (run(QStringLiteral("xprop"), {"-id", id, "WM_WINDOW_ROLE"}).contains(QStringLiteral("\"video-editor\"")))
+                    editor = id;
+            return !editor.isEmpty();
+        },
+        15000))
+        << instance.log().toStdString();
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    xdotool({"key", "alt+F4"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Video editor window closed"))) << instance.log().toStdString();
+
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect stack(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+    const QPoint card(stack.center().x(), stack.bottom() - 12 - 56);
+    const QString armed = QStringLiteral("Quick access hover shortcuts armed");
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            xdotool({"mousemove", QString::number(card.x() - 10), QString::number(card.y())});
+            xdotool({"mousemove", QString::number(card.x()), QString::number(card.y())});
+            return instance.log().contains(armed);
+        },
+        15000))
+        << instance.log().toStdString();
+    xdotool({"key", "ctrl+BackSpace"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access delete requested"))) << instance.log().toStdString();
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return !QFileInfo::exists(movies.first()); }, 5000))
+        << "the movie goes to the Trash";
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return instance.metadataRecords().isEmpty(); }, 5000))
+        << instance.metadataRecords().join(u'\n').toStdString();
+}
+
 // A conversion that fails (the disk fills while the GIF is written) leaves the movie, the only copy
 // of the recording, in place when the panel closes.
 TEST_P(RecordingProcess, CloseAfterAFailedGifConversionKeepsTheMovie) {
@@ -676,6 +752,57 @@ TEST_P(RecordingProcess, ADownloadOntoTheMovieItselfLeavesItIntact) {
     ASSERT_TRUE(instance.waitForResultPanelClosed());
     EXPECT_EQ(hashOf(movies.first()), before);
     EXPECT_EQ(instance.movies(), movies);
+}
+
+// Quitting while recording stops the recording and writes its movie before the process ends:
+// from the tray menu, and on a termination signal.
+TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    QProcess trayer;
+    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    if (!trayer.waitForStarted())
+        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
+    const auto stopTrayer = qScopeGuard([&] {
+        trayer.kill();
+        trayer.waitForFinished();
+    });
+    ShownPopupMenus popups;
+    ASSERT_TRUE(popups.isRegistered());
+    for (const bool fromTheMenu : {true, false}) {
+        SCOPED_TRACE(fromTheMenu ? "tray menu" : "SIGTERM");
+        RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+        ASSERT_TRUE(instance.startRecordingArea({300, 200}, {700, 500}));
+        waitServing(
+            instance.app, [] { return false; }, 1500); // a second and a half of movie
+        if (fromTheMenu) {
+            ASSERT_TRUE(waitServing(
+                instance.app, [] { return !trayIconRect().isEmpty(); }, 10000));
+            popups.forget();
+            clickAt(trayIconRect().center());
+            ASSERT_TRUE(waitServing(
+                instance.app,
+                [&] {
+                    QSet<QString> names;
+                    popups.collect(instance.app.processId(), names);
+                    return names.contains(QStringLiteral("Quit Zelk Rovozizoro"));
+                },
+                10000));
+            xdotool({"key", "Up"});
+            xdotool({"key", "Return"});
+        } else {
+            instance.app.terminate();
+        }
+        ASSERT_TRUE(instance.app.waitForFinished(30000)) << instance.log().toStdString();
+        EXPECT_EQ(instance.app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(instance.app.exitCode(), 0);
+        const QString log = instance.log();
+        EXPECT_TRUE(log.contains(QStringLiteral("Recording stopped for quit"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Recording stopped {hasOutput=true"))) << log.toStdString();
+        const QStringList movies = instance.movies();
+        ASSERT_EQ(movies.size(), 1) << log.toStdString();
+        EXPECT_GT(movieFacts(movies.first()).duration, 1.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingProcess, ::testing::Values(false, true),

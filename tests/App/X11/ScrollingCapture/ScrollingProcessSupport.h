@@ -21,25 +21,7 @@ inline QString toolOutput(const QString& tool, const QStringList& args) {
 
 // Our viewable window of exactly this title, in root coordinates; empty when none is mapped.
 inline QRect mappedWindow(const QString& title) {
-    const QStringList ids =
-        toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
-            .split(u'\n', Qt::SkipEmptyParts);
-    if (ids.isEmpty())
-        return {};
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString& line :
-         toolOutput(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", ids.first()}).split(u'\n')) {
-        const int value = line.section(u'=', 1).toInt();
-        if (line.startsWith("X="))
-            x = value;
-        else if (line.startsWith("Y="))
-            y = value;
-        else if (line.startsWith("WIDTH="))
-            w = value;
-        else if (line.startsWith("HEIGHT="))
-            h = value;
-    }
-    return {x, y, w, h};
+    return windowGeometry("^" + title + "$");
 }
 
 inline constexpr int chromeInset = 14; // the panels' shadow margin

@@ -297,7 +297,13 @@ TEST_P(ShortcutsPaneProcess, SectionResetAndRowSwitch) {
     EXPECT_FALSE(await(ATSPI_ROLE_CHECK_BOX, "Application Capture enabled").checked);
     EXPECT_FALSE(areaShortcutFires());
     xdotool({"windowactivate", "--sync", window});
+    // The switch binds the key again through the settings' change signal: press it only once the
+    // registration says the key is held, or a loaded machine presses it before.
+    const qsizetype held = logText(home).count("area=Super Shift A[registered]");
     click(await(ATSPI_ROLE_CHECK_BOX, "Rovozizoro enabled"));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).count("area=Super Shift A[registered]") > held; }, 10000))
+        << logText(home).toStdString();
     EXPECT_TRUE(areaShortcutFires()) << logText(home).toStdString();
 }
 
@@ -316,12 +322,26 @@ TEST_P(ShortcutsPaneProcess, ToolKeyAndCardShortcutAreRecorded) {
     // Scrolls the form with the wheel until the control is on screen, then clicks it. Reading the
     // tree is slow: one reading before and after a few notches tells how far a notch goes.
     const QRect visible = frame.adjusted(0, 60, 0, -80);
-    const auto wheel = [&](int notches) {
+    // Turns the wheel and returns the control once it has moved and come to rest; a control that
+    // stays put for 3 s sits at the end of the form. A loaded machine can take long over a scroll.
+    const auto wheel = [&](int notches, AtspiRole role, const QString& name, const PaneControl& before) {
         if (notches == 0)
-            return;
+            return before;
         xdotool({"click", "--repeat", QString::number(std::abs(notches)), "--delay", "15",
                  notches > 0 ? "5" : "4"});
-        pause(300);
+        PaneControl now = before;
+        waitServing(
+            app,
+            [&] {
+                // Moved, and read twice at the same place: the notches have all arrived.
+                const PaneControl next = shortcutPaneControl(app.processId(), role, name);
+                const bool settled =
+                    next.found && next.extents != before.extents && next.extents == now.extents;
+                now = next;
+                return settled;
+            },
+            3000);
+        return now;
     };
     const auto scrollToAndClick = [&](AtspiRole role, const QString& name) {
         const QPoint over = frame.center() + QPoint(100, 0);
@@ -329,15 +349,13 @@ TEST_P(ShortcutsPaneProcess, ToolKeyAndCardShortcutAreRecorded) {
         PaneControl c = shortcutPaneControl(app.processId(), role, name);
         for (int attempt = 0; attempt < 6 && c.found && !visible.contains(c.extents); ++attempt) {
             const int direction = c.extents.center().y() > visible.center().y() ? 1 : -1;
-            wheel(3 * direction);
-            const PaneControl moved = shortcutPaneControl(app.processId(), role, name);
+            const PaneControl moved = wheel(3 * direction, role, name, c);
             const double perNotch = std::abs(moved.extents.center().y() - c.extents.center().y()) / 3.0;
             c = moved;
             if (perNotch < 1)
                 break; // at the end of the form
             if (!visible.contains(c.extents))
-                wheel(int((c.extents.center().y() - visible.center().y()) / perNotch));
-            c = shortcutPaneControl(app.processId(), role, name);
+                c = wheel(int((c.extents.center().y() - visible.center().y()) / perNotch), role, name, c);
         }
         if (!c.found || !visible.contains(c.extents))
             return false;

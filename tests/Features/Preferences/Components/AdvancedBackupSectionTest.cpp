@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/LogMatching.h"
 #include "support/TempHome.h"
+#include "support/ViewRendering.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -216,6 +217,27 @@ TEST_F(BackupSectionTest, StatusRowFollowsTheCoordinatorAndSyncNowWaitsWhileSync
     Q_EMIT backend.syncStatusChanged();
     EXPECT_EQ(pane->syncBadge()->configuration().label, "Review Needed");
     EXPECT_TRUE(pane->syncNowButton()->isEnabled());
+}
+
+// A refusal's own words without a space (a token, a long path) wrap inside the word: the pane
+// keeps its width, and the whole reason shows under its row.
+TEST_F(BackupSectionTest, ALongRefusalWithoutSpacesWrapsInsideThePane) {
+    auto pane = makePane();
+    const int usual = pane->minimumSizeHint().width();
+    // Not one place where a line may break between words (no space, hyphen or slash).
+    const QString reason = "EACCES" + QString("x7Gq2Lm9Pz").repeated(30);
+    backend.status = {Kind::failed, {}, reason};
+    Q_EMIT backend.syncStatusChanged();
+    EXPECT_LE(pane->minimumSizeHint().width(), usual);
+    pane->resize(640, 900);
+    pane->show();
+    QCoreApplication::processEvents();
+    QLabel* label = pane->syncStatusRow()->descriptionLabel();
+    ASSERT_EQ(label->text(), reason);
+    EXPECT_LE(label->mapTo(pane.get(), QPoint(label->width(), 0)).x(), pane->width());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GT(label->height(), 3 * label->fontMetrics().height()) << "the reason takes several lines";
+    ViewRendering::saveArtifact(ViewRendering::grab(*pane), "advanced-long-refusal");
 }
 
 TEST_F(BackupSectionTest, ABackupWithErrorsChangesNothingAndAGoodOneSaysWhatItChangesFirst) {

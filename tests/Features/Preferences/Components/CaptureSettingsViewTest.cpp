@@ -187,7 +187,7 @@ TEST_F(CapturePaneTest, NothingStoredShowsTheDefaults) {
                                                       {"Dim Non-Selected Area", true},
                                                       {"Remember Last Area", false},
                                                       {"Show Floating Controls", true},
-                                                      {"Show Timer in Menu Bar", true},
+                                                      {"Show Timer in the Tray", true},
                                                       {"System Audio", true},
                                                       {"Microphone", false}};
     for (const auto& [name, on] : recording)

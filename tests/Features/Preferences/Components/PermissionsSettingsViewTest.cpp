@@ -78,11 +78,12 @@ TEST_F(PermissionsTest, StatusMappingCoversEveryAnswer) {
 
     const auto granted =
         PermissionsSettingsView::screenRecordingState(ScreenRecordingPermissionStatus::granted());
-    EXPECT_EQ(granted.status, "Granted");
+    // A readable display is available, not granted: X11 has no such permission.
+    EXPECT_EQ(granted.status, "Available");
     EXPECT_EQ(granted.description, "Required for screenshots and recordings");
     EXPECT_EQ(
         PermissionsSettingsView::screenRecordingState(ScreenRecordingPermissionStatus::notGranted()).status,
-        "Not Granted");
+        "Unavailable");
     const auto wayland = PermissionsSettingsView::screenRecordingState(
         ScreenRecordingPermissionStatus::grantedButUnavailableDueToAppIdentity("Needs an X11 session."));
     EXPECT_EQ(wayland.status, "Unavailable");
@@ -96,11 +97,13 @@ TEST_F(PermissionsTest, ShowingThePaneChecksEveryRow) {
     PermissionsSettingsView pane(deps());
     EXPECT_EQ(status(pane, Row::microphone), "Not Granted"); // nothing checked before it shows
     pane.show();
-    EXPECT_EQ(status(pane, Row::screenRecording), "Granted");
+    EXPECT_EQ(status(pane, Row::screenRecording), "Available");
     EXPECT_EQ(status(pane, Row::saveFolder), "Granted");
     EXPECT_EQ(status(pane, Row::microphone), "Not Granted");
     EXPECT_TRUE(pane.row(Row::microphone)->descriptionLabel()->text().contains("PulseAudio"));
-    EXPECT_EQ(status(pane, Row::accessibility), "Not Granted");
+    EXPECT_EQ(status(pane, Row::accessibility), "Unavailable");
+    EXPECT_EQ(pane.row(Row::accessibility)->descriptionLabel()->text(),
+              "Optional for capturing screen elements");
     // The folder checked is the export folder, stored by the first check.
     ASSERT_EQ(permissions.foldersChecked.size(), 1);
     EXPECT_EQ(permissions.foldersChecked.first(), fileAccess.exportLocationPath());
@@ -137,7 +140,7 @@ TEST_F(PermissionsTest, RefreshWaitsForTheScreenCheckAndSurvivesAClosedPane) {
     check.finish();
     EXPECT_FALSE(pane->isChecking());
     EXPECT_TRUE(pane->refreshButton()->isEnabled());
-    EXPECT_EQ(status(*pane, Row::screenRecording), "Not Granted");
+    EXPECT_EQ(status(*pane, Row::screenRecording), "Unavailable");
 
     pane->refreshButton()->click();
     delete pane;

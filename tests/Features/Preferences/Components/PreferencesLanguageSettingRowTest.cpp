@@ -33,14 +33,19 @@ protected:
         defaults.set(AppLanguageManager::overrideKey, QVariantList{"de"});
         defaults.synchronize();
         manager = std::make_unique<AppLanguageManager>(defaults, shipped, QStringList{"en-GB"});
-        manager->setLauncher(
-            [this](const QString& program, const QProcessEnvironment&) -> std::expected<qint64, QString> {
-                launches << program;
-                if (launchFailure)
-                    return std::unexpected(*launchFailure);
-                return 77;
-            });
-        manager->setTerminator([this] { ++quits; });
+        manager->setLauncher([this](const QString& program, const QString&,
+                                    const QProcessEnvironment&) -> std::expected<qint64, QString> {
+            launches << program;
+            if (launchFailure)
+                return std::unexpected(*launchFailure);
+            return 77;
+        });
+        manager->setTerminator([this](auto handOver, auto onCancelled) {
+            if (const auto failure = handOver())
+                onCancelled(*failure);
+            else
+                ++quits;
+        });
     }
 
     QVariant stored() const {
@@ -85,11 +90,11 @@ TEST_F(LanguageRowTest, OffersTheSystemAndEachShippedLanguageInItsOwnName) {
 TEST_F(LanguageRowTest, AChoiceThatKeepsTheRunningLanguageIsStoredAtOnce) {
     // On a German system, following the system keeps the German the process runs in.
     manager = std::make_unique<AppLanguageManager>(defaults, shipped, QStringList{"de-AT"});
-    manager->setLauncher(
-        [this](const QString& p, const QProcessEnvironment&) -> std::expected<qint64, QString> {
-            launches << p;
-            return 1;
-        });
+    manager->setLauncher([this](const QString& p, const QString&,
+                                const QProcessEnvironment&) -> std::expected<qint64, QString> {
+        launches << p;
+        return 1;
+    });
     PreferencesLanguageSettingRow row(*manager);
     pick(row, "");
     EXPECT_FALSE(row.confirmation());
@@ -122,7 +127,7 @@ TEST_F(LanguageRowTest, AnotherLanguageIsConfirmedThenStoredAndRelaunched) {
     EXPECT_TRUE(row.isRelaunching());
     EXPECT_FALSE(row.picker()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
-    EXPECT_EQ(launches, QStringList{"/proc/self/exe"});
+    EXPECT_EQ(launches, QStringList{AppLanguageManager::executablePath()});
 
     // While the relaunch is under way further choices are ignored.
     pick(row, "ru");

@@ -2,6 +2,7 @@
 
 #include "Features/Preferences/QuickAccess/QuickAccessActionDragPayload.h"
 #include "Features/Preferences/QuickAccess/QuickAccessPreviewGeometry.h"
+#include "Features/Preferences/QuickAccess/QuickAccessPreviewSlotViews.h"
 #include "Features/Preferences/QuickAccess/QuickAccessSettingsPreviewCard.h"
 #include "Features/Preferences/QuickAccess/QuickAccessSettingsPreviewThumbnail.h"
 #include "Features/QuickAccess/QuickAccessFixture.h"
@@ -11,6 +12,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -190,6 +192,22 @@ TEST_F(PreviewTest, HoverLabelsAndTooltips) {
     preview.setHover({});
     EXPECT_FALSE(preview.showsSwipeLabel());
     EXPECT_FALSE(preview.hoveredSlot());
+}
+
+// Titles too long for their target keep their ends, so the two directions still read apart.
+TEST(PreviewSwipeTitles, LongTitlesStayToldApart) {
+    using namespace QuickAccessPreviewGeometry;
+    const double width = swipeLabelTextRect(1, D::left).width();
+    const auto left =
+        QuickAccessPreviewSlotViews::swipeZoneTitle(QStringLiteral("Balayer vers la gauche"), width);
+    const auto right =
+        QuickAccessPreviewSlotViews::swipeZoneTitle(QStringLiteral("Balayer vers la droite"), width);
+    EXPECT_NE(left.first, right.first);
+    EXPECT_LE(QFontMetricsF(left.second).horizontalAdvance(left.first), width);
+    EXPECT_TRUE(left.first.endsWith(QStringLiteral("gauche")) || left.first == "Balayer vers la gauche")
+        << left.first.toStdString();
+    EXPECT_EQ(QuickAccessPreviewSlotViews::swipeZoneTitle(QStringLiteral("Swipe Left"), width).first,
+              "Swipe Left");
 }
 
 // Slots and targets are elements of their own for screen readers, named by their titles.

@@ -372,7 +372,7 @@ TEST_F(PaneModel, CardShortcutChecksInOrder) {
     } cases[] = {
         {std::nullopt, C::edit, true, std::nullopt},
         {ShortcutConfig{14, command | function}, C::edit, false,
-         err("The fn key is not supported for card shortcuts.")},
+         err("A function, arrow or navigation key alone cannot be a card shortcut.")},
         {ShortcutConfig{14, shift}, C::edit, false,
          err("Add Ctrl, Alt, or Super. Card shortcuts capture the key while you hover.")},
         {ShortcutConfig{8, command}, C::edit, false, err("Already used by Copy.")},

@@ -111,7 +111,7 @@ TEST_F(PaneView, OverlayRowTakesSingleKeysAndCombinations) {
     EXPECT_EQ(offered->keyCode, 117u);
     EXPECT_EQ(offered->modifiers, control);
     EXPECT_EQ(row.overlayShortcut(), offered);
-    EXPECT_EQ(row.keycapButton()->label().parts, (QStringList{"Ctrl", "⌦"}));
+    EXPECT_EQ(row.keycapButton()->label().parts, (QStringList{"Ctrl", "Del"}));
     EXPECT_TRUE(row.resetButton()->isEnabled());
     row.resetToDefault();
     EXPECT_EQ(row.overlayShortcut(), (CaptureOverlayShortcut{0, 0}));

@@ -13,8 +13,10 @@
 #include "Features/VideoEditor/Components/VideoExportDimensionsView.h"
 #include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/DocumentFixture.h"
+#include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "support/ScriptedSidebarDialogs.h"
+#include "support/ViewRendering.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -268,6 +270,36 @@ TEST_F(BackgroundPanelTest, TwoHundredCustomColoursScrollAndMarkMatches) {
     for (AnnotateColorSwatchButton* s : panel->colorGrid()->swatches())
         marked += s->isSelected() ? 1 : 0;
     EXPECT_EQ(marked, 2) << "the preset and its custom twin";
+}
+
+} // namespace
+
+namespace {
+
+// In the 240-point column every ratio label shows whole ("Original", not "Origi…"), in each
+// orientation, and the two orientation symbols are a wide and a tall frame.
+TEST_F(BackgroundPanelTest, RatioLabelsShowWholeAndTheOrientationsLookApart) {
+    VideoEditorLeftSidebar column(*state, {wallpapers, palette, dialogs});
+    column.resize(VideoEditorLeftSidebar::columnWidth, 300); // short: the column scrolls
+    column.show();
+    QCoreApplication::processEvents();
+    VideoBackgroundSidebarView* panel = column.backgroundView();
+    ASSERT_GT(panel->content()->height(), panel->viewport()->height());
+    for (const AspectRatioOrientation o : EnumCases<AspectRatioOrientation>::all) {
+        ASSERT_TRUE(orientationButton(o));
+        orientationButton(o)->click();
+        QCoreApplication::processEvents();
+        for (AspectRatioOptionButton* b : panel->ratioButtons())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut short";
+    }
+    const QImage wide = SymbolImage::drawnImage(u"rectangle", 24, Qt::black, 1.0);
+    const QImage tall = SymbolImage::drawnImage(u"rectangle.portrait", 24, Qt::black, 1.0);
+    const QRect w =
+        ViewRendering::inkBounds(wide.convertToFormat(QImage::Format_ARGB32), Qt::transparent, 40);
+    const QRect t =
+        ViewRendering::inkBounds(tall.convertToFormat(QImage::Format_ARGB32), Qt::transparent, 40);
+    EXPECT_GT(w.width(), w.height() * 3 / 2);
+    EXPECT_GT(t.height(), t.width() * 3 / 2);
 }
 
 } // namespace

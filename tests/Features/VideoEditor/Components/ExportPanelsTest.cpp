@@ -53,6 +53,11 @@ TEST_F(ExportPanelsTest, TabsOpenCloseAndSwitchWithTheirSummaries) {
         EXPECT_EQ(tab(panel, i)->chevronSymbol(), QStringLiteral("chevron.up"));
     }
     EXPECT_EQ(summaries, (QStringList{"High", "1920 × 1080 (16:9)", "Keep Original"}));
+    // A background's padding grows the movie, and the summary says the movie's size.
+    state->setBackground(BackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::white)}), 24);
+    EXPECT_EQ(tab(panel, 1)->summary(), QStringLiteral("1968 × 1128 (82:47)"));
+    state->setBackground(BackgroundStyle(), 24);
+    EXPECT_EQ(tab(panel, 1)->summary(), QStringLiteral("1920 × 1080 (16:9)"));
     tab(panel, 0)->click();
     EXPECT_EQ(panel.expandedTab(), 0);
     EXPECT_TRUE(panel.expandedCard()->isVisible());

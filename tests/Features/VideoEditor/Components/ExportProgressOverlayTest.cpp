@@ -3,6 +3,9 @@
 #include "Shared/Styles/DesignTokens.h"
 #include "support/ViewRendering.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -112,4 +115,44 @@ TEST(ExportProgressOverlay, KeepsTheCardAt280OnAnyWindowSize) {
         EXPECT_EQ(w.overlay->geometry(), w.root.rect());
         EXPECT_DOUBLE_EQ(w.overlay->cardRect().width(), 280);
     }
+}
+
+TEST(ExportProgressOverlay, CancelAndEscapeAskToStopAndTheKeyboardStaysOnTheCard) {
+    Window w;
+    auto* under = new QPushButton(QStringLiteral("Under"), &w.root);
+    under->setGeometry(10, 60, 80, 30);
+    under->show();
+    int shortcuts = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Z), &w.root);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
+    int requests = 0;
+    QObject::connect(w.overlay, &ExportProgressOverlay::cancelRequested, [&] { ++requests; });
+    QApplication::setActiveWindow(&w.root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.root));
+    w.state->setExporting(true);
+    QPushButton* cancel = w.overlay->cancelButton();
+    ASSERT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_TRUE(w.overlay->cardRect().contains(QRectF(cancel->geometry())));
+    EXPECT_TRUE(cancel->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
+    EXPECT_TRUE(cancel->hasFocus());
+    EXPECT_EQ(shortcuts, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(requests, 1);
+    QTest::keyClick(cancel, Qt::Key_Space);
+    EXPECT_EQ(requests, 2);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(requests, 3);
+
+    // Without a way to stop, the card has no button and Escape does nothing.
+    w.state->setExporting(false);
+    w.overlay->setCancellable(false);
+    w.state->setExporting(true);
+    EXPECT_FALSE(cancel->isVisible());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.overlay, Qt::Key_Escape);
+    EXPECT_EQ(requests, 3);
+    EXPECT_FALSE(under->hasFocus());
 }

@@ -1,5 +1,6 @@
 #include "EditorViewFixture.h"
 #include "Features/VideoEditor/Components/VideoEditorRightSidebar.h"
+#include "Features/VideoEditor/Components/VideoExportAudioSection.h"
 #include "Features/VideoEditor/Components/ZoomCenterPicker.h"
 #include "Features/VideoEditor/Components/ZoomSettingsContent.h"
 #include "Features/VideoEditor/Models/ZoomType.h"
@@ -10,6 +11,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
 #include <QSlider>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -188,6 +190,46 @@ TEST(ZoomSettingsContent, DeleteRemovesWithoutAskingAndUndoBringsTheSegmentBack)
     i.state->undo();
     ASSERT_EQ(i.state->zoomSegments().size(), 1u);
     EXPECT_EQ(i.state->zoomSegments().front(), before);
+}
+
+// Eight notches of the wheel over each slider, as a person scrolls down the column, edit nothing:
+// the column scrolls. A slider the person clicked (it has the focus) takes the wheel.
+TEST(ZoomSettingsContent, TheWheelOverTheColumnNeverEdits) {
+    Inspector i(EditorViewFixture::trackedRecording());
+    i.view->resize(320, 300);
+    i.state->addZoom(2);
+    const ZoomSegment before = i.selected();
+    const double transition = i.state->zoomTransitionDuration();
+    const auto notches = [](QWidget* over, int count) {
+        for (int n = 0; n < count; ++n) {
+            const QPointF at = QRectF(over->rect()).center();
+            QWheelEvent wheel(at, over->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(over, &wheel);
+        }
+    };
+    for (QSlider* slider : {i.view->zoomLevelSlider(), i.view->transitionSlider(),
+                            i.view->followSpeedSlider(), i.view->focusMarginSlider()})
+        notches(slider, 8);
+    EXPECT_EQ(i.selected(), before);
+    EXPECT_DOUBLE_EQ(i.state->zoomTransitionDuration(), transition);
+    i.state->undo();
+    EXPECT_TRUE(i.state->zoomSegments().empty()) << "the add was the only undo step";
+    i.state->redo();
+
+    i.state->selectZoom(before.id);
+    i.view->zoomLevelSlider()->setFocus();
+    notches(i.view->zoomLevelSlider(), 1);
+    EXPECT_NE(i.selected().zoomLevel, before.zoomLevel) << "a focused slider still takes the wheel";
+
+    // The export panel's volume sliders pass the wheel on alike.
+    ExportSettings settings = i.state->exportSettings();
+    settings.audioMode = AudioExportMode::custom;
+    i.state->updateExportSettings(settings);
+    VideoExportAudioSection audio(*i.state);
+    notches(audio.rows().front().slider, 8);
+    QTest::qWait(50);
+    EXPECT_EQ(i.state->exportSettings(), settings);
 }
 
 TEST(ZoomCenterPicker, PressesAndDragsGiveCentresKeptOffTheEdges) {

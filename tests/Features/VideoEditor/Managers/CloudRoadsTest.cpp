@@ -22,12 +22,17 @@ protected:
 
 } // namespace
 
-TEST_F(CloudRoadsTest, NoStorageOrTheCardActionOffMakesNoOfferAndTheWindowClosesAtOnce) {
-    const std::pair<bool, bool> cases[] = {{false, true}, {true, false}};
-    for (const auto& [configured, enabled] : cases) {
+TEST_F(CloudRoadsTest, NoReachableStorageOrTheCardActionOffMakesNoOfferAndTheWindowClosesAtOnce) {
+    struct Case {
+        bool configured, reachable, enabled;
+    };
+    // The third: the hosted cloud at its default address, where no service answers.
+    const Case cases[] = {{false, true, true}, {true, true, false}, {true, false, true}};
+    for (const auto& [configured, reachable, enabled] : cases) {
         SaveFlowFixture g;
         ASSERT_TRUE(makeTestMovie(g.path("clip.mov")));
         g.services.cloudConfigured = configured;
+        g.services.cloudReachable = reachable;
         g.services.uploadActionEnabled = enabled;
         g.open(QUrl::fromLocalFile(g.path("clip.mov")));
         g.state->setTrimEnd(MediaTime::fromSeconds(1.0), true);
@@ -80,7 +85,8 @@ TEST_F(CloudRoadsTest, AFailedOfferedUploadClosesOnlyOnceTheAlertIsAnswered) {
     openTrimmed(card);
     f.services.scripted.answers = {"Upload to Cloud"}; // the failure sheet stays up
     replace();
-    ASSERT_EQ(f.services.scripted.titles().last(), "Export Failed");
+    // The movie was saved: only its upload failed.
+    ASSERT_EQ(f.services.scripted.titles().last(), "Upload Failed");
     EXPECT_EQ(f.services.scripted.shown.back().message, "The network connection was lost.");
     EXPECT_EQ(f.closes, 0);
     f.services.scripted.pending(0);
@@ -137,7 +143,7 @@ TEST_F(CloudRoadsTest, BottomBarFailureShowsTheErrorAndKeepsTheLinkAndTheWindow)
     f.services.scripted.answers = {"OK"};
     bar.requestCloudUpload();
     ASSERT_TRUE(f.waitForFlow(5000));
-    EXPECT_EQ(f.services.scripted.titles(), QStringList{"Export Failed"});
+    EXPECT_EQ(f.services.scripted.titles(), QStringList{"Upload Failed"});
     EXPECT_FALSE(bar.isCloudUploading());
     EXPECT_TRUE(bar.cloudButton()->isEnabled());
     EXPECT_EQ(f.state->cloudURL(), std::nullopt);

@@ -37,6 +37,9 @@ TEST(DropZone, DroppedMovieOpensItsEditorAndTheZoneCloses) {
     const QUrl movie = f.file(QStringLiteral("drop.mov"));
     const QUrl second = f.file(QStringLiteral("second.mov"));
     EXPECT_TRUE(DropZone::drop(zone, {movie, second}));
+    // The window system still uses the drop's window until the drop returns: the hand-over,
+    // which closes it, comes after.
+    EXPECT_NE(f.manager.emptyController(), nullptr);
     EditorFixture::settle();
     EXPECT_EQ(f.manager.emptyController(), nullptr);
     VideoEditorWindowController* editor = f.manager.controllerForFile(movie);
@@ -74,6 +77,7 @@ TEST(DropZone, RefusalsTellWhy) {
     for (const Case& c : cases) {
         f.services.scriptedDialogs.asked.clear();
         DropZone::drop(zone, c.urls);
+        EditorFixture::settle();
         EXPECT_EQ(f.alerts(), QStringList({QStringLiteral("invalid: ") + c.message}))
             << c.message.toStdString();
         EXPECT_EQ(zone->errorMessage(), c.message);

@@ -20,6 +20,12 @@ inline const QByteArray mp4("\x00\x00\x00\x18"
 inline const QByteArray gif("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
 inline const QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
 inline const QByteArray matroska("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01", 9);
+// The EBML header as ffmpeg writes it, with its document type: sniffed as "application/x-matroska".
+inline const QByteArray
+    matroskaDocument("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01\x42\xf7\x81\x01\x42\xf2\x81\x04"
+                     "\x42\xf3\x81\x08\x42\x82\x88matroska\x42\x87\x81\x04\x42\x85\x81\x02",
+                     40);
+inline const QByteArray jpeg("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00", 14);
 } // namespace Content
 
 struct EditorFixture {

@@ -1,5 +1,6 @@
 #include "SaveFlowFixture.h"
 
+#include "Features/VideoEditor/Managers/VideoEditorFolders.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 
 namespace {
@@ -100,6 +101,7 @@ TEST_F(MovieSaveFlowTest, APermissionErrorOffersTheCopyAndACopyIntoAReadOnlyFold
     EXPECT_TRUE(f.services.scripted.shown[1].message.endsWith("\n\nPermission denied"));
     ASSERT_EQ(f.services.scripted.panels.size(), 1u);
     EXPECT_EQ(f.services.scripted.panels[0].proposedName, "clip_trimmed.mov");
+    EXPECT_EQ(f.services.scripted.panels[0].directory, f.path("Videos")); // it can be written
 
     // Root writes into any folder whose mode forbids it, but not into /sys.
     f.services.exportFailure.reset();
@@ -149,4 +151,56 @@ TEST_F(MovieSaveFlowTest, ClosingWhileExportingAsksAndStoppingLeavesTheFile) {
     EXPECT_EQ(folderEntries(f.path("Videos")), QStringList{"clip.mov"});
     // Nothing further was asked: a stopped export is no failure.
     EXPECT_EQ(f.services.scripted.shown.size(), 1u);
+}
+
+TEST_F(MovieSaveFlowTest, CancelStopsTheExportKeepsTheEditsAndTheNextSaveRuns) {
+    ASSERT_TRUE(makeTestMovie(movie, "640x360", 12));
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    const QByteArray before = bytes(movie);
+    f.open(QUrl::fromLocalFile(movie));
+    f.state->setTrimStart(MediaTime::fromSeconds(0.5), true);
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "replace");
+        if (copy)
+            f.flow->exportToCopy(QUrl::fromLocalFile(f.path("Videos/clip copy.mov")));
+        else
+            f.flow->performReplaceOriginal();
+        ASSERT_TRUE(f.flow->isBusy());
+        f.flow->cancelRunningTask();
+        ASSERT_TRUE(f.waitForFlow());
+        EXPECT_EQ(bytes(movie), before);
+        EXPECT_EQ(folderEntries(f.path("Videos")), QStringList{"clip.mov"});
+        EXPECT_TRUE(f.state->hasUnsavedChanges());
+        EXPECT_FALSE(f.state->isExporting());
+        EXPECT_EQ(f.closes, 0);
+        EXPECT_TRUE(f.services.scripted.shown.empty())
+            << f.services.scripted.titles().join(", ").toStdString();
+    }
+    // The cancel stopped that export only: the next save writes the file.
+    f.flow->performReplaceOriginal();
+    ASSERT_TRUE(f.waitForFlow());
+    EXPECT_FALSE(f.state->hasUnsavedChanges());
+    EXPECT_NE(bytes(movie), before);
+}
+
+TEST(VideoEditorFolders, PanelsStartInTheVideosFolderOrWhereTheUserCanWrite) {
+    TempHome home;
+    EXPECT_EQ(VideoEditorFolders::moviesFolder(), home.path()); // no Videos folder yet
+    writeTestFile(home.filePath(".config/user-dirs.dirs"), "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+    QDir().mkpath(home.filePath("Filme"));
+    EXPECT_EQ(VideoEditorFolders::moviesFolder(), home.filePath("Filme"));
+
+    QDir().mkpath(home.filePath("Projects"));
+    EXPECT_EQ(VideoEditorFolders::writableFolder(home.filePath("Projects")), home.filePath("Projects"));
+    EXPECT_EQ(VideoEditorFolders::writableFolder(home.filePath("gone")), home.filePath("Filme"));
+    // An immutable folder refuses even root, as a read-only mount would.
+    QDir().mkpath(home.filePath("Locked"));
+    if (QProcess::execute("chattr", {"+i", home.filePath("Locked")}) == 0) {
+        EXPECT_EQ(VideoEditorFolders::writableFolder(home.filePath("Locked")), home.filePath("Filme"));
+        QProcess::execute("chattr", {"-i", home.filePath("Locked")});
+    }
 }

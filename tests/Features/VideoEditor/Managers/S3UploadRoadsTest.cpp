@@ -19,6 +19,7 @@ class S3SaveServices : public FakeSaveServices {
 public:
     CloudManager* manager = nullptr;
     bool isCloudConfigured() override { return manager->isConfigured(); }
+    bool canUploadToCloud() override { return manager->canUpload(); }
     QCoro::Task<std::expected<Upload, QString>> upload(QUrl file, std::optional<QString> key,
                                                        std::stop_token stop) override {
         uploaded.emplace_back(file, key);
@@ -186,7 +187,7 @@ TEST_F(S3UploadRoadsTest, AnUnreachableServerShowsTheErrorAndKeepsTheCardsLink) 
     w.f.state->setTrimEnd(MediaTime::fromSeconds(1.0), true);
     w.services.scripted.answers = {"Replace Original", "Upload to Cloud"};
     w.flow->showSaveConfirmation();
-    ASSERT_TRUE(waitUntil([&] { return w.services.scripted.titles().contains("Export Failed"); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return w.services.scripted.titles().contains("Upload Failed"); }, 60000));
     EXPECT_FALSE(w.services.scripted.shown.back().message.isEmpty());
     EXPECT_FALSE(w.services.events.join('\n').contains("card link"));
     EXPECT_TRUE(w.services.deletedKeys.isEmpty());

@@ -70,6 +70,7 @@ public:
     // A failure in place of the export, when set.
     std::optional<VideoEditorExporter::ExportError> exportFailure;
     bool cloudConfigured = false;
+    bool cloudReachable = true; // false: configured, but no storage answers (the hosted default)
     bool uploadActionEnabled = true;
     std::set<QUuid> staleCards;
     // The cloud's answers, in order; none left: an error.
@@ -128,6 +129,7 @@ public:
     void markCloudStale(const QUuid&) override { events << "card stale"; }
     bool isCloudStale(const QUuid& id) override { return staleCards.contains(id); }
     bool isCloudConfigured() override { return cloudConfigured; }
+    bool canUploadToCloud() override { return cloudConfigured && cloudReachable; }
     bool isCloudUploadActionEnabled() override { return uploadActionEnabled; }
     QCoro::Task<std::expected<Upload, QString>> upload(QUrl file, std::optional<QString> key,
                                                        std::stop_token) override {

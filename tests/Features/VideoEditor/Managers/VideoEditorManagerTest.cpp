@@ -140,6 +140,10 @@ TEST(VideoEditorFileTypes, ContentFirstThenTheName) {
         {"clip.mp4", Content::mp4, true},
         {"clip.bin", Content::mp4, true}, // the content says movie
         {"clip.mkv", Content::matroska, true},
+        // A whole Matroska header sniffs as the container, which a movie type refines.
+        {"film.mkv", Content::matroskaDocument, true},
+        {"film.bin", Content::matroskaDocument, true},
+        {"photo.jpg", Content::jpeg, false}, // Motion JPEG refines JPEG: a picture stays one
         {"anim.gif", Content::gif, true},
         {"anim.dat", Content::gif, true},             // image/gif by content
         {"shot.mp4", Content::png, false},            // a picture named as a movie

@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
+#include "Features/VideoEditor/Components/SpeedTimelineTrack.h"
 #include "Features/VideoEditor/Managers/VideoEditorMainView.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
@@ -31,7 +32,7 @@ struct Window : EditorFixture {
     }
 };
 
-TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndNoTitleButTheMark) {
+TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndTitledWithItsFile) {
     Window f;
     VideoEditorWindowController* c = f.open(QStringLiteral("clip.mov"));
     ASSERT_TRUE(c && c->mainView());
@@ -45,7 +46,8 @@ TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndNoTitleButTheMark) {
     EXPECT_NE(c->mainView()->findChild<ZoomableVideoPlayerSection*>(), nullptr);
     EXPECT_EQ(c->mainView()->findChild<AnimatedGIFView*>(), nullptr);
     EXPECT_EQ(c->mainView()->primaryActionTitle(), QStringLiteral("Convert"));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("[*]"));
+    // The window manager shows the file's name, and the mark while there are edits.
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("clip.mov[*]"));
 
     // The edited mark follows the document both ways.
     Window::giveLength(*c->state());
@@ -53,6 +55,8 @@ TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndNoTitleButTheMark) {
     EXPECT_TRUE(w->isWindowModified());
     c->state()->removeZoom(zoom);
     EXPECT_FALSE(w->isWindowModified());
+    ASSERT_TRUE(c->state()->renameFile(QStringLiteral("talk")));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("talk.mov[*]"));
 }
 
 TEST(VideoEditorWindow, GIFLayoutByTheLastExtensionOnly) {
@@ -126,6 +130,34 @@ TEST(VideoEditorWindow, ZoomKeysAndTextFields) {
     QTest::keyClick(c->window(), Qt::Key_Backspace);
     EXPECT_TRUE(state.zoomSegments().empty());
     // Nothing selected: Delete does nothing.
+    QTest::keyClick(c->window(), Qt::Key_Delete);
+    EXPECT_TRUE(state.zoomSegments().empty());
+}
+
+// Delete removes the block clicked last: a speed block clicked after a zoom was selected goes, the
+// zoom stays (and goes with the next Delete).
+TEST(VideoEditorWindow, DeleteRemovesTheBlockClickedLast) {
+    Window f;
+    VideoEditorWindowController* c = f.open(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(c);
+    VideoEditorState& state = *c->state();
+    Window::giveLength(state, 20);
+    const QUuid zoom = state.addZoom(2);
+    const auto speed = state.addSpeed(10, 13, 2);
+    ASSERT_TRUE(speed);
+    state.selectZoom(zoom);
+    auto* track = c->mainView()->findChild<SpeedTimelineTrack*>();
+    ASSERT_TRUE(track && track->isVisible());
+    const SpeedSegment& block = state.speedSegments().front();
+    const double x = track->core().layout({block.id, block.startTime, block.duration}).centerX();
+    QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(int(x), track->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return !track->hasPendingClick(); }, 3000));
+    ASSERT_EQ(state.selectedSpeedId(), speed);
+    ASSERT_EQ(state.selectedZoomId(), zoom);
+
+    QTest::keyClick(c->window(), Qt::Key_Delete);
+    EXPECT_TRUE(state.speedSegments().empty());
+    ASSERT_EQ(state.zoomSegments().size(), 1u);
     QTest::keyClick(c->window(), Qt::Key_Delete);
     EXPECT_TRUE(state.zoomSegments().empty());
 }

@@ -8,7 +8,8 @@
 // The roads out of a running editor: Ctrl+S and Return replace the movie in place under the
 // progress overlay; a zoom added with Z reaches the saved frames; a recording in the temporary
 // captures folder goes to the export folder, asking first when its name is taken there; closing
-// during an export asks, and Close stops it with the file untouched.
+// during an export asks, and Close stops it with the file untouched; Escape on the progress stops it
+// and keeps the window.
 
 namespace {
 
@@ -67,10 +68,6 @@ protected:
         key(QStringLiteral("ctrl+s"));
         return answerSheet(QStringLiteral("Save Edited Video"), QStringLiteral("Return"));
     }
-    // With Zelk storage on by default, a finished save offers the upload; Escape declines it.
-    bool declineUploadOffer() {
-        return answerSheet(QStringLiteral("Upload to Cloud"), QStringLiteral("Escape"), 60000);
-    }
 };
 
 } // namespace
@@ -81,7 +78,6 @@ TEST_P(SaveRoadsProcess, ReplaceOriginalPutsEveryFrameInPlaceAndCloses) {
     const QByteArray before = hashOf(movie);
     ASSERT_TRUE(saveWithReturn()) << "no save sheet; windows: " << visibleWindows("").join(' ').toStdString();
     ASSERT_TRUE(waitLog(QStringLiteral("Export progress overlay shown"))) << logText(home).toStdString();
-    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(0, 60000)) << "the window closes after the save\n"
                                         << logText(home).toStdString();
     EXPECT_NE(hashOf(movie), before);
@@ -97,7 +93,6 @@ TEST_P(SaveRoadsProcess, AZoomAddedWithZReachesTheSavedFrames) {
     key(QStringLiteral("z"));
     ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
     ASSERT_TRUE(saveWithReturn());
-    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
     // At 1 s the zoom (2×, centred, 0…2 s) is fully in: the centre quarter scaled up; at 3 s it is over.
     const QImage zoomed = frameAt(movie, 1.0, home.filePath("zoomed.png"));
@@ -121,7 +116,6 @@ TEST_P(SaveRoadsProcess, ARecordingInTheTemporaryFolderGoesToTheExportFolder) {
     ASSERT_TRUE(makeTestMovie(recording, QStringLiteral("640x360"), 2));
     ASSERT_FALSE(openEditor(recording).isEmpty()) << logText(home).toStdString();
     key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
     const QString saved = home.filePath("Out/Recording 2026-12-18 at 06.40.00.mp4");
     EXPECT_EQ(frameCount(saved), 60);
@@ -147,6 +141,36 @@ TEST_P(SaveRoadsProcess, ClosingDuringTheExportStopsItAndKeepsTheFile) {
     EXPECT_EQ(entries(home.filePath("Videos")), QStringList{"long.mp4"});
 }
 
+// Escape on the progress overlay stops the export: the window stays, titled with its file and
+// still holding the edit (closing asks about it), and the file is as it was with nothing beside it.
+TEST_P(SaveRoadsProcess, EscapeOnTheProgressStopsTheExportAndKeepsTheWindowAndItsEdits) {
+    const QString movie = launchOnMovie(QStringLiteral("long.mp4"), QStringLiteral("1920x1080"), 30);
+    ASSERT_FALSE(movie.isEmpty()) << logText(home).toStdString();
+    const QString editor = seen.first();
+    // The window manager shows the file's name (with the application's after it).
+    EXPECT_TRUE(windowTitle(editor).startsWith(QStringLiteral("long.mp4 ")))
+        << windowTitle(editor).toStdString();
+    const QByteArray before = hashOf(movie);
+    key(QStringLiteral("z"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
+    ASSERT_TRUE(saveWithReturn());
+    ASSERT_TRUE(waitLog(QStringLiteral("Zoom export started"))) << logText(home).toStdString();
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Export cancelled by the user"))) << logText(home).toStdString();
+    ASSERT_TRUE(waitLog(QStringLiteral("Video replace original failed"), 1, 60000))
+        << logText(home).toStdString();
+    EXPECT_EQ(editors(), QStringList{editor});
+    EXPECT_FALSE(logText(home).contains(QStringLiteral("Export error shown to user")));
+    EXPECT_EQ(hashOf(movie), before);
+    EXPECT_EQ(entries(home.filePath("Videos")), QStringList{"long.mp4"});
+    EXPECT_TRUE(windowTitle(editor).startsWith(QStringLiteral("long.mp4* ")))
+        << windowTitle(editor).toStdString();
+    closeWindow(editor);
+    EXPECT_TRUE(answerSheet(QStringLiteral("Unsaved Changes"), QStringLiteral("Escape")))
+        << "windows: " << visibleWindows("").join(' ').toStdString();
+}
+
 // A second recording of the same name: the question comes first, and Overwrite (the default)
 // puts the new one in place of the earlier file.
 TEST_P(SaveRoadsProcess, ARecordingWhoseNameIsTakenAsksAndOverwrites) {
@@ -164,7 +188,6 @@ TEST_P(SaveRoadsProcess, ARecordingWhoseNameIsTakenAsksAndOverwrites) {
     key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(answerSheet(QStringLiteral("File Already Exists"), QStringLiteral("Return")))
         << "windows: " << visibleWindows("").join(' ').toStdString();
-    ASSERT_TRUE(declineUploadOffer()) << logText(home).toStdString();
     ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
     EXPECT_EQ(frameCount(earlier), 60);
     EXPECT_FALSE(QFile::exists(recording));

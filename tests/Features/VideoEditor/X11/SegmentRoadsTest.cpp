@@ -108,20 +108,17 @@ TEST_P(SegmentRoads, AClickOnTheSpeedRowAddsTwiceAndTheSavedMovieIsShorter) {
     EXPECT_TRUE(logText(home).contains(QStringLiteral("Adding speed segment {rate=2.00, start=1.50}")))
         << logText(home).toStdString();
 
-    // Ctrl+S asks where to save; Return replaces the original, and Escape declines the upload
-    // offered once the save is done.
+    // Ctrl+S asks where to save; Return replaces the original. No upload is offered: the hosted
+    // cloud has no service at its default address.
     const QByteArray before = hashOf(movie);
     key(QStringLiteral("ctrl+s"));
-    for (const auto& [title, answer] :
-         {std::pair{QStringLiteral("Save Edited Video"), QStringLiteral("Return")},
-          std::pair{QStringLiteral("Upload to Cloud"), QStringLiteral("Escape")}}) {
-        ASSERT_TRUE(waitWhileRunning(
-                        app, [&] { return !visibleWindows(title).isEmpty(); }, 60000) &&
-                    activateAndAwaitFocus(visibleWindows(title).first()))
-            << title.toStdString() << " is asked\n"
-            << logText(home).toStdString();
-        key(answer);
-    }
+    const QString title = QStringLiteral("Save Edited Video");
+    ASSERT_TRUE(waitWhileRunning(
+                    app, [&] { return !visibleWindows(title).isEmpty(); }, 60000) &&
+                activateAndAwaitFocus(visibleWindows(title).first()))
+        << title.toStdString() << " is asked\n"
+        << logText(home).toStdString();
+    key(QStringLiteral("Return"));
     ASSERT_TRUE(awaitEditors(0, 60000)) << logText(home).toStdString();
     ASSERT_NE(hashOf(movie), before);
     const auto [frames, sound] = framesAndSound(movie);

@@ -1,6 +1,9 @@
 #include "VideoEditorProcess.h"
 
 #include "App/X11/Recording/RecordingProcessSupport.h"
+#include "support/ImagePsnr.h"
+
+#include <cmath>
 
 namespace {
 
@@ -122,6 +125,73 @@ TEST_P(VideoEditorCaptureRoads, RecordingCardOpensItsEditor) {
         3));
     EXPECT_TRUE(openedAndClosed([] { key(QStringLiteral("super+Return")); }, 4));
     EXPECT_EQ(instance.log().count(QStringLiteral("Opening video editor {itemId=")), 4);
+}
+
+// A recording of a still screen holds a frame every so often and its last one when it stopped. Its
+// export with a zoom has round(length ÷ frame) frames and ends on the recording's last picture.
+TEST_P(VideoEditorCaptureRoads, AStillRecordingExportsWithAZoom) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance;
+    ASSERT_TRUE(instance.recordArea({500, 300}, {900, 600}, 6000));
+    ASSERT_FALSE(instance.focusedResultPanel().isEmpty()) << instance.log().toStdString();
+    const qint64 pid = instance.app.processId();
+    ASSERT_TRUE(waitUntil([&] { return pressButton(pid, QStringLiteral("Edit screen recording")); }, 5000));
+    const QString editor = awaitSoleEditor(instance.app, pid);
+    ASSERT_FALSE(editor.isEmpty()) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
+    const QString source = instance.home.filePath(QStringLiteral("source.mp4"));
+    ASSERT_TRUE(QFile::copy(movies.first(), source));
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Video metadata loaded"), 30000))
+        << instance.log().toStdString();
+
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    key(QStringLiteral("z")); // a zoom over the first seconds
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Adding zoom segment"))) << instance.log().toStdString();
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitServing(
+        instance.app, [] { return !visibleRecordingWindows(QStringLiteral("Save Edited Video")).isEmpty(); },
+        15000));
+    ASSERT_TRUE(activateAndAwaitFocus(visibleRecordingWindows(QStringLiteral("Save Edited Video")).first()));
+    key(QStringLiteral("Return")); // Replace Original
+    // The log, not the window list: a search can miss a window for a moment.
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Zoom export completed"), 60000))
+        << instance.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return videoEditorWindows(pid).isEmpty(); }, 15000));
+
+    const auto probe = [](const QStringList& args) {
+        return run(QStringLiteral("ffprobe"), QStringList{"-v", "error", "-of", "csv=p=0"} + args).trimmed();
+    };
+    // The average rate's frame, or the declared standard rate's where the average is within 3 % of
+    // it (a screen that changed all along is recorded at its full rate).
+    const auto rate = [&](const QString& entry) {
+        const QStringList r =
+            probe({"-select_streams", "v:0", "-show_entries", "stream=" + entry, source}).split(u'/');
+        return r.size() == 2 && r[1].toDouble() > 0 ? r[0].toDouble() / r[1].toDouble() : 0.0;
+    };
+    const double average = rate(QStringLiteral("avg_frame_rate")),
+                 declared = rate(QStringLiteral("r_frame_rate"));
+    ASSERT_GT(average, 0);
+    const bool standard = std::abs(declared - 30) < 0.03 || std::abs(declared - 60) < 0.06;
+    const double nominal = standard && std::abs(average - declared) <= 0.03 * declared ? declared : average;
+    const double frameDuration = std::round(60000.0 / nominal) / 60000;
+    const double length = probe({"-show_entries", "format=duration", source}).toDouble();
+    const int frames = probe({"-count_frames", "-select_streams", "v:0", "-show_entries",
+                              "stream=nb_read_frames", movies.first()})
+                           .toInt();
+    EXPECT_EQ(frames, int(std::lround(length / frameDuration)))
+        << frameDuration << " s a frame, " << length << " s";
+    // The last frames of both, past the zoom: the same picture.
+    const auto lastFrame = [&](const QString& movie, const QString& png) {
+        run(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-y", "-sseof", "-3", "-i", movie, "-update", "1", png});
+        return QImage(png);
+    };
+    EXPECT_GE(imagePsnr(lastFrame(movies.first(), instance.home.filePath("ours.png")),
+                        lastFrame(source, instance.home.filePath("theirs.png"))),
+              35.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, VideoEditorCaptureRoads, ::testing::Bool(), [](const auto& info) {

@@ -4,8 +4,8 @@
 
 #include <QProcess>
 
-// The running application with video editor windows, found by their window role: an editor's title
-// is empty but for the edited mark.
+// The running application with video editor windows, found by their window role (an editor is
+// titled with its file's name, which others may share).
 
 inline QString windowProperty(const QString& id, const QString& property) {
     return run(QStringLiteral("xprop"), {"-id", id, property});

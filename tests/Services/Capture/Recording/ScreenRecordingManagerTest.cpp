@@ -90,9 +90,18 @@ TEST(RecordingContentFilter, FormDecisionTable) {
         w.isOnScreen = true;
         return w;
     };
-    // 10: ours, 11: our overlay, 20: a browser, 30: the desktop's icons, 31: the file manager's window.
-    content.windows = {window(10, 7), window(11, 7), window(20, 8), window(30, 9, CaptureWindowType::desktop),
-                       window(31, 9)};
+    // 10: ours, 11: our overlay, 20: a browser, 30: the desktop's icons, 31: the file manager's window,
+    // 40: a desktop widget.
+    content.applications = {{7, "zurivedizoduvu", "zurivedizoduvu"},
+                            {8, "Firefox", "firefox"},
+                            {9, "Pcmanfm", "pcmanfm"},
+                            {6, "Conky", "conky"}};
+    content.windows = {window(10, 7),
+                       window(11, 7),
+                       window(20, 8),
+                       window(30, 9, CaptureWindowType::desktop),
+                       window(31, 9),
+                       window(40, 6)};
     struct Case {
         const char* name;
         RecordingPreparation::FilterInputs in;
@@ -113,6 +122,10 @@ TEST(RecordingContentFilter, FormDecisionTable) {
     shown.excludedWindowIDs = {20, 99};
     RecordingPreparation::FilterInputs shownIcons = shown;
     shownIcons.excludeDesktopIcons = true;
+    RecordingPreparation::FilterInputs ownWidgets = own;
+    ownWidgets.excludeDesktopWidgets = true;
+    RecordingPreparation::FilterInputs shownWidgets = shown;
+    shownWidgets.excludeDesktopWidgets = true;
     RecordingPreparation::FilterInputs target = own;
     target.windowTarget = 20;
     target.targetOnScreen = true;
@@ -129,6 +142,8 @@ TEST(RecordingContentFilter, FormDecisionTable) {
          {},
          {9},
          {31}},
+        {"own windows and widgets out", ownWidgets, Form::excludingOwnApplication, {}, {7, 6}, {11}},
+        {"widgets out by application", shownWidgets, Form::excludingApplications, {}, {6}, {}},
         {"one window", target, Form::singleWindow, {}, {}, {20, 11}},
         {"closed window falls back", closedTarget, Form::excludingOwnApplication, {}, {7}, {11}},
     };

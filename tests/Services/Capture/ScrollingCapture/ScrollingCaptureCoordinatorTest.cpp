@@ -1,5 +1,6 @@
 // A scrolling-capture session with fakes for the capture engine and the result services.
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureCoordinator.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureChromePanel.h"
 #include "support/ScrollingCorpus/ScrollingCorpus.h"
 #include "support/WaitUntil.h"
 
@@ -303,4 +304,166 @@ TEST(ScrollingCaptureCoordinator, TheHeightLimitHaltsAndTheResultBarStillSaves) 
     c.complete(Action::copyToClipboard);
     ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
     EXPECT_EQ(f.copies, 1);
+}
+
+// While capturing, no panel covers the region wherever the screen has room: near each edge, and
+// as wide as the screen. A region that fills the screen keeps its chrome over it, and every grab
+// of it is taken with that chrome hidden, shown again after.
+TEST(ScrollingCaptureCoordinator, TheChromeStandsOutsideTheRegionOrIsHiddenForEachGrab) {
+    const ScreenSpace space{QRect(0, 0, 1920, 1080)};
+    struct Case {
+        const char* name;
+        QRectF region;
+        bool room;
+    };
+    for (const Case& k : {Case{"top of the screen", {80, 200, 600, 870}, true},
+                          Case{"bottom of the screen", {600, 0, 600, 700}, true},
+                          Case{"whole width", {0, 300, 1920, 500}, true},
+                          Case{"wide, preview squeezed", {160, 300, 1600, 600}, true},
+                          Case{"whole screen", {0, 0, 1920, 1080}, false}}) {
+        SCOPED_TRACE(k.name);
+        SessionFixture f;
+        f.region = k.region;
+        f.page = ScrollingCorpus::makeSequence(
+            {.seed = 5, .width = int(k.region.width()), .height = int(k.region.height()), .frameCount = 4});
+        ScrollingCaptureCoordinator::Dependencies d = f.deps();
+        d.showsChrome = true;
+        d.space = [space] { return space; };
+        std::optional<int> coveringAtGrab;
+        ScrollingCaptureCoordinator* self = nullptr;
+        d.capturePreparedArea = [&](PreparedAreaCaptureContext)
+            -> QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>> {
+            coveringAtGrab = std::max(coveringAtGrab.value_or(0), int(self->chromeOverRegion().size()));
+            co_return std::optional<PreparedAreaCaptureResult>(PreparedAreaCaptureResult{
+                f.page.content.copy(0, f.offset, int(k.region.width()), int(k.region.height())), 1});
+        };
+        ScrollingCaptureCoordinator c(std::move(d));
+        self = &c;
+        f.begin(c);
+        c.startCapture();
+        ASSERT_TRUE(waitUntil(
+            [&] { return c.model()->acceptedFrameCount() == 1 && c.previewWindow()->isVisible(); }));
+        ASSERT_TRUE(c.model()->message().has_value()); // the hint bubble
+        c.layoutChrome();
+        EXPECT_EQ(c.chromeOverRegion().isEmpty(), k.room);
+        EXPECT_EQ(coveringAtGrab, 0);
+        for (int i : {3, 4, 5}) // the pill, the result bar and the bubble are up
+            EXPECT_TRUE(c.panel(i)->isVisible()) << i;
+        if (!k.room) {
+            EXPECT_FALSE(c.chromeOverRegion().isEmpty()) << "shown again after the grab";
+        }
+        c.cancel();
+    }
+}
+
+// Our other windows over the region are hidden for the session and come back after it; one
+// beside the region, and one closed meanwhile, are left as they are.
+TEST(ScrollingCaptureCoordinator, OurWindowsOverTheRegionAreHiddenForTheSession) {
+    SessionFixture f;
+    const ScreenSpace space{QRect(0, 0, 1920, 1080)};
+    QWidget over, closed, beside;
+    // Root coordinates: the region (100, 100, 200, 160) y-up lies at y 820..980 of the root.
+    over.setGeometry(150, 850, 100, 60);
+    closed.setGeometry(120, 900, 50, 50);
+    beside.setGeometry(700, 300, 100, 100);
+    for (QWidget* w : {&over, &closed, &beside})
+        w->show();
+    ScrollingCaptureCoordinator::Dependencies d = f.deps();
+    d.space = [space] { return space; };
+    d.ownWindows = [&] { return QList<QWidget*>{&over, &closed, &beside}; };
+    ScrollingCaptureCoordinator c(std::move(d));
+    f.begin(c);
+    EXPECT_FALSE(over.isVisible());
+    EXPECT_FALSE(closed.isVisible());
+    EXPECT_TRUE(beside.isVisible());
+    closed.close();
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+    EXPECT_FALSE(over.isVisible());
+    c.cancel();
+    EXPECT_TRUE(over.isVisible());
+    EXPECT_FALSE(closed.isVisible());
+    EXPECT_TRUE(beside.isVisible());
+}
+
+// A frame that cannot be placed blames the pace only when the scrolling left it too little overlap
+// with the last one; a region that changed under a small step is not the user's speed.
+TEST(ScrollingCaptureCoordinator, ScrollingTooFastOnlyWhenThePaceLeftNoOverlap) {
+    for (const bool tooFar : {true, false}) {
+        SCOPED_TRACE(tooFar ? "eight clicks at once" : "one click, another picture");
+        SessionFixture f;
+        const ScrollingCorpus::Sequence other =
+            ScrollingCorpus::makeSequence({.seed = 11, .width = 200, .height = 160, .frameCount = 30});
+        bool swapped = false;
+        ScrollingCaptureCoordinator::Dependencies d = f.deps();
+        d.capturePreparedArea = [&](PreparedAreaCaptureContext)
+            -> QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>> {
+            const QImage image = swapped ? other.content.copy(0, 0, 200, 160) : f.still();
+            co_return std::optional<PreparedAreaCaptureResult>(PreparedAreaCaptureResult{image, 1});
+        };
+        ScrollingCaptureCoordinator c(std::move(d));
+        f.begin(c);
+        c.startCapture();
+        ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+        f.scroll(c, 1);
+        ASSERT_EQ(c.model()->acceptedFrameCount(), 2);
+        swapped = !tooFar;
+        f.scroll(c, tooFar ? 8 : 1);
+        EXPECT_EQ(c.model()->acceptedFrameCount(), 2) << "nothing placed";
+        EXPECT_EQ(c.model()->message() == ScrollingCaptureMessage::scrollingTooFast, tooFar);
+        c.cancel();
+    }
+}
+
+// The stitcher's preview sizes follow the selection's width and the room above its bottom edge, in
+// the display's pixels; the border is interactive only before Start and goes with the session; a
+// new message moves its bubble on the next turn of the main loop, not at once.
+TEST(ScrollingCaptureCoordinator, PreviewSizesBorderAndDeferredBubbleLayout) {
+    struct Case {
+        QRectF visible, region;
+        int width, height;
+    };
+    for (const Case& k : {Case{{0, 0, 1920, 1080}, {100, 580, 1000, 200}, 720, 1000},
+                          Case{{0, 0, 1920, 1080}, {100, 1050, 1000, 20}, 720, 160},
+                          Case{{0, 50, 1920, 1030}, {100, 0, 100, 300}, 320, 2060}}) {
+        SessionFixture f;
+        f.region = k.region;
+        ScrollingCaptureCoordinator::Dependencies d = f.deps();
+        d.displays = [&] {
+            return std::vector<ScrollingCaptureCoordinator::Display>{
+                {QRectF(0, 0, 1920, 1080), k.visible, 2}};
+        };
+        ScrollingCaptureCoordinator c(std::move(d));
+        f.begin(c);
+        EXPECT_EQ(c.previewPixelWidth(), k.width);
+        EXPECT_EQ(c.previewMaxPixelHeight(), k.height);
+        c.cancel();
+    }
+
+    struct Borders : ScrollingCaptureRegionOverlays {
+        std::vector<std::string>* events;
+        explicit Borders(std::vector<std::string>* e) : events(e) {}
+        void show(const QRectF&, ScrollingCaptureRegionCallbacks) override { events->push_back("show"); }
+        void updateHighlight(const QRectF&) override {}
+        void setInteractionEnabled(bool on) override { events->push_back(on ? "interactive" : "passive"); }
+        void close() override { events->push_back("close"); }
+        QList<QWidget*> windows() const override { return {}; }
+    };
+    std::vector<std::string> events;
+    SessionFixture f;
+    const ScreenSpace space{QRect(0, 0, 1920, 1080)};
+    ScrollingCaptureCoordinator::Dependencies d = f.deps();
+    d.showsChrome = true;
+    d.space = [space] { return space; };
+    d.makeRegionOverlays = [&] { return std::make_unique<Borders>(&events); };
+    ScrollingCaptureCoordinator c(std::move(d));
+    f.begin(c);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1 && c.panel(5)->isVisible(); }));
+    const QRect hint = c.panel(5)->geometry();
+    c.model()->setMessage(ScrollingCaptureMessage::scrollVertically);
+    EXPECT_EQ(c.panel(5)->geometry(), hint) << "not synchronously";
+    ASSERT_TRUE(waitUntil([&] { return c.panel(5)->geometry().width() != hint.width(); }));
+    c.cancel();
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "passive", "close"}));
 }

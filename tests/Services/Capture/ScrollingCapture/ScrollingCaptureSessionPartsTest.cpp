@@ -178,6 +178,41 @@ TEST(ScrollingCaptureChromeLayout, PreviewWidthHeightAndSide) {
     EXPECT_EQ(L::previewFrame(QRectF(100, 300, 880, 200), v, 100).x(), 640);
 }
 
+// Out of the region where the screen has room: the first free place beside it, clear of what is
+// placed already; none when it fills the screen.
+TEST(ScrollingCaptureChromeLayout, FreePlacesBesideTheSelection) {
+    const QRectF v(0, 0, 1000, 800);
+    const QSizeF item(200, 40);
+    const QRectF s(300, 300, 400, 200);
+    const auto around = L::aroundSelection(item, s, v);
+    ASSERT_EQ(around.size(), 4u);
+    EXPECT_EQ(around[0], QPointF(400, 252)); // below
+    EXPECT_EQ(around[1], QPointF(400, 508)); // above
+    EXPECT_EQ(around[2], QPointF(708, 300)); // right
+    EXPECT_EQ(around[3], QPointF(92, 300));  // left
+    EXPECT_EQ(L::firstFreeOrigin(item, around, s, v), around[0]);
+    EXPECT_EQ(L::firstFreeOrigin(item, around, s, v, {QRectF(400, 252, 200, 40)}), around[1]);
+    // At the top of the screen the place above is off the margins.
+    const QRectF top(300, 300, 400, 495);
+    EXPECT_EQ(L::firstFreeOrigin(item, {QPointF(400, 803), QPointF(400, 252)}, top, v), QPointF(400, 252));
+    // Inside the selection never counts; the whole screen leaves nothing.
+    EXPECT_EQ(L::firstFreeOrigin(item, {QPointF(400, 400)}, s, v), std::nullopt);
+    EXPECT_EQ(L::firstFreeOrigin(item, L::aroundSelection(item, v, v), v, v), std::nullopt);
+}
+
+TEST(ScrollingCaptureChromeLayout, PreviewBesideTheSelection) {
+    const QRectF v(0, 0, 1000, 800);
+    // The usual frame where it is clear of the selection.
+    EXPECT_EQ(L::previewFrameBeside(QRectF(100, 300, 400, 200), v, 240, 100), QRectF(760, 300, 240, 100));
+    // Wide: as narrow as the room on the wider side, its height following the width.
+    EXPECT_EQ(L::previewFrameBeside(QRectF(100, 300, 780, 200), v, 360, 360), QRectF(888, 300, 112, 112));
+    EXPECT_EQ(L::previewFrameBeside(QRectF(120, 300, 800, 200), v, 360, 360), QRectF(0, 300, 112, 112));
+    // As wide as the screen: above it, else below it, at the right edge.
+    EXPECT_EQ(L::previewFrameBeside(QRectF(0, 300, 1000, 200), v, 360, 720), QRectF(640, 508, 360, 284));
+    EXPECT_EQ(L::previewFrameBeside(QRectF(0, 300, 1000, 480), v, 360, 720), QRectF(640, 8, 360, 284));
+    EXPECT_EQ(L::previewFrameBeside(v, v, 360, 360), std::nullopt);
+}
+
 TEST(ScrollingCaptureFrameRing, KeepsTheNewestEightAndTracksCommits) {
     ScrollingCaptureFrameRing ring(8);
     EXPECT_FALSE(ring.latestFrame(std::nullopt));
@@ -395,6 +430,22 @@ TEST(ScrollingCaptureRefreshLoop, DecisionsOfOnePass) {
         in.isRefreshing = c.refreshing;
         in.hasUncommittedStreamFrame = c.liveFrame;
         EXPECT_EQ(R::decide(in), c.decision) << c.name;
+    }
+}
+
+// "Scrolling too fast" only where the scrolling left the frames too little overlap to be placed.
+TEST(ScrollingCaptureRefreshLoop, ThePaceIsBlamedOnlyWhenFramesCannotOverlap) {
+    namespace R = ScrollingCaptureRefreshLoop;
+    struct Case {
+        std::optional<int> expected;
+        int height;
+        bool outpaced;
+    };
+    for (const Case& k :
+         {Case{std::nullopt, 800, false}, Case{100, 800, false}, Case{672, 800, false}, Case{673, 800, true},
+          Case{-700, 800, true}, Case{40, 80, false}, Case{41, 80, true}, Case{5, 0, false}}) {
+        SCOPED_TRACE(k.expected.value_or(0) * 10000 + k.height);
+        EXPECT_EQ(R::outpacedFrame(k.expected, k.height), k.outpaced);
     }
 }
 

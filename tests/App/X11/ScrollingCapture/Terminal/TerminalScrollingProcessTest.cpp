@@ -1,6 +1,8 @@
 // A real terminal captured as a person captures a log: 500 numbered lines, scrolled by wheel
 // clicks and by the autoscroll pill; the tall image shows every line once, in order, as the
-// terminal itself draws it.
+// terminal itself draws it. The terminal stands where the session's chrome has room around it, at
+// the top of the screen (no room above it for the bubble), and under other windows of ours (the
+// What's New card and a pinned screenshot), bare and under a compositing manager.
 #include "App/X11/ScrollingCapture/ScrollingProcessSupport.h"
 
 #include "support/TestCompositor.h"
@@ -70,10 +72,11 @@ struct Terminal {
     QProcess process;
     QRect text;
 
-    bool open() {
+    bool open(QPoint at) {
         process.start(QStringLiteral("xterm"),
-                      {"-geometry", QStringLiteral("60x%1+80+60").arg(kRows), "-fa", "DejaVu Sans Mono",
-                       "-fs", "12", "+sb", "-b", "0", "-bw", "0", "-title", kTitle, "-e", "sh", "-c",
+                      {"-geometry", QStringLiteral("60x%1+%2+%3").arg(kRows).arg(at.x()).arg(at.y()), "-fa",
+                       "DejaVu Sans Mono", "-fs", "12", "+sb", "-b", "0", "-bw", "0", "-title", kTitle, "-e",
+                       "sh", "-c",
                        QStringLiteral("printf '\\033[?25l'; seq -f 'line %04g of the page' 1 %1; "
                                       "printf 'line %2 of the page'; exec sleep 100000")
                            .arg(kLines - 1)
@@ -140,14 +143,94 @@ QStringList misplacedLines(const QImage& tall, const QImage& reference, int pitc
     return misplaced;
 }
 
+// Where the terminal stands, and what of ours covers it.
+enum class Scene { roomAround, topOfScreen, underOurWindows };
+
+QPoint terminalPlace(Scene scene) {
+    switch (scene) {
+    case Scene::roomAround:
+        return {80, 60};
+    case Scene::topOfScreen:
+        return {80, 0};
+    case Scene::underOurWindows:
+        break;
+    }
+    return {660, 60}; // under the middle of the screen, where both windows of ours open
+}
+
+// A campaign the instance has not shown yet: its What's New card opens at launch.
+constexpr const char* kCampaigns = R"({"campaigns": [{"id": "scrolling-test", "isEnabled": true,
+    "menuTitle": "What's New", "screens": [{"id": "one", "title": "whats-new.smart-capture.title",
+    "description": "Plain words"}]}]})";
+
+// The ids of the mapped windows of process `pid` that cover part of `area`, the session's aside.
+QStringList windowsOver(qint64 pid, const QRect& area) {
+    QStringList ids;
+    for (const QString& id :
+         toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
+             .split(u'\n', Qt::SkipEmptyParts)) {
+        const QString title = toolOutput(QStringLiteral("xdotool"), {"getwindowname", id}).trimmed();
+        if (title.startsWith(QLatin1String("scrolling-capture.")) ||
+            title.startsWith(QLatin1String("Recording region")))
+            continue; // the session's own chrome and border
+        if (windowIdGeometry(id).intersects(area))
+            ids << id;
+    }
+    return ids;
+}
+
 struct Session : ScrollingInstance {
     QRect region;
+    QStringList covering; // our windows over the region before the session began
 
+    bool launch(Scene scene) {
+        if (scene != Scene::underOurWindows)
+            return startAndAwaitLaunch(app, home);
+        QFile campaigns(home.filePath(QStringLiteral("campaigns.json")));
+        if (!campaigns.open(QIODevice::WriteOnly) || campaigns.write(kCampaigns) < 0)
+            return false;
+        campaigns.close();
+        showQuickAccessCards(home, 120.0); // the card waits to be pinned
+        QProcessEnvironment env = environmentFor(home, true);
+        env.insert(QStringLiteral("ZR_FEATURE_INTRO_FILE"), campaigns.fileName());
+        app.setProcessEnvironment(env);
+        app.start(executable(), {});
+        return app.waitForStarted() && waitForLog(QStringLiteral("App launch sequence started"), 30000) &&
+               waitServing(
+                   app,
+                   [] {
+                       return !toolOutput(QStringLiteral("xdotool"),
+                                          {"search", "--onlyvisible", "--name", "^What's New"})
+                                   .trimmed()
+                                   .isEmpty();
+                   },
+                   15000) &&
+               pinAScreenshot();
+    }
+    // A full-screen capture, its quick-access card pinned with Ctrl+P under the pointer: the pin
+    // opens in the middle of the screen.
+    bool pinAScreenshot() {
+        if (!::send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")) ||
+            !waitForLog(QStringLiteral("Quick access screenshot added")))
+            return false;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint card(available.right() + 1 - 20 - 102, available.bottom() + 1 - 20 - 12 - 56);
+        // The card slides in: Ctrl+P over it until it takes it.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
+            xdotool({"key", "ctrl+p"});
+            if (waitForLog(QStringLiteral("Quick access item pinned"), 1500))
+                return true;
+        }
+        return false;
+    }
     // The instance, the route, a drag over exactly the terminal's text and Start.
-    bool begin(const QRect& text) {
+    bool begin(const QRect& text, Scene scene = Scene::roomAround) {
         region = text;
-        if (!startAndAwaitLaunch(app, home) ||
-            !::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
+        if (!launch(scene))
+            return false;
+        covering = windowsOver(app.processId(), region);
+        if (!::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
             !waitForLog(QStringLiteral("Area selection window activated {")) ||
             !waitServing(
                 app, [&] { return selectionOverlayReady(log()); }, 15000))
@@ -157,7 +240,32 @@ struct Session : ScrollingInstance {
                             .arg(region.width())
                             .arg(region.height())))
             return false;
+        // Our other windows over the region go for the session.
+        if (!waitServing(
+                app, [&] { return windowsOver(app.processId(), region).isEmpty(); }, 5000)) {
+            ADD_FAILURE() << "still over the region: "
+                          << windowsOver(app.processId(), region).join(' ').toStdString();
+            return false;
+        }
         return pressStartAndAwaitPreview(app);
+    }
+    // The session's panels whose chrome (their window less its shadow margin) covers part of the
+    // region, once the hint bubble has come up beside the preview.
+    QStringList chromeOverRegion() {
+        const QString bubble = QStringLiteral("scrolling-capture.message");
+        waitServing(
+            app, [&] { return !mappedWindow(bubble).isEmpty(); }, 5000);
+        QStringList over;
+        for (const QString& title : {bubble, QStringLiteral("scrolling-capture.pill"),
+                                     QStringLiteral("scrolling-capture.result-bar")}) {
+            const QRect window = mappedWindow(title);
+            if (window.isEmpty() ||
+                window.adjusted(chromeInset, chromeInset, -chromeInset, -chromeInset).intersects(region))
+                over << title;
+        }
+        if (mappedWindow(QStringLiteral("scrolling-capture.preview")).intersects(region))
+            over << QStringLiteral("scrolling-capture.preview");
+        return over;
     }
     QImage copy() {
         pressResultButton(region, 3);
@@ -167,14 +275,19 @@ struct Session : ScrollingInstance {
     }
 };
 
-class TerminalScrollingProcess : public ::testing::TestWithParam<bool> {};
+class TerminalScrollingProcess : public ::testing::TestWithParam<std::tuple<bool, Scene>> {
+protected:
+    bool composited() const { return std::get<0>(GetParam()); }
+    Scene scene() const { return std::get<1>(GetParam()); }
+};
 
 void expectEveryLineOnce(const QImage& tall, const QImage& reference, int pitch, const Session& s) {
     ASSERT_FALSE(tall.isNull()) << s.log().toStdString();
     const QStringList misplaced = misplacedLines(tall, reference, pitch);
     EXPECT_EQ(tall.size(), reference.size());
     EXPECT_TRUE(misplaced.isEmpty()) << misplaced.size() << " lines misplaced: "
-                                     << misplaced.mid(0, 12).join(QStringLiteral(", ")).toStdString();
+                                     << misplaced.mid(0, 12).join(QStringLiteral(", ")).toStdString() << "\n"
+                                     << s.log().toStdString();
     if ((tall != reference) && qEnvironmentVariableIsSet("ZR_SCROLL_DEBUG")) {
         const QString dir = qEnvironmentVariable("ZR_SCROLL_DEBUG");
         tall.save(dir + QStringLiteral("/terminal-tall.png"));
@@ -185,19 +298,45 @@ void expectEveryLineOnce(const QImage& tall, const QImage& reference, int pitch,
     }
 }
 
+// What the session said of itself: no blame on the pace, commits that took a frame without waiting
+// for one to settle, and our other windows hidden for it and shown again after.
+void expectACleanSession(Session& s, Scene scene, bool byWheel) {
+    const QString log = s.log();
+    EXPECT_FALSE(log.contains(QStringLiteral("message=You're scrolling too fast"))) << log.toStdString();
+    const QString metrics = log.mid(log.lastIndexOf(QStringLiteral("Scrolling capture session metrics {")));
+    if (byWheel) {
+        const int captureMs = metrics.section(QStringLiteral("captureAvgMs="), 1).section(u',', 0, 0).toInt();
+        EXPECT_LE(captureMs, 100) << metrics.left(2000).toStdString();
+    }
+    if (scene != Scene::underOurWindows)
+        return;
+    EXPECT_TRUE(waitServing(
+        s.app,
+        [&] {
+            const QStringList shown = windowsOver(s.app.processId(), s.region);
+            return std::all_of(s.covering.begin(), s.covering.end(),
+                               [&](const QString& id) { return shown.contains(id); });
+        },
+        10000))
+        << "our windows are not shown again";
+}
+
 } // namespace
 
 // A hundred wheel clicks at a person's pace, each scrolling five lines, then Copy.
 TEST_P(TerminalScrollingProcess, WheelClicksCaptureEveryLineOnce) {
-    TestCompositor compositor(GetParam());
+    TestCompositor compositor(composited());
     ASSERT_TRUE(compositor.isReady());
     Terminal terminal;
-    ASSERT_TRUE(terminal.open());
+    ASSERT_TRUE(terminal.open(terminalPlace(scene())));
     ASSERT_EQ(terminal.text.height(), kRows * terminal.rowHeight());
     const QImage reference = referenceOf(terminal);
     ASSERT_FALSE(reference.isNull()) << "the terminal did not scroll";
     Session s;
-    ASSERT_TRUE(s.begin(terminal.text)) << s.log().toStdString();
+    ASSERT_TRUE(s.begin(terminal.text, scene())) << s.log().toStdString();
+    if (scene() == Scene::underOurWindows)
+        ASSERT_EQ(s.covering.size(), 2) << "the What's New card and the pin over the terminal";
+    EXPECT_EQ(s.chromeOverRegion(), QStringList()) << "missing or over the region";
     QImage shown = grab(terminal.text);
     for (int click = 0; click < (kLines - kRows) / kClickRows; ++click) {
         terminal.wheel(QStringLiteral("5"), 1);
@@ -206,26 +345,38 @@ TEST_P(TerminalScrollingProcess, WheelClicksCaptureEveryLineOnce) {
         QTest::qWait(400); // the next click a person makes
     }
     expectEveryLineOnce(s.copy(), reference, terminal.rowHeight(), s);
+    expectACleanSession(s, scene(), true);
 }
 
 // The pill scrolls the terminal to its last line and halts there; Copy gives all 500 lines.
 TEST_P(TerminalScrollingProcess, AutoscrollCapturesEveryLineOnce) {
-    TestCompositor compositor(GetParam());
+    TestCompositor compositor(composited());
     ASSERT_TRUE(compositor.isReady());
     Terminal terminal;
-    ASSERT_TRUE(terminal.open());
+    ASSERT_TRUE(terminal.open(terminalPlace(scene())));
     const QImage reference = referenceOf(terminal);
     ASSERT_FALSE(reference.isNull()) << "the terminal did not scroll";
     Session s;
-    ASSERT_TRUE(s.begin(terminal.text)) << s.log().toStdString();
-    QTest::qWait(300);
+    ASSERT_TRUE(s.begin(terminal.text, scene())) << s.log().toStdString();
+    EXPECT_EQ(s.chromeOverRegion(), QStringList()) << "missing or over the region";
     clickAtPoint(mappedWindow(QStringLiteral("scrolling-capture.pill")).center());
     ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture auto-scroll ended {"), 100000))
         << s.log().toStdString();
     EXPECT_TRUE(s.log().contains(QStringLiteral("message=You've reached the bottom of this page")))
         << s.log().toStdString();
     expectEveryLineOnce(s.copy(), reference, terminal.rowHeight(), s);
+    expectACleanSession(s, scene(), false);
 }
 
-INSTANTIATE_TEST_SUITE_P(CompositingManager, TerminalScrollingProcess, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WithXcompmgr" : "WithoutXcompmgr"; });
+INSTANTIATE_TEST_SUITE_P(Scenes, TerminalScrollingProcess,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(Scene::roomAround, Scene::topOfScreen,
+                                                              Scene::underOurWindows)),
+                         [](const auto& info) {
+                             const Scene scene = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param) ? "WithXcompmgr"
+                                                                        : "WithoutXcompmgr") +
+                                    (scene == Scene::roomAround    ? "RoomAround"
+                                     : scene == Scene::topOfScreen ? "AtTheTopOfTheScreen"
+                                                                   : "UnderOurWindows");
+                         });

@@ -1,0 +1,117 @@
+#include "AppQuitWiring.h"
+
+#include "Features/Annotate/AnnotateManager.h"
+#include "Features/Annotate/Managers/AnnotateWindowController.h"
+#include "Features/Annotate/State/AnnotateState.h"
+#include "Features/VideoEditor/Managers/VideoEditorSaveFlow.h"
+#include "Features/VideoEditor/Managers/VideoEditorWindow.h"
+#include "Features/VideoEditor/Managers/VideoEditorWindowController.h"
+#include "Features/VideoEditor/VideoEditorState.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Activation/AppTermination.h"
+#include "VideoEditorWiring.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace AppQuitWiring {
+
+namespace {
+
+// A question, a save panel or a progress sheet is up somewhere: the close road is still running.
+bool aDialogIsShowing() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+// One editor window asked to close through its own road (the unsaved-changes question, a save,
+// the stop-export question). True once it has closed; false once it stays open with nothing left
+// showing or running: the person chose Cancel, or left the save unfinished.
+struct EditorClose {
+    QPointer<QWidget> window;
+    std::function<void()> requestClose;
+    std::function<bool()> busy;
+};
+
+void closeInTurn(std::shared_ptr<QList<EditorClose>> editors, AppTermination::Answer answer) {
+    while (!editors->isEmpty() && (!editors->first().window || !editors->first().window->isVisible()))
+        editors->removeFirst();
+    if (editors->isEmpty()) {
+        answer(true);
+        return;
+    }
+    const EditorClose editor = editors->takeFirst();
+    editor.window->raise();
+    editor.window->activateWindow();
+    WindowSystem::requestActivation(editor.window);
+    editor.requestClose();
+    // The road settles on its own time (a save panel, an export): looked at until it has.
+    auto* watch = new QTimer(qApp);
+    auto settledLooks = std::make_shared<int>(0);
+    QObject::connect(watch, &QTimer::timeout, qApp, [=] {
+        if (!editor.window || !editor.window->isVisible()) {
+            watch->deleteLater();
+            closeInTurn(editors, answer);
+            return;
+        }
+        // Three looks in a row, so that the moment between one sheet and the next is no answer.
+        *settledLooks = aDialogIsShowing() || (editor.busy && editor.busy()) ? 0 : *settledLooks + 1;
+        if (*settledLooks >= 3) {
+            watch->deleteLater();
+            answer(false);
+        }
+    });
+    watch->start(200);
+}
+
+void askAnnotationEditors(AppTermination::Answer answer) {
+    auto editors = std::make_shared<QList<EditorClose>>();
+    for (AnnotateWindowController* c : AnnotateManager::shared().controllers()) {
+        if (!c->window() || !c->state().hasUnsavedChanges())
+            continue;
+        QPointer<AnnotateWindowController> controller(c);
+        editors->append({c->window(),
+                         [controller] {
+                             if (controller)
+                                 controller->windowShouldClose();
+                         },
+                         [controller] { return controller && controller->isCloudUploading(); }});
+    }
+    closeInTurn(editors, std::move(answer));
+}
+
+void askVideoEditors(AppTermination::Answer answer) {
+    auto editors = std::make_shared<QList<EditorClose>>();
+    if (VideoEditorWiring::hasOpenWindows())
+        for (VideoEditorWindowController* c : VideoEditorWiring::manager().controllers()) {
+            const bool busy = c->saveFlow() && c->saveFlow()->isBusy();
+            if (!c->window() || !c->state() || !(busy || c->state()->hasUnsavedChanges()))
+                continue;
+            QPointer<VideoEditorWindowController> controller(c);
+            editors->append({c->window(),
+                             [controller] {
+                                 if (controller)
+                                     controller->handleCancel();
+                             },
+                             [controller] {
+                                 return controller && controller->saveFlow() &&
+                                        controller->saveFlow()->isBusy();
+                             }});
+        }
+    closeInTurn(editors, std::move(answer));
+}
+
+} // namespace
+
+void install() {
+    AppTermination& termination = AppTermination::shared();
+    termination.addQuestion(askAnnotationEditors);
+    termination.addQuestion(askVideoEditors);
+}
+
+} // namespace AppQuitWiring

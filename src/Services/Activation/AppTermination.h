@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The one road out of the process. Every way of quitting (the tray's Quit and its shortcut, a
+// termination signal, the relaunch, a launch gate's Quit) asks here, and the road logs who asked.
+// A quit a person asked for first asks the open editors about their unsaved changes, one at a
+// time (any of them can cancel it); a signal asks nothing, since nobody is there to answer. Then
+// what must end first ends (a recording is stopped and saved, a save being written finishes),
+// each within its own bound, and every event loop ends, modal ones included: a window that
+// refuses its close event cannot keep the process running. Main thread.
+class AppTermination : public QObject {
+    Q_OBJECT
+public:
+    // `endEventLoops` ends the process's event loops (QCoreApplication::exit(0) by default).
+    explicit AppTermination(std::function<void()> endEventLoops = {}, QObject* parent = nullptr);
+    ~AppTermination() override;
+    static AppTermination& shared();
+
+    // Asked, in the order added, when a person quits: calls `answer` once, true to go on, false to
+    // keep the application running.
+    using Answer = std::function<void(bool proceed)>;
+    using Question = std::function<void(Answer answer)>;
+    void addQuestion(Question question);
+
+    // Runs once the quit is certain, beside the other steps; the process ends when each has called
+    // `done`, or when its `timeoutMs` have passed.
+    using Done = std::function<void()>;
+    using Step = std::function<void(Done done)>;
+    void addStep(const QString& name, Step step, int timeoutMs);
+
+    // Work that must finish before the process ends (a file still being written): the road waits
+    // until every hold has been let go, at most `holdTimeoutMs`.
+    class Hold {
+    public:
+        Hold() = default;
+        bool isHeld() const { return m_token != nullptr; }
+
+    private:
+        friend class AppTermination;
+        std::shared_ptr<void> m_token;
+    };
+    Hold hold(const QString& what);
+    static constexpr int holdTimeoutMs = 10000;
+
+    struct Request {
+        QString by; // what asked: "menu", "SIGTERM", "relaunch", …
+        // A signal asks nothing.
+        bool asks = true;
+        // Runs once nothing can cancel the quit any more, before the steps; a text returned says
+        // why it failed and cancels the quit (a relaunch whose new process did not start).
+        std::function<std::optional<QString>()> handOver;
+        // Told when this request does not end the process: its reason.
+        std::function<void(const QString& reason)> onCancelled;
+    };
+    void request(Request request);
+    // A person's quit, with the questions.
+    void request(const QString& by) { request(Request{by, true, {}, {}}); }
+    // A quit nobody can be asked about (a signal, a launch gate's Quit).
+    void requestWithoutQuestions(const QString& by) { request(Request{by, false, {}, {}}); }
+
+    // The event loops have been told to end; nothing is to start any more.
+    bool isEnding() const { return m_phase == Phase::ending; }
+    bool isInProgress() const { return m_phase != Phase::idle; }
+
+Q_SIGNALS:
+    void cancelled(const QString& by, const QString& reason);
+
+private:
+    enum class Phase { idle, asking, finishing, ending };
+    void askNext();
+    void finishQuit();
+    void cancel(const QString& reason);
+    void stepDone(quint64 quit, size_t index);
+    void awaitHolds(quint64 quit);
+    void end();
+
+    struct RegisteredStep {
+        QString name;
+        Step step;
+        int timeoutMs;
+    };
+    std::function<void()> m_endEventLoops;
+    std::vector<Question> m_questions;
+    std::vector<RegisteredStep> m_steps;
+    std::vector<bool> m_stepsDone;
+    Phase m_phase = Phase::idle;
+    Request m_current;
+    size_t m_nextQuestion = 0;
+    // Each quit asked has its own number: an answer or a step that comes after its quit was
+    // cancelled or overtaken does nothing.
+    quint64 m_quit = 0;
+    std::shared_ptr<int> m_holds = std::make_shared<int>(0);
+};

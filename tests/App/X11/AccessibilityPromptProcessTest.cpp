@@ -89,7 +89,7 @@ TEST(AccessibilityPromptProcess, ADeclinedPromptLeavesTheDesktopAsItWas) {
     EXPECT_TRUE(waitServing(
         app, [] { return windowGeometry(promptTitle).isEmpty(); }, 5000));
     EXPECT_FALSE(logText(home).contains("Smart element capture started"));
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(accessibilityEnabled(), false);
     EXPECT_EQ(toolkitAccessibility(), toolkitBefore);
@@ -105,7 +105,7 @@ TEST(AccessibilityPromptProcess, ADeclinedPromptLeavesTheDesktopAsItWas) {
         15000))
         << logText(home).toStdString();
     EXPECT_TRUE(windowGeometry(promptTitle).isEmpty()) << "the answer is remembered";
-    ::kill(static_cast<pid_t>(again.processId()), SIGTERM);
+    again.terminate();
     ASSERT_TRUE(again.waitForFinished(10000));
     EXPECT_EQ(accessibilityEnabled(), false);
     EXPECT_EQ(toolkitAccessibility(), toolkitBefore);

@@ -201,7 +201,7 @@ TEST(CaptureRouteProcess, EachDisplayCarriesOutItsOwnRequests) {
     EXPECT_EQ(onFirst.pixelColor(10, 10), QColor(Qt::red));
 
     for (QProcess* app : {&a, &b}) {
-        ::kill(static_cast<pid_t>(app->processId()), SIGTERM);
+        app->terminate();
         EXPECT_TRUE(app->waitForFinished(10000));
     }
 }
@@ -321,7 +321,7 @@ TEST_P(WaylandSessionCaptureProcess, FullscreenRouteShowsAndLogsWhyNothingIsWrit
         << logText(home).right(2000).toStdString();
     EXPECT_TRUE(pngs(exportFolder).isEmpty());
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
 }
 

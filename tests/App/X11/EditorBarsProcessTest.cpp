@@ -452,7 +452,7 @@ TEST_P(EditorBarsProcess, SharedRenderIsPrivateAndGoesAtQuitAndLaunch) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(15000));
     EXPECT_FALSE(QFileInfo::exists(render)) << "swept at quit";
     // One left by an instance that was killed goes at the next launch.

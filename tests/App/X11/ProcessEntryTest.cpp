@@ -341,7 +341,7 @@ TEST(ProcessEntry, ALaunchWhileTheFirstInstanceIsStartingWaitsAndHandsItsRequest
         << logText(home).toStdString();
     EXPECT_EQ(first.state(), QProcess::Running) << logText(home).toStdString();
     EXPECT_EQ(logText(home).count(QStringLiteral("App launch sequence started")), 1);
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    first.terminate();
     EXPECT_TRUE(waitUntil([&] { return first.state() != QProcess::Running; }, 10000))
         << logText(home).right(3000).toStdString();
 }
@@ -371,7 +371,7 @@ TEST(ProcessEntry, WithoutATrayHostTheSettingsWindowShowsAndALaterHostTakesTheIc
         ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
     EXPECT_TRUE(waitWhileRunning(
         app, [] { return !trayIconRect().isEmpty(); }, 15000));
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
     tray.terminate();
     tray.waitForFinished(3000);

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -99,6 +100,13 @@ inline QString logText(const TempHome& home) {
 // The log from the last line holding `marker` on (all of it when none does).
 inline QString logSinceLast(const QString& log, const QString& marker) {
     return log.mid(std::max<qsizetype>(0, log.lastIndexOf(marker)));
+}
+
+// Sends `signal` to `process` while it runs. Never through its process number alone: once it has
+// ended that is 0, and the signal goes to the whole process group, the ctest run with every test.
+inline void signalRunning(QProcess& process, int signal) {
+    if (const qint64 pid = process.processId(); pid > 0 && process.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(pid), signal);
 }
 
 // Waits for `done` while `process` runs, polling every 100 ms.

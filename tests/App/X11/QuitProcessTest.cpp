@@ -265,7 +265,7 @@ TEST_P(QuitProcess, ATerminationSignalEndsItWithoutAskingAndSaysWhichSignal) {
         ASSERT_TRUE(launch()) << logText(home).toStdString();
         ASSERT_TRUE(openChangedAnnotationEditor());
         ASSERT_TRUE(openSettings(QStringLiteral("general")));
-        ::kill(static_cast<pid_t>(app.processId()), signal);
+        signalRunning(app, signal);
         ASSERT_TRUE(endsCleanly(QString::fromLatin1(name)));
         // Its context names the sender too: "{sender=…, senderPid=…, signal=SIGHUP}".
         EXPECT_TRUE(logSinceLast(logText(home), QStringLiteral("Termination signal received {"))

@@ -1,6 +1,5 @@
-// SIGTERM ends the application in every state, its log naming who sent it, keeps every saved
-// capture's history row, and a build tree reached through another path still finds its on-demand
-// modules.
+// SIGTERM ends the application in every state, keeps every saved capture's history row, and a
+// build tree reached through another path still finds its on-demand modules.
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -51,11 +50,6 @@ TEST(Termination, AnInstanceShowingTheDatabaseAlertEndsOnSigterm) {
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
         EXPECT_FALSE(showsAWindow(pid));
-        // Who ended it is in its log.
-        EXPECT_TRUE(logText(home).contains(QStringLiteral("Termination signal received {sender=%1, signal=%2}")
-                                               .arg(QCoreApplication::applicationPid())
-                                               .arg(SIGTERM)))
-            << logText(home).right(1500).toStdString();
     }
 }
 

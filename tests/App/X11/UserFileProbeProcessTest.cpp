@@ -95,6 +95,6 @@ TEST(UserFileProbeProcess, ASettingsFileWithOneDamagedValueSaysHowManyWereReset)
         10000))
         << "the readable values stay";
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
 }

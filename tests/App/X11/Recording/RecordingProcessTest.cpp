@@ -532,8 +532,7 @@ TEST_P(RecordingProcess, DeletingASavedMovieFromItsCardRemovesItsMetadata) {
         << instance.log().toStdString();
     const QPoint historyCard = panel.topLeft() + QPoint(int(22 + (876 - 204) / 2.0 + 4 + 98),
                                                          int(66 + (232 - 182.5) / 2 + 61));
-    xdotool({"mousemove", "--sync", QString::number(historyCard.x()), QString::number(historyCard.y())});
-    xdotool({"click", "--repeat", "2", "1"});
+    xtestDoubleClickAt(historyCard.x(), historyCard.y());
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("History opening media through quick access")))
         << instance.log().toStdString();
     // The movie opens in the video editor too; closed, it leaves the card in the stack.
@@ -792,7 +791,7 @@ TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
             xdotool({"key", "Up"});
             xdotool({"key", "Return"});
         } else {
-            ::kill(static_cast<pid_t>(instance.app.processId()), SIGTERM);
+            instance.app.terminate();
         }
         ASSERT_TRUE(instance.app.waitForFinished(30000)) << instance.log().toStdString();
         EXPECT_EQ(instance.app.exitStatus(), QProcess::NormalExit);

@@ -7,9 +7,9 @@
 // ours hands out. No process start-up, no file opening, no probing in the figure.
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSize>
 #include <QString>
-#include <QFile>
 #include <cstdio>
 #include <memory>
 
@@ -94,9 +94,9 @@ public:
             return -1;
         if (size.isEmpty())
             size = QSize(m_frame->width, m_frame->height);
-        m_scaler = sws_getCachedContext(m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
-                                        size.width(), size.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC | SWS_FULL_CHR_H_INT, nullptr,
-                                        nullptr, nullptr);
+        m_scaler = sws_getCachedContext(
+            m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format), size.width(),
+            size.height(), AV_PIX_FMT_RGB32, SWS_BICUBIC | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
         const int stride = FFALIGN(size.width() * 4, 64);
         std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(stride) * size_t(size.height() + 2)]);
         uint8_t* planes[4] = {pixels.get(), nullptr, nullptr, nullptr};

@@ -7,9 +7,9 @@
 // - playback: the CPU seconds of 10 s at 1× with both tracks to the sound server and frames scaled
 //   to 1280 × 720, beside `ffplay -autoexit -t 10 -x 1280 -y 720` on the same display and server.
 // Arguments: --movies DIR (where the movie is made when missing), --json FILE, --seeks N.
+#include "LibavSeekPeer.h"
 #include "Platform/Audio/AudioCapture.h"
 #include "Platform/Media/MoviePlayer.h"
-#include "LibavSeekPeer.h"
 #include "ScreenMovie.h"
 #include "support/ImagePsnr.h"
 #include "support/TestTone.h"

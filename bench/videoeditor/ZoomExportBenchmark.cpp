@@ -185,10 +185,10 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     const auto ours = timedOurs(job, QDir(outFolder).filePath(QStringLiteral("ours-autozoom.mp4")));
     if (!ours)
         return 1;
-    const Run peer = timedPeer({"-i", source, "-vf",
-                                QStringLiteral("sendcmd=f='%1',crop=1920:1080:0:0:exact=1,null,scale=1920:1080")
-                                    .arg(commands)},
-                               QDir(outFolder).filePath(QStringLiteral("peer-crop.mp4")));
+    const Run peer = timedPeer(
+        {"-i", source, "-vf",
+         QStringLiteral("sendcmd=f='%1',crop=1920:1080:0:0:exact=1,null,scale=1920:1080").arg(commands)},
+        QDir(outFolder).filePath(QStringLiteral("peer-crop.mp4")));
     // zoompan names the input's time "it".
     const Run zoompan =
         timedPeer({"-i", source, "-vf",
@@ -214,8 +214,9 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     print("ours", *ours, peer);
     print("peer", peer, peer);
     print("peer_zoompan", zoompan, peer);
-    std::printf("%zu zoomed frames; ours against the peer's at a dozen of them, at an eighth: %.1f dB at worst\n",
-                zoomedFrames.size(), worstDb);
+    std::printf(
+        "%zu zoomed frames; ours against the peer's at a dozen of them, at an eighth: %.1f dB at worst\n",
+        zoomedFrames.size(), worstDb);
     const QJsonObject report{
         {QStringLiteral("ours"), ours->json()},
         {QStringLiteral("peer"), peer.json()},

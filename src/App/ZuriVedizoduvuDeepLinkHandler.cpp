@@ -22,7 +22,8 @@ void ZuriVedizoduvuDeepLinkHandler::handle(const QUrl& url) {
     }
     // A quit that is certain takes no more requests: what they would start could not finish.
     if (AppTermination::shared().isCertain()) {
-        logInfo(DiagnosticLogCategory::action, QStringLiteral("Ignored deeplink; the application is quitting"));
+        logInfo(DiagnosticLogCategory::action,
+                QStringLiteral("Ignored deeplink; the application is quitting"));
         return;
     }
     const auto action = ZuriVedizoduvuDeepLinkAction::fromUrl(url);

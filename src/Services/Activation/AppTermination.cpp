@@ -183,7 +183,8 @@ void AppTermination::awaitHolds(quint64 quit) {
         m_holdWait.start();
     const qint64 left = *m_holds->rbegin() - m_holdWait.elapsed();
     if (left <= 0) {
-        logWarning(DiagnosticLogCategory::lifecycle, QStringLiteral("App termination ends with work still running"),
+        logWarning(DiagnosticLogCategory::lifecycle,
+                   QStringLiteral("App termination ends with work still running"),
                    LogContext{{QStringLiteral("holds"), QString::number(m_holds->size())}});
         end();
         return;

@@ -185,8 +185,8 @@ std::optional<QRectF> AreaSelectionController::manualSelectionRect() const {
         return std::nullopt;
     const AreaSelectionWindow* source = m_manualSelectionSourceWindow.data();
     const double scale = source ? source->targetScreen().backingScaleFactor : 1;
-    return AreaSelectionDisplayGeometry::spannedRect(*m_manualSelectionStartPoint, *m_manualSelectionCurrentPoint,
-                                                     scale > 0 ? 1 / scale : 1);
+    return AreaSelectionDisplayGeometry::spannedRect(
+        *m_manualSelectionStartPoint, *m_manualSelectionCurrentPoint, scale > 0 ? 1 / scale : 1);
 }
 
 void AreaSelectionController::renderManualSelectionIfNeeded() {

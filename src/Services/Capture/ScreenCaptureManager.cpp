@@ -10,10 +10,10 @@
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/ScreenCapture/ScreenCaptureAccess.h"
 #include "Services/Capture/CaptureSettings.h"
-#include "Shared/Services/DesktopIconManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/ScreenCapture.h"
+#include "Shared/Services/DesktopIconManager.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
@@ -334,7 +334,8 @@ ContentFilter ScreenCaptureManager::buildFilter(const CaptureDisplay& display,
     // The desktop host and the widget hosts go whole; the host's ordinary windows stay.
     const auto desktop =
         DesktopIconManager::shared().exclusions(content, exclusions.desktopIcons, exclusions.desktopWidgets);
-    excludedApps.insert(excludedApps.end(), desktop.excludedProcessIDs.begin(), desktop.excludedProcessIDs.end());
+    excludedApps.insert(excludedApps.end(), desktop.excludedProcessIDs.begin(),
+                        desktop.excludedProcessIDs.end());
     keptWindows = desktop.exceptedWindowIDs;
     ContentFilter filter;
     filter.display = display;

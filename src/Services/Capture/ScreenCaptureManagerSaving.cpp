@@ -1,6 +1,6 @@
 // ScreenCaptureManager: image saving, encoding and verification.
-#include "ScreenCaptureManager.h"
 #include "CaptureRowHolds.h"
+#include "ScreenCaptureManager.h"
 #include "Services/FileAccess/WebPEncoderService.h"
 
 #include "Platform/Foundation/FileOperations.h"
@@ -138,7 +138,8 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
                                                            bool emitCompletion, CaptureContext context) {
     // Once a quit is certain no new file is started: its row could not follow it in time.
     if (AppTermination::shared().isCertain()) {
-        logInfo(DiagnosticLogCategory::capture, QStringLiteral("Capture not saved; the application is quitting"));
+        logInfo(DiagnosticLogCategory::capture,
+                QStringLiteral("Capture not saved; the application is quitting"));
         co_return CaptureResult::failure(CaptureError::cancelled());
     }
     AppTermination::Hold saving = CaptureRowHolds::forSave();

@@ -8,7 +8,8 @@
 #include <QPromise>
 #include <QTimer>
 
-void SingleFrameStreamCaptureSession::attach(Continuation continuation, std::shared_ptr<CaptureFrameSource> stream,
+void SingleFrameStreamCaptureSession::attach(Continuation continuation,
+                                             std::shared_ptr<CaptureFrameSource> stream,
                                              std::function<void()> cancelTimeout) {
     const std::lock_guard guard(m_lock);
     m_continuation = std::move(continuation);
@@ -57,7 +58,8 @@ void SingleFrameStreamCaptureSession::streamDidOutput(const QImage& frame, Sampl
     if (!image.isNull() && image.constBits() == frame.constBits())
         image = frame.copy();
     if (image.isNull()) {
-        finish(std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCreateImageFromFrame())));
+        finish(
+            std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCreateImageFromFrame())));
         return;
     }
     finish(std::move(image));
@@ -79,7 +81,8 @@ SingleFrameStreamCaptureSession::captureFrame(ScreenCaptureBackend& backend, Con
     auto* timer = new QTimer;
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, timer, [session] {
-        session->finish(std::unexpected(CaptureError::captureFailed(CaptureErrorText::unableToCaptureSelectedArea())));
+        session->finish(
+            std::unexpected(CaptureError::captureFailed(CaptureErrorText::unableToCaptureSelectedArea())));
     });
     // Stored before the stream starts, so the first frame finds them.
     session->attach(

@@ -167,7 +167,8 @@ SmartElementQueryService& SmartElementQueryService::shared() {
         auto* service = new SmartElementQueryService(
             provider, [] { return Accessibility::shared().isTrusted(); }, 25,
             [] { return ScreenCaptureBackend::shared().displays(); });
-        service->setPermissionPrompt({&Accessibility::shared(), &UserDefaults::standard(), askToTurnOnAccessibility});
+        service->setPermissionPrompt(
+            {&Accessibility::shared(), &UserDefaults::standard(), askToTurnOnAccessibility});
         return service;
     }();
     return *instance;
@@ -248,9 +249,11 @@ bool SmartElementQueryService::ensureAccessibilityPermission() {
     UserDefaults* defaults = m_prompt.defaults;
     Accessibility* target = &accessibility;
     m_prompt.ask([defaults, target](bool turnOn) {
-        accessibilityAnswerSetting.write(*defaults, turnOn ? QStringLiteral("turnOn") : QStringLiteral("declined"));
+        accessibilityAnswerSetting.write(*defaults,
+                                         turnOn ? QStringLiteral("turnOn") : QStringLiteral("declined"));
         logInfo(DiagnosticLogCategory::capture, QStringLiteral("Smart element capture: accessibility answer"),
-                LogContext{{QStringLiteral("answer"), turnOn ? QStringLiteral("turnOn") : QStringLiteral("declined")}});
+                LogContext{{QStringLiteral("answer"),
+                            turnOn ? QStringLiteral("turnOn") : QStringLiteral("declined")}});
         if (turnOn)
             target->requestTrust();
     });

@@ -42,7 +42,8 @@ QSet<QString> DesktopIconManager::desktopHostBundleIDs(const ShareableContent& c
     QSet<QString> hosts;
     for (const CaptureWindow& window : content.windows) {
         const QString owner = ownerID(window, content);
-        if (window.type == CaptureWindowType::desktop && !owner.isEmpty() && !widgetBundleIDs().contains(owner))
+        if (window.type == CaptureWindowType::desktop && !owner.isEmpty() &&
+            !widgetBundleIDs().contains(owner))
             hosts.insert(owner);
     }
     return hosts;
@@ -54,10 +55,12 @@ std::vector<CaptureApplication> DesktopIconManager::getFinderApps(const Shareabl
                   [&](const CaptureApplication& app) { return hosts.contains(app.bundleIdentifier); });
 }
 
-std::vector<CaptureWindow> DesktopIconManager::getVisibleFinderWindows(const ShareableContent& content) const {
+std::vector<CaptureWindow>
+DesktopIconManager::getVisibleFinderWindows(const ShareableContent& content) const {
     const QSet<QString> hosts = desktopHostBundleIDs(content);
     return select(content.windows, [&](const CaptureWindow& w) {
-        return ownedBy(w, content, hosts) && w.type != CaptureWindowType::desktop && w.layer == 0 && w.isOnScreen;
+        return ownedBy(w, content, hosts) && w.type != CaptureWindowType::desktop && w.layer == 0 &&
+               w.isOnScreen;
     });
 }
 
@@ -81,8 +84,8 @@ std::vector<CaptureWindow> DesktopIconManager::getWidgetWindows(const ShareableC
     });
 }
 
-DesktopIconManager::Exclusions DesktopIconManager::exclusions(const ShareableContent& content, bool desktopIcons,
-                                                              bool desktopWidgets) const {
+DesktopIconManager::Exclusions DesktopIconManager::exclusions(const ShareableContent& content,
+                                                              bool desktopIcons, bool desktopWidgets) const {
     Exclusions out;
     if (desktopIcons) {
         for (const CaptureApplication& app : getFinderApps(content))

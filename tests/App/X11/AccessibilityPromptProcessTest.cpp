@@ -15,9 +15,10 @@ namespace {
 
 // The desktop's accessibility switch as the accessibility bus keeps it.
 std::optional<bool> accessibilityEnabled() {
-    const QString reply = run(QStringLiteral("dbus-send"),
-                              {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                               "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status", "string:IsEnabled"});
+    const QString reply =
+        run(QStringLiteral("dbus-send"),
+            {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status", "string:IsEnabled"});
     if (reply.contains(QStringLiteral("boolean true")))
         return true;
     if (reply.contains(QStringLiteral("boolean false")))
@@ -81,8 +82,7 @@ TEST(AccessibilityPromptProcess, ADeclinedPromptLeavesTheDesktopAsItWas) {
     ASSERT_TRUE(waitServing(
         app,
         [&] {
-            return logText(home).contains(
-                "Smart element capture: accessibility answer {answer=declined}");
+            return logText(home).contains("Smart element capture: accessibility answer {answer=declined}");
         },
         10000))
         << logText(home).toStdString();

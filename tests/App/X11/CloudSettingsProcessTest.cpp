@@ -259,7 +259,8 @@ TEST_P(CloudSettingsProcess, ReturnInThePasswordGateOpensTheForm) {
     ASSERT_TRUE(waitServing(
         app,
         [&] {
-            gate = run("xdotool", {"search", "--onlyvisible", "--name", "^Password Required$"}).section(u'\n', 0, 0);
+            gate = run("xdotool", {"search", "--onlyvisible", "--name", "^Password Required$"})
+                       .section(u'\n', 0, 0);
             return !gate.isEmpty();
         },
         10000))

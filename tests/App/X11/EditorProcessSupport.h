@@ -7,8 +7,8 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
-#include "support/XTestPointer.h"
 #include "support/WaitUntil.h"
+#include "support/XTestPointer.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -103,7 +103,9 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     // The shortcut's line is written once its action has run: the copy's own line comes before it.
     EXPECT_TRUE(waitWhileRunning(
         app,
-        [&] { return logText(home).contains("Quick access card action triggered via shortcut {action=copy"); },
+        [&] {
+            return logText(home).contains("Quick access card action triggered via shortcut {action=copy");
+        },
         15000))
         << logText(home).toStdString();
     EXPECT_TRUE(logText(home).contains("Quick access copied image to clipboard"));

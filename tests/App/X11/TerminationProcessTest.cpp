@@ -5,8 +5,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
 
-#include <QProcess>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -110,10 +110,13 @@ TEST(Termination, SigtermDuringCapturesLeavesNoFileWithoutItsHistoryRow) {
         const auto reached = [&] { return logText(home).count(QLatin1String(moment.logLine)) >= count; };
         // Asked one at a time, each once the one before has started, so that the queue of captures
         // never drops one and one is always under way.
-        const auto started = [&] { return logText(home).count(QLatin1String("Fullscreen capture flow started")); };
+        const auto started = [&] {
+            return logText(home).count(QLatin1String("Fullscreen capture flow started"));
+        };
         for (int i = 0; i < 3 * count && !reached(); ++i) {
             ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
-            ASSERT_TRUE(waitWhileRunning(app, [&] { return started() > i || reached(); }, 10000))
+            ASSERT_TRUE(waitWhileRunning(
+                app, [&] { return started() > i || reached(); }, 10000))
                 << logText(home).toStdString();
         }
         ASSERT_TRUE(waitWhileRunning(app, reached, 20000)) << logText(home).toStdString();

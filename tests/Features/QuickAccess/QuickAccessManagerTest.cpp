@@ -344,7 +344,8 @@ TEST(QuickAccessCardActions, DeletingASavedMovieRemovesItsMetadata) {
     EXPECT_EQ(metadata.removed.first(), movie->url);
     EXPECT_FALSE(QFileInfo::exists(movie->url.toLocalFile()));
 
-    const auto shot = QCoro::waitFor(f.manager->addScreenshot(f.capture("shot.png", Qt::green, f.dir.filePath("export"))));
+    const auto shot =
+        QCoro::waitFor(f.manager->addScreenshot(f.capture("shot.png", Qt::green, f.dir.filePath("export"))));
     f.manager->deleteItem(shot->id);
     const auto refused = movieCard("refused.mp4");
     ASSERT_TRUE(refused);

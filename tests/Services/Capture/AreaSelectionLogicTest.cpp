@@ -78,11 +78,11 @@ TEST(AreaSelectionDisplayGeometry, ASpannedRectHoldsThePixelsUnderBothEnds) {
         double pixel;
         QRectF rect;
     } cases[] = {
-        {{0, 1080}, {1919, 1}, 1, {0, 0, 1920, 1080}},     // root (0, 0) to (1919, 1079)
-        {{1919, 1}, {0, 1080}, 1, {0, 0, 1920, 1080}},     // the other way
+        {{0, 1080}, {1919, 1}, 1, {0, 0, 1920, 1080}}, // root (0, 0) to (1919, 1079)
+        {{1919, 1}, {0, 1080}, 1, {0, 0, 1920, 1080}}, // the other way
         {{30, 40}, {10, 90}, 1, {10, 39, 21, 51}},
-        {{500, 500}, {500, 500}, 1, {500, 499, 1, 1}},     // a click: its one pixel
-        {{0, 540}, {959.5, 0.5}, 0.5, {0, 0, 960, 540}},   // twice as many pixels as points
+        {{500, 500}, {500, 500}, 1, {500, 499, 1, 1}},   // a click: its one pixel
+        {{0, 540}, {959.5, 0.5}, 0.5, {0, 0, 960, 540}}, // twice as many pixels as points
     };
     for (const auto& c : cases)
         EXPECT_EQ(AreaSelectionDisplayGeometry::spannedRect(c.a, c.b, c.pixel), c.rect)

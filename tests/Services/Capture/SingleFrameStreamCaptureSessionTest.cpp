@@ -33,7 +33,7 @@ TEST(SingleFrameStreamCaptureSession, TheFirstCompleteScreenFrameDecidesOnce) {
     using T = Session::SampleType;
     Waiting w;
     w.session.streamDidOutput(filled(Qt::red), T::audio);
-    w.session.streamDidOutput(QImage(), T::screen);          // no image buffer
+    w.session.streamDidOutput(QImage(), T::screen);           // no image buffer
     w.session.streamDidOutput(filled(Qt::red), T::screen, 1); // idle
     w.session.streamDidOutput(filled(Qt::red), T::screen, 2); // blank
     EXPECT_FALSE(w.session.isFinished());

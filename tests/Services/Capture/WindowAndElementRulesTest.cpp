@@ -338,7 +338,8 @@ TEST(SmartElementQueryService, AsksOnceBeforeTurningTheDesktopsAccessibilityOn) 
     for (const bool turnOn : {false, true}) {
         UserDefaults defaults(dir.filePath(turnOn ? "on.json" : "off.json"));
         SmartElementQueryService service(
-            std::make_shared<ScriptedProvider>(), [] { return true; }, 25, [] { return std::vector<CaptureDisplay>{}; });
+            std::make_shared<ScriptedProvider>(), [] { return true; }, 25,
+            [] { return std::vector<CaptureDisplay>{}; });
         std::vector<std::function<void(bool)>> asked;
         service.setPermissionPrompt({&accessibility, &defaults, [&](std::function<void(bool)> answered) {
                                          asked.push_back(std::move(answered));
@@ -357,8 +358,10 @@ TEST(SmartElementQueryService, AsksOnceBeforeTurningTheDesktopsAccessibilityOn) 
     }
     accessibility.trusted = true;
     SmartElementQueryService trusted(
-        std::make_shared<ScriptedProvider>(), [] { return true; }, 25, [] { return std::vector<CaptureDisplay>{}; });
-    trusted.setPermissionPrompt({&accessibility, nullptr, [](std::function<void(bool)>) { FAIL() << "asked"; }});
+        std::make_shared<ScriptedProvider>(), [] { return true; }, 25,
+        [] { return std::vector<CaptureDisplay>{}; });
+    trusted.setPermissionPrompt(
+        {&accessibility, nullptr, [](std::function<void(bool)>) { FAIL() << "asked"; }});
     EXPECT_TRUE(trusted.ensureAccessibilityPermission());
 }
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-CaptureWindow window(quint32 id, std::optional<qint32> pid, CaptureWindowType type, int layer, bool onScreen) {
+CaptureWindow window(quint32 id, std::optional<qint32> pid, CaptureWindowType type, int layer,
+                     bool onScreen) {
     CaptureWindow w;
     w.windowID = id;
     w.pid = pid;
@@ -39,20 +40,23 @@ const ShareableContent content{
         window(1, 10, T::desktop, desktopLayer, true), // the desktop with its icons
         window(2, 10, T::normal, 0, true),             // a file manager window
         window(3, 10, T::normal, 0, false),            // minimised
-        window(4, 10, T::dock, 20, true),              // the host's panel: neither icons nor a window of its own
-        window(5, 20, T::normal, 0, true),
-        window(6, 20, T::normal, 0, false),
-        window(7, std::nullopt, T::desktop, desktopLayer, true),
-        window(8, 30, T::normal, 0, true),
+        window(4, 10, T::dock, 20, true), // the host's panel: neither icons nor a window of its own
+        window(5, 20, T::normal, 0, true), window(6, 20, T::normal, 0, false),
+        window(7, std::nullopt, T::desktop, desktopLayer, true), window(8, 30, T::normal, 0, true),
         window(9, 40, T::normal, 0, true),
         window(11, 50, T::normal, 0, true), // a process the snapshot lists no application for
     },
-    {{10, "Pcmanfm", "pcmanfm"}, {20, "Conky", "conky"}, {30, "Gedit", "gedit"}, {40, "pcmanfm", "pcmanfm"},
-     {10, "Pcmanfm", "pcmanfm"}, {21, "conky", "conky"}}};
+    {{10, "Pcmanfm", "pcmanfm"},
+     {20, "Conky", "conky"},
+     {30, "Gedit", "gedit"},
+     {40, "pcmanfm", "pcmanfm"},
+     {10, "Pcmanfm", "pcmanfm"},
+     {21, "conky", "conky"}}};
 
 TEST(DesktopIconManager, SelectionsOverOneSnapshot) {
     const DesktopIconManager& m = DesktopIconManager::shared();
-    EXPECT_EQ(pids(m.getFinderApps(content)), (std::vector<qint32>{10, 10})) << "listed twice, returned twice";
+    EXPECT_EQ(pids(m.getFinderApps(content)), (std::vector<qint32>{10, 10}))
+        << "listed twice, returned twice";
     EXPECT_EQ(ids(m.getVisibleFinderWindows(content)), std::vector<quint32>{2});
     EXPECT_EQ(ids(m.getDesktopIconWindows(content)), std::vector<quint32>{1});
     EXPECT_EQ(pids(m.getWidgetApps(content)), std::vector<qint32>{20}) << "the class is compared exactly";
@@ -66,7 +70,8 @@ TEST(DesktopIconManager, SnapshotsWithoutAHost) {
     // Unlisted, the drawing process owns nothing: no owner, no host.
     const ShareableContent unlisted{{}, {window(1, 10, T::desktop, desktopLayer, true)}, {}};
     // A widget host drawing on the desktop layer stays a widget.
-    const ShareableContent widgetDesktop{{}, {window(9, 20, T::desktop, desktopLayer, true)}, {{20, "Conky", "c"}}};
+    const ShareableContent widgetDesktop{
+        {}, {window(9, 20, T::desktop, desktopLayer, true)}, {{20, "Conky", "c"}}};
     for (const ShareableContent* c : {&empty, &noDesktop, &unlisted, &widgetDesktop}) {
         EXPECT_TRUE(m.getFinderApps(*c).empty());
         EXPECT_TRUE(m.getVisibleFinderWindows(*c).empty());

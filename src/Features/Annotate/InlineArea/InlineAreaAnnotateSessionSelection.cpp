@@ -100,9 +100,9 @@ void InlineAreaAnnotateSession::updateSelection(const QPointF& p) {
         for (const auto& d : m_displays)
             if (d.displayID == *id && !d.backdropImage.isNull() && d.backdropImage.devicePixelRatio() > 0)
                 pixel = 1 / d.backdropImage.devicePixelRatio();
-    const QRectF candidate = clampedSelectionRect(
-        QRectF(QPointF(std::min(a.x(), p.x()), std::min(a.y(), p.y())),
-               QPointF(std::max(a.x(), p.x()) + pixel, std::max(a.y(), p.y()) + pixel)));
+    const QRectF candidate =
+        clampedSelectionRect(QRectF(QPointF(std::min(a.x(), p.x()), std::min(a.y(), p.y())),
+                                    QPointF(std::max(a.x(), p.x()) + pixel, std::max(a.y(), p.y()) + pixel)));
     if (!m_selectionRect || *m_selectionRect != candidate) {
         m_selectionRect = candidate;
         Q_EMIT selectionRectChanged();

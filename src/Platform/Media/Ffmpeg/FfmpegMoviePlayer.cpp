@@ -129,14 +129,12 @@ void PlayerCore::loop() {
             continue;
         }
         const double due = secondsOf(m_pending.get(), m_stream);
-        auto when =
-            PlayerClock::now() + std::chrono::duration_cast<PlayerClock::duration>(
-                                     std::chrono::duration<double>((due - clockLocked()) / m_rate));
+        auto when = PlayerClock::now() + std::chrono::duration_cast<PlayerClock::duration>(
+                                             std::chrono::duration<double>((due - clockLocked()) / m_rate));
         if (m_soundClock) // the sound's clock is looked at again, and the output fed, meanwhile
             when = std::min(when, PlayerClock::now() + kSoundPoll);
         if (due > clockLocked() && (m_wake.wait_until(lock, when, [&] {
-                return m_stopping || !m_playing || m_seekRequest || m_republish ||
-                       m_rate != m_appliedRate;
+                return m_stopping || !m_playing || m_seekRequest || m_republish || m_rate != m_appliedRate;
             }) || due > clockLocked()))
             continue; // the pending frame stays for later, unless a seek drops it
         // Pictures already overdue are passed over: only the latest due one is scaled and shown.

@@ -42,8 +42,7 @@ bool FfmpegMovieWriter::State::encodesInRealTime(const AVCodec* codec) {
         while (avcodec_receive_packet(probe.get(), out.get()) >= 0)
             av_packet_unref(out.get());
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return seconds < 0.2;
 }
 
@@ -54,9 +53,8 @@ std::expected<void, MediaError> FfmpegMovieWriter::State::open() {
         av_log_set_level(AV_LOG_ERROR);
     encodedSize = evenSize(settings.frameSize);
     AVFormatContext* raw = nullptr;
-    if (int rc = avformat_alloc_output_context2(&raw, nullptr,
-                                                FfmpegMovieRemuxer::formatName(settings.container),
-                                                partial.toUtf8().constData());
+    if (int rc = avformat_alloc_output_context2(
+            &raw, nullptr, FfmpegMovieRemuxer::formatName(settings.container), partial.toUtf8().constData());
         rc < 0)
         return std::unexpected(withContext("Cannot create the recording", rc));
     format.reset(raw);

@@ -78,8 +78,8 @@ public:
     PlayerCore(OpenedPlayer opened, MoviePlayer::Callbacks callbacks)
         : m_format(std::move(opened.format)), m_stream(opened.video), m_turns(opened.quarterTurns),
           m_decoder(std::move(opened.decoder)), m_mix(std::move(opened.mix)),
-          m_trackIndex(std::move(opened.trackIndex)),
-          m_output(std::move(opened.output)), m_duration(opened.duration), m_naturalSize(opened.naturalSize),
+          m_trackIndex(std::move(opened.trackIndex)), m_output(std::move(opened.output)),
+          m_duration(opened.duration), m_naturalSize(opened.naturalSize),
           m_soundTrackCount(opened.soundTrackCount), m_callbacks(std::move(callbacks)) {
         m_gains.assign(size_t(m_soundTrackCount), 1.0f);
         m_seekRequest = 0;

@@ -16,8 +16,8 @@ bool PlayerCore::readPacket() {
     // How far the file has been read, by any track: a sound track left behind has a gap.
     if (const int64_t read = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
         read != AV_NOPTS_VALUE && !m_mix.isEmpty())
-        m_demuxFrames = std::max(
-            m_demuxFrames, int64_t((secondsOf(read, m_packet->stream_index) - m_soundBase) * kRate));
+        m_demuxFrames =
+            std::max(m_demuxFrames, int64_t((secondsOf(read, m_packet->stream_index) - m_soundBase) * kRate));
     if (m_packet->stream_index == m_stream) {
         recordRead(m_packet.get());
         if (m_skipBefore >= 0) { // packets come in decoding order: once one decodes after the
@@ -27,8 +27,7 @@ bool PlayerCore::readPacket() {
                 if (t <= m_skipBefore + 1e-6)
                     m_latestToTarget = std::max(m_latestToTarget, t);
             }
-            if (m_packet->dts != AV_NOPTS_VALUE &&
-                secondsOf(m_packet->dts, m_stream) > m_skipBefore + 1e-6)
+            if (m_packet->dts != AV_NOPTS_VALUE && secondsOf(m_packet->dts, m_stream) > m_skipBefore + 1e-6)
                 m_readPastTarget = true;
         }
         std::unique_ptr<AVPacket, PacketCloser> queued(av_packet_alloc());
@@ -105,8 +104,7 @@ double PlayerCore::keyFrameBefore(double target) const {
     if (s->start_time != AV_NOPTS_VALUE)
         ts += s->start_time;
     const int key = av_index_search_timestamp(const_cast<AVStream*>(s), ts, AVSEEK_FLAG_BACKWARD);
-    const AVIndexEntry* entry =
-        key >= 0 ? avformat_index_get_entry(const_cast<AVStream*>(s), key) : nullptr;
+    const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(const_cast<AVStream*>(s), key) : nullptr;
     return entry ? secondsOf(entry->timestamp, m_stream) : std::numeric_limits<double>::infinity();
 }
 
@@ -118,8 +116,7 @@ bool PlayerCore::takeOver(double at, double& target, uint64_t& serial) {
     std::lock_guard lock(m_mutex);
     // Pictures that nothing refers to were left out up to the run's target: only a target
     // beyond it can be reached on.
-    if (!m_seekRequest || m_fullSeek || *m_seekRequest < target - 1e-6 ||
-        !reachableOn(at, *m_seekRequest))
+    if (!m_seekRequest || m_fullSeek || *m_seekRequest < target - 1e-6 || !reachableOn(at, *m_seekRequest))
         return false;
     target = *m_seekRequest;
     serial = m_requestSerial;

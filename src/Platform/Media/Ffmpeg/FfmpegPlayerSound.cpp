@@ -39,8 +39,7 @@ void PlayerCore::applyRateLocked() {
 
 bool PlayerCore::pushMix() {
     const auto mixable = [&] { return m_mix.available(m_demuxFrames - kInterleaveSlack); };
-    while (mixable() == 0 && !m_mix.isDone() && m_videoPackets.size() < kMostQueuedPackets &&
-           readPacket()) {
+    while (mixable() == 0 && !m_mix.isDone() && m_videoPackets.size() < kMostQueuedPackets && readPacket()) {
     }
     int64_t n = std::min(mixable(), kMixChunk);
     if (n == 0 && !m_mix.isDone()) // the picture's queue is full: the sound has a gap
@@ -83,8 +82,7 @@ bool PlayerCore::pullSound() {
         const int rc = m_tempo.pull(m_soundFrame.get());
         if (rc >= 0) {
             const auto* samples = reinterpret_cast<const float*>(m_soundFrame->data[0]);
-            m_outPending.insert(m_outPending.end(), samples,
-                                samples + m_soundFrame->nb_samples * kChannels);
+            m_outPending.insert(m_outPending.end(), samples, samples + m_soundFrame->nb_samples * kChannels);
             m_outPulled += m_soundFrame->nb_samples;
             av_frame_unref(m_soundFrame.get());
             return true;

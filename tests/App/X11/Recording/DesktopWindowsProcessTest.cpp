@@ -37,7 +37,8 @@ TestWindowProcess::Options windowOf(const QString& windowClass, int pattern, QRe
 TEST(DesktopWindowsProcess, AStillAndARecordingHideTheSameWindows) {
     const QColor wallpaperColour(0x3a, 0x6e, 0xa5);
     QProcess wallpaper;
-    wallpaper.start(QString::fromUtf8(qgetenv("ZR_BINARY_DIR")) + QStringLiteral("/tests/support/zr_root_background"),
+    wallpaper.start(QString::fromUtf8(qgetenv("ZR_BINARY_DIR")) +
+                        QStringLiteral("/tests/support/zr_root_background"),
                     {QStringLiteral("3a6ea5")});
     ASSERT_TRUE(waitUntil([&] { return wallpaper.canReadLine(); }));
     const auto restore = qScopeGuard([&] {

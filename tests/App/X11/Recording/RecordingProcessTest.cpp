@@ -516,7 +516,8 @@ TEST_P(RecordingProcess, DeletingASavedMovieFromItsCardRemovesItsMetadata) {
             QTest::qWait(100);
         }
     }));
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording metadata saved {"))) << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording metadata saved {")))
+        << instance.log().toStdString();
     const QStringList movies = instance.movies();
     ASSERT_EQ(movies.size(), 1);
     ASSERT_EQ(instance.metadataRecords().size(), 1);
@@ -528,10 +529,11 @@ TEST_P(RecordingProcess, DeletingASavedMovieFromItsCardRemovesItsMetadata) {
     ASSERT_TRUE(send(instance.home, QStringLiteral("zurivedizoduvu://open/history")));
     QRect panel;
     ASSERT_TRUE(waitServing(
-        instance.app, [&] { return !(panel = windowGeometry(QStringLiteral("^History$"))).isEmpty(); }, 10000))
+        instance.app, [&] { return !(panel = windowGeometry(QStringLiteral("^History$"))).isEmpty(); },
+        10000))
         << instance.log().toStdString();
-    const QPoint historyCard = panel.topLeft() + QPoint(int(22 + (876 - 204) / 2.0 + 4 + 98),
-                                                         int(66 + (232 - 182.5) / 2 + 61));
+    const QPoint historyCard =
+        panel.topLeft() + QPoint(int(22 + (876 - 204) / 2.0 + 4 + 98), int(66 + (232 - 182.5) / 2 + 61));
     xtestDoubleClickAt(historyCard.x(), historyCard.y());
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("History opening media through quick access")))
         << instance.log().toStdString();
@@ -540,10 +542,12 @@ TEST_P(RecordingProcess, DeletingASavedMovieFromItsCardRemovesItsMetadata) {
     ASSERT_TRUE(waitServing(
         instance.app,
         [&] {
-            for (const QString& id : run(QStringLiteral("xdotool"),
-                                         {"search", "--onlyvisible", "--pid", QString::number(instance.app.processId())})
-                                         .split(u'\n', Qt::SkipEmptyParts))
-                if (run(QStringLiteral("xprop"), {"-id", id, "WM_WINDOW_ROLE"}).contains(QStringLiteral("\"video-editor\"")))
+            for (const QString& id :
+                 run(QStringLiteral("xdotool"),
+                     {"search", "--onlyvisible", "--pid", QString::number(instance.app.processId())})
+                     .split(u'\n', Qt::SkipEmptyParts))
+                if (run(QStringLiteral("xprop"), {"-id", id, "WM_WINDOW_ROLE"})
+                        .contains(QStringLiteral("\"video-editor\"")))
                     editor = id;
             return !editor.isEmpty();
         },
@@ -551,7 +555,8 @@ TEST_P(RecordingProcess, DeletingASavedMovieFromItsCardRemovesItsMetadata) {
         << instance.log().toStdString();
     ASSERT_TRUE(activateAndAwaitFocus(editor));
     xdotool({"key", "alt+F4"});
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Video editor window closed"))) << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Video editor window closed")))
+        << instance.log().toStdString();
 
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect stack(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
@@ -567,7 +572,8 @@ TEST_P(RecordingProcess, DeletingASavedMovieFromItsCardRemovesItsMetadata) {
         15000))
         << instance.log().toStdString();
     xdotool({"key", "ctrl+BackSpace"});
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access delete requested"))) << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access delete requested")))
+        << instance.log().toStdString();
     EXPECT_TRUE(waitServing(
         instance.app, [&] { return !QFileInfo::exists(movies.first()); }, 5000))
         << "the movie goes to the Trash";

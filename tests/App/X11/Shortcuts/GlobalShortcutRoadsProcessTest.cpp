@@ -40,9 +40,24 @@ const std::vector<ShortcutRow>& rows() {
     using S = Road::Sign;
     constexpr std::uint32_t superShift = command | shift;
     static const std::vector<ShortcutRow> all{
-        {K::fullscreen, "super+shift+3", {20, superShift}, "fullscreen", "Fullscreen capture flow started", {S::file, {}}},
-        {K::area, "super+shift+a", {0, superShift}, "area", "Inline area annotate flow started", {S::window, "^Area annotation$"}},
-        {K::repeatArea, "super+shift+4", {21, superShift}, "repeat-area", "Repeat area capture started", {S::file, {}}},
+        {K::fullscreen,
+         "super+shift+3",
+         {20, superShift},
+         "fullscreen",
+         "Fullscreen capture flow started",
+         {S::file, {}}},
+        {K::area,
+         "super+shift+a",
+         {0, superShift},
+         "area",
+         "Inline area annotate flow started",
+         {S::window, "^Area annotation$"}},
+        {K::repeatArea,
+         "super+shift+4",
+         {21, superShift},
+         "repeat-area",
+         "Repeat area capture started",
+         {S::file, {}}},
         {K::areaAnnotate,
          "super+shift+7",
          {26, superShift},
@@ -61,7 +76,12 @@ const std::vector<ShortcutRow>& rows() {
          "scrolling-capture",
          "Scrolling capture flow started",
          {S::window, "^Area selection$"}},
-        {K::recording, "shift+alt+r", {15, shift | option}, "recording", "Recording flow started", {S::window, "^Area selection$"}},
+        {K::recording,
+         "shift+alt+r",
+         {15, shift | option},
+         "recording",
+         "Recording flow started",
+         {S::window, "^Area selection$"}},
         {K::pauseResumeRecording,
          "super+shift+space",
          {49, superShift},
@@ -102,18 +122,38 @@ const std::vector<ShortcutRow>& rows() {
          "video-editor",
          "Opening empty video editor",
          {S::videoEditorWindow, {}}},
-        {K::cloudUploads, "super+shift+l", {37, superShift}, "cloud-uploads", {}, {S::window, "^Cloud Upload History"}},
+        {K::cloudUploads,
+         "super+shift+l",
+         {37, superShift},
+         "cloud-uploads",
+         {},
+         {S::window, "^Cloud Upload History"}},
         // The cheat sheet: a panel over the whole screen, without a title of its own.
         {K::shortcutList, "super+shift+k", {40, superShift}, "shortcut-list", {}, {S::screenPanel, {}}},
-        {K::ocr, "super+shift+2", {19, superShift}, "ocr", "OCR capture flow started", {S::window, "^Area selection$"}},
-        {K::smartElement, "super+shift+5", {23, superShift}, "smart-element", {}, {S::log, "Smart element capture started"}},
+        {K::ocr,
+         "super+shift+2",
+         {19, superShift},
+         "ocr",
+         "OCR capture flow started",
+         {S::window, "^Area selection$"}},
+        {K::smartElement,
+         "super+shift+5",
+         {23, superShift},
+         "smart-element",
+         {},
+         {S::log, "Smart element capture started"}},
         {K::objectCutout,
          "super+shift+1",
          {18, superShift},
          "object-cutout",
          "Object cutout flow started",
          {S::window, "^Area selection$"}},
-        {K::history, "super+shift+h", {4, superShift}, "history", "Floating history toggled", {S::window, "^History$"}},
+        {K::history,
+         "super+shift+h",
+         {4, superShift},
+         "history",
+         "Floating history toggled",
+         {S::window, "^History$"}},
     };
     return all;
 }
@@ -123,14 +163,16 @@ bool videoEditorShown(qint64 pid) {
     for (const QString& id :
          run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
              .split(u'\n', Qt::SkipEmptyParts))
-        if (run(QStringLiteral("xprop"), {"-id", id, "WM_WINDOW_ROLE"}).contains(QStringLiteral("\"video-editor\"")))
+        if (run(QStringLiteral("xprop"), {"-id", id, "WM_WINDOW_ROLE"})
+                .contains(QStringLiteral("\"video-editor\"")))
             return true;
     return false;
 }
 
 // A viewable window of ours over the whole screen that is not a capture overlay.
 bool screenPanelShown() {
-    static const QRegularExpression panel(R"((0x[0-9a-f]+) "Zelk Rovozizoro": \("zurivedizoduvu" "zurivedizoduvu"\)\s+(\d+)x(\d+))");
+    static const QRegularExpression panel(
+        R"((0x[0-9a-f]+) "Zelk Rovozizoro": \("zurivedizoduvu" "zurivedizoduvu"\)\s+(\d+)x(\d+))");
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     for (const auto& m : panel.globalMatch(run(QStringLiteral("xwininfo"), {"-root", "-tree"})))
         if (QSize(m.captured(2).toInt(), m.captured(3).toInt()) == screen &&
@@ -179,8 +221,8 @@ TEST_P(GlobalShortcutRoads, ThePressedShortcutRunsItsRoad) {
                     instance.waitForSelectionOverlay())
             << instance.log().toStdString();
         drag({200, 200}, {520, 440});
-        ASSERT_TRUE(instance.waitForPanel(QStringLiteral("Recording panel shown {")) && instance.pressRecord() &&
-                    instance.waitForRecording())
+        ASSERT_TRUE(instance.waitForPanel(QStringLiteral("Recording panel shown {")) &&
+                    instance.pressRecord() && instance.waitForRecording())
             << instance.log().toStdString();
         ASSERT_TRUE(instance.waitForLog(QStringLiteral("Shortcut registration audit (session active)")))
             << instance.log().toStdString();
@@ -189,7 +231,8 @@ TEST_P(GlobalShortcutRoads, ThePressedShortcutRunsItsRoad) {
     const qsizetype startsBefore = instance.log().count(QStringLiteral("Recording started {"));
 
     xdotool({"key", "--clearmodifiers", row.keys});
-    ASSERT_TRUE(instance.waitForLog(marker)) << row.keys.toStdString() << "\n" << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(marker)) << row.keys.toStdString() << "\n"
+                                             << instance.log().toStdString();
     const auto roadShown = [&] {
         const QString since = instance.logSinceLast(marker);
         if (!row.flowLog.isEmpty() && !since.contains(row.flowLog))
@@ -211,10 +254,9 @@ TEST_P(GlobalShortcutRoads, ThePressedShortcutRunsItsRoad) {
         }
         return false;
     };
-    EXPECT_TRUE(waitServing(instance.app, roadShown, 20000))
-        << row.keys.toStdString() << "\n"
+    EXPECT_TRUE(waitServing(instance.app, roadShown, 20000)) << row.keys.toStdString() << "\n"
 
-        << instance.logSinceLast(marker).toStdString();
+                                                             << instance.logSinceLast(marker).toStdString();
     EXPECT_FALSE(instance.logSinceLast(marker).contains(QStringLiteral("not part of this build")))
         << instance.logSinceLast(marker).toStdString();
     if (row.kind == GlobalShortcutKind::deleteRecording) {

@@ -53,7 +53,8 @@ TEST_F(InlineAreaSessionTest, DragsAreClampedToTheDesktopFrame) {
 
 // From the first pixel of the desktop to its last, either way: all of it.
 TEST_F(InlineAreaSessionTest, ACornerToCornerDragSelectsTheWholeDesktop) {
-    for (const auto& [from, to] : {std::pair{QPointF(0, 0), QPointF(1799, 799)}, {QPointF(1799, 799), QPointF(0, 0)}}) {
+    for (const auto& [from, to] :
+         {std::pair{QPointF(0, 0), QPointF(1799, 799)}, {QPointF(1799, 799), QPointF(0, 0)}}) {
         auto s = makeSession();
         s->beginSelection(from);
         s->updateSelection(to);

@@ -8,9 +8,9 @@ namespace {
 
 // The width and height of the movie's first video stream, as ffprobe reads them.
 QSize probedSize(const QString& path) {
-    const QStringList parts =
-        ffprobeOutput({"-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "csv=p=0:s=x", path})
-            .split(u'x');
+    const QStringList parts = ffprobeOutput({"-select_streams", "v:0", "-show_entries", "stream=width,height",
+                                             "-of", "csv=p=0:s=x", path})
+                                  .split(u'x');
     return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
 }
 

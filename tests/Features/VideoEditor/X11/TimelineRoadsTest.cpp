@@ -113,7 +113,6 @@ bool runFfmpegFrame(const QString& movie, const QString& png) {
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
-
 // The length of the movie's picture track in seconds; 0 when it cannot be read.
 double pictureSeconds(const QString& movie) {
     return ffprobeOutput(

@@ -114,9 +114,7 @@ TEST_P(VideoEditorCaptureRoads, RecordingCardOpensItsEditor) {
     const QPoint card(available.right() + 1 - 20 - 102, available.bottom() + 1 - 20 - 12 - 56);
     // The card slid in while the editor was open; its place holds still.
     settledScreen(QRect(card - QPoint(90, 50), QSize(180, 100)));
-    EXPECT_TRUE(openedAndClosed(
-        [&] { xtestDoubleClickAt(card.x(), card.y()); },
-        2));
+    EXPECT_TRUE(openedAndClosed([&] { xtestDoubleClickAt(card.x(), card.y()); }, 2));
     EXPECT_TRUE(openedAndClosed(
         [&] {
             xdotool({"mousemove", QString::number(card.x() + 3), QString::number(card.y())});

@@ -112,7 +112,9 @@ protected:
     // activated before that request is served loses the focus to it again, and its key goes to the
     // new one. Waits for the new window to hold the focus (at most a few seconds: a window manager
     // may refuse it), so that what is activated next keeps it.
-    static void awaitNewWindowFocus(const QString& id) { waitUntil([&] { return hasFocus(id); }, 5000); }
+    static void awaitNewWindowFocus(const QString& id) {
+        waitUntil([&] { return hasFocus(id); }, 5000);
+    }
     // Closes the window as its close button does.
     static void closeWindow(const QString& id) {
         activateAndAwaitFocus(id);

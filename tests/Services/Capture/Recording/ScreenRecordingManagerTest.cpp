@@ -96,12 +96,8 @@ TEST(RecordingContentFilter, FormDecisionTable) {
                             {8, "Firefox", "firefox"},
                             {9, "Pcmanfm", "pcmanfm"},
                             {6, "Conky", "conky"}};
-    content.windows = {window(10, 7),
-                       window(11, 7),
-                       window(20, 8),
-                       window(30, 9, CaptureWindowType::desktop),
-                       window(31, 9),
-                       window(40, 6)};
+    content.windows = {window(10, 7), window(11, 7), window(20, 8), window(30, 9, CaptureWindowType::desktop),
+                       window(31, 9), window(40, 6)};
     struct Case {
         const char* name;
         RecordingPreparation::FilterInputs in;

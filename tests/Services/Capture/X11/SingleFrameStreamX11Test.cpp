@@ -40,8 +40,8 @@ TEST(SingleFrameStreamX11, TakesOneFrameOfAKnownWindow) {
             return still;
         },
         5000));
-    auto frame = QCoro::waitFor(SingleFrameStreamCaptureSession::captureFrame(f.backend, filter, configuration,
-                                                                              std::chrono::seconds(10)));
+    auto frame = QCoro::waitFor(SingleFrameStreamCaptureSession::captureFrame(
+        f.backend, filter, configuration, std::chrono::seconds(10)));
     ASSERT_TRUE(frame) << frame.error().payload().toStdString();
     EXPECT_EQ(frame->size(), window->frame.size());
     const QImage a = frame->convertToFormat(QImage::Format_RGB32);

@@ -301,9 +301,13 @@ protected:
         }
         return false;
     }
-    static QPoint newestCard() {
+    // Where the card panel rests once it has slid in.
+    static QRect cardPanel() {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+        return {available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616};
+    }
+    static QPoint newestCard() {
+        const QRect panel = cardPanel();
         return {panel.center().x(), panel.bottom() - 12 - 56};
     }
     // A full-screen capture through the URL route, shown as a card; the capture's file names in
@@ -325,7 +329,14 @@ protected:
             app, [&] { return files().size() > before; }, 10000);
         // The card slides in, and nothing of its settling reaches the log: wait for its place on
         // the screen to hold still.
-        waitUntil([] { return !visibleWindows(QStringLiteral("Quick access")).isEmpty(); }, 10000);
+        // A loaded machine can hold the panel's slide still for longer than two grabs of the
+        // screen apart, so the panel must first stand at its place.
+        waitUntil(
+            [] {
+                const QStringList panels = visibleWindows(QStringLiteral("Quick access"));
+                return !panels.isEmpty() && geometryOf(panels.first()) == cardPanel();
+            },
+            10000);
         waitForStillScreen(QRect(newestCard() - QPoint(90, 50), QSize(180, 100)));
         return files();
     }

@@ -7,6 +7,7 @@
 #include "Features/History/ViewModels/HistorySearchViewModel.h"
 #include "HistoryTestRecords.h"
 
+#include <QCursor>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -263,6 +264,8 @@ TEST(HistoryExpandedGridView, ReusedCardsAndTheirPicturesFollowRecordAndState) {
     }
     HistoryExpandedGridView grid(nullptr, nullptr, nullptr);
     grid.resize(1000, 590);
+    // Away from the pointer: a card shown under it takes the hover, in a turn the load decides.
+    grid.move(QCursor::pos() + QPoint(20, 20));
     grid.show();
     grid.setRecords(records);
     grid.floatingScrollbar()->hide(); // it shows while scrolling; the cards are compared

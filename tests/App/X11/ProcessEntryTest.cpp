@@ -271,7 +271,9 @@ private:
                     ++m_clients;
                 }
             }
-            for (size_t i = 0; i < pairs.size(); ++i) {
+            // A pair accepted just now has no entry in this poll's list yet.
+            const size_t polledPairs = (watched.size() - 1) / 2;
+            for (size_t i = 0; i < polledPairs; ++i) {
                 const auto [client, upstream] = pairs[i];
                 const pollfd& c = watched[1 + 2 * i];
                 const pollfd& u = watched[2 + 2 * i];

@@ -139,7 +139,7 @@ TEST_F(CloudManagerTest, AnUploadCanWorkOnlyWhereAStorageAnswers) {
     // The hosted cloud at its default address has no service; at the user's own address it can.
     EXPECT_FALSE(manager->canUpload());
     for (const QString& address : {QStringLiteral("https://cloud.example.org/"),
-                                  ZelkCloudAPI::defaultBaseURL().toString(QUrl::StripTrailingSlash)}) {
+                                   ZelkCloudAPI::defaultBaseURL().toString(QUrl::StripTrailingSlash)}) {
         UserDefaults own(home.filePath(QStringLiteral("own.json")));
         own.set(ZelkCloudAPI::baseURLDefaultsKey, address);
         EXPECT_EQ(CloudManager(dependencies(own)).canUpload(), address.contains("example.org"))

@@ -44,9 +44,16 @@ inline bool succeeds(const QString& tool, const QStringList& args) {
 
 // The ids of our viewable windows whose title begins with `name`.
 inline QStringList visibleRecordingWindows(const QString& name) {
-    return QString::fromUtf8(
-               toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + name}))
-        .split(u'\n', Qt::SkipEmptyParts);
+    QStringList ids = QString::fromUtf8(toolOutput(QStringLiteral("xdotool"),
+                                                   {"search", "--onlyvisible", "--name", "^" + name}))
+                          .split(u'\n', Qt::SkipEmptyParts);
+    // xdotool matches titles regardless of case, and an editor of "recording-….mp4" is no
+    // window of the recorder's.
+    ids.removeIf([&](const QString& id) {
+        return !QString::fromUtf8(toolOutput(QStringLiteral("xdotool"), {"getwindowname", id}))
+                    .startsWith(name);
+    });
+    return ids;
 }
 
 inline QRect recordingWindowGeometry(const QString& id) {

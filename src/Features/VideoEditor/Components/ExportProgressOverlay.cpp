@@ -7,6 +7,7 @@
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -78,6 +79,10 @@ void ExportProgressOverlay::followDocument() {
         coverParent();
         placeCancel();
         raise();
+        if (isHidden()) {
+            QWidget* focused = QApplication::focusWidget();
+            m_focusBefore = focused && focused->window() == window() ? focused : nullptr;
+        }
         show();
         // The keyboard stays with the overlay, so no shortcut of the window acts under it.
         if (!m_cancellable)
@@ -87,7 +92,17 @@ void ExportProgressOverlay::followDocument() {
         m_pulse->start();
     } else {
         m_pulse->stop();
+        const QWidget* focused = QApplication::focusWidget();
+        const bool heldFocus = focused && (focused == this || isAncestorOf(focused));
         hide();
+        // A hidden button keeps no keyboard: hand it back, or Tab would start from nowhere.
+        if (heldFocus) {
+            if (m_focusBefore && m_focusBefore->isVisible())
+                m_focusBefore->setFocus(Qt::OtherFocusReason);
+            else if (QWidget* p = parentWidget())
+                p->setFocus(Qt::OtherFocusReason);
+        }
+        m_focusBefore = nullptr;
     }
 }
 

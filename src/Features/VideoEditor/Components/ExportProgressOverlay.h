@@ -56,6 +56,8 @@ private:
     QPointer<VideoEditorState> m_state;
     QTimer* m_pulse = nullptr;
     QPushButton* m_cancel = nullptr;
+    // Where the keyboard was when the export began; it goes back there when the overlay hides.
+    QPointer<QWidget> m_focusBefore;
     bool m_cancellable = true;
     double m_pulsePhase = 0;
 };

@@ -234,7 +234,7 @@ TEST_P(KeyboardRoads, TabReachesEveryControlInReadingOrder) {
 
 // Keys alone: Space plays and pauses, the timeline's arrows step, the handles trim, Z adds a zoom,
 // Return on the speed row adds a speed change, the inspector's arrow raises the zoom level, and
-// the save sheet's "Save as Copy" writes a shorter copy and leaves the editor.
+// the save sheet's "Save as Copy" writes a shorter copy; Cancel closes the window.
 TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
         ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
@@ -312,9 +312,24 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     EXPECT_LT(seconds, 3.9) << "trimmed to 4 s and partly at 2x";
 
     EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QLatin1String("clip"))) << copy.toStdString();
-    // Saving the copy leaves the editor, as every save road does.
-    ASSERT_TRUE(waitLog(QStringLiteral("Video editor window closing"), 1, 60000))
-        << logText(home).toStdString();
+    // A finished save may offer the upload; Escape declines it.
+    if (waitUntil([] { return !visibleWindows(QStringLiteral("Upload to Cloud")).isEmpty(); }, 5000)) {
+        ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Upload to Cloud")).first()));
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(
+            waitUntil([] { return visibleWindows(QStringLiteral("Upload to Cloud")).isEmpty(); }, 5000));
+    }
+
+    // Cancel closes the window; the edits are in the copy only, so it asks first.
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    ASSERT_TRUE(tabTo(QStringLiteral("Cancel"), window));
+    key(QStringLiteral("Return"));
+    if (waitUntil([] { return !visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty(); }, 5000)) {
+        const QString ask = visibleWindows(QStringLiteral("Unsaved Changes")).first();
+        ASSERT_TRUE(activateAndAwaitFocus(ask));
+        ASSERT_TRUE(tabTo(QStringLiteral("Don't Save"), geometryOf(ask), 8));
+        key(QStringLiteral("space"));
+    }
     ASSERT_TRUE(awaitEditors(0)) << logText(home).toStdString();
 }
 

@@ -161,6 +161,26 @@ protected:
     bool described(const QString& name, const QString& description) {
         return accessibleDescriptions(app.processId(), name).contains(description);
     }
+    // The whole seconds the current-time label shows ("mm:ss"), or -1 while none shows.
+    int shownSeconds() {
+        int seconds = -1;
+        const auto visit = [&](AtspiAccessible* node) {
+            GError* error = nullptr;
+            gchar* about = atspi_accessible_get_description(node, &error);
+            g_clear_error(&error);
+            if (about && QString::fromUtf8(about) == QStringLiteral("Current Time"))
+                if (gchar* name = atspi_accessible_get_name(node, &error)) {
+                    const QStringList parts = QString::fromUtf8(name).split(u':');
+                    if (parts.size() == 2)
+                        seconds = parts[0].toInt() * 60 + parts[1].toInt();
+                    g_free(name);
+                }
+            g_free(about);
+            g_clear_error(&error);
+        };
+        forEachApplication(app.processId(), [&](AtspiAccessible* a) { forEachAccessible(a, visit); });
+        return seconds;
+    }
     QString movie;
 };
 
@@ -247,10 +267,21 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000)) << "Space pauses";
 
-    ASSERT_TRUE(tabTo(QStringLiteral("Step Back"), window));
+    // Playing took as long as the keys took to arrive, so the paused playhead may be anywhere in the
+    // first seconds: Return on Step Forward adds one, each Return on Step Back takes one off.
+    ASSERT_TRUE(tabTo(QStringLiteral("Step Forward"), window));
+    const int paused = shownSeconds();
+    ASSERT_GE(paused, 0) << "the current time shows";
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(waitUntil([&] { return described(QStringLiteral("00:00"), QStringLiteral("Current Time")); }))
-        << "Return presses the focused button";
+    ASSERT_TRUE(waitUntil([&] { return shownSeconds() == paused + 1; }))
+        << "Return presses the focused button, from " << paused << " s";
+    ASSERT_TRUE(tabTo(QStringLiteral("Step Back"), window));
+    for (int before = shownSeconds(); before != 0; before = shownSeconds()) {
+        ASSERT_GT(before, 0) << "the current time shows";
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return shownSeconds() == before - 1; }))
+            << "Step Back from " << before << " s";
+    }
     ASSERT_TRUE(tabTo(QStringLiteral("Timeline"), window));
     key(QStringLiteral("shift+Right"));
     ASSERT_TRUE(waitUntil([&] { return described(QStringLiteral("00:01"), QStringLiteral("Current Time")); }))

@@ -606,6 +606,15 @@ int main(int argc, char** argv) {
                         peer.cpu * 1000 / double(std::max<int64_t>(1, peer.distinct)), (long long)lacking,
                         (long long)due, (long long)ours.dropped,
                         qPrintable(ours.diagnostics.value(QStringLiteral("dropRatePercent")).toString()));
+            // Where our frames spent their time, as the diagnostics tell it.
+            QStringList stages;
+            for (const char* key :
+                 {"damageTestMs", "grabMs", "composeMs", "handOffMs", "conversionMs", "encodeMs"})
+                stages << QStringLiteral("%1 %2").arg(
+                    QLatin1String(key),
+                    ours.diagnostics.value(QLatin1String(key)).toString(QStringLiteral("-")));
+            std::printf("%-22s stages, mean/longest ms: %s\n", qPrintable(scene),
+                        qPrintable(stages.join(", ")));
             report.insert(scene, QJsonObject{{QStringLiteral("ours"), ours.json()},
                                              {QStringLiteral("peer"), peer.json()},
                                              {QStringLiteral("cpu_ratio"), ours.cpu / peer.cpu},

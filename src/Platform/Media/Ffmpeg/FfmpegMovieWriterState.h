@@ -31,9 +31,9 @@ constexpr int kAudioRate = 48000;
 constexpr int kVideoTimescale = 90000;
 // Chunks of one sound track waiting for the writer thread; about half a second of PulseAudio's.
 constexpr int kAudioQueueDepth = 48;
-// The conversion runs on the grabbing thread, between two deadlines: split in two, a large frame
-// leaves the grab its time even at 60 a second.
-constexpr int kConvertThreads = 2;
+// The conversion has a thread of its own, which has a whole frame's time for it: slices would
+// only cost more in all.
+constexpr int kConvertThreads = 1;
 // Sound clocks wander against the frames' clock by a few milliseconds per chunk; only a larger
 // jump is a gap (filled with silence) or an overlap (cut).
 constexpr int64_t kAudioSlackSamples = kAudioRate / 20;
@@ -64,6 +64,12 @@ struct FfmpegMovieWriter::State {
         bool hasTime = true;
         bool cancel = false;
     };
+    // A frame waiting for the converter: a screen image, or a planar frame already copied.
+    struct Pending {
+        QImage image;
+        std::unique_ptr<AVFrame, FrameCloser> ready;
+        int64_t time = 0;
+    };
     struct AudioTrack {
         AVStream* stream = nullptr;
         std::unique_ptr<AVCodecContext, CodecCloser> encoder;
@@ -80,7 +86,12 @@ struct FfmpegMovieWriter::State {
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;
-    int videoQueued = 0;
+    std::condition_variable convertWake;
+    std::deque<Pending> toConvert;
+    bool converterEnds = false;    // convert what is left, then end
+    bool converterCancels = false; // end without converting what is left
+    std::thread converter;
+    int videoQueued = 0; // frames waiting for the converter or the encoder
     bool inputsOpen = false;
     Status status = Status::unknown;
     std::optional<MediaError> error;
@@ -266,8 +277,8 @@ struct FfmpegMovieWriter::State {
         return frame;
     }
 
-    // On the producer's thread, so that the writer thread only encodes and the screen's buffer
-    // goes back as soon as it is read. One producer at a time (`convertMutex`).
+    // On the converter thread (or the producer's, for planar frames): the writer thread only
+    // encodes, and the producer's thread only hands frames over. One at a time (`convertMutex`).
     std::unique_ptr<AVFrame, FrameCloser> convertVideo(const QImage& image, MediaError& error) {
         std::lock_guard convertLock(convertMutex);
         const bool opaque32 = image.format() == QImage::Format_RGB32 ||
@@ -330,9 +341,62 @@ struct FfmpegMovieWriter::State {
         lastVideoPts = pts;
         av_frame_unref(lastFrame.get());
         av_frame_ref(lastFrame.get(), frame);
-        if (encodeVideo(frame)) {
-            std::lock_guard lock(mutex);
+        const auto began = std::chrono::steady_clock::now();
+        const bool encoded = encodeVideo(frame);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        std::lock_guard lock(mutex);
+        counters.encoding.add(took.count());
+        if (encoded)
             ++counters.videoFramesWritten;
+    }
+
+    // Converts the waiting frames in their order and hands them to the writer thread; the screen
+    // image goes (and with it the window system's buffer) as soon as it is read.
+    void convertLoop() {
+        for (;;) {
+            Pending pending;
+            {
+                std::unique_lock lock(mutex);
+                convertWake.wait(lock, [&] { return !toConvert.empty() || converterEnds; });
+                if (toConvert.empty() || converterCancels) {
+                    videoQueued -= int(toConvert.size());
+                    toConvert.clear();
+                    return;
+                }
+                pending = std::move(toConvert.front());
+                toConvert.pop_front();
+            }
+            MediaError failure;
+            std::unique_ptr<AVFrame, FrameCloser> frame = std::move(pending.ready);
+            int64_t took = -1;
+            if (!frame) {
+                const auto began = std::chrono::steady_clock::now();
+                frame = convertVideo(pending.image, failure);
+                pending.image = QImage();
+                took = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - began)
+                           .count();
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (took >= 0)
+                    counters.conversion.add(took);
+                if (!frame) {
+                    --videoQueued;
+                    if (status == Status::writing) {
+                        status = Status::failed;
+                        error = failure;
+                    }
+                    continue;
+                }
+                Job job;
+                job.kind = Job::Kind::video;
+                job.frame = std::move(frame);
+                job.time = pending.time;
+                jobs.push_back(std::move(job));
+            }
+            wake.notify_one();
         }
     }
 
@@ -468,6 +532,15 @@ struct FfmpegMovieWriter::State {
         {
             std::lock_guard lock(mutex);
             inputsOpen = false;
+            converterEnds = true;
+            converterCancels = cancel;
+        }
+        // The frames still waiting for the converter go to the encoder before the end.
+        convertWake.notify_all();
+        if (converter.joinable())
+            converter.join();
+        {
+            std::lock_guard lock(mutex);
             if (!thread.joinable())
                 return;
             Job job;

@@ -7,6 +7,7 @@
 
 #include "FfmpegMovieRemuxer.h"
 #include "FfmpegSupport.h"
+#include "Yuv420Conversion.h"
 
 #include <QFile>
 #include <algorithm>
@@ -31,9 +32,6 @@ constexpr int kAudioRate = 48000;
 constexpr int kVideoTimescale = 90000;
 // Chunks of one sound track waiting for the writer thread; about half a second of PulseAudio's.
 constexpr int kAudioQueueDepth = 48;
-// The conversion has a thread of its own, which has a whole frame's time for it: slices would
-// only cost more in all.
-constexpr int kConvertThreads = 1;
 // Sound clocks wander against the frames' clock by a few milliseconds per chunk; only a larger
 // jump is a gap (filled with silence) or an overlap (cut).
 constexpr int64_t kAudioSlackSamples = kAudioRate / 20;
@@ -104,11 +102,8 @@ struct FfmpegMovieWriter::State {
     std::unique_ptr<AVFormatContext, OutputCloser> format;
     AVStream* videoStream = nullptr;
     std::unique_ptr<AVCodecContext, CodecCloser> video;
-    // The producer's conversion; the frame pool is shared with the writer thread (its own lock).
+    // The conversion's; the frame pool is shared with the writer thread (its own lock).
     std::mutex convertMutex;
-    std::unique_ptr<SwsContext, ScaleCloser> scaler;
-    QSize scalerSource;
-    AVPixelFormat scalerFormat = AV_PIX_FMT_NONE;
     std::unique_ptr<AVBufferPool, PoolCloser> framePool;
     int poolFrameBytes = 0;
     std::unique_ptr<AVFrame, FrameCloser> lastFrame{av_frame_alloc()};
@@ -291,42 +286,14 @@ struct FfmpegMovieWriter::State {
                          .convertToFormat(QImage::Format_RGB32);
         if (encodedSize != settings.frameSize)
             source = padded(source, encodedSize);
-        // RGB32 from the screen may carry an undefined padding byte in place of alpha.
-        const AVPixelFormat sourceFormat =
-            source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
-        if (!scaler || scalerSource != source.size() || scalerFormat != sourceFormat) {
-            // One thread: the encoder's threads have the cores, and slices cost more in all.
-            scaler.reset(sws_alloc_context());
-            SwsContext* c = scaler.get();
-            if (c) {
-                av_opt_set_int(c, "srcw", source.width(), 0);
-                av_opt_set_int(c, "srch", source.height(), 0);
-                av_opt_set_int(c, "src_format", sourceFormat, 0);
-                av_opt_set_int(c, "dstw", encodedSize.width(), 0);
-                av_opt_set_int(c, "dsth", encodedSize.height(), 0);
-                av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
-                av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
-                av_opt_set_int(c, "threads", kConvertThreads, 0);
-                if (sws_init_context(c, nullptr, nullptr) < 0)
-                    scaler.reset();
-            }
-            if (!scaler) {
-                error = withContext("Cannot convert the recorded frame", AVERROR(EINVAL));
-                return nullptr;
-            }
-            scalerSource = source.size();
-            scalerFormat = sourceFormat;
-            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        }
         auto frame = newVideoFrame();
         if (!frame) {
             error = withContext("Out of memory", AVERROR(ENOMEM));
             return nullptr;
         }
-        const uint8_t* planes[4] = {source.constBits(), nullptr, nullptr, nullptr};
-        const int strides[4] = {int(source.bytesPerLine()), 0, 0, 0};
-        sws_scale(scaler.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+        // The fourth byte is not read: RGB32 from the screen may carry an undefined one.
+        Yuv420Conversion::convert(source.constBits(), int(source.bytesPerLine()), source.width(),
+                                  source.height(), frame->data, frame->linesize);
         return frame;
     }
 

@@ -16,6 +16,8 @@ class TempCaptureManager;
 struct RecordingStageTimes {
     RecordingFrameStream::StageTimes stream;
     StageTiming conversion, encoding;
+    // Deadlines at which nothing had changed: no frame was due, none is missing.
+    int64_t idleDeadlines = 0;
 };
 
 // The steps of a stop that need no recorder: the movie moved from the writer's folder into the

@@ -174,6 +174,7 @@ void ScreenRecordingManager::teardownStream() {
         m_stream->stop();
         m_missedFrames = m_stream->skippedDeadlines();
         m_stageTimes.stream = m_stream->stageTimes();
+        m_stageTimes.idleDeadlines = m_stream->idleDeadlines();
     }
     m_stream.reset();
 }

@@ -114,8 +114,10 @@ void RecordingFrameStream::run() {
             m_times.compose.add(cost.composeMicros);
             m_times.handOff.add(nowMicros() - grabbed);
         }
-        // The next deadline after now: a slow grab skips frames rather than bunching them.
-        const int64_t next = (nowMicros() - start) / interval + 1;
+        // The first deadline missed by less than a frame, taken at once: a slow grab skips the
+        // deadlines it overran by more, rather than bunching them, but a grab a little late (a busy
+        // machine's scheduler) does not cost the frame after it.
+        const int64_t next = (nowMicros() - start) / interval;
         if (next > index + 1)
             m_skipped += next - index - 1;
         index = std::max(index + 1, next);

@@ -22,9 +22,12 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QMimeData>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace {
 
@@ -148,10 +151,15 @@ AnnotateWindowController::AnnotateWindowController(const QUrl& url,
         else
             dropUnreadableSession(session, url);
     }
+    bool isPreview = false;
     if (!image) {
         // One read gives the pixels and the original bytes.
         if (auto bytes = AnnotateImageLoading::readImageData(url)) {
-            image = AnnotateImageLoading::imageWithCorrectScale(*bytes);
+            // A large interlaced PNG shows its first passes at once; the picture follows.
+            image = AnnotateImageLoading::previewWithCorrectScale(*bytes, previewDisplaySize());
+            isPreview = image != nullptr;
+            if (!image)
+                image = AnnotateImageLoading::imageWithCorrectScale(*bytes);
             if (image)
                 m_originalImageData = std::move(bytes);
         }
@@ -165,6 +173,56 @@ AnnotateWindowController::AnnotateWindowController(const QUrl& url,
     if (session)
         restoreSession(*session);
     buildWindow();
+    if (isPreview)
+        decodeFullPicture(*image);
+}
+
+QSize AnnotateWindowController::previewDisplaySize() {
+    return AnnotateWindow::defaultContentRect().size() *
+           AnnotateImageLoading::mainScreenScale().value_or(1.0);
+}
+
+void AnnotateWindowController::decodeFullPicture(const QImage& preview) {
+    const QByteArray bytes = *m_originalImageData;
+    const auto scale = AnnotateImageLoading::mainScreenScale();
+    const QFuture<SharedImage> decoded = QtConcurrent::run([bytes, scale] {
+        // Tests hold the decode here until they have seen the preview: opening a FIFO waits for
+        // its writer.
+        if (const QString gate = qEnvironmentVariable("ZR_ANNOTATE_DECODE_GATE"); !gate.isEmpty()) {
+            QFile fifo(gate);
+            if (fifo.open(QIODevice::ReadOnly))
+                fifo.read(1);
+        }
+        return AnnotateImageLoading::imageWithCorrectScale(bytes, scale);
+    });
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotate preview shown"),
+            LogContext{{QStringLiteral("preview"), AnnotateImageCoding::sizeText(preview.size())}});
+    m_state->setAwaitedFullImage([decoded] { return decoded.result(); });
+    auto* watcher = new QFutureWatcher<SharedImage>(this);
+    QElapsedTimer clock;
+    clock.start();
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, clock] {
+        watcher->deleteLater();
+        if (!m_state->isAwaitingFullImage())
+            return; // an export took it already, or another image replaced the document
+        const SharedImage full = watcher->result();
+        if (full)
+            logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotate full picture swapped in"),
+                    LogContext{{QStringLiteral("size"), AnnotateImageCoding::sizeText(full->size())},
+                               {QStringLiteral("ms"), QString::number(clock.elapsed())}});
+        m_state->adoptFullImage(full);
+    });
+    // Whoever adopts it first (the watcher or an export waiting for it), a failure ends the editor
+    // as a file that does not decode ends it before a window: the error, nothing written.
+    connect(m_state.get(), &AnnotateState::fullImageFailed, this, [this] {
+        const QString name = m_state->sourceURL() ? fileName(*m_state->sourceURL()) : QString();
+        logWarning(DiagnosticLogCategory::action,
+                   QStringLiteral("Annotate open failed: the image does not decode past its preview"),
+                   LogContext{{QStringLiteral("file"), name}});
+        m_services.showToast(L10n::AnnotateUI::couldNotOpenImage(name));
+        QTimer::singleShot(0, this, [this] { forceClose(); });
+    });
+    watcher->setFuture(decoded);
 }
 
 AnnotateWindowController::AnnotateWindowController(const QList<QUrl>& combineImageURLs,

@@ -264,7 +264,8 @@ TEST_P(EditorProcess, NothingAskedAndBadInputsRefused) {
 }
 
 // A large 16-bit interlaced PNG shows its preview first and then the whole picture; a rectangle
-// drawn on the preview is saved on the whole picture, full size, where it was drawn. A file cut
+// drawn on the preview is saved on the whole picture, full size, where it was drawn, and the saved
+// session opens on a preview again. A file cut
 // off is refused before any window; one broken past its first passes shows its preview, then the
 // error, and the window goes with the file untouched.
 TEST_P(EditorProcess, InterlacedPngPreviewThenThePicture) {
@@ -314,6 +315,17 @@ TEST_P(EditorProcess, InterlacedPngPreviewThenThePicture) {
         }
     EXPECT_GT(drawn, 100);
     EXPECT_EQ(elsewhere, 0);
+
+    // Opened again, the stored session's original (the interlaced file) previews the same way.
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).isEmpty(); }, 5000));
+    ASSERT_TRUE(send(home, big));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate preview shown"), 2)) << logText(home).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return releaseDecode(fifo); }, 10000));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate full picture swapped in"), 2));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).size() == 1; }, 5000));
+    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("big.png")).first()});
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).isEmpty(); }, 5000));
 
     // Cut off: refused before a window.
     const QString cut = home.filePath(QStringLiteral("cut.png"));

@@ -53,19 +53,36 @@ QImage decodeBounded(const QByteArray& bytes) {
     return image ? *image : QImage();
 }
 
+bool isUsable(const std::optional<QSizeF>& size) {
+    return size && size->width() > 0 && size->height() > 0;
+}
+
 // A session's bytes decoded, with its point size or the screen's density applied.
-SharedImage restoredSessionImage(const QByteArray& bytes, const std::optional<QSizeF>& logicalSize) {
+SharedImage restoredSessionImage(const QByteArray& bytes, const std::optional<QSizeF>& logicalSize,
+                                 std::optional<double> screenScale) {
     const auto decoded = AnnotateImageCoding::decodedImage(bytes);
     if (!decoded)
         return nullptr;
     QImage image = *decoded;
-    if (logicalSize && logicalSize->width() > 0 && logicalSize->height() > 0) {
+    if (isUsable(logicalSize)) {
         image.setDevicePixelRatio(image.width() / logicalSize->width());
     } else if (const auto size = AnnotateImageLoading::normalizedRetinaLogicalSizeIfNeeded(
-                   image, AnnotateImageLoading::mainScreenScale().value_or(2.0))) {
+                   image, screenScale.value_or(2.0))) {
         image.setDevicePixelRatio(image.width() / size->width());
     }
     return std::make_shared<const QImage>(std::move(image));
+}
+
+// The preview of a session's bytes at the point size restoredSessionImage gives them.
+SharedImage restoredSessionPreview(const QByteArray& bytes, const std::optional<QSizeF>& logicalSize,
+                                   QSize display, std::optional<double> screenScale) {
+    return AnnotateImageLoading::previewAtPointSize(bytes, display, [&](QSize pixels) {
+        if (isUsable(logicalSize))
+            return *logicalSize;
+        return AnnotateImageLoading::normalizedRetinaLogicalSizeIfNeeded(pixels, QSizeF(pixels),
+                                                                         screenScale.value_or(2.0))
+            .value_or(QSizeF(pixels));
+    });
 }
 
 // A session without its original cannot be edited again: its annotations would be drawn over the
@@ -107,7 +124,8 @@ AnnotateWindowController::AnnotateWindowController(const QuickAccessItem& item,
     SharedImage image;
     std::optional<QUrl> source = item.url;
     if (session) {
-        image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize);
+        image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize,
+                                     AnnotateImageLoading::mainScreenScale());
         if (image)
             m_originalImageData = session->originalImageData;
         else
@@ -143,23 +161,36 @@ AnnotateWindowController::AnnotateWindowController(const QUrl& url,
                                                    std::optional<AnnotationSessionData> session,
                                                    AnnotateEditorServices& services, SessionCache cache)
     : m_services(services), m_cache(std::move(cache)) {
+    // A large interlaced PNG shows its first passes at once; `wholeDecode` brings the picture.
+    const QSize display = previewDisplaySize();
+    const auto scale = AnnotateImageLoading::mainScreenScale();
     SharedImage image;
+    std::function<SharedImage()> wholeDecode;
     if (session) {
-        image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize);
+        const QByteArray bytes = session->originalImageData;
+        const std::optional<QSizeF> logicalSize = session->sourceLogicalSize;
+        image = restoredSessionPreview(bytes, logicalSize, display, scale);
         if (image)
-            m_originalImageData = session->originalImageData;
+            wholeDecode = [bytes, logicalSize, scale] {
+                return restoredSessionImage(bytes, logicalSize, scale);
+            };
+        else
+            image = restoredSessionImage(bytes, logicalSize, scale);
+        if (image)
+            m_originalImageData = bytes;
         else
             dropUnreadableSession(session, url);
     }
-    bool isPreview = false;
     if (!image) {
         // One read gives the pixels and the original bytes.
         if (auto bytes = AnnotateImageLoading::readImageData(url)) {
-            // A large interlaced PNG shows its first passes at once; the picture follows.
-            image = AnnotateImageLoading::previewWithCorrectScale(*bytes, previewDisplaySize());
-            isPreview = image != nullptr;
-            if (!image)
-                image = AnnotateImageLoading::imageWithCorrectScale(*bytes);
+            image = AnnotateImageLoading::previewWithCorrectScale(*bytes, display, scale);
+            if (image)
+                wholeDecode = [bytes = *bytes, scale] {
+                    return AnnotateImageLoading::imageWithCorrectScale(bytes, scale);
+                };
+            else
+                image = AnnotateImageLoading::imageWithCorrectScale(*bytes, scale);
             if (image)
                 m_originalImageData = std::move(bytes);
         }
@@ -173,8 +204,8 @@ AnnotateWindowController::AnnotateWindowController(const QUrl& url,
     if (session)
         restoreSession(*session);
     buildWindow();
-    if (isPreview)
-        decodeFullPicture(*image);
+    if (wholeDecode)
+        decodeFullPicture(*image, std::move(wholeDecode));
 }
 
 QSize AnnotateWindowController::previewDisplaySize() {
@@ -182,10 +213,8 @@ QSize AnnotateWindowController::previewDisplaySize() {
            AnnotateImageLoading::mainScreenScale().value_or(1.0);
 }
 
-void AnnotateWindowController::decodeFullPicture(const QImage& preview) {
-    const QByteArray bytes = *m_originalImageData;
-    const auto scale = AnnotateImageLoading::mainScreenScale();
-    const QFuture<SharedImage> decoded = QtConcurrent::run([bytes, scale] {
+void AnnotateWindowController::decodeFullPicture(const QImage& preview, std::function<SharedImage()> decode) {
+    const QFuture<SharedImage> decoded = QtConcurrent::run([decode = std::move(decode)] {
         // Tests hold the decode here until they have seen the preview: opening a FIFO waits for
         // its writer.
         if (const QString gate = qEnvironmentVariable("ZR_ANNOTATE_DECODE_GATE"); !gate.isEmpty()) {
@@ -193,7 +222,7 @@ void AnnotateWindowController::decodeFullPicture(const QImage& preview) {
             if (fifo.open(QIODevice::ReadOnly))
                 fifo.read(1);
         }
-        return AnnotateImageLoading::imageWithCorrectScale(bytes, scale);
+        return decode();
     });
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotate preview shown"),
             LogContext{{QStringLiteral("preview"), AnnotateImageCoding::sizeText(preview.size())}});

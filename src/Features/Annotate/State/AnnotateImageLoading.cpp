@@ -157,20 +157,28 @@ SharedImage imageWithCorrectScale(const QByteArray& bytes, std::optional<double>
     return image;
 }
 
-SharedImage previewWithCorrectScale(const QByteArray& bytes, QSize display,
-                                    std::optional<double> screenScale) {
+SharedImage previewAtPointSize(const QByteArray& bytes, QSize display,
+                               const std::function<QSizeF(QSize pixels)>& points) {
     const auto header = PngPreview::header(bytes);
     if (!header || !header->interlaced || !AnnotateImageCoding::fitsDecoderLimit(header->size))
         return nullptr;
     auto preview = PngPreview::interlacedPreview(bytes, display);
     if (!preview)
         return nullptr;
+    const QSizeF size = points(header->size);
+    if (!(size.width() > 0))
+        return nullptr;
+    preview->setDevicePixelRatio(preview->width() / size.width());
+    return std::make_shared<const QImage>(std::move(*preview));
+}
+
+SharedImage previewWithCorrectScale(const QByteArray& bytes, QSize display,
+                                    std::optional<double> screenScale) {
     // The whole decode has one point a pixel, rescaled as imageWithCorrectScale does.
     const double scale = densityScaleFactor(bytes).value_or(screenScale.value_or(2.0));
-    const QSizeF points = normalizedRetinaLogicalSizeIfNeeded(header->size, QSizeF(header->size), scale)
-                              .value_or(QSizeF(header->size));
-    preview->setDevicePixelRatio(preview->width() / points.width());
-    return std::make_shared<const QImage>(std::move(*preview));
+    return previewAtPointSize(bytes, display, [scale](QSize pixels) {
+        return normalizedRetinaLogicalSizeIfNeeded(pixels, QSizeF(pixels), scale).value_or(QSizeF(pixels));
+    });
 }
 
 std::optional<QByteArray> readImageData(const QUrl& url) {

@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,9 @@ SharedImage imageWithCorrectScale(const QByteArray& bytes,
 // decode (another kind of file, not interlaced, cut off, or not larger than the window).
 SharedImage previewWithCorrectScale(const QByteArray& bytes, QSize display,
                                     std::optional<double> screenScale = mainScreenScale());
+// The same preview at the point size `points` gives the whole picture of `pixels`.
+SharedImage previewAtPointSize(const QByteArray& bytes, QSize display,
+                               const std::function<QSizeF(QSize pixels)>& points);
 
 // The file's bytes, or nothing on any read error.
 std::optional<QByteArray> readImageData(const QUrl& url);

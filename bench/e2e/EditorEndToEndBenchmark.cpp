@@ -232,7 +232,8 @@ int main(int argc, char** argv) {
             const pid_t viewer = spawn(
                 {"feh", "--scale-down", "-g", geometry.toStdString(), shown[size_t(i)].toStdString()}, env);
             feh.push_back(checked(awaitPixel(probe, color, true, t0), "feh painted", i, home));
-            ::kill(viewer, SIGTERM);
+            // feh ends on SIGTERM only from its event loop, which a loaded machine can leave waiting.
+            ::kill(viewer, SIGKILL);
             reap(viewer);
             awaitPixel(probe, color, false, Clock::now());
             ::usleep(200000);
@@ -337,7 +338,7 @@ int main(int argc, char** argv) {
         ::usleep(200000);
         const QString shot = home + QStringLiteral("/maim-%1.png").arg(i);
         maim.push_back(checked(runProcess({"maim", shot.toStdString()}).ms, "maim", i, home));
-        ::kill(shown, SIGTERM);
+        ::kill(shown, SIGKILL);
         reap(shown);
         awaitPixel(screen.center(), color, false, Clock::now());
     }
@@ -376,7 +377,7 @@ int main(int argc, char** argv) {
         const pid_t pipeline = spawn({"sh", "-c", "maim | xclip -selection clipboard -t image/png"}, env);
         peerCopied.push_back(checked(awaitClipboardPng(t0), "clipboard PNG from maim | xclip", i, home));
         reap(pipeline);
-        ::kill(shown, SIGTERM);
+        ::kill(shown, SIGKILL);
         reap(shown);
         awaitPixel(screen.center(), color, false, Clock::now());
     }

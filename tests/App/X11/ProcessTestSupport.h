@@ -122,9 +122,11 @@ inline bool waitWhileRunning(QProcess& process, const std::function<bool()>& don
 }
 
 // Starts the application on the test display with `home` as its home, and waits until it has
-// finished launching.
-inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home) {
-    app.setProcessEnvironment(environmentFor(home, true));
+// finished launching; `extra` adds to its environment.
+inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home, const QProcessEnvironment& extra = {}) {
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert(extra);
+    app.setProcessEnvironment(env);
     app.start(executable(), {});
     return app.waitForStarted() &&
            waitWhileRunning(

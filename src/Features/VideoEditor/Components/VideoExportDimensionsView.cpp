@@ -143,7 +143,7 @@ VideoExportDimensionsView::VideoExportDimensionsView(VideoEditorState& state, in
     m_hint->setPalette(green);
     column->addWidget(m_hint);
     for (auto signal : {&VideoEditorState::exportSettingsChanged, &VideoEditorState::naturalSizeChanged,
-                        &VideoEditorState::backgroundChanged})
+                        &VideoEditorState::backgroundChanged, &VideoEditorState::estimatedFileSizeChanged})
         connect(&state, signal, this, &VideoExportDimensionsView::refresh);
     refresh();
 }
@@ -213,7 +213,11 @@ void VideoExportDimensionsView::refresh() {
     for (qsizetype i = 0; i < m_ratioButtons.size(); ++i)
         m_ratioButtons[i]->setLook(VideoInspectorChip::ratioLook(DimensionRules::ratioPresets[size_t(i)] ==
                                                                  settings.dimensionPreset));
-    const auto reduction = DimensionRules::shownReduction(settings, natural);
+    // Only an estimate of these choices tells how much they save.
+    const auto reduction = m_state.isEstimating()
+                               ? std::nullopt
+                               : DimensionRules::shownReduction(settings, m_state.estimatedFileSize(),
+                                                                m_state.estimateBaseline());
     m_hint->setVisible(reduction.has_value());
     if (reduction)
         m_hint->setText(L10n::VideoEditor::smallerFileSizeHint(*reduction));

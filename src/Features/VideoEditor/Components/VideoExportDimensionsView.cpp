@@ -1,5 +1,6 @@
 #include "VideoExportDimensionsView.h"
 
+#include "Features/Annotate/Components/SidebarComboBox.h"
 #include "Features/VideoEditor/VideoEditorExporter.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
@@ -58,7 +59,7 @@ VideoExportDimensionsView::VideoExportDimensionsView(VideoEditorState& state, in
 
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(10);
-    m_menu = new QComboBox(this);
+    m_menu = new SidebarComboBox(this);
     m_menu->setMinimumWidth(220);
     m_menu->setAccessibleName(L10n::Common::dimensions());
     for (ExportDimensionPreset preset : EnumCases<ExportDimensionPreset>::all)

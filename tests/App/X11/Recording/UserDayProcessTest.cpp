@@ -413,12 +413,9 @@ TEST_P(UserDayProcess, ADayOfUseEndsWithQuit) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
         ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
     ASSERT_LE(atspi_init(), 1);
-    QProcess tray;
-    ZR_START_TRAYER(tray);
-    const auto stopTray = qScopeGuard([&] {
-        tray.terminate();
-        tray.waitForFinished(3000);
-    });
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     Day day;
     ASSERT_TRUE(day.popups.isRegistered());
     {

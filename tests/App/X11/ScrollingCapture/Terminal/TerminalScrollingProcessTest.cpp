@@ -282,13 +282,6 @@ struct Session : ScrollingInstance {
 
 class TerminalScrollingProcess : public ::testing::TestWithParam<std::tuple<bool, Scene>> {
 protected:
-    void SetUp() override {
-        // Under a compositing manager the pin's window is at times mapped on the screen while the
-        // toolkit holds it hidden, so the session neither sees nor hides it (about one run in four
-        // on a loaded machine): a fault of the pin's window, open.
-        if (composited() && scene() == Scene::underOurWindows)
-            GTEST_SKIP() << "the pin's window can be mapped behind the toolkit's back under xcompmgr";
-    }
     bool composited() const { return std::get<0>(GetParam()); }
     Scene scene() const { return std::get<1>(GetParam()); }
 };

@@ -219,20 +219,6 @@ struct FfmpegMovieWriter::State {
         return frame;
     }
 
-    // An odd-sized frame gets one more column or row repeating its edge: 4:2:0 needs even sizes.
-    static QImage padded(const QImage& image, QSize size) {
-        QImage out(size, QImage::Format_RGB32);
-        const int w = image.width(), h = image.height();
-        for (int y = 0; y < size.height(); ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(std::min(y, h - 1)));
-            auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-            std::memcpy(to, from, size_t(w) * 4);
-            for (int x = w; x < size.width(); ++x)
-                to[x] = from[w - 1];
-        }
-        return out;
-    }
-
     AVColorSpace colorspace() const {
         return settings.colorMatrix == MovieWriterSettings::ColorMatrix::bt601 ? AVCOL_SPC_SMPTE170M
                                                                                : AVCOL_SPC_BT709;
@@ -279,34 +265,19 @@ struct FfmpegMovieWriter::State {
             source = source.scaled(settings.frameSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                          .convertToFormat(QImage::Format_RGB32);
         if (encodedSize != settings.frameSize)
-            source = padded(source, encodedSize);
+            source = edgePadded(source, encodedSize);
         // RGB32 from the screen may carry an undefined padding byte in place of alpha.
         const AVPixelFormat sourceFormat =
             source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
         if (!scaler || scalerSource != source.size() || scalerFormat != sourceFormat) {
             // One thread: the encoder's threads have the cores, and slices cost more in all.
-            scaler.reset(sws_alloc_context());
-            SwsContext* c = scaler.get();
-            if (c) {
-                av_opt_set_int(c, "srcw", source.width(), 0);
-                av_opt_set_int(c, "srch", source.height(), 0);
-                av_opt_set_int(c, "src_format", sourceFormat, 0);
-                av_opt_set_int(c, "dstw", encodedSize.width(), 0);
-                av_opt_set_int(c, "dsth", encodedSize.height(), 0);
-                av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
-                av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
-                av_opt_set_int(c, "threads", kConvertThreads, 0);
-                if (sws_init_context(c, nullptr, nullptr) < 0)
-                    scaler.reset();
-            }
+            scaler = rgbToPlanarScaler(source.size(), sourceFormat, encodedSize, kConvertThreads);
             if (!scaler) {
                 error = withContext("Cannot convert the recorded frame", AVERROR(EINVAL));
                 return nullptr;
             }
             scalerSource = source.size();
             scalerFormat = sourceFormat;
-            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
         }
         auto frame = newVideoFrame();
         if (!frame) {

@@ -43,6 +43,19 @@ void blendRows(uint8_t* out, int outStride, const uint8_t* canvas, const uint8_t
     }
 }
 
+// The crop moved by less than half an output pixel so that its corner falls on one: while the
+// zoom level holds, a moving camera then gives frames that are whole-pixel shifts of each other,
+// which the encoder matches exactly instead of coding every frame's new interpolation afresh.
+QRectF onOutputPixels(QRectF crop, QSizeF source, QSize output) {
+    const double sx = crop.width() / std::max(1, output.width()),
+                 sy = crop.height() / std::max(1, output.height());
+    const double x =
+        std::clamp(std::round(crop.x() / sx) * sx, 0.0, std::max(0.0, source.width() - crop.width()));
+    const double y =
+        std::clamp(std::round(crop.y() / sy) * sy, 0.0, std::max(0.0, source.height() - crop.height()));
+    return {x, y, crop.width(), crop.height()};
+}
+
 void drawFilled(QPainter& p, const QImage& image, QSizeF target) {
     const double factor = std::max(target.width() / std::max(1.0, double(image.width())),
                                    target.height() / std::max(1.0, double(image.height())));
@@ -241,10 +254,12 @@ ZoomPlanarFrame ZoomFrameRenderer::render(const MoviePlanarFrame& source,
     const QSize size = source.size;
     if (size.width() < 1 || size.height() < 1)
         return out;
-    const QRectF crop = state.zoomLevel > minimumRenderableZoomLevel
-                            ? ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, QSizeF(size))
-                            : QRectF(QPointF(0, 0), QSizeF(size));
     const int w = m_video.width(), h = m_video.height();
+    const QRectF crop =
+        state.zoomLevel > minimumRenderableZoomLevel
+            ? onOutputPixels(ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, QSizeF(size)),
+                             QSizeF(size), m_video.size())
+            : QRectF(QPointF(0, 0), QSizeF(size));
     const QRect chroma(m_video.x() / 2, m_video.y() / 2, (w + 1) / 2, (h + 1) / 2);
     ImageFilters::Planes420 from{size, {}, {}};
     ImageFilters::MutablePlanes420 to{m_video.size(), {}, {}};

@@ -131,6 +131,23 @@ TEST(ZoomFrameRenderer, LevelTwoAtCentreCropsTheMiddleAndScalesItBackBilinearly)
     EXPECT_LE(worst, 1);
 }
 
+// At one zoom level, cameras a fraction of a pixel apart give frames that are whole output pixels
+// shifted from each other, sample for sample: each crop starts on an output pixel.
+TEST(ZoomFrameRenderer, ACameraMovingAtOneLevelGivesWholePixelShifts) {
+    const auto source = planar({160, 90}, [](int x, int y) { return 16 + (x * 37 + y * 91) % 200; });
+    ZoomFrameRenderer renderer({{160, 90}, {}, 0, 0}, {160, 90}, noWallpaper());
+    const auto at = [&](double x) { return renderer.render(source.view(), {2, {x, 0.5}}); };
+    // 0.7 and 1.3 output pixels to the right of the first (0.35 and 0.65 of a source pixel).
+    const auto first = at(0.5), near = at(0.5 + 0.35 / 160), far = at(0.5 + 0.65 / 160);
+    for (const auto& [moved, shift] : {std::pair{&near, 1}, std::pair{&far, 1}}) {
+        int differing = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x + shift < 160; ++x)
+                differing += lumaAt(*moved, x, y) != lumaAt(first, x + shift, y);
+        EXPECT_EQ(differing, 0) << "shifted by " << shift;
+    }
+}
+
 TEST(ZoomFrameRenderer, WideSourceInASquareExportIsFittedOnBlack) {
     const auto source = planar({1920, 1080}, [](int, int) { return 150; });
     ZoomFrameRenderer renderer({{1080, 1080}, {}, 0, 40}, {1920, 1080}, noWallpaper());

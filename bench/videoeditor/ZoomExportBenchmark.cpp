@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -47,15 +48,25 @@ const QString kCropY = QStringLiteral("524+16+260*sin(2*PI*t/17)-270");
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system, every thread
     int frames = 0;
     QString file;
 
     QJsonObject json() const {
         return {{QStringLiteral("seconds"), seconds},
+                {QStringLiteral("cpu_seconds"), cpuSeconds},
                 {QStringLiteral("frames"), frames},
                 {QStringLiteral("file"), file}};
     }
 };
+
+// CPU seconds of this process or of its waited-for children so far.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 QStringList encoderArguments() {
     const ExportEncoderPreset preset = exportPreset(ExportQuality::high);
@@ -69,20 +80,24 @@ QStringList encoderArguments() {
 Run timedPeer(const QStringList& arguments, const QString& file) {
     QElapsedTimer timer;
     timer.start();
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     const bool done = runFfmpeg(arguments + encoderArguments() + QStringList{file});
-    return {timer.nsecsElapsed() / 1e9, done ? frameCount(file) : 0, file};
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    return {seconds, cpuSeconds(RUSAGE_CHILDREN) - cpu, done ? frameCount(file) : 0, file};
 }
 
 std::optional<Run> timedOurs(const VideoEditorExporter::Job& job, const QString& file) {
     QElapsedTimer timer;
     timer.start();
+    const double cpu = cpuSeconds(RUSAGE_SELF);
     const auto exported = VideoEditorExporter::exportSynchronously(job, file, {}, {});
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double used = cpuSeconds(RUSAGE_SELF) - cpu;
     if (!exported) {
         std::fprintf(stderr, "our export failed: %s\n", qPrintable(exported.error().detail));
         return std::nullopt;
     }
-    return Run{seconds, frameCount(file), file};
+    return Run{seconds, used, frameCount(file), file};
 }
 
 // The first sound track decoded as mono floats at 48 kHz.
@@ -106,8 +121,9 @@ double frequency(const std::vector<float>& samples, double from, double to) {
 }
 
 void print(const char* name, const Run& run, const Run& peer) {
-    std::printf("%-13s %.2f s  %d frames  (%.2f× the peer's time)\n", name, run.seconds, run.frames,
-                run.seconds / std::max(peer.seconds, 1e-9));
+    std::printf("%-13s %.2f s  %d frames  (%.2f× the peer's time; CPU %.1f s, %.2f× the peer's)\n", name,
+                run.seconds, run.frames, run.seconds / std::max(peer.seconds, 1e-9), run.cpuSeconds,
+                run.cpuSeconds / std::max(peer.cpuSeconds, 1e-9));
 }
 
 bool writeReport(const QString& path, const QJsonObject& report) {

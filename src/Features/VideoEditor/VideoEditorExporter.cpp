@@ -386,6 +386,8 @@ std::expected<void, Error> configureZoomExport(const VideoEditorExporter::Job& j
         auto owner = std::make_shared<const ZoomPlanarFrame>(std::move(*composed));
         return MovieComposedFrame{owner->view(), owner};
     };
+    // Without a background the compositor adds only black: the frames keep the movie's own matrix.
+    settings.composesInBt709 = compositor->hasBackground();
 
     // Sound: none when muted; at custom volumes per role, the roles of the file's own track count
     // when the stored ones do not match it.

@@ -4,6 +4,7 @@
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 #include "Platform/ImageFilters/ImageFilters.h"
 #include "Platform/ImageFilters/PlanarScaling.h"
+#include "Platform/Media/PlanarPictures.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Wallpaper/SystemWallpaperManager.h"
 
@@ -15,16 +16,6 @@
 #include <cstring>
 
 namespace {
-
-uint8_t clampByte(double v) {
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
-
-void rgbToYuv(double r, double g, double b, double& y, double& u, double& v) {
-    y = 16 + 0.1826 * r + 0.6142 * g + 0.0620 * b;
-    u = 128 - 0.1006 * r - 0.3386 * g + 0.4392 * b;
-    v = 128 + 0.4392 * r - 0.3989 * g - 0.0403 * b;
-}
 
 void blendRows(uint8_t* out, int outStride, const uint8_t* canvas, const uint8_t* mask, QRect area,
                int band) {
@@ -50,6 +41,19 @@ void blendRows(uint8_t* out, int outStride, const uint8_t* canvas, const uint8_t
                 blend(x);
         }
     }
+}
+
+// The crop moved by less than half an output pixel so that its corner falls on one: while the
+// zoom level holds, a moving camera then gives frames that are whole-pixel shifts of each other,
+// which the encoder matches exactly instead of coding every frame's new interpolation afresh.
+QRectF onOutputPixels(QRectF crop, QSizeF source, QSize output) {
+    const double sx = crop.width() / std::max(1, output.width()),
+                 sy = crop.height() / std::max(1, output.height());
+    const double x =
+        std::clamp(std::round(crop.x() / sx) * sx, 0.0, std::max(0.0, source.width() - crop.width()));
+    const double y =
+        std::clamp(std::round(crop.y() / sy) * sy, 0.0, std::max(0.0, source.height() - crop.height()));
+    return {x, y, crop.width(), crop.height()};
 }
 
 void drawFilled(QPainter& p, const QImage& image, QSizeF target) {
@@ -107,53 +111,25 @@ MoviePlanarFrame ZoomPlanarFrame::view() const {
 }
 
 ZoomPlanarFrame ZoomPlanarFrame::fromImage(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ZoomPlanarFrame f(rgb.size());
-    const int w = rgb.width(), h = rgb.height();
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            double Y, U, V;
-            rgbToYuv(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), Y, U, V);
-            f.planes[0][static_cast<size_t>(y) * f.strides[0] + x] = clampByte(Y);
-        }
+    ZoomPlanarFrame f(image.size());
+    if (image.isNull())
+        return f;
+    PlanarPictures::Target target{f.size, {}, {}};
+    for (int i = 0; i < 3; ++i) {
+        target.planes[i] = f.planes[i].data();
+        target.strides[i] = f.strides[i];
     }
-    const QSize cs = f.planeSize(1);
-    for (int cy = 0; cy < cs.height(); ++cy) {
-        for (int cx = 0; cx < cs.width(); ++cx) {
-            double r = 0, g = 0, b = 0;
-            int n = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int x = 2 * cx + dx, y = 2 * cy + dy;
-                    if (x >= w || y >= h)
-                        continue;
-                    const QRgb p = reinterpret_cast<const QRgb*>(rgb.constScanLine(y))[x];
-                    r += qRed(p), g += qGreen(p), b += qBlue(p);
-                    ++n;
-                }
-            double Y, U, V;
-            rgbToYuv(r / n, g / n, b / n, Y, U, V);
-            f.planes[1][static_cast<size_t>(cy) * f.strides[1] + cx] = clampByte(U);
-            f.planes[2][static_cast<size_t>(cy) * f.strides[2] + cx] = clampByte(V);
-        }
+    if (auto converted = PlanarPictures::fromImage(image, target); !converted) {
+        logWarning(DiagnosticLogCategory::export_, QStringLiteral("Picture could not be converted; black"),
+                   LogContext{{QStringLiteral("error"), converted.error().message}});
+        f = ZoomPlanarFrame(image.size());
     }
     return f;
 }
 
 QImage ZoomPlanarFrame::toImage() const {
-    QImage out(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const double Y = 1.1644 * (planes[0][static_cast<size_t>(y) * strides[0] + x] - 16);
-            const double U = planes[1][static_cast<size_t>(y / 2) * strides[1] + x / 2] - 128;
-            const double V = planes[2][static_cast<size_t>(y / 2) * strides[2] + x / 2] - 128;
-            line[x] = qRgb(clampByte(Y + 1.7927 * V), clampByte(Y - 0.2132 * U - 0.5329 * V),
-                           clampByte(Y + 2.1124 * U));
-        }
-    }
-    return out;
+    auto image = PlanarPictures::toImage(view());
+    return image ? *image : QImage();
 }
 
 ZoomFrameRenderer::Dependencies ZoomFrameRenderer::standardDependencies() {
@@ -278,10 +254,12 @@ ZoomPlanarFrame ZoomFrameRenderer::render(const MoviePlanarFrame& source,
     const QSize size = source.size;
     if (size.width() < 1 || size.height() < 1)
         return out;
-    const QRectF crop = state.zoomLevel > minimumRenderableZoomLevel
-                            ? ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, QSizeF(size))
-                            : QRectF(QPointF(0, 0), QSizeF(size));
     const int w = m_video.width(), h = m_video.height();
+    const QRectF crop =
+        state.zoomLevel > minimumRenderableZoomLevel
+            ? onOutputPixels(ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, QSizeF(size)),
+                             QSizeF(size), m_video.size())
+            : QRectF(QPointF(0, 0), QSizeF(size));
     const QRect chroma(m_video.x() / 2, m_video.y() / 2, (w + 1) / 2, (h + 1) / 2);
     ImageFilters::Planes420 from{size, {}, {}};
     ImageFilters::MutablePlanes420 to{m_video.size(), {}, {}};

@@ -24,8 +24,10 @@ struct ZoomPlanarFrame {
     explicit ZoomPlanarFrame(QSize size = {});
     QSize planeSize(int plane) const;
     MoviePlanarFrame view() const;
-    // Converted from any QImage; alpha is laid over black.
+    // Converted from any QImage as the movie writer converts its frames; alpha is laid over
+    // black. Black when the conversion is not to be had.
     static ZoomPlanarFrame fromImage(const QImage& image);
+    // Null when the conversion is not to be had.
     QImage toImage() const;
 };
 

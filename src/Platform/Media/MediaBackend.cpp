@@ -123,3 +123,17 @@ std::expected<MovieExportResult, MediaError> MovieExport::run(const MovieExportS
         return std::unexpected(backend.error());
     return (*backend)->exportMovie(settings, progress, std::move(stop));
 }
+
+std::expected<void, MediaError> PlanarPictures::fromImage(const QImage& image, const Target& target) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->imageToPlanar(image, target);
+}
+
+std::expected<QImage, MediaError> PlanarPictures::toImage(const MoviePlanarFrame& frame) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->planarToImage(frame);
+}

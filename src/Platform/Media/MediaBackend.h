@@ -8,6 +8,7 @@
 #include "MoviePlayer.h"
 #include "MovieSampleReader.h"
 #include "MovieWriter.h"
+#include "PlanarPictures.h"
 
 // What the movie module offers. FFmpeg and the eighty-odd libraries behind it live in a module of
 // their own that is loaded on the first use of a movie, so that an idle application maps none of
@@ -31,6 +32,9 @@ struct MediaBackend {
     std::expected<MovieExportResult, MediaError> (*exportMovie)(const MovieExportSettings& settings,
                                                                 const std::function<void(double)>& progress,
                                                                 std::stop_token stop);
+    std::expected<void, MediaError> (*imageToPlanar)(const QImage& image,
+                                                     const PlanarPictures::Target& target);
+    std::expected<QImage, MediaError> (*planarToImage)(const MoviePlanarFrame& frame);
 };
 
 // The module's one exported symbol.

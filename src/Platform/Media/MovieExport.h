@@ -54,6 +54,10 @@ struct MovieExportSettings {
     // at its own size and the frame's output time; none writes the source picture itself (it then
     // has `outputSize`). Set, `contentRect` is not used.
     std::function<std::optional<MovieComposedFrame>(const MoviePlanarFrame& source, double seconds)> compose;
+    // The compositor adds colours of its own (a background), which are BT.709: the source picture
+    // is converted to that matrix. Off, it adds only black, the same in every matrix, and the
+    // source keeps its own matrix unconverted.
+    bool composesInBt709 = true;
     int composeThreads = 0; // 0: from the cores
     QString x264Preset = QStringLiteral("veryfast");
     int constantRateFactor = 20;

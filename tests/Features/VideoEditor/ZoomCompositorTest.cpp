@@ -43,6 +43,73 @@ const BackgroundStyle gradient{BackgroundStyle::Gradient{GradientPreset{}}};
 
 } // namespace
 
+namespace {
+
+// Limited-range BT.709 of a full-range colour, unrounded.
+struct Yuv {
+    double y, u, v;
+};
+Yuv bt709(QColor c) {
+    const double r = c.red(), g = c.green(), b = c.blue();
+    return {16 + 0.1826 * r + 0.6142 * g + 0.0620 * b, 128 - 0.1006 * r - 0.3386 * g + 0.4392 * b,
+            128 + 0.4392 * r - 0.3989 * g - 0.0403 * b};
+}
+
+} // namespace
+
+// Pictures become planes in BT.709 as the writer's frames do, within a step of the exact values
+// (alpha over black, odd sizes included), and come back to their colours.
+TEST(ZoomPlanarFrame, ConvertsColoursByTheBt709MatrixBothWays) {
+    struct Case {
+        QColor colour;
+        QColor seen; // over black
+    };
+    const Case cases[] = {
+        {Qt::white, Qt::white},
+        {Qt::black, Qt::black},
+        {QColor(255, 0, 0), QColor(255, 0, 0)},
+        {QColor(0, 255, 0), QColor(0, 255, 0)},
+        {QColor(0, 0, 255), QColor(0, 0, 255)},
+        {QColor(0x3a, 0x7b, 0xd5), QColor(0x3a, 0x7b, 0xd5)},
+        {QColor(200, 100, 50, 128), QColor(100, 50, 25)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour.name(QColor::HexArgb).toStdString());
+        QImage image(QSize(33, 17), QImage::Format_ARGB32);
+        image.fill(c.colour);
+        const auto frame = ZoomPlanarFrame::fromImage(image);
+        ASSERT_EQ(frame.size, image.size());
+        const Yuv expected = bt709(c.seen);
+        const double want[3] = {expected.y, expected.u, expected.v};
+        for (int p = 0; p < 3; ++p) {
+            const QSize ps = frame.planeSize(p);
+            for (const QPoint at : {QPoint(0, 0), QPoint(ps.width() - 1, ps.height() - 1)})
+                EXPECT_NEAR(frame.planes[p][size_t(at.y()) * frame.strides[p] + at.x()], want[p], 1.0)
+                    << "plane " << p;
+        }
+        const QImage back = frame.toImage();
+        ASSERT_EQ(back.size(), image.size());
+        const QColor corner = back.pixelColor(32, 16);
+        EXPECT_NEAR(corner.red(), c.seen.red(), 2);
+        EXPECT_NEAR(corner.green(), c.seen.green(), 2);
+        EXPECT_NEAR(corner.blue(), c.seen.blue(), 2);
+    }
+    // A horizontal ramp: every luma sample within a step, chroma within two of its pixels' mean.
+    QImage ramp(QSize(256, 8), QImage::Format_RGB32);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixelColor(x, y, QColor(x, 255 - x, 64 + x / 2));
+    const auto frame = ZoomPlanarFrame::fromImage(ramp);
+    for (int x = 0; x < ramp.width(); ++x)
+        EXPECT_NEAR(frame.planes[0][size_t(3) * frame.strides[0] + x], bt709(ramp.pixelColor(x, 3)).y, 1.0)
+            << x;
+    for (int cx = 0; cx < 40; ++cx) {
+        const Yuv a = bt709(ramp.pixelColor(2 * cx, 2)), b = bt709(ramp.pixelColor(2 * cx + 1, 2));
+        EXPECT_NEAR(frame.planes[1][size_t(1) * frame.strides[1] + cx], (a.u + b.u) / 2, 2.0) << cx;
+        EXPECT_NEAR(frame.planes[2][size_t(1) * frame.strides[2] + cx], (a.v + b.v) / 2, 2.0) << cx;
+    }
+}
+
 TEST(ZoomFrameRenderer, LevelTwoAtCentreCropsTheMiddleAndScalesItBackBilinearly) {
     EXPECT_EQ(ZoomCalculator::calculateCropRect({0.5, 0.5}, 2, {160, 90}), QRectF(40, 22.5, 80, 45));
     // A linear ramp survives bilinear resampling exactly, so every pixel has a known value.
@@ -62,6 +129,23 @@ TEST(ZoomFrameRenderer, LevelTwoAtCentreCropsTheMiddleAndScalesItBackBilinearly)
             worst = std::max(worst, static_cast<int>(std::abs(lumaAt(out, x, y) - ref) + 0.5));
         }
     EXPECT_LE(worst, 1);
+}
+
+// At one zoom level, cameras a fraction of a pixel apart give frames that are whole output pixels
+// shifted from each other, sample for sample: each crop starts on an output pixel.
+TEST(ZoomFrameRenderer, ACameraMovingAtOneLevelGivesWholePixelShifts) {
+    const auto source = planar({160, 90}, [](int x, int y) { return 16 + (x * 37 + y * 91) % 200; });
+    ZoomFrameRenderer renderer({{160, 90}, {}, 0, 0}, {160, 90}, noWallpaper());
+    const auto at = [&](double x) { return renderer.render(source.view(), {2, {x, 0.5}}); };
+    // 0.7 and 1.3 output pixels to the right of the first (0.35 and 0.65 of a source pixel).
+    const auto first = at(0.5), near = at(0.5 + 0.35 / 160), far = at(0.5 + 0.65 / 160);
+    for (const auto& [moved, shift] : {std::pair{&near, 1}, std::pair{&far, 1}}) {
+        int differing = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x + shift < 160; ++x)
+                differing += lumaAt(*moved, x, y) != lumaAt(first, x + shift, y);
+        EXPECT_EQ(differing, 0) << "shifted by " << shift;
+    }
 }
 
 TEST(ZoomFrameRenderer, WideSourceInASquareExportIsFittedOnBlack) {

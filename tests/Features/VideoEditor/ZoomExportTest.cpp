@@ -246,6 +246,52 @@ TEST_F(ZoomExportTest, ABackgroundAlonePadsTheMovie) {
     EXPECT_NEAR(corner.green(), 40, 12);
 }
 
+// A composed movie shows the source's colours whatever its matrix: without a background the
+// frames keep the source's own (an untagged movie stays BT.601, unconverted), on a background they
+// are converted to BT.709 with it.
+TEST_F(ZoomExportTest, ComposedFramesKeepTheSourcesColoursInEitherMatrix) {
+    const QString untagged = out.filePath("untagged.mp4");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-c:v", "libx264",
+                        "-preset", "ultrafast", "-pix_fmt", "yuv420p", untagged}));
+    struct Case {
+        QString source;
+        int padding;
+        QString matrix; // as ffprobe names it
+    };
+    const Case cases[] = {
+        {movie("tone.mp4"), 0, "bt709"},
+        {untagged, 0, "smpte170m"},
+        {untagged, 10, "bt709"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1, padding %2")
+                         .arg(QFileInfo(c.source).fileName())
+                         .arg(c.padding)
+                         .toStdString());
+        Exporter::Job j = job(c.source, 0, 2);
+        j.zooms = {zoom(1, 0.5, 2)};
+        j.hasZooms = true;
+        if (c.padding > 0) {
+            j.backgroundStyle = BackgroundStyle(BackgroundStyle::SolidColor{QColor(40, 40, 200)});
+            j.backgroundPadding = c.padding;
+            j.hasBackground = true;
+        }
+        const QString target = out.filePath("matrix.mp4");
+        QFile::remove(target);
+        ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+        QString matrix;
+        for (const auto& stream : probe(target).value("streams").toArray())
+            if (stream.toObject().value("codec_type").toString() == "video")
+                matrix = stream.toObject().value("color_space").toString();
+        EXPECT_EQ(matrix, c.matrix);
+        // Unzoomed at 0.5 s: the source's picture, seen through each file's own matrix.
+        const QImage shown =
+            frameAt(target, out.filePath("shown.png"), 0.5).copy(c.padding, c.padding, 320, 180);
+        const QImage original = frameAt(c.source, out.filePath("original.png"), 0.5);
+        EXPECT_GE(imagePsnr(shown, original), 32.0); // 25 dB when read in the other matrix
+    }
+}
+
 TEST_F(ZoomExportTest, AnAutomaticZoomKeepsTheRecordedPointerInView) {
     Exporter::Job j = job(movie("box.mp4"), 0, 6);
     ZoomSegment automatic = zoom(0.5, 5, 2, ZoomType::auto_);

@@ -48,9 +48,22 @@ TEST(ComposeStage, FramesLeaveInTheirOrderWithAtMostTheWindowInFlight) {
             return {};
         },
         4);
-    for (int n = 1; n <= 300; ++n)
-        ASSERT_TRUE(stage.submit(numbered(n), n * 1000));
+    // Every other frame is made by the worker that composes it.
+    const auto submitter = std::this_thread::get_id();
+    std::atomic<int> preparedHere = 0;
+    for (int n = 1; n <= 300; ++n) {
+        if (n % 2)
+            ASSERT_TRUE(stage.submit(numbered(n), n * 1000));
+        else
+            ASSERT_TRUE(stage.submit(
+                [&, n]() -> std::expected<MovieComposedFrame, MediaError> {
+                    preparedHere += std::this_thread::get_id() == submitter;
+                    return numbered(n);
+                },
+                n * 1000));
+    }
     ASSERT_TRUE(stage.finish());
+    EXPECT_EQ(preparedHere.load(), 0);
     ASSERT_EQ(order.size(), 300u);
     for (int n = 1; n <= 300; ++n) {
         EXPECT_EQ(order[size_t(n - 1)], n);
@@ -60,25 +73,39 @@ TEST(ComposeStage, FramesLeaveInTheirOrderWithAtMostTheWindowInFlight) {
     EXPECT_LE(most.load(), 4);
 }
 
+// A write or the making of a frame that fails stops the submitter with its error.
 TEST(ComposeStage, AFailedWriteStopsTheSubmitterAndALeftStageEndsItsThreads) {
-    std::atomic<int> written = 0;
-    {
+    for (const bool inMaking : {false, true}) {
+        SCOPED_TRACE(inMaking ? "making" : "writing");
+        std::atomic<int> written = 0;
         FfmpegComposeStage stage(
             slowCompose(),
-            [&](const MoviePlanarFrame&, int64_t) -> std::expected<void, MediaError> {
-                if (++written == 20)
+            [&](const MoviePlanarFrame& frame, int64_t) -> std::expected<void, MediaError> {
+                if (inMaking) {
+                    EXPECT_LT(frame.size.width(), 20); // nothing after the frame that failed
+                }
+                if (++written == 20 && !inMaking)
                     return std::unexpected(MediaError{QStringLiteral("disk full")});
                 return {};
             },
             3);
         std::expected<void, MediaError> submitted;
         for (int n = 1; n <= 1000 && submitted; ++n)
-            submitted = stage.submit(numbered(n), n);
+            submitted = stage.submit(
+                [n, inMaking]() -> std::expected<MovieComposedFrame, MediaError> {
+                    if (inMaking && n == 20)
+                        return std::unexpected(MediaError{QStringLiteral("disk full")});
+                    return numbered(n);
+                },
+                n);
         ASSERT_FALSE(submitted);
         EXPECT_EQ(submitted.error().message, QStringLiteral("disk full"));
         EXPECT_FALSE(stage.finish());
+        if (inMaking)
+            EXPECT_LE(written.load(), 19);
+        else
+            EXPECT_EQ(written.load(), 20);
     }
-    EXPECT_EQ(written.load(), 20);
 
     // Left without `finish`, with frames still queued: the destructor ends the workers.
     FfmpegComposeStage abandoned(

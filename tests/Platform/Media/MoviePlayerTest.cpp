@@ -261,6 +261,40 @@ TEST(MoviePlayer, MixesEveryTrackAtItsGainWithMuteAndVolumeAfter) {
     }
 }
 
+// A track's sound goes where its times say: a hole in a track is silence and the sound after it
+// comes at its own time, not straight after what came before; a track that starts late is
+// preceded by silence.
+TEST(MoviePlayer, PlacesATracksSoundByItsTimesAcrossGaps) {
+    struct Case {
+        const char* name;
+        QString filter;                                 // on the ramp t ÷ 10
+        std::vector<std::pair<double, float>> expected; // seconds into the output, value
+    };
+    const Case cases[] = {
+        // No frames from 0.51 to 1.0 s.
+        {"gap", QStringLiteral("aselect='not(between(t,0.5,1))'"), {{0.3, 0.03f}, {0.75, 0}, {1.2, 0.12f}}},
+        // Its first frame at 0.4 s.
+        {"late", QStringLiteral("asetpts=PTS+0.4/TB"), {{0.3, 0}, {0.6, 0.02f}, {1.0, 0.06f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString movie = dir.filePath(QStringLiteral("placed.mkv"));
+        ASSERT_TRUE(
+            MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=10:duration=2", "-f",
+                                   "lavfi", "-i", "aevalsrc=t/10|t/10:s=48000:d=1.5", "-af", c.filter, "-c:a",
+                                   "pcm_f32le", "-c:v", "mpeg4", "-q:v", "2", movie}));
+        PlayedMovie played(movie);
+        ASSERT_TRUE(played.player && played.sound) << played.error.toStdString();
+        ASSERT_TRUE(waitFor([&] { return played.lastFrame == 0.0; })); // the opening's seek is done
+        played.player->play();
+        for (const auto& [seconds, value] : c.expected) {
+            played.sound->heard = seconds - 0.05;
+            EXPECT_NEAR(writtenAt(*played.sound, seconds), value, 2e-3) << "at " << seconds << " s";
+        }
+    }
+}
+
 // At twice the rate the sound runs through the movie twice as fast and the time follows it; the
 // rate set while paused is kept for the play.
 TEST_F(HeardRamp, PlaysAtTheRateWithTheSoundClockFollowing) {

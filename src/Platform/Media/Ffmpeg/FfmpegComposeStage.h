@@ -2,7 +2,8 @@
 
 // The export's compositing step on worker threads: frames go in in output order, are composed
 // side by side and leave in the same order, so the compositor's cost overlaps the decoder's and
-// the encoder's. At most a window of frames is in flight; `submit` waits for room.
+// the encoder's. A frame may come as the work that makes it, run by the worker that composes it.
+// At most a window of frames is in flight; `submit` waits for room.
 
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/MovieExport.h"
@@ -15,12 +16,14 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class FfmpegComposeStage {
 public:
     using Compose = std::function<std::optional<MovieComposedFrame>(const MoviePlanarFrame&, double)>;
     using Emit = std::function<std::expected<void, MediaError>(const MoviePlanarFrame&, int64_t micros)>;
+    using Prepare = std::function<std::expected<MovieComposedFrame, MediaError>()>;
 
     FfmpegComposeStage(Compose compose, Emit emit, int workers)
         : m_compose(std::move(compose)), m_emit(std::move(emit)), m_window(2 * std::max(1, workers) + 2) {
@@ -42,14 +45,10 @@ public:
     }
 
     std::expected<void, MediaError> submit(MovieComposedFrame source, int64_t micros) {
-        std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [&] { return m_error || m_submitted - m_emitted < m_window; });
-        if (m_error)
-            return std::unexpected(*m_error);
-        m_jobs.push_back(Job{m_submitted++, std::move(source), micros});
-        lock.unlock();
-        m_wake.notify_one();
-        return {};
+        return submit(Job{0, std::move(source), micros, {}});
+    }
+    std::expected<void, MediaError> submit(Prepare prepare, int64_t micros) {
+        return submit(Job{0, {}, micros, std::move(prepare)});
     }
 
     // Waits until every frame has left, then ends the workers.
@@ -72,7 +71,20 @@ private:
         int64_t index = 0;
         MovieComposedFrame frame;
         int64_t micros = 0;
+        Prepare prepare;
     };
+
+    std::expected<void, MediaError> submit(Job job) {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return m_error || m_submitted - m_emitted < m_window; });
+        if (m_error)
+            return std::unexpected(*m_error);
+        job.index = m_submitted++;
+        m_jobs.push_back(std::move(job));
+        lock.unlock();
+        m_wake.notify_one();
+        return {};
+    }
 
     void work() {
         std::unique_lock lock(m_mutex);
@@ -83,9 +95,24 @@ private:
             Job job = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();
-            if (auto composed = m_compose(job.frame.frame, double(job.micros) / 1e6))
-                job.frame = std::move(*composed);
+            std::optional<MediaError> failed;
+            if (job.prepare) {
+                if (auto prepared = std::exchange(job.prepare, {})())
+                    job.frame = std::move(*prepared);
+                else
+                    failed = prepared.error();
+            }
+            if (!failed)
+                if (auto composed = m_compose(job.frame.frame, double(job.micros) / 1e6))
+                    job.frame = std::move(*composed);
             lock.lock();
+            if (failed) {
+                if (!m_error)
+                    m_error = failed;
+                m_room.notify_all();
+                m_wake.notify_all();
+                return;
+            }
             m_done.emplace(job.index, std::move(job));
             if (m_emitting)
                 continue; // the thread handing frames on takes this one in its turn

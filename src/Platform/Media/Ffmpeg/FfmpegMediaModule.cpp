@@ -7,6 +7,7 @@
 #include "FfmpegMovieSampleReader.h"
 #include "FfmpegMovieStreamFacts.h"
 #include "FfmpegMovieWriter.h"
+#include "FfmpegPlanarPictures.h"
 #include "Platform/Media/MediaBackend.h"
 
 namespace {
@@ -56,6 +57,8 @@ extern "C" __attribute__((visibility("default"))) const MediaBackend* zrMediaBac
                                       &readFfmpegMovieTracks,
                                       &writeFfmpegMovieAudioMix,
                                       &openFfmpegMoviePlayer,
-                                      &exportFfmpegMovie};
+                                      &exportFfmpegMovie,
+                                      &ffmpegImageToPlanar,
+                                      &ffmpegPlanarToImage};
     return &backend;
 }

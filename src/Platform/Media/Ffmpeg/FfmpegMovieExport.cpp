@@ -137,6 +137,39 @@ MovieComposedFrame composedOf(SharedCanvas canvas) {
     return composed;
 }
 
+// A scaler and the picture before its quarter turns: one per thread that draws.
+struct Drawer {
+    std::unique_ptr<SwsContext, ScaleCloser> scaler;
+    PlanarCanvas turned;
+};
+
+class DrawerPool {
+public:
+    std::unique_ptr<Drawer> take() {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty())
+            return std::make_unique<Drawer>();
+        auto drawer = std::move(m_free.back());
+        m_free.pop_back();
+        return drawer;
+    }
+    void give(std::unique_ptr<Drawer> drawer) {
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(drawer));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Drawer>> m_free;
+};
+
+// A decoded frame that several output frames show, drawn once.
+struct LazyPicture {
+    std::unique_ptr<AVFrame, FrameCloser> frame;
+    std::once_flag once;
+    std::expected<MovieComposedFrame, MediaError> drawn;
+};
+
 class ExportPass {
 public:
     ExportPass(const MovieExportSettings& settings, const std::function<void(double)>& progress,
@@ -227,9 +260,9 @@ private:
         w.fragmented = false;
         // The picture ends where the sound does: at the kept length, or the re-timed one.
         w.pictureEndMicros = retimes() ? std::llround(m_retiming.outputSeconds * 1e6) : lengthMicros();
-        // Composed frames are BT.709, the compositor's canvas colours included.
-        w.colorMatrix = m_settings.compose || m_movie.format->streams[m_movie.video]->codecpar->color_space ==
-                                                  AVCOL_SPC_BT709
+        // Frames composed on a background are BT.709, its colours included.
+        w.colorMatrix = convertsToBt709() || m_movie.format->streams[m_movie.video]->codecpar->color_space ==
+                                                 AVCOL_SPC_BT709
                             ? MovieWriterSettings::ColorMatrix::bt709
                             : MovieWriterSettings::ColorMatrix::bt601;
         m_writer = std::make_unique<FfmpegMovieWriter>(w);
@@ -253,6 +286,7 @@ private:
     }
 
     bool retimes() const { return m_frameCount > 0; }
+    bool convertsToBt709() const { return m_settings.compose && m_settings.composesInBt709; }
     int64_t targetMicros(int64_t k) const {
         return m_settings.startMicros +
                std::llround(m_retiming.sourceSeconds(double(k) * m_frameDuration) * 1e6);
@@ -264,26 +298,33 @@ private:
     // the source's last picture, however far it lies past that frame's own time.
     std::expected<void, MediaError> emitHeldBefore(int64_t time) {
         SharedCanvas drawn;
+        std::shared_ptr<LazyPicture> lazy;
         const int64_t before = time == INT64_MAX ? m_frameCount : m_frameCount - 1;
         for (; m_nextFrame < before && m_hasPending && targetMicros(m_nextFrame) < time; ++m_nextFrame) {
-            if (!drawn) {
+            if (m_stage) {
+                if (!lazy) {
+                    lazy = std::make_shared<LazyPicture>();
+                    lazy->frame.reset(av_frame_clone(m_pending.get()));
+                    if (!lazy->frame)
+                        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
+                }
+                if (auto sent = m_stage->submit([this, lazy] { return drawShared(*lazy); },
+                                                outputMicros(m_nextFrame));
+                    !sent)
+                    return sent;
+            } else if (!drawn) {
                 auto canvas = m_pool.take(m_canvas.size);
-                if (auto ok = draw(m_pending.get(), *canvas); !ok)
+                if (auto ok = draw(m_pending.get(), *canvas, m_drawer); !ok)
                     return ok;
                 drawn = std::move(canvas);
             }
-            if (auto sent = deliver(drawn, outputMicros(m_nextFrame)); !sent)
-                return sent;
+            if (drawn)
+                if (auto sent = writeVideo(drawn->frame(), outputMicros(m_nextFrame)); !sent)
+                    return sent;
             if (m_progress)
                 m_progress(double(m_nextFrame + 1) / double(m_frameCount));
         }
         return {};
-    }
-
-    std::expected<void, MediaError> deliver(const SharedCanvas& canvas, int64_t time) {
-        if (m_stage)
-            return m_stage->submit(composedOf(canvas), time);
-        return writeVideo(canvas->frame(), time);
     }
 
     // Frames come in presentation order: each one shows until the next one's time.
@@ -462,22 +503,23 @@ private:
 
     // The frame scaled into the content rectangle of the 4:2:0 canvas, upright, without a trip
     // through RGB.
-    std::expected<void, MediaError> draw(const AVFrame* frame) { return draw(frame, m_canvas); }
+    std::expected<void, MediaError> draw(const AVFrame* frame) { return draw(frame, m_canvas, m_drawer); }
 
-    std::expected<void, MediaError> draw(const AVFrame* frame, PlanarCanvas& canvas) {
+    std::expected<void, MediaError> draw(const AVFrame* frame, PlanarCanvas& canvas, Drawer& drawer) const {
         const int turns = m_movie.quarterTurns;
         QSize scaled = m_content.size();
         if (turns % 2)
             scaled.transpose();
-        m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height,
-                                            AVPixelFormat(frame->format), scaled.width(), scaled.height(),
-                                            AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!m_scaler)
+        auto& scaler = drawer.scaler;
+        scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+                                          AVPixelFormat(frame->format), scaled.width(), scaled.height(),
+                                          AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!scaler)
             return std::unexpected(avError("Cannot convert frame", AVERROR(EINVAL)));
         const int* matrix =
             sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-        const int* target = m_settings.compose ? sws_getCoefficients(SWS_CS_ITU709) : matrix;
-        sws_setColorspaceDetails(m_scaler.get(), matrix, frame->color_range == AVCOL_RANGE_JPEG, target, 0, 0,
+        const int* target = convertsToBt709() ? sws_getCoefficients(SWS_CS_ITU709) : matrix;
+        sws_setColorspaceDetails(scaler.get(), matrix, frame->color_range == AVCOL_RANGE_JPEG, target, 0, 0,
                                  1 << 16, 1 << 16);
         // Chroma sits on even luma positions.
         const int x0 = m_content.x() & ~1, y0 = m_content.y() & ~1;
@@ -485,20 +527,20 @@ private:
             uint8_t* planes[4] = {canvas.plane(0, x0, y0), canvas.plane(1, x0 / 2, y0 / 2),
                                   canvas.plane(2, x0 / 2, y0 / 2), nullptr};
             int strides[4] = {canvas.stride[0], canvas.stride[1], canvas.stride[2], 0};
-            sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+            sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
             return {};
         }
-        m_turned.reset(scaled);
-        uint8_t* planes[4] = {m_turned.plane(0, 0, 0), m_turned.plane(1, 0, 0), m_turned.plane(2, 0, 0),
-                              nullptr};
-        int strides[4] = {m_turned.stride[0], m_turned.stride[1], m_turned.stride[2], 0};
-        sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+        PlanarCanvas& turned = drawer.turned;
+        turned.reset(scaled);
+        uint8_t* planes[4] = {turned.plane(0, 0, 0), turned.plane(1, 0, 0), turned.plane(2, 0, 0), nullptr};
+        int strides[4] = {turned.stride[0], turned.stride[1], turned.stride[2], 0};
+        sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
         for (int plane = 0; plane < 3; ++plane) {
             const int shift = plane == 0 ? 0 : 1;
             const int sw = (scaled.width() + shift) >> shift, sh = (scaled.height() + shift) >> shift;
             const int dw = turns == 2 ? sw : sh, dh = turns == 2 ? sh : sw;
-            const uint8_t* from = m_turned.plane(plane, 0, 0);
-            const int fromStride = m_turned.stride[plane];
+            const uint8_t* from = turned.plane(plane, 0, 0);
+            const int fromStride = turned.stride[plane];
             for (int y = 0; y < dh; ++y) {
                 uint8_t* to = canvas.plane(plane, x0 >> shift, (y0 >> shift) + y);
                 for (int x = 0; x < dw; ++x) {
@@ -509,6 +551,24 @@ private:
             }
         }
         return {};
+    }
+
+    // The held frame drawn by the first compositing thread that needs it, with a scaler of the
+    // pool's: the conversion (a change of colour matrix costs a full pass) runs beside the next
+    // frame's decoding instead of before it, once however many output frames show it.
+    std::expected<MovieComposedFrame, MediaError> drawShared(LazyPicture& picture) {
+        std::call_once(picture.once, [&] {
+            auto canvas = m_pool.take(m_canvas.size);
+            std::unique_ptr<Drawer> drawer = m_drawers.take();
+            auto drawn = draw(picture.frame.get(), *canvas, *drawer);
+            m_drawers.give(std::move(drawer));
+            picture.frame.reset(); // the decoder's buffer goes back
+            if (drawn)
+                picture.drawn = composedOf(std::move(canvas));
+            else
+                picture.drawn = std::unexpected(drawn.error());
+        });
+        return picture.drawn;
     }
 
     std::expected<void, MediaError> emitVideo(const PlanarCanvas& canvas, int64_t time) {
@@ -578,7 +638,7 @@ private:
     std::stop_token m_stop;
     OpenedMovie m_movie;
     std::unique_ptr<AVCodecContext, CodecCloser> m_video;
-    std::unique_ptr<SwsContext, ScaleCloser> m_scaler;
+    Drawer m_drawer; // the reading thread's
     // Re-timed sound is limited after its tempo stage.
     FfmpegSoundMix::Mixer m_sound{m_settings.startMicros,
                                   m_settings.limitsAudio && !m_settings.retiming && !m_settings.compose};
@@ -586,7 +646,6 @@ private:
     QSize m_outputSize;
     QRect m_content;
     PlanarCanvas m_canvas;
-    PlanarCanvas m_turned; // the picture before its quarter turns
     std::optional<PlanarCanvas> m_held;
     int64_t m_lastVideoMicros = -1;
     int64_t m_videoReadEndMicros = -1;
@@ -599,6 +658,7 @@ private:
     bool m_hasPending = false;
     std::unique_ptr<FfmpegSpanStretch> m_stretch;
     CanvasPool m_pool;
+    DrawerPool m_drawers;
     std::unique_ptr<FfmpegComposeStage> m_stage;
     int64_t m_undecodable = 0;
     bool m_videoDone = false;

@@ -225,20 +225,6 @@ struct FfmpegMovieWriter::State {
         return frame;
     }
 
-    // An odd-sized frame gets one more column or row repeating its edge: 4:2:0 needs even sizes.
-    static QImage padded(const QImage& image, QSize size) {
-        QImage out(size, QImage::Format_RGB32);
-        const int w = image.width(), h = image.height();
-        for (int y = 0; y < size.height(); ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(std::min(y, h - 1)));
-            auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-            std::memcpy(to, from, size_t(w) * 4);
-            for (int x = w; x < size.width(); ++x)
-                to[x] = from[w - 1];
-        }
-        return out;
-    }
-
     AVColorSpace colorspace() const {
         return settings.colorMatrix == MovieWriterSettings::ColorMatrix::bt601 ? AVCOL_SPC_SMPTE170M
                                                                                : AVCOL_SPC_BT709;
@@ -285,7 +271,7 @@ struct FfmpegMovieWriter::State {
             source = source.scaled(settings.frameSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                          .convertToFormat(QImage::Format_RGB32);
         if (encodedSize != settings.frameSize)
-            source = padded(source, encodedSize);
+            source = edgePadded(source, encodedSize);
         auto frame = newVideoFrame();
         if (!frame) {
             error = withContext("Out of memory", AVERROR(ENOMEM));

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTransform>
 #include <cmath>
+#include <cstring>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -202,6 +204,45 @@ inline std::expected<QImage, MediaError> scaledImage(std::unique_ptr<SwsContext,
                 row[x] |= 0xff000000u;
         }
     return image;
+}
+
+// The picture in Format_RGB32 of `size`, its last column and row repeated into what it lacks:
+// an odd-sized picture made even, as 4:2:0 wants.
+inline QImage edgePadded(const QImage& image, QSize size) {
+    QImage out(size, QImage::Format_RGB32);
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(std::min(y, h - 1)));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        std::memcpy(to, from, size_t(w) * 4);
+        for (int x = w; x < size.width(); ++x)
+            to[x] = from[w - 1];
+    }
+    return out;
+}
+
+// The converter of 32-bit RGB pictures (`format` BGR0 or BGRA, full range) of `from` pixels to
+// limited-range BT.709 YUV 4:2:0 of `to`, bilinear, on `threads` threads: the writer's frames and
+// every other picture that becomes planes.
+inline std::unique_ptr<SwsContext, ScaleCloser> rgbToPlanarScaler(QSize from, AVPixelFormat format, QSize to,
+                                                                  int threads) {
+    std::unique_ptr<SwsContext, ScaleCloser> scaler(sws_alloc_context());
+    SwsContext* c = scaler.get();
+    if (!c)
+        return nullptr;
+    av_opt_set_int(c, "srcw", from.width(), 0);
+    av_opt_set_int(c, "srch", from.height(), 0);
+    av_opt_set_int(c, "src_format", format, 0);
+    av_opt_set_int(c, "dstw", to.width(), 0);
+    av_opt_set_int(c, "dsth", to.height(), 0);
+    av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(c, "threads", threads, 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0)
+        return nullptr;
+    sws_setColorspaceDetails(c, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0,
+                             0, 1 << 16, 1 << 16);
+    return scaler;
 }
 
 // The frame scaled to `size` (as stored, before turning) and turned `turns` quarter turns clockwise.

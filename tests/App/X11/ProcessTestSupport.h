@@ -123,6 +123,15 @@ inline bool isRunning(qint64 pid) {
     return end > 0 && fields.size() > end + 2 && fields.at(end + 2) != 'Z' && fields.at(end + 2) != 'X';
 }
 
+// Where each thread of the process `pid` is, as gdb reads it: for the report of a process that
+// does not end.
+inline QString stacksOf(qint64 pid) {
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"), {"-p", QString::number(pid), "-batch", "-ex", "thread apply all bt 30"});
+    gdb.waitForFinished(60000);
+    return QString::fromUtf8(gdb.readAllStandardOutput());
+}
+
 // Sends `signal` to `process` while it runs. Never through its process number alone: once it has
 // ended that is 0, and the signal goes to the whole process group, the ctest run with every test.
 inline void signalRunning(QProcess& process, int signal) {

@@ -144,7 +144,7 @@ inline bool waitWhileRunning(QProcess& process, const std::function<bool()>& don
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > timeoutMs)
+        if (waitedPast(t, timeoutMs))
             return false;
         process.waitForFinished(100);
     }
@@ -176,7 +176,7 @@ inline bool waitServing(QProcess& app, const std::function<bool()>& done, int ti
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > timeoutMs || app.state() == QProcess::NotRunning)
+        if (waitedPast(t, timeoutMs) || app.state() == QProcess::NotRunning)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);

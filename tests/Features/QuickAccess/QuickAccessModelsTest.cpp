@@ -166,7 +166,8 @@ TEST(ThumbnailGenerator, FindsAFileWrittenDuringItsRetries) {
     const QString path = dir.filePath("late.png");
     QImage image(800, 400, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    QTimer::singleShot(250, [&] { image.save(path); });
+    QObject scope; // the timer goes with the test
+    QTimer::singleShot(250, &scope, [&] { image.save(path); });
     const ThumbnailResult result =
         QCoro::waitFor(ThumbnailGenerator::generate(QUrl::fromLocalFile(path), 200));
     ASSERT_TRUE(result.thumbnail);

@@ -310,16 +310,11 @@ void expectEveryLineOnce(const QImage& tall, const QImage& reference, int pitch,
     }
 }
 
-// What the session said of itself: no blame on the pace, commits that took a frame without waiting
-// for one to settle, and our other windows hidden for it and shown again after.
-void expectACleanSession(Session& s, Scene scene, bool byWheel) {
+// What the session said of itself: no blame on the pace, and our other windows hidden for it and
+// shown again after. (What a frame costs is the scrolling benchmarks' to say.)
+void expectACleanSession(Session& s, Scene scene) {
     const QString log = s.log();
     EXPECT_FALSE(log.contains(QStringLiteral("message=You're scrolling too fast"))) << log.toStdString();
-    const QString metrics = log.mid(log.lastIndexOf(QStringLiteral("Scrolling capture session metrics {")));
-    if (byWheel) {
-        const int captureMs = metrics.section(QStringLiteral("captureAvgMs="), 1).section(u',', 0, 0).toInt();
-        EXPECT_LE(captureMs, 100) << metrics.left(2000).toStdString();
-    }
     if (scene != Scene::underOurWindows)
         return;
     EXPECT_TRUE(waitServing(
@@ -358,7 +353,7 @@ TEST_P(TerminalScrollingProcess, WheelClicksCaptureEveryLineOnce) {
         QTest::qWait(400); // the next click a person makes
     }
     expectEveryLineOnce(s.copy(), reference, terminal.rowHeight(), s);
-    expectACleanSession(s, scene(), true);
+    expectACleanSession(s, scene());
 }
 
 // The pill scrolls the terminal to its last line and halts there; Copy gives all 500 lines.
@@ -378,7 +373,7 @@ TEST_P(TerminalScrollingProcess, AutoscrollCapturesEveryLineOnce) {
     EXPECT_TRUE(s.log().contains(QStringLiteral("message=You've reached the bottom of this page")))
         << s.log().toStdString();
     expectEveryLineOnce(s.copy(), reference, terminal.rowHeight(), s);
-    expectACleanSession(s, scene(), false);
+    expectACleanSession(s, scene());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, TerminalScrollingProcess,

@@ -424,6 +424,19 @@ inline QRect trayIconRect() {
     return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt()};
 }
 
+// Clicks the application's tray icon until the instance in `home` says its menu opened: a click
+// that came before the icon answered goes by, and a person clicks again. False when it never did.
+inline bool clickTrayIcon(const TempHome& home) {
+    const auto opened = [&] { return logText(home).count(QStringLiteral("Status bar menu opened")); };
+    const qsizetype before = opened();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        clickAt(trayIconRect().center());
+        if (waitUntil([&] { return opened() > before; }, 5000))
+            return true;
+    }
+    return false;
+}
+
 // Presses at `from`, moves in steps and releases at `to`, serving repaints in between.
 inline void drag(QPoint from, QPoint to) {
     const auto pause = [] {

@@ -52,7 +52,8 @@ public:
     // Quit from the tray menu, as a person does: its last item, or its shortcut while it is open.
     ::testing::AssertionResult quitFromTray(bool byShortcut) {
         popups.forget();
-        clickAt(trayIconRect().center());
+        if (!clickTrayIcon(home))
+            return ::testing::AssertionFailure() << "the tray menu does not open";
         if (!waitServing(
                 app, [&] { return menuNames().contains(QStringLiteral("Quit Zelk Rovozizoro")); }, 10000))
             return ::testing::AssertionFailure() << "no tray menu";

@@ -105,7 +105,7 @@ struct Day {
         QElapsedTimer t;
         t.start();
         while (!done()) {
-            if (t.elapsed() > timeoutMs || !isRunning(pid))
+            if (waitedPast(t, timeoutMs) || !isRunning(pid))
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(20);
@@ -254,7 +254,8 @@ struct Day {
         popups.forget();
         if (!wait([] { return !trayIconRect().isEmpty(); }))
             return ::testing::AssertionFailure() << "no tray icon";
-        clickAt(trayIconRect().center());
+        if (!clickTrayIcon(instance.home))
+            return ::testing::AssertionFailure() << "the tray menu does not open";
         if (!wait(
                 [&] {
                     QSet<QString> names;

@@ -115,10 +115,14 @@ protected:
     static void awaitNewWindowFocus(const QString& id) {
         waitUntil([&] { return hasFocus(id); }, 5000);
     }
-    // Closes the window as its close button does.
+    // Closes the window as its close button does. Alt+F4 goes only once the window has the
+    // keyboard: a window that mapped just before may take it late, and the key would close that one.
     static void closeWindow(const QString& id) {
-        activateAndAwaitFocus(id);
-        key(QStringLiteral("alt+F4"));
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (activateAndAwaitFocus(id) && hasFocus(id)) {
+                key(QStringLiteral("alt+F4"));
+                return;
+            }
     }
     // The player area of an editor window: between the toolbar and the transport row, above the
     // window's middle, where the preview sits.

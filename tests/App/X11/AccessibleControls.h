@@ -262,7 +262,10 @@ private:
 
     QList<AtspiAccessible*> menus(qint64 pid) const {
         QList<AtspiAccessible*> found;
-        for (AtspiAccessible* shown : m_shown) {
+        // A copy: the bus calls below dispatch the events that came meanwhile, and `received` then
+        // grows the list under the loop.
+        const QList<AtspiAccessible*> seen = m_shown;
+        for (AtspiAccessible* shown : seen) {
             // Every widget that shows sends the event; each is asked once whether it is a menu.
             auto verdict = m_isOurMenu.constFind(shown);
             if (verdict == m_isOurMenu.cend()) {

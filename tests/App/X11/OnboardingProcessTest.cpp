@@ -213,7 +213,7 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
         return names;
     };
     popups.forget();
-    clickAt(trayIconRect().center());
+    ASSERT_TRUE(clickTrayIcon(home));
     ASSERT_TRUE(waitServing(
         app, [&] { return menuNames().contains("Quit Zelk Rovozizoro"); }, 10000))
         << QStringList(menuNames().values()).join(" | ").toStdString();

@@ -123,6 +123,15 @@ inline bool isRunning(qint64 pid) {
     return end > 0 && fields.size() > end + 2 && fields.at(end + 2) != 'Z' && fields.at(end + 2) != 'X';
 }
 
+// Where each thread of the process `pid` is, as gdb reads it: for the report of a process that
+// does not end.
+inline QString stacksOf(qint64 pid) {
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"), {"-p", QString::number(pid), "-batch", "-ex", "thread apply all bt 30"});
+    gdb.waitForFinished(60000);
+    return QString::fromUtf8(gdb.readAllStandardOutput());
+}
+
 // Sends `signal` to `process` while it runs. Never through its process number alone: once it has
 // ended that is 0, and the signal goes to the whole process group, the ctest run with every test.
 inline void signalRunning(QProcess& process, int signal) {
@@ -415,6 +424,19 @@ inline QRect trayIconRect() {
     if (!m.hasMatch())
         return {};
     return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+// Clicks the application's tray icon until the instance in `home` says its menu opened: a click
+// that came before the icon answered goes by, and a person clicks again. False when it never did.
+inline bool clickTrayIcon(const TempHome& home) {
+    const auto opened = [&] { return logText(home).count(QStringLiteral("Status bar menu opened")); };
+    const qsizetype before = opened();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        clickAt(trayIconRect().center());
+        if (waitUntil([&] { return opened() > before; }, 5000))
+            return true;
+    }
+    return false;
 }
 
 // Presses at `from`, moves in steps and releases at `to`, serving repaints in between.

@@ -52,7 +52,8 @@ public:
     // Quit from the tray menu, as a person does: its last item, or its shortcut while it is open.
     ::testing::AssertionResult quitFromTray(bool byShortcut) {
         popups.forget();
-        clickAt(trayIconRect().center());
+        if (!clickTrayIcon(home))
+            return ::testing::AssertionFailure() << "the tray menu does not open";
         if (!waitServing(
                 app, [&] { return menuNames().contains(QStringLiteral("Quit Zelk Rovozizoro")); }, 10000))
             return ::testing::AssertionFailure() << "no tray menu";
@@ -95,11 +96,9 @@ public:
     ::testing::AssertionResult endsCleanly(const QString& by) {
         if (!app.waitForFinished(10000)) {
             // Where it is stuck, for the report.
-            const QString stacks = run(QStringLiteral("gdb"), {"-p", QString::number(app.processId()),
-                                                               "-batch", "-ex", "thread apply all bt 30"});
             return ::testing::AssertionFailure()
                    << "still running\n"
-                   << logText(home).right(3000).toStdString() << stacks.toStdString();
+                   << logText(home).right(3000).toStdString() << stacksOf(app.processId()).toStdString();
         }
         if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
             return ::testing::AssertionFailure()
@@ -140,13 +139,17 @@ public:
             editor = openFromCard(card, captures.last(), opened + 1);
         if (!editor)
             return ::testing::AssertionFailure() << "no editor\n" << logText(home).toStdString();
-        activateAndAwaitFocus(*editor);
-        // A drawn shape checkpoints the undo history first.
+        // A drawn shape checkpoints the undo history first. A loaded window manager may give the
+        // editor the keyboard only after the tool's key went elsewhere: then again, as a person would.
         const int edits = int(logText(home).count(QStringLiteral("Undo checkpoint")));
-        drawRectangle(geometryOf(*editor));
-        if (!waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
-            return ::testing::AssertionFailure() << "no edit\n" << logText(home).toStdString();
-        return ::testing::AssertionSuccess();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!activateAndAwaitFocus(*editor))
+                continue;
+            drawRectangle(geometryOf(*editor));
+            if (waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no edit\n" << logText(home).toStdString();
     }
     ::testing::AssertionResult openChangedVideoEditor() {
         const QString movie = home.filePath(QStringLiteral("clip.mp4"));

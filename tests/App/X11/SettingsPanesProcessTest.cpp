@@ -227,9 +227,9 @@ TEST_P(SettingsPanesProcess, HiddenItemIsMissingFromTheTrayMenu) {
     };
     const auto openTrayMenu = [&] {
         popups.forget();
-        clickAt(trayIconRect().center());
-        return waitServing(
-            app, [&] { return menuNames().contains("Quit Zelk Rovozizoro"); }, 10000);
+        return clickTrayIcon(home) &&
+               waitServing(
+                   app, [&] { return menuNames().contains("Quit Zelk Rovozizoro"); }, 10000);
     };
     ASSERT_TRUE(openTrayMenu()) << QStringList(menuNames().values()).join(" | ").toStdString();
     EXPECT_TRUE(menuNames().contains("Rovozizoro"));
@@ -288,7 +288,7 @@ TEST_P(SettingsPanesProcess, ReorderedRowLeadsTheTrayMenu) {
         << logText(home).right(1500).toStdString();
 
     popups.forget();
-    clickAt(trayIconRect().center());
+    ASSERT_TRUE(clickTrayIcon(home));
     QStringList items;
     EXPECT_TRUE(waitServing(
         app,

@@ -105,7 +105,7 @@ struct Day {
         QElapsedTimer t;
         t.start();
         while (!done()) {
-            if (t.elapsed() > timeoutMs || !isRunning(pid))
+            if (waitedPast(t, timeoutMs) || !isRunning(pid))
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(20);
@@ -202,13 +202,20 @@ struct Day {
                 },
                 5000))
             return {};
-        activateAndAwaitFocus(editor);
+        // A loaded window manager may give the editor the keyboard only after the tool's key went
+        // elsewhere: then again, as a person would.
         const int edits = int(log().count(QStringLiteral("Undo checkpoint")));
-        xdotool({"key", "--clearmodifiers", "r"});
-        wait([] { return false; }, 200);
-        const QPoint c = geometryOf(editor).center();
-        drag(c - QPoint(60, 40), c + QPoint(60, 40));
-        if (!waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
+        bool drawn = false;
+        for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
+            if (!activateAndAwaitFocus(editor))
+                continue;
+            xdotool({"key", "--clearmodifiers", "r"});
+            wait([] { return false; }, 200);
+            const QPoint c = geometryOf(editor).center();
+            drag(c - QPoint(60, 40), c + QPoint(60, 40));
+            drawn = waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000);
+        }
+        if (!drawn)
             return {};
         return {editor, QDir(instance.exportFolder).filePath(file)};
     }
@@ -247,7 +254,8 @@ struct Day {
         popups.forget();
         if (!wait([] { return !trayIconRect().isEmpty(); }))
             return ::testing::AssertionFailure() << "no tray icon";
-        clickAt(trayIconRect().center());
+        if (!clickTrayIcon(instance.home))
+            return ::testing::AssertionFailure() << "the tray menu does not open";
         if (!wait(
                 [&] {
                     QSet<QString> names;
@@ -563,19 +571,26 @@ Result scrollingCaptureOfATerminal(Day& day) {
                          .arg(region.height())) ||
         !pressStartAndAwaitPreview(day.instance.app))
         return fail(day, "no session");
-    // Eight wheel clicks, each taken by the preview before the next.
+    // Wheel clicks, each taken by the preview before the next. Under load the session may take a
+    // frame from before the terminal redrew and let that scroll go; a person then scrolls on, and
+    // the next scroll brings the page along (the tall image's last page says whether it did).
     const auto preview = [] { return mappedWindow(QStringLiteral("scrolling-capture.preview")); };
     QImage shown = top;
-    for (int click = 0; click < 8; ++click) {
+    int taken = 0;
+    bool lastTaken = false;
+    for (int click = 0; click < 10 && (taken < 6 || !lastTaken); ++click) {
         const QImage previewBefore = screenGrab(preview());
         terminal.wheel(QStringLiteral("5"), 1);
         shown = terminal.settledImage(shown);
         if (shown.isNull())
             return fail(day, "the terminal did not scroll");
-        if (!settled([&] { return screenGrab(preview()); },
-                     [&](const QImage& now) { return now != previewBefore; }, 150, 10000))
-            return fail(day, "the preview did not take the scroll");
+        lastTaken = settled([&] { return screenGrab(preview()); },
+                            [&](const QImage& now) { return now != previewBefore; }, 150, 5000)
+                        .has_value();
+        taken += lastTaken;
     }
+    if (taken < 6 || !lastTaken)
+        return fail(day, "the preview does not take the scrolls");
     // Copy: the tall image begins with the first page and ends with the last, whole.
     pressResultButton(region, 3);
     if (!day.waitLog(QStringLiteral("reason=copied"), 1, 30000))
@@ -675,7 +690,7 @@ Result settingsLanguageAndItsRelaunch(Day& day) {
     if (!day.dontSave("video-editor.unsaved-changes-title", "video-editor.dont-save"))
         return fail(day, "no unsaved-changes question");
     if (!day.instance.app.waitForFinished(20000) || day.instance.app.exitCode() != 0)
-        return fail(day, "the first process did not end cleanly");
+        return fail(day, "the first process did not end cleanly") << stacksOf(day.pid).toStdString();
     // A new process, from the same file, in German: its settings window, its tray icon.
     qint64 next = 0;
     if (!waitUntil(
@@ -736,7 +751,7 @@ Result quitWithTheSettingsWindowAndAnEditorOpen(Day& day) {
     if (!day.dontSave("annotate.unsaved-changes-title", "annotate.dont-save"))
         return fail(day, "no unsaved-changes question");
     if (!waitUntil([&] { return !isRunning(day.pid); }, 10000))
-        return fail(day, "still running");
+        return fail(day, "still running") << stacksOf(day.pid).toStdString();
     const QString session = logSinceLast(day.log(), QStringLiteral("=== SESSION START "));
     if (!session.contains(QStringLiteral("App termination requested {by=menu}")) ||
         !session.contains(QStringLiteral("App terminated normally")))

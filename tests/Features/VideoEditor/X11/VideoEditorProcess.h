@@ -115,13 +115,13 @@ protected:
     static void awaitNewWindowFocus(const QString& id) {
         waitUntil([&] { return hasFocus(id); }, 5000);
     }
-    // Closes the window as its close button does.
-    // Alt+F4 on the window, as a person presses it: again when the key found the window without
-    // the focus (a loaded window manager may take seconds to hand it over) or was not taken. Done
-    // once the window has let the focus go: closed, or a question of its own in front.
+    // Alt+F4 on the window, as a person presses it, once the window has the keyboard (a window
+    // that mapped just before may take it late, and the key would close that one); again when the
+    // key was not taken. Done once the window has let the focus go: closed, or a question of its
+    // own in front.
     static void closeWindow(const QString& id) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!activateAndAwaitFocus(id))
+            if (!activateAndAwaitFocus(id) || !hasFocus(id))
                 continue;
             key(QStringLiteral("alt+F4"));
             if (waitUntil([&] { return !hasFocus(id); }, 3000))

@@ -219,7 +219,7 @@ TEST_P(VideoEditorProcess, TrayItemOpensTheEmptyEditor) {
         app, [] { return !trayIconRect().isEmpty(); }, 15000))
         << "no tray icon";
     popups.forget();
-    clickAt(trayIconRect().center());
+    ASSERT_TRUE(clickTrayIcon(home)) << logText(home).toStdString();
     QRect item;
     ASSERT_TRUE(waitServing(
         app,

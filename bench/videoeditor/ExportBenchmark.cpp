@@ -4,8 +4,9 @@
 // CRF 20, AAC 192k, default threads). Checks: frame counts (ffprobe -count_frames), our first
 // frame against the source frame at the trim start (PSNR), the peak of our mixed track, and no
 // partial file beside the output.
-// The cases AutoZoom and Speed measure the zoom pipeline (ZoomExportBenchmark.cpp).
-// Usage: bench_video_export [--case Standard|AutoZoom|Speed] [--seconds N] [--movies DIR] [--json FILE].
+// The cases AutoZoom and Speed measure the zoom pipeline (ZoomExportBenchmark.cpp), GIF a GIF's
+// resize and its size estimate (GIFResizeBenchmark.cpp).
+// Usage: bench_video_export [--case Standard|AutoZoom|Speed|GIF] [--seconds N] [--movies DIR] [--json FILE].
 #include "Features/VideoEditor/Models/ExportQuality.h"
 #include "Features/VideoEditor/VideoEditorExporter.h"
 #include "Features/VideoEditor/VideoEditorSizeEstimate.h"
@@ -72,8 +73,13 @@ int main(int argc, char** argv) {
         BenchUser::printHeader(BenchUser::User::returning);
         return runZoomExportCase(benchCase, folder, seconds, jsonPath);
     }
+    if (benchCase == QStringLiteral("GIF")) {
+        QDir().mkpath(folder);
+        BenchUser::printHeader(BenchUser::User::returning);
+        return runGIFResizeCase(folder, jsonPath);
+    }
     if (benchCase != QStringLiteral("Standard")) {
-        std::fprintf(stderr, "unknown case %s (Standard, AutoZoom, Speed)\n", qPrintable(benchCase));
+        std::fprintf(stderr, "unknown case %s (Standard, AutoZoom, Speed, GIF)\n", qPrintable(benchCase));
         return 2;
     }
     QDir().mkpath(folder);

@@ -24,3 +24,5 @@ inline int audioStreams(const QString& movie) {
 
 // The zoom pipeline's cases (AutoZoom, Speed); the process's exit status.
 int runZoomExportCase(const QString& benchCase, const QString& folder, int seconds, const QString& jsonPath);
+// GIFResizeBenchmark.cpp: the case GIF.
+int runGIFResizeCase(const QString& folder, const QString& jsonPath);

@@ -15,8 +15,12 @@ int64_t estimate(const Inputs& in) {
     QSizeF size = in.settings.exportSize(in.naturalSize);
     double value = 0;
     if (in.isGIF) {
-        const double natural = in.naturalSize.width() * in.naturalSize.height();
-        value = bytes * (natural > 0 ? size.width() * size.height() / natural : 1);
+        if (!resizesGIF(in))
+            value = bytes;
+        else if (in.resizedGIFSize)
+            value = double(*in.resizedGIFSize);
+        else
+            return 0;
     } else {
         const double D = in.duration.seconds().value_or(0);
         if (!(D > 0))
@@ -39,6 +43,20 @@ int64_t estimate(const Inputs& in) {
     if (!(value < 9.2e18))
         return value >= 9.2e18 ? std::numeric_limits<int64_t>::max() : 0;
     return std::max(int64_t(std::trunc(value)), smallestEstimate);
+}
+
+bool resizesGIF(const Inputs& in) {
+    const QSizeF size = in.settings.exportSize(in.naturalSize);
+    return std::trunc(size.width()) != std::trunc(in.naturalSize.width()) ||
+           std::trunc(size.height()) != std::trunc(in.naturalSize.height());
+}
+
+int64_t baseline(const Inputs& in) {
+    if (in.isGIF)
+        return in.sourceFileSize.value_or(0);
+    Inputs whole = in;
+    whole.settings.dimensionPreset = ExportDimensionPreset::original;
+    return estimate(whole);
 }
 
 } // namespace VideoEditorSizeEstimate

@@ -20,11 +20,13 @@
 #include <QObject>
 #include <QSizeF>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
 
+struct GIFSizeSample;
 class MediaFrameReader;
 class UserDefaults;
 
@@ -269,6 +271,11 @@ public:
     // The preview follows the audio mode (muted for mute, the per-track gains for custom).
     void updateExportSettings(const ExportSettings& settings);
     qint64 estimatedFileSize() const { return m_estimatedFileSize; }
+    // What the estimate is set against by the panel's "smaller" hint (0 when unknown), published
+    // with it: a GIF's own file, a movie's export at its own size.
+    qint64 estimateBaseline() const { return m_estimateBaseline; }
+    // From a request until its result is in: the estimate shown is of earlier choices.
+    bool isEstimating() const { return m_isEstimating; }
     // Starts an estimate off the main thread; only the newest request's result is kept.
     void recalculateEstimatedFileSize();
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
@@ -382,7 +389,11 @@ private:
     double m_zoomTransitionDuration = 0.4;
     ExportSettings m_exportSettings;
     qint64 m_estimatedFileSize = 0;
-    quint64 m_estimateGeneration = 0;
+    qint64 m_estimateBaseline = 0;
+    bool m_isEstimating = false;
+    std::shared_ptr<const GIFSizeSample> m_gifSample; // a GIF's frames for its size estimates
+    // The newest request, shared with the workers so a GIF's superseded sample stops early.
+    std::shared_ptr<std::atomic<quint64>> m_estimateGeneration = std::make_shared<std::atomic<quint64>>(0);
     bool m_hasUnsavedChanges = false;
     bool m_factsLoaded = false;
     VideoEditorSnapshot m_saved;

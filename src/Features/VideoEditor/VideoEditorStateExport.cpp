@@ -1,11 +1,11 @@
 #include "Features/VideoEditor/Models/AudioTrackGains.h"
+#include "Features/VideoEditor/Services/GIFResizer.h"
 #include "Features/VideoEditor/VideoEditorSizeEstimate.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QtConcurrentRun>
-#include <sys/stat.h>
 
 // The export choices, the preview sound that follows them and the size estimate.
 
@@ -42,22 +42,47 @@ void VideoEditorState::recalculateEstimatedFileSize() {
                                            !m_backgroundStyle.isNone(),
                                            m_backgroundPadding,
                                            int(m_audioTrackRoles.size()),
-                                           m_timeline.effectiveOutputDuration()};
-    const QString path = m_sourceURL.toLocalFile();
-    const quint64 generation = ++m_estimateGeneration;
-    auto* watcher = new QFutureWatcher<qint64>(this);
-    connect(watcher, &QFutureWatcher<qint64>::finished, this, [this, watcher, generation] {
+                                           m_timeline.effectiveOutputDuration(),
+                                           std::nullopt};
+    const QUrl source = m_sourceURL;
+    const std::shared_ptr<std::atomic<quint64>> newest = m_estimateGeneration;
+    const quint64 generation = ++*newest;
+    struct Result {
+        qint64 estimate = 0, baseline = 0;
+        std::shared_ptr<const GIFSizeSample> sample;
+    };
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
+        const Result result = watcher->result();
+        if (result.sample)
+            m_gifSample = result.sample;
         // A later request supersedes this one, whichever finishes first.
-        if (generation != m_estimateGeneration)
+        if (generation != m_estimateGeneration->load())
             return;
-        m_estimatedFileSize = watcher->result();
+        m_estimatedFileSize = result.estimate;
+        m_estimateBaseline = result.baseline;
+        m_isEstimating = false;
         Q_EMIT estimatedFileSizeChanged();
     });
-    watcher->setFuture(QtConcurrent::run([inputs, path]() mutable -> qint64 {
-        struct stat facts {};
-        if (::stat(QFile::encodeName(path).constData(), &facts) == 0 && S_ISREG(facts.st_mode))
-            inputs.sourceFileSize = qint64(facts.st_size);
-        return VideoEditorSizeEstimate::estimate(inputs);
+    m_isEstimating = true;
+    Q_EMIT estimatedFileSizeChanged();
+    watcher->setFuture(QtConcurrent::run([inputs, source, newest, generation,
+                                          sample = m_gifSample]() mutable -> Result {
+        const QFileInfo file(source.toLocalFile());
+        if (file.isFile())
+            inputs.sourceFileSize = file.size();
+        if (inputs.isGIF && inputs.sourceFileSize && VideoEditorSizeEstimate::resizesGIF(inputs)) {
+            // The frames sampled before serve while the file is the one they came from.
+            if (!sample || sample->fileSize != file.size() ||
+                sample->modified != file.lastModified().toMSecsSinceEpoch()) {
+                auto taken = GIFResizer::sample(source, [&] { return newest->load() == generation; });
+                sample = taken ? std::make_shared<const GIFSizeSample>(std::move(*taken)) : nullptr;
+            }
+            if (sample)
+                inputs.resizedGIFSize =
+                    GIFResizer::estimateSize(*sample, inputs.settings.exportSize(inputs.naturalSize));
+        }
+        return {VideoEditorSizeEstimate::estimate(inputs), VideoEditorSizeEstimate::baseline(inputs), sample};
     }));
 }

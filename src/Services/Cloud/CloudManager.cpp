@@ -100,6 +100,7 @@ CloudManager& CloudManager::shared() {
                                                                : Qt::BlockingQueuedConnection);
             return config;
         });
+        [[maybe_unused]] auto probing = instance->probeHostedCloud();
         return instance;
     }();
     return *manager;
@@ -121,9 +122,40 @@ bool CloudManager::isConfigured() const {
 
 bool CloudManager::canUpload() const {
     if (m_storageMode == CloudStorageMode::zelkCloud)
-        return m_deps.zelkCloudBaseURL.adjusted(QUrl::StripTrailingSlash) !=
-               ZelkCloudAPI::defaultBaseURL().adjusted(QUrl::StripTrailingSlash);
+        return m_isHostedCloudReady;
     return m_isCustomStorageConfigured;
+}
+
+QCoro::Task<bool> CloudManager::probeHostedCloud() {
+    QPointer<CloudManager> self(this);
+    const bool userAddress = m_deps.zelkCloudBaseURL.adjusted(QUrl::StripTrailingSlash) !=
+                             ZelkCloudAPI::defaultBaseURL().adjusted(QUrl::StripTrailingSlash);
+    if (m_storageMode != CloudStorageMode::zelkCloud || !userAddress) {
+        if (std::exchange(m_isHostedCloudReady, false))
+            Q_EMIT stateChanged();
+        co_return false;
+    }
+    if (m_isProbingHostedCloud)
+        co_return m_isHostedCloudReady;
+    m_isProbingHostedCloud = true;
+    CloudConfiguration config;
+    config.providerType = CloudProviderType::zelkCloud;
+    auto provider = createProvider(config, {}, {}, std::nullopt);
+    CloudResult<void> answer = std::unexpected(CloudError::invalidResponse());
+    if (provider) {
+        auto validating = provider->validate();
+        answer = co_await validating;
+    }
+    if (!self)
+        co_return false;
+    m_isProbingHostedCloud = false;
+    if (!answer)
+        logWarning(category, QStringLiteral("Hosted cloud not ready"),
+                   LogContext{{QStringLiteral("error"), answer.error().localizedDescription()}});
+    const bool ready = answer.has_value() && m_storageMode == CloudStorageMode::zelkCloud;
+    if (std::exchange(m_isHostedCloudReady, ready) != ready)
+        Q_EMIT stateChanged();
+    co_return ready;
 }
 
 LogContext CloudManager::cloudContext(const CloudConfiguration& config, LogContext extra) {
@@ -189,6 +221,8 @@ void CloudManager::setStorageMode(CloudStorageMode mode) {
     logInfo(category, QStringLiteral("Cloud storage mode changed"),
             LogContext{{QStringLiteral("storageMode"), toRaw(mode)}});
     Q_EMIT stateChanged();
+    // The hosted cloud is ready only once it answered.
+    [[maybe_unused]] auto probing = probeHostedCloud();
 }
 
 void CloudManager::setZelkCloudExpireTime(CloudExpireTime time) {

@@ -64,8 +64,15 @@ public:
     double uploadProgress() const { return m_uploadProgress; }
     bool isConfigured() const;
     // Whether an upload can reach a storage now: a custom storage once configured; the hosted cloud
-    // only at an address the user set (no service answers at the default one).
+    // once the last probe of it succeeded, which needs an address the user set (no service answers
+    // at the default one).
     bool canUpload() const;
+    // Asks the hosted cloud at the user's address for this machine's usage, the cheapest request
+    // that needs both the service and its device token; `canUpload` follows the answer, and
+    // stateChanged tells when it changed. Not asked at the default address or in custom mode. A
+    // probe already running is not started twice. The manager outlives the task.
+    QCoro::Task<bool> probeHostedCloud();
+    bool isHostedCloudReady() const { return m_isHostedCloudReady; }
 
     void reloadStateFromDefaults() { loadState(); }
     std::optional<CloudConfiguration> loadConfiguration();
@@ -181,6 +188,8 @@ private:
     std::optional<CloudProviderType> m_providerType;
     std::optional<CloudConfiguration> m_cachedConfiguration;
     QString m_cachedMaskedAccessKey;
+    bool m_isHostedCloudReady = false;
+    bool m_isProbingHostedCloud = false;
     int m_activeUploads = 0;
     double m_uploadProgress = 0;
     std::unique_ptr<CloudUploadThumbnails> m_thumbnails;

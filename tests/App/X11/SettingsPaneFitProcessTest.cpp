@@ -9,6 +9,7 @@
 #include "Features/Preferences/PreferencesTab.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Localization/AppLanguageManager.h"
+#include "support/EnglishTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -151,10 +152,17 @@ QStringList faultsOf(const PaneReading& pane) {
     return faults;
 }
 
-class SettingsPaneFit : public SettingsProcessFixture {};
+// The test's own texts are English, whichever language the application is given.
+ZR_TESTS_IN_ENGLISH();
 
-TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglishGermanAndFrench) {
-    for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")}) {
+// One language a test, so that the three readings of every pane spread over the suite's shards.
+class SettingsPaneFit : public SettingsProcessFixture {
+protected:
+    void expectEveryPaneFits(const QString& language);
+};
+
+void SettingsPaneFit::expectEveryPaneFits(const QString& language) {
+    {
         SCOPED_TRACE(language.toStdString());
         {
             UserDefaults stored(defaultsPath);
@@ -211,6 +219,18 @@ TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglishGer
         app.terminate();
         ASSERT_TRUE(app.waitForFinished(10000));
     }
+}
+
+TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInEnglish) {
+    expectEveryPaneFits(QStringLiteral("en"));
+}
+
+TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInGerman) {
+    expectEveryPaneFits(QStringLiteral("de"));
+}
+
+TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInFrench) {
+    expectEveryPaneFits(QStringLiteral("fr"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, SettingsPaneFit, ::testing::Values(false, true), [](const auto& info) {

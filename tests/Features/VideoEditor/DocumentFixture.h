@@ -23,6 +23,17 @@ struct Opened {
     // A real player instead of the fake, when set.
     std::function<std::unique_ptr<VideoEditorPlayer>(const QUrl&)> makePlayer;
 
+    // A one-pixel, one-frame GIF that a comment block pads to about `bytes`: a file much larger
+    // than what a resize of it writes.
+    static QByteArray paddedGIF(int bytes) {
+        QByteArray gif("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0", 19);
+        gif += QByteArray("\x21\xFE", 2);
+        for (int left = bytes; left > 0; left -= 255)
+            gif += char(255) + QByteArray(255, 'g');
+        gif += '\0';
+        gif += QByteArray("\x21\xF9\x04\0\x0a\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 24);
+        return gif;
+    }
     QUrl file(const QString& name, const QByteArray& content = "x") {
         writeTestFile(home.filePath(name), content);
         return QUrl::fromLocalFile(home.filePath(name));

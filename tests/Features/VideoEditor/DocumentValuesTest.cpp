@@ -69,10 +69,23 @@ TEST(VideoEditorEstimate, FollowsThePicturesSideTheLengthTheQualityAndTheSound) 
     tiny.sourceFileSize = 10;
     EXPECT_EQ(VideoEditorSizeEstimate::estimate(tiny), 1024);
 
-    const VideoEditorSizeEstimate::Inputs gif{
+    // The hint's baseline: the same export at the movie's own size.
+    auto whole = video;
+    whole.settings.dimensionPreset = E::original;
+    EXPECT_EQ(VideoEditorSizeEstimate::baseline(video), VideoEditorSizeEstimate::estimate(whole));
+
+    // A GIF takes its sampled resize whatever the quality and audio mode, and none without one;
+    // at its own size it stays its file; its baseline is its file.
+    VideoEditorSizeEstimate::Inputs gif{
         1'000'000,         true,       MediaTime::zero(),
         MediaTime::zero(), {800, 600}, settingsWith(ExportQuality::low, E::percent50, AudioExportMode::mute)};
-    EXPECT_EQ(VideoEditorSizeEstimate::estimate(gif), 250'000);
+    EXPECT_EQ(VideoEditorSizeEstimate::estimate(gif), 0);
+    gif.resizedGIFSize = 780'000;
+    EXPECT_EQ(VideoEditorSizeEstimate::estimate(gif), 780'000);
+    EXPECT_EQ(VideoEditorSizeEstimate::baseline(gif), 1'000'000);
+    gif.settings.dimensionPreset = E::original;
+    EXPECT_FALSE(VideoEditorSizeEstimate::resizesGIF(gif));
+    EXPECT_EQ(VideoEditorSizeEstimate::estimate(gif), 1'000'000);
 }
 
 TEST(VideoEditorState, CameraPathsAreRebuiltOnlyForChangedInputs) {

@@ -19,6 +19,7 @@
 #include <QCoroTask>
 #include <QImage>
 #include <QImageReader>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,15 +137,31 @@ TEST_F(CloudManagerTest, FreshInstallationUsesTheHostedCloud) {
 }
 
 TEST_F(CloudManagerTest, AnUploadCanWorkOnlyWhereAStorageAnswers) {
-    // The hosted cloud at its default address has no service; at the user's own address it can.
+    // The hosted cloud at its default address has no service: it is never asked.
     EXPECT_FALSE(manager->canUpload());
-    for (const QString& address : {QStringLiteral("https://cloud.example.org/"),
-                                   ZelkCloudAPI::defaultBaseURL().toString(QUrl::StripTrailingSlash)}) {
-        UserDefaults own(home.filePath(QStringLiteral("own.json")));
-        own.set(ZelkCloudAPI::baseURLDefaultsKey, address);
-        EXPECT_EQ(CloudManager(dependencies(own)).canUpload(), address.contains("example.org"))
-            << address.toStdString();
-    }
+    EXPECT_FALSE(QCoro::waitFor(manager->probeHostedCloud()));
+    EXPECT_TRUE(calls("validate").empty());
+    // At the user's own address it counts once it answered the probe, and only while it does.
+    UserDefaults own(home.filePath(QStringLiteral("own.json")));
+    own.set(ZelkCloudAPI::baseURLDefaultsKey, QStringLiteral("https://cloud.example.org/"));
+    CloudManager::Dependencies deps = dependencies(own);
+    deps.providerFactory = [backend = backend](const CloudConfiguration& config, const QString&,
+                                               const QString&, const QString&) {
+        return std::make_unique<FakeCloudProvider>(config.providerType, backend);
+    };
+    CloudManager hosted(std::move(deps));
+    EXPECT_FALSE(hosted.canUpload()) << "not before it answered";
+    QSignalSpy changes(&hosted, &CloudManager::stateChanged);
+    EXPECT_TRUE(QCoro::waitFor(hosted.probeHostedCloud()));
+    EXPECT_TRUE(hosted.canUpload());
+    EXPECT_EQ(changes.count(), 1);
+    backend->validateError = CloudError::hostedCloudUnreachable(URLError{});
+    EXPECT_FALSE(QCoro::waitFor(hosted.probeHostedCloud()));
+    EXPECT_FALSE(hosted.canUpload());
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(calls("validate").size(), 2u);
+    EXPECT_FALSE(logger.entries(QStringLiteral("Hosted cloud not ready")).empty());
+
     // Custom storage: only once configured.
     manager->setStorageMode(CloudStorageMode::custom);
     EXPECT_FALSE(manager->canUpload());

@@ -181,13 +181,14 @@ TEST(S3MultipartUploader, FailedCompleteAndAFailingAbortStillReportTheFirstError
 TEST(S3MultipartUploader, StopsAndAbortsWhenCancelled) {
     Fixture f;
     std::stop_source stop;
+    QObject scope; // the timer goes with the test
     f.peer.partFailures[1] = 1;
     f.uploader.setRetryUnit(std::chrono::milliseconds(200));
     // Cancel while the uploader waits to retry part 1.
     f.session.setHandler([&](const FakeURLSession::Exchange& e) {
         auto answer = f.peer.answer(e);
         if (e.request.httpMethod == "PUT")
-            QTimer::singleShot(20, [&] { stop.request_stop(); });
+            QTimer::singleShot(20, &scope, [&] { stop.request_stop(); });
         return answer;
     });
     auto result = f.upload(2 * MiB10, {}, CloudExpireTime::day1, stop.get_token());

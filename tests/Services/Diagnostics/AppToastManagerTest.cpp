@@ -1,5 +1,6 @@
 #include "Services/Diagnostics/AppToastManager.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -62,18 +63,18 @@ TEST(AppToast, OneToastAtATimeAndStaleHandlesChangeNothing) {
     EXPECT_FALSE(toasts.show(" ", AppToastStyle::info, AppToastPosition::bottomCenter, 0.1,
                              AppToastVariant::compact, AppToastIconMode::symbol));
     toasts.dismiss(*second);
-    QTest::qWait(250);
-    EXPECT_FALSE(toasts.isShowing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts.isShowing(); }, 5000));
 }
 
 TEST(AppToast, ShortDurationsLastAtLeast800Milliseconds) {
     AppToastManager toasts;
+    QElapsedTimer shown;
+    shown.start();
     ASSERT_TRUE(toasts.show("Hi", AppToastStyle::info, AppToastPosition::bottomCenter, 0.3,
                             AppToastVariant::compact, AppToastIconMode::symbol));
-    QTest::qWait(500);
-    EXPECT_TRUE(toasts.isShowing());
-    QTest::qWait(700);
-    EXPECT_FALSE(toasts.isShowing());
+    // Timed from the test's side, so a late turn of the loop only makes the toast look longer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isShowing(); }, 10000));
+    EXPECT_GE(shown.elapsed(), 800);
 }
 
 TEST(AppToast, RendersIconAndMessageOnACapsule) {

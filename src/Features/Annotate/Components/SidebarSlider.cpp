@@ -25,11 +25,15 @@ double SidebarSlider::value(int position, double minimum, double maximum) {
     return minimum + (maximum - minimum) * position / steps;
 }
 
+bool SidebarSlider::passWheelUnlessFocused(QWidget* control, QWheelEvent* event) {
+    if (control->hasFocus())
+        return false;
+    event->ignore();
+    return true;
+}
+
 void SidebarSlider::wheelEvent(QWheelEvent* event) {
-    if (!hasFocus()) {
-        // Up to the scroll area around the column.
-        event->ignore();
+    if (passWheelUnlessFocused(this, event))
         return;
-    }
     QSlider::wheelEvent(event);
 }

@@ -17,6 +17,10 @@ public:
     // The value at `position`.
     static double value(int position, double minimum, double maximum);
 
+    // The side columns' wheel rule: without the keyboard focus `control` ignores the wheel, which
+    // goes up to the scroll area around the column; true when it did so.
+    static bool passWheelUnlessFocused(QWidget* control, QWheelEvent* event);
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
 };

@@ -81,19 +81,17 @@ ExportSettings togglingLock(ExportSettings settings) {
     return settings;
 }
 
-int reductionPercentage(const ExportSettings& settings, QSizeF naturalSize) {
-    const double naturalArea = naturalSize.width() * naturalSize.height();
-    if (!(naturalArea > 0))
+int reductionPercentage(qint64 estimate, qint64 baseline) {
+    if (estimate < 1 || baseline < 1)
         return 0;
-    const QSizeF size = settings.exportSize(naturalSize);
-    return int(std::trunc((1 - size.width() * size.height() / naturalArea) * 100));
+    return int((baseline - estimate) * 100 / baseline); // whole bytes: no rounding error at 22 %
 }
 
-std::optional<int> shownReduction(const ExportSettings& settings, QSizeF naturalSize) {
+std::optional<int> shownReduction(const ExportSettings& settings, qint64 estimate, qint64 baseline) {
     if (settings.dimensionPreset == ExportDimensionPreset::custom ||
         settings.dimensionPreset == ExportDimensionPreset::original)
         return std::nullopt;
-    const int percent = reductionPercentage(settings, naturalSize);
+    const int percent = reductionPercentage(estimate, baseline);
     return percent >= 1 ? std::optional(percent) : std::nullopt;
 }
 

@@ -41,10 +41,12 @@ ExportSettings enteringWidth(ExportSettings settings, qint64 width, int minimumS
 ExportSettings enteringHeight(ExportSettings settings, qint64 height, int minimumSide);
 ExportSettings togglingLock(ExportSettings settings);
 
-// How much smaller the export is than the source, in whole percent (0 for an empty source).
-int reductionPercentage(const ExportSettings& settings, QSizeF naturalSize);
+// How much smaller the estimated file is than `baseline` (VideoEditorState::estimateBaseline), in
+// whole percent: the bytes the file takes, not the pixels it loses (a GIF at half its sides keeps
+// far more than a quarter of its bytes). 0 while either is unknown.
+int reductionPercentage(qint64 estimate, qint64 baseline);
 // The hint shows for a percent or ratio preset that saves at least 1 %.
-std::optional<int> shownReduction(const ExportSettings& settings, QSizeF naturalSize);
+std::optional<int> shownReduction(const ExportSettings& settings, qint64 estimate, qint64 baseline);
 
 // The background panel's canvas ratio, expressed as the export preset.
 std::optional<AspectRatioOption> selectedAspectRatioOption(ExportDimensionPreset preset);

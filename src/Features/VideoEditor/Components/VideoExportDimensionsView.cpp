@@ -1,5 +1,6 @@
 #include "VideoExportDimensionsView.h"
 
+#include "Features/Annotate/Components/SidebarComboBox.h"
 #include "Features/VideoEditor/VideoEditorExporter.h"
 #include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
@@ -58,7 +59,7 @@ VideoExportDimensionsView::VideoExportDimensionsView(VideoEditorState& state, in
 
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(10);
-    m_menu = new QComboBox(this);
+    m_menu = new SidebarComboBox(this);
     m_menu->setMinimumWidth(220);
     m_menu->setAccessibleName(L10n::Common::dimensions());
     for (ExportDimensionPreset preset : EnumCases<ExportDimensionPreset>::all)
@@ -143,7 +144,7 @@ VideoExportDimensionsView::VideoExportDimensionsView(VideoEditorState& state, in
     m_hint->setPalette(green);
     column->addWidget(m_hint);
     for (auto signal : {&VideoEditorState::exportSettingsChanged, &VideoEditorState::naturalSizeChanged,
-                        &VideoEditorState::backgroundChanged})
+                        &VideoEditorState::backgroundChanged, &VideoEditorState::estimatedFileSizeChanged})
         connect(&state, signal, this, &VideoExportDimensionsView::refresh);
     refresh();
 }
@@ -213,7 +214,11 @@ void VideoExportDimensionsView::refresh() {
     for (qsizetype i = 0; i < m_ratioButtons.size(); ++i)
         m_ratioButtons[i]->setLook(VideoInspectorChip::ratioLook(DimensionRules::ratioPresets[size_t(i)] ==
                                                                  settings.dimensionPreset));
-    const auto reduction = DimensionRules::shownReduction(settings, natural);
+    // Only an estimate of these choices tells how much they save.
+    const auto reduction = m_state.isEstimating()
+                               ? std::nullopt
+                               : DimensionRules::shownReduction(settings, m_state.estimatedFileSize(),
+                                                                m_state.estimateBaseline());
     m_hint->setVisible(reduction.has_value());
     if (reduction)
         m_hint->setText(L10n::VideoEditor::smallerFileSizeHint(*reduction));

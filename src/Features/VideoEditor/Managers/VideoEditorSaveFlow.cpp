@@ -46,11 +46,13 @@ void VideoEditorSaveFlow::attachBottomBar(VideoEditorBottomBar* bar) {
     if (!bar)
         return;
     QPointer<VideoEditorSaveFlow> self(this);
+    // The button shows only where an upload can work: never for the hosted cloud nobody runs.
     bar->setCloudEnvironment({[self] {
-                                  return self && self->m_services.isCloudConfigured() &&
+                                  return self && self->m_services.canUploadToCloud() &&
                                          self->m_services.isCloudUploadActionEnabled();
                               },
                               [self] { return self && self->isCloudStale(); }});
+    m_services.watchCloudReadiness(bar, [bar] { bar->refresh(); });
     connect(bar, &VideoEditorBottomBar::cloudUploadRequested, this, &VideoEditorSaveFlow::requestCloudUpload);
 }
 

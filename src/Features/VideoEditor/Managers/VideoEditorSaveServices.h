@@ -58,8 +58,15 @@ public:
         QString key;
     };
     virtual bool isCloudConfigured() = 0;
-    // Configured, and an upload can reach the storage (the offer after a save asks this).
+    // Configured, and an upload can reach the storage (the offer after a save and the bar's cloud
+    // button ask this).
     virtual bool canUploadToCloud() = 0;
+    // Calls `changed` while `context` lives whenever the answer of canUploadToCloud may have
+    // changed, and asks the storage again where that needs a probe.
+    virtual void watchCloudReadiness(QObject* context, std::function<void()> changed) {
+        (void)context;
+        (void)changed;
+    }
     virtual bool isCloudUploadActionEnabled() = 0;
     virtual QCoro::Task<std::expected<Upload, QString>> upload(QUrl file, std::optional<QString> existingKey,
                                                                std::stop_token stop) = 0;

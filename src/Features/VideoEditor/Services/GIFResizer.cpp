@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +65,82 @@ void logUndecodable(const QString& fileName, int count) {
         LogContext{{QStringLiteral("file"), fileName}, {QStringLiteral("frames"), QString::number(count)}});
 }
 
+// The canvas of a resize: each side cut to whole pixels; empty when it cannot be written.
+QSize canvasFor(QSizeF targetSize) {
+    const auto side = [](double length) {
+        return std::isfinite(length) ? int(std::clamp(std::trunc(length), 0.0, 65536.0)) : 0;
+    };
+    const QSize canvas(side(targetSize.width()), side(targetSize.height()));
+    return canvas.isEmpty() || canvas.width() > 65535 || canvas.height() > 65535 ? QSize() : canvas;
+}
+
 } // namespace
+
+std::optional<GIFSizeSample> GIFResizer::sample(const QUrl& sourceURL,
+                                                const std::function<bool()>& stillWanted) {
+    const QFileInfo file(sourceURL.toLocalFile());
+    auto sequence = GIFImageSequence::open(file.absoluteFilePath());
+    if (!sequence || sequence->frameCount() < 1)
+        return std::nullopt;
+    GIFSizeSample sample;
+    sample.fileSize = file.size();
+    sample.modified = file.lastModified().toMSecsSinceEpoch();
+    // Every frame is decoded to reach the sampled ones, since each is drawn over those before it.
+    const int announced = sequence->frameCount();
+    const int wanted = std::min(announced, estimateSamples);
+    while (auto frame = sequence->next()) {
+        if (stillWanted && !stillWanted())
+            return std::nullopt;
+        const qint64 next = qint64(sample.frames.size());
+        if (next < wanted && sample.frameCount == int((2 * next + 1) * announced / (2 * wanted)))
+            sample.frames.push_back(std::move(frame->image));
+        ++sample.frameCount;
+    }
+    if (sample.frames.empty())
+        return std::nullopt;
+    return sample;
+}
+
+std::optional<qint64> GIFResizer::estimateSize(const GIFSizeSample& sample, QSizeF targetSize) {
+    const QSize canvas = canvasFor(targetSize);
+    if (canvas.isEmpty() || sample.frames.empty())
+        return std::nullopt;
+    std::vector<QImage> drawn;
+    for (const QImage& frame : sample.frames)
+        drawn.push_back(drawnOnCanvas(frame, canvas));
+    auto builder = GIFPaletteBuilder::create(canvas);
+    if (!builder)
+        return std::nullopt;
+    for (const QImage& image : drawn)
+        if (!(*builder)->add(image))
+            return std::nullopt;
+    const auto palette = (*builder)->finish();
+    if (!palette)
+        return std::nullopt;
+    auto encoder = GIFFrameEncoder::createWithPalette(canvas, *palette);
+    if (!encoder)
+        return std::nullopt;
+    qint64 sampled = 0;
+    qsizetype table = 0;
+    for (const QImage& image : drawn) {
+        const auto encoded = (*encoder)->encodeSingleFrameGIF(image);
+        const auto frame = encoded ? StreamingGIFWriter::extractFrame(*encoded) : std::nullopt;
+        if (!frame)
+            return std::nullopt;
+        table = frame->colorTable.size();
+        // As the writer lays a frame out with the shared table: its control extension (8 bytes),
+        // its descriptor (10) and its image data.
+        sampled += 18 + frame->imageData.size();
+    }
+    // The header with the shared table and the loop block (13 + table + 19), and the trailer.
+    const qint64 fixed = 13 + table + 19 + 1;
+    return fixed + qint64(std::llround(double(sampled) / double(drawn.size()) * sample.frameCount));
+}
+
+std::optional<qint64> GIFResizer::estimateSize(const QUrl& sourceURL, QSizeF targetSize) {
+    const auto taken = sample(sourceURL);
+    return taken ? estimateSize(*taken, targetSize) : std::nullopt;
+}
 
 std::expected<void, GIFResizeError> GIFResizer::resizeSynchronously(const QUrl& sourceURL, QSizeF targetSize,
                                                                     const QUrl& outputURL,
@@ -79,11 +155,8 @@ std::expected<void, GIFResizeError> GIFResizer::resizeSynchronously(const QUrl& 
         return std::unexpected(failure(Kind::noFrames));
     const int loopCount = firstPass->loopCount();
 
-    const auto side = [](double length) {
-        return std::isfinite(length) ? int(std::clamp(std::trunc(length), 0.0, 65536.0)) : 0;
-    };
-    const QSize canvas(side(targetSize.width()), side(targetSize.height()));
-    if (canvas.isEmpty() || canvas.width() > 65535 || canvas.height() > 65535)
+    const QSize canvas = canvasFor(targetSize);
+    if (canvas.isEmpty())
         return std::unexpected(failure(Kind::cannotCreateDestination));
 
     const QFileInfo output(outputURL.toLocalFile());

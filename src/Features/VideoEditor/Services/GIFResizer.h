@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
 #include <expected>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // What the editor shows of a GIF.
 struct GIFMetadata {
@@ -17,6 +19,16 @@ struct GIFMetadata {
 
     QSizeF size() const { return QSizeF(width, height); }
     bool operator==(const GIFMetadata&) const = default;
+};
+
+// A few of a GIF's frames, spread evenly over it and composited as shown, at the file's size:
+// what the size estimate encodes, kept by the document so that a new size needs no second
+// decoding of the file.
+struct GIFSizeSample {
+    std::vector<QImage> frames;
+    int frameCount = 0; // the decodable frames, which the resize writes
+    qint64 fileSize = 0;
+    qint64 modified = 0; // the file's change time, ms since the epoch: another file, another sample
 };
 
 struct GIFResizeError {
@@ -55,4 +67,14 @@ public:
 
     // None when the file cannot be read as a GIF with a decodable first frame. Any thread.
     static std::optional<GIFMetadata> metadata(const QUrl& url);
+
+    static constexpr int estimateSamples = 8;
+    // None when the file cannot be read or `stillWanted` (asked between frames) turns false.
+    static std::optional<GIFSizeSample> sample(const QUrl& sourceURL,
+                                               const std::function<bool()>& stillWanted = {});
+    // The bytes a resize to `targetSize` writes, from the sample's frames drawn, given one palette
+    // and encoded as the resize does: the file is every frame whole at the new size, so it follows
+    // neither the source's bytes nor its area. None when the frames cannot be encoded. Any thread.
+    static std::optional<qint64> estimateSize(const GIFSizeSample& sample, QSizeF targetSize);
+    static std::optional<qint64> estimateSize(const QUrl& sourceURL, QSizeF targetSize);
 };

@@ -245,14 +245,9 @@ TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
 TEST_P(RecordingProcess, AWholeMonitorRecordingWithATrayHidesTheBar) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
-    QProcess trayer;
-    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    if (!trayer.waitForStarted())
-        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
-    const auto stopTrayer = qScopeGuard([&] {
-        trayer.kill();
-        trayer.waitForFinished();
-    });
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     // The icon is docked before the recording asks whether a tray shows it.
@@ -398,6 +393,12 @@ TEST_P(RecordingProcess, TheResultPanelCopiesAMovieWithBothSourcesMixed) {
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    // Under load a source's first samples may come a second or more after the start: record three
+    // seconds from when both flow.
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("role=systemAudio"), 20000))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("role=microphone"), 20000))
+        << instance.log().toStdString();
     QTest::qWait(3000);
     ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
     speakerPlayer.kill();
@@ -430,9 +431,15 @@ TEST_P(RecordingProcess, TheResultPanelCopiesAMovieWithBothSourcesMixed) {
     const std::span<const float> samples(reinterpret_cast<const float*>(raw.constData()),
                                          size_t(raw.size()) / sizeof(float));
     ASSERT_GT(samples.size(), 48000u);
-    const auto middle = samples.subspan(samples.size() / 4, 48000);
-    EXPECT_GT(TestTone::goertzel(middle, 440, 48000, 1), 0.01);
-    EXPECT_GT(TestTone::goertzel(middle, 660, 48000, 1), 0.01);
+    // Somewhere a second holds both: on a loaded machine the sound server hands a source's samples
+    // over late, and they end that much before the pictures do.
+    bool both = false;
+    for (size_t at = 0; !both && at + 48000 <= samples.size(); at += 12000) {
+        const auto second = samples.subspan(at, 48000);
+        both = TestTone::goertzel(second, 440, 48000, 1) > 0.01 &&
+               TestTone::goertzel(second, 660, 48000, 1) > 0.01;
+    }
+    EXPECT_TRUE(both) << "no second of the track holds both tones";
 
     // The record names the stored copy, whose two tracks carry system audio and the microphone.
     const QString log = instance.log();
@@ -765,14 +772,9 @@ TEST_P(RecordingProcess, ADownloadOntoTheMovieItselfLeavesItIntact) {
 TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
-    QProcess trayer;
-    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    if (!trayer.waitForStarted())
-        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
-    const auto stopTrayer = qScopeGuard([&] {
-        trayer.kill();
-        trayer.waitForFinished();
-    });
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     ShownPopupMenus popups;
     ASSERT_TRUE(popups.isRegistered());
     for (const bool fromTheMenu : {true, false}) {

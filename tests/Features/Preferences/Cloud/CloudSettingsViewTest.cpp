@@ -209,7 +209,7 @@ TEST_F(CloudSettingsViewTest, ReturnInThePasswordGateVerifiesAndTheRightPassword
         }
     });
     person.start(20);
-    QTimer::singleShot(10000, [&] {
+    QTimer::singleShot(10000, &view, [&] {
         if (auto* gate = view.findChild<QDialog*>(QStringLiteral("cloudPasswordGate")))
             gate->reject();
     });

@@ -3,16 +3,20 @@
 #include "Features/Annotate/Components/SidebarPillButton.h"
 #include "Features/VideoEditor/Components/VideoEditorGIFSettingsPanel.h"
 #include "Features/VideoEditor/Components/VideoExportAudioSection.h"
+#include "Features/VideoEditor/Components/VideoExportDimensionRules.h"
 #include "Features/VideoEditor/Components/VideoExportDimensionsView.h"
 #include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/Components/VideoInspectorCapsule.h"
 #include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Services/GIFResizer.h"
+#include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "support/WaitUntil.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -92,8 +96,14 @@ TEST_F(ExportPanelsTest, DimensionsWriteThroughTheMenuFieldsAndRatioRow) {
     choose(ExportDimensionPreset::percent50);
     EXPECT_EQ(state->exportSettings().dimensionPreset, ExportDimensionPreset::percent50);
     EXPECT_EQ(d->sizeBadge()->text(), QStringLiteral("960 × 540 (16:9)"));
-    EXPECT_FALSE(d->reductionHint()->isHidden());
-    EXPECT_EQ(d->reductionHint()->text(), QStringLiteral("~75% smaller file size"));
+    // The hint tells the estimate against the export at the movie's own size, once it is in: a
+    // quarter of the pixels is not three quarters fewer bytes.
+    ASSERT_TRUE(waitUntil([&] { return !d->reductionHint()->isHidden(); }));
+    const int saved =
+        VideoExportDimensionRules::reductionPercentage(state->estimatedFileSize(), state->estimateBaseline());
+    EXPECT_GT(saved, 20);
+    EXPECT_LT(saved, 75);
+    EXPECT_EQ(d->reductionHint()->text(), QStringLiteral("~%1% smaller file size").arg(saved));
     EXPECT_TRUE(d->widthField()->parentWidget()->isHidden()) << "custom fields only for Custom";
 
     // A ratio button sets the preset and leaves the custom size.
@@ -228,7 +238,8 @@ TEST_F(ExportPanelsTest, ADragWritesAtMostOnceAFrameAndEndsOnItsValue) {
 
 TEST_F(ExportPanelsTest, GIFPanelShowsFactsSizesAndItsMinimum) {
     Opened o;
-    auto gif = o.open(o.file(QStringLiteral("loop.gif"), QByteArray(250'000, 'g')));
+    const QUrl file = o.file(QStringLiteral("loop.gif"), Opened::paddedGIF(250'000));
+    auto gif = o.open(file);
     gif->setMediaFacts(MediaTime::fromSeconds(2.4), {1920, 1080}, {});
     gif->setGifFacts(24, 2.4);
     VideoEditorGIFSettingsPanel panel(*gif);
@@ -238,16 +249,25 @@ TEST_F(ExportPanelsTest, GIFPanelShowsFactsSizesAndItsMinimum) {
     for (VideoInspectorCapsule* b : panel.infoBadges())
         badges << b->text();
     EXPECT_EQ(badges, (QStringList{"1920 × 1080", "24 frames", "2.4s"}));
-    EXPECT_EQ(panel.currentSizeLabel()->text(), QStringLiteral("250 KB"));
+    EXPECT_EQ(panel.currentSizeLabel()->text(), QStringLiteral("251 KB"));
     gif->recalculateEstimatedFileSize();
     ASSERT_TRUE(waitUntil([&] { return gif->estimatedFileSize() > 0; }));
     EXPECT_TRUE(panel.estimatedSizeLabel()->isHidden()) << "no estimate for the original size";
     ExportSettings s = gif->exportSettings();
     s.dimensionPreset = ExportDimensionPreset::percent50;
     gif->updateExportSettings(s);
-    ASSERT_TRUE(waitUntil([&] { return gif->estimatedFileSize() == 62'500; }));
+    // What the resize would write, not the file's bytes by the share of pixels kept (62 500).
+    const auto written = GIFResizer::estimateSize(file, {960, 540});
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(waitUntil([&] { return gif->estimatedFileSize() == std::max<qint64>(*written, 1024); }));
     EXPECT_FALSE(panel.estimatedSizeLabel()->isHidden());
-    EXPECT_EQ(panel.estimatedSizeLabel()->text(), QStringLiteral("~63 KB"));
+    EXPECT_EQ(panel.estimatedSizeLabel()->text(),
+              QStringLiteral("~") + ByteCountFormatter::string(gif->estimatedFileSize()));
+    EXPECT_EQ(gif->estimateBaseline(), QFileInfo(file.toLocalFile()).size());
+    const int saved =
+        VideoExportDimensionRules::reductionPercentage(gif->estimatedFileSize(), gif->estimateBaseline());
+    EXPECT_EQ(panel.dimensionsView()->reductionHint()->text(),
+              QStringLiteral("~%1% smaller file size").arg(saved));
     s.dimensionPreset = ExportDimensionPreset::custom;
     gif->updateExportSettings(s);
     QLineEdit* width = panel.dimensionsView()->widthField();

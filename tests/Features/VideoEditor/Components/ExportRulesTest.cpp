@@ -123,26 +123,27 @@ TEST(ExportDimensionRules, CustomSeedsFromTheSourceAndRatioButtonsDoNot) {
     EXPECT_EQ(Dim::togglingLock(s).aspectRatioLocked, !s.aspectRatioLocked);
 }
 
-TEST(ExportDimensionRules, ReductionHintShowsForSmallerPresetsOnly) {
+TEST(ExportDimensionRules, ReductionHintTellsTheBytesSavedForSmallerPresetsOnly) {
+    // The figure is the estimate's against the baseline, whatever share of the pixels the preset
+    // keeps: a GIF at half its sides that keeps 78 % of its bytes reads 22, not 75.
     struct Case {
         P preset;
-        int percent;
+        qint64 estimate, baseline;
         std::optional<int> hint;
     } cases[] = {
-        {P::percent90, 18, 18}, {P::percent80, 36, 36}, {P::percent50, 75, 75}, {P::percent20, 96, 96},
-        {P::ratio1x1, 43, 43},  {P::ratio4x3, 25, 25},  {P::ratio3x2, 15, 15},  {P::ratio16x9, 0, {}},
-        {P::ratio9x16, 0, {}},  {P::original, 0, {}},
+        {P::percent50, 780'000, 1'000'000, 22}, {P::percent50, 250'000, 1'000'000, 75},
+        {P::ratio1x1, 999'000, 1'000'000, {}},  {P::percent20, 1'200'000, 1'000'000, {}},
+        {P::percent50, 0, 1'000'000, {}},       {P::percent50, 500'000, 0, {}},
+        {P::original, 250'000, 1'000'000, {}},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Dim::reductionPercentage(withPreset(c.preset), hd), c.percent)
-            << toRaw(c.preset).toStdString();
-        EXPECT_EQ(Dim::shownReduction(withPreset(c.preset), hd), c.hint) << toRaw(c.preset).toStdString();
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(Dim::shownReduction(withPreset(c.preset), c.estimate, c.baseline), c.hint)
+            << toRaw(c.preset).toStdString() << " " << c.estimate;
+    EXPECT_EQ(Dim::reductionPercentage(1'200'000, 1'000'000), -20);
     ExportSettings small = withPreset(P::custom);
     small.customWidth = 100;
     small.customHeight = 100;
-    EXPECT_FALSE(Dim::shownReduction(small, hd)) << "never for custom";
-    EXPECT_FALSE(Dim::shownReduction(withPreset(P::percent50), {0, 0}));
+    EXPECT_FALSE(Dim::shownReduction(small, 250'000, 1'000'000)) << "never for custom";
 }
 
 TEST(ExportDimensionRules, BackgroundRatiosWriteThePreset) {

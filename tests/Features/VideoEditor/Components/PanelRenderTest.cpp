@@ -63,7 +63,7 @@ TEST(PanelRender, ExportAndGIFPanelsWithEachTabOpen) {
             if (tab >= 0)
                 panel.toggleTab(tab);
         }
-        auto gif = opened.open(opened.file(QStringLiteral("loop.gif"), QByteArray(250'000, 'g')));
+        auto gif = opened.open(opened.file(QStringLiteral("loop.gif"), Opened::paddedGIF(250'000)));
         gif->setMediaFacts(MediaTime::fromSeconds(2.4), {640, 480}, {});
         gif->setGifFacts(24, 2.4);
         ExportSettings g = gif->exportSettings();

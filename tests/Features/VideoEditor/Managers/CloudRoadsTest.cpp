@@ -135,6 +135,23 @@ TEST_F(CloudRoadsTest, BottomBarUploadsTheSavedFileAsksToSaveEditsFirstAndOverwr
     ASSERT_TRUE(waitUntil([&] { return f.closes == 1; }));
 }
 
+TEST_F(CloudRoadsTest, TheBarsCloudButtonShowsOnlyWhileAnUploadCanWork) {
+    // The hosted cloud counts as configured; until it answers, the bar offers no upload.
+    f.services.cloudReachable = false;
+    openTrimmed(card);
+    f.state->markAsSaved();
+    VideoEditorBottomBar bar(*f.state, QStringLiteral("Convert"), &f.window);
+    f.flow->attachBottomBar(&bar);
+    EXPECT_FALSE(bar.shouldShowCloudButton());
+    EXPECT_TRUE(bar.cloudButton()->isHidden());
+    bar.requestCloudUpload();
+    EXPECT_TRUE(f.services.scripted.titles().isEmpty()) << "a request the bar cannot serve does nothing";
+    f.services.setCloudReachable(true);
+    EXPECT_FALSE(bar.cloudButton()->isHidden()) << "the button comes once the storage answers";
+    f.services.setCloudReachable(false);
+    EXPECT_TRUE(bar.cloudButton()->isHidden());
+}
+
 TEST_F(CloudRoadsTest, BottomBarFailureShowsTheErrorAndKeepsTheLinkAndTheWindow) {
     openTrimmed(card);
     f.state->markAsSaved();

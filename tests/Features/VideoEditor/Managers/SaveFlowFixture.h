@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -130,6 +131,17 @@ public:
     bool isCloudStale(const QUuid& id) override { return staleCards.contains(id); }
     bool isCloudConfigured() override { return cloudConfigured; }
     bool canUploadToCloud() override { return cloudConfigured && cloudReachable; }
+    void watchCloudReadiness(QObject* context, std::function<void()> changed) override {
+        readinessWatchers.emplace_back(context, std::move(changed));
+    }
+    // The storage's readiness changes: the watchers still alive hear it.
+    void setCloudReachable(bool reachable) {
+        cloudReachable = reachable;
+        for (auto& [context, changed] : readinessWatchers)
+            if (context)
+                changed();
+    }
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> readinessWatchers;
     bool isCloudUploadActionEnabled() override { return uploadActionEnabled; }
     QCoro::Task<std::expected<Upload, QString>> upload(QUrl file, std::optional<QString> key,
                                                        std::stop_token) override {

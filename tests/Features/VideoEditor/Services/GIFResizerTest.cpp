@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -307,6 +308,40 @@ TEST_F(GIFResizerTest, TheTaskWorksOffTheCallersThreadAndReportsOnIt) {
     EXPECT_TRUE(everyReportOnMain);
     EXPECT_EQ(progress.size(), 5u);
     EXPECT_EQ(progress.back(), 1.0);
+}
+
+TEST_F(GIFResizerTest, TheSizeEstimateFollowsWhatTheResizeWrites) {
+    // 60 frames of moving content that ffmpeg stores as changed rectangles; the resize writes each
+    // frame whole, so half the sides keeps far more than a quarter of the bytes.
+    const QString moving = dir.filePath(QStringLiteral("moving.gif"));
+    if (!makeGIF(moving, QStringLiteral("testsrc2=size=320x240:rate=15:duration=4"), {}))
+        ZR_SKIP_WITHOUT_PEER("ffmpeg cannot make the test GIF");
+    const qint64 original = QFileInfo(moving).size();
+    for (const QSizeF size : {QSizeF(160, 120), QSizeF(256, 192), QSizeF(240, 240), QSizeF(320, 240)}) {
+        const QString output = dir.filePath(QStringLiteral("estimated.gif"));
+        std::expected<void, GIFResizeError> result;
+        resize(moving, size, output, &result);
+        ASSERT_TRUE(result);
+        const qint64 written = QFileInfo(output).size();
+        const auto estimate = GIFResizer::estimateSize(url(moving), size);
+        ASSERT_TRUE(estimate);
+        EXPECT_NEAR(double(*estimate), double(written), 0.1 * double(written))
+            << size.width() << "x" << size.height() << " from " << original;
+    }
+    // The old rule, the source's bytes by the area kept, is far off.
+    const auto half = GIFResizer::estimateSize(url(moving), QSizeF(160, 120));
+    ASSERT_TRUE(half);
+    EXPECT_GT(double(*half), 1.5 * double(original) / 4);
+
+    // One sample serves every size: the same figures without decoding the file again.
+    const auto taken = GIFResizer::sample(url(moving));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->frames.size(), size_t(GIFResizer::estimateSamples));
+    EXPECT_EQ(taken->frameCount, 60);
+    EXPECT_EQ(GIFResizer::estimateSize(*taken, QSizeF(160, 120)), half);
+    EXPECT_FALSE(GIFResizer::sample(url(moving), [] { return false; })) << "a sample no longer wanted ends";
+    EXPECT_FALSE(GIFResizer::estimateSize(url(dir.filePath(QStringLiteral("missing.gif"))), QSizeF(10, 10)));
+    EXPECT_FALSE(GIFResizer::estimateSize(url(moving), QSizeF(0, 10)));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Features/Annotate/Models/SystemColors.h"
 
 #include <QImage>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -26,6 +27,31 @@ QImage firstFrame(const QString& movie, const QString& png) {
 bool near(QColor a, QColor b, int tolerance = 40) {
     return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
            std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+// Whether a mapped override-redirect window (a popup: a menu's list, a tooltip) covers `p`.
+bool popupCovers(QPoint p) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool covered = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && !covered; ++i) {
+                auto* attributes =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+                auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+                covered = attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                          attributes->override_redirect &&
+                          QRect(geometry->x, geometry->y, geometry->width, geometry->height).contains(p);
+                std::free(attributes);
+                std::free(geometry);
+            }
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return covered;
 }
 
 // An editor on a 640 × 360 blue movie, its facts loaded, with the keys; the saves replace `movie`.
@@ -118,6 +144,54 @@ TEST_P(ExportPanelsRoads, HalfSizePresetHalvesTheSavedMovie) {
     EXPECT_TRUE(replaceOriginal(editor, {320, 180}))
         << "size " << probedSize(movie).width() << "x" << probedSize(movie).height() << "\n"
         << logText(home).toStdString();
+}
+
+// The wheel over the size menu passes it by while the menu has no focus, and changes the size
+// only once a click gave the menu the focus.
+TEST_P(ExportPanelsRoads, TheWheelOverTheSizeMenuChangesNothingUnlessTheMenuHasTheFocus) {
+    const QString editor = openEditor();
+    ASSERT_FALSE(editor.isEmpty());
+    // The hosted cloud at its default address has no service: the bar offers no upload.
+    if (awaitShown(QStringLiteral("Convert"))) {
+        EXPECT_FALSE(shown(QStringLiteral("Upload to Cloud"))) << "a cloud button for a cloud nobody runs";
+    }
+    const QString wide = QStringLiteral("640 × 360 (16:9)");
+    const auto tab = awaitShown(QStringLiteral("Dimensions"), wide);
+    ASSERT_TRUE(tab) << logText(home).toStdString();
+    clickAt(tab->center());
+    const QString original = QStringLiteral("Original (640×360)");
+    const auto menu = awaitShown(original, {}, ATSPI_ROLE_COMBO_BOX);
+    ASSERT_TRUE(menu) << "the tab shows no size menu";
+    const auto wheelOver = [](QPoint p, int notches) {
+        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        for (int notch = 0; notch < notches; ++notch)
+            xdotool({"click", "5"});
+    };
+
+    wheelOver(menu->center(), 3);
+    // The tab closed by a click after the notches: the notches were handled before it.
+    clickAt(tab->center());
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return !shown(original, {}, ATSPI_ROLE_COMBO_BOX); }, 15000))
+        << "the tab did not close; the summary reads "
+        << (shown(QStringLiteral("Dimensions"), QStringLiteral("360 × 360 (1:1)")) ? "1:1" : "?");
+    EXPECT_TRUE(shown(QStringLiteral("Dimensions"), wide)) << "the wheel changed the size";
+
+    // A click gives the menu the focus (Escape closes its list); the wheel then steps its choice.
+    clickAt(tab->center());
+    ASSERT_TRUE(awaitShown(original, {}, ATSPI_ROLE_COMBO_BOX));
+    clickAt(menu->center());
+    const auto item = awaitShown(QStringLiteral("1:1 (360×360)"));
+    ASSERT_TRUE(item && waitWhileRunning(
+                            app, [&] { return popupCovers(item->center()); }, 15000))
+        << "the menu's list did not open";
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return !popupCovers(item->center()); }, 15000))
+        << "Escape left the list open";
+    wheelOver(menu->center(), 1);
+    EXPECT_TRUE(awaitShown(QStringLiteral("Dimensions"), QStringLiteral("360 × 360 (1:1)")))
+        << "the focused menu did not take the wheel";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, ExportPanelsRoads, ::testing::Bool(),

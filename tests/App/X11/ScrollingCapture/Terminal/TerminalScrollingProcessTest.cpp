@@ -31,13 +31,13 @@ QImage grab(const QRect& r) {
 // The client area of the mapped window of exactly this title, in root coordinates.
 QRect clientArea(const QString& title) {
     const QString id =
-        toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
+        run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
             .section(u'\n', 0, 0)
             .trimmed();
     if (id.isEmpty())
         return {};
     QRect area;
-    for (const QString& line : toolOutput(QStringLiteral("xwininfo"), {"-id", id}).split(u'\n')) {
+    for (const QString& line : run(QStringLiteral("xwininfo"), {"-id", id}).split(u'\n')) {
         const int value = line.section(u':', 1).trimmed().toInt();
         if (line.contains(QLatin1String("Absolute upper-left X")))
             area.moveLeft(value);
@@ -167,9 +167,9 @@ constexpr const char* kCampaigns = R"({"campaigns": [{"id": "scrolling-test", "i
 QStringList windowsOver(qint64 pid, const QRect& area) {
     QStringList ids;
     for (const QString& id :
-         toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
+         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
              .split(u'\n', Qt::SkipEmptyParts)) {
-        const QString title = toolOutput(QStringLiteral("xdotool"), {"getwindowname", id}).trimmed();
+        const QString title = run(QStringLiteral("xdotool"), {"getwindowname", id}).trimmed();
         if (title.startsWith(QLatin1String("scrolling-capture.")) ||
             title.startsWith(QLatin1String("Recording region")))
             continue; // the session's own chrome and border
@@ -199,8 +199,8 @@ struct Session : ScrollingInstance {
                waitServing(
                    app,
                    [] {
-                       return !toolOutput(QStringLiteral("xdotool"),
-                                          {"search", "--onlyvisible", "--name", "^What's New"})
+                       return !run(QStringLiteral("xdotool"),
+                                   {"search", "--onlyvisible", "--name", "^What's New"})
                                    .trimmed()
                                    .isEmpty();
                    },
@@ -282,13 +282,6 @@ struct Session : ScrollingInstance {
 
 class TerminalScrollingProcess : public ::testing::TestWithParam<std::tuple<bool, Scene>> {
 protected:
-    void SetUp() override {
-        // Under a compositing manager the pin's window is at times mapped on the screen while the
-        // toolkit holds it hidden, so the session neither sees nor hides it (about one run in four
-        // on a loaded machine): a fault of the pin's window, open.
-        if (composited() && scene() == Scene::underOurWindows)
-            GTEST_SKIP() << "the pin's window can be mapped behind the toolkit's back under xcompmgr";
-    }
     bool composited() const { return std::get<0>(GetParam()); }
     Scene scene() const { return std::get<1>(GetParam()); }
 };
@@ -310,16 +303,11 @@ void expectEveryLineOnce(const QImage& tall, const QImage& reference, int pitch,
     }
 }
 
-// What the session said of itself: no blame on the pace, commits that took a frame without waiting
-// for one to settle, and our other windows hidden for it and shown again after.
-void expectACleanSession(Session& s, Scene scene, bool byWheel) {
+// What the session said of itself: no blame on the pace, and our other windows hidden for it and
+// shown again after. (What a frame costs is the scrolling benchmarks' to say.)
+void expectACleanSession(Session& s, Scene scene) {
     const QString log = s.log();
     EXPECT_FALSE(log.contains(QStringLiteral("message=You're scrolling too fast"))) << log.toStdString();
-    const QString metrics = log.mid(log.lastIndexOf(QStringLiteral("Scrolling capture session metrics {")));
-    if (byWheel) {
-        const int captureMs = metrics.section(QStringLiteral("captureAvgMs="), 1).section(u',', 0, 0).toInt();
-        EXPECT_LE(captureMs, 100) << metrics.left(2000).toStdString();
-    }
     if (scene != Scene::underOurWindows)
         return;
     EXPECT_TRUE(waitServing(
@@ -358,7 +346,7 @@ TEST_P(TerminalScrollingProcess, WheelClicksCaptureEveryLineOnce) {
         QTest::qWait(400); // the next click a person makes
     }
     expectEveryLineOnce(s.copy(), reference, terminal.rowHeight(), s);
-    expectACleanSession(s, scene(), true);
+    expectACleanSession(s, scene());
 }
 
 // The pill scrolls the terminal to its last line and halts there; Copy gives all 500 lines.
@@ -378,7 +366,7 @@ TEST_P(TerminalScrollingProcess, AutoscrollCapturesEveryLineOnce) {
     EXPECT_TRUE(s.log().contains(QStringLiteral("message=You've reached the bottom of this page")))
         << s.log().toStdString();
     expectEveryLineOnce(s.copy(), reference, terminal.rowHeight(), s);
-    expectACleanSession(s, scene(), false);
+    expectACleanSession(s, scene());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, TerminalScrollingProcess,

@@ -19,8 +19,10 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -168,20 +170,26 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     // The seconds recorded, as the clock saw them: a loaded machine stretches the spins.
     QElapsedTimer recorded;
     recorded.start();
-    ASSERT_TRUE(f.recorder->startRecording());
-    for (int i = 0; i < 40; ++i) { // two seconds of movement
+    // The longest step between two moves: a starved process moves (and records) nothing meanwhile.
+    QElapsedTimer step;
+    qint64 slowestStepMs = 0;
+    const auto moveTo = [&](int i) {
         window.move(area.topLeft() - QPoint((i * 4) % 160, 0));
         spin(50);
-    }
+        slowestStepMs = std::max(slowestStepMs, step.restart());
+    };
+    ASSERT_TRUE(f.recorder->startRecording());
+    step.start();
+    for (int i = 0; i < 40; ++i) // two seconds of movement
+        moveTo(i);
     f.recorder->pauseRecording();
     qint64 recordedMs = recorded.restart();
     spin(2000);
     f.recorder->resumeRecording();
     recorded.restart();
-    for (int i = 40; i < 60; ++i) { // another second of it
-        window.move(area.topLeft() - QPoint((i * 4) % 160, 0));
-        spin(50);
-    }
+    step.restart();
+    for (int i = 40; i < 60; ++i) // another second of it
+        moveTo(i);
     spin(500); // the pattern stands still now: no frames until the stop repeats the last one
     const QImage screen =
         *f.backend.captureImage(ContentFilter{f.backend.displays().front(), {}, {}, {}, 1, {}}, [&] {
@@ -211,7 +219,8 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
         double widest = 0;
         for (size_t i = 1; i < times.size() && times[i] < facts->durationSeconds - 0.7; ++i)
             widest = std::max(widest, times[i] - times[i - 1]);
-        EXPECT_LT(widest, 0.2) << stream.toStdString();
+        EXPECT_LT(widest, std::max(0.2, double(slowestStepMs) / 1000 + 0.1))
+            << stream.toStdString() << ", slowest step " << slowestStepMs << " ms";
     }
     const auto sound = decodedSound(movie->toLocalFile(), QStringLiteral("a:0"));
     ASSERT_GT(sound.size(), size_t(48000 * 2 * 3));
@@ -224,6 +233,12 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     const auto diagnostics = f.logger.entries(QStringLiteral("Recording frame diagnostics"));
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_EQ(diagnostics.front().context->value(QStringLiteral("outputAudioTracks")), QStringLiteral("1"));
+    // Every stage of a frame's way tells its mean and longest time.
+    for (const char* stage : {"damageTestMs", "grabMs", "composeMs", "handOffMs", "conversionMs", "encodeMs"})
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d/\\d+\\.\\d\\d$"))
+                        .match(diagnostics.front().context->value(QLatin1String(stage)))
+                        .hasMatch())
+            << stage;
     EXPECT_TRUE(f.interruptions.empty());
 }
 

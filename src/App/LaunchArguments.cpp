@@ -16,6 +16,10 @@ void logIgnored(const QList<LaunchRequest::IgnoredArgument>& arguments) {
         if (ignored.reason == Reason::unknownDockAction)
             logWarning(DiagnosticLogCategory::action, QStringLiteral("Ignored unknown Dock menu action"),
                        LogContext{{QStringLiteral("action"), ignored.value}});
+        else if (ignored.reason == Reason::undecodableName)
+            logWarning(DiagnosticLogCategory::action,
+                       QStringLiteral("Refused to open a file whose name is not UTF-8"),
+                       LogContext{{QStringLiteral("name"), ignored.value}});
         else if (ignored.reason == Reason::malformedUrl)
             logWarning(DiagnosticLogCategory::action,
                        QStringLiteral("Ignored launch URL that does not parse"),

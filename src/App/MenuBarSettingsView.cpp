@@ -5,6 +5,7 @@
 #include "MenuBarItemRow.h"
 
 #include "Features/Preferences/Components/SettingsForm.h"
+#include "Platform/Foundation/LocalFileName.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesMenuBar.h"
@@ -410,7 +411,7 @@ bool MenuBarSettingsView::eventFilter(QObject* watched, QEvent* event) {
         drop->acceptProposedAction();
         // The first file only; anything but a local PNG is refused.
         const QUrl first = urls.first();
-        const QString path = first.isLocalFile() ? first.toLocalFile() : QString();
+        const QString path = LocalFileName::fromUrl(first).value_or(QString());
         QMetaObject::invokeMethod(
             this,
             [this, path] {

@@ -308,11 +308,24 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         waitForProcessExit(static_cast<pid_t>(*previous), 10000);
 
     // A running instance takes this launch's request; this process then has nothing left to do.
-    QStringList arguments;
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QByteArray(argv[i]);
     const LaunchRequest::ParsedArguments parsed =
-        LaunchRequest::parseArguments(arguments, QDir::currentPath());
+        LaunchRequest::parseProcessArguments(arguments, QDir::currentPath());
+    bool refusedName = false;
+    for (const LaunchRequest::IgnoredArgument& ignored : parsed.ignored) {
+        if (ignored.reason != LaunchRequest::IgnoredArgument::Reason::undecodableName)
+            continue;
+        std::fprintf(stderr,
+                     "zurivedizoduvu: %s was not opened: its name is not valid UTF-8, which this "
+                     "application cannot keep; rename it to open it\n",
+                     ignored.value.toUtf8().constData());
+        refusedName = true;
+    }
+    // A launch that asked only for such files asks for nothing else (not even a reopen).
+    if (refusedName && parsed.request.isReopen())
+        return 1;
     const LaunchRequest& request = parsed.request;
     const QString socketPath = LaunchForwarding::defaultSocketPath();
     // The election comes before any heavy start-up: the lock beside the socket decides which launch

@@ -233,6 +233,17 @@ TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
               (QList<Ignored>{{Ignored::Reason::malformedUrl, "zurivedizoduvu://capture]/area"}}));
     EXPECT_EQ(broken.request.urls, QList<QUrl>{QUrl("zurivedizoduvu://history")});
     EXPECT_EQ(LaunchRequest::decode(broken.request.encode()), broken.request);
+    // A file name that is not UTF-8, as the process's bytes or as a file URL, is refused rather
+    // than turned into another name (U+FFFD in its place could name another file); a valid one
+    // beside it still opens.
+    const auto undecodable = LaunchRequest::parseProcessArguments(
+        QList<QByteArray>{"/tmp/shot\xff.png", "file:///tmp/clip%C3%28.mov", "/tmp/caf\xc3\xa9.png",
+                          "file:///tmp/%C3%A9t%C3%A9.png"},
+        home.path());
+    EXPECT_EQ(undecodable.request.files, (QStringList{"/tmp/caf\u00e9.png", "/tmp/\u00e9t\u00e9.png"}));
+    EXPECT_EQ(undecodable.ignored,
+              (QList<Ignored>{{Ignored::Reason::undecodableName, "/tmp/clip\\xc3(.mov"},
+                              {Ignored::Reason::undecodableName, "/tmp/shot\\xff.png"}}));
     EXPECT_EQ(log.entries("Ignored unknown Dock menu action").size(), 1u);
     EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
     EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":["nope"]})"));

@@ -1,5 +1,7 @@
 #include "App/Launch/LaunchRequest.h"
 
+#include "Platform/Foundation/LocalFileName.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -59,7 +61,11 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
         }
         const QUrl asUrl(arg);
         if (asUrl.isLocalFile()) {
-            request.files.append(QDir::cleanPath(asUrl.toLocalFile()));
+            if (const auto path = LocalFileName::fromUrl(asUrl))
+                request.files.append(QDir::cleanPath(*path));
+            else
+                parsed.ignored.append({IgnoredArgument::Reason::undecodableName,
+                                       LocalFileName::shown(LocalFileName::bytesOf(asUrl))});
             continue;
         }
         const QString path = localPath(workingDirectory, arg);
@@ -70,6 +76,21 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
         }
         request.files.append(path);
     }
+    return parsed;
+}
+
+LaunchRequest::ParsedArguments LaunchRequest::parseProcessArguments(const QList<QByteArray>& arguments,
+                                                                    const QString& workingDirectory) {
+    QStringList texts;
+    QList<IgnoredArgument> undecodable;
+    for (const QByteArray& argument : arguments) {
+        if (LocalFileName::isUtf8(argument))
+            texts.append(QString::fromUtf8(argument));
+        else
+            undecodable.append({IgnoredArgument::Reason::undecodableName, LocalFileName::shown(argument)});
+    }
+    ParsedArguments parsed = parseArguments(texts, workingDirectory);
+    parsed.ignored += undecodable;
     return parsed;
 }
 

@@ -25,8 +25,10 @@ struct LaunchRequest {
 
     // An argument that `parseArguments` left out, and why.
     struct IgnoredArgument {
-        enum class Reason { unknownDockAction, otherScheme, malformedUrl } reason;
-        QString value; // the Dock menu entry's name, the URL's scheme, or the URL that does not parse
+        enum class Reason { unknownDockAction, otherScheme, malformedUrl, undecodableName } reason;
+        // The Dock menu entry's name, the URL's scheme, the URL that does not parse, or a file name
+        // that is not UTF-8 (its other bytes as \xNN).
+        QString value;
         bool operator==(const IgnoredArgument&) const = default;
     };
     struct ParsedArguments;
@@ -36,6 +38,11 @@ struct LaunchRequest {
     // left out and listed, so one bad argument does not spoil the rest of the request. Logs nothing,
     // so the forwarding launcher can run it before any log is open.
     static ParsedArguments parseArguments(const QStringList& arguments, const QString& workingDirectory);
+    // The same of the process's own arguments as bytes. A file name that is not UTF-8 cannot be
+    // held as a path here (it would come back as another name, maybe another file's): it is left
+    // out and listed, and nothing is opened in its place.
+    static ParsedArguments parseProcessArguments(const QList<QByteArray>& arguments,
+                                                 const QString& workingDirectory);
 
     QByteArray encode() const;
     // Rejects anything that is not a well-formed request of our own: other schemes, relative

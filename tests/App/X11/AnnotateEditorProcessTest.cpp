@@ -49,6 +49,9 @@ bool releaseDecode(const QString& fifo) {
 
 } // namespace
 
+#include <cstdio>
+#include <fcntl.h>
+
 // A capture's card opens one editor; a rectangle drawn and Ctrl+S: the window goes before the file
 // is rewritten, the file is the export of the stored session, and the card shows the edit. Escape
 // on a changed editor asks; Cancel keeps it, Don't Save leaves the file alone; the close button of
@@ -261,6 +264,53 @@ TEST_P(EditorProcess, NothingAskedAndBadInputsRefused) {
     }
     EXPECT_EQ(readTestFile(home.filePath(QStringLiteral("corrupt.png"))),
               QByteArray("\x89PNG\r\n\x1a\ngarbage", 15));
+}
+
+// A file whose name is not UTF-8 cannot be held as a path: decoded, "shot\xff.png" becomes
+// "shot\uFFFD.png", which here is another file. The launch refuses it and says so, opens neither,
+// and a valid file beside it on the same command line still opens; both files stay as they were.
+TEST_P(EditorProcess, NameThatIsNotUtf8IsRefusedAndItsTwinLeftAlone) {
+    writeDefaults();
+    const QByteArray raw = QFile::encodeName(home.path()) + "/shot\xff.png";
+    const QString source = writePng(QStringLiteral("source.png"), {200, 100}, Qt::red);
+    ASSERT_EQ(::rename(QFile::encodeName(source).constData(), raw.constData()), 0);
+    const QString twin = writePng(QStringLiteral("shot\uFFFD.png"), {120, 90}, Qt::blue);
+    const QString other = writePng(QStringLiteral("other.png"), {300, 200}, Qt::green);
+    const auto bytesAt = [](const QByteArray& path) {
+        QFile file;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return QByteArray();
+        return file.readAll();
+    };
+    const QByteArray rawBytes = bytesAt(raw), twinBytes = bytesAt(QFile::encodeName(twin));
+    ASSERT_FALSE(rawBytes.isEmpty());
+    ASSERT_TRUE(start());
+    // The name's bytes as they are: QProcess would encode a QString argument.
+    const auto launch = [&](const QStringList& more) {
+        QProcess p;
+        p.setProcessEnvironment(environmentFor(home, true));
+        p.start(QStringLiteral("sh"),
+                QStringList{"-c", "d=$1; shift; exec \"$0\" \"$d$(printf 'shot\\377.png')\" \"$@\"",
+                            executable(), home.path() + u'/'} +
+                    more);
+        p.waitForFinished(20000);
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const auto [alone, aloneError] = launch({});
+    EXPECT_EQ(alone, 1) << "a launch of only such a file asks for nothing, not even a reopen";
+    EXPECT_TRUE(
+        aloneError.contains(QStringLiteral("shot\\xff.png was not opened: its name is not valid UTF-8")))
+        << aloneError.toStdString();
+    const auto [mixed, mixedError] = launch({other});
+    EXPECT_EQ(mixed, 0);
+    EXPECT_TRUE(mixedError.contains(QStringLiteral("shot\\xff.png was not opened")))
+        << mixedError.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("other.png")).size() == 1; }, 10000))
+        << logText(home).toStdString();
+    EXPECT_TRUE(visibleWindows(QStringLiteral("shot")).isEmpty());
+    EXPECT_EQ(bytesAt(raw), rawBytes);
+    EXPECT_EQ(bytesAt(QFile::encodeName(twin)), twinBytes);
 }
 
 // A large 16-bit interlaced PNG shows its preview first and then the whole picture; a rectangle

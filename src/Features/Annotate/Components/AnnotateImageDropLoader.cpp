@@ -1,5 +1,6 @@
 #include "Features/Annotate/Components/AnnotateImageDropLoader.h"
 
+#include "Platform/Foundation/LocalFileName.h"
 #include "Services/FileAccess/WebPEncoderService.h"
 
 #include <QBuffer>
@@ -27,7 +28,7 @@ namespace {
 std::optional<QUrl> firstImageFile(const QMimeData& mime) {
     const QMimeDatabase types;
     for (const QUrl& url : mime.urls()) {
-        if (!url.isLocalFile())
+        if (!LocalFileName::fromUrl(url)) // another file's name, once decoded, when it is not UTF-8
             continue;
         if (types.mimeTypeForFile(url.toLocalFile()).name().startsWith(QLatin1String("image/")))
             return url;

@@ -1,5 +1,6 @@
 #include "VideoEditorEmptyStateView.h"
 
+#include "Platform/Foundation/LocalFileName.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -181,6 +182,15 @@ void VideoEditorEmptyStateView::browseForVideo() {
 bool VideoEditorEmptyStateView::validateAndLoad(const QUrl& url, const std::optional<QUrl>& originalURL) {
     const QFileInfo info(url.toLocalFile());
     const LogContext name{{QStringLiteral("fileName"), fileName(url)}};
+    // Decoded, such a name is another one, which may be another file's.
+    if (url.isLocalFile() && !LocalFileName::fromUrl(url)) {
+        logWarning(
+            DiagnosticLogCategory::editor,
+            QStringLiteral("Video editor load rejected; file name is not UTF-8"),
+            LogContext{{QStringLiteral("fileName"), LocalFileName::shown(LocalFileName::bytesOf(url))}});
+        showError(L10n::VideoEditor::couldNotReadFile());
+        return false;
+    }
     if (!url.isLocalFile() || !info.exists()) {
         logWarning(DiagnosticLogCategory::editor, QStringLiteral("Video editor load rejected; file missing"),
                    name);

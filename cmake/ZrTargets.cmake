@@ -95,17 +95,20 @@ function(zr_library target)
   target_precompile_headers(${target} REUSE_FROM zr_pch)
 endfunction()
 
-# zr_test(<name> [LIBS targets...] [X11] [SHARDS n])
+# zr_test(<name> [LIBS targets...] [X11] [SHARDS n] [COST seconds])
 # One test binary for the test sources of the calling folder. X11 tests run on a real X server:
 # each entry in a desktop of its own (scripts/lib/x11-test-session), so they run side by side.
 # SHARDS splits a long binary into n ctest entries (gtest sharding), each with its own timeout.
+# COST is about what an entry takes on a busy machine (60 for an x11 entry unless given). Without
+# timings of its own (a fresh clone) ctest starts the costliest first, so no long entry starts
+# last and runs alone at the end, which on two cores costs minutes.
 # A unit entry counts as two of ctest's slots, an x11 entry as one: process tests mostly wait, so
 # scripts/test gives ctest two slots a core and runs twice as many of them as of unit tests. What
 # bounds them is memory (a test and the application under the sanitizers hold over 1 GB): each
 # entry takes gigabytes of the "memory" resource that scripts/test declares from the free memory,
 # two for an x11 entry of the sanitizer build, one for any other x11 or sanitizer entry.
 function(zr_test name)
-  cmake_parse_arguments(ARG "X11" "SHARDS" "LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "X11" "SHARDS;COST" "LIBS;LOCKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   zr_autogen_tracks_sources(${name} ${sources})
@@ -143,6 +146,12 @@ function(zr_test name)
     set(tests ${name})
   endif()
   set_tests_properties(${tests} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} PROCESSORS ${slots})
+  if(NOT ARG_COST AND ARG_X11)
+    set(ARG_COST 60)
+  endif()
+  if(ARG_COST)
+    set_tests_properties(${tests} PROPERTIES COST ${ARG_COST})
+  endif()
   if(ARG_X11 AND ZR_SANITIZE)
     set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS "memory:2")
   elseif(ARG_X11 OR ZR_SANITIZE)

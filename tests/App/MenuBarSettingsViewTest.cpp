@@ -134,7 +134,7 @@ TEST_F(MenuBarPaneTest, TilesDrawTheDashedAddTileAndTheSelectionRing) {
 
 namespace {
 
-using Kind = MenuBarItemKind;
+using ItemKind = MenuBarItemKind;
 using Group = MenuBarItemGroup;
 
 TEST_F(MenuBarPaneTest, GroupsListTheirItemsAndSwitchesHideThem) {
@@ -142,13 +142,13 @@ TEST_F(MenuBarPaneTest, GroupsListTheirItemsAndSwitchesHideThem) {
     EXPECT_EQ(pane.shownOrder(Group::capture).size(), 9);
     EXPECT_EQ(pane.shownOrder(Group::recording).size(), 2);
     EXPECT_EQ(pane.shownOrder(Group::tools).size(), 6);
-    EXPECT_EQ(pane.row(Kind::checkForUpdates), nullptr);
+    EXPECT_EQ(pane.row(ItemKind::checkForUpdates), nullptr);
 
-    const QList<Kind> capture = pane.shownOrder(Group::capture);
-    for (Kind item : capture)
+    const QList<ItemKind> capture = pane.shownOrder(Group::capture);
+    for (ItemKind item : capture)
         if (!store.isHidden(item))
             pane.row(item)->visibilitySwitch()->click();
-    for (Kind item : capture)
+    for (ItemKind item : capture)
         EXPECT_TRUE(store.isHidden(item));
     EXPECT_EQ(pane.shownOrder(Group::capture), capture); // hidden rows keep their places
     pane.row(capture.first())->visibilitySwitch()->click();
@@ -157,7 +157,7 @@ TEST_F(MenuBarPaneTest, GroupsListTheirItemsAndSwitchesHideThem) {
 
 TEST_F(MenuBarPaneTest, DraggingOntoARowTakesItsPlaceWithinTheGroup) {
     MenuBarSettingsView pane(deps());
-    const QList<Kind> start = store.orderedItems(Group::capture);
+    const QList<ItemKind> start = store.orderedItems(Group::capture);
     const struct {
         int from, onto;
         QList<int> expected;
@@ -171,7 +171,7 @@ TEST_F(MenuBarPaneTest, DraggingOntoARowTakesItsPlaceWithinTheGroup) {
         pane.beginDrag(start[c.from]);
         EXPECT_TRUE(pane.dragEntered(start[c.onto]));
         pane.endDrag();
-        QList<Kind> expected;
+        QList<ItemKind> expected;
         for (int i : c.expected)
             expected << start[i];
         EXPECT_EQ(store.orderedItems(Group::capture).mid(0, 4), expected) << c.from << " onto " << c.onto;
@@ -190,7 +190,7 @@ TEST_F(MenuBarPaneTest, ResetRestoresOrderHiddenSetAndStyleButKeepsTheIconFile) 
     chosen = png("magenta.png", Qt::magenta);
     MenuBarSettingsView pane(deps());
     pane.tile(Style::custom)->click();
-    const QList<Kind> start = store.orderedItems(Group::tools);
+    const QList<ItemKind> start = store.orderedItems(Group::tools);
     pane.beginDrag(start[0]);
     pane.dragEntered(start[3]);
     pane.endDrag();

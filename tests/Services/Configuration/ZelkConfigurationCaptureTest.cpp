@@ -19,7 +19,7 @@ const QUuid moved = QUuid::fromString(QStringLiteral("6C1B7A3F-9A2D-4E1C-8B68-1D
 const QUuid dropped = QUuid::fromString(QStringLiteral("7D2C8B4A-AB3E-4F2D-9C79-2E3F4A5B6C7D"));
 const QUuid keyless = QUuid::fromString(QStringLiteral("8E3D9C5B-BC4F-4A3E-8D8A-3F4A5B6C7D8E"));
 
-struct Domain : ConfigurationTestDomain {
+struct CaptureDomain : ConfigurationTestDomain {
     QJsonArray storedModels() const {
         return QJsonDocument::fromJson(defaults.data(QStringLiteral("ocr.customModels"))).array();
     }
@@ -49,7 +49,7 @@ QString modelsLine(const QString& json) {
 }
 
 TEST(ZelkConfigurationCapture, FreshExportIsTheDefaultDocumentAndImportsBackUnchanged) {
-    Domain fresh;
+    CaptureDomain fresh;
     const QString exported = fresh.exported();
     EXPECT_EQ(captureTable(exported), captureTable(ZelkConfigurationDefaultDocument::toml(fresh.stores)));
     EXPECT_TRUE(
@@ -59,7 +59,7 @@ TEST(ZelkConfigurationCapture, FreshExportIsTheDefaultDocumentAndImportsBackUnch
 
     // A blank template imports as itself and exports as the default again; a stored tiff is
     // written as it stands and refused when the same text comes back.
-    Domain d;
+    CaptureDomain d;
     ASSERT_TRUE(
         d.import(QStringLiteral("[capture.naming]\nscreenshot_template = \"  \"\n")).issues.isEmpty());
     EXPECT_EQ(d.defaults.string(QStringLiteral("screenshot.fileNameTemplate")), QStringLiteral("  "));
@@ -72,7 +72,7 @@ TEST(ZelkConfigurationCapture, FreshExportIsTheDefaultDocumentAndImportsBackUnch
 }
 
 TEST(ZelkConfigurationCapture, IssueFixtureReportsEveryTableAndAppliesNothing) {
-    Domain d;
+    CaptureDomain d;
     d.stores.matrix.insert({AfterCaptureAction::copyFile, CaptureType::recording}, false);
     expectFixtureRefusedWhole(
         d, "capture-issues.toml",
@@ -139,7 +139,7 @@ TEST(ZelkConfigurationCapture, RefusedValuesReportTheirIssueAndApplyNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Domain d;
+        CaptureDomain d;
         const auto result = d.import(prefix + c.text);
         EXPECT_EQ(messages(result), c.issues);
         EXPECT_EQ(result.appliedChangeCount, 0);
@@ -148,7 +148,7 @@ TEST(ZelkConfigurationCapture, RefusedValuesReportTheirIssueAndApplyNothing) {
 }
 
 TEST(ZelkConfigurationCapture, ImportedModelsKeepOnlyKeysOfTheirOwnServer) {
-    Domain d;
+    CaptureDomain d;
     d.defaults.set(QStringLiteral("ocr.customModels"),
                    (u'[' + model(kept, "Kept", "https://ocr.example.com/v1", true) + u',' +
                     model(moved, "Moved", "https://ocr.example.com/v1", true) + u',' +
@@ -191,7 +191,7 @@ TEST(ZelkConfigurationCapture, ImportedModelsKeepOnlyKeysOfTheirOwnServer) {
 }
 
 TEST(ZelkConfigurationCapture, MatrixCellsChangeOneByOneAndTheRecordingEditorCellStaysOff) {
-    Domain d;
+    CaptureDomain d;
     d.stores.matrix.insert({AfterCaptureAction::copyFile, CaptureType::screenshot}, true);
     ASSERT_TRUE(
         d.import(QStringLiteral("[capture.after.recording]\nquick_access = true\n")).issues.isEmpty());

@@ -76,11 +76,11 @@ QString tomliRewrite(const QString& text) {
         text.toUtf8()));
 }
 
-struct Domain {
+struct ToolingDomain {
     TempHome home;
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
     FakeConfigurationStores stores;
-    Domain() { stores.defaults = &defaults; }
+    ToolingDomain() { stores.defaults = &defaults; }
     QString exported() { return ZelkConfigurationExporter::exportTOML(defaults, stores); }
     void seed() {
         defaults.set(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("zh-Hant")});
@@ -238,8 +238,8 @@ struct Domain {
 } // namespace
 
 TEST(ZelkConfigurationTomlTooling, PythonReadsEveryTextWeWriteAsWeDo) {
-    Domain fresh;
-    Domain seeded;
+    ToolingDomain fresh;
+    ToolingDomain seeded;
     seeded.seed();
     seeded.seedTables();
     const QString texts[] = {fresh.exported(), seeded.exported(),
@@ -252,14 +252,14 @@ TEST(ZelkConfigurationTomlTooling, PythonReadsEveryTextWeWriteAsWeDo) {
 }
 
 TEST(ZelkConfigurationTomlTooling, FilesOfOtherWritersImportAsOurs) {
-    Domain source;
+    ToolingDomain source;
     source.seed();
     const QString ourText = source.exported();
 
     // python3-tomli-w writes the same values its own way.
     const QString tomliText = tomliRewrite(ourText);
     ASSERT_NE(tomliText, ourText);
-    Domain viaTomli;
+    ToolingDomain viaTomli;
     EXPECT_EQ(viaTomli.importedAndExported(tomliText).toStdString(), ourText.toStdString());
 
     // By hand: comments, blank lines, CR LF and keys out of order.
@@ -278,20 +278,20 @@ TEST(ZelkConfigurationTomlTooling, FilesOfOtherWritersImportAsOurs) {
                        "play_sounds = true\r\n"
                        "language = \"zh-Hant\"\r\n"
                        "schema_version = 1\r\n");
-    Domain viaHand;
+    ToolingDomain viaHand;
     const QString handExport = viaHand.importedAndExported(byHand);
     // The hand file leaves the menu order alone and has no schema_version at the root.
     EXPECT_EQ(handExport.toStdString(), ourText.toStdString());
 }
 
 TEST(ZelkConfigurationTomlTooling, EveryLaterTableTravelsThroughOtherWritersAndBack) {
-    Domain source;
+    ToolingDomain source;
     source.seedTables();
     const QString ourText = source.exported();
     const QString tomliText = tomliRewrite(ourText);
-    Domain viaTomli;
+    ToolingDomain viaTomli;
     EXPECT_EQ(viaTomli.importedAndExported(tomliText).toStdString(), ourText.toStdString());
-    Domain again;
+    ToolingDomain again;
     EXPECT_EQ(again.importedAndExported(ourText).toStdString(), ourText.toStdString());
     EXPECT_EQ(again.stores.afterCaptureAction(AfterCaptureAction::copyFile, CaptureType::screenshot), true);
     EXPECT_EQ(again.stores.afterCaptureAction(AfterCaptureAction::save, CaptureType::recording), false);
@@ -306,12 +306,12 @@ TEST(ZelkConfigurationTomlTooling, EveryLaterTableTravelsThroughOtherWritersAndB
 }
 
 TEST(ZelkConfigurationTomlTooling, ExportImportExportIsStableForTheDefaultDocumentToo) {
-    Domain fresh;
+    ToolingDomain fresh;
     const QString defaults = ZelkConfigurationDefaultDocument::toml(fresh.stores);
-    Domain restored;
+    ToolingDomain restored;
     restored.stores.defaultExport = fresh.stores.defaultExport;
     const QString once = restored.importedAndExported(defaults);
-    Domain again;
+    ToolingDomain again;
     EXPECT_EQ(again.importedAndExported(once).toStdString(), once.toStdString());
 }
 
@@ -339,7 +339,7 @@ QString assignment(const QStringList& path, const QString& text) {
 // Every text key at its longest, in the characters the writer spends most on: what the settings
 // then export still fits the file the reader accepts, and Python reads it as we do.
 TEST(ZelkConfigurationTomlTooling, TheLongestTextsTheReaderTakesExportToAFileItReads) {
-    Domain d;
+    ToolingDomain d;
     const auto parsed = SimpleTOMLParser::parse(d.exported());
     ASSERT_TRUE(parsed.has_value());
     QList<QStringList> paths;

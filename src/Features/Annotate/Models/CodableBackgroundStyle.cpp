@@ -1,8 +1,7 @@
 #include "Features/Annotate/Models/CodableBackgroundStyle.h"
 
-using Kind = CodableBackgroundStyle::Kind;
-
-QString toRaw(Kind kind) {
+QString toRaw(CodableBackgroundStyle::Kind kind) {
+    using Kind = CodableBackgroundStyle::Kind;
     switch (kind) {
     case Kind::none:
         return QStringLiteral("none");

@@ -41,12 +41,12 @@
 namespace {
 
 const QString infinity = QStringLiteral("∞");
-constexpr int pickerWidth = 140;
+constexpr int historyPickerWidth = 140;
 constexpr int sliderWidth = 120;
 // The success toast's time on screen; a failure toast follows it.
 constexpr double successToastSeconds = 1.7;
 
-QLabel* secondaryLabel(const QString& text, double size) {
+QLabel* mutedLabel(const QString& text, double size) {
     auto* label = new QLabel(text);
     label->setFont(Typography::systemFont(size));
     QPalette palette = label->palette();
@@ -57,7 +57,7 @@ QLabel* secondaryLabel(const QString& text, double size) {
 
 // A value readout as wide as the longest text of its range, so the slider does not move.
 QLabel* readout(const QString& widest) {
-    QLabel* label = secondaryLabel(QString(), 12);
+    QLabel* label = mutedLabel(QString(), 12);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setFixedWidth(label->fontMetrics().horizontalAdvance(widest) + 4);
     return label;
@@ -172,7 +172,7 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
     // The panel can also sit in the centre, but that is not offered here; a stored centre stays.
     auto* position = new QComboBox;
     position->setAccessibleName(panelPositionTitle());
-    position->setFixedWidth(pickerWidth);
+    position->setFixedWidth(historyPickerWidth);
     new ComboSettingBinding(defaults, HistorySettings::floatingPosition,
                             {{L10n::HistoryPanelPosition::topCenter(), QStringLiteral("topCenter")},
                              {L10n::HistoryPanelPosition::bottomCenter(), QStringLiteral("bottomCenter")}},
@@ -186,7 +186,7 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
     // "All" is the absence of a filter: choosing it removes the key.
     auto* filter = new QComboBox;
     filter->setAccessibleName(defaultFilterTitle());
-    filter->setFixedWidth(pickerWidth);
+    filter->setFixedWidth(historyPickerWidth);
     filter->addItem(defaultFilterAll(), QString());
     filter->addItem(defaultFilterScreenshots(), QStringLiteral("screenshot"));
     filter->addItem(defaultFilterVideos(), QStringLiteral("video"));
@@ -244,9 +244,9 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
     auto* scaleLayout = new QHBoxLayout(scaleControl);
     scaleLayout->setContentsMargins(0, 0, 0, 0);
     scaleLayout->setSpacing(8);
-    scaleLayout->addWidget(secondaryLabel(panelSizeSmall(), 10));
+    scaleLayout->addWidget(mutedLabel(panelSizeSmall(), 10));
     scaleLayout->addWidget(scaleSlider);
-    scaleLayout->addWidget(secondaryLabel(panelSizeLarge(), 10));
+    scaleLayout->addWidget(mutedLabel(panelSizeLarge(), 10));
     QLabel* percent = readout(QStringLiteral("140%"));
     scaleLayout->addWidget(percent);
     addSliderRow(

@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString productName = QStringLiteral("Zelk Rovozizoro");
-const QColor orange(255, 149, 0);
+const QString appName = QStringLiteral("Zelk Rovozizoro");
+const QColor betaOrange(255, 149, 0);
 constexpr double outerX = 12, outerY = 8, innerX = 10, innerY = 8, iconSide = 28;
 
 QFont nameFont() {
@@ -33,7 +33,7 @@ QFont capsuleFont() {
 // The name's font, a step smaller at a time while the whole name does not fit `width`.
 QFont fittedNameFont(double width) {
     QFont font = nameFont();
-    for (double size = 12.0; size >= 10.0 && QFontMetricsF(font).horizontalAdvance(productName) > width;
+    for (double size = 12.0; size >= 10.0 && QFontMetricsF(font).horizontalAdvance(appName) > width;
          size -= 0.5)
         font = Typography::systemFont(size, QFont::DemiBold);
     return font;
@@ -53,7 +53,7 @@ PreferencesSidebarUpdateBadge::Dependencies PreferencesSidebarUpdateBadge::stand
 PreferencesSidebarUpdateBadge::PreferencesSidebarUpdateBadge(Dependencies deps, QWidget* parent)
     : QAbstractButton(parent), m_deps(std::move(deps)) {
     setToolTip(L10n::Menu::checkForUpdates());
-    setAccessibleName(productName);
+    setAccessibleName(appName);
     setAccessibleDescription(L10n::Menu::checkForUpdates());
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -178,10 +178,10 @@ void PreferencesSidebarUpdateBadge::paintEvent(QPaintEvent*) {
     const TextLayout text = textLayout();
     const bool beta = isBeta();
     p.setPen(Qt::NoPen);
-    p.setBrush(beta ? withOpacity(orange, 0.18) : withOpacity(secondary, 0.12));
+    p.setBrush(beta ? withOpacity(betaOrange, 0.18) : withOpacity(secondary, 0.12));
     p.drawRoundedRect(text.capsule, text.capsule.height() / 2, text.capsule.height() / 2);
     p.setFont(capsuleFont());
-    p.setPen(beta ? orange : secondary);
+    p.setPen(beta ? betaOrange : secondary);
     p.drawText(text.capsule, Qt::AlignCenter, text.capsuleText);
 
     p.setFont(text.nameFont);
@@ -219,5 +219,5 @@ PreferencesSidebarUpdateBadge::TextLayout PreferencesSidebarUpdateBadge::textLay
 
 QString PreferencesSidebarUpdateBadge::shownName() const {
     const TextLayout text = textLayout();
-    return QFontMetricsF(text.nameFont).elidedText(productName, Qt::ElideRight, text.name.width());
+    return QFontMetricsF(text.nameFont).elidedText(appName, Qt::ElideRight, text.name.width());
 }

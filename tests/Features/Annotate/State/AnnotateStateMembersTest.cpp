@@ -5,7 +5,7 @@
 namespace {
 
 using MembersTest = AnnotateStateTest;
-using Result = std::expected<ForegroundCutoutResult, ForegroundCutoutError>;
+using Cutout = std::expected<ForegroundCutoutResult, ForegroundCutoutError>;
 
 // Each member the editor window binds to: what a new editor holds, one write, the signal it sends.
 TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
@@ -88,8 +88,8 @@ TEST_F(MembersTest, QuickPropertiesAddressNothingWhileCropping) {
 
 TEST_F(MembersTest, TheCutoutButtonTogglesTheCutout) {
     auto state = makeState(64, 48);
-    std::function<void(Result)> pending;
-    state->foregroundExtractor = [&](QImage, ForegroundAutoCropPolicy, std::function<void(Result)> done) {
+    std::function<void(Cutout)> pending;
+    state->foregroundExtractor = [&](QImage, ForegroundAutoCropPolicy, std::function<void(Cutout)> done) {
         pending = std::move(done);
     };
     state->toggleBackgroundCutout();

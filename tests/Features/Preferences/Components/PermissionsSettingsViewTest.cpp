@@ -18,7 +18,6 @@
 namespace {
 
 using Row = PermissionsSettingsView::Row;
-using Kind = ScreenRecordingPermissionStatus::Kind;
 
 // Stands for the screen-capture check: it finishes when the test says so.
 class PendingCheck : public QObject {

@@ -26,7 +26,7 @@ struct Inputs {
     double backgroundPadding = 0;
     int audioTracks = 0;
     MediaTime outputDuration{};            // after speed changes; invalid or zero: the trimmed duration
-    std::optional<int64_t> resizedGIFSize; // a GIF's sampled resize; none: no estimate
+    std::optional<int64_t> resizedGIFSize{}; // a GIF's sampled resize; none: no estimate
 };
 
 inline constexpr int64_t smallestEstimate = 1024;

@@ -1,8 +1,11 @@
 // Runs saved inputs through the fuzz targets' entry points once each, without libFuzzer, so the
 // sanitizer build of the tests replays the seeds and the reproducers of past findings.
-//   fuzz_replay <target> <file or folder>...
+//   fuzz_replay <target> [--repeat N] <file or folder>...
+// --repeat runs the inputs N times over and prints the runs a second, to time and profile a target
+// in the optimised build.
 // A finding aborts (a sanitizer report or a violated property); otherwise it exits 0.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define ZR_FUZZ_TARGET(name) extern "C" int zr_fuzz_entry_##name(const uint8_t* data, size_t size);
@@ -57,11 +61,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\n");
         return 2;
     }
-    // libFuzzer starts with the empty input too.
-    static const uint8_t none = 0;
-    target->entry(&none, 0);
-    int count = 1;
-    for (int i = 2; i < argc; ++i) {
+    int first = 2;
+    long repeat = 1;
+    if (argc > 3 && std::strcmp(argv[2], "--repeat") == 0) {
+        repeat = std::max(1L, std::strtol(argv[3], nullptr, 10));
+        first = 4;
+    }
+    std::vector<std::pair<std::string, std::vector<char>>> inputs;
+    for (int i = first; i < argc; ++i) {
         if (!std::filesystem::exists(argv[i])) {
             std::fprintf(stderr, "fuzz_replay: no input %s\n", argv[i]);
             return 2;
@@ -72,13 +79,27 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "fuzz_replay: cannot read %s\n", path.c_str());
                 return 2;
             }
-            const std::vector<char> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
-            std::fprintf(stderr, "%s\n", path.c_str());
+            inputs.emplace_back(path.string(), std::vector<char>{std::istreambuf_iterator<char>(file),
+                                                                 std::istreambuf_iterator<char>()});
+        }
+    }
+    // libFuzzer starts with the empty input too.
+    static const uint8_t none = 0;
+    target->entry(&none, 0);
+    long count = 1;
+    const auto start = std::chrono::steady_clock::now();
+    for (long round = 0; round < repeat; ++round)
+        for (const auto& [path, bytes] : inputs) {
+            if (repeat == 1)
+                std::fprintf(stderr, "%s\n", path.c_str());
             target->entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
             ++count;
         }
-    }
-    std::printf("%s: %d inputs replayed\n", target->name, count);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (repeat > 1)
+        std::printf("%s: %ld runs in %.2f s, %.0f runs/s\n", target->name, count - 1, seconds,
+                    double(count - 1) / std::max(seconds, 1e-9));
+    else
+        std::printf("%s: %ld inputs replayed\n", target->name, count);
     return 0;
 }

@@ -1,4 +1,4 @@
-// The importer of config.toml: preparing an import never changes a setting, and a text it
+// The importer of config.toml: preparing an import never changes a setting or a store, and a text it
 // accepts, applied and exported again, reads back to the same values in a fresh domain.
 #include "FuzzCheck.h"
 
@@ -6,6 +6,9 @@
 #include "Services/Configuration/ZelkConfigurationExporter.h"
 #include "Services/Configuration/ZelkConfigurationImporter.h"
 #include "support/FakeConfigurationStores.h"
+
+#include <QHash>
+#include <unordered_set>
 
 namespace {
 
@@ -26,29 +29,41 @@ struct Domain {
     }
 };
 
+// What a fresh domain holds is the same for every input.
+const Domain& fresh() {
+    static const auto* domain = new Domain{QString()};
+    return *domain;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     // Domains in memory: a file written and synced per input would make the target crawl.
+    const Domain& pristine = fresh();
     Domain first{QString()};
-    const QVariantMap before = first.defaults.storedValues();
-    const QString exportedBefore = first.exported();
     const auto prepared = ZelkConfigurationImporter::prepareImport(text, first.defaults, first.stores);
-    FUZZ_CHECK(first.defaults.storedValues() == before);
-    FUZZ_CHECK(first.exported() == exportedBefore);
-    FUZZ_CHECK(first.stores.calls.isEmpty());
+    FUZZ_CHECK(first.defaults.storedValues() == pristine.defaults.storedValues());
+    // No store is written either (cheaper than an export, and stricter: it sees a write the file
+    // cannot show).
+    FUZZ_CHECK(first.stores.allWrites() == 0 && first.stores.calls.isEmpty());
 
-    const auto applied = ZelkConfigurationImporter::importTOML(text, first.defaults, first.stores);
-    const ZelkConfigurationImportResult dryRun{0, prepared.issues};
-    FUZZ_CHECK(applied.hasErrors() == dryRun.hasErrors());
+    const auto applied = ZelkConfigurationImporter::applyPrepared(prepared, first.defaults, first.stores);
     if (applied.hasErrors()) {
-        FUZZ_CHECK(first.defaults.storedValues() == before);
+        FUZZ_CHECK(applied.appliedChangeCount == 0);
+        FUZZ_CHECK(first.defaults.storedValues() == pristine.defaults.storedValues());
         return 0;
     }
     FUZZ_CHECK(applied.appliedChangeCount == static_cast<qint64>(prepared.mutations.size()));
     first.keepStoreState();
     const QString exported = first.exported();
+    // The round trip of an exported text gives the same outcome every time: many inputs end in the
+    // same settings, and each text is tried once.
+    // Only a hash of each is kept: a whole text apiece would hold hundreds of megabytes.
+    static std::unordered_set<size_t> roundTripped;
+    const size_t key = qHash(exported);
+    if (roundTripped.contains(key))
+        return 0;
 
     Domain second{QString()};
     const auto reread = ZelkConfigurationImporter::importTOML(exported, second.defaults, second.stores);
@@ -62,5 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!ZelkConfigurationImporter::importTOML(settled, third.defaults, third.stores).hasErrors());
     third.keepStoreState();
     FUZZ_CHECK(third.exported() == settled);
+    if (roundTripped.size() < 1000000)
+        roundTripped.insert(key);
     return 0;
 }

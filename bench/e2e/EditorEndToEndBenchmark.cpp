@@ -2,6 +2,7 @@
 // instance, the way a user meets them:
 //  - a 3840x2160 PNG handed to the launcher → the editor mapped with the image painted (a pixel
 //    probe at the screen's centre), beside feh showing the same file in a window of the same size;
+//  - the same pictures as 16-bit Adam7-interlaced PNGs, beside feh showing them;
 //  - Ctrl+S on that capture holding 50 annotations → the editor unmapped, and → the file complete
 //    (its name linked into the folder, the atomic write's last step), beside maim writing a PNG of
 //    the same display showing the same capture full screen;
@@ -17,6 +18,7 @@
 #include "Features/Annotate/Models/AnnotationSessionData.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/InterlacedPng.h"
 
 #include <QApplication>
 #include <QDir>
@@ -207,33 +209,56 @@ int main(int argc, char** argv) {
     ::usleep(500000);
 
     KeySender keys;
-    std::vector<double> ours, feh;
-    for (int i = 0; i < runs; ++i) {
-        const QColor color = probeColor(i);
-        auto t0 = Clock::now();
-        const pid_t request = spawn({launcher, files[size_t(i)].toStdString()}, env);
-        ours.push_back(checked(awaitPixel(probe, color, true, t0), "editor painted", i, home));
-        reap(request);
-        ::usleep(200000);
-        keys.chord({XK_Escape}); // unchanged: closes at once
-        awaitPixel(probe, color, false, Clock::now());
-        ::usleep(200000);
+    // Each file handed to the launcher until the editor paints it, then to feh until it does.
+    const auto openBesideFeh = [&](const std::vector<QString>& shown) {
+        std::vector<double> ours, feh;
+        for (int i = 0; i < runs; ++i) {
+            const QColor color = probeColor(i);
+            auto t0 = Clock::now();
+            const pid_t request = spawn({launcher, shown[size_t(i)].toStdString()}, env);
+            ours.push_back(checked(awaitPixel(probe, color, true, t0), "editor painted", i, home));
+            reap(request);
+            ::usleep(200000);
+            keys.chord({XK_Escape}); // unchanged: closes at once
+            awaitPixel(probe, color, false, Clock::now());
+            ::usleep(200000);
 
-        t0 = Clock::now();
-        const QString geometry = QStringLiteral("%1x%2+%3+%4")
-                                     .arg(window.width())
-                                     .arg(window.height())
-                                     .arg(window.x())
-                                     .arg(window.y());
-        const pid_t viewer =
-            spawn({"feh", "--scale-down", "-g", geometry.toStdString(), files[size_t(i)].toStdString()}, env);
-        feh.push_back(checked(awaitPixel(probe, color, true, t0), "feh painted", i, home));
-        ::kill(viewer, SIGTERM);
-        reap(viewer);
-        awaitPixel(probe, color, false, Clock::now());
-        ::usleep(200000);
+            t0 = Clock::now();
+            const QString geometry = QStringLiteral("%1x%2+%3+%4")
+                                         .arg(window.width())
+                                         .arg(window.height())
+                                         .arg(window.x())
+                                         .arg(window.y());
+            const pid_t viewer = spawn(
+                {"feh", "--scale-down", "-g", geometry.toStdString(), shown[size_t(i)].toStdString()}, env);
+            feh.push_back(checked(awaitPixel(probe, color, true, t0), "feh painted", i, home));
+            // feh ends on SIGTERM only from its event loop, which a loaded machine can leave waiting.
+            ::kill(viewer, SIGKILL);
+            reap(viewer);
+            awaitPixel(probe, color, false, Clock::now());
+            ::usleep(200000);
+        }
+        return std::pair{ours, feh};
+    };
+    {
+        const auto [ours, feh] = openBesideFeh(files);
+        reportBeside("launcher request → editor painted", ours, "feh → image painted", feh, "feh");
     }
-    reportBeside("launcher request → editor painted", ours, "feh → image painted", feh, "feh");
+    {
+        // The same pictures as 16-bit interlaced PNGs (zlib's default level): the editor shows
+        // their first passes while the rest decodes.
+        std::vector<QString> deep;
+        for (int i = 0; i < runs; ++i) {
+            deep.push_back(images + QStringLiteral("/deep-%1.png").arg(i));
+            QFile out(deep.back());
+            if (!out.open(QIODevice::WriteOnly) ||
+                out.write(interlacedPng(capture(noise, probeColor(i)))) <= 0)
+                checked(-1, "writing the 16-bit interlaced PNG", i, home);
+        }
+        const auto [ours, feh] = openBesideFeh(deep);
+        reportBeside("16-bit interlaced → editor painted", ours,
+                     "feh → 16-bit interlaced painted (goal ≤ 1.0×)", feh, "feh");
+    }
 
     // Ctrl+S with 50 annotations: the sessions beside the files hold them, the editor restores them.
     AnnotationSessionStore store(home + QStringLiteral("/.local/share/Zelk Rovozizoro/AnnotationSessions"),
@@ -313,7 +338,7 @@ int main(int argc, char** argv) {
         ::usleep(200000);
         const QString shot = home + QStringLiteral("/maim-%1.png").arg(i);
         maim.push_back(checked(runProcess({"maim", shot.toStdString()}).ms, "maim", i, home));
-        ::kill(shown, SIGTERM);
+        ::kill(shown, SIGKILL);
         reap(shown);
         awaitPixel(screen.center(), color, false, Clock::now());
     }
@@ -352,7 +377,7 @@ int main(int argc, char** argv) {
         const pid_t pipeline = spawn({"sh", "-c", "maim | xclip -selection clipboard -t image/png"}, env);
         peerCopied.push_back(checked(awaitClipboardPng(t0), "clipboard PNG from maim | xclip", i, home));
         reap(pipeline);
-        ::kill(shown, SIGTERM);
+        ::kill(shown, SIGKILL);
         reap(shown);
         awaitPixel(screen.center(), color, false, Clock::now());
     }

@@ -594,18 +594,32 @@ int main(int argc, char** argv) {
                             f->firstFrameMs, qPrintable(f->file));
             }
             // What the movie lacks of the configured rate over its length, against what the
-            // diagnostics call lost; and the processor time per distinct frame each delivered.
+            // diagnostics call lost and idle (nothing had changed: the animation was late, and the
+            // movie holds the same picture longer); and the processor time per distinct frame each
+            // delivered.
             const int64_t due = std::llround(ours.durationSeconds * fps);
             const int64_t lacking = due - ours.distinct;
             std::printf("%-22s cpu ratio (ours / peer) %.2f, per distinct frame %.2f (%.1f / %.1f ms); movie "
-                        "lacks %lld of %lld frames, diagnostics say %lld lost (%s%%)\n",
+                        "lacks %lld of %lld frames (%lld by its frame count), diagnostics say %lld lost "
+                        "(%s%%) and %s "
+                        "idle\n",
                         qPrintable(scene), ours.cpu / peer.cpu,
                         (ours.cpu / double(std::max<int64_t>(1, ours.distinct))) /
                             (peer.cpu / double(std::max<int64_t>(1, peer.distinct))),
                         ours.cpu * 1000 / double(std::max<int64_t>(1, ours.distinct)),
                         peer.cpu * 1000 / double(std::max<int64_t>(1, peer.distinct)), (long long)lacking,
-                        (long long)due, (long long)ours.dropped,
-                        qPrintable(ours.diagnostics.value(QStringLiteral("dropRatePercent")).toString()));
+                        (long long)due, (long long)(due - ours.frames), (long long)ours.dropped,
+                        qPrintable(ours.diagnostics.value(QStringLiteral("dropRatePercent")).toString()),
+                        qPrintable(ours.diagnostics.value(QStringLiteral("idleFrames")).toString()));
+            // Where our frames spent their time, as the diagnostics tell it.
+            QStringList stages;
+            for (const char* key :
+                 {"damageTestMs", "grabMs", "composeMs", "handOffMs", "conversionMs", "encodeMs"})
+                stages << QStringLiteral("%1 %2").arg(
+                    QLatin1String(key),
+                    ours.diagnostics.value(QLatin1String(key)).toString(QStringLiteral("-")));
+            std::printf("%-22s stages, mean/longest ms: %s\n", qPrintable(scene),
+                        qPrintable(stages.join(", ")));
             report.insert(scene, QJsonObject{{QStringLiteral("ours"), ours.json()},
                                              {QStringLiteral("peer"), peer.json()},
                                              {QStringLiteral("cpu_ratio"), ours.cpu / peer.cpu},

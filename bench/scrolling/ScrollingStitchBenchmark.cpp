@@ -199,12 +199,12 @@ Tally replay(const Sequence& sequence, bool details) {
             const auto& d = *update->alignmentDebug;
             std::printf(
                 "  frame %zu truth %d expected %d kind %d path %s delta %d rows %d pixel %.2f total %.2f "
-                "conf %.3f vision %d bands %d/%d\n",
+                "conf %.3f vision %d bands %d/%d %s\n",
                 i, truth, sequence.expectedStep(*lastFrame, frame).value_or(0), int(update->outcome.kind),
                 qPrintable(rawValue(d.path)), stitcher.lastAcceptedDisplacement(),
                 d.appendDeltaY.value_or(-1), d.pixelScore.value_or(-1), d.totalScore.value_or(-1),
                 d.confidence, d.visionAgreementCount, stitcher.storedBands().header,
-                stitcher.storedBands().footer);
+                stitcher.storedBands().footer, qPrintable(update->safety.reason));
         }
         trail += QStringLiteral(" %1:").arg(truth);
         trail += update->outcome.kind == Kind::appended             ? QStringLiteral("A")

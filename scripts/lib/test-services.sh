@@ -98,7 +98,7 @@ start_test_s3_server() {
   local dir="$TEST_HOME/s3" portfile="$TEST_HOME/s3.port"
   mkdir -p "$dir"
   # The server's continuation tokens are DES-sealed, which OpenSSL 3 keeps in its legacy provider.
-  node --openssl-legacy-provider "$_zr_lib_dir/s3-test-server.js" "$dir" "$portfile" zr-test zr-r2 \
+  node --openssl-legacy-provider "$_zr_lib_dir/s3-test-server.js" "$dir" "$portfile" zr-test zr-r2 zr-test-usage \
     >"$TEST_HOME/s3.log" 2>&1 &
   _zr_pids+=($!)
   if ! _zr_wait_for 100 test -s "$portfile"; then

@@ -388,8 +388,10 @@ QString gifMovie(const Trial& trial, qint64 n) {
         GIFConverter::Dependencies deps;
         deps.openReader =
             [](const QString&) -> std::expected<std::unique_ptr<MovieSampleReader>, MediaError> {
-            return std::make_unique<FakeMovieSampleReader>(MovieTrackInfo{2.0, true, {320, 180}},
-                                                           FakeMovieSampleReader::evenly(2.0, 30));
+            // Six frames: a kill 0–60 ms after a commit then lands anywhere in the next
+            // conversion, its end and the move into place among them, and a life costs little.
+            return std::make_unique<FakeMovieSampleReader>(MovieTrackInfo{0.4, true, {160, 90}},
+                                                           FakeMovieSampleReader::evenly(0.4, 30));
         };
         auto conversion = GIFConverter::convert(gifMovie(trial, n), {}, {}, {}, deps);
         const auto result = QCoro::waitFor(conversion);

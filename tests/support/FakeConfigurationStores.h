@@ -15,16 +15,21 @@
 class FakeOCRKeychain : public OCRKeychainStoring {
 public:
     QMap<QUuid, QString> keys;
+    int writes = 0; // calls that change something
     std::expected<std::optional<QString>, OCRKeychainError> readKey(const QUuid& id) override {
         if (!keys.contains(id))
             return std::optional<QString>();
         return std::optional(keys.value(id));
     }
     std::expected<void, OCRKeychainError> saveKey(const QString& key, const QUuid& id) override {
+        ++writes;
         keys.insert(id, key);
         return {};
     }
-    void deleteKey(const QUuid& id) override { keys.remove(id); }
+    void deleteKey(const QUuid& id) override {
+        ++writes;
+        keys.remove(id);
+    }
 };
 
 // The stack's settings as plain values, starting where a fresh installation does; the action
@@ -47,6 +52,7 @@ public:
                                    {Setting::animationStyle, QStringLiteral("slide")}};
     ActionConfiguration actions{allActions(), allActions(), defaultSlots()};
     int applyCount = 0;
+    int writes = 0; // calls that change something
 
     static QStringList allActions() {
         return {"copy", "saveOrOpen", "dismiss", "delete", "edit", "uploadToCloud", "pinToScreen"};
@@ -61,11 +67,15 @@ public:
     }
 
     QVariant value(Setting setting) const override { return values.value(setting); }
-    void setValue(Setting setting, const QVariant& value) override { values.insert(setting, value); }
+    void setValue(Setting setting, const QVariant& value) override {
+        ++writes;
+        values.insert(setting, value);
+    }
     ActionConfiguration actionConfiguration() const override { return actions; }
     void applyActionConfiguration(const std::optional<QStringList>& order,
                                   const std::optional<QStringList>& enabled,
                                   const std::optional<SlotAssignments>& slotAssignments) override {
+        ++writes;
         ++applyCount;
         if (order) {
             QStringList normalized;
@@ -129,14 +139,22 @@ public:
     QSet<QString> editorOff;
     int openBatches = 0; // beginChanges without its endChanges
     int batches = 0;
+    int writes = 0; // calls that change something
 
     void beginChanges() override {
+        ++writes;
         ++openBatches;
         ++batches;
     }
-    void endChanges() override { --openBatches; }
+    void endChanges() override {
+        ++writes;
+        --openBatches;
+    }
     bool globalShortcutsEnabled() const override { return globalEnabled; }
-    void setGlobalShortcutsEnabled(bool on) override { globalEnabled = on; }
+    void setGlobalShortcutsEnabled(bool on) override {
+        ++writes;
+        globalEnabled = on;
+    }
     std::optional<ShortcutConfig> globalShortcut(GlobalShortcutKind kind) const override {
         return globals.contains(kind) ? std::optional(globals.value(kind)) : std::nullopt;
     }
@@ -144,25 +162,38 @@ public:
         return !globalsOff.contains(kind);
     }
     void setGlobalShortcut(GlobalShortcutKind kind, const std::optional<ShortcutConfig>& s) override {
+        ++writes;
         s ? void(globals.insert(kind, *s)) : void(globals.remove(kind));
     }
     void setGlobalShortcutEnabled(bool on, GlobalShortcutKind kind) override {
+        ++writes;
         on ? void(globalsOff.remove(kind)) : void(globalsOff.insert(kind));
     }
     bool openEditorShortcutEnabled() const override { return openEditorEnabled; }
-    void setOpenEditorShortcutEnabled(bool on) override { openEditorEnabled = on; }
+    void setOpenEditorShortcutEnabled(bool on) override {
+        ++writes;
+        openEditorEnabled = on;
+    }
     std::optional<ShortcutConfig> openEditorShortcut() const override { return openEditor; }
-    void setOpenEditorShortcut(const std::optional<ShortcutConfig>& s) override { openEditor = s; }
+    void setOpenEditorShortcut(const std::optional<ShortcutConfig>& s) override {
+        ++writes;
+        openEditor = s;
+    }
     bool cardActionShortcutsEnabled() const override { return cardEnabled; }
-    void setCardActionShortcutsEnabled(bool on) override { cardEnabled = on; }
+    void setCardActionShortcutsEnabled(bool on) override {
+        ++writes;
+        cardEnabled = on;
+    }
     std::optional<ShortcutConfig> cardActionShortcut(const QString& a) const override {
         return cards.contains(a) ? std::optional(cards.value(a)) : std::nullopt;
     }
     bool isCardActionShortcutEnabled(const QString& a) const override { return !cardsOff.contains(a); }
     void setCardActionShortcut(const QString& a, const std::optional<ShortcutConfig>& s) override {
+        ++writes;
         s ? void(cards.insert(a, *s)) : void(cards.remove(a));
     }
     void setCardActionShortcutEnabled(const QString& a, bool on) override {
+        ++writes;
         on ? void(cardsOff.remove(a)) : void(cardsOff.insert(a));
     }
     std::optional<QChar> annotateToolShortcut(const QString& t) const override {
@@ -170,9 +201,11 @@ public:
     }
     bool isAnnotateToolShortcutEnabled(const QString& t) const override { return !toolsOff.contains(t); }
     void setAnnotateToolShortcut(const QString& t, std::optional<QChar> c) override {
+        ++writes;
         c ? void(tools.insert(t, *c)) : void(tools.remove(t));
     }
     void setAnnotateToolShortcutEnabled(const QString& t, bool on) override {
+        ++writes;
         on ? void(toolsOff.remove(t)) : void(toolsOff.insert(t));
     }
     std::optional<ShortcutConfig> annotateActionShortcut(const QString& a) const override {
@@ -180,9 +213,11 @@ public:
     }
     bool isAnnotateActionShortcutEnabled(const QString& a) const override { return !editorOff.contains(a); }
     void setAnnotateActionShortcut(const QString& a, const std::optional<ShortcutConfig>& s) override {
+        ++writes;
         s ? void(editor.insert(a, *s)) : void(editor.remove(a));
     }
     void setAnnotateActionShortcutEnabled(const QString& a, bool on) override {
+        ++writes;
         on ? void(editorOff.remove(a)) : void(editorOff.insert(a));
     }
 };
@@ -204,6 +239,7 @@ public:
     QStringList order = allKinds().mid(0, 17);
     QStringList hidden;
     QStringList calls;
+    int writes = 0; // calls that change something, of these stores alone
     QMap<std::pair<AfterCaptureAction, CaptureType>, bool> matrix; // sparse, as the real store
     FakeOCRKeychain ocrKeys;
     FakeQuickAccessStores quickAccess;
@@ -223,16 +259,22 @@ public:
 
     QString applicationVersion() const override { return version; }
     void selectLanguage(const QString& identifier) override {
+        ++writes;
         selectedLanguage = identifier;
         calls << QStringLiteral("selectLanguage");
     }
     void setPreferredAppearance(AppearanceMode mode) override {
+        ++writes;
         appearance = mode;
         calls << QStringLiteral("setPreferredAppearance");
     }
-    void syncStatusItemVisibility() override { calls << QStringLiteral("syncStatusItemVisibility"); }
+    void syncStatusItemVisibility() override {
+        ++writes;
+        calls << QStringLiteral("syncStatusItemVisibility");
+    }
     bool isLoginItemEnabled() const override { return loginItem; }
     void setLoginItemEnabled(bool on) override {
+        ++writes;
         loginItem = on;
         calls << QStringLiteral("setLoginItemEnabled");
     }
@@ -243,9 +285,15 @@ public:
     }
     QString defaultExportDirectoryPath() const override { return defaultExport; }
     bool automaticallyChecksForUpdates() const override { return checks; }
-    void setAutomaticallyChecksForUpdates(bool on) override { checks = on; }
+    void setAutomaticallyChecksForUpdates(bool on) override {
+        ++writes;
+        checks = on;
+    }
     bool automaticallyDownloadsUpdates() const override { return downloads; }
-    void setAutomaticallyDownloadsUpdates(bool on) override { downloads = on; }
+    void setAutomaticallyDownloadsUpdates(bool on) override {
+        ++writes;
+        downloads = on;
+    }
     QStringList menuBarIconStyles() const override {
         return {QStringLiteral("default"),  QStringLiteral("cameraViewfinder"), QStringLiteral("cameraFill"),
                 QStringLiteral("scissors"), QStringLiteral("photoOnRectangle"), QStringLiteral("custom")};
@@ -255,11 +303,13 @@ public:
     QStringList menuBarItemOrder() const override { return order; }
     QStringList menuBarHiddenItems() const override { return hidden; }
     void applyMenuBarIconStyle(const QString& style) override {
+        ++writes;
         iconStyle = style == QStringLiteral("custom") && !hasCustomIcon ? QStringLiteral("default") : style;
         calls << QStringLiteral("applyMenuBarIconStyle");
     }
     void applyMenuBarItems(const std::optional<QStringList>& newOrder,
                            const std::optional<QStringList>& newHidden) override {
+        ++writes;
         if (newOrder) {
             // The store's normalisation: given items once, without checkForUpdates, then the rest.
             QStringList normalized;
@@ -280,11 +330,14 @@ public:
         return cell == matrix.cend() ? std::nullopt : std::optional(*cell);
     }
     void setAfterCaptureAction(AfterCaptureAction action, CaptureType type, bool enabled) override {
+        ++writes;
         matrix.insert({action, type}, enabled && canEnableAfterCaptureAction(action, type));
     }
     OCRKeychainStoring* ocrKeychainStore() override { return &ocrKeys; }
     ZelkConfigurationQuickAccessStores& quickAccessStores() override { return quickAccess; }
     ZelkConfigurationShortcutStores& shortcutStores() override { return shortcuts; }
+    // Calls that change something, of these stores and those inside them.
+    int allWrites() const { return writes + ocrKeys.writes + quickAccess.writes + shortcuts.writes; }
     void refreshShortcutRegistration() override { calls << QStringLiteral("refreshShortcutRegistration"); }
     void reloadCloudState() override { calls << QStringLiteral("reloadCloudState"); }
     void reloadCustomOCRModels() override { calls << QStringLiteral("reloadCustomOCRModels"); }

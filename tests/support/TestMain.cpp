@@ -1,7 +1,12 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifdef ZR_TEST_X11
 #include "Platform/ScreenCapture/X11/X11PointerControl.h"
@@ -11,7 +16,40 @@
 #include "support/FailureSnapshot.h"
 #endif
 
+#if defined(ZR_TEST_X11) && !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// A desktop test that crashes leaves no core in a ctest run: its own stacks go to the log instead,
+// read by gdb from a child while the process stands still. (The sanitizer build prints its own.)
+char crashedPid[24];
+
+void printStacksAndDie(int signal) {
+    if (const pid_t child = fork(); child == 0) {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        execlp("gdb", "gdb", "-p", crashedPid, "-batch", "-nx", "-ex", "thread apply all bt", nullptr);
+        _exit(127);
+    } else if (child > 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void printStacksOnCrash() {
+    std::snprintf(crashedPid, sizeof crashedPid, "%d", int(getpid()));
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, printStacksAndDie);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char** argv) {
+#if defined(ZR_TEST_X11) && !defined(__SANITIZE_ADDRESS__)
+    printStacksOnCrash();
+#endif
 #ifdef ZR_TEST_X11
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
         std::fprintf(stderr, "x11 tests need an X server in DISPLAY (scripts/test starts one)\n");

@@ -50,7 +50,8 @@ std::optional<ShortcutConfig> fromKeysymName(const QString& name) {
     if (sym == XKB_KEY_NoSymbol)
         sym = xkb_keysym_from_name(bytes.constData(), XKB_KEYSYM_CASE_INSENSITIVE);
     const KeyCodeEntry* entry = KeyCodeTable::entryForKeysym(sym);
-    if (sym == XKB_KEY_NoSymbol || !entry)
+    // A lone modifier ("<Super>Shift_L") is no key of a shortcut here.
+    if (sym == XKB_KEY_NoSymbol || !entry || entry->isModifierKey)
         return std::nullopt;
     return ShortcutConfig{entry->keyCode, 0};
 }
@@ -135,7 +136,7 @@ std::optional<ShortcutConfig> fromKde(const QString& keySequence) {
         return std::nullopt;
     const QKeyCombination combination = sequence[0];
     const KeyCodeEntry* entry = KeyCodeTable::entryForQtKey(combination.key());
-    if (!entry)
+    if (!entry || entry->isModifierKey) // "Meta+Shift": a modifier alone, no key of a shortcut here
         return std::nullopt;
     const std::uint64_t flags =
         ModifierMapping::eventFlagsFromQt(combination.keyboardModifiers(), ModifierDomain::systemWide);
@@ -167,13 +168,18 @@ std::optional<DesktopShortcutReading> LinuxDesktopShortcutSettings::readGnome() 
 
 std::optional<DesktopShortcutReading> LinuxDesktopShortcutSettings::readKde() const {
     QFile file(m_kdeConfigPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    // Far larger than any real file: a huge or endless one is not read whole.
+    return parseKde(file.read(kdeConfigReadLimit));
+}
+
+std::optional<DesktopShortcutReading> LinuxDesktopShortcutSettings::parseKde(const QByteArray& text) {
     DesktopShortcutReading reading{QStringLiteral("kglobalshortcutsrc"), {}};
     QString group;
     bool groupSeen = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             group = line.mid(1, line.size() - 2);
             continue;

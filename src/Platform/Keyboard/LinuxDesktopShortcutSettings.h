@@ -14,6 +14,9 @@ public:
 
     std::optional<DesktopShortcutReading> readGnome() const;
     std::optional<DesktopShortcutReading> readKde() const;
+    // The text of a kglobalshortcutsrc: Spectacle's actions, or nothing when it has no Spectacle group.
+    static std::optional<DesktopShortcutReading> parseKde(const QByteArray& text);
+    static constexpr qint64 kdeConfigReadLimit = 4 * 1024 * 1024;
 
 private:
     QString m_kdeConfigPath;

@@ -47,9 +47,11 @@ QString XdgAutostartLoginItem::launcherPath() {
 
 QString XdgAutostartLoginItem::execValue(const QString& path) {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    if (std::ranges::none_of(path, [](QChar c) { return reserved.contains(c); }) && !path.contains(u'%'))
+    const auto plain = [](QChar c) { return !reserved.contains(c) && !c.isSpace() && c.unicode() >= 0x20; };
+    if (std::ranges::all_of(path, plain) && !path.contains(u'%'))
         return path;
-    // Inside quotes ", `, $ and \ take a backslash; the key-file layer doubles every backslash.
+    // Inside quotes ", `, $ and \ take a backslash; the key-file layer doubles every backslash and
+    // writes line breaks and tabs as escapes, so the entry stays one line.
     QString quoted;
     for (QChar c : path) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
@@ -58,6 +60,9 @@ QString XdgAutostartLoginItem::execValue(const QString& path) {
     }
     quoted.replace(u'%', QStringLiteral("%%"));
     quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'\n', QStringLiteral("\\n"));
+    quoted.replace(u'\r', QStringLiteral("\\r"));
+    quoted.replace(u'\t', QStringLiteral("\\t"));
     return u'"' + quoted + u'"';
 }
 
@@ -75,17 +80,45 @@ QByteArray XdgAutostartLoginItem::entryText(const QString& launcher) {
 
 namespace {
 
-// The Exec value unquoted back into a path (the inverse of execValue), or nothing.
-QString unquotedExec(QString value) {
-    value = value.trimmed();
-    if (!value.startsWith(u'"'))
-        return value.section(u' ', 0, 0);
-    QString unescaped;
+// The key-file layer's escapes undone: \\, \s, \n, \t and \r.
+QString keyFileUnescaped(const QString& value) {
+    QString out;
+    out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'\\' && i + 1 < value.size() && value[i + 1] == u'\\')
-            ++i; // the key-file layer's doubling
-        unescaped += value[i];
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i].unicode()) {
+        case u'\\':
+            out += u'\\';
+            break;
+        case u's':
+            out += u' ';
+            break;
+        case u'n':
+            out += u'\n';
+            break;
+        case u't':
+            out += u'\t';
+            break;
+        case u'r':
+            out += u'\r';
+            break;
+        default:
+            out += u'\\';
+            out += value[i];
+            break;
+        }
     }
+    return out;
+}
+
+// The Exec value unquoted back into a path (the inverse of execValue), or nothing.
+QString unquotedExec(const QString& value) {
+    if (!value.startsWith(u'"'))
+        return keyFileUnescaped(value.section(u' ', 0, 0));
+    const QString unescaped = keyFileUnescaped(value);
     QString path;
     for (qsizetype i = 1; i < unescaped.size(); ++i) {
         const QChar c = unescaped[i];
@@ -101,14 +134,11 @@ QString unquotedExec(QString value) {
 
 } // namespace
 
-LoginItemService::Status XdgAutostartLoginItem::status() const {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::notRegistered;
+XdgAutostartLoginItem::Entry XdgAutostartLoginItem::readEntry(const QByteArray& text) {
     bool inEntry = false;
-    bool hidden = false;
+    Entry entry;
     QString exec;
-    for (const QByteArray& raw : file.read(64 * 1024).split('\n')) {
+    for (const QByteArray& raw : text.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(u'[')) {
             inEntry = line == QStringLiteral("[Desktop Entry]");
@@ -122,19 +152,27 @@ LoginItemService::Status XdgAutostartLoginItem::status() const {
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
         if (key == QStringLiteral("Hidden"))
-            hidden = value == QStringLiteral("true");
+            entry.hidden = value == QStringLiteral("true");
         else if (key == QStringLiteral("Exec"))
             exec = value;
     }
-    if (hidden)
+    entry.program = unquotedExec(exec);
+    return entry;
+}
+
+LoginItemService::Status XdgAutostartLoginItem::status() const {
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
         return Status::notRegistered;
-    const QString program = unquotedExec(exec);
-    if (program.isEmpty())
+    const Entry entry = readEntry(file.read(64 * 1024));
+    if (entry.hidden)
+        return Status::notRegistered;
+    if (entry.program.isEmpty())
         return Status::notFound;
     const QString ours = launcher();
-    const QString canonical = QFileInfo(program).canonicalFilePath();
+    const QString canonical = QFileInfo(entry.program).canonicalFilePath();
     const bool runsUs =
-        program == ours || (!canonical.isEmpty() && canonical == QFileInfo(ours).canonicalFilePath());
+        entry.program == ours || (!canonical.isEmpty() && canonical == QFileInfo(ours).canonicalFilePath());
     return runsUs ? Status::enabled : Status::notFound;
 }
 

@@ -27,6 +27,13 @@ public:
     // Exec value for a path, quoted so that spaces and quotes in it survive the desktop entry parser.
     static QString execValue(const QString& path);
 
+    struct Entry {
+        bool hidden = false;
+        QString program; // the Exec line's program, unquoted; empty when it has none
+    };
+    // What status() reads of an entry's text.
+    static Entry readEntry(const QByteArray& text);
+
 private:
     QString m_directory;
     QString m_launcher;

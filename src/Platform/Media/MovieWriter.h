@@ -2,6 +2,7 @@
 
 #include "MediaError.h"
 #include "MovieStreamFacts.h"
+#include "Platform/Foundation/StageTiming.h"
 
 #include <QImage>
 #include <QSize>
@@ -13,10 +14,10 @@
 #include <span>
 
 // Writes one H.264 (or HEVC) + AAC movie from timed screen frames and sound chunks. One thread of
-// its own owns the encoders and the muxer; producers on any thread hand it work through bounded
-// queues and never wait on it. While recording the movie is fragmented, so a recording cut short
-// by a full disk, a crash or a kill stays playable up to its last fragment; `finish` rewrites it
-// once into the final file (with the index in front for mp4).
+// its own converts the frames to the encoder's format and another owns the encoders and the muxer;
+// producers on any thread hand them work through bounded queues and never wait on them. While recording the
+// movie is fragmented, so a recording cut short by a full disk, a crash or a kill stays playable up to its
+// last fragment; `finish` rewrites it once into the final file (with the index in front for mp4).
 struct MovieWriterSettings {
     enum class Container { mov, mp4 };
     enum class Codec { h264, hevc };
@@ -69,6 +70,8 @@ public:
 
     struct Counters {
         int64_t videoFramesWritten = 0;
+        StageTiming conversion;         // a frame's colour conversion to 4:2:0 (or its copy, when planar)
+        StageTiming encoding;           // a frame through the encoder and the muxer
         int64_t videoTimesClamped = 0;  // frames whose time did not increase and was moved forward
         int64_t samplesAfterFinish = 0; // frames and chunks handed in after the inputs were closed
         int64_t audioChunksDropped = 0; // wholly overlapping what the track already holds
@@ -84,8 +87,8 @@ public:
     virtual std::optional<MediaError> error() const = 0;
 
     virtual bool isReadyForVideo() const = 0;
-    // Takes the frame (implicitly shared, no copy) when ready; false when the queue is full, the
-    // writer is not writing or the inputs are finished.
+    // Takes the frame (implicitly shared, no copy, held until it is converted) when ready; false
+    // when the queue is full, the writer is not writing or the inputs are finished.
     virtual bool appendVideoFrame(const QImage& frame, int64_t timeMicros) = 0;
     // The same for a frame already in the encoder's format: no colour conversion.
     virtual bool appendVideoFrame(const MoviePlanarFrame& frame, int64_t timeMicros) = 0;

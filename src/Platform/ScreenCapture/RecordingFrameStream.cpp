@@ -37,6 +37,11 @@ void RecordingFrameStream::updateFilter(const ContentFilter& filter) {
     m_filterChanged = true;
 }
 
+RecordingFrameStream::StageTimes RecordingFrameStream::stageTimes() const {
+    std::lock_guard lock(m_timesMutex);
+    return m_times;
+}
+
 void RecordingFrameStream::run() {
     using namespace std::chrono;
     const int64_t interval = 1'000'000 / m_fps;
@@ -70,12 +75,22 @@ void RecordingFrameStream::run() {
         // the clock, so a killed recording keeps all but its last moments.
         const bool forced =
             m_forceNextFrame.exchange(false) || filterChanged || deadline - lastDelivered >= kLongestStill;
-        if (watch && !watch->changedSinceLastCheck() && !forced) {
+        const int64_t testing = nowMicros();
+        const bool changed = !watch || watch->changedSinceLastCheck();
+        const int64_t grabbing = nowMicros();
+        if (watch) {
+            std::lock_guard lock(m_timesMutex);
+            m_times.damageTest.add(grabbing - testing);
+        }
+        if (!changed && !forced) {
             ++m_idle;
-            index = std::max(index + 1, (nowMicros() - start) / interval + 1);
+            index = std::max(index + 1, (grabbing - start) / interval + 1);
             continue;
         }
+        if (watch)
+            watch->lastFrameCost = {};
         auto image = m_backend.captureStreamFrame(filter, m_configuration, watch.get());
+        const int64_t grabbed = nowMicros();
         if (m_stop)
             break;
         if (!image) {
@@ -89,9 +104,20 @@ void RecordingFrameStream::run() {
             lastDelivered = deadline;
             if (onFrame)
                 onFrame({std::move(**image), deadline});
+            // A backend that does not tell the parts: all of it was the grab.
+            const ScreenChangeWatch::FrameCost cost =
+                watch && watch->lastFrameCost.grabMicros >= 0
+                    ? watch->lastFrameCost
+                    : ScreenChangeWatch::FrameCost{grabbed - grabbing, 0};
+            std::lock_guard lock(m_timesMutex);
+            m_times.grab.add(cost.grabMicros);
+            m_times.compose.add(cost.composeMicros);
+            m_times.handOff.add(nowMicros() - grabbed);
         }
-        // The next deadline after now: a slow grab skips frames rather than bunching them.
-        const int64_t next = (nowMicros() - start) / interval + 1;
+        // The first deadline missed by less than a frame, taken at once: a slow grab skips the
+        // deadlines it overran by more, rather than bunching them, but a grab a little late (a busy
+        // machine's scheduler) does not cost the frame after it.
+        const int64_t next = (nowMicros() - start) / interval;
         if (next > index + 1)
             m_skipped += next - index - 1;
         index = std::max(index + 1, next);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/StageTiming.h"
 #include "ScreenCaptureBackend.h"
 
 #include <QImage>
@@ -47,6 +48,13 @@ public:
     int64_t skippedDeadlines() const { return m_skipped; }
     // Deadlines at which nothing on the rectangle had changed.
     int64_t idleDeadlines() const { return m_idle; }
+    // What the grabbing thread spent per frame: asking the watch whether anything changed,
+    // reading the pixels, drawing over them (left-out windows, the cursor) and handing the frame
+    // on (`onFrame`).
+    struct StageTimes {
+        StageTiming damageTest, grab, compose, handOff;
+    };
+    StageTimes stageTimes() const;
 
     static int64_t nowMicros();
     // The longest a still screen goes without a frame, in microseconds.
@@ -65,5 +73,7 @@ private:
     std::atomic<int64_t> m_idle{0};
     std::atomic<bool> m_forceNextFrame{false};
     bool m_filterChanged = false; // under m_filterMutex
+    mutable std::mutex m_timesMutex;
+    StageTimes m_times;
     std::thread m_thread;
 };

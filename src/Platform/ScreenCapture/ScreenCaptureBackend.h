@@ -3,6 +3,7 @@
 #include "ScreenCaptureTypes.h"
 
 #include <QObject>
+#include <cstdint>
 #include <expected>
 #include <memory>
 
@@ -13,6 +14,14 @@ public:
     // False only when nothing on the rectangle changed and no cursor moved over it; the first
     // check is always true.
     virtual bool changedSinceLastCheck() = 0;
+
+    // What the last `captureStreamFrame` with this watch spent reading the pixels and drawing
+    // over them (left-out windows, the cursor), in microseconds; -1 when the backend does not say.
+    struct FrameCost {
+        int64_t grabMicros = -1;
+        int64_t composeMicros = 0;
+    };
+    FrameCost lastFrameCost;
 };
 
 // The window system's screen-capture facility as the capture engine needs it: the monitors, the

@@ -485,7 +485,8 @@ struct Row {
 };
 
 // One row per symbol name in use. Monochrome ("-symbolic") names take the tint best.
-constexpr std::array kTable{
+// A plain array: deducing std::array over this many rows passes clang's nesting limit.
+constexpr Row kTable[]{
     Row{u"exclamationmark.circle.fill", u"emblem-important-symbolic", drawExclamationCircleFill},
     Row{u"info.circle", u"help-about-symbolic", drawInfoCircle},
     // The settings panes.

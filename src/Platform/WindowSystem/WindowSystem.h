@@ -77,6 +77,11 @@ void requestActivation(QWidget* window);
 // Whether the window's _NET_WM_STATE holds _NET_WM_STATE_SKIP_TASKBAR; false without a native window.
 bool isSkippingTaskbar(QWidget* window);
 
+// Where the X server shows each window, in root pixels, whatever the toolkit holds of it: none for
+// a window not viewable (it or its window manager's frame unmapped) or without a native window.
+// Without an X11 connection, none at all (an empty list).
+std::vector<std::optional<QRect>> viewableRootGeometries(const QList<QWidget*>& windows);
+
 // Returns once the X server has unmapped every one of these hidden windows (a round trip on the
 // connection that sent the unmaps) and one frame has passed since, or after `timeoutMs`. True
 // when none is still viewable.

@@ -16,42 +16,68 @@ bool needsUnicodeEscape(char16_t c) {
 } // namespace
 
 void SimpleTOMLWriter::section(const QString& name) {
-    if (!lines.isEmpty() && !lines.last().isEmpty())
-        lines.append(QString());
-    lines.append(QLatin1Char('[') + name + QLatin1Char(']'));
+    if (text.isEmpty())
+        text.reserve(8192);
+    else
+        text.append(QLatin1Char('\n'));
+    text.append(QLatin1Char('['));
+    text.append(name);
+    text.append(QLatin1String("]\n"));
 }
 
-void SimpleTOMLWriter::value(const QString& key, const QString& text) {
-    lines.append(key + QLatin1String(" = ") + quoted(text));
+void SimpleTOMLWriter::startLine(const QString& key) {
+    if (text.isEmpty())
+        text.reserve(8192);
+    text.append(key);
+    text.append(QLatin1String(" = "));
+}
+
+void SimpleTOMLWriter::value(const QString& key, const QString& value) {
+    startLine(key);
+    appendQuoted(text, value);
+    text.append(QLatin1Char('\n'));
 }
 
 void SimpleTOMLWriter::value(const QString& key, bool flag) {
-    lines.append(key + QLatin1String(" = ") + (flag ? QLatin1String("true") : QLatin1String("false")));
+    startLine(key);
+    text.append(flag ? QLatin1String("true\n") : QLatin1String("false\n"));
 }
 
 void SimpleTOMLWriter::value(const QString& key, qint64 number) {
-    lines.append(key + QLatin1String(" = ") + QString::number(number));
+    startLine(key);
+    text.append(QString::number(number));
+    text.append(QLatin1Char('\n'));
 }
 
 void SimpleTOMLWriter::value(const QString& key, double number) {
-    lines.append(key + QLatin1String(" = ") + formatDouble(number));
+    startLine(key);
+    text.append(formatDouble(number));
+    text.append(QLatin1Char('\n'));
 }
 
 void SimpleTOMLWriter::stringArray(const QString& key, const QStringList& texts) {
-    QStringList quotedTexts;
-    quotedTexts.reserve(texts.size());
-    for (const QString& text : texts)
-        quotedTexts.append(quoted(text));
-    lines.append(key + QLatin1String(" = [") + quotedTexts.join(QLatin1String(", ")) + QLatin1Char(']'));
+    startLine(key);
+    text.append(QLatin1Char('['));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            text.append(QLatin1String(", "));
+        appendQuoted(text, texts[i]);
+    }
+    text.append(QLatin1String("]\n"));
 }
 
 QString SimpleTOMLWriter::output() const {
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return text.isEmpty() ? QStringLiteral("\n") : text;
 }
 
 QString SimpleTOMLWriter::quoted(const QString& text) {
     QString result;
     result.reserve(text.size() + 2);
+    appendQuoted(result, text);
+    return result;
+}
+
+void SimpleTOMLWriter::appendQuoted(QString& result, const QString& text) {
     result.append(QLatin1Char('"'));
     for (const QChar c : text) {
         switch (c.unicode()) {
@@ -79,7 +105,6 @@ QString SimpleTOMLWriter::quoted(const QString& text) {
         }
     }
     result.append(QLatin1Char('"'));
-    return result;
 }
 
 QString SimpleTOMLWriter::formatDouble(double number) {

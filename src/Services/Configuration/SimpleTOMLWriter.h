@@ -6,7 +6,9 @@
 // Builds a configuration text line by line, in exactly the order of the calls. Keys and section
 // names are written as passed: the schema supplies them.
 struct SimpleTOMLWriter {
-    QStringList lines;
+    // The text so far, each line ended by a line feed; one buffer, so a whole document costs a few
+    // allocations rather than several a line.
+    QString text;
 
     // A key of the top-level table, written before the first section.
     void root(const QString& key, const QString& text) { value(key, text); }
@@ -30,6 +32,10 @@ struct SimpleTOMLWriter {
     // A text as a TOML basic string. Every control and line-break character is escaped, so any
     // text (a pasted path, a window title in a template) reads back unchanged.
     static QString quoted(const QString& text);
+    static void appendQuoted(QString& out, const QString& text);
     // Whole numbers as "%.1f" prints them ("2.0", "-0.0", "inf"); others the shortest way that reads back.
     static QString formatDouble(double number);
+
+private:
+    void startLine(const QString& key);
 };

@@ -13,7 +13,6 @@
 #include "ZelkConfigurationStores.h"
 
 #include <QDir>
-#include <QProcessEnvironment>
 #include <algorithm>
 
 namespace {
@@ -34,7 +33,7 @@ QString language(const UserDefaults& defaults) {
         if (const auto list = defaults.optionalStringArray(AppLanguageManager::overrideKey))
             languages = *list;
     } else {
-        languages = AppLanguageManager::systemPreferredLanguages(QProcessEnvironment::systemEnvironment());
+        languages = AppLanguageManager::systemPreferredLanguages();
     }
     if (languages.isEmpty())
         return QStringLiteral("system");

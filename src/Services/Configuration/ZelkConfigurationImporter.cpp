@@ -42,7 +42,12 @@ PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkCo
 
 ZelkConfigurationImportResult importTOML(const QString& text, UserDefaults& defaults,
                                          ZelkConfigurationStores& stores, bool isStandardDomain) {
-    PreparedImport prepared = prepareImport(text, defaults, stores, isStandardDomain);
+    return applyPrepared(prepareImport(text, defaults, stores, isStandardDomain), defaults, stores,
+                         isStandardDomain);
+}
+
+ZelkConfigurationImportResult applyPrepared(const PreparedImport& prepared, UserDefaults& defaults,
+                                            ZelkConfigurationStores& stores, bool isStandardDomain) {
     ZelkConfigurationImportResult result{0, prepared.issues};
     if (result.hasErrors())
         return result;

@@ -35,6 +35,10 @@ ZelkConfigurationImportResult importTOML(const QString& text, UserDefaults& defa
                                          ZelkConfigurationStores& stores, bool isStandardDomain = true);
 PreparedImport prepareImport(const QString& text, UserDefaults& defaults, ZelkConfigurationStores& stores,
                              bool isStandardDomain = true);
+// The second half of importTOML: with no error, the prepared changes applied to the domain and
+// stores they were prepared from, which must not have changed since.
+ZelkConfigurationImportResult applyPrepared(const PreparedImport& prepared, UserDefaults& defaults,
+                                            ZelkConfigurationStores& stores, bool isStandardDomain = true);
 void validateSchema(ZelkConfigurationReader& reader);
 
 // What a collector applies to write a value into a declared setting.

@@ -4,7 +4,6 @@
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/Texts/CaptureOutput.h"
 
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 using L = ScreenshotTranslationLanguage;
@@ -163,8 +162,7 @@ ScreenshotTranslationLanguage stored(const UserDefaults& defaults, const QString
 }
 
 ScreenshotTranslationLanguage stored(const UserDefaults& defaults) {
-    return stored(defaults,
-                  AppLanguageManager::systemPreferredLanguages(QProcessEnvironment::systemEnvironment()));
+    return stored(defaults, AppLanguageManager::systemPreferredLanguages());
 }
 
 void store(ScreenshotTranslationLanguage language, UserDefaults& defaults) {

@@ -86,9 +86,8 @@ QString AppLanguageManager::executablePath() {
 }
 
 AppLanguageManager& AppLanguageManager::shared() {
-    static AppLanguageManager* instance =
-        new AppLanguageManager(UserDefaults::standard(), L10n::shippedLanguages(),
-                               systemPreferredLanguages(QProcessEnvironment::systemEnvironment()));
+    static AppLanguageManager* instance = new AppLanguageManager(
+        UserDefaults::standard(), L10n::shippedLanguages(), systemPreferredLanguages());
     return *instance;
 }
 
@@ -234,6 +233,15 @@ QStringList AppLanguageManager::systemPreferredLanguages(const QProcessEnvironme
     return result;
 }
 
+QStringList AppLanguageManager::systemPreferredLanguages() {
+    // A copy of the whole environment costs more than the rest of the lookup.
+    QProcessEnvironment environment;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+        if (qEnvironmentVariableIsSet(variable))
+            environment.insert(QString::fromLatin1(variable), qEnvironmentVariable(variable));
+    return systemPreferredLanguages(environment);
+}
+
 QString AppLanguageManager::preferredLocalization(const QStringList& localizations,
                                                   const QStringList& preferred) {
     for (const QString& language : preferred)
@@ -244,7 +252,7 @@ QString AppLanguageManager::preferredLocalization(const QStringList& localizatio
 }
 
 QString AppLanguageManager::launchLanguage() {
-    QStringList preferred = systemPreferredLanguages(QProcessEnvironment::systemEnvironment());
+    QStringList preferred = systemPreferredLanguages();
     // The settings object belongs to the main thread; a first text read elsewhere follows the system.
     if (!QCoreApplication::instance() || MainThread::isCurrent()) {
         const QString override = currentOverrideIdentifier(UserDefaults::standard());

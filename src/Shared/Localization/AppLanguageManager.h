@@ -81,6 +81,8 @@ public:
     static QString languageTagFromLocaleName(const QString& localeName);
     // The system's languages from LANGUAGE, LC_ALL, LC_MESSAGES and LANG, as gettext reads them.
     static QStringList systemPreferredLanguages(const QProcessEnvironment& environment);
+    // The same of this process's environment, reading only the locale variables.
+    static QStringList systemPreferredLanguages();
     // The first of `preferred` that normalises to one of `localizations`; "en" otherwise.
     static QString preferredLocalization(const QStringList& localizations, const QStringList& preferred);
     // The language a process starts in: the stored override when it is shipped, else the system's.

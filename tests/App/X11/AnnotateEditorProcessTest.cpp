@@ -1,4 +1,53 @@
 #include "EditorProcessSupport.h"
+#include "support/InterlacedPng.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A 16-bit interlaced picture whose every second pixel (even row, even column) is red and the rest
+// blue: its preview, that grid, is all red; the whole picture is not.
+QImage evenGridPicture() {
+    QImage image(2560, 1600, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 255));
+    for (int y = 0; y < image.height(); y += 2) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); x += 2)
+            line[x] = qRgb(255, 0, 0);
+    }
+    return image;
+}
+
+// How many pixels of the square around `centre` are pure red (the preview) or not.
+struct RedCount {
+    int red = 0, other = 0;
+};
+RedCount redAround(QPoint centre) {
+    const QImage area =
+        QGuiApplication::primaryScreen()->grabWindow(0, centre.x() - 20, centre.y() - 20, 40, 40).toImage();
+    RedCount count;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            const QColor c = area.pixelColor(x, y);
+            (c.red() > 220 && c.blue() < 40 ? count.red : count.other)++;
+        }
+    return count;
+}
+
+// Lets the editor's held decode go on: a byte through the FIFO it waits on. False while no decode
+// waits there (no reader: the open fails rather than block).
+bool releaseDecode(const QString& fifo) {
+    const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, "1", 1) == 1;
+    ::close(fd);
+    return written;
+}
+
+} // namespace
 
 // A capture's card opens one editor; a rectangle drawn and Ctrl+S: the window goes before the file
 // is rewritten, the file is the export of the stored session, and the card shows the edit. Escape
@@ -212,6 +261,94 @@ TEST_P(EditorProcess, NothingAskedAndBadInputsRefused) {
     }
     EXPECT_EQ(readTestFile(home.filePath(QStringLiteral("corrupt.png"))),
               QByteArray("\x89PNG\r\n\x1a\ngarbage", 15));
+}
+
+// A large 16-bit interlaced PNG shows its preview first and then the whole picture; a rectangle
+// drawn on the preview is saved on the whole picture, full size, where it was drawn, and the saved
+// session opens on a preview again. A file cut
+// off is refused before any window; one broken past its first passes shows its preview, then the
+// error, and the window goes with the file untouched.
+TEST_P(EditorProcess, InterlacedPngPreviewThenThePicture) {
+    writeDefaults();
+    const QString fifo = home.filePath(QStringLiteral("decode-gate"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QByteArray bytes = interlacedPng(evenGridPicture(), 16, false, 1);
+    const QString big = home.filePath(QStringLiteral("big.png"));
+    writeTestFile(big, bytes);
+    QProcessEnvironment gated;
+    gated.insert(QStringLiteral("ZR_ANNOTATE_DECODE_GATE"), fifo);
+    ASSERT_TRUE(start(gated));
+
+    ASSERT_TRUE(send(home, big));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).size() == 1; }, 10000))
+        << logText(home).toStdString();
+    const QString editor = visibleWindows(QStringLiteral("big.png")).first();
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate preview shown")));
+    const QRect frame = geometryOf(editor);
+    const QPoint middle = frame.center() + QPoint(0, 25);
+    ASSERT_TRUE(waitUntil([&] { return redAround(middle).other == 0; }, 10000)) << "the preview, all red";
+
+    xdotool({"windowactivate", "--sync", editor});
+    drawRectangle(frame, QPoint(0, 120));
+    ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
+    ASSERT_TRUE(waitUntil([&] { return releaseDecode(fifo); }, 10000));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate full picture swapped in")));
+    EXPECT_TRUE(logText(home).contains(QStringLiteral("size=2560x1600")));
+    ASSERT_TRUE(waitUntil([&] { return redAround(middle).other > 200; }, 10000)) << "the whole picture";
+
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitUntil([&] { return readTestFile(big) != bytes; }, 15000)) << logText(home).toStdString();
+    std::optional<QImage> exported;
+    ASSERT_TRUE(waitUntil([&] { return (exported = exportOfStoredSession(home, big)).has_value(); }, 10000));
+    const QImage saved(big);
+    ASSERT_EQ(saved.size(), QSize(2560, 1600)) << "the whole picture, not its preview";
+    EXPECT_TRUE(samePixels(saved, *exported)) << "the file is the saved document's export";
+    EXPECT_EQ(saved.pixelColor(1, 1), QColor(0, 0, 255)) << "the pixels between the preview's grid";
+    EXPECT_EQ(saved.pixelColor(0, 0), QColor(255, 0, 0));
+    // The rectangle lies below the middle of the picture, as it was drawn below the canvas's.
+    int drawn = 0, elsewhere = 0;
+    for (int y = 0; y < saved.height(); y += 3)
+        for (int x = 0; x < saved.width(); x += 3) {
+            const QColor c = saved.pixelColor(x, y);
+            if (c != QColor(255, 0, 0) && c != QColor(0, 0, 255))
+                (QRect(640, 800, 1280, 600).contains(x, y) ? drawn : elsewhere)++;
+        }
+    EXPECT_GT(drawn, 100);
+    EXPECT_EQ(elsewhere, 0);
+
+    // Opened again, the stored session's original (the interlaced file) previews the same way.
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).isEmpty(); }, 5000));
+    ASSERT_TRUE(send(home, big));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate preview shown"), 2)) << logText(home).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return releaseDecode(fifo); }, 10000));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate full picture swapped in"), 2));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).size() == 1; }, 5000));
+    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("big.png")).first()});
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).isEmpty(); }, 5000));
+
+    // Cut off: refused before a window.
+    const QString cut = home.filePath(QStringLiteral("cut.png"));
+    writeTestFile(cut, bytes.left(bytes.size() * 2 / 3));
+    ASSERT_TRUE(send(home, cut));
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotate open refused"))) << logText(home).toStdString();
+    EXPECT_TRUE(visibleWindows(QStringLiteral("cut.png")).isEmpty());
+
+    // Broken in its last pass: the preview, then the error.
+    QByteArray damaged = bytes;
+    for (qsizetype i = damaged.size() * 9 / 10; i < damaged.size() * 9 / 10 + 64; ++i)
+        damaged[i] = char(~damaged[i]);
+    const QString broken = home.filePath(QStringLiteral("broken.png"));
+    writeTestFile(broken, damaged);
+    ASSERT_TRUE(send(home, broken));
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("broken.png")).size() == 1; }, 10000))
+        << logText(home).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return releaseDecode(fifo); }, 10000));
+    ASSERT_TRUE(waitLog(QStringLiteral("the image does not decode past its preview")))
+        << logText(home).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("broken.png")).isEmpty(); }, 5000));
+    EXPECT_EQ(readTestFile(broken), damaged);
+    EXPECT_TRUE(filesUnder(sessionsRoot(home)).filter(QStringLiteral("broken")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, EditorProcess, ::testing::Bool(), [](const auto& info) {

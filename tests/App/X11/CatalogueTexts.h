@@ -48,3 +48,19 @@ inline QString englishText(const QString& key) {
     return readTable(source.filePath(QStringLiteral("resources/localization/catalogue.tsv")), true)
         .value(key);
 }
+
+// Accessible names drop a mnemonic's ampersand.
+inline QString withoutMnemonic(QString text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        out.append(text[i]);
+    }
+    return out;
+}
+
+// The text of `key` in `language` ("en": the catalogue's English), without its mnemonic.
+inline QString shownText(const QString& language, const QString& key) {
+    return withoutMnemonic(language == u"en" ? englishText(key) : expectedText(language, key));
+}

@@ -264,7 +264,7 @@ protected:
             more(defaults);
         defaults.synchronize();
     }
-    bool start() { return startAndAwaitLaunch(app, home); }
+    bool start(const QProcessEnvironment& extra = {}) { return startAndAwaitLaunch(app, home, extra); }
     bool waitLog(const QString& text, int count = 1, int timeoutMs = 15000) {
         return waitWhileRunning(
             app, [&] { return logText(home).count(text) >= count; }, timeoutMs);

@@ -27,17 +27,6 @@
 
 namespace {
 
-// Accessible names drop a mnemonic's ampersand.
-QString withoutMnemonic(QString text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        out.append(text[i]);
-    }
-    return out;
-}
-
 // Waits until `shown` holds every one of `texts`; the missing ones otherwise.
 QStringList waitForTexts(const std::function<QSet<QString>()>& shown, const QStringList& texts,
                          int timeoutMs) {
@@ -196,24 +185,6 @@ TEST_F(LanguageLaunchTest, AStoredLanguageChoiceStartsTheApplicationInThatLangua
     }
 }
 
-// The text of `key` in `language` ("en": the catalogue's English), without its mnemonic.
-QString shownText(const QString& language, const QString& key) {
-    return withoutMnemonic(language == u"en" ? englishText(key) : expectedText(language, key));
-}
-
-// The process id of the newest session in the log of `home`.
-qint64 newestSessionPid(const TempHome& home) {
-    static const QRegularExpression header(QStringLiteral(R"(\| PID (\d+))"));
-    qint64 pid = 0;
-    for (auto it = header.globalMatch(logText(home)); it.hasNext();)
-        pid = it.next().captured(1).toLongLong();
-    return pid;
-}
-
-bool isAlive(qint64 pid) {
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
-}
-
 // The settings window whose title begins with `title`, once it shows.
 QString awaitSettingsWindowTitled(const QString& title) {
     QString id;
@@ -248,7 +219,7 @@ TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
         first, [&] { return logText(home).contains(QStringLiteral("App launch sequence started")); }, 30000));
     qint64 pid = first.processId();
     auto stopLast = qScopeGuard([&] {
-        if (isAlive(pid))
+        if (isRunning(pid))
             ::kill(static_cast<pid_t>(pid), SIGTERM);
     });
     const auto sendRequest = [&](const QString& url) {
@@ -300,13 +271,13 @@ TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
             << logText(home).right(2000).toStdString();
 
         // The old process goes; a new one comes, from the same file under the same name.
-        ASSERT_TRUE(waitUntil([&] { return !isAlive(pid); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return !isRunning(pid); }, 20000))
             << logText(home).right(2000).toStdString();
         qint64 next = 0;
         ASSERT_TRUE(waitUntil(
             [&] {
                 next = newestSessionPid(home);
-                return next != pid && isAlive(next) &&
+                return next != pid && isRunning(next) &&
                        logSinceLast(logText(home), QStringLiteral("=== SESSION START "))
                            .contains(QStringLiteral("App launch sequence started"));
             },

@@ -180,8 +180,9 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
         {"id": "first", "isEnabled": true, "menuTitle": "First Look",
          "screens": [{"id": "one", "title": "whats-new.smart-capture.title", "description": "Plain words"}]},
         {"id": "second", "isEnabled": true, "menuTitle": "Second Look", "screens": []}]})");
-    QProcess tray;
-    ZR_START_TRAYER(tray);
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     ShownPopupMenus popups;
     ASSERT_TRUE(popups.isRegistered());
     QProcessEnvironment env = environmentFor(home, true);
@@ -219,8 +220,6 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
     EXPECT_TRUE(menuNames().contains("Second Look"));
     EXPECT_FALSE(menuNames().contains("First Look"));
     xdotool({"key", "Escape"});
-    tray.terminate();
-    tray.waitForFinished(3000);
 }
 
 // A sandboxed run without a remembered folder opens the paged window at the folder page alone.

@@ -366,17 +366,13 @@ TEST(ProcessEntry, WithoutATrayHostTheSettingsWindowShowsAndALaterHostTakesTheIc
     ASSERT_TRUE(waitWhileRunning(app, settingsShown, 30000)) << logText(home).toStdString();
     EXPECT_EQ(logText(home).count(QStringLiteral("No tray host; the settings window stands in")), 1);
 
-    QProcess tray;
-    tray.start(QStringLiteral("trayer"),
-               {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    if (!tray.waitForStarted())
-        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     EXPECT_TRUE(waitWhileRunning(
         app, [] { return !trayIconRect().isEmpty(); }, 15000));
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
-    tray.terminate();
-    tray.waitForFinished(3000);
 }
 
 } // namespace

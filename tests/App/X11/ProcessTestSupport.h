@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -102,6 +103,26 @@ inline QString logSinceLast(const QString& log, const QString& marker) {
     return log.mid(std::max<qsizetype>(0, log.lastIndexOf(marker)));
 }
 
+// The process id of the newest session in the log of the application running in `home`.
+inline qint64 newestSessionPid(const TempHome& home) {
+    static const QRegularExpression header(QStringLiteral(R"(\| PID (\d+))"));
+    qint64 pid = 0;
+    for (auto it = header.globalMatch(logText(home)); it.hasNext();)
+        pid = it.next().captured(1).toLongLong();
+    return pid;
+}
+
+// Whether the process `pid` runs: one that has ended and is not yet reaped does not. For a
+// process that is no child of the test's, such as the one a relaunch starts.
+inline bool isRunning(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    const qsizetype end = fields.lastIndexOf(')');
+    return end > 0 && fields.size() > end + 2 && fields.at(end + 2) != 'Z' && fields.at(end + 2) != 'X';
+}
+
 // Sends `signal` to `process` while it runs. Never through its process number alone: once it has
 // ended that is 0, and the signal goes to the whole process group, the ctest run with every test.
 inline void signalRunning(QProcess& process, int signal) {
@@ -122,9 +143,11 @@ inline bool waitWhileRunning(QProcess& process, const std::function<bool()>& don
 }
 
 // Starts the application on the test display with `home` as its home, and waits until it has
-// finished launching.
-inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home) {
-    app.setProcessEnvironment(environmentFor(home, true));
+// finished launching; `extra` adds to its environment.
+inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home, const QProcessEnvironment& extra = {}) {
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert(extra);
+    app.setProcessEnvironment(env);
     app.start(executable(), {});
     return app.waitForStarted() &&
            waitWhileRunning(
@@ -348,6 +371,36 @@ inline QRect windowGeometry(const QString& titlePattern) {
     const QString id = QString::fromUtf8(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
     return id.isEmpty() ? QRect() : windowIdGeometry(id);
 }
+
+// A trayer panel along the top edge, the tray host a person's desktop has, for the object's
+// lifetime. Not running where trayer cannot start: the test then skips (`missing` says why).
+class TrayHost {
+public:
+    static constexpr const char* missing = "needs the trayer tray host";
+
+    TrayHost() {
+        m_process.start(QStringLiteral("trayer"),
+                        {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+        m_process.waitForStarted();
+    }
+    ~TrayHost() { stop(); }
+    TrayHost(const TrayHost&) = delete;
+    TrayHost& operator=(const TrayHost&) = delete;
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // Takes the panel away, and the icons it holds with it.
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+private:
+    QProcess m_process;
+};
 
 // The root rectangle of the application's icon in the trayer panel; empty while it holds none.
 inline QRect trayIconRect() {

@@ -30,13 +30,13 @@ public:
             ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
         ASSERT_LE(atspi_init(), 1);
         EditorProcess::SetUp();
-        ZR_START_TRAYER(tray);
+        if (!tray.emplace().isRunning())
+            ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
         ASSERT_TRUE(popups.isRegistered());
     }
     void TearDown() override {
         EditorProcess::TearDown();
-        tray.terminate();
-        tray.waitForFinished(3000);
+        tray.reset();
     }
 
     bool launch() {
@@ -189,7 +189,7 @@ public:
     }
 
 protected:
-    QProcess tray;
+    std::optional<TrayHost> tray;
     ShownPopupMenus popups;
 };
 

@@ -165,8 +165,9 @@ TEST_P(SettingsPanesProcess, CustomTileImportsThePngTypedInTheDialog) {
 
 // A custom icon shows in the tray in its own colours.
 TEST_P(SettingsPanesProcess, CustomIconShowsInTheTrayInItsColours) {
-    QProcess tray;
-    ZR_START_TRAYER(tray);
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     QImage magenta(18, 18, QImage::Format_ARGB32);
     magenta.fill(Qt::magenta);
     const QString stored = home.filePath(".local/share/Zelk Rovozizoro/MenuBarIcon/custom.png");
@@ -181,8 +182,6 @@ TEST_P(SettingsPanesProcess, CustomIconShowsInTheTrayInItsColours) {
     EXPECT_TRUE(waitServing(
         app, [] { return trayShare(Qt::magenta) > 0.25; }, 15000))
         << trayShare(Qt::magenta);
-    tray.terminate();
-    tray.waitForFinished(3000);
 }
 
 // A JPEG under a PNG name is refused with the alert, and nothing is stored.
@@ -212,8 +211,9 @@ TEST_P(SettingsPanesProcess, RenamedJpegIsRefused) {
 
 // A row switched off leaves its item out of the tray menu, which a click on the tray icon opens.
 TEST_P(SettingsPanesProcess, HiddenItemIsMissingFromTheTrayMenu) {
-    QProcess tray;
-    ZR_START_TRAYER(tray);
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     ShownPopupMenus popups;
     ASSERT_TRUE(popups.isRegistered());
     launch(environmentFor(home, true));
@@ -250,14 +250,13 @@ TEST_P(SettingsPanesProcess, HiddenItemIsMissingFromTheTrayMenu) {
     ASSERT_TRUE(openTrayMenu()) << QStringList(menuNames().values()).join(" | ").toStdString();
     EXPECT_FALSE(menuNames().contains("Rovozizoro"));
     xdotool({"key", "Escape"});
-    tray.terminate();
-    tray.waitForFinished(3000);
 }
 
 // The third Capture row's handle dragged onto the first row puts its item first in the tray menu.
 TEST_P(SettingsPanesProcess, ReorderedRowLeadsTheTrayMenu) {
-    QProcess tray;
-    ZR_START_TRAYER(tray);
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     ShownPopupMenus popups;
     ASSERT_TRUE(popups.isRegistered());
     QList<MenuBarItemKind> capture;
@@ -301,8 +300,6 @@ TEST_P(SettingsPanesProcess, ReorderedRowLeadsTheTrayMenu) {
         << items.join(" | ").toStdString();
     EXPECT_LT(items.indexOf(third), items.indexOf(first)) << items.join(" | ").toStdString();
     xdotool({"key", "Escape"});
-    tray.terminate();
-    tray.waitForFinished(3000);
 }
 
 // Clear History and its confirmation: both captures are in the trash, the history table is empty

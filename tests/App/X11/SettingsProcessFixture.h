@@ -13,15 +13,6 @@
 
 #include <atspi/atspi.h>
 
-// A trayer panel along the top edge, the tray host a person's desktop has; skips without it.
-#define ZR_START_TRAYER(process)                                                                             \
-    do {                                                                                                     \
-        (process).start("trayer",                                                                            \
-                        {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});  \
-        if (!(process).waitForStarted())                                                                     \
-            ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");                                              \
-    } while (false)
-
 // The application run by a test on the test display, in a temporary home whose captures go to
 // one folder, without or with a compositing manager (the test's parameter). Its controls are
 // found over the accessibility bus.

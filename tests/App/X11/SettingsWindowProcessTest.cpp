@@ -299,8 +299,9 @@ TEST_P(SettingsWindowProcess, SaveLocationChosenInTheDialogTakesTheNextCapture) 
 
 // "Show tray icon" takes the icon out of the tray host and puts it back.
 TEST_P(SettingsWindowProcess, MenuBarIconSwitchRemovesAndRestoresTheTrayIcon) {
-    QProcess tray;
-    ZR_START_TRAYER(tray);
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     waitUntil([] { return false; }, 500);
     launch();
     EXPECT_TRUE(waitServing(app, trayIconShown, 10000));
@@ -312,8 +313,6 @@ TEST_P(SettingsWindowProcess, MenuBarIconSwitchRemovesAndRestoresTheTrayIcon) {
         app, [] { return !trayIconShown(); }, 5000));
     toggle("Show tray icon", true);
     EXPECT_TRUE(waitServing(app, trayIconShown, 5000));
-    tray.terminate();
-    tray.waitForFinished(3000);
 }
 
 // "Start at login" writes the autostart entry and takes it away again.

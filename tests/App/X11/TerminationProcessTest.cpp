@@ -125,7 +125,7 @@ TEST(Termination, SigtermDuringCapturesLeavesNoFileWithoutItsHistoryRow) {
         quitting.start();
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
         ASSERT_TRUE(app.waitForFinished(5000));
-        EXPECT_LE(quitting.elapsed(), 2500);
+        EXPECT_LE(quitting.elapsed(), 2500 * loadStretch());
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
 

@@ -10,7 +10,9 @@
 #include "Shared/Models/QuickAccessItem.h"
 #include "Shared/Models/SpringMotion.h"
 #include "support/FakeQuickAccess.h"
+#include "support/RecordingLogger.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -166,8 +168,18 @@ TEST(ThumbnailGenerator, FindsAFileWrittenDuringItsRetries) {
     const QString path = dir.filePath("late.png");
     QImage image(800, 400, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    QObject scope; // the timer goes with the test
-    QTimer::singleShot(250, &scope, [&] { image.save(path); });
+    // Written, whole and at once, after the first attempt has missed it: the retries find it
+    // however late a loaded machine runs them.
+    RecordingLogger logger;
+    QTimer written;
+    QObject::connect(&written, &QTimer::timeout, [&] {
+        if (logger.entries(QStringLiteral("File not found on attempt 1: late.png")).empty())
+            return;
+        written.stop();
+        image.save(path + QStringLiteral(".part"), "PNG");
+        QFile::rename(path + QStringLiteral(".part"), path);
+    });
+    written.start(2);
     const ThumbnailResult result =
         QCoro::waitFor(ThumbnailGenerator::generate(QUrl::fromLocalFile(path), 200));
     ASSERT_TRUE(result.thumbnail);

@@ -285,7 +285,8 @@ TEST(RecordingCoordinator, ACancelDuringTheStartAbandonsIt) {
     s.begin();
     s.coordinator->toolbarWindow()->onRecord();
     ASSERT_TRUE(waitUntil([&] { return s.coordinator->countdownWindow() != nullptr; }));
-    QTimer::singleShot(50, s.coordinator.get(), [&] { s.coordinator->stopFromStatusItem(); }); // during the count
+    QTimer::singleShot(50, s.coordinator.get(),
+                       [&] { s.coordinator->stopFromStatusItem(); }); // during the count
     ASSERT_TRUE(s.waitForEnd());
     EXPECT_TRUE(s.logger.contains(QStringLiteral("Recording start cancelled during countdown")));
     EXPECT_FALSE(s.logger.contains(QStringLiteral("Recording started")));

@@ -18,6 +18,9 @@ TEST(DesktopAccelerators, GtkAndKdeFormsInTheSystemWideDomain) {
     EXPECT_EQ(DesktopAccelerators::fromKde("Meta+Shift+Print"), (ShortcutConfig{108, command | shift}));
     EXPECT_EQ(DesktopAccelerators::fromKde("Ctrl+Alt+R"), (ShortcutConfig{15, control | option}));
     EXPECT_FALSE(DesktopAccelerators::fromKde("none"));
+    // A modifier alone is no shortcut key here.
+    EXPECT_FALSE(DesktopAccelerators::fromKde("Meta+Shift"));
+    EXPECT_FALSE(DesktopAccelerators::fromGtk("<Super>Shift_L"));
 }
 
 TEST(LinuxDesktopShortcutSettings, ReadsSpectacleShortcutsOfKde) {

@@ -346,7 +346,8 @@ TEST_F(CloudUsageServiceTest, TheWholeRoadAgainstTheS3TestServer) {
     makeServices(session);
     CloudConfiguration config;
     config.providerType = CloudProviderType::awsS3;
-    config.bucket = QStringLiteral("zr-test");
+    // A bucket of its own: the other tests upload to theirs while this one counts.
+    config.bucket = QStringLiteral("zr-test-usage");
     config.region = QStringLiteral("us-east-1");
     config.endpoint = endpoint;
     ASSERT_TRUE(QCoro::waitFor(

@@ -246,7 +246,7 @@ void AnnotateCanvasView::relayout() {
                                 u'\n' + signature->annotations.join(u'\n') + u'\n' +
                                 signature->embeddedAssets.join(u'\n');
             if (key != m_mockupContentKey) {
-                const auto snapshot = s.makeRenderSnapshot();
+                const auto snapshot = s.makeRenderSnapshot(false);
                 const auto flat =
                     snapshot ? AnnotateExporter::renderMockupFlatImage(*snapshot) : std::nullopt;
                 m_mockupContent = flat.value_or(QImage());

@@ -184,6 +184,9 @@ void AnnotateDragHandleView::startPreparation(quint64 sequence) {
     if (sequence != m_sequence || m_job || m_isDragging || !m_currentSignature || !m_state.sourceImage() ||
         !needsFallbackFile() || m_preparedSignature == m_currentSignature)
         return;
+    // The file is rendered from the full picture; its arrival changes the signature and comes back.
+    if (m_state.isAwaitingFullImage())
+        return;
     const DragFallbackSignature signature = *m_currentSignature;
     auto snapshot = m_state.makeRenderSnapshot();
     const QString extension = preferredFormatExtension(m_defaults);

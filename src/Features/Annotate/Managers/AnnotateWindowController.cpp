@@ -22,9 +22,12 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QMimeData>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace {
 
@@ -50,19 +53,36 @@ QImage decodeBounded(const QByteArray& bytes) {
     return image ? *image : QImage();
 }
 
+bool isUsable(const std::optional<QSizeF>& size) {
+    return size && size->width() > 0 && size->height() > 0;
+}
+
 // A session's bytes decoded, with its point size or the screen's density applied.
-SharedImage restoredSessionImage(const QByteArray& bytes, const std::optional<QSizeF>& logicalSize) {
+SharedImage restoredSessionImage(const QByteArray& bytes, const std::optional<QSizeF>& logicalSize,
+                                 std::optional<double> screenScale) {
     const auto decoded = AnnotateImageCoding::decodedImage(bytes);
     if (!decoded)
         return nullptr;
     QImage image = *decoded;
-    if (logicalSize && logicalSize->width() > 0 && logicalSize->height() > 0) {
+    if (isUsable(logicalSize)) {
         image.setDevicePixelRatio(image.width() / logicalSize->width());
     } else if (const auto size = AnnotateImageLoading::normalizedRetinaLogicalSizeIfNeeded(
-                   image, AnnotateImageLoading::mainScreenScale().value_or(2.0))) {
+                   image, screenScale.value_or(2.0))) {
         image.setDevicePixelRatio(image.width() / size->width());
     }
     return std::make_shared<const QImage>(std::move(image));
+}
+
+// The preview of a session's bytes at the point size restoredSessionImage gives them.
+SharedImage restoredSessionPreview(const QByteArray& bytes, const std::optional<QSizeF>& logicalSize,
+                                   QSize display, std::optional<double> screenScale) {
+    return AnnotateImageLoading::previewAtPointSize(bytes, display, [&](QSize pixels) {
+        if (isUsable(logicalSize))
+            return *logicalSize;
+        return AnnotateImageLoading::normalizedRetinaLogicalSizeIfNeeded(pixels, QSizeF(pixels),
+                                                                         screenScale.value_or(2.0))
+            .value_or(QSizeF(pixels));
+    });
 }
 
 // A session without its original cannot be edited again: its annotations would be drawn over the
@@ -104,7 +124,8 @@ AnnotateWindowController::AnnotateWindowController(const QuickAccessItem& item,
     SharedImage image;
     std::optional<QUrl> source = item.url;
     if (session) {
-        image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize);
+        image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize,
+                                     AnnotateImageLoading::mainScreenScale());
         if (image)
             m_originalImageData = session->originalImageData;
         else
@@ -140,18 +161,36 @@ AnnotateWindowController::AnnotateWindowController(const QUrl& url,
                                                    std::optional<AnnotationSessionData> session,
                                                    AnnotateEditorServices& services, SessionCache cache)
     : m_services(services), m_cache(std::move(cache)) {
+    // A large interlaced PNG shows its first passes at once; `wholeDecode` brings the picture.
+    const QSize display = previewDisplaySize();
+    const auto scale = AnnotateImageLoading::mainScreenScale();
     SharedImage image;
+    std::function<SharedImage()> wholeDecode;
     if (session) {
-        image = restoredSessionImage(session->originalImageData, session->sourceLogicalSize);
+        const QByteArray bytes = session->originalImageData;
+        const std::optional<QSizeF> logicalSize = session->sourceLogicalSize;
+        image = restoredSessionPreview(bytes, logicalSize, display, scale);
         if (image)
-            m_originalImageData = session->originalImageData;
+            wholeDecode = [bytes, logicalSize, scale] {
+                return restoredSessionImage(bytes, logicalSize, scale);
+            };
+        else
+            image = restoredSessionImage(bytes, logicalSize, scale);
+        if (image)
+            m_originalImageData = bytes;
         else
             dropUnreadableSession(session, url);
     }
     if (!image) {
         // One read gives the pixels and the original bytes.
         if (auto bytes = AnnotateImageLoading::readImageData(url)) {
-            image = AnnotateImageLoading::imageWithCorrectScale(*bytes);
+            image = AnnotateImageLoading::previewWithCorrectScale(*bytes, display, scale);
+            if (image)
+                wholeDecode = [bytes = *bytes, scale] {
+                    return AnnotateImageLoading::imageWithCorrectScale(bytes, scale);
+                };
+            else
+                image = AnnotateImageLoading::imageWithCorrectScale(*bytes, scale);
             if (image)
                 m_originalImageData = std::move(bytes);
         }
@@ -165,6 +204,54 @@ AnnotateWindowController::AnnotateWindowController(const QUrl& url,
     if (session)
         restoreSession(*session);
     buildWindow();
+    if (wholeDecode)
+        decodeFullPicture(*image, std::move(wholeDecode));
+}
+
+QSize AnnotateWindowController::previewDisplaySize() {
+    return AnnotateWindow::defaultContentRect().size() *
+           AnnotateImageLoading::mainScreenScale().value_or(1.0);
+}
+
+void AnnotateWindowController::decodeFullPicture(const QImage& preview, std::function<SharedImage()> decode) {
+    const QFuture<SharedImage> decoded = QtConcurrent::run([decode = std::move(decode)] {
+        // Tests hold the decode here until they have seen the preview: opening a FIFO waits for
+        // its writer.
+        if (const QString gate = qEnvironmentVariable("ZR_ANNOTATE_DECODE_GATE"); !gate.isEmpty()) {
+            QFile fifo(gate);
+            if (fifo.open(QIODevice::ReadOnly))
+                fifo.read(1);
+        }
+        return decode();
+    });
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotate preview shown"),
+            LogContext{{QStringLiteral("preview"), AnnotateImageCoding::sizeText(preview.size())}});
+    m_state->setAwaitedFullImage([decoded] { return decoded.result(); });
+    auto* watcher = new QFutureWatcher<SharedImage>(this);
+    QElapsedTimer clock;
+    clock.start();
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, clock] {
+        watcher->deleteLater();
+        if (!m_state->isAwaitingFullImage())
+            return; // an export took it already, or another image replaced the document
+        const SharedImage full = watcher->result();
+        if (full)
+            logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotate full picture swapped in"),
+                    LogContext{{QStringLiteral("size"), AnnotateImageCoding::sizeText(full->size())},
+                               {QStringLiteral("ms"), QString::number(clock.elapsed())}});
+        m_state->adoptFullImage(full);
+    });
+    // Whoever adopts it first (the watcher or an export waiting for it), a failure ends the editor
+    // as a file that does not decode ends it before a window: the error, nothing written.
+    connect(m_state.get(), &AnnotateState::fullImageFailed, this, [this] {
+        const QString name = m_state->sourceURL() ? fileName(*m_state->sourceURL()) : QString();
+        logWarning(DiagnosticLogCategory::action,
+                   QStringLiteral("Annotate open failed: the image does not decode past its preview"),
+                   LogContext{{QStringLiteral("file"), name}});
+        m_services.showToast(L10n::AnnotateUI::couldNotOpenImage(name));
+        QTimer::singleShot(0, this, [this] { forceClose(); });
+    });
+    watcher->setFuture(decoded);
 }
 
 AnnotateWindowController::AnnotateWindowController(const QList<QUrl>& combineImageURLs,

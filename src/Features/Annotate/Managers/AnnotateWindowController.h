@@ -156,6 +156,10 @@ Q_SIGNALS:
 
 private:
     void buildWindow();
+    // The window's pixels: a preview needs no more.
+    static QSize previewDisplaySize();
+    // Runs `decode` off the main thread; the document shows `preview` until its picture is in.
+    void decodeFullPicture(const QImage& preview, std::function<SharedImage()> decode);
     void restoreSession(const AnnotationSessionData& session);
     void executeSave();
     // Asks before a cut-out is flattened into a JPEG; true to go on.

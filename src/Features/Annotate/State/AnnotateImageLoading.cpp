@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/State/AnnotateImageCoding.h"
 
+#include "Platform/Foundation/PngPreview.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 
 #include <QFile>
@@ -118,13 +119,18 @@ std::optional<double> fileDensityScaleFactor(const QUrl& url) {
 }
 
 std::optional<QSizeF> normalizedRetinaLogicalSizeIfNeeded(const QImage& image, double s) {
-    if (!(s > 1) || image.isNull())
+    if (image.isNull())
         return std::nullopt;
-    const double W = image.width();
-    const double H = image.height();
+    return normalizedRetinaLogicalSizeIfNeeded(image.size(), image.deviceIndependentSize(), s);
+}
+
+std::optional<QSizeF> normalizedRetinaLogicalSizeIfNeeded(QSize pixels, QSizeF points, double s) {
+    if (!(s > 1))
+        return std::nullopt;
+    const double W = pixels.width();
+    const double H = pixels.height();
     if (W < 1 || H < 1)
         return std::nullopt;
-    const QSizeF points = image.deviceIndependentSize();
     if (std::abs(points.width() - W / s) < 0.5 && std::abs(points.height() - H / s) < 0.5)
         return std::nullopt;
     if (std::abs(points.width() - W) < 0.5 && std::abs(points.height() - H) < 0.5)
@@ -149,6 +155,30 @@ SharedImage imageWithCorrectScale(const QByteArray& bytes, std::optional<double>
         return std::make_shared<const QImage>(std::move(corrected));
     }
     return image;
+}
+
+SharedImage previewAtPointSize(const QByteArray& bytes, QSize display,
+                               const std::function<QSizeF(QSize pixels)>& points) {
+    const auto header = PngPreview::header(bytes);
+    if (!header || !header->interlaced || !AnnotateImageCoding::fitsDecoderLimit(header->size))
+        return nullptr;
+    auto preview = PngPreview::interlacedPreview(bytes, display);
+    if (!preview)
+        return nullptr;
+    const QSizeF size = points(header->size);
+    if (!(size.width() > 0))
+        return nullptr;
+    preview->setDevicePixelRatio(preview->width() / size.width());
+    return std::make_shared<const QImage>(std::move(*preview));
+}
+
+SharedImage previewWithCorrectScale(const QByteArray& bytes, QSize display,
+                                    std::optional<double> screenScale) {
+    // The whole decode has one point a pixel, rescaled as imageWithCorrectScale does.
+    const double scale = densityScaleFactor(bytes).value_or(screenScale.value_or(2.0));
+    return previewAtPointSize(bytes, display, [scale](QSize pixels) {
+        return normalizedRetinaLogicalSizeIfNeeded(pixels, QSizeF(pixels), scale).value_or(QSizeF(pixels));
+    });
 }
 
 std::optional<QByteArray> readImageData(const QUrl& url) {

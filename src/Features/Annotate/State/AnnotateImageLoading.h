@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,8 @@ std::optional<double> fileDensityScaleFactor(const QUrl& url);
 // The logical size for an image reporting one point per pixel at scale `s` > 1; nothing when the
 // size must stay (scale of 1 or less, already logical, any other relation of points to pixels).
 std::optional<QSizeF> normalizedRetinaLogicalSizeIfNeeded(const QImage& image, double scale);
+// The same for an image of `pixels` reporting `points`.
+std::optional<QSizeF> normalizedRetinaLogicalSizeIfNeeded(QSize pixels, QSizeF points, double scale);
 
 // Decodes the file and corrects its point size for the declared density, else the screen's
 // scale, else 2. Nothing when the file is no readable image.
@@ -34,6 +37,15 @@ SharedImage loadImageWithCorrectScale(const QUrl& url, std::optional<double> scr
 // The same for bytes already read.
 SharedImage imageWithCorrectScale(const QByteArray& bytes,
                                   std::optional<double> screenScale = mainScreenScale());
+
+// A preview of a large interlaced PNG for a window of `display` pixels, 8 bits a channel, at the
+// point size imageWithCorrectScale gives the whole picture; nothing when the bytes need the whole
+// decode (another kind of file, not interlaced, cut off, or not larger than the window).
+SharedImage previewWithCorrectScale(const QByteArray& bytes, QSize display,
+                                    std::optional<double> screenScale = mainScreenScale());
+// The same preview at the point size `points` gives the whole picture of `pixels`.
+SharedImage previewAtPointSize(const QByteArray& bytes, QSize display,
+                               const std::function<QSizeF(QSize pixels)>& points);
 
 // The file's bytes, or nothing on any read error.
 std::optional<QByteArray> readImageData(const QUrl& url);

@@ -432,6 +432,15 @@ public:
     // An image is loaded.
     bool hasImage() const { return m_sourceImage != nullptr; }
     std::optional<QUrl> sourceURL() const { return m_sourceURL; }
+    // The base image is a preview of the full picture's point size while `awaitFull` (which blocks
+    // until the decode ends, null when it failed) is pending: annotations go on in points, and
+    // what needs the pixels (every export, rotation, cut-out, text recognition, combining) waits.
+    void setAwaitedFullImage(std::function<SharedImage()> awaitFull);
+    bool isAwaitingFullImage() const { return bool(m_awaitFullImage); }
+    // The full picture in place of the preview, every edit kept; null reports `fullImageFailed`.
+    void adoptFullImage(SharedImage full);
+    // Waits for the full picture while the base image is a preview; false when it never came.
+    bool settleFullImage();
     void setSourceURL(std::optional<QUrl> url);
     void setCutoutImage(SharedImage image);
     void setCutoutApplied(bool applied);
@@ -606,7 +615,9 @@ public:
     void restoreCombineSession(const CombineSessionSnapshot& snapshot);
     // The editor window's restore, in its fixed order.
     void restoreSession(const AnnotationSessionData& session);
-    std::optional<AnnotateRenderSnapshot> makeRenderSnapshot();
+    // With the full picture (waiting for it), unless `awaitFullImage` is false: a view may draw
+    // from the preview.
+    std::optional<AnnotateRenderSnapshot> makeRenderSnapshot(bool awaitFullImage = true);
 
 Q_SIGNALS:
     void annotationsChanged();
@@ -626,6 +637,8 @@ Q_SIGNALS:
     void canvasPanningModeChanged();
     void cropChanged();
     void sourceImageChanged();
+    // The full picture of a preview did not decode.
+    void fullImageFailed();
     void cutoutChanged();
     void imageAnalysisChanged();
     void embeddedImageAssetsChanged();
@@ -780,6 +793,8 @@ private:
 
     // Base image and cut-out
     SharedImage m_sourceImage;
+    std::function<SharedImage()> m_awaitFullImage;
+    bool m_fullImageFailed = false;
     std::optional<QUrl> m_sourceURL;
 
     // Identity

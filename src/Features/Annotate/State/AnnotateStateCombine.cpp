@@ -28,6 +28,8 @@ qsizetype AnnotateState::combineImageCount() const {
 }
 
 void AnnotateState::activateCombineMode(CombineImagesMode preferredMode) {
+    if (!settleFullImage())
+        return;
     if (!m_sourceImage)
         return;
     if (!m_isCombineMode) {
@@ -156,6 +158,8 @@ void AnnotateState::updateCombineContentBounds() {
 }
 
 void AnnotateState::moveCombineImage(qsizetype index, qsizetype offset) {
+    if (!settleFullImage())
+        return;
     if (!m_isCombineMode || offset == 0 || !m_sourceImage)
         return;
     QList<QUuid> assetIds;

@@ -47,6 +47,8 @@ bool AnnotateState::canExtractText() const {
 }
 
 void AnnotateState::extractText() {
+    if (!settleFullImage())
+        return;
     if (!canExtractText())
         return;
     const SharedImage image = effectiveSourceImage();
@@ -144,6 +146,8 @@ void AnnotateState::cancelOCRExtraction() {
 // ---- Automatic redaction ----
 
 void AnnotateState::autoRedactSensitiveData() {
+    if (!settleFullImage())
+        return;
     if (m_isSensitiveRedactionScanning)
         return;
     const SharedImage image = effectiveSourceImage();
@@ -249,6 +253,8 @@ bool AnnotateState::isBackgroundCutoutAutoCropEnabled() {
 }
 
 void AnnotateState::applyBackgroundCutout() {
+    if (!settleFullImage())
+        return;
     if (m_isCutoutProcessing)
         return;
     if (!m_sourceImage || m_sourceImage->isNull()) {

@@ -74,6 +74,8 @@ AnnotationItem AnnotateState::rotateAnnotation(const AnnotationItem& item, const
 }
 
 void AnnotateState::rotateImage(bool clockwise) {
+    if (!settleFullImage())
+        return;
     if (!canRotateImage())
         return;
     const SharedImage turned = rotated90(m_sourceImage, clockwise);

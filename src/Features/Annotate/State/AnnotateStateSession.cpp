@@ -17,6 +17,32 @@ void AnnotateState::setSourceImage(SharedImage image) {
     invalidateImageAnalysisProfiles();
 }
 
+void AnnotateState::setAwaitedFullImage(std::function<SharedImage()> awaitFull) {
+    m_awaitFullImage = std::move(awaitFull);
+    m_fullImageFailed = false;
+}
+
+void AnnotateState::adoptFullImage(SharedImage full) {
+    if (!m_awaitFullImage)
+        return;
+    m_awaitFullImage = nullptr;
+    if (!full) {
+        m_fullImageFailed = true;
+        Q_EMIT fullImageFailed();
+        return;
+    }
+    // Annotations, crop and effects are in points, which the preview shares with the picture.
+    setSourceImage(std::move(full));
+}
+
+bool AnnotateState::settleFullImage() {
+    if (m_awaitFullImage) {
+        const auto awaitFull = m_awaitFullImage;
+        adoptFullImage(awaitFull());
+    }
+    return !m_fullImageFailed;
+}
+
 void AnnotateState::setCutoutImage(SharedImage image) {
     m_cutoutImage = std::move(image);
     Q_EMIT cutoutChanged();
@@ -174,6 +200,9 @@ void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
 void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url) {
     cancelSensitiveRedactionScan();
     resetBackgroundCutoutState(false);
+    // Another base image: a preview's pending picture no longer belongs to the document.
+    m_awaitFullImage = nullptr;
+    m_fullImageFailed = false;
     setSourceImage(std::move(image));
     setSourceURL(std::move(url));
     writeAnnotations({});
@@ -294,7 +323,9 @@ void AnnotateState::restoreSession(const AnnotationSessionData& session) {
         restoreCombineSession(*session.combineSession);
 }
 
-std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot() {
+std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awaitFullImage) {
+    if (awaitFullImage && !settleFullImage())
+        return std::nullopt;
     const auto image = effectiveSourceImage();
     if (!image)
         return std::nullopt;

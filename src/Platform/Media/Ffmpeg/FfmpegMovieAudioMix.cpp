@@ -34,14 +34,13 @@ bool isPicture(const AVStream* stream) {
            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
+// Held to the bounds every other reader of a movie keeps (how much is probed, the largest
+// picture), so the mix and the track list open what the rest opens and nothing more.
 std::expected<std::unique_ptr<AVFormatContext, FormatCloser>, MediaError> openInput(const QString& path) {
-    AVFormatContext* raw = nullptr;
-    if (int rc = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr); rc < 0)
-        return std::unexpected(avError("Cannot open the movie", rc));
-    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-    if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0)
-        return std::unexpected(avError("Cannot read the movie", rc));
-    return format;
+    auto opened = openMovieFile(path, false);
+    if (!opened)
+        return std::unexpected(opened.error());
+    return std::move(opened->format);
 }
 
 // The file is written unnamed in the destination's folder and linked under its name only when

@@ -36,6 +36,7 @@ std::expected<void, MediaError> FfmpegMovieWriter::startWriting() {
     s.status = Status::writing;
     s.inputsOpen = true;
     s.thread = std::thread([&s] { s.run(); });
+    s.converter = std::thread([&s] { s.convertLoop(); });
     return {};
 }
 
@@ -60,7 +61,7 @@ bool FfmpegMovieWriter::isReadyForVideo() const {
            m_state->videoQueued < m_state->settings.videoQueueDepth;
 }
 
-template <typename Convert> bool FfmpegMovieWriter::enqueueVideo(int64_t timeMicros, Convert&& convert) {
+template <typename Fill> bool FfmpegMovieWriter::enqueueVideo(int64_t timeMicros, Fill&& fill) {
     State& s = *m_state;
     {
         std::lock_guard lock(s.mutex);
@@ -72,42 +73,52 @@ template <typename Convert> bool FfmpegMovieWriter::enqueueVideo(int64_t timeMic
             return false;
         if (!s.sessionStart)
             s.sessionStart = timeMicros;
-        ++s.videoQueued; // the place is held while the frame converts
+        ++s.videoQueued; // the place is held while the frame is filled in
     }
     MediaError error;
-    auto converted = convert(error);
+    State::Pending pending;
+    pending.time = timeMicros;
+    const bool filled = fill(pending, error);
     {
         std::lock_guard lock(s.mutex);
-        if (!converted || !s.inputsOpen) {
+        if (!filled || !s.inputsOpen) {
             --s.videoQueued;
-            if (!converted && s.status == Status::writing) {
+            if (!filled && s.status == Status::writing) {
                 s.status = Status::failed;
                 s.error = error;
-            } else if (converted) {
-                ++s.counters.samplesAfterFinish; // closed while it converted
+            } else if (filled) {
+                ++s.counters.samplesAfterFinish; // closed meanwhile
             }
             return false;
         }
-        State::Job job;
-        job.kind = State::Job::Kind::video;
-        job.frame = std::move(converted);
-        job.time = timeMicros;
-        s.jobs.push_back(std::move(job));
+        s.toConvert.push_back(std::move(pending));
     }
-    s.wake.notify_one();
+    s.convertWake.notify_one();
     return true;
 }
 
 bool FfmpegMovieWriter::appendVideoFrame(const QImage& frame, int64_t timeMicros) {
     if (frame.isNull())
         return false;
-    return enqueueVideo(timeMicros, [&](MediaError& error) { return m_state->convertVideo(frame, error); });
+    return enqueueVideo(timeMicros, [&](State::Pending& pending, MediaError&) {
+        pending.image = frame;
+        return true;
+    });
 }
 
 bool FfmpegMovieWriter::appendVideoFrame(const MoviePlanarFrame& frame, int64_t timeMicros) {
-    return enqueueVideo(timeMicros, [&](MediaError& error) {
-        std::lock_guard convertLock(m_state->convertMutex);
-        return m_state->copyPlanar(frame, error);
+    // The caller's planes are copied now; the converter passes the copy on in its turn.
+    return enqueueVideo(timeMicros, [&](State::Pending& pending, MediaError& error) {
+        const auto began = std::chrono::steady_clock::now();
+        {
+            std::lock_guard convertLock(m_state->convertMutex);
+            pending.ready = m_state->copyPlanar(frame, error);
+        }
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        std::lock_guard lock(m_state->mutex);
+        m_state->counters.conversion.add(took.count());
+        return bool(pending.ready);
     });
 }
 

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-// libx264 (or libx265) and FFmpeg's own AAC encoder into the mov or mp4 muxer, on one thread.
+// libx264 (or libx265) and FFmpeg's own AAC encoder into the mov or mp4 muxer, on one thread, with
+// the frames' colour conversion on another.
 class FfmpegMovieWriter final : public MovieWriter {
 public:
     explicit FfmpegMovieWriter(const MovieWriterSettings& settings);
@@ -28,7 +29,7 @@ public:
     static QString partialPath(const QString& path);
 
 private:
-    template <typename Convert> bool enqueueVideo(int64_t timeMicros, Convert&& convert);
+    template <typename Fill> bool enqueueVideo(int64_t timeMicros, Fill&& fill);
     struct State;
     std::unique_ptr<State> m_state;
 };

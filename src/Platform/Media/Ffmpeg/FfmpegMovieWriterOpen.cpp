@@ -87,9 +87,14 @@ std::expected<void, MediaError> FfmpegMovieWriter::State::open() {
     }
     video->bit_rate = settings.constantRateFactor >= 0 ? 0 : settings.bitrate;
     // x264 threads within a frame (below): a few serve a screen's frames, and many cost more
-    // in handing over than they gain.
+    // in handing over than they gain. At 60 frames a second, where a frame has half the time,
+    // the threads work on neighbouring frames instead: a tenth less work and half as long per
+    // frame on a busy machine, for a packet held back by two frames (a second on a still screen,
+    // which sends two frames a second).
     const bool large = int64_t(encodedSize.width()) * encodedSize.height() > 1920 * 1088;
+    const bool acrossFrames = settings.lowLatency && settings.fps >= 60;
     video->thread_count = settings.threads > 0 || hevc || !settings.lowLatency ? settings.threads
+                          : acrossFrames                                       ? (large ? 6 : 3)
                           : large                                              ? 8
                                                                                : 4;
     video->color_primaries = AVCOL_PRI_BT709;
@@ -110,13 +115,15 @@ std::expected<void, MediaError> FfmpegMovieWriter::State::open() {
         av_opt_set(video->priv_data, "profile", profile, 0);
         // Rate control by the nominal rate, not the frame times: after dropped or idle frames a
         // timestamp-driven budget gives the next frames more bits, which cost more to encode
-        // and drop more frames in turn. No look-ahead and threads within a frame, not across
-        // frames: a frame's packet leaves the encoder with the frame, so the file on disk is
-        // never seconds behind (a still screen sends two frames a second, and a look-ahead of
+        // and drop more frames in turn. No look-ahead, and below 60 frames a second threads
+        // within a frame: a frame's packet leaves the encoder with the frame, so the file on disk
+        // is never seconds behind (a still screen sends two frames a second, and a look-ahead of
         // thirty frames would hold fifteen seconds of it back from a kill).
         if (settings.lowLatency)
             av_opt_set(video->priv_data, "x264-params",
-                       "force-cfr=1:rc-lookahead=0:sync-lookahead=0:sliced-threads=1", 0);
+                       acrossFrames ? "force-cfr=1:rc-lookahead=0:sync-lookahead=0"
+                                    : "force-cfr=1:rc-lookahead=0:sync-lookahead=0:sliced-threads=1",
+                       0);
     }
     if (int rc = avcodec_open2(video.get(), codec, nullptr); rc < 0)
         return std::unexpected(withContext("Cannot open the video encoder", rc));

@@ -7,6 +7,7 @@
 
 #include "FfmpegMovieRemuxer.h"
 #include "FfmpegSupport.h"
+#include "Yuv420Conversion.h"
 
 #include <QFile>
 #include <algorithm>
@@ -31,9 +32,6 @@ constexpr int kAudioRate = 48000;
 constexpr int kVideoTimescale = 90000;
 // Chunks of one sound track waiting for the writer thread; about half a second of PulseAudio's.
 constexpr int kAudioQueueDepth = 48;
-// The conversion runs on the grabbing thread, between two deadlines: split in two, a large frame
-// leaves the grab its time even at 60 a second.
-constexpr int kConvertThreads = 2;
 // Sound clocks wander against the frames' clock by a few milliseconds per chunk; only a larger
 // jump is a gap (filled with silence) or an overlap (cut).
 constexpr int64_t kAudioSlackSamples = kAudioRate / 20;
@@ -64,6 +62,12 @@ struct FfmpegMovieWriter::State {
         bool hasTime = true;
         bool cancel = false;
     };
+    // A frame waiting for the converter: a screen image, or a planar frame already copied.
+    struct Pending {
+        QImage image;
+        std::unique_ptr<AVFrame, FrameCloser> ready;
+        int64_t time = 0;
+    };
     struct AudioTrack {
         AVStream* stream = nullptr;
         std::unique_ptr<AVCodecContext, CodecCloser> encoder;
@@ -80,7 +84,12 @@ struct FfmpegMovieWriter::State {
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;
-    int videoQueued = 0;
+    std::condition_variable convertWake;
+    std::deque<Pending> toConvert;
+    bool converterEnds = false;    // convert what is left, then end
+    bool converterCancels = false; // end without converting what is left
+    std::thread converter;
+    int videoQueued = 0; // frames waiting for the converter or the encoder
     bool inputsOpen = false;
     Status status = Status::unknown;
     std::optional<MediaError> error;
@@ -93,11 +102,8 @@ struct FfmpegMovieWriter::State {
     std::unique_ptr<AVFormatContext, OutputCloser> format;
     AVStream* videoStream = nullptr;
     std::unique_ptr<AVCodecContext, CodecCloser> video;
-    // The producer's conversion; the frame pool is shared with the writer thread (its own lock).
+    // The conversion's; the frame pool is shared with the writer thread (its own lock).
     std::mutex convertMutex;
-    std::unique_ptr<SwsContext, ScaleCloser> scaler;
-    QSize scalerSource;
-    AVPixelFormat scalerFormat = AV_PIX_FMT_NONE;
     std::unique_ptr<AVBufferPool, PoolCloser> framePool;
     int poolFrameBytes = 0;
     std::unique_ptr<AVFrame, FrameCloser> lastFrame{av_frame_alloc()};
@@ -266,8 +272,8 @@ struct FfmpegMovieWriter::State {
         return frame;
     }
 
-    // On the producer's thread, so that the writer thread only encodes and the screen's buffer
-    // goes back as soon as it is read. One producer at a time (`convertMutex`).
+    // On the converter thread (or the producer's, for planar frames): the writer thread only
+    // encodes, and the producer's thread only hands frames over. One at a time (`convertMutex`).
     std::unique_ptr<AVFrame, FrameCloser> convertVideo(const QImage& image, MediaError& error) {
         std::lock_guard convertLock(convertMutex);
         const bool opaque32 = image.format() == QImage::Format_RGB32 ||
@@ -280,42 +286,14 @@ struct FfmpegMovieWriter::State {
                          .convertToFormat(QImage::Format_RGB32);
         if (encodedSize != settings.frameSize)
             source = padded(source, encodedSize);
-        // RGB32 from the screen may carry an undefined padding byte in place of alpha.
-        const AVPixelFormat sourceFormat =
-            source.format() == QImage::Format_RGB32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGRA;
-        if (!scaler || scalerSource != source.size() || scalerFormat != sourceFormat) {
-            // One thread: the encoder's threads have the cores, and slices cost more in all.
-            scaler.reset(sws_alloc_context());
-            SwsContext* c = scaler.get();
-            if (c) {
-                av_opt_set_int(c, "srcw", source.width(), 0);
-                av_opt_set_int(c, "srch", source.height(), 0);
-                av_opt_set_int(c, "src_format", sourceFormat, 0);
-                av_opt_set_int(c, "dstw", encodedSize.width(), 0);
-                av_opt_set_int(c, "dsth", encodedSize.height(), 0);
-                av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
-                av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
-                av_opt_set_int(c, "threads", kConvertThreads, 0);
-                if (sws_init_context(c, nullptr, nullptr) < 0)
-                    scaler.reset();
-            }
-            if (!scaler) {
-                error = withContext("Cannot convert the recorded frame", AVERROR(EINVAL));
-                return nullptr;
-            }
-            scalerSource = source.size();
-            scalerFormat = sourceFormat;
-            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        }
         auto frame = newVideoFrame();
         if (!frame) {
             error = withContext("Out of memory", AVERROR(ENOMEM));
             return nullptr;
         }
-        const uint8_t* planes[4] = {source.constBits(), nullptr, nullptr, nullptr};
-        const int strides[4] = {int(source.bytesPerLine()), 0, 0, 0};
-        sws_scale(scaler.get(), planes, strides, 0, source.height(), frame->data, frame->linesize);
+        // The fourth byte is not read: RGB32 from the screen may carry an undefined one.
+        Yuv420Conversion::convert(source.constBits(), int(source.bytesPerLine()), source.width(),
+                                  source.height(), frame->data, frame->linesize);
         return frame;
     }
 
@@ -330,9 +308,62 @@ struct FfmpegMovieWriter::State {
         lastVideoPts = pts;
         av_frame_unref(lastFrame.get());
         av_frame_ref(lastFrame.get(), frame);
-        if (encodeVideo(frame)) {
-            std::lock_guard lock(mutex);
+        const auto began = std::chrono::steady_clock::now();
+        const bool encoded = encodeVideo(frame);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        std::lock_guard lock(mutex);
+        counters.encoding.add(took.count());
+        if (encoded)
             ++counters.videoFramesWritten;
+    }
+
+    // Converts the waiting frames in their order and hands them to the writer thread; the screen
+    // image goes (and with it the window system's buffer) as soon as it is read.
+    void convertLoop() {
+        for (;;) {
+            Pending pending;
+            {
+                std::unique_lock lock(mutex);
+                convertWake.wait(lock, [&] { return !toConvert.empty() || converterEnds; });
+                if (toConvert.empty() || converterCancels) {
+                    videoQueued -= int(toConvert.size());
+                    toConvert.clear();
+                    return;
+                }
+                pending = std::move(toConvert.front());
+                toConvert.pop_front();
+            }
+            MediaError failure;
+            std::unique_ptr<AVFrame, FrameCloser> frame = std::move(pending.ready);
+            int64_t took = -1;
+            if (!frame) {
+                const auto began = std::chrono::steady_clock::now();
+                frame = convertVideo(pending.image, failure);
+                pending.image = QImage();
+                took = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - began)
+                           .count();
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (took >= 0)
+                    counters.conversion.add(took);
+                if (!frame) {
+                    --videoQueued;
+                    if (status == Status::writing) {
+                        status = Status::failed;
+                        error = failure;
+                    }
+                    continue;
+                }
+                Job job;
+                job.kind = Job::Kind::video;
+                job.frame = std::move(frame);
+                job.time = pending.time;
+                jobs.push_back(std::move(job));
+            }
+            wake.notify_one();
         }
     }
 
@@ -468,6 +499,15 @@ struct FfmpegMovieWriter::State {
         {
             std::lock_guard lock(mutex);
             inputsOpen = false;
+            converterEnds = true;
+            converterCancels = cancel;
+        }
+        // The frames still waiting for the converter go to the encoder before the end.
+        convertWake.notify_all();
+        if (converter.joinable())
+            converter.join();
+        {
+            std::lock_guard lock(mutex);
             if (!thread.joinable())
                 return;
             Job job;

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
@@ -394,10 +395,19 @@ std::expected<std::optional<QImage>, PlatformCaptureError> X11ScreenCaptureBacke
     if (source.isEmpty() || !QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels).contains(source))
         return ScreenCaptureBackend::captureStreamFrame(filter, configuration, nullptr);
     // The segment itself goes on to the encoder: the frame is never copied on our side.
+    QElapsedTimer clock;
+    clock.start();
     auto lent = d->grabber.grabLent(screen->root, source, std::max(1, configuration.queueDepth) + 2);
+    if (watch)
+        watch->lastFrameCost = {clock.nsecsElapsed() / 1000, 0};
     d->noteSegmentUse(); // the stream's segments go back once it has been idle for a while
     if (!lent || !*lent)
         return lent;
+    clock.start();
+    const auto composed = qScopeGuard([&] {
+        if (watch)
+            watch->lastFrameCost.composeMicros = clock.nsecsElapsed() / 1000;
+    });
     QImage& image = **lent;
     if (watch) {
         auto only = d->composer.keepOnlyIncluded(image, source, filter, watch->layout());

@@ -321,6 +321,40 @@ unsigned long oneFrameMs() {
 
 } // namespace
 
+std::vector<std::optional<QRect>> viewableRootGeometries(const QList<QWidget*>& windows) {
+    xcb_connection_t* c = connection(nullptr);
+    const xcb_screen_t* screen = c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data : nullptr;
+    if (!screen)
+        return {};
+    // Every request first and the replies after: two round trips for all of them.
+    std::vector<xcb_window_t> ids;
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    for (QWidget* w : windows) {
+        ids.push_back(w && w->internalWinId() ? xcb_window_t(w->internalWinId())
+                                              : xcb_window_t(XCB_WINDOW_NONE));
+        attributes.push_back(xcb_get_window_attributes(c, ids.back()));
+    }
+    std::vector<std::optional<QRect>> shown(size_t(windows.size()));
+    std::vector<std::pair<xcb_get_geometry_cookie_t, xcb_translate_coordinates_cookie_t>> places;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const auto reply = xcbReply(xcb_get_window_attributes_reply, c, attributes[i]);
+        const bool viewable =
+            ids[i] != XCB_WINDOW_NONE && reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        places.emplace_back(viewable ? xcb_get_geometry(c, ids[i]) : xcb_get_geometry_cookie_t{0},
+                            viewable ? xcb_translate_coordinates(c, ids[i], screen->root, 0, 0)
+                                     : xcb_translate_coordinates_cookie_t{0});
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!places[i].first.sequence)
+            continue;
+        const auto geometry = xcbReply(xcb_get_geometry_reply, c, places[i].first);
+        const auto origin = xcbReply(xcb_translate_coordinates_reply, c, places[i].second);
+        if (geometry && origin)
+            shown[i] = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    }
+    return shown;
+}
+
 bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
     return waitUntilUnmapped(windows, {}, timeoutMs);
 }

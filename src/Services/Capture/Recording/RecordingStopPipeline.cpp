@@ -88,7 +88,7 @@ double RecordingStopPipeline::dropRatePercent(const RecordingSession::VideoWrite
 
 void RecordingStopPipeline::logFrameDiagnostics(const std::optional<QUrl>& outputURL,
                                                 const RecordingSession::VideoWriteStats& stats, int fps,
-                                                int64_t missedFrames) {
+                                                int64_t missedFrames, const RecordingStageTimes& times) {
     if (stats.videoFramesReceived < 1 && !outputURL)
         return;
     const double dropRate = dropRatePercent(stats, missedFrames);
@@ -102,6 +102,16 @@ void RecordingStopPipeline::logFrameDiagnostics(const std::optional<QUrl>& outpu
         {QStringLiteral("dropRatePercent"), QString::asprintf("%.2f", dropRate)},
         {QStringLiteral("microphoneSamplesReceived"), QString::number(stats.microphoneSamplesReceived)},
         {QStringLiteral("microphoneSamplesAppended"), QString::number(stats.microphoneSamplesAppended)}};
+    context.insert(QStringLiteral("idleFrames"), QString::number(times.idleDeadlines));
+    // Each stage's mean and longest time per frame, in milliseconds.
+    for (const auto& [key, timing] : {std::pair{QStringLiteral("damageTestMs"), &times.stream.damageTest},
+                                      {QStringLiteral("grabMs"), &times.stream.grab},
+                                      {QStringLiteral("composeMs"), &times.stream.compose},
+                                      {QStringLiteral("handOffMs"), &times.stream.handOff},
+                                      {QStringLiteral("conversionMs"), &times.conversion},
+                                      {QStringLiteral("encodeMs"), &times.encoding}})
+        if (timing->count > 0)
+            context.insert(key, QString::asprintf("%.2f/%.2f", timing->meanMs(), timing->longestMs()));
     if (outputURL) {
         const QFileInfo info(outputURL->toLocalFile());
         context.insert(QStringLiteral("outputFile"), info.fileName());

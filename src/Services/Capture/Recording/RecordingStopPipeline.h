@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ScreenCapture/RecordingFrameStream.h"
 #include "RecordingSession.h"
 
 #include <QString>
@@ -9,6 +10,15 @@
 #include <optional>
 
 class TempCaptureManager;
+
+// Where a recording's frames spent their time, stage by stage: on the grabbing thread, then in the
+// writer's converter and encoder.
+struct RecordingStageTimes {
+    RecordingFrameStream::StageTimes stream;
+    StageTiming conversion, encoding;
+    // Deadlines at which nothing had changed: no frame was due, none is missing.
+    int64_t idleDeadlines = 0;
+};
 
 // The steps of a stop that need no recorder: the movie moved from the writer's folder into the
 // save folder (or the recovery folder), and the frame facts logged.
@@ -31,7 +41,7 @@ public:
     // Reads the movie's facts: call it off the main thread.
     static void logFrameDiagnostics(const std::optional<QUrl>& outputURL,
                                     const RecordingSession::VideoWriteStats& stats, int fps,
-                                    int64_t missedFrames);
+                                    int64_t missedFrames, const RecordingStageTimes& times = {});
 
     // The path with links resolved, or made absolute where it does not exist.
     static QString canonicalPath(const QString& path);

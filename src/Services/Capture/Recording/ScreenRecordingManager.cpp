@@ -535,9 +535,15 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
         m_mouseTracker ? m_mouseTracker->stop() : std::vector<RecordedMouseSample>{};
     const std::optional<QUrl> writerURL = m_outputURL;
     // The movie's facts are read from its container on a worker: the panel is not held up by them.
-    auto diagnosing = QtConcurrent::run([writerURL, stats, fps = m_fps, missed = m_missedFrames] {
-        RecordingStopPipeline::logFrameDiagnostics(writerURL, stats, fps, missed);
-    });
+    if (const auto writer = m_session.assetWriter()) {
+        const MovieWriter::Counters counters = writer->counters();
+        m_stageTimes.conversion = counters.conversion;
+        m_stageTimes.encoding = counters.encoding;
+    }
+    auto diagnosing =
+        QtConcurrent::run([writerURL, stats, fps = m_fps, missed = m_missedFrames, times = m_stageTimes] {
+            RecordingStopPipeline::logFrameDiagnostics(writerURL, stats, fps, missed, times);
+        });
     co_await diagnosing;
     if (!self)
         co_return std::nullopt;
@@ -634,6 +640,7 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
 void ScreenRecordingManager::armInterruptionMonitoring() {
     m_health.arm();
     m_missedFrames = 0;
+    m_stageTimes = {};
     QPointer<ScreenRecordingManager> self(this);
     m_session.setOnWriterFailure([self](std::optional<MediaError> error) {
         const RecordingInterruption interruption =

@@ -10,6 +10,7 @@
 #include "RecordingMouseTracker.h"
 #include "RecordingPreparation.h"
 #include "RecordingSession.h"
+#include "RecordingStopPipeline.h"
 #include "Services/Capture/CaptureOutputNaming.h"
 #include "Services/Capture/RecordingState.h"
 
@@ -202,6 +203,7 @@ private:
     // Frame deadlines the stream could not grab in time (a slow grab, every buffer out): lost
     // frames the writer never saw, kept when the stream goes at the stop.
     int64_t m_missedFrames = 0;
+    RecordingStageTimes m_stageTimes;
     QTimer m_timer;
     std::optional<int64_t> m_startTime;
     int64_t m_pausedDuration = 0;

@@ -173,6 +173,8 @@ void ScreenRecordingManager::teardownStream() {
     if (m_stream) {
         m_stream->stop();
         m_missedFrames = m_stream->skippedDeadlines();
+        m_stageTimes.stream = m_stream->stageTimes();
+        m_stageTimes.idleDeadlines = m_stream->idleDeadlines();
     }
     m_stream.reset();
 }

@@ -3,7 +3,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
 #include "Platform/Keyboard/VirtualKey.h"
-#include "Platform/WindowSystem/WindowSystem.h"
 #include "ScrollingCaptureAsync.h"
 #include "ScrollingCaptureChromePanel.h"
 #include "ScrollingCaptureCoordinatorChrome.h"
@@ -21,16 +20,7 @@ namespace {}
 ScrollingCaptureCoordinator::ScrollingCaptureCoordinator(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)), m_ownWindowsWatch(new QTimer(this)) {
     m_ownWindowsWatch->setInterval(ownWindowsWatchMs);
-    connect(m_ownWindowsWatch, &QTimer::timeout, this, [this] {
-        // A window hidden here can be mapped again under the toolkit's feet (its level raised over
-        // an overlay that went): hidden again the same way.
-        for (QWidget* w : hiddenOwnWindows())
-            if (!w->isVisible() && !WindowSystem::waitUntilUnmapped({w}, 0)) {
-                w->show();
-                w->hide();
-            }
-        hideOwnWindowsOverRegion();
-    });
+    connect(m_ownWindowsWatch, &QTimer::timeout, this, [this] { hideOwnWindowsOverRegion(); });
 }
 
 ScrollingCaptureCoordinator::~ScrollingCaptureCoordinator() {

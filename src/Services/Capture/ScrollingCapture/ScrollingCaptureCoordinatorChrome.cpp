@@ -183,13 +183,34 @@ void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
         return;
     const ScreenSpace space = m_deps.space ? m_deps.space() : ScreenSpace();
     const QList<QWidget*> session = sessionWindows();
+    QList<QWidget*> ours;
+    for (QWidget* w : m_deps.ownWindows())
+        if (w && w->isWindow() && !session.contains(w) && w->windowType() != Qt::Popup &&
+            w->windowType() != Qt::ToolTip) // a menu or a tooltip goes by itself
+            ours << w;
+    // What the X server shows decides, where there is one: a window can stay mapped, or stand
+    // elsewhere, while the toolkit holds it hidden or at its last place (a pin under a compositing
+    // manager), and the frames would show it all the same.
+    const auto shown = WindowSystem::viewableRootGeometries(ours);
     QList<QWidget*> over;
-    for (QWidget* w : m_deps.ownWindows()) {
-        if (!w || !w->isWindow() || !w->isVisible() || session.contains(w) || w->windowType() == Qt::Popup ||
-            w->windowType() == Qt::ToolTip)
-            continue; // a menu or a tooltip goes by itself
-        if (space.fromRoot(QRectF(w->frameGeometry())).intersects(*m_selectedRect))
-            over << w;
+    int behindToolkit = 0;
+    for (qsizetype i = 0; i < ours.size(); ++i) {
+        QWidget* w = ours[i];
+        // The client's place, and the window manager's frame around it as the toolkit saw it
+        // (which can lag behind a window resized meanwhile: never less than the client).
+        const QRect toolkit = w->geometry();
+        const QRect framed = w->frameGeometry();
+        const QMargins frame(
+            std::max(toolkit.left() - framed.left(), 0), std::max(toolkit.top() - framed.top(), 0),
+            std::max(framed.right() - toolkit.right(), 0), std::max(framed.bottom() - toolkit.bottom(), 0));
+        const std::optional<QRect> place =
+            shown.empty()      ? (w->isVisible() ? std::optional<QRect>(w->frameGeometry()) : std::nullopt)
+            : shown[size_t(i)] ? std::optional<QRect>(shown[size_t(i)]->marginsAdded(frame))
+                               : std::nullopt;
+        if (!place || !space.fromRoot(QRectF(*place)).intersects(*m_selectedRect))
+            continue;
+        over << w;
+        behindToolkit += !w->isVisible() || !space.fromRoot(QRectF(framed)).intersects(*m_selectedRect);
     }
     if (over.isEmpty())
         return;
@@ -197,6 +218,8 @@ void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
     for (QWidget* w : over) {
         if (std::find(m_hiddenOwnWindows.begin(), m_hiddenOwnWindows.end(), w) == m_hiddenOwnWindows.end())
             m_hiddenOwnWindows.emplace_back(w);
+        if (!w->isVisible())
+            w->show(); // in step with the server first, so that hiding unmaps it
         w->hide();
     }
     if (watch)
@@ -205,7 +228,8 @@ void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
     m_chromeLeftRegionAt = scrollingCaptureUptime();
     logInfo(DiagnosticLogCategory::capture,
             QStringLiteral("Scrolling capture hid our windows over the region"),
-            LogContext{{QStringLiteral("count"), QString::number(over.size())}});
+            LogContext{{QStringLiteral("count"), QString::number(over.size())},
+                       {QStringLiteral("elsewhereForTheToolkit"), QString::number(behindToolkit)}});
 }
 
 void ScrollingCaptureCoordinator::restoreOwnWindows() {

@@ -489,28 +489,41 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
             }
     }
     // A page that also moved sideways (a pixel or three as the scroll wheel rocks) matches no
-    // band column for column. Where nothing matched and the estimates agree on the step, the
-    // columns are matched again shifted sideways, but only where that shift makes the rows at
-    // the estimated step all but exact (the frames are screen pixels) and the match found then
-    // keeps to the estimate: periodic pages (table cells) match loosely at many shifts.
+    // band column for column, or only loosely at its true step. Where no match is exact, the
+    // columns are matched again shifted sideways at the steps the estimates agree on and the one
+    // the search found, but only where that shift makes the rows at the step all but exact (the
+    // frames are screen pixels) and the match found then keeps to that step: periodic pages
+    // (table cells) match loosely at many shifts.
+    const auto isExact = [&](const Match& m) { return fine(m.direction, m.deltaY) < m_duplicateFloor; };
     int matchSideways = 0;
-    if (!match && V && V->agreementCount >= 2) {
+    if (!match || !isExact(*match)) {
         constexpr int maxSideways = 6;
         constexpr double exactRows = 1.5;
+        std::vector<int> steps;
+        if (V && V->agreementCount >= 2)
+            steps.push_back(V->deltaPixels);
+        if (match && (steps.empty() || steps.front() != match->deltaY))
+            steps.push_back(match->deltaY);
         int sideways = 0;
+        int sidewaysStep = 0;
         Direction sidewaysDirection = directions.front();
         double closest = std::numeric_limits<double>::max();
-        for (Direction direction : directions)
-            for (int s = -maxSideways; s <= maxSideways; ++s)
-                if (const double score = fine(direction, V->deltaPixels, s); score + 1e-9 < closest) {
-                    closest = score;
-                    sideways = s;
-                    sidewaysDirection = direction;
-                }
+        for (int step : steps)
+            for (Direction direction : directions)
+                for (int s = -maxSideways; s <= maxSideways; ++s)
+                    if (const double score = fine(direction, step, s); score + 1e-9 < closest) {
+                        closest = score;
+                        sideways = s;
+                        sidewaysStep = step;
+                        sidewaysDirection = direction;
+                    }
         if (sideways != 0 && closest < exactRows) {
-            const auto shifted =
-                bestMatch(P, C, bands, E, V, MatchSearchMode::recovery, {sidewaysDirection}, sideways, &fine);
-            if (shifted && std::abs(shifted->deltaY - V->deltaPixels) <= 2) {
+            const std::optional<int> guide = V && V->deltaPixels == sidewaysStep
+                                                 ? std::optional<int>(E)
+                                                 : std::optional<int>(sidewaysStep);
+            const auto shifted = bestMatch(P, C, bands, guide, V, MatchSearchMode::recovery,
+                                           {sidewaysDirection}, sideways, &fine);
+            if (shifted && std::abs(shifted->deltaY - sidewaysStep) <= 2) {
                 matchSideways = sideways;
                 match = shifted;
                 path = Path::recoveryVision;
@@ -520,7 +533,6 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     // A page that reaches its end moves only the rows it had left: often fewer than any shift the
     // searches look at, or the estimate can see. Where the frames differ unshifted and nothing was
     // found that matches on every row, the only short shift that does is the movement.
-    const auto isExact = [&](const Match& m) { return fine(m.direction, m.deltaY) < m_duplicateFloor; };
     if (D >= m_duplicateFloor && (!match || !isExact(*match)))
         if (auto shortShift = soleExactShift(
                 P, C, bands, directions, shortestSearchedShift(P.height - bands.header - bands.footer), fine);

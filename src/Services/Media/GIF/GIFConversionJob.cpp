@@ -88,9 +88,12 @@ private:
     std::size_t m_next = 0;
 };
 
-// One thread is the job's own (reading and scaling); the rest encode.
-int encodingWorkerCount() {
-    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+// One thread is the job's own (reading and scaling); the rest encode. An encoder costs about a
+// frame and a half to set up and tear down, one after another before the first frame: a GIF of n
+// frames is done soonest by about sqrt(n / 1.5) of them, so a short one takes fewer.
+int encodingWorkerCount(int frames) {
+    const int byLength = std::max(1, int(std::lround(std::sqrt(std::max(frames, 1) / 1.5))));
+    return std::clamp(std::min(QThread::idealThreadCount() - 1, byLength), 1, 4);
 }
 
 } // namespace
@@ -139,8 +142,9 @@ QCoro::Task<std::expected<int, GIFConversionError>> GIFConversionJob::run() {
 
 std::expected<int, GIFConversionError> GIFConversionJob::convertSynchronously() {
     std::unique_ptr<StreamingGIFWriter> file; // before the pipeline: outlives its frames in flight
+    GIFFrameTimeline timeline(m_durationSeconds, m_options.fps);
     auto made = FramePipeline::create(
-        m_encoders, m_outputSize, encodingWorkerCount(),
+        m_encoders, m_outputSize, encodingWorkerCount(timeline.gridCount()),
         [&file](const QByteArray& encoded, int delay) { return file->appendEncoded(encoded, delay); });
     if (!made)
         return std::unexpected(made.error());
@@ -150,7 +154,6 @@ std::expected<int, GIFConversionError> GIFConversionJob::convertSynchronously() 
     if (!opened)
         return std::unexpected(opened.error());
     file = std::move(*opened);
-    GIFFrameTimeline timeline(m_durationSeconds, m_options.fps);
 
     bool holding = false;
     int heldIndex = -1;

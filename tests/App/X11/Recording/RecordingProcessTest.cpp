@@ -245,14 +245,9 @@ TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
 TEST_P(RecordingProcess, AWholeMonitorRecordingWithATrayHidesTheBar) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
-    QProcess trayer;
-    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    if (!trayer.waitForStarted())
-        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
-    const auto stopTrayer = qScopeGuard([&] {
-        trayer.kill();
-        trayer.waitForFinished();
-    });
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     // The icon is docked before the recording asks whether a tray shows it.
@@ -777,14 +772,9 @@ TEST_P(RecordingProcess, ADownloadOntoTheMovieItselfLeavesItIntact) {
 TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
-    QProcess trayer;
-    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    if (!trayer.waitForStarted())
-        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
-    const auto stopTrayer = qScopeGuard([&] {
-        trayer.kill();
-        trayer.waitForFinished();
-    });
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     ShownPopupMenus popups;
     ASSERT_TRUE(popups.isRegistered());
     for (const bool fromTheMenu : {true, false}) {

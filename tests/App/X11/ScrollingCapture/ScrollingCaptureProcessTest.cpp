@@ -178,10 +178,10 @@ TEST_P(ScrollingCaptureProcess, DownloadWritesTheSetFormatWithAHistoryRow) {
     const QString database =
         s.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
     const auto historyRows = [&] {
-        return toolOutput(QStringLiteral("sqlite3"),
-                          {database,
-                           QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
-                               .arg(path)})
+        return run(QStringLiteral("sqlite3"),
+                   {database,
+                    QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
+                        .arg(path)})
             .trimmed();
     };
     EXPECT_TRUE(waitServing(
@@ -254,8 +254,7 @@ namespace {
 
 QPoint pointerLocation() {
     int x = -1, y = -1;
-    for (const QString& line :
-         toolOutput(QStringLiteral("xdotool"), {"getmouselocation", "--shell"}).split(u'\n')) {
+    for (const QString& line : run(QStringLiteral("xdotool"), {"getmouselocation", "--shell"}).split(u'\n')) {
         if (line.startsWith("X="))
             x = line.mid(2).toInt();
         else if (line.startsWith("Y="))

@@ -12,13 +12,6 @@
 
 #include <csignal>
 
-inline QString toolOutput(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Our viewable window of exactly this title, in root coordinates; empty when none is mapped.
 inline QRect mappedWindow(const QString& title) {
     return windowGeometry("^" + title + "$");

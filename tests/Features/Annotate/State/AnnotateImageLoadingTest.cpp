@@ -1,4 +1,5 @@
 #include "Features/Annotate/State/AnnotateImageLoading.h"
+#include "support/InterlacedPng.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,8 @@ quint32 crc32(const QByteArray& data) {
     return c ^ 0xFFFFFFFF;
 }
 
-// A PNG whose only density is the given pHYs (pixels per metre, unit 1), or none at all.
-QByteArray png(int w, int h, std::optional<std::pair<quint32, quint32>> ppm) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+// The PNG with the given pHYs (pixels per metre, unit 1) as its only density, or none at all.
+QByteArray withOnlyDensity(const QByteArray& bytes, std::optional<std::pair<quint32, quint32>> ppm) {
     // Qt always writes a pHYs chunk; take it out and put ours after the header.
     QByteArray out = bytes.left(8);
     qsizetype at = 8;
@@ -53,6 +48,16 @@ QByteArray png(int w, int h, std::optional<std::pair<quint32, quint32>> ppm) {
         }
     }
     return out;
+}
+
+QByteArray png(int w, int h, std::optional<std::pair<quint32, quint32>> ppm) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return withOnlyDensity(bytes, ppm);
 }
 
 QByteArray jpeg(int units, quint16 x, quint16 y) {
@@ -133,6 +138,34 @@ TEST(AnnotateImageLoadingTest, LoadingCorrectsThePointSize) {
     EXPECT_FALSE(loadImageWithCorrectScale(write("text.png", "not an image")));
     EXPECT_FALSE(readImageData(QUrl::fromLocalFile(home.filePath("missing.png"))));
     EXPECT_EQ(readImageData(bare), png(288, 180, std::nullopt));
+}
+
+// A large interlaced PNG's preview has the point size of its whole decode, whatever density the
+// file or the screen gives, so that what is drawn on it lands in the same place on the picture.
+TEST(AnnotateImageLoadingTest, PreviewHasThePointSizeOfTheWholeDecode) {
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(30, 120, 200));
+    const QByteArray bare = interlacedPng(picture);
+    struct Case {
+        QByteArray bytes;
+        std::optional<double> screen;
+    } cases[] = {{bare, 1.0},
+                 {bare, 2.0},
+                 {bare, std::nullopt},
+                 {withOnlyDensity(bare, std::pair{dpi144, dpi144}), 1.0},
+                 {withOnlyDensity(bare, std::pair{dpi72, dpi72}), 2.0}};
+    for (const Case& c : cases) {
+        const SharedImage whole = imageWithCorrectScale(c.bytes, c.screen);
+        const SharedImage preview = previewWithCorrectScale(c.bytes, {200, 150}, c.screen);
+        ASSERT_TRUE(whole && preview);
+        EXPECT_EQ(preview->size(), QSize(320, 240));
+        EXPECT_NEAR(preview->deviceIndependentSize().width(), whole->deviceIndependentSize().width(), 1e-6);
+        EXPECT_NEAR(preview->deviceIndependentSize().height(), whole->deviceIndependentSize().height(), 1e-6);
+        EXPECT_EQ(preview->pixelColor(10, 10), QColor(30, 120, 200));
+    }
+    // A plain PNG, or one no larger than the window, has none.
+    EXPECT_FALSE(previewWithCorrectScale(png(640, 480, std::nullopt), {200, 150}, 1.0));
+    EXPECT_FALSE(previewWithCorrectScale(bare, {640, 480}, 1.0));
 }
 
 } // namespace

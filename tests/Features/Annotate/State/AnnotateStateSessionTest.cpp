@@ -1,4 +1,5 @@
 #include "AnnotateStateFixture.h"
+#include "Features/Annotate/Services/AnnotateExporter.h"
 
 namespace {
 
@@ -120,6 +121,77 @@ TEST_F(SessionTest, RenderSnapshotCarriesTheAppliedCutout) {
     EXPECT_EQ(snapshot->sourceImage, cutout);
     EXPECT_TRUE(state->cutoutSnapshot().isApplied);
     EXPECT_FALSE(AnnotateState(defaults).makeRenderSnapshot());
+}
+
+} // namespace
+
+namespace {
+
+// A preview at a quarter of the pixels with the picture's point size, and the picture it stands for.
+struct PreviewedPicture {
+    SharedImage preview;
+    SharedImage full;
+};
+PreviewedPicture previewed() {
+    QImage preview(200, 150, QImage::Format_RGB32);
+    preview.fill(Qt::gray);
+    preview.setDevicePixelRatio(0.25);
+    return {std::make_shared<const QImage>(std::move(preview)), solidImage(800, 600, Qt::white)};
+}
+
+// An annotation drawn on the preview lands on the picture where it was drawn; the swap changes
+// nothing else (history, unsaved state), and an export made before the swap waits for it.
+TEST_F(SessionTest, EditsOnAPreviewLandOnTheFullPicture) {
+    const auto [preview, full] = previewed();
+    AnnotateState state(preview, QUrl::fromLocalFile(home.filePath("big.png")), std::nullopt, std::nullopt,
+                        std::nullopt, false, defaults);
+    int waits = 0;
+    state.setAwaitedFullImage([&, full = full] {
+        ++waits;
+        return full;
+    });
+    EXPECT_EQ(state.sourceImageBounds(), QRectF(0, 0, 800, 600));
+    // Placed symmetric about the middle row: the same rows with y up or down.
+    const auto box = add(state, rectangleAt({100, 250, 200, 100}));
+    EXPECT_TRUE(state.isAwaitingFullImage());
+    EXPECT_TRUE(state.makeRenderSnapshot(false)->sourceImage == preview) << "a view draws the preview";
+    EXPECT_EQ(waits, 0);
+
+    const auto snapshot = state.makeRenderSnapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(snapshot->sourceImage, full);
+    EXPECT_EQ(state.sourceImage(), full);
+    EXPECT_FALSE(state.isAwaitingFullImage());
+    EXPECT_EQ(state.annotation(box)->bounds, QRectF(100, 250, 200, 100));
+    const auto rendered = AnnotateExporter::renderFinalImage(*snapshot);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->size(), QSize(800, 600));
+    EXPECT_EQ(rendered->pixelColor(100, 300).red(), 255);
+    EXPECT_LT(rendered->pixelColor(100, 300).green(), 60) << "the rectangle's edge, where it was drawn";
+    EXPECT_TRUE(state.hasUnsavedChanges());
+
+    // The decode's own arrival later is no second swap; undo keeps the picture.
+    state.adoptFullImage(solidImage(800, 600, Qt::black));
+    EXPECT_EQ(state.sourceImage(), full);
+    state.undo();
+    EXPECT_TRUE(state.annotations().isEmpty());
+    EXPECT_EQ(state.sourceImage(), full);
+}
+
+// A picture that never decodes is reported once; nothing is exported or turned from the preview.
+TEST_F(SessionTest, AFailedFullPictureExportsNothing) {
+    const auto [preview, full] = previewed();
+    AnnotateState state(preview, QUrl::fromLocalFile(home.filePath("big.png")), std::nullopt, std::nullopt,
+                        std::nullopt, false, defaults);
+    state.setAwaitedFullImage([] { return SharedImage(); });
+    int failures = 0;
+    QObject::connect(&state, &AnnotateState::fullImageFailed, [&] { ++failures; });
+    state.rotateImage(true);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(state.sourceImage(), preview) << "not turned";
+    EXPECT_FALSE(state.makeRenderSnapshot());
+    EXPECT_EQ(failures, 1);
 }
 
 } // namespace

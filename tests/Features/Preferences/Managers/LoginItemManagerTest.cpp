@@ -84,6 +84,17 @@ TEST(XdgAutostartLoginItemTest, ExecValuesQuoteWhatTheSpecificationReserves) {
               QStringLiteral("\"/opt/a b/\\\\$x\\\\\"y\""));
     EXPECT_EQ(XdgAutostartLoginItem::execValue(QStringLiteral("/opt/100%/z")),
               QStringLiteral("\"/opt/100%%/z\""));
+    // A line break or tab in the path is an escape of the key-file layer: the entry stays one
+    // line, and the path reads back whole rather than as an Exec line cut short.
+    EXPECT_EQ(XdgAutostartLoginItem::execValue(QStringLiteral("/opt/a\nHidden=true/z")),
+              QStringLiteral("\"/opt/a\\nHidden=true/z\""));
+    for (const QString& path : {QStringLiteral("/opt/a\nHidden=true/z"), QStringLiteral("/opt/\tb\r/z "),
+                                QStringLiteral("/opt/\u00a0x/z"), QStringLiteral("/opt/a\\n/\"q\"")}) {
+        const auto entry = XdgAutostartLoginItem::readEntry(XdgAutostartLoginItem::entryText(path));
+        EXPECT_EQ(entry.program, path);
+        EXPECT_FALSE(entry.hidden);
+        EXPECT_EQ(XdgAutostartLoginItem::entryText(path).count('\n'), 8);
+    }
 }
 
 namespace {

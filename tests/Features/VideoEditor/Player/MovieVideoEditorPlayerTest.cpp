@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 MediaTime sec(double s) {
@@ -100,20 +102,29 @@ TEST_F(DocumentOverMovie, PlaysAtTheSegmentsRateSilentlyOnTheWallClock) {
     ASSERT_TRUE(frameAt(sec(0.5)));
     EXPECT_EQ(o.log.entries(QStringLiteral("Preview plays without sound")).size(), 1u);
 
-    std::vector<double> heard;
-    QObject::connect(player, &VideoEditorPlayer::timeChanged,
-                     [&](MediaTime t) { heard.push_back(t.seconds().value_or(-1)); });
+    // What the playhead said and when, on the wall clock.
+    std::vector<std::pair<qint64, double>> heard;
     QElapsedTimer wall;
-    doc->playback().play();
+    QObject::connect(player, &VideoEditorPlayer::timeChanged,
+                     [&](MediaTime t) { heard.emplace_back(wall.elapsed(), t.seconds().value_or(-1)); });
     wall.start();
+    doc->playback().play();
     EXPECT_EQ(player->rate(), 2);
     EXPECT_EQ(player->moviePlayer()->rate(), 2);
-    ASSERT_TRUE(waitUntil([&] { return wall.elapsed() >= 1000; }, 5000));
-    const double covered = doc->playbackState().currentTime().seconds().value_or(0) - 0.5;
-    const double ratio = covered / (wall.elapsed() / 1000.0);
+    // Timed from the playhead's first step: on a loaded machine the first pictures may take a while.
+    const auto firstStep = [&] {
+        return std::find_if(heard.begin(), heard.end(), [](const auto& h) { return h.second > 0.5 + 1e-6; });
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return firstStep() != heard.end() && wall.elapsed() - firstStep()->first >= 1000; }, 10000));
     doc->playback().pause();
-    EXPECT_NEAR(ratio, 2, 0.35) << covered << " s of the movie in " << wall.elapsed() << " ms";
-    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end())) << "the playhead ran backwards";
+    const auto [fromMs, from] = *firstStep();
+    const auto [toMs, to] = heard.back();
+    const double ratio = (to - from) / (double(toMs - fromMs) / 1000);
+    EXPECT_NEAR(ratio, 2, 0.35) << to - from << " s of the movie in " << toMs - fromMs << " ms";
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    })) << "the playhead ran backwards";
     EXPECT_EQ(player->rate(), 0);
     EXPECT_EQ(o.log.entries(QStringLiteral("Preview plays without sound")).size(), 1u);
 }

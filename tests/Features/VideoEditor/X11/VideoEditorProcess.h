@@ -116,9 +116,18 @@ protected:
         waitUntil([&] { return hasFocus(id); }, 5000);
     }
     // Closes the window as its close button does.
+    // Alt+F4 on the window, as a person presses it: again when the key found the window without
+    // the focus (a loaded window manager may take seconds to hand it over) or was not taken. Done
+    // once the window has let the focus go: closed, or a question of its own in front.
     static void closeWindow(const QString& id) {
-        activateAndAwaitFocus(id);
-        key(QStringLiteral("alt+F4"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!activateAndAwaitFocus(id))
+                continue;
+            key(QStringLiteral("alt+F4"));
+            if (waitUntil([&] { return !hasFocus(id); }, 3000))
+                return;
+        }
+        ADD_FAILURE() << "Alt+F4 did not close " << id.toStdString();
     }
     // The player area of an editor window: between the toolbar and the transport row, above the
     // window's middle, where the preview sits.

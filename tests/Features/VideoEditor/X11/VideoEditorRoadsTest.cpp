@@ -207,10 +207,9 @@ TEST_P(VideoEditorProcess, TrayItemOpensTheEmptyEditor) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
         ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
     ASSERT_LE(atspi_init(), 1);
-    QProcess tray;
-    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    if (!tray.waitForStarted())
-        ZR_SKIP_WITHOUT_PEER("needs the trayer tray host");
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     ShownPopupMenus popups;
     ASSERT_TRUE(popups.isRegistered());
     // The item is hidden from the menu until the user shows it.
@@ -236,8 +235,6 @@ TEST_P(VideoEditorProcess, TrayItemOpensTheEmptyEditor) {
     ASSERT_TRUE(activateAndAwaitFocus(seen.first()));
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(awaitEditors(0));
-    tray.terminate();
-    tray.waitForFinished(3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, VideoEditorProcess, ::testing::Bool(), [](const auto& info) {

@@ -302,6 +302,29 @@ TEST(ScrollingCaptureCorpus, TakesTheShiftThatMatchesEveryRow) {
     }
 }
 
+// A page that rocks a pixel or three sideways as it scrolls, in a narrow view, hinted at twice its
+// steps: the search found the true step but matched it only loosely, column for column, and each
+// was refused until the view had scrolled past any overlap, so the capture ended at its first
+// frame. Matched shifted sideways where that makes the rows exact, it runs to the last frame.
+TEST(ScrollingCaptureCorpus, FollowsAPageThatMovesSidewaysToItsLastFrame) {
+    for (const auto& [seed, page, scale] :
+         {std::tuple{173u, PageClass::code, 1}, std::tuple{294u, PageClass::chat, 2}}) {
+        SequenceSpec spec;
+        spec.seed = seed;
+        spec.page = page;
+        spec.motion = Motion::sidewaysJitter;
+        spec.width = 120;
+        spec.height = 240;
+        spec.scale = scale;
+        spec.frameCount = 10;
+        spec.expected = {true, 2.0, true};
+        SCOPED_TRACE(seed);
+        const Replay r = replay(makeSequence(spec));
+        EXPECT_EQ(r.wrongAppends, 0);
+        EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
+    }
+}
+
 // Rows of one text that differ only in a running number (a terminal, a log), stepped by whole
 // rows: shifts a row pitch apart match on every pixel but a digit's. Whatever the hint (exact, a
 // fifth or a third of the step, none), committed by hand or settled by automatic scrolling, every

@@ -31,13 +31,13 @@ QImage grab(const QRect& r) {
 // The client area of the mapped window of exactly this title, in root coordinates.
 QRect clientArea(const QString& title) {
     const QString id =
-        toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
+        run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
             .section(u'\n', 0, 0)
             .trimmed();
     if (id.isEmpty())
         return {};
     QRect area;
-    for (const QString& line : toolOutput(QStringLiteral("xwininfo"), {"-id", id}).split(u'\n')) {
+    for (const QString& line : run(QStringLiteral("xwininfo"), {"-id", id}).split(u'\n')) {
         const int value = line.section(u':', 1).trimmed().toInt();
         if (line.contains(QLatin1String("Absolute upper-left X")))
             area.moveLeft(value);
@@ -167,9 +167,9 @@ constexpr const char* kCampaigns = R"({"campaigns": [{"id": "scrolling-test", "i
 QStringList windowsOver(qint64 pid, const QRect& area) {
     QStringList ids;
     for (const QString& id :
-         toolOutput(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
+         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
              .split(u'\n', Qt::SkipEmptyParts)) {
-        const QString title = toolOutput(QStringLiteral("xdotool"), {"getwindowname", id}).trimmed();
+        const QString title = run(QStringLiteral("xdotool"), {"getwindowname", id}).trimmed();
         if (title.startsWith(QLatin1String("scrolling-capture.")) ||
             title.startsWith(QLatin1String("Recording region")))
             continue; // the session's own chrome and border
@@ -199,8 +199,8 @@ struct Session : ScrollingInstance {
                waitServing(
                    app,
                    [] {
-                       return !toolOutput(QStringLiteral("xdotool"),
-                                          {"search", "--onlyvisible", "--name", "^What's New"})
+                       return !run(QStringLiteral("xdotool"),
+                                   {"search", "--onlyvisible", "--name", "^What's New"})
                                    .trimmed()
                                    .isEmpty();
                    },
@@ -282,13 +282,6 @@ struct Session : ScrollingInstance {
 
 class TerminalScrollingProcess : public ::testing::TestWithParam<std::tuple<bool, Scene>> {
 protected:
-    void SetUp() override {
-        // Under a compositing manager the pin's window is at times mapped on the screen while the
-        // toolkit holds it hidden, so the session neither sees nor hides it (about one run in four
-        // on a loaded machine): a fault of the pin's window, open.
-        if (composited() && scene() == Scene::underOurWindows)
-            GTEST_SKIP() << "the pin's window can be mapped behind the toolkit's back under xcompmgr";
-    }
     bool composited() const { return std::get<0>(GetParam()); }
     Scene scene() const { return std::get<1>(GetParam()); }
 };

@@ -19,6 +19,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -232,6 +233,12 @@ TEST(RecordingX11, AnAreaWithAMovingPatternAndATonePausedForTwoSecondsEndsAsAPla
     const auto diagnostics = f.logger.entries(QStringLiteral("Recording frame diagnostics"));
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_EQ(diagnostics.front().context->value(QStringLiteral("outputAudioTracks")), QStringLiteral("1"));
+    // Every stage of a frame's way tells its mean and longest time.
+    for (const char* stage : {"damageTestMs", "grabMs", "composeMs", "handOffMs", "conversionMs", "encodeMs"})
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d/\\d+\\.\\d\\d$"))
+                        .match(diagnostics.front().context->value(QLatin1String(stage)))
+                        .hasMatch())
+            << stage;
     EXPECT_TRUE(f.interruptions.empty());
 }
 

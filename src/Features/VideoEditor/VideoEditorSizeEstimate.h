@@ -25,8 +25,8 @@ struct Inputs {
     bool hasBackground = false; // a style other than none
     double backgroundPadding = 0;
     int audioTracks = 0;
-    MediaTime outputDuration{};            // after speed changes; invalid or zero: the trimmed duration
-    std::optional<int64_t> resizedGIFSize; // a GIF's sampled resize; none: no estimate
+    MediaTime outputDuration{};              // after speed changes; invalid or zero: the trimmed duration
+    std::optional<int64_t> resizedGIFSize{}; // a GIF's sampled resize; none: no estimate
 };
 
 inline constexpr int64_t smallestEstimate = 1024;

@@ -2,6 +2,7 @@
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
 #include "Features/VideoEditor/Components/ExportProgressOverlay.h"
+#include "Features/VideoEditor/Components/SidebarSlide.h"
 #include "Features/VideoEditor/Components/VideoControlsView.h"
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/Components/VideoEditorGIFSettingsPanel.h"
@@ -118,10 +119,10 @@ QWidget* VideoEditorMainView::buildVideoContent() {
 
     auto* workspace = new QHBoxLayout;
     workspace->setSpacing(0);
-    m_leftDivider = divider(content, QFrame::VLine);
-    m_rightDivider = divider(content, QFrame::VLine);
-    workspace->addWidget(m_leftSidebar); // the whole height: its background view scrolls itself
-    workspace->addWidget(m_leftDivider);
+    // The whole height each: the background view and the inspector scroll themselves.
+    m_leftSlide = new SidebarSlide(m_leftSidebar, SidebarSlide::Edge::leading, content);
+    m_rightSlide = new SidebarSlide(m_rightSidebar, SidebarSlide::Edge::trailing, content);
+    workspace->addWidget(m_leftSlide);
     auto* player = new QVBoxLayout;
     player->setSpacing(0);
     m_player->setMinimumHeight(200);
@@ -129,8 +130,7 @@ QWidget* VideoEditorMainView::buildVideoContent() {
     player->addWidget(m_player, 1);
     player->addWidget(padded(m_controls, h, 8, h, 4, content));
     workspace->addLayout(player, 1);
-    workspace->addWidget(m_rightDivider);
-    workspace->addWidget(m_rightSidebar); // the whole height: it scrolls itself
+    workspace->addWidget(m_rightSlide);
     column->addLayout(workspace, 1);
     column->addWidget(divider(content));
     column->addWidget(padded(m_timeline, h, int(spacing.contentTopPadding), h, 0, content));
@@ -140,7 +140,8 @@ QWidget* VideoEditorMainView::buildVideoContent() {
             &VideoEditorMainView::syncSidebars);
     connect(&m_state, &VideoEditorState::isRightSidebarVisibleChanged, this,
             &VideoEditorMainView::syncSidebars);
-    syncSidebars();
+    m_leftSlide->setShown(m_state.isLeftSidebarVisible(), false);
+    m_rightSlide->setShown(m_state.isRightSidebarVisible(), false);
     // Recomputed when the document changes, not as the playhead moves.
     for (auto signal : {&VideoEditorState::frameThumbnailsChanged, &VideoEditorState::durationChanged,
                         &VideoEditorState::zoomSegmentsChanged, &VideoEditorState::selectedZoomIdChanged,
@@ -196,15 +197,8 @@ std::optional<QImage> VideoEditorMainView::currentFrameImage() const {
 }
 
 void VideoEditorMainView::syncSidebars() {
-    // At once: a column whose width runs through every value would lay the inspector out anew a
-    // frame at a time, and a screen reader reading the tree meanwhile meets widgets Qt's
-    // accessibility cache has lost (a crash of Qt's), so the columns do not slide.
-    const bool left = m_state.isLeftSidebarVisible();
-    const bool right = m_state.isRightSidebarVisible();
-    m_leftSidebar->setVisible(left);
-    m_leftDivider->setVisible(left);
-    m_rightSidebar->setVisible(right);
-    m_rightDivider->setVisible(right);
+    m_leftSlide->setShown(m_state.isLeftSidebarVisible(), true);
+    m_rightSlide->setShown(m_state.isRightSidebarVisible(), true);
 }
 
 void VideoEditorMainView::handPreviewImage() {

@@ -9,6 +9,7 @@
 
 class QFrame;
 class QShortcut;
+class SidebarSlide;
 class VideoEditorRightSidebar;
 class VideoEditorState;
 
@@ -65,11 +66,11 @@ private:
 
     QWidget* m_toolbar = nullptr;
     QWidget* m_leftSidebar = nullptr;
-    QFrame* m_leftDivider = nullptr;
+    SidebarSlide* m_leftSlide = nullptr;
     QWidget* m_player = nullptr;
     QWidget* m_controls = nullptr;
     VideoEditorRightSidebar* m_rightSidebar = nullptr;
-    QFrame* m_rightDivider = nullptr;
+    SidebarSlide* m_rightSlide = nullptr;
     QWidget* m_timeline = nullptr;
     QWidget* m_exportSettings = nullptr;
     QWidget* m_gifView = nullptr;

@@ -105,6 +105,8 @@ TEST_P(ExportPanelsRoads, FirstGradientFramesTheSavedMovie) {
     ASSERT_FALSE(shown(QStringLiteral("Pink to Orange"), QStringLiteral("Gradients")))
         << "the left column starts hidden";
     key(QStringLiteral("ctrl+b"));
+    // The column slides in: its tiles are clicked where they come to rest.
+    ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"))) << logText(home).toStdString();
     const auto tile = awaitShown(QStringLiteral("Pink to Orange"), QStringLiteral("Gradients"));
     ASSERT_TRUE(tile) << "Ctrl+B shows no gradient tiles\n" << logText(home).toStdString();
     clickAt(tile->center());

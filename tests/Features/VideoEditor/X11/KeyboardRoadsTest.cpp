@@ -195,6 +195,8 @@ TEST_P(KeyboardRoads, TabReachesEveryControlInReadingOrder) {
     key(QStringLiteral("z"));
     key(QStringLiteral("ctrl+b"));
     key(QStringLiteral("ctrl+shift+b"));
+    // Both columns slide in; the reading order is taken once they are at rest.
+    ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"), 2)) << logText(home).toStdString();
     ASSERT_TRUE(waitUntil(
         [&] { return shows(QStringLiteral("Zoom Level")) && shows(QStringLiteral("Padding")); }, 15000))
         << "both columns show";
@@ -307,6 +309,7 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     ASSERT_TRUE(waitLog(QStringLiteral("Adding speed segment"))) << logText(home).toStdString();
 
     key(QStringLiteral("ctrl+shift+b"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"))) << logText(home).toStdString();
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Zoom Level")); }, 10000));
     ASSERT_TRUE(tabTo(QStringLiteral("Zoom Level"), window));
     key(QStringLiteral("Right"));
@@ -377,6 +380,7 @@ void KeyboardRoads::expectCatalogueNames(const QString& language) {
     ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment")));
     key(QStringLiteral("ctrl+b"));
     key(QStringLiteral("ctrl+shift+b"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"), 2)) << logText(home).toStdString();
     const QRect window = geometryOf(editor);
     // Control (by its catalogue key) and the role it is heard as.
     struct Row {

@@ -15,6 +15,7 @@ CaptureFrameSource::~CaptureFrameSource() {
 void CaptureFrameSource::start(const ContentFilter& filter, const StreamConfiguration& configuration) {
     stop();
     m_inFlight->store(0);
+    m_halted->store(false);
     m_thread = new QThread;
     auto* timer = new QTimer;
     timer->setTimerType(Qt::PreciseTimer);
@@ -24,8 +25,11 @@ void CaptureFrameSource::start(const ContentFilter& filter, const StreamConfigur
     timer->moveToThread(m_thread);
     const int depth = std::max(1, configuration.queueDepth);
     auto inFlight = m_inFlight;
+    auto halted = m_halted;
     ScreenCaptureBackend* backend = &m_backend;
-    connect(timer, &QTimer::timeout, timer, [this, backend, filter, configuration, inFlight, depth] {
+    connect(timer, &QTimer::timeout, timer, [this, backend, filter, configuration, inFlight, halted, depth] {
+        if (halted->load())
+            return;
         if (inFlight->load() >= depth)
             return; // the receiver is behind: drop this frame
         const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(

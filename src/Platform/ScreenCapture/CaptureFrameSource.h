@@ -20,6 +20,9 @@ public:
     void start(const ContentFilter& filter, const StreamConfiguration& configuration);
     void stop();
     bool isRunning() const { return m_thread != nullptr; }
+    // Grabs no more frames, from any thread at once; `stop()` (on the thread that started the
+    // source) ends the worker later. For a receiver that has what it wanted.
+    void halt() { m_halted->store(true); }
 
     // The receiver calls this when it is done with a frame, so that a new one may be queued.
     void frameConsumed();
@@ -33,4 +36,5 @@ private:
     ScreenCaptureBackend& m_backend;
     QThread* m_thread = nullptr;
     std::shared_ptr<std::atomic<int>> m_inFlight = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> m_halted = std::make_shared<std::atomic<bool>>(false);
 };

@@ -35,6 +35,10 @@ void SingleFrameStreamCaptureSession::finish(Result result) {
         stream = std::exchange(m_stream, {});
         cancelTimeout = std::exchange(m_cancelTimeout, {});
     }
+    // No frame after the one that ended it: the stop below runs later, and what the stream grabs
+    // from may be gone by then.
+    if (stream)
+        stream->halt();
     // Nothing runs under the lock: the callbacks may come back into the session.
     if (cancelTimeout)
         cancelTimeout();

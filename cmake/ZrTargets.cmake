@@ -158,7 +158,8 @@ function(zr_test name)
     set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS "memory:1")
   endif()
   if(ARG_LOCKS)
-    # A peer every unit test shares, such as the run's sound server, which one test changes and another counts.
+    # A peer every unit test shares, such as the run's sound server or its keyring, which one test changes
+    # and another counts.
     set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK "${ARG_LOCKS}")
   endif()
   if(ARG_X11)

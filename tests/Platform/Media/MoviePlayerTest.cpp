@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -43,12 +44,21 @@ public:
         m_written.insert(m_written.end(), samples.begin(), samples.begin() + ptrdiff_t(frames * channels));
         return frames;
     }
-    void setPaused(bool) override {}
+    void setPaused(bool paused) override {
+        std::lock_guard lock(m_mutex);
+        m_calls += paused ? 'p' : 'u';
+    }
     void reset() override {
         std::lock_guard lock(m_mutex);
         m_written.clear();
         heard = 0;
         ++resets;
+        m_calls += 'r';
+    }
+    // What the player asked of the output, in order: p(ause), u(npause), r(eset).
+    std::string calls() {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
     }
     double playedSeconds() override { return heard; }
     std::vector<float> written() {
@@ -64,6 +74,7 @@ private:
     }
     std::mutex m_mutex;
     std::vector<float> m_written;
+    std::string m_calls;
 };
 
 // A player and what it handed out. `withSound` false: no output is offered, as without a server.
@@ -293,6 +304,25 @@ TEST(MoviePlayer, PlacesATracksSoundByItsTimesAcrossGaps) {
             EXPECT_NEAR(writtenAt(*played.sound, seconds), value, 2e-3) << "at " << seconds << " s";
         }
     }
+}
+
+// Sound already queued in the output belongs to the place before a seek: a play right after the
+// seek leaves the output paused until the seek has dropped it, so the old place is never heard.
+TEST_F(HeardRamp, APlayRightAfterASeekHearsNothingOfThePlaceBefore) {
+    PlayedMovie& played = *m_played;
+    played.player->play();
+    played.sound->heard = 0.2;
+    ASSERT_FALSE(std::isnan(writtenAt(*played.sound, 0.29)));
+    played.player->pause();
+    const size_t before = played.sound->calls().size();
+    const int resets = played.sound->resets;
+    played.player->seek(1.0);
+    played.player->play();
+    ASSERT_TRUE(waitFor([&] { return played.sound->resets > resets && !played.sound->written().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return played.sound->calls().find('u', before) != std::string::npos; }));
+    const std::string after = played.sound->calls().substr(before);
+    EXPECT_LT(after.find('r'), after.find('u')) << after;
+    EXPECT_NEAR(writtenAt(*played.sound, 0.05), 0.105f, 2e-3); // the sound from 1.0 s on
 }
 
 // At twice the rate the sound runs through the movie twice as fast and the time follows it; the

@@ -94,6 +94,8 @@ void PlayerCore::loop() {
                 m_soundClock = !m_soundDone;
                 m_lastHeard = 0;
                 m_lastHeardChange = PlayerClock::now();
+                if (m_output && m_playing)
+                    m_output->setPaused(false);
             }
             continue;
         }

@@ -113,7 +113,8 @@ public:
         m_playing = true;
         if (m_soundBehind && !m_seekRequest)
             refreshSoundLocked();
-        if (m_output)
+        // What the output holds before a seek is done is the old place's sound: the seek unpauses it.
+        if (m_output && !m_seekRequest && !m_seeking)
             m_output->setPaused(false);
         m_wake.notify_all();
     }
@@ -149,6 +150,8 @@ public:
         m_requestSerial = m_requestSerial + 1;
         m_lastTold = m_position;
         m_soundClock = false; // until the output has dropped what it held
+        if (m_output && m_playing)
+            m_output->setPaused(true); // and silent till then
         m_wake.notify_all();
     }
 

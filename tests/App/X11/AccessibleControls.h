@@ -144,6 +144,23 @@ inline void forEachAccessible(AtspiAccessible* node, const std::function<void(At
     });
 }
 
+// Whether a control named `name` of `role` in the application with `pid` has the keyboard focus.
+inline bool accessibleHasFocus(qint64 pid, const QString& name, AtspiRole role) {
+    bool focused = false;
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        forEachAccessibleWhile(app, [&](AtspiAccessible* node) {
+            if (focused)
+                return false;
+            gchar* own = atspi_accessible_get_name(node, nullptr);
+            focused = own && QString::fromUtf8(own) == name &&
+                      atspi_accessible_get_role(node, nullptr) == role && hasState(node, ATSPI_STATE_FOCUSED);
+            g_free(own);
+            return !focused;
+        });
+    });
+    return focused;
+}
+
 // The descriptions of the accessibles named `name` in the windows of the application with `pid`:
 // where a label keeps its name and says what it shows.
 inline QStringList accessibleDescriptions(qint64 pid, const QString& name) {

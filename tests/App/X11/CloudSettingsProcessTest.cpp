@@ -266,6 +266,11 @@ TEST_P(CloudSettingsProcess, ReturnInThePasswordGateOpensTheForm) {
         10000))
         << logText(home).right(2000).toStdString();
     ASSERT_TRUE(activateAndAwaitFocus(gate));
+    // The sheet's window has the keyboard before its field does: keys sent between go nowhere.
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] { return accessibleHasFocus(app.processId(), "Protection Password", ATSPI_ROLE_PASSWORD_TEXT); },
+        10000));
     xdotool({"type", "--delay", "5", "gate-pass-42"});
     xdotool({"key", "Return"});
     EXPECT_FALSE(awaitControl("Access Key ID", ATSPI_ROLE_TEXT, 20000).isEmpty())

@@ -1,8 +1,8 @@
 #include "VideoExportDimensionsView.h"
 
 #include "Features/Annotate/Components/SidebarComboBox.h"
-#include "Features/VideoEditor/VideoEditorExporter.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorExporter.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"

@@ -1,7 +1,7 @@
 #include "VideoExportSettingsPanel.h"
 
-#include "Features/VideoEditor/VideoEditorExporter.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorExporter.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"

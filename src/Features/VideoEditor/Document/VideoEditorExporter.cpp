@@ -1,6 +1,5 @@
 #include "Features/VideoEditor/Document/VideoEditorExporter.h"
 
-#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Models/AudioTrackGains.h"
 #include "Features/VideoEditor/Services/ZoomCompositor.h"
 #include "Platform/Media/MovieAudioMix.h"
@@ -166,41 +165,6 @@ bool VideoEditorExporter::ExportError::isPermissionDenied() const {
     return fileError && ::isPermissionDenied(*fileError);
 }
 
-VideoEditorExporter::Job VideoEditorExporter::Job::snapshot(const VideoEditorState& state) {
-    Job job;
-    job.sourceURL = state.sourceURL();
-    job.originalURL = state.originalURL();
-    job.assetURL = state.assetURL().isEmpty() ? state.sourceURL() : state.assetURL();
-    job.trimStart = state.trimStart();
-    job.trimEnd = state.trimEnd();
-    job.naturalSize = state.naturalSize();
-    job.exportSettings = state.exportSettings();
-    job.hasZooms =
-        std::ranges::any_of(state.zoomSegments(), [](const ZoomSegment& z) { return z.isEnabled; });
-    job.hasBackground = !state.backgroundStyle().isNone() && state.backgroundPadding() > 0;
-    job.hasSpeed = state.timeline().hasSpeedSegments();
-    if (job.hasSpeed)
-        job.speedMap = state.timeline().speedTimeMap();
-    const double trimStart = job.trimStart.seconds().value_or(0), trimEnd = job.trimEnd.seconds().value_or(0);
-    auto moved = outputZooms(state.zoomSegments(), state.autoFocusPaths(), trimStart, trimEnd, job.speedMap,
-                             state.timeline().effectiveOutputDuration().seconds().value_or(0));
-    job.zooms = std::move(moved.zooms);
-    job.cameraPaths = std::move(moved.cameraPaths);
-    job.zoomTransitionDuration = state.zoomTransitionDuration();
-    job.backgroundStyle = state.backgroundStyle();
-    job.backgroundPadding = state.backgroundPadding();
-    job.backgroundCornerRadius = state.backgroundCornerRadius();
-    job.audioTrackRoles = state.audioTrackRoles();
-    // Cursor samples are normalised, so a path made for another capture size is used as it is.
-    if (const auto& metadata = state.recordingMetadata(); metadata && !metadata->captureSize.isEmpty() &&
-                                                          !job.naturalSize.isEmpty() &&
-                                                          metadata->captureSize != job.naturalSize)
-        logInfo(category, QStringLiteral("Recording metadata was captured at another size"),
-                LogContext{{QStringLiteral("captureSize"), sizeText(metadata->captureSize)},
-                           {QStringLiteral("videoSize"), sizeText(job.naturalSize)}});
-    return job;
-}
-
 VideoEditorExporter::OutputZooms VideoEditorExporter::outputZooms(
     std::span<const ZoomSegment> zooms, const VideoEditorAutoFocusEngine::CameraPaths& paths,
     double trimStart, double trimEnd, const std::optional<SpeedTimeMap>& speedMap, double outputDuration) {
@@ -251,20 +215,6 @@ QSize VideoEditorExporter::Job::pictureSize() const {
         size = QSize(int(chosen.width()), int(chosen.height()));
     }
     return QSize(size.width() + (size.width() & 1), size.height() + (size.height() & 1));
-}
-
-QSize VideoEditorExporter::pictureSize(const VideoEditorState& state) {
-    Job job;
-    job.naturalSize = state.naturalSize();
-    job.exportSettings = state.exportSettings();
-    if (!state.isGIF()) {
-        job.hasZooms =
-            std::ranges::any_of(state.zoomSegments(), [](const ZoomSegment& z) { return z.isEnabled; });
-        job.hasBackground = !state.backgroundStyle().isNone() && state.backgroundPadding() > 0;
-        job.hasSpeed = state.timeline().hasSpeedSegments();
-        job.backgroundPadding = state.backgroundPadding();
-    }
-    return job.pictureSize();
 }
 
 QString VideoEditorExporter::generateCopyFilename(const QUrl& url) {
@@ -520,17 +470,13 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
 }
 
 QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
-VideoEditorExporter::exportTrimmed(const VideoEditorState& state, QUrl outputURL, ProgressCallback progress,
-                                   std::stop_token stop) {
-    Job job = Job::snapshot(state);
+VideoEditorExporter::exportTrimmed(Job job, QUrl outputURL, ProgressCallback progress, std::stop_token stop) {
     auto exporting = runOffMainThread(std::move(job), outputURL.toLocalFile(), std::move(progress), stop);
     co_return co_await exporting;
 }
 
 QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
-VideoEditorExporter::replaceOriginal(const VideoEditorState& state, ProgressCallback progress,
-                                     std::stop_token stop) {
-    Job job = Job::snapshot(state);
+VideoEditorExporter::replaceOriginal(Job job, ProgressCallback progress, std::stop_token stop) {
     const QString target = job.originalURL.toLocalFile();
     logInfo(category, QStringLiteral("Replace original started"),
             LogContext{{QStringLiteral("file"), QFileInfo(target).fileName()}});

@@ -20,10 +20,8 @@
 #include <optional>
 #include <stop_token>
 
-class VideoEditorState;
-
-// Turns a video document into a movie file. Every export is written to a hidden partial file in
-// the destination's own folder and renamed over the destination only once it is complete and
+// Turns an export job (what the document hands over) into a movie file. Every export is written to a hidden
+// partial file in the destination's own folder and renamed over the destination only once it is complete and
 // readable, so the user's file is never missing or half-written, also when replacing the source.
 class VideoEditorExporter {
 public:
@@ -40,7 +38,8 @@ public:
 
     enum class Pipeline { zoom, standard, videoOnly };
 
-    // Every value an export reads, copied when it starts: edits made while it runs reach nothing.
+    // Every value an export reads, copied from the document when it starts: edits made while it runs
+    // reach nothing.
     struct Job {
         QUrl sourceURL;
         QUrl originalURL;
@@ -63,7 +62,6 @@ public:
         double backgroundCornerRadius = 0;
         std::vector<VideoEditorAudioTrackRole> audioTrackRoles;
 
-        static Job snapshot(const VideoEditorState& state);
         bool hasCustomAudio() const;
         Pipeline pipeline() const;
         // The picture size the written movie has: the chosen size, grown by the background's
@@ -71,9 +69,6 @@ public:
         // even for 4:2:0.
         QSize pictureSize() const;
     };
-    // The same for the document as it stands (a GIF's resize has no background), for the panels.
-    static QSize pictureSize(const VideoEditorState& state);
-
     // The zooms moved onto the output's timeline: shifted by the trim start (a negative start kept)
     // without speed changes; clamped into the kept range and mapped through the speed map with
     // them. Those wholly before the start or from `outputDuration` on are dropped.
@@ -89,12 +84,11 @@ public:
     using ProgressCallback = std::function<void(float)>;
 
     // Progress reaches the main thread at most ten times a second.
-    static QCoro::Task<std::expected<void, ExportError>> exportTrimmed(const VideoEditorState& state,
-                                                                       QUrl outputURL,
-                                                                       ProgressCallback progress,
-                                                                       std::stop_token stop = {});
     static QCoro::Task<std::expected<void, ExportError>>
-    replaceOriginal(const VideoEditorState& state, ProgressCallback progress, std::stop_token stop = {});
+    exportTrimmed(Job job, QUrl outputURL, ProgressCallback progress, std::stop_token stop = {});
+    // Writes over the job's original file.
+    static QCoro::Task<std::expected<void, ExportError>> replaceOriginal(Job job, ProgressCallback progress,
+                                                                         std::stop_token stop = {});
 
     // clip.mov gives clip_trimmed.mov.
     static QString generateCopyFilename(const QUrl& url);

@@ -5,6 +5,7 @@
 #include "Features/Annotate/Models/ImageAlignment.h"
 #include "Features/VideoEditor/Document/AutoFocusPathCache.h"
 #include "Features/VideoEditor/Document/VideoEditorBackgroundImages.h"
+#include "Features/VideoEditor/Document/VideoEditorExporter.h"
 #include "Features/VideoEditor/Document/VideoEditorFileInfo.h"
 #include "Features/VideoEditor/Document/VideoEditorPlayback.h"
 #include "Features/VideoEditor/Document/VideoEditorPlaybackState.h"
@@ -278,6 +279,11 @@ public:
     bool isEstimating() const { return m_isEstimating; }
     // Starts an estimate off the main thread; only the newest request's result is kept.
     void recalculateEstimatedFileSize();
+    // Every value an export of the document as it stands reads, the zooms and camera paths already
+    // on the output's timeline.
+    VideoEditorExporter::Job exportJob() const;
+    // The picture size that export writes (a GIF's resize has no background), for the panels.
+    QSize exportPictureSize() const;
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
     void markAsSaved();
 

@@ -2,12 +2,22 @@
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Models/AudioTrackGains.h"
 #include "Features/VideoEditor/Services/GIFResizer.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QtConcurrentRun>
+#include <algorithm>
 
-// The export choices, the preview sound that follows them and the size estimate.
+// The export choices, the preview sound that follows them, the size estimate and the export's job.
+
+namespace {
+
+QString pixelSizeText(QSizeF size) {
+    return QStringLiteral("%1x%2").arg(int(size.width())).arg(int(size.height()));
+}
+
+} // namespace
 
 void VideoEditorState::updateExportSettings(const ExportSettings& settings) {
     const bool changed = settings != m_exportSettings;
@@ -85,4 +95,56 @@ void VideoEditorState::recalculateEstimatedFileSize() {
         }
         return {VideoEditorSizeEstimate::estimate(inputs), VideoEditorSizeEstimate::baseline(inputs), sample};
     }));
+}
+
+VideoEditorExporter::Job VideoEditorState::exportJob() const {
+    using Job = VideoEditorExporter::Job;
+    const VideoEditorState& state = *this;
+    Job job;
+    job.sourceURL = state.sourceURL();
+    job.originalURL = state.originalURL();
+    job.assetURL = state.assetURL().isEmpty() ? state.sourceURL() : state.assetURL();
+    job.trimStart = state.trimStart();
+    job.trimEnd = state.trimEnd();
+    job.naturalSize = state.naturalSize();
+    job.exportSettings = state.exportSettings();
+    job.hasZooms =
+        std::ranges::any_of(state.zoomSegments(), [](const ZoomSegment& z) { return z.isEnabled; });
+    job.hasBackground = !state.backgroundStyle().isNone() && state.backgroundPadding() > 0;
+    job.hasSpeed = state.timeline().hasSpeedSegments();
+    if (job.hasSpeed)
+        job.speedMap = state.timeline().speedTimeMap();
+    const double trimStart = job.trimStart.seconds().value_or(0), trimEnd = job.trimEnd.seconds().value_or(0);
+    auto moved = VideoEditorExporter::outputZooms(
+        state.zoomSegments(), state.autoFocusPaths(), trimStart, trimEnd, job.speedMap,
+        state.timeline().effectiveOutputDuration().seconds().value_or(0));
+    job.zooms = std::move(moved.zooms);
+    job.cameraPaths = std::move(moved.cameraPaths);
+    job.zoomTransitionDuration = state.zoomTransitionDuration();
+    job.backgroundStyle = state.backgroundStyle();
+    job.backgroundPadding = state.backgroundPadding();
+    job.backgroundCornerRadius = state.backgroundCornerRadius();
+    job.audioTrackRoles = state.audioTrackRoles();
+    // Cursor samples are normalised, so a path made for another capture size is used as it is.
+    if (const auto& metadata = state.recordingMetadata(); metadata && !metadata->captureSize.isEmpty() &&
+                                                          !job.naturalSize.isEmpty() &&
+                                                          metadata->captureSize != job.naturalSize)
+        logInfo(DiagnosticLogCategory::export_,
+                QStringLiteral("Recording metadata was captured at another size"),
+                LogContext{{QStringLiteral("captureSize"), pixelSizeText(metadata->captureSize)},
+                           {QStringLiteral("videoSize"), pixelSizeText(job.naturalSize)}});
+    return job;
+}
+
+QSize VideoEditorState::exportPictureSize() const {
+    VideoEditorExporter::Job job;
+    job.naturalSize = naturalSize();
+    job.exportSettings = exportSettings();
+    if (!isGIF()) {
+        job.hasZooms = std::ranges::any_of(zoomSegments(), [](const ZoomSegment& z) { return z.isEnabled; });
+        job.hasBackground = !backgroundStyle().isNone() && backgroundPadding() > 0;
+        job.hasSpeed = timeline().hasSpeedSegments();
+        job.backgroundPadding = backgroundPadding();
+    }
+    return job.pictureSize();
 }

@@ -300,7 +300,7 @@ TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
     ASSERT_TRUE(state.addSpeed(1, 2, 2));
 
     const QString target = out.filePath("copy.mov");
-    auto task = Exporter::exportTrimmed(state, QUrl::fromLocalFile(target), {});
+    auto task = Exporter::exportTrimmed(state.exportJob(), QUrl::fromLocalFile(target), {});
     // Straight after the start, while the worker runs.
     state.setTrimEnd(MediaTime::fromSeconds(1.5), false);
     ExportSettings muted = state.exportSettings();

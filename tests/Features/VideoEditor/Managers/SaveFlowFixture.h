@@ -90,7 +90,8 @@ public:
         events << "export " + QFileInfo(outputURL.toLocalFile()).fileName();
         if (exportFailure)
             co_return std::unexpected(*exportFailure);
-        auto exporting = VideoEditorExporter::exportTrimmed(state, outputURL, std::move(progress), stop);
+        auto exporting =
+            VideoEditorExporter::exportTrimmed(state.exportJob(), outputURL, std::move(progress), stop);
         co_return co_await exporting;
     }
     QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
@@ -99,7 +100,7 @@ public:
         events << "replace";
         if (exportFailure)
             co_return std::unexpected(*exportFailure);
-        auto exporting = VideoEditorExporter::replaceOriginal(state, std::move(progress), stop);
+        auto exporting = VideoEditorExporter::replaceOriginal(state.exportJob(), std::move(progress), stop);
         co_return co_await exporting;
     }
     QCoro::Task<std::expected<void, GIFResizeError>>

@@ -9,8 +9,8 @@
 // fractions of a pixel, the peer at whole ones, which moves sharp text by up to a pixel).
 // Speed: 2× over 20…40 s, beside trim/setpts/atempo/concat. Checks: 1500 frames each, the sound
 // within one AAC frame of the picture, the tone within 2 % of its pitch.
-#include "Features/VideoEditor/Document/VideoEditorExporter.h"
 #include "Features/VideoEditor/Models/ExportQuality.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 #include "Features/VideoEditor/Services/ZoomCompositor.h"
 

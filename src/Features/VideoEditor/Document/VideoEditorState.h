@@ -5,7 +5,6 @@
 #include "Features/Annotate/Models/ImageAlignment.h"
 #include "Features/VideoEditor/Document/AutoFocusPathCache.h"
 #include "Features/VideoEditor/Document/VideoEditorBackgroundImages.h"
-#include "Features/VideoEditor/Document/VideoEditorExporter.h"
 #include "Features/VideoEditor/Document/VideoEditorFileInfo.h"
 #include "Features/VideoEditor/Document/VideoEditorPlayback.h"
 #include "Features/VideoEditor/Document/VideoEditorPlaybackState.h"
@@ -15,6 +14,7 @@
 #include "Features/VideoEditor/Document/VideoEditorUndoHistory.h"
 #include "Features/VideoEditor/Models/ExportSettings.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
 
 #include <QCoroTask>
 #include <QImage>

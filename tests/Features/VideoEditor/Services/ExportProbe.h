@@ -2,7 +2,7 @@
 
 // Reading exported movies back through ffmpeg and ffprobe, for the export tests.
 
-#include "Features/VideoEditor/Document/VideoEditorExporter.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
 
 #include <QByteArray>
 #include <QImage>

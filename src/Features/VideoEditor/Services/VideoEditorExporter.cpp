@@ -1,4 +1,4 @@
-#include "Features/VideoEditor/Document/VideoEditorExporter.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
 
 #include "Features/VideoEditor/Models/AudioTrackGains.h"
 #include "Features/VideoEditor/Services/ZoomCompositor.h"

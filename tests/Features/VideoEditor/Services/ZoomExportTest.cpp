@@ -1,5 +1,5 @@
 #include "ExportProbe.h"
-#include "Features/VideoEditor/Document/VideoEditorExporter.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
 #include "support/ImagePsnr.h"
 #include "support/PeerSkip.h"
 #include "support/TempHome.h"

@@ -9,10 +9,10 @@
 // Usage: bench_zoom_compositor [--frames N] [--callers N] [--rounds N] [--movies DIR] [--json FILE]; exits 1
 // when ours is slower than the peer or the paint is over its budget.
 
+#include "Features/VideoEditor/Components/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Services/VideoEditorAutoFocusEngine.h"
-#include "Features/VideoEditor/VideoEditorState.h"
-#include "Features/VideoEditor/ZoomCompositor.h"
-#include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Services/ZoomCompositor.h"
 #include "support/FakeVideoEditorPlayer.h"
 
 #include "BenchUser.h"

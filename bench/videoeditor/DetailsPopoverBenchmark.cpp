@@ -6,7 +6,7 @@
 
 #include "Features/VideoEditor/Components/VideoDetailsSidebarView.h"
 #include "Features/VideoEditor/Components/VideoEditorToolbarView.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "support/FakeVideoEditorPlayer.h"
 #include "support/WaitUntil.h"
 

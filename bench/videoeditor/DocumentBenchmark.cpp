@@ -5,7 +5,7 @@
 // No program does this work, so the budgets are absolute: p95 at most one 60 Hz frame (16 ms).
 // Usage: bench_video_document [--rounds N] [--json FILE]; exits 1 when a figure is over its budget.
 
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "support/FakeVideoEditorPlayer.h"
 
 #include "BenchOptions.h"

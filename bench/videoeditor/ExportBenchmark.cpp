@@ -7,9 +7,9 @@
 // The cases AutoZoom and Speed measure the zoom pipeline (ZoomExportBenchmark.cpp), GIF a GIF's
 // resize and its size estimate (GIFResizeBenchmark.cpp).
 // Usage: bench_video_export [--case Standard|AutoZoom|Speed|GIF] [--seconds N] [--movies DIR] [--json FILE].
+#include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 #include "Features/VideoEditor/Models/ExportQuality.h"
-#include "Features/VideoEditor/VideoEditorExporter.h"
-#include "Features/VideoEditor/VideoEditorSizeEstimate.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
 
 #include "BenchUser.h"
 #include "ExportChecks.h"

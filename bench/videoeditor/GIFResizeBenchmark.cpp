@@ -4,8 +4,8 @@
 // (8 s at 10 fps, 960 × 540, ffmpeg's palette), so it holds the changed rectangles ffmpeg stores,
 // while our resize writes every frame whole.
 #include "Features/VideoEditor/Components/VideoExportDimensionRules.h"
+#include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 #include "Features/VideoEditor/Services/GIFResizer.h"
-#include "Features/VideoEditor/VideoEditorSizeEstimate.h"
 
 #include "ExportChecks.h"
 #include "ScreenMovie.h"

@@ -11,7 +11,7 @@
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
 #include "Features/VideoEditor/Components/VideoExportAudioSection.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "support/FakeVideoEditorPlayer.h"

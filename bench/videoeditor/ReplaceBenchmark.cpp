@@ -4,11 +4,11 @@
 // Return on the "Save Edited Video" sheet to the file replaced (the snapshot, the export, its
 // check and the rename included). Checks: frame counts and no partial file beside the movie.
 // Usage: bench_video_replace [--seconds N] [--movies DIR] [--json FILE].
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorSaveFlow.h"
 #include "Features/VideoEditor/Managers/VideoEditorSaveServices.h"
 #include "Features/VideoEditor/Managers/VideoEditorSaveSheets.h"
 #include "Features/VideoEditor/Models/ExportQuality.h"
-#include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeVideoEditorPlayer.h"
 #include "support/FakeVideoEditorServices.h"

@@ -17,9 +17,9 @@
 
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
-#include "Features/VideoEditor/MovieVideoEditorPlayer.h"
-#include "Features/VideoEditor/VideoEditorState.h"
-#include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Components/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
+#include "Features/VideoEditor/Player/MovieVideoEditorPlayer.h"
 #include "Platform/Audio/AudioPlayback.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/MoviePlayer.h"

@@ -7,7 +7,7 @@
 
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/Components/ZoomTimelineTrack.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 
 #include <QJsonObject>
 

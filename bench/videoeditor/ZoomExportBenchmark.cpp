@@ -10,9 +10,9 @@
 // Speed: 2× over 20…40 s, beside trim/setpts/atempo/concat. Checks: 1500 frames each, the sound
 // within one AAC frame of the picture, the tone within 2 % of its pitch.
 #include "Features/VideoEditor/Models/ExportQuality.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
-#include "Features/VideoEditor/VideoEditorExporter.h"
-#include "Features/VideoEditor/ZoomCompositor.h"
+#include "Features/VideoEditor/Services/ZoomCompositor.h"
 
 #include "ExportChecks.h"
 #include "ScreenMovie.h"

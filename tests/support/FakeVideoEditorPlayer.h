@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/VideoEditor/VideoEditorPlayer.h"
+#include "Features/VideoEditor/Document/VideoEditorPlayer.h"
 
 #include <vector>
 

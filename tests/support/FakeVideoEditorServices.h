@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorSaveServices.h"
 #include "Features/VideoEditor/Managers/VideoEditorServices.h"
-#include "Features/VideoEditor/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeVideoEditorPlayer.h"
 

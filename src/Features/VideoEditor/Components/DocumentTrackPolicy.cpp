@@ -1,6 +1,6 @@
 #include "Features/VideoEditor/Components/DocumentTrackPolicy.h"
 
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 
 double DocumentTrackPolicy::videoDuration() const {
     return m_state.duration().seconds().value_or(0);

@@ -5,7 +5,7 @@
 #include "Features/VideoEditor/Components/SpeedColors.h"
 #include "Features/VideoEditor/Components/SpeedRatePicker.h"
 #include "Features/VideoEditor/Components/SpeedTrackPolicy.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 

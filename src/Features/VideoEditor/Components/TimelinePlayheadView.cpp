@@ -1,7 +1,7 @@
 #include "Features/VideoEditor/Components/TimelinePlayheadView.h"
 
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 
 #include <QPainter>
 

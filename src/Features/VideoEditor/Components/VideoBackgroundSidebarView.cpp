@@ -12,7 +12,7 @@
 #include "Features/Annotate/Components/SidebarSectionHeader.h"
 #include "Features/Annotate/Components/SidebarWallpaperSection.h"
 #include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"

@@ -2,7 +2,7 @@
 
 #include "Features/VideoEditor/Components/InspectorScrollArea.h"
 #include "Features/VideoEditor/Components/ZoomColors.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"

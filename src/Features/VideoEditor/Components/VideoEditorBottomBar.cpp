@@ -2,7 +2,7 @@
 
 #include "Features/Annotate/Components/BottomBarButton.h"
 #include "Features/Annotate/Components/UploadProgressLine.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"

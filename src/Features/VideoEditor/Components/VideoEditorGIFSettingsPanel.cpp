@@ -1,6 +1,6 @@
 #include "VideoEditorGIFSettingsPanel.h"
 
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"

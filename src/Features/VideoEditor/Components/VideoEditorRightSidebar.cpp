@@ -1,7 +1,7 @@
 #include "Features/VideoEditor/Components/VideoEditorRightSidebar.h"
 
 #include "Features/VideoEditor/Components/ZoomSettingsContent.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Media/MediaFrameReader.h"
 
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "Features/VideoEditor/Components/VideoDetailsSidebarView.h"
 #include "Features/VideoEditor/Components/ZoomColors.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"

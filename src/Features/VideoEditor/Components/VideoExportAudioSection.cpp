@@ -1,7 +1,7 @@
 #include "VideoExportAudioSection.h"
 
 #include "Features/Annotate/Components/SidebarSlider.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "VideoExportAudioRules.h"

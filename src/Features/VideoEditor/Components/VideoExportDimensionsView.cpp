@@ -1,8 +1,7 @@
 #include "VideoExportDimensionsView.h"
 
 #include "Features/Annotate/Components/SidebarComboBox.h"
-#include "Features/VideoEditor/VideoEditorExporter.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
@@ -206,8 +205,7 @@ void VideoExportDimensionsView::refresh() {
     m_lock->setLook(lock);
     m_lock->setChecked(settings.aspectRatioLocked);
     // The movie's own size: a background's padding grows it.
-    m_badge->setText(
-        DimensionRules::sizeText(QSizeF(VideoEditorExporter::pictureSize(m_state)), m_dashForEmptySize));
+    m_badge->setText(DimensionRules::sizeText(QSizeF(m_state.exportPictureSize()), m_dashForEmptySize));
     const auto ratio = DimensionRules::exportAspectRatioText(settings, natural);
     m_ratioText->setVisible(ratio.has_value());
     m_ratioText->setText(ratio.value_or(QString()));

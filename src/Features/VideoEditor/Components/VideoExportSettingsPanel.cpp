@@ -1,7 +1,6 @@
 #include "VideoExportSettingsPanel.h"
 
-#include "Features/VideoEditor/VideoEditorExporter.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
@@ -81,7 +80,7 @@ QString VideoExportSettingsPanel::summary(Tab tab, const VideoEditorState& state
         return localizedLabel(state.exportSettings().quality);
     case dimensions:
         // The movie's own size: a background's padding grows it.
-        return VideoExportDimensionRules::sizeText(QSizeF(VideoEditorExporter::pictureSize(state)), true);
+        return VideoExportDimensionRules::sizeText(QSizeF(state.exportPictureSize()), true);
     case audio:
         return VideoExportAudioRules::summary(state.exportSettings(), state.audioTrackRoles());
     }

@@ -1,6 +1,6 @@
 #include "Features/VideoEditor/Components/VideoFileAttributes.h"
 
-#include "Features/VideoEditor/VideoEditorFileInfo.h"
+#include "Features/VideoEditor/Document/VideoEditorFileInfo.h"
 
 VideoFileAttributes VideoFileAttributes::read(const QString& path) {
     return {VideoEditorFileInfo::fileSizeString(path), VideoEditorFileInfo::fileCreationDate(path),

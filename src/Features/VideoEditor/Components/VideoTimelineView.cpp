@@ -7,7 +7,7 @@
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
 #include "Features/VideoEditor/Components/VideoTrimHandlesView.h"
 #include "Features/VideoEditor/Components/ZoomTimelineTrack.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 
 #include "Features/VideoEditor/Components/TimelineKeys.h"
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
-#include "Features/VideoEditor/VideoEditorPlayback.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorPlayback.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 

@@ -5,7 +5,7 @@
 #include "Features/VideoEditor/Components/VideoInspectorChip.h"
 #include "Features/VideoEditor/Components/ZoomCenterPicker.h"
 #include "Features/VideoEditor/Components/ZoomColors.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Extensions/SteppedBinding.h"
 #include "Shared/Localization/Texts/Common.h"

@@ -3,7 +3,7 @@
 #include "Features/VideoEditor/Components/ZoomBlockVisual.h"
 #include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/Components/ZoomTrackPolicy.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 

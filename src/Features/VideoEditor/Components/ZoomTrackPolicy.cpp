@@ -1,6 +1,6 @@
 #include "Features/VideoEditor/Components/ZoomTrackPolicy.h"
 
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 
 std::vector<SegmentTrackPolicy::Span> ZoomTrackPolicy::spans() const {
     std::vector<Span> out;

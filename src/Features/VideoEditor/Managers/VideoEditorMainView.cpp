@@ -11,8 +11,8 @@
 #include "Features/VideoEditor/Components/VideoEditorToolbarView.h"
 #include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
-#include "Features/VideoEditor/VideoEditorState.h"
-#include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Components/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Services/Appearance/ThemeManager.h"
 
 #include <QBoxLayout>

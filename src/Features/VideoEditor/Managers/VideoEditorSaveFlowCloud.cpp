@@ -5,7 +5,7 @@
 #include "VideoEditorSaveFlow.h"
 
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Services/Cloud/CloudObjectCleanup.h"
 #include "VideoEditorSaveServices.h"
 #include "VideoEditorSaveSheets.h"

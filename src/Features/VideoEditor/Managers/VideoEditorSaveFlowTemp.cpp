@@ -4,7 +4,7 @@
 
 #include "VideoEditorSaveFlow.h"
 
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "VideoEditorSaveServices.h"
 #include "VideoEditorSaveSheets.h"

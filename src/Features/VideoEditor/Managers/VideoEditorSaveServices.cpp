@@ -10,7 +10,8 @@ QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
 VideoEditorExportingSaveServices::exportTrimmed(const VideoEditorState& state, QUrl outputURL,
                                                 VideoEditorExporter::ProgressCallback progress,
                                                 std::stop_token stop) {
-    auto exporting = VideoEditorExporter::exportTrimmed(state, outputURL, std::move(progress), stop);
+    auto exporting =
+        VideoEditorExporter::exportTrimmed(state.exportJob(), outputURL, std::move(progress), stop);
     co_return co_await exporting;
 }
 
@@ -18,7 +19,7 @@ QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
 VideoEditorExportingSaveServices::replaceOriginal(const VideoEditorState& state,
                                                   VideoEditorExporter::ProgressCallback progress,
                                                   std::stop_token stop) {
-    auto exporting = VideoEditorExporter::replaceOriginal(state, std::move(progress), stop);
+    auto exporting = VideoEditorExporter::replaceOriginal(state.exportJob(), std::move(progress), stop);
     co_return co_await exporting;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/VideoEditor/Services/GIFResizer.h"
-#include "Features/VideoEditor/VideoEditorExporter.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
 
 #include <QCoroTask>
 #include <QSizeF>

@@ -1,7 +1,7 @@
 #include "VideoEditorWindowController.h"
 
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "VideoEditorEmptyStateView.h"

@@ -1,6 +1,6 @@
 #include "VideoEditorWindowController.h"
 
-#include "Features/VideoEditor/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "VideoEditorSaveFlow.h"
 

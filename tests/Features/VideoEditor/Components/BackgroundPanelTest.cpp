@@ -12,7 +12,7 @@
 #include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
 #include "Features/VideoEditor/Components/VideoExportDimensionsView.h"
 #include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "support/ScriptedSidebarDialogs.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 
 #include <QApplication>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "Features/VideoEditor/Components/VideoExportDimensionsView.h"
 #include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/Components/VideoInspectorCapsule.h"
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Features/VideoEditor/Services/GIFResizer.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Styles/DesignTokens.h"

@@ -1,5 +1,5 @@
 #include "Features/VideoEditor/Components/ExportProgressOverlay.h"
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "support/ViewRendering.h"
 

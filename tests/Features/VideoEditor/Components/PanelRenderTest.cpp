@@ -9,7 +9,7 @@
 #include "Features/VideoEditor/Components/VideoEditorGIFSettingsPanel.h"
 #include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
 #include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "support/ScriptedSidebarDialogs.h"
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"

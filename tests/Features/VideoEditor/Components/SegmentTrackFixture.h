@@ -3,7 +3,7 @@
 #include "Features/VideoEditor/Components/SegmentTrackCore.h"
 #include "Features/VideoEditor/Components/SpeedTrackPolicy.h"
 #include "Features/VideoEditor/Components/ZoomTrackPolicy.h"
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 
 #include <cmath>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/Components/VideoTrimHandlesView.h"
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "TimelineTimes.h"
 
 #include <QSignalSpy>

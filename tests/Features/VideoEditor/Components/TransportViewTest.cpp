@@ -1,5 +1,5 @@
 #include "Features/VideoEditor/Components/VideoControlsView.h"
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "TimelineTimes.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorEmptyStateView.h"
-#include "Features/VideoEditor/VideoEditorState.h"
 
 #include <QDir>
 #include <QDropEvent>

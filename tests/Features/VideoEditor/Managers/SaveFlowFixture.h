@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Features/VideoEditor/Managers/VideoEditorSaveFlow.h"
 #include "Features/VideoEditor/Managers/VideoEditorSaveServices.h"
 #include "Features/VideoEditor/Managers/VideoEditorSaveSheets.h"
@@ -90,7 +90,8 @@ public:
         events << "export " + QFileInfo(outputURL.toLocalFile()).fileName();
         if (exportFailure)
             co_return std::unexpected(*exportFailure);
-        auto exporting = VideoEditorExporter::exportTrimmed(state, outputURL, std::move(progress), stop);
+        auto exporting =
+            VideoEditorExporter::exportTrimmed(state.exportJob(), outputURL, std::move(progress), stop);
         co_return co_await exporting;
     }
     QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
@@ -99,7 +100,7 @@ public:
         events << "replace";
         if (exportFailure)
             co_return std::unexpected(*exportFailure);
-        auto exporting = VideoEditorExporter::replaceOriginal(state, std::move(progress), stop);
+        auto exporting = VideoEditorExporter::replaceOriginal(state.exportJob(), std::move(progress), stop);
         co_return co_await exporting;
     }
     QCoro::Task<std::expected<void, GIFResizeError>>

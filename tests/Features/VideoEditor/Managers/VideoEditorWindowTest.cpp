@@ -2,9 +2,9 @@
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
 #include "Features/VideoEditor/Components/SpeedTimelineTrack.h"
+#include "Features/VideoEditor/Components/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorMainView.h"
-#include "Features/VideoEditor/VideoEditorState.h"
-#include "Features/VideoEditor/ZoomableVideoPlayerSection.h"
 #include "support/WaitUntil.h"
 
 #include <QLineEdit>

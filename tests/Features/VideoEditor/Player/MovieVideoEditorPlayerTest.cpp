@@ -1,5 +1,5 @@
-#include "Features/VideoEditor/MovieVideoEditorPlayer.h"
-#include "Features/VideoEditor/DocumentFixture.h"
+#include "Features/VideoEditor/Player/MovieVideoEditorPlayer.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Platform/Media/MovieFixtures.h"
 #include "Platform/Media/MoviePlayer.h"
 #include "support/ImagePsnr.h"

@@ -1,5 +1,5 @@
-#include "Features/VideoEditor/DocumentFixture.h"
-#include "Features/VideoEditor/MovieVideoEditorPlayer.h"
+#include "Features/VideoEditor/Document/DocumentFixture.h"
+#include "Features/VideoEditor/Player/MovieVideoEditorPlayer.h"
 #include "Platform/Media/MovieFixtures.h"
 #include "support/PeerSkip.h"
 #include "support/TestSink.h"

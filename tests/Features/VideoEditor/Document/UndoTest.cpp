@@ -1,0 +1,154 @@
+#include "Features/VideoEditor/Document/VideoEditorTimeline.h"
+#include "Features/VideoEditor/Document/VideoEditorUndoHistory.h"
+#include "support/RecordingLogger.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MediaTime secs(double s) {
+    return MediaTime::fromSeconds(s);
+}
+
+// The timeline and the document's own fields that the history reverts.
+struct Document {
+    VideoEditorUndoHistory history;
+    VideoEditorTimeline timeline{history};
+    bool isMuted = false;
+    BackgroundStyle style;
+    double padding = 0, shadow = 0, corner = 0;
+
+    Document() { timeline.setDuration(secs(10)); }
+    VideoEditorUndoHistory::Revert revert() {
+        return [this](const EditorAction& a) {
+            if (timeline.revert(a))
+                return;
+            if (const auto* mute = std::get_if<EditorAction::ToggleMute>(&a.value))
+                isMuted = mute->old;
+            else if (const auto* b = std::get_if<EditorAction::UpdateBackground>(&a.value)) {
+                style = b->oldStyle;
+                padding = b->oldPadding;
+                shadow = b->oldShadow;
+                corner = b->oldCorner;
+            }
+        };
+    }
+    bool undo() { return history.undo(revert()); }
+    bool redo() { return history.redo(revert()); }
+};
+
+} // namespace
+
+TEST(VideoEditorUndo, EveryActionKindRevertsAndComesBack) {
+    RecordingLogger log;
+    Document d;
+    const QUuid zoom = d.timeline.addZoom(3, false);
+    d.timeline.updateZoom(zoom, {.zoomLevel = 3});
+    const QUuid speed = *d.timeline.addSpeed(4, 6, 2);
+    d.timeline.updateSpeed(speed, 4, std::nullopt, std::nullopt);
+    d.timeline.setTrimStart(secs(1), true, secs(0));
+    d.timeline.setTrimEnd(secs(8), true, secs(0));
+    d.isMuted = true;
+    d.history.record(EditorAction::ToggleMute{false, true});
+    const BackgroundStyle gradient{BackgroundStyle::SolidColor{Qt::red}};
+    d.style = gradient;
+    d.padding = 10;
+    d.history.record(EditorAction::UpdateBackground{{}, gradient, 0, 10, 0, 0, 0, 0});
+    const QUuid removedZoom = d.timeline.addZoom(7, false);
+    d.timeline.removeZoom(removedZoom);
+    d.timeline.removeSpeed(speed);
+
+    const auto zooms = d.timeline.zoomSegments();
+    const auto speeds = d.timeline.speedSegments();
+    const size_t steps = d.history.undoStack().size();
+    ASSERT_EQ(steps, 11u);
+    for (size_t i = 0; i < steps; ++i)
+        ASSERT_TRUE(d.undo());
+    EXPECT_FALSE(d.undo());
+    EXPECT_EQ(log.entries(QStringLiteral("Undo")).back().context->value("stackDepth"), "0");
+    EXPECT_TRUE(d.timeline.zoomSegments().empty());
+    EXPECT_TRUE(d.timeline.speedSegments().empty());
+    EXPECT_EQ(d.timeline.trimStart(), secs(0));
+    EXPECT_EQ(d.timeline.trimEnd(), secs(10));
+    EXPECT_FALSE(d.isMuted);
+    EXPECT_EQ(d.style, BackgroundStyle{});
+    EXPECT_EQ(d.padding, 0);
+    EXPECT_FALSE(d.timeline.selectedZoomId());
+    EXPECT_FALSE(d.history.canUndo());
+    EXPECT_TRUE(d.history.canRedo());
+
+    for (size_t i = 0; i < steps; ++i)
+        ASSERT_TRUE(d.redo());
+    EXPECT_EQ(d.timeline.zoomSegments(), zooms);
+    EXPECT_EQ(d.timeline.speedSegments(), speeds);
+    EXPECT_EQ(d.timeline.zoomSegments()[0].zoomLevel, 3);
+    EXPECT_EQ(d.timeline.trimEnd(), secs(8));
+    EXPECT_TRUE(d.isMuted);
+    EXPECT_EQ(d.style, gradient);
+    EXPECT_EQ(d.padding, 10);
+}
+
+TEST(VideoEditorUndo, RemovedSegmentReturnsAtTheEndAndRedoForgetsOnANewEdit) {
+    Document d;
+    const QUuid a = d.timeline.addZoom(1, false), b = d.timeline.addZoom(3, false),
+                c = d.timeline.addZoom(5, false);
+    d.timeline.removeZoom(b);
+    d.undo();
+    ASSERT_EQ(d.timeline.zoomSegments().size(), 3u);
+    EXPECT_EQ(d.timeline.zoomSegments()[0].id, a);
+    EXPECT_EQ(d.timeline.zoomSegments()[1].id, c);
+    EXPECT_EQ(d.timeline.zoomSegments()[2].id, b);
+    EXPECT_TRUE(d.history.canRedo());
+    d.timeline.addZoom(8, false);
+    EXPECT_FALSE(d.history.canRedo());
+}
+
+TEST(VideoEditorUndo, HistoryKeepsTheNewestFifty) {
+    Document d;
+    for (int i = 0; i < 51; ++i)
+        d.timeline.setTrimStart(secs(i % 2 ? 1 : 2), true, secs(0));
+    EXPECT_EQ(d.history.undoStack().size(), 50u);
+    int undone = 0;
+    while (d.undo())
+        ++undone;
+    EXPECT_EQ(undone, 50);
+    EXPECT_EQ(d.timeline.trimStart(), secs(2)) << "the first step fell off";
+}
+
+TEST(VideoEditorUndo, GroupedGestureIsOneStep) {
+    Document d;
+    const QUuid zoom = d.timeline.addZoom(3, false);
+    const ZoomSegment before = d.timeline.zoomSegments()[0];
+    d.history.beginGroup();
+    for (double start : {2.5, 3.0, 3.5, 4.0})
+        d.timeline.updateZoom(zoom, {.startTime = start});
+    d.timeline.updateZoom(zoom, {.duration = 3});
+    d.history.endGroup();
+    EXPECT_EQ(d.history.undoStack().size(), 2u);
+    d.undo();
+    EXPECT_EQ(d.timeline.zoomSegments()[0], before);
+    d.redo();
+    EXPECT_EQ(d.timeline.zoomSegments()[0].startTime, 4);
+    EXPECT_EQ(d.timeline.zoomSegments()[0].duration, 3);
+
+    d.history.beginGroup();
+    d.history.endGroup();
+    EXPECT_EQ(d.history.undoStack().size(), 2u) << "an empty gesture leaves no step";
+    d.history.beginGroup();
+    d.timeline.toggleZoomEnabled(zoom);
+    d.history.endGroup();
+    EXPECT_TRUE(std::holds_alternative<EditorAction::UpdateZoom>(d.history.undoStack().back().value));
+}
+
+TEST(VideoEditorUndo, TrimUndoLeavesThePlayheadAndClearEmptiesBoth) {
+    Document d;
+    d.timeline.setTrimStart(secs(4), true, secs(5));
+    d.undo();
+    EXPECT_EQ(d.timeline.trimStart(), secs(0));
+    EXPECT_TRUE(d.history.canRedo());
+    d.history.clear();
+    EXPECT_FALSE(d.history.canUndo());
+    EXPECT_FALSE(d.history.canRedo());
+    EXPECT_EQ(EditorAction(EditorAction::ToggleMute{false, true}).reversed(),
+              EditorAction(EditorAction::ToggleMute{true, false}));
+}

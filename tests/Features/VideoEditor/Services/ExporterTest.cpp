@@ -1,0 +1,454 @@
+#include "ExportProbe.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/FakeVideoEditorPlayer.h"
+#include "support/ImagePsnr.h"
+#include "support/PeerSkip.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
+
+#include <QCoroTask>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+using Exporter = VideoEditorExporter;
+
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList leftovers(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Writes a quarter turn into the one track header's display matrix (this ffmpeg cannot).
+bool turnQuarter(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    const qsizetype box = bytes.indexOf("tkhd") - 4;
+    if (box < 0 || bytes.at(box + 8) != 0)
+        return false;
+    const quint32 matrix[9] = {0, 0x10000, 0, 0xffff0000, 0, 0, 180u << 16, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[box + 48 + i * 4 + b] = char((matrix[i] >> (24 - 8 * b)) & 0xff);
+    return f.seek(0) && f.write(bytes) == bytes.size();
+}
+
+// Movies made once for the whole suite: 30 fps with a key frame every 2 s, two loud tones on two
+// tracks (their plain sum would clip), a rotated clip, an odd-sized QuickTime clip and a
+// truncated copy of the first.
+class ExporterTest : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<TempHome> movies;
+    static inline bool made = false;
+
+    static QString movie(const QString& name) { return movies->filePath(name); }
+
+    static void SetUpTestSuite() {
+        movies = std::make_unique<TempHome>();
+        const QStringList picture{"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=14"};
+        const QStringList tones{"-f", "lavfi", "-i", "aevalsrc=0.9*sin(2*PI*440*t):s=48000:d=14",
+                                "-f", "lavfi", "-i", "aevalsrc=0.9*sin(2*PI*660*t):s=48000:d=14"};
+        const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p"};
+        made = ffmpeg(picture + tones + QStringList{"-map", "0", "-map", "1", "-map", "2"} + h264 +
+                      QStringList{"-c:a", "aac", "-movflags", "+faststart", movie("two-tracks.mp4")}) &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4"} + h264 +
+                      QStringList{movie("rotated.mp4")}) &&
+               turnQuarter(movie("rotated.mp4")) &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i",
+                                  "testsrc2=size=642x362:rate=30:duration=4,format=yuv444p,crop=641:361:0:0",
+                                  "-f", "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*440*t):s=48000:d=4"} +
+                      h264 + QStringList{"-pix_fmt", "yuv444p", "-c:a", "aac", movie("odd.mov")});
+        // Half a second without frames after the first second; the sound ends after two seconds.
+        made = made &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f",
+                                  "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*440*t):s=48000:d=2", "-vf",
+                                  "setpts=if(lt(N\\,30)\\,N/30\\,N/30+0.5)/TB", "-fps_mode", "passthrough"} +
+                      h264 + QStringList{"-c:a", "aac", movie("gap.mp4")});
+        if (made) {
+            QFile::copy(movie("two-tracks.mp4"), movie("truncated.mp4"));
+            QFile f(movie("truncated.mp4"));
+            f.resize(f.size() * 6 / 10);
+        }
+    }
+    static void TearDownTestSuite() { movies.reset(); }
+
+    void SetUp() override {
+        if (!made)
+            ZR_SKIP_WITHOUT_PEER("ffmpeg cannot make the test movies");
+    }
+
+    static Exporter::Job job(const QString& source, double start, double end) {
+        return keptRangeJob(source, start, end);
+    }
+
+    TempHome out;
+};
+
+} // namespace
+
+TEST_F(ExporterTest, KeptRangeIsFrameExactAndTheTwoTracksMixWithoutClipping) {
+    Exporter::Job j = job(movie("two-tracks.mp4"), 2.0, 12.0);
+    j.naturalSize = {640, 360};
+    const QString target = out.filePath("clip.mp4");
+    std::vector<double> progress;
+    ASSERT_TRUE(Exporter::exportSynchronously(j, target, [&](double p) { progress.push_back(p); }, {}));
+
+    const Streams s = streams(target);
+    EXPECT_EQ(s.frames, 300);
+    EXPECT_EQ(s.audio, 1);
+    EXPECT_EQ(QSize(s.width, s.height), QSize(640, 360));
+    const double psnr = imagePsnr(frameAt(target, movies->filePath("ours.png")),
+                                  frameAt(movie("two-tracks.mp4"), movies->filePath("source.png"), 2.0));
+    EXPECT_GE(psnr, 40.0);
+    // The frame before is a different picture: the first frame is the one at 2.0 s, not near it.
+    EXPECT_LT(imagePsnr(QImage(movies->filePath("ours.png")),
+                        frameAt(movie("two-tracks.mp4"), movies->filePath("before.png"), 1.9)),
+              psnr);
+    EXPECT_LE(peakDbfs(target), -0.1);
+    EXPECT_GT(peakDbfs(target), -3.0); // limited, not turned down
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(progress));
+    EXPECT_EQ(leftovers(out.filePath(".")), QStringList{"clip.mp4"});
+}
+
+TEST_F(ExporterTest, SizeAudioAndContainerFollowTheSettingsAndTheSource) {
+    struct Case {
+        QString source;
+        ExportDimensionPreset preset;
+        AudioExportMode audio;
+        QString output;
+        QSize size;
+        int audioStreams;
+        QString brand;
+    };
+    const Case cases[] = {
+        {"two-tracks.mp4",
+         ExportDimensionPreset::percent50,
+         AudioExportMode::mute,
+         "half.mp4",
+         {320, 180},
+         0,
+         "isom"},
+        // The container follows the source, not the name asked for.
+        {"odd.mov", ExportDimensionPreset::original, AudioExportMode::keep, "odd.mp4", {642, 362}, 1, "qt"},
+        // Upright, its size the displayed one.
+        {"rotated.mp4",
+         ExportDimensionPreset::original,
+         AudioExportMode::keep,
+         "upright.mp4",
+         {180, 320},
+         0,
+         "isom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        Exporter::Job j = job(movie(c.source), 0.5, 3.5);
+        const Streams source = streams(movie(c.source));
+        j.naturalSize = QSizeF(source.width, source.height);
+        if (c.source == "rotated.mp4")
+            j.naturalSize.transpose();
+        j.exportSettings.dimensionPreset = c.preset;
+        j.exportSettings.audioMode = c.audio;
+        const QString target = out.filePath(c.output);
+        ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+        const Streams s = streams(target);
+        EXPECT_EQ(QSize(s.width, s.height), c.size);
+        EXPECT_EQ(s.audio, c.audioStreams);
+        EXPECT_EQ(s.brand, c.brand);
+        EXPECT_EQ(s.frames, 90);
+        EXPECT_TRUE(s.rotation.isEmpty() || s.rotation == "0") << s.rotation.toStdString();
+    }
+}
+
+TEST_F(ExporterTest, ReplacingKeepsTheOriginalWhole) {
+    const QString original = out.filePath("clip.mp4");
+    QFile::copy(movie("two-tracks.mp4"), original);
+    const QByteArray before = digest(original);
+
+    // A damaged source inside the kept range: nothing changes.
+    Exporter::Job damaged = job(movie("truncated.mp4"), 1.0, 13.0);
+    damaged.originalURL = QUrl::fromLocalFile(original);
+    const auto failed = Exporter::exportSynchronously(damaged, original, {}, {});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, Exporter::ExportError::Kind::exportFailed);
+    EXPECT_EQ(digest(original), before);
+    EXPECT_EQ(leftovers(out.filePath(".")), QStringList{"clip.mp4"});
+
+    // Cancelled midway: nothing changes either.
+    std::stop_source stop;
+    const auto cancelled = Exporter::exportSynchronously(
+        job(original, 0, 12), original,
+        [&](double p) {
+            if (p > 0.2)
+                stop.request_stop();
+        },
+        stop.get_token());
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().kind, Exporter::ExportError::Kind::cancelled);
+    EXPECT_EQ(digest(original), before);
+    EXPECT_EQ(leftovers(out.filePath(".")), QStringList{"clip.mp4"});
+
+    // A partial file a killed export left an hour ago goes; a fresh one and other hidden files stay.
+    const QString stale = out.filePath(".clip.0123456789ab.partial.mp4");
+    const QString fresh = out.filePath(".clip.ba9876543210.partial.mp4");
+    const QString foreign = out.filePath(".clip.mp4.backup");
+    for (const QString& path : {stale, fresh, foreign}) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+    }
+    const struct utimbuf old { time(nullptr) - 7200, time(nullptr) - 7200 };
+    ::utime(QFile::encodeName(stale).constData(), &old);
+
+    ASSERT_TRUE(Exporter::exportSynchronously(job(original, 2, 4), original, {}, {}));
+    EXPECT_EQ(streams(original).frames, 60);
+    QStringList expected{".clip.ba9876543210.partial.mp4", ".clip.mp4.backup", "clip.mp4"};
+    EXPECT_EQ(leftovers(out.filePath(".")), expected);
+}
+
+TEST_F(ExporterTest, ReadOnlyFolderGivesAPermissionError) {
+    // Root writes into any folder whose mode forbids it, but not into /sys.
+    const bool root = ::geteuid() == 0;
+    const QString folder = root ? QStringLiteral("/sys") : out.filePath("locked");
+    if (!root) {
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+    }
+    const auto result =
+        Exporter::exportSynchronously(job(movie("odd.mov"), 0, 1), folder + "/odd.mov", {}, {});
+    if (!root)
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().isPermissionDenied()) << result.error().detail.toStdString();
+}
+
+TEST(VideoEditorExporter, PipelineFollowsTheEditsThatNeedCompositing) {
+    struct Case {
+        bool zoom, background, speed;
+        AudioExportMode audio;
+        Exporter::Pipeline expected;
+    };
+    using P = Exporter::Pipeline;
+    const Case cases[] = {
+        {false, false, false, AudioExportMode::keep, P::standard},
+        {false, false, false, AudioExportMode::mute, P::videoOnly},
+        {false, false, false, AudioExportMode::custom, P::zoom},
+        {true, false, false, AudioExportMode::mute, P::zoom},
+        {false, true, false, AudioExportMode::keep, P::zoom},
+        {false, false, true, AudioExportMode::keep, P::zoom},
+    };
+    for (const Case& c : cases) {
+        Exporter::Job j;
+        j.hasZooms = c.zoom;
+        j.hasBackground = c.background;
+        j.hasSpeed = c.speed;
+        j.exportSettings.audioMode = c.audio;
+        EXPECT_EQ(j.pipeline(), c.expected);
+    }
+}
+
+TEST(VideoEditorExporter, CopyNameKeepsEveryDotButTheLast) {
+    EXPECT_EQ(Exporter::generateCopyFilename(QUrl::fromLocalFile("/m/clip.mov")), "clip_trimmed.mov");
+    EXPECT_EQ(Exporter::generateCopyFilename(QUrl::fromLocalFile("/m/archive.tar.mov")),
+              "archive.tar_trimmed.mov");
+    EXPECT_EQ(Exporter::outputContainer("MOV"), MovieWriterSettings::Container::mov);
+    EXPECT_EQ(Exporter::outputContainer("m4v"), MovieWriterSettings::Container::mp4);
+}
+
+TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
+    UserDefaults defaults{QString()};
+    VideoEditorState::Dependencies deps;
+    deps.url = QUrl::fromLocalFile(movie("odd.mov"));
+    deps.makePlayer = [](const QUrl&) { return std::make_unique<FakeVideoEditorPlayer>(); };
+    deps.defaults = &defaults;
+    deps.loadRecordingMetadata = [](const QUrl&) { return std::optional<RecordingMetadata>(); };
+    deps.moveMetadataAssociation = [](const QUrl&, const QUrl&) -> std::expected<void, QString> {
+        return {};
+    };
+    deps.backgroundImages = VideoEditorBackgroundImages::Dependencies{
+        [](const QUrl&, auto done) { done(std::nullopt); },
+        [](const QImage& image, double) { return std::optional(image); }};
+    VideoEditorState state(std::move(deps));
+    state.setMediaFacts(MediaTime::fromSeconds(4), {641, 361}, {});
+    state.setTrimStart(MediaTime::fromSeconds(1), false);
+    state.setTrimEnd(MediaTime::fromSeconds(3), false);
+    // A padded background and 2× over 1…2 s: 0.5 s + 1 s of output.
+    state.setBackgroundStyle(BackgroundStyle(BackgroundStyle::SolidColor{QColor(30, 90, 200)}));
+    state.setBackgroundPadding(20);
+    ASSERT_TRUE(state.addSpeed(1, 2, 2));
+
+    const QString target = out.filePath("copy.mov");
+    auto task = Exporter::exportTrimmed(state.exportJob(), QUrl::fromLocalFile(target), {});
+    // Straight after the start, while the worker runs.
+    state.setTrimEnd(MediaTime::fromSeconds(1.5), false);
+    ExportSettings muted = state.exportSettings();
+    muted.audioMode = AudioExportMode::mute;
+    state.updateExportSettings(muted);
+    state.setBackgroundPadding(0);
+    state.removeAllSpeeds();
+    ASSERT_TRUE(QCoro::waitFor(std::move(task)));
+    const Streams s = streams(target);
+    EXPECT_EQ(s.frames, 45);
+    EXPECT_EQ(s.audio, 1);
+    EXPECT_GE(s.width, 641 + 40);
+}
+
+// Run by the test below in a process of its own: replaces the movie it is given and stops for
+// good midway, to be killed there.
+TEST_F(ExporterTest, DISABLED_ExportHelperStopsMidway) {
+    const QString target = qEnvironmentVariable("ZR_EXPORT_HELPER_TARGET");
+    ASSERT_FALSE(target.isEmpty());
+    (void)Exporter::exportSynchronously(job(target, 0, 12), target,
+                                        [](double p) {
+                                            if (p < 0.3)
+                                                return;
+                                            std::printf("midway\n");
+                                            std::fflush(stdout);
+                                            for (;;)
+                                                std::this_thread::sleep_for(std::chrono::seconds(1));
+                                        },
+                                        {});
+}
+
+TEST_F(ExporterTest, KilledExportLeavesTheOriginalAndTheNextExportClearsItsPartialFile) {
+    const QString original = out.filePath("clip.mp4");
+    QFile::copy(movie("two-tracks.mp4"), original);
+    const QByteArray before = digest(original);
+
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZR_EXPORT_HELPER_TARGET", original);
+    helper.setProcessEnvironment(env);
+    helper.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=ExporterTest.DISABLED_ExportHelperStopsMidway"});
+    QByteArray said;
+    const bool midway = waitUntil(
+        [&] {
+            said += helper.readAllStandardOutput();
+            return said.contains("midway") || helper.state() == QProcess::NotRunning;
+        },
+        120000);
+    ASSERT_TRUE(midway && said.contains("midway")) << said.toStdString();
+    helper.kill();
+    helper.waitForFinished(10000);
+
+    EXPECT_EQ(digest(original), before);
+    QStringList left = leftovers(out.filePath("."));
+    left.removeAll("clip.mp4");
+    ASSERT_FALSE(left.isEmpty()) << "the killed export left no partial file";
+    for (const QString& name : left) {
+        EXPECT_TRUE(name.startsWith(".clip.") && name.contains(".partial.")) << name.toStdString();
+        const struct utimbuf old { time(nullptr) - 7200, time(nullptr) - 7200 };
+        ::utime(QFile::encodeName(out.filePath(name)).constData(), &old);
+    }
+    ASSERT_TRUE(
+        Exporter::exportSynchronously(job(movie("odd.mov"), 0, 1), out.filePath("other.mov"), {}, {}));
+    EXPECT_EQ(leftovers(out.filePath(".")), (QStringList{"clip.mp4", "other.mov"}));
+}
+
+TEST_F(ExporterTest, GapsShortSoundAndLateDamageKeepTheirPlace) {
+    // Frames keep their times across the gap; the sound is silence to the video's end.
+    const QString gap = out.filePath("gap.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(job(movie("gap.mp4"), 0, 3), gap, {}, {}));
+    EXPECT_EQ(streams(gap).frames, 75);
+    const QString times =
+        QString::fromUtf8(run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                          "frame=pts_time", "-of", "csv=p=0", gap}));
+    QList<double> pts;
+    for (const QString& line : times.split(u'\n'))
+        if (const double t = line.section(u',', 0, 0).toDouble(); !line.trimmed().isEmpty())
+            pts << t;
+    ASSERT_EQ(pts.size(), 75);
+    EXPECT_NEAR(pts[29], 29.0 / 30, 0.002);
+    EXPECT_NEAR(pts[30], 1.5, 0.002);
+    const double audioSeconds = run("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                                                "stream=duration", "-of", "csv=p=0", gap})
+                                    .trimmed()
+                                    .toDouble();
+    EXPECT_NEAR(audioSeconds, 3.0, 0.1); // within the encoder's last frame
+
+    // Damage past the kept range costs nothing.
+    const QString early = out.filePath("early.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(job(movie("truncated.mp4"), 0, 3), early, {}, {}));
+    EXPECT_EQ(streams(early).frames, 90);
+}
+
+TEST_F(ExporterTest, ARatioPresetPutsThePictureInItsContentRectangleOnBlack) {
+    Exporter::Job j = job(movie("two-tracks.mp4"), 1, 2);
+    j.naturalSize = {640, 360};
+    j.exportSettings.dimensionPreset = ExportDimensionPreset::ratio1x1;
+    j.exportSettings.audioMode = AudioExportMode::mute;
+    const QSizeF size = j.exportSettings.exportSize(j.naturalSize);
+    const QRect content = j.exportSettings.videoContentRect(j.naturalSize).toRect();
+    ASSERT_LT(content.height(), int(size.height())); // bars above and below
+    const QString target = out.filePath("square.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+    const QImage frame = frameAt(target, movies->filePath("square.png"));
+    ASSERT_EQ(frame.size(), size.toSize());
+    const auto isBlack = [](QRgb p) { return qRed(p) < 24 && qGreen(p) < 24 && qBlue(p) < 24; };
+    const int middle = frame.width() / 2;
+    EXPECT_TRUE(isBlack(frame.pixel(middle, content.top() / 2)));
+    EXPECT_TRUE(isBlack(frame.pixel(middle, (content.bottom() + frame.height()) / 2)));
+    // testsrc2's picture is bright over most of the rectangle.
+    int lit = 0;
+    for (int x = content.left() + 4; x < content.right() - 4; x += 8)
+        lit += isBlack(frame.pixel(x, content.center().y())) ? 0 : 1;
+    EXPECT_GT(lit, (content.width() / 8) / 2);
+    EXPECT_EQ(streams(target).audio, 0);
+}
+
+// Picture and sound of a trimmed export end together, at the kept length: the last frame lasts
+// until then, the sound is cut there (give or take one AAC frame of 1024 samples).
+TEST_F(ExporterTest, TrimmedSoundEndsWithItsPicture) {
+    struct Case {
+        const char* name;
+        double start, end;
+        bool zoomed;
+    };
+    const Case cases[] = {
+        {"plain", 2.0, 12.0, false}, {"odd", 1.01, 9.37, false}, {"zoomed odd", 1.01, 9.37, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exporter::Job j = job(movie("two-tracks.mp4"), c.start, c.end);
+        j.naturalSize = {640, 360};
+        if (c.zoomed) {
+            j.zooms = {
+                ZoomSegment(QUuid::createUuid(), 1, 1, 2, {0.5, 0.5}, ZoomType::manual, 0.2, 0.2, true)};
+            j.hasZooms = true;
+        }
+        const QString target = out.filePath(QStringLiteral("%1.mp4").arg(c.name));
+        ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+        const auto seconds = [&](const char* stream) {
+            return run("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                   "stream=duration", "-of", "csv=p=0", target})
+                .trimmed()
+                .toDouble();
+        };
+        const double picture = seconds("v:0"), sound = seconds("a:0"), kept = c.end - c.start;
+        EXPECT_NEAR(picture, kept, 0.002);
+        EXPECT_NEAR(sound, picture, 1024.0 / 48000 / 2);
+    }
+}

@@ -358,6 +358,151 @@ ScrollingCaptureCoordinator::stitchCapturedImage(QImage image, std::optional<int
 
 // MARK: - The refresh
 
+ScrollingCaptureCoordinator::PendingCommit
+ScrollingCaptureCoordinator::takePendingScroll(std::optional<int> override) {
+    PendingCommit p;
+    p.direction = m_pendingScrollDirection;
+    p.scrolledAt = m_lastScrollEventTime.value_or(0);
+    if (!override)
+        p.consumed = ConsumedScroll{m_pendingScrollDistancePoints, m_pendingScrollDirection,
+                                    m_pendingScrollEpoch, m_pendingScrollClicks};
+    p.mixed = m_pendingMixedDirections;
+    // Every application scrolls its own distance a wheel click, a terminal five rows: once a
+    // commit of whole clicks has shown how far, the clicks give the expectation, not one line each.
+    p.clicks = !override && !m_pendingPreciseScroll ? m_pendingScrollClicks : 0;
+    p.expected = override;
+    if (!override && std::abs(m_pendingScrollDistancePoints) > 2) {
+        if (p.clicks >= 1 && m_pixelsPerClick && !m_autoScrollRun)
+            p.expected = (m_pendingScrollDistancePoints > 0 ? 1 : -1) *
+                         int(scrollingCaptureRound(p.clicks * *m_pixelsPerClick));
+        else
+            p.expected = normalizedExpectedDeltaPixels(
+                int(scrollingCaptureRound(m_pendingScrollDistancePoints * m_captureScaleFactor)));
+    }
+    m_pendingScrollDistancePoints = 0;
+    m_pendingScrollClicks = 0;
+    m_pendingPreciseScroll = false;
+    m_pendingScrollDirection.reset();
+    m_pendingMixedDirections = false;
+    return p;
+}
+
+void ScrollingCaptureCoordinator::recordRefreshFailure(const QString& reason, double start,
+                                                       const QString& stage, qint64 captureMs,
+                                                       qint64 stitchMs,
+                                                       const std::optional<CommitFrame>& frame,
+                                                       const QString& error) {
+    m_metrics.recordRefreshFailure(reason, captureMs, stitchMs, elapsedMs(start));
+    QMap<QString, QString> c{
+        {QStringLiteral("reason"), reason},
+        {QStringLiteral("stage"), stage},
+        {QStringLiteral("captureMs"), QString::number(captureMs)},
+        {QStringLiteral("stitchMs"), QString::number(stitchMs)},
+        {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
+        {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+        {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
+    if (frame) {
+        c[QStringLiteral("source")] =
+            frame->fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback");
+        c[QStringLiteral("sequence")] = optionalText(frame->sequenceNumber);
+        c[QStringLiteral("frameAgeMs")] = optionalText(frame->frameAgeMs);
+        c[QStringLiteral("inputSize")] = sizeText(frame->image);
+    }
+    if (!error.isEmpty())
+        c[QStringLiteral("error")] = error;
+    logDebug(QStringLiteral("refresh-failure"), c);
+}
+
+void ScrollingCaptureCoordinator::logStitchUpdate(const QString& reason, double start,
+                                                  const CommitFrame& frame, std::optional<int> expected,
+                                                  const ScrollingCaptureStitchUpdate& u,
+                                                  const RefreshTimings& t) const {
+    using K = ScrollingCaptureStitchOutcome::Kind;
+    QMap<QString, QString> c{
+        {QStringLiteral("reason"), reason},
+        {QStringLiteral("source"),
+         frame.fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback")},
+        {QStringLiteral("sequence"), optionalText(frame.sequenceNumber)},
+        {QStringLiteral("frameAgeMs"), optionalText(frame.frameAgeMs)},
+        {QStringLiteral("duplicate"), frame.isDuplicate ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("inputSize"), sizeText(frame.image)},
+        {QStringLiteral("expectedDeltaPx"), expected ? QString::number(*expected) : QStringLiteral("none")},
+        {QStringLiteral("outcome"), outcomeName(u.outcome)},
+        {QStringLiteral("safety"), safetyName(u.safety)},
+        {QStringLiteral("acceptedFrames"), QString::number(u.acceptedFrameCount)},
+        {QStringLiteral("outputHeightPx"), QString::number(u.outputHeight)},
+        {QStringLiteral("matchFailures"), QString::number(u.matchFailureCount)},
+        {QStringLiteral("mergeDirection"), mergeDirectionName(u.mergeDirection)},
+        {QStringLiteral("likelyBoundary"),
+         u.likelyReachedBoundary ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("captureMs"), QString::number(t.captureMs)},
+        {QStringLiteral("stitchMs"), QString::number(t.stitchMs)},
+        {QStringLiteral("previewPublishMs"), QString::number(t.publishMs)},
+        {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
+        {QStringLiteral("liveStream"),
+         m_isUsingLivePreview ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+        {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
+    if (u.outcome.kind == K::appended)
+        c[QStringLiteral("outcomeDeltaY")] = QString::number(u.outcome.deltaY);
+    if (const auto& a = u.alignmentDebug) {
+        c[QStringLiteral("alignmentPath")] = alignmentPathName(a->path);
+        c[QStringLiteral("confidence")] = QString::number(a->confidence, 'f', 2);
+        c[QStringLiteral("pixelScore")] =
+            a->pixelScore ? QString::number(*a->pixelScore, 'f', 2) : QStringLiteral("none");
+        c[QStringLiteral("totalScore")] =
+            a->totalScore ? QString::number(*a->totalScore, 'f', 2) : QStringLiteral("none");
+        c[QStringLiteral("appendDeltaY")] =
+            a->appendDeltaY ? QString::number(*a->appendDeltaY) : QStringLiteral("none");
+        c[QStringLiteral("usedVisionEstimate")] =
+            a->usedVisionEstimate ? QStringLiteral("true") : QStringLiteral("false");
+        c[QStringLiteral("visionAgreementCount")] = QString::number(a->visionAgreementCount);
+        if (expected && a->appendDeltaY)
+            c[QStringLiteral("deltaMagnitudeErrorPx")] =
+                QString::number(std::abs(std::abs(*expected) - *a->appendDeltaY));
+    } else {
+        c[QStringLiteral("alignmentPath")] = QStringLiteral("none");
+    }
+    logDebug(QStringLiteral("stitch-update"), c);
+}
+
+void ScrollingCaptureCoordinator::answerManualOutcome(const ScrollingCaptureStitchUpdate& u,
+                                                      const PendingCommit& pending, const QImage& frame) {
+    using K = ScrollingCaptureStitchOutcome::Kind;
+    switch (u.outcome.kind) {
+    case K::appended:
+        m_lastAcceptedDeltaPixels = u.outcome.deltaY;
+        if (pending.clicks >= 1 && !m_autoScrollRun)
+            m_pixelsPerClick = double(u.outcome.deltaY) / pending.clicks;
+        m_needsRecoveryCommit = false;
+        if (m_model->message() == ScrollingCaptureMessage::scrollOrAutoscrollHint)
+            showMessage(std::nullopt, false);
+        break;
+    case K::initialized:
+        m_lastAcceptedDeltaPixels.reset();
+        m_needsRecoveryCommit = false;
+        break;
+    case K::ignoredNoMovement:
+        m_needsRecoveryCommit = false;
+        handBack(pending.consumed);
+        if (u.likelyReachedBoundary && u.acceptedFrameCount > 1)
+            showMessage(ScrollingCaptureMessage::reachedBottom, true);
+        break;
+    case K::ignoredAlignmentFailed:
+        m_needsRecoveryCommit = true;
+        handBack(pending.consumed);
+        // The pace is blamed only when the scrolling left the frames too little overlap.
+        if (ScrollingCaptureRefreshLoop::outpacedFrame(pending.expected, frame.height()))
+            showMessage(ScrollingCaptureMessage::scrollingTooFast, true);
+        else if (m_metrics.currentAlignmentFailureStreak >= 3)
+            showMessage(ScrollingCaptureMessage::unableToRecognize, true);
+        break;
+    case K::reachedHeightLimit:
+        haltCapture(ScrollingCaptureMessage::maximumSizeReached);
+        break;
+    }
+}
+
 QCoro::Task<std::optional<ScrollingCaptureStitchUpdate>>
 ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> override) {
     if (!m_model || m_isRefreshingPreview ||
@@ -369,57 +514,17 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
     const bool manual = m_model->phase() != ScrollingCapturePhase::finalizing;
     const double start = scrollingCaptureUptime();
     m_isRefreshingPreview = true;
-    const std::optional<int> pendingDirection = m_pendingScrollDirection;
-    const double scrolledAt = m_lastScrollEventTime.value_or(0);
-    std::optional<ConsumedScroll> consumed;
-    if (!override)
-        consumed = ConsumedScroll{m_pendingScrollDistancePoints, m_pendingScrollDirection,
-                                  m_pendingScrollEpoch, m_pendingScrollClicks};
-    const bool mixed = m_pendingMixedDirections;
-    // Every application scrolls its own distance a wheel click, a terminal five rows: once a
-    // commit of whole clicks has shown how far, the clicks give the expectation, not one line each.
-    const double clicks = !override && !m_pendingPreciseScroll ? m_pendingScrollClicks : 0;
-    std::optional<int> expected = override;
-    if (!override && std::abs(m_pendingScrollDistancePoints) > 2) {
-        if (clicks >= 1 && m_pixelsPerClick && !m_autoScrollRun)
-            expected = (m_pendingScrollDistancePoints > 0 ? 1 : -1) *
-                       int(scrollingCaptureRound(clicks * *m_pixelsPerClick));
-        else
-            expected = normalizedExpectedDeltaPixels(
-                int(scrollingCaptureRound(m_pendingScrollDistancePoints * m_captureScaleFactor)));
-    }
-    m_pendingScrollDistancePoints = 0;
-    m_pendingScrollClicks = 0;
-    m_pendingPreciseScroll = false;
-    m_pendingScrollDirection.reset();
-    m_pendingMixedDirections = false;
+    const PendingCommit pending = takePendingScroll(override);
+    const std::optional<int> expected = pending.expected;
 
     std::optional<ScrollingCaptureStitchUpdate> result;
     const auto failure = [&](const QString& stage, qint64 captureMs, qint64 stitchMs,
                              const std::optional<CommitFrame>& frame, const QString& error) {
-        m_metrics.recordRefreshFailure(reason, captureMs, stitchMs, elapsedMs(start));
-        QMap<QString, QString> c{
-            {QStringLiteral("reason"), reason},
-            {QStringLiteral("stage"), stage},
-            {QStringLiteral("captureMs"), QString::number(captureMs)},
-            {QStringLiteral("stitchMs"), QString::number(stitchMs)},
-            {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
-            {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
-            {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
-        if (frame) {
-            c[QStringLiteral("source")] =
-                frame->fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback");
-            c[QStringLiteral("sequence")] = optionalText(frame->sequenceNumber);
-            c[QStringLiteral("frameAgeMs")] = optionalText(frame->frameAgeMs);
-            c[QStringLiteral("inputSize")] = sizeText(frame->image);
-        }
-        if (!error.isEmpty())
-            c[QStringLiteral("error")] = error;
-        logDebug(QStringLiteral("refresh-failure"), c);
+        recordRefreshFailure(reason, start, stage, captureMs, stitchMs, frame, error);
     };
 
     do {
-        if (mixed) {
+        if (pending.mixed) {
             m_needsRecoveryCommit = true;
             if (manual)
                 showMessage(ScrollingCaptureMessage::unableToRecognize, true);
@@ -427,7 +532,7 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
             break;
         }
         const double captureStart = scrollingCaptureUptime();
-        auto capturing = captureFrameForCommit(scrolledAt);
+        auto capturing = captureFrameForCommit(pending.scrolledAt);
         CaptureExpected<std::optional<CommitFrame>> frame = co_await capturing;
         if (!self)
             co_return std::nullopt;
@@ -437,20 +542,21 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
                             QStringLiteral("Scrolling capture preview refresh failed"),
                             LogContext{{QStringLiteral("error"), frame.error().localizedDescription()}});
             m_needsRecoveryCommit = true;
-            handBack(consumed);
+            handBack(pending.consumed);
             if (manual)
                 showMessage(ScrollingCaptureMessage::unableToScrollshot, true);
             break;
         }
         if (!*frame) {
             m_needsRecoveryCommit = true;
-            handBack(consumed);
+            handBack(pending.consumed);
             if (manual)
                 showMessage(ScrollingCaptureMessage::unableToScrollshot, true);
             failure(QStringLiteral("capture-frame-missing"), elapsedMs(captureStart), 0, std::nullopt, {});
             break;
         }
-        const qint64 captureMs = elapsedMs(captureStart);
+        RefreshTimings t;
+        t.captureMs = elapsedMs(captureStart);
         if (g != m_sessionGeneration || !m_model)
             break;
         const double stitchStart = scrollingCaptureUptime();
@@ -460,17 +566,17 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
         StitchResult stitched = co_await stitching;
         if (!self)
             co_return std::nullopt;
-        const qint64 stitchMs = elapsedMs(stitchStart);
+        t.stitchMs = elapsedMs(stitchStart);
         if (g != m_sessionGeneration || !m_model)
             break;
         if (stitched.stitcher)
             m_stitcher = stitched.stitcher;
         if (!stitched.update) {
             m_needsRecoveryCommit = true;
-            handBack(consumed);
+            handBack(pending.consumed);
             if (manual)
                 showMessage(ScrollingCaptureMessage::unableToScrollshot, true);
-            failure(QStringLiteral("stitch-update-missing"), captureMs, stitchMs, *frame, {});
+            failure(QStringLiteral("stitch-update-missing"), t.captureMs, t.stitchMs, *frame, {});
             break;
         }
         const ScrollingCaptureStitchUpdate& u = *stitched.update;
@@ -481,96 +587,16 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
             m_previewImage = *stitched.preview;
             layoutPreview();
         }
-        using K = ScrollingCaptureStitchOutcome::Kind;
-        if (u.outcome.kind == K::appended && !m_lockedScrollDirection &&
-            u.mergeDirection != ScrollingCaptureMergeDirection::unresolved && pendingDirection)
-            m_lockedScrollDirection = pendingDirection;
+        if (u.outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended && !m_lockedScrollDirection &&
+            u.mergeDirection != ScrollingCaptureMergeDirection::unresolved && pending.direction)
+            m_lockedScrollDirection = pending.direction;
         m_model->setAcceptedFrameCount(u.acceptedFrameCount);
-        const qint64 publishMs = elapsedMs(publishStart);
-        m_metrics.recordRefreshSuccess(reason, captureMs, stitchMs, publishMs, elapsedMs(start), u.outcome,
-                                       u.alignmentDebug, u.safety);
-        QMap<QString, QString> c{
-            {QStringLiteral("reason"), reason},
-            {QStringLiteral("source"),
-             (*frame)->fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback")},
-            {QStringLiteral("sequence"), optionalText((*frame)->sequenceNumber)},
-            {QStringLiteral("frameAgeMs"), optionalText((*frame)->frameAgeMs)},
-            {QStringLiteral("duplicate"),
-             (*frame)->isDuplicate ? QStringLiteral("true") : QStringLiteral("false")},
-            {QStringLiteral("inputSize"), sizeText((*frame)->image)},
-            {QStringLiteral("expectedDeltaPx"),
-             expected ? QString::number(*expected) : QStringLiteral("none")},
-            {QStringLiteral("outcome"), outcomeName(u.outcome)},
-            {QStringLiteral("safety"), safetyName(u.safety)},
-            {QStringLiteral("acceptedFrames"), QString::number(u.acceptedFrameCount)},
-            {QStringLiteral("outputHeightPx"), QString::number(u.outputHeight)},
-            {QStringLiteral("matchFailures"), QString::number(u.matchFailureCount)},
-            {QStringLiteral("mergeDirection"), mergeDirectionName(u.mergeDirection)},
-            {QStringLiteral("likelyBoundary"),
-             u.likelyReachedBoundary ? QStringLiteral("true") : QStringLiteral("false")},
-            {QStringLiteral("captureMs"), QString::number(captureMs)},
-            {QStringLiteral("stitchMs"), QString::number(stitchMs)},
-            {QStringLiteral("previewPublishMs"), QString::number(publishMs)},
-            {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
-            {QStringLiteral("liveStream"),
-             m_isUsingLivePreview ? QStringLiteral("true") : QStringLiteral("false")},
-            {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
-            {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
-        if (u.outcome.kind == K::appended)
-            c[QStringLiteral("outcomeDeltaY")] = QString::number(u.outcome.deltaY);
-        if (const auto& a = u.alignmentDebug) {
-            c[QStringLiteral("alignmentPath")] = alignmentPathName(a->path);
-            c[QStringLiteral("confidence")] = QString::number(a->confidence, 'f', 2);
-            c[QStringLiteral("pixelScore")] =
-                a->pixelScore ? QString::number(*a->pixelScore, 'f', 2) : QStringLiteral("none");
-            c[QStringLiteral("totalScore")] =
-                a->totalScore ? QString::number(*a->totalScore, 'f', 2) : QStringLiteral("none");
-            c[QStringLiteral("appendDeltaY")] =
-                a->appendDeltaY ? QString::number(*a->appendDeltaY) : QStringLiteral("none");
-            c[QStringLiteral("usedVisionEstimate")] =
-                a->usedVisionEstimate ? QStringLiteral("true") : QStringLiteral("false");
-            c[QStringLiteral("visionAgreementCount")] = QString::number(a->visionAgreementCount);
-            if (expected && a->appendDeltaY)
-                c[QStringLiteral("deltaMagnitudeErrorPx")] =
-                    QString::number(std::abs(std::abs(*expected) - *a->appendDeltaY));
-        } else {
-            c[QStringLiteral("alignmentPath")] = QStringLiteral("none");
-        }
-        logDebug(QStringLiteral("stitch-update"), c);
-        if (manual) {
-            switch (u.outcome.kind) {
-            case K::appended:
-                m_lastAcceptedDeltaPixels = u.outcome.deltaY;
-                if (clicks >= 1 && !m_autoScrollRun)
-                    m_pixelsPerClick = double(u.outcome.deltaY) / clicks;
-                m_needsRecoveryCommit = false;
-                if (m_model->message() == ScrollingCaptureMessage::scrollOrAutoscrollHint)
-                    showMessage(std::nullopt, false);
-                break;
-            case K::initialized:
-                m_lastAcceptedDeltaPixels.reset();
-                m_needsRecoveryCommit = false;
-                break;
-            case K::ignoredNoMovement:
-                m_needsRecoveryCommit = false;
-                handBack(consumed);
-                if (u.likelyReachedBoundary && u.acceptedFrameCount > 1)
-                    showMessage(ScrollingCaptureMessage::reachedBottom, true);
-                break;
-            case K::ignoredAlignmentFailed:
-                m_needsRecoveryCommit = true;
-                handBack(consumed);
-                // The pace is blamed only when the scrolling left the frames too little overlap.
-                if (ScrollingCaptureRefreshLoop::outpacedFrame(expected, (*frame)->image.height()))
-                    showMessage(ScrollingCaptureMessage::scrollingTooFast, true);
-                else if (m_metrics.currentAlignmentFailureStreak >= 3)
-                    showMessage(ScrollingCaptureMessage::unableToRecognize, true);
-                break;
-            case K::reachedHeightLimit:
-                haltCapture(ScrollingCaptureMessage::maximumSizeReached);
-                break;
-            }
-        }
+        t.publishMs = elapsedMs(publishStart);
+        m_metrics.recordRefreshSuccess(reason, t.captureMs, t.stitchMs, t.publishMs, elapsedMs(start),
+                                       u.outcome, u.alignmentDebug, u.safety);
+        logStitchUpdate(reason, start, **frame, expected, u, t);
+        if (manual)
+            answerManualOutcome(u, pending, (*frame)->image);
         result = u;
     } while (false);
 

@@ -29,6 +29,37 @@ AnnotateState::AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* 
 
 AnnotateState::~AnnotateState() = default;
 
+void AnnotateState::mockupWritten() {
+    Q_EMIT mockupChanged();
+}
+
+void AnnotateState::viewportWritten(ViewportChange change) {
+    switch (change) {
+    case ViewportChange::editorMode:
+        Q_EMIT editorModeChanged();
+        break;
+    case ViewportChange::showSidebar:
+        Q_EMIT showSidebarChanged();
+        break;
+    case ViewportChange::zoomLevel:
+        Q_EMIT zoomLevelChanged();
+        break;
+    case ViewportChange::panOffset:
+        Q_EMIT panOffsetChanged();
+        break;
+    case ViewportChange::viewportMetrics:
+        Q_EMIT viewportMetricsChanged();
+        break;
+    case ViewportChange::canvasPanningMode:
+        Q_EMIT canvasPanningModeChanged();
+        break;
+    }
+}
+
+void AnnotateState::markDocumentChanged() {
+    setHasUnsavedChanges(true);
+}
+
 void AnnotateState::initializeCommon() {
     m_strokeColor = SystemColors::red();
     m_combineContentBounds = sourceImageBounds();

@@ -5,7 +5,6 @@
 #include "Features/Annotate/Models/ArrowGeometry.h"
 #include "Features/Annotate/Models/CombineSessionSnapshot.h"
 #include "Features/Annotate/Models/LineDashStyle.h"
-#include "Features/Annotate/Models/MockupPreset.h"
 #include "Features/Annotate/Models/TextPresentation.h"
 #include "Features/Annotate/Models/WatermarkStyle.h"
 #include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
@@ -53,8 +52,9 @@ template <typename T> class AnnotateQuickBinding;
 //
 // A facade over its component states (document and selection, undo, tool defaults and styles,
 // text editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its
-// data and plain getters, and this class their setters, signals and the logic across them. The
-// members are implemented by concern in the AnnotateState*.cpp files beside it.
+// data and getters, and those that keep their own behaviour their setters too, reporting each
+// write through a hook this class turns into its signal. This class holds the signals and the
+// logic across the components, implemented by concern in the AnnotateState*.cpp files beside it.
 class AnnotateState : public QObject,
                       public AnnotateDocumentState,
                       public AnnotateUndoState,
@@ -339,42 +339,8 @@ public:
     static double recommendedTextFontSize(const QSizeF& contentSize);
 
     // ---- Viewport ----
-    void setEditorMode(EditorMode mode);
-    void setShowSidebar(bool show);
-    void toggleSidebarVisibility();
-    void setZoomLevel(double zoom);
-    void setCanvasPanningMode(bool on);
-    void updateViewportMetrics(const QSizeF& containerSize, const QSizeF& baseCanvasSize, double fitScale);
-    double effectiveMaximumZoomLevel() const;
-    QList<int> zoomMenuPresetPercents() const;
-    double zoomLevelForDisplayedPercent(int percent) const;
-    double actualPixelZoomLevel() const;
-    int currentDisplayedZoomPercent() const;
-    bool canPanInteractively() const;
-    // Per axis, half of what the fitted canvas at `zoom` exceeds the container by; zero where it
-    // fits and while either size is not yet positive.
-    QSizeF panOverflow(double zoom) const;
-    void pan(const QSizeF& delta);
-    void resetPanIfNeeded();
-    void clampPanOffset();
     // Offset of the image centre from the canvas centre for the alignment (y down).
     QPointF imageOffset(const QSizeF& canvasSize, const QSizeF& imageDisplaySize) const;
-
-    // ---- Mockup ----
-    // Plain writes of the sidebar's controls.
-    void setMockupRotationX(double value);
-    void setMockupRotationY(double value);
-    void setMockupRotationZ(double value);
-    void setMockupPerspective(double value);
-    void setMockupShadowIntensity(double value);
-    void setMockupCornerRadius(double value);
-    void setMockupPadding(double value);
-    double mockupShadowRadius() const;
-    double mockupShadowOffsetX() const;
-    double mockupShadowOffsetY() const;
-    void resetMockup();
-    // Copies the tilt, perspective and padding; shadow and corners stay.
-    void applyMockupPreset(const MockupPreset& preset);
 
     // ---- Crop ----
     void setCropRect(std::optional<QRectF> rect);
@@ -654,6 +620,11 @@ Q_SIGNALS:
     void isPinnedChanged();
 
 private:
+    // What the components report, announced as the signals above.
+    void mockupWritten() override;
+    void viewportWritten(ViewportChange change) override;
+    void markDocumentChanged() override;
+
     void initializeCommon();
     void writeAnnotations(QList<AnnotationItem> annotations);
     qsizetype indexOf(const QUuid& id) const;
@@ -697,8 +668,6 @@ private:
     void persistSharedAnnotationParameterDefaults();
     void applySynchronizedQuickProperties(AnnotationProperties& p, AnnotationToolType tool) const;
     void applySharedAnnotationColorToToolDefaults(const QColor& color);
-
-    void writeMockupValue(double& field, double value);
 
     // Canvas effects
     void writeCanvasEffects(const std::function<void(AnnotationCanvasEffects&)>& change);

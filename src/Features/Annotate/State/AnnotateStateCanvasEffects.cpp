@@ -287,3 +287,30 @@ SharedImage AnnotateState::blurredBackgroundImage(const QUrl& url) const {
         return m_cachedBlurredImage;
     return makeBlurredBackgroundImage(backgroundImage(url));
 }
+
+// The viewport places the image in the canvas by the alignment effect.
+QPointF AnnotateState::imageOffset(const QSizeF& canvas, const QSizeF& image) const {
+    const double dx = (canvas.width() - image.width()) / 2, dy = (canvas.height() - image.height()) / 2;
+    using A = ImageAlignment;
+    switch (m_canvasEffects.imageAlignment) {
+    case A::topLeft:
+        return {-dx, -dy};
+    case A::top:
+        return {0, -dy};
+    case A::topRight:
+        return {dx, -dy};
+    case A::left:
+        return {-dx, 0};
+    case A::center:
+        return {0, 0};
+    case A::right:
+        return {dx, 0};
+    case A::bottomLeft:
+        return {-dx, dy};
+    case A::bottom:
+        return {0, dy};
+    case A::bottomRight:
+        return {dx, dy};
+    }
+    return {0, 0};
+}

@@ -56,6 +56,13 @@ void AnnotateState::viewportWritten(ViewportChange change) {
     }
 }
 
+void AnnotateState::undoWritten(UndoChange change) {
+    if (change == UndoChange::canUndo)
+        Q_EMIT canUndoChanged();
+    else
+        Q_EMIT canRedoChanged();
+}
+
 void AnnotateState::markDocumentChanged() {
     setHasUnsavedChanges(true);
 }

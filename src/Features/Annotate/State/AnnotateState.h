@@ -83,7 +83,6 @@ public:
                            bool appliesDefaultCanvasPresetOnNewImages = false, QObject* parent = nullptr);
     ~AnnotateState() override;
 
-    static constexpr qsizetype undoLimit = 50;
     // Duplicates and repeated pastes step 10 points right and 10 points down (y grows upward).
     static constexpr QPointF annotationDuplicationOffset{10, -10};
     static constexpr double combineSnapTolerance = 14;
@@ -159,11 +158,6 @@ public:
     void saveState();
     AnnotationSnapshot currentSnapshot() const;
     RotationSnapshot currentRotationSnapshot() const;
-    void pushRotationUndo(RotationSnapshot snapshot);
-    // Both do nothing while a canvas press lasts: the gesture's checkpoint and its write at the
-    // release belong together.
-    void undo();
-    void redo();
     void setQuickPropertiesControlEditing(bool editing);
 
     // ---- Tools and their defaults ----
@@ -623,6 +617,10 @@ private:
     // What the components report, announced as the signals above.
     void mockupWritten() override;
     void viewportWritten(ViewportChange change) override;
+    void undoWritten(UndoChange change) override;
+    void commitOpenTextEdit() override;
+    UndoEntry snapshotLike(const UndoEntry& entry) const override;
+    void restoreSnapshot(const UndoEntry& entry) override;
     void markDocumentChanged() override;
 
     void initializeCommon();
@@ -644,15 +642,10 @@ private:
     void appendClonedAnnotations(const AnnotationCloneResult& result);
 
     // Undo
-    void pushUndoSnapshot(AnnotationSnapshot snapshot, qsizetype annotationCount);
-    void pushEntry(UndoEntry entry);
     void applySnapshot(const AnnotationSnapshot& snapshot);
     void applyRotationSnapshot(const RotationSnapshot& snapshot);
     void recordTextEditingUndoIfNeeded(const QUuid& id, const QString& newText);
     void recordQuickPropertiesUndo();
-    void setCanUndo(bool v);
-    void setCanRedo(bool v);
-    bool refusesHistoryStepDuringPress(const char* step) const;
     void dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations);
 
     // Tools

@@ -87,26 +87,6 @@ public:
     static constexpr QPointF annotationDuplicationOffset{10, -10};
     static constexpr double combineSnapTolerance = 14;
 
-    // ---- Document and selection ----
-    void setAnnotations(QList<AnnotationItem> annotations);
-    // A direct write, as a view binding makes it; the set follows.
-    void setSelectedAnnotationId(std::optional<QUuid> id);
-    // Keeps only identifiers in the document.
-    void setSelectedAnnotationIds(const QSet<QUuid>& ids);
-    void setEditingTextAnnotationId(std::optional<QUuid> id);
-    void setHasUnsavedChanges(bool value);
-    // The document was written: later edits, undo and redo mark it changed again.
-    void markAsSaved();
-    std::optional<AnnotationItem> annotation(const QUuid& id) const;
-
-    // Redraw hints for the canvas, which takes and clears them.
-    QList<QRectF> takePendingPropertyEditRects();
-    struct PendingCanvasInvalidation {
-        QList<QRectF> rects;
-        bool needsFullRedraw = false;
-    };
-    // Both hints at once, cleared.
-    PendingCanvasInvalidation consumePendingCanvasInvalidation();
     // Run for a double click on an empty part of the canvas (set by the editor host).
     std::function<void()> onCanvasDoubleClick;
 
@@ -144,10 +124,8 @@ public:
     void deleteSelectedAnnotation();
     QList<AnnotationItem> selectAnnotations(const QRectF& rect);
     void deselectAnnotation() { setSelectedAnnotationIds({}); }
+    void setEditingTextAnnotationId(std::optional<QUuid> id);
     void finishTextEditing() { setEditingTextAnnotationId(std::nullopt); }
-    // Appends a new annotation on top (the canvas records its checkpoint first).
-    void addAnnotation(const AnnotationItem& item);
-    qint64 nextCounterValue() const;
 
     // ---- Clipboard ----
     bool copySelectedAnnotations();
@@ -616,6 +594,7 @@ Q_SIGNALS:
 private:
     // What the components report, announced as the signals above.
     void mockupWritten() override;
+    void documentWritten(DocumentChange change) override;
     void viewportWritten(ViewportChange change) override;
     void undoWritten(UndoChange change) override;
     void commitOpenTextEdit() override;
@@ -624,9 +603,6 @@ private:
     void markDocumentChanged() override;
 
     void initializeCommon();
-    void writeAnnotations(QList<AnnotationItem> annotations);
-    qsizetype indexOf(const QUuid& id) const;
-    QList<AnnotationItem> selectedAnnotationsInOrder() const;
 
     // Edits
     void pruneUnusedEmbeddedAssets();

@@ -9,21 +9,23 @@ AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
                              std::optional<QString> cloudKey, bool isCloudStale, UserDefaults& defaults,
                              AnnotateCanvasPresetStore* canvasPresetStore,
                              bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_sourceImage(std::move(image)), m_sourceURL(std::move(url)),
+    : QObject(parent),
+      AnnotateCanvasEffectsState(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
+                                 appliesDefaultCanvasPresetOnNewImages),
+      m_defaults(defaults), m_sourceImage(std::move(image)), m_sourceURL(std::move(url)),
       m_quickAccessItemId(quickAccessItemId), m_cloudURL(std::move(cloudURL)),
       m_cloudKey(std::move(cloudKey)), m_isCloudStale(isCloudStale),
-      m_dragToAppPreparationState(DragToAppPreparationState::ready),
-      m_canvasPresetStore(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared()),
-      m_appliesDefaultCanvasPresetOnNewImages(appliesDefaultCanvasPresetOnNewImages) {
+      m_dragToAppPreparationState(DragToAppPreparationState::ready) {
     initializeCommon();
     applyDefaultCanvasPresetForNewImageIfNeeded();
 }
 
 AnnotateState::AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* canvasPresetStore,
                              bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
-    : QObject(parent), m_defaults(defaults),
-      m_canvasPresetStore(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared()),
-      m_appliesDefaultCanvasPresetOnNewImages(appliesDefaultCanvasPresetOnNewImages) {
+    : QObject(parent),
+      AnnotateCanvasEffectsState(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
+                                 appliesDefaultCanvasPresetOnNewImages),
+      m_defaults(defaults) {
     initializeCommon();
 }
 
@@ -73,6 +75,20 @@ void AnnotateState::documentWritten(DocumentChange change) {
         break;
     case DocumentChange::hasUnsavedChanges:
         Q_EMIT hasUnsavedChangesChanged();
+        break;
+    }
+}
+
+void AnnotateState::canvasEffectsWritten(CanvasEffectsChange change) {
+    switch (change) {
+    case CanvasEffectsChange::effects:
+        Q_EMIT canvasEffectsChanged();
+        break;
+    case CanvasEffectsChange::backgroundImages:
+        Q_EMIT backgroundImagesChanged();
+        break;
+    case CanvasEffectsChange::presets:
+        Q_EMIT canvasPresetsChanged();
         break;
     }
 }

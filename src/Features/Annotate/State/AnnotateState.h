@@ -311,8 +311,6 @@ public:
     static double recommendedTextFontSize(const QSizeF& contentSize);
 
     // ---- Viewport ----
-    // Offset of the image centre from the canvas centre for the alignment (y down).
-    QPointF imageOffset(const QSizeF& canvasSize, const QSizeF& imageDisplaySize) const;
 
     // ---- Crop ----
     void setCropRect(std::optional<QRectF> rect);
@@ -465,74 +463,7 @@ public:
     // Places an image as an embedded-image annotation (one undo step); its bytes are kept.
     QUuid addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds);
 
-    AnnotationCanvasEffects canvasEffectsSnapshot() const;
-    // Bulk assignment of the canvas effects; it neither marks the document changed nor
-    // counts as a user change of an automatically applied preset.
-    void applyCanvasEffects(const AnnotationCanvasEffects& effects,
-                            std::optional<QUuid> preferredSelectedCanvasPresetId = std::nullopt,
-                            std::optional<bool> preferredPresetDirtyState = std::nullopt);
-    // A user change of the canvas effects: marks the document changed.
-    void setCanvasEffects(const AnnotationCanvasEffects& effects);
-    // One effect at a time, as the sidebar binds them; each user change marks the document changed.
-    void setBackgroundStyle(const BackgroundStyle& style);
-    void setBlurredBackgroundEnabled(bool on);
-    void setBlurredBackgroundEffect(BlurredBackgroundEffect effect);
-    void setPadding(double value);
-    void setShadowIntensity(double value);
-    void setCanvasCornerRadius(double value);
-    void setImageAlignment(ImageAlignment alignment);
-    void setAspectRatio(AspectRatioOption ratio);
-    void setAspectRatioOrientation(AspectRatioOrientation orientation);
-    // Carried in the session only; no change handling.
-    void setInset(double value);
-    void setAutoBalance(bool on);
-    // A slider's value while it is dragged; no change handling, the commit does that.
-    void setPreviewPadding(std::optional<double> value);
-    void setPreviewInset(std::optional<double> value);
-    void setPreviewShadowIntensity(std::optional<double> value);
-    void setPreviewCornerRadius(std::optional<double> value);
-    double effectivePadding() const;
-    double effectiveShadowIntensity() const;
-    double effectiveCornerRadius() const;
-    bool isBlurredBackgroundEffectActive() const;
-    std::optional<QUrl> activeBlurredBackgroundURL() const;
-    // The sidebar's no-background choice: no background, frame or ratio to speak of.
-    bool isNoneCanvasEffectsActive() const;
-    void resetCanvasEffectsToNone();
-    // What the canvas draws; it never waits for a load.
-    SharedImage cachedBackgroundImage(const QUrl& url) const;
-    SharedImage cachedBlurredBackgroundImage(const QUrl& url) const;
-    // For export: the cached image, else the file read now (not cached).
-    SharedImage backgroundImage(const QUrl& url) const;
-    SharedImage blurredBackgroundImage(const QUrl& url) const;
-    // Loads a wallpaper preview and hands it to the callback on any thread; the system wallpaper
-    // manager's previews when unset.
-    std::function<void(const QUrl&, std::function<void(std::optional<QImage>)>)> backgroundPreviewLoader;
     bool requiresRenderedOutputForSharing() const;
-
-    // ---- Canvas presets ----
-    enum class CanvasPresetMutationResult {
-        success,
-        emptyName,
-        limitReached,
-        payloadUnavailable,
-        presetNotFound
-    };
-    // Display order: newest first, saved and updated presets moved to the front.
-    std::optional<AnnotateCanvasPreset> selectedCanvasPreset() const;
-    std::optional<AnnotateCanvasPreset> defaultCanvasPreset() const;
-    bool canUpdateSelectedCanvasPreset() const;
-    bool isDefaultCanvasPreset(const AnnotateCanvasPreset& preset) const;
-    QString nextSuggestedCanvasPresetName() const;
-    void loadCanvasPresets();
-    void recomputeCanvasPresetDirtyState();
-    void applyCanvasPreset(const AnnotateCanvasPreset& preset, bool marksUnsaved);
-    CanvasPresetMutationResult saveCurrentCanvasAsPreset(const QString& name);
-    CanvasPresetMutationResult updateSelectedCanvasPreset();
-    bool deleteCanvasPreset(const QUuid& id);
-    void setDefaultCanvasPreset(const QUuid& id);
-    void clearDefaultCanvasPreset();
-    void toggleDefaultCanvasPreset(const QUuid& id);
 
     struct CutoutSnapshot {
         bool isApplied = false;
@@ -597,6 +528,7 @@ private:
     void documentWritten(DocumentChange change) override;
     void viewportWritten(ViewportChange change) override;
     void undoWritten(UndoChange change) override;
+    void canvasEffectsWritten(CanvasEffectsChange change) override;
     void commitOpenTextEdit() override;
     UndoEntry snapshotLike(const UndoEntry& entry) const override;
     void restoreSnapshot(const UndoEntry& entry) override;
@@ -637,25 +569,6 @@ private:
     void persistSharedAnnotationParameterDefaults();
     void applySynchronizedQuickProperties(AnnotationProperties& p, AnnotationToolType tool) const;
     void applySharedAnnotationColorToToolDefaults(const QColor& color);
-
-    // Canvas effects
-    void writeCanvasEffects(const std::function<void(AnnotationCanvasEffects&)>& change);
-    void assignCanvasEffects(const AnnotationCanvasEffects& effects);
-    void handleCanvasEffectDidChange();
-    void withCanvasEffectChangeTrackingSuspended(const std::function<void()>& body);
-    std::optional<AnnotateCanvasPresetPayload> currentCanvasPresetPayload() const;
-    void loadBackgroundImage(const QUrl& url);
-    void applyLoadedBackgroundImage(const QUrl& url, const std::optional<QImage>& image);
-    void refreshCachedBlurredBackgroundImage();
-    SharedImage makeBlurredBackgroundImage(const SharedImage& image) const;
-
-    // Canvas presets
-    QString uniqueCanvasPresetName(const QString& name, std::optional<QUuid> excludingId) const;
-    void restoreCanvasPresetSelection(std::optional<QUuid> preferredSelectedCanvasPresetId,
-                                      std::optional<bool> preferredPresetDirtyState);
-    void applyDefaultCanvasPresetForNewImageIfNeeded();
-    void persistCanvasPresets();
-    std::optional<AnnotateCanvasPreset> canvasPreset(const std::optional<QUuid>& id) const;
 
     // Combine
     void captureCurrentFreeCombineBounds();
@@ -744,8 +657,6 @@ private:
     DragToAppPreparationState m_dragToAppPreparationState = DragToAppPreparationState::unavailable;
 
     // Canvas effects and presets
-    AnnotateCanvasPresetStore& m_canvasPresetStore;
-    bool m_appliesDefaultCanvasPresetOnNewImages = false;
 };
 
 // The bindings the quick-properties members return, complete for every caller.

@@ -93,6 +93,14 @@ void AnnotateState::canvasEffectsWritten(CanvasEffectsChange change) {
     }
 }
 
+void AnnotateState::cropWritten() {
+    Q_EMIT cropChanged();
+}
+
+void AnnotateState::cropRectChosen(const QRectF& rect) {
+    dropAutoCropMarkIfMoved(rect);
+}
+
 void AnnotateState::markDocumentChanged() {
     setHasUnsavedChanges(true);
 }

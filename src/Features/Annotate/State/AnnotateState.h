@@ -313,21 +313,11 @@ public:
     // ---- Viewport ----
 
     // ---- Crop ----
-    void setCropRect(std::optional<QRectF> rect);
-    void setCropActive(bool active);
     bool isCropInteractionActive() const;
-    // The crop overlay draws its thirds grid.
-    void setShowCropGrid(bool on) {
-        m_showCropGrid = on;
-        Q_EMIT cropChanged();
-    }
     void setCropEdgeSnappingEnabled(bool on);
     void setHighlighterTextSnappingEnabled(bool on);
     void beginCropInteraction();
     void initializeCrop();
-    void updateCropRect(const QRectF& rect);
-    void applyCropAspectRatio(CropAspectRatio ratio);
-    void toggleCropOrientation();
     void cancelCrop();
     void revertCropToOriginalBounds();
     void applyCrop();
@@ -525,6 +515,8 @@ Q_SIGNALS:
 private:
     // What the components report, announced as the signals above.
     void mockupWritten() override;
+    void cropWritten() override;
+    void cropRectChosen(const QRectF& rect) override;
     void documentWritten(DocumentChange change) override;
     void viewportWritten(ViewportChange change) override;
     void undoWritten(UndoChange change) override;
@@ -609,8 +601,6 @@ private:
     // Crop
     void clearCutoutAutoCropTracking();
     void dropAutoCropMarkIfMoved(const QRectF& rect);
-    static QRectF withMinimumCropSize(const QRectF& rect);
-    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
     void invalidateImageAnalysisProfiles();
     void detectCropEdgeProfile(const SharedImage& image,
                                std::function<void(std::optional<CropEdgeProfile>)> done);

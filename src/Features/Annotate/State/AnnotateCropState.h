@@ -12,7 +12,7 @@
 #include <optional>
 
 // The crop rectangle, its interaction and the image profiles it snaps to.
-// A component of `AnnotateState`: its data and plain getters; the setters, which signal, stay there.
+// A component of `AnnotateState`, which announces each write it reports and runs the interaction.
 class AnnotateCropState {
 public:
     std::optional<QRectF> cropRect() const { return m_cropRect; }
@@ -30,7 +30,27 @@ public:
     const std::optional<CropEdgeProfile>& cropEdgeProfile() const { return m_cropEdgeProfile; }
     const std::optional<AnnotateTextLineProfile>& textLineProfile() const { return m_textLineProfile; }
 
+    void setCropRect(std::optional<QRectF> rect);
+    void setCropActive(bool active);
+    // The crop overlay draws its thirds grid.
+    void setShowCropGrid(bool on) {
+        m_showCropGrid = on;
+        cropWritten();
+    }
+    void updateCropRect(const QRectF& rect);
+    void applyCropAspectRatio(CropAspectRatio ratio);
+    void toggleCropOrientation();
+
 protected:
+    ~AnnotateCropState() = default;
+    // Every write reports itself, also of an unchanged value.
+    virtual void cropWritten() = 0;
+    // The user put the crop at `rect`, before it is written.
+    virtual void cropRectChosen(const QRectF& rect) = 0;
+
+    static QRectF withMinimumCropSize(const QRectF& rect);
+    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
+
     struct CropInteractionContext {
         AnnotationToolType selectedTool = AnnotationToolType::selection;
         QSet<QUuid> selectedAnnotationIds;

@@ -14,9 +14,31 @@
 #include <optional>
 
 // The annotations of the document, their embedded images, the selection and the clipboard.
-// A component of `AnnotateState`: its data and plain getters; the setters, which signal, stay there.
+// A component of `AnnotateState`, which announces each write it reports.
 class AnnotateDocumentState {
 public:
+    void setAnnotations(QList<AnnotationItem> annotations);
+    // A direct write, as a view binding makes it; the set follows.
+    void setSelectedAnnotationId(std::optional<QUuid> id);
+    // Keeps only identifiers in the document.
+    void setSelectedAnnotationIds(const QSet<QUuid>& ids);
+    void setHasUnsavedChanges(bool value);
+    // The document was written: later edits, undo and redo mark it changed again.
+    void markAsSaved();
+    std::optional<AnnotationItem> annotation(const QUuid& id) const;
+    // Appends a new annotation on top (the canvas records its checkpoint first).
+    void addAnnotation(const AnnotationItem& item);
+    qint64 nextCounterValue() const;
+
+    // Redraw hints for the canvas, which takes and clears them.
+    QList<QRectF> takePendingPropertyEditRects();
+    struct PendingCanvasInvalidation {
+        QList<QRectF> rects;
+        bool needsFullRedraw = false;
+    };
+    // Both hints at once, cleared.
+    PendingCanvasInvalidation consumePendingCanvasInvalidation();
+
     const QList<AnnotationItem>& annotations() const { return m_annotations; }
     const QSet<QUuid>& selectedAnnotationIds() const { return m_selectedAnnotationIds; }
     std::optional<QUuid> selectedAnnotationId() const { return m_selectedAnnotationId; }
@@ -30,6 +52,16 @@ public:
     const QHash<QUuid, SharedImage>& embeddedImageAssets() const { return m_embeddedImageAssets; }
 
 protected:
+    enum class DocumentChange { annotations, selection, hasUnsavedChanges };
+
+    ~AnnotateDocumentState() = default;
+    // Every write reports itself, also of an unchanged value.
+    virtual void documentWritten(DocumentChange change) = 0;
+
+    void writeAnnotations(QList<AnnotationItem> annotations);
+    qsizetype indexOf(const QUuid& id) const;
+    QList<AnnotationItem> selectedAnnotationsInOrder() const;
+
     struct AnnotationClipboardPayload {
         QList<PersistedAnnotationItem> items;
         QHash<QUuid, QByteArray> embeddedImageData;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Features/Annotate/Models/MockupPreset.h"
+
 #include <QUuid>
 #include <optional>
 
 // The mockup's tilt, perspective, shadow, corners and padding, and the preset they came from.
-// A component of `AnnotateState`: its data and plain getters; the setters, which signal, stay there.
+// A component of `AnnotateState`, which announces each write it reports.
 class AnnotateMockupState {
 public:
     double mockupRotationX() const { return m_mockupRotationX; }
@@ -16,7 +18,27 @@ public:
     double mockupPadding() const { return m_mockupPadding; }
     std::optional<QUuid> selectedMockupPresetId() const { return m_selectedMockupPresetId; }
 
+    // Plain writes of the sidebar's controls.
+    void setMockupRotationX(double value);
+    void setMockupRotationY(double value);
+    void setMockupRotationZ(double value);
+    void setMockupPerspective(double value);
+    void setMockupShadowIntensity(double value);
+    void setMockupCornerRadius(double value);
+    void setMockupPadding(double value);
+    double mockupShadowRadius() const;
+    double mockupShadowOffsetX() const;
+    double mockupShadowOffsetY() const;
+    void resetMockup();
+    // Copies the tilt, perspective and padding; shadow and corners stay. Marks the document changed.
+    void applyMockupPreset(const MockupPreset& preset);
+
 protected:
+    ~AnnotateMockupState() = default;
+    // Every write reports itself, also of an unchanged value.
+    virtual void mockupWritten() = 0;
+    virtual void markDocumentChanged() = 0;
+
     double m_mockupRotationX = 0;
     double m_mockupRotationY = 0;
     double m_mockupRotationZ = 0;
@@ -25,4 +47,7 @@ protected:
     double m_mockupCornerRadius = 12;
     double m_mockupPadding = 40;
     std::optional<QUuid> m_selectedMockupPresetId;
+
+private:
+    void writeMockupValue(double& field, double value);
 };

@@ -5,7 +5,6 @@
 #include "Features/Annotate/Models/ArrowGeometry.h"
 #include "Features/Annotate/Models/CombineSessionSnapshot.h"
 #include "Features/Annotate/Models/LineDashStyle.h"
-#include "Features/Annotate/Models/MockupPreset.h"
 #include "Features/Annotate/Models/TextPresentation.h"
 #include "Features/Annotate/Models/WatermarkStyle.h"
 #include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
@@ -53,8 +52,9 @@ template <typename T> class AnnotateQuickBinding;
 //
 // A facade over its component states (document and selection, undo, tool defaults and styles,
 // text editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its
-// data and plain getters, and this class their setters, signals and the logic across them. The
-// members are implemented by concern in the AnnotateState*.cpp files beside it.
+// data and getters, and those that keep their own behaviour their setters too, reporting each
+// write through a hook this class turns into its signal. This class holds the signals and the
+// logic across the components, implemented by concern in the AnnotateState*.cpp files beside it.
 class AnnotateState : public QObject,
                       public AnnotateDocumentState,
                       public AnnotateUndoState,
@@ -83,31 +83,10 @@ public:
                            bool appliesDefaultCanvasPresetOnNewImages = false, QObject* parent = nullptr);
     ~AnnotateState() override;
 
-    static constexpr qsizetype undoLimit = 50;
     // Duplicates and repeated pastes step 10 points right and 10 points down (y grows upward).
     static constexpr QPointF annotationDuplicationOffset{10, -10};
     static constexpr double combineSnapTolerance = 14;
 
-    // ---- Document and selection ----
-    void setAnnotations(QList<AnnotationItem> annotations);
-    // A direct write, as a view binding makes it; the set follows.
-    void setSelectedAnnotationId(std::optional<QUuid> id);
-    // Keeps only identifiers in the document.
-    void setSelectedAnnotationIds(const QSet<QUuid>& ids);
-    void setEditingTextAnnotationId(std::optional<QUuid> id);
-    void setHasUnsavedChanges(bool value);
-    // The document was written: later edits, undo and redo mark it changed again.
-    void markAsSaved();
-    std::optional<AnnotationItem> annotation(const QUuid& id) const;
-
-    // Redraw hints for the canvas, which takes and clears them.
-    QList<QRectF> takePendingPropertyEditRects();
-    struct PendingCanvasInvalidation {
-        QList<QRectF> rects;
-        bool needsFullRedraw = false;
-    };
-    // Both hints at once, cleared.
-    PendingCanvasInvalidation consumePendingCanvasInvalidation();
     // Run for a double click on an empty part of the canvas (set by the editor host).
     std::function<void()> onCanvasDoubleClick;
 
@@ -145,10 +124,8 @@ public:
     void deleteSelectedAnnotation();
     QList<AnnotationItem> selectAnnotations(const QRectF& rect);
     void deselectAnnotation() { setSelectedAnnotationIds({}); }
+    void setEditingTextAnnotationId(std::optional<QUuid> id);
     void finishTextEditing() { setEditingTextAnnotationId(std::nullopt); }
-    // Appends a new annotation on top (the canvas records its checkpoint first).
-    void addAnnotation(const AnnotationItem& item);
-    qint64 nextCounterValue() const;
 
     // ---- Clipboard ----
     bool copySelectedAnnotations();
@@ -159,11 +136,6 @@ public:
     void saveState();
     AnnotationSnapshot currentSnapshot() const;
     RotationSnapshot currentRotationSnapshot() const;
-    void pushRotationUndo(RotationSnapshot snapshot);
-    // Both do nothing while a canvas press lasts: the gesture's checkpoint and its write at the
-    // release belong together.
-    void undo();
-    void redo();
     void setQuickPropertiesControlEditing(bool editing);
 
     // ---- Tools and their defaults ----
@@ -339,59 +311,13 @@ public:
     static double recommendedTextFontSize(const QSizeF& contentSize);
 
     // ---- Viewport ----
-    void setEditorMode(EditorMode mode);
-    void setShowSidebar(bool show);
-    void toggleSidebarVisibility();
-    void setZoomLevel(double zoom);
-    void setCanvasPanningMode(bool on);
-    void updateViewportMetrics(const QSizeF& containerSize, const QSizeF& baseCanvasSize, double fitScale);
-    double effectiveMaximumZoomLevel() const;
-    QList<int> zoomMenuPresetPercents() const;
-    double zoomLevelForDisplayedPercent(int percent) const;
-    double actualPixelZoomLevel() const;
-    int currentDisplayedZoomPercent() const;
-    bool canPanInteractively() const;
-    // Per axis, half of what the fitted canvas at `zoom` exceeds the container by; zero where it
-    // fits and while either size is not yet positive.
-    QSizeF panOverflow(double zoom) const;
-    void pan(const QSizeF& delta);
-    void resetPanIfNeeded();
-    void clampPanOffset();
-    // Offset of the image centre from the canvas centre for the alignment (y down).
-    QPointF imageOffset(const QSizeF& canvasSize, const QSizeF& imageDisplaySize) const;
-
-    // ---- Mockup ----
-    // Plain writes of the sidebar's controls.
-    void setMockupRotationX(double value);
-    void setMockupRotationY(double value);
-    void setMockupRotationZ(double value);
-    void setMockupPerspective(double value);
-    void setMockupShadowIntensity(double value);
-    void setMockupCornerRadius(double value);
-    void setMockupPadding(double value);
-    double mockupShadowRadius() const;
-    double mockupShadowOffsetX() const;
-    double mockupShadowOffsetY() const;
-    void resetMockup();
-    // Copies the tilt, perspective and padding; shadow and corners stay.
-    void applyMockupPreset(const MockupPreset& preset);
 
     // ---- Crop ----
-    void setCropRect(std::optional<QRectF> rect);
-    void setCropActive(bool active);
     bool isCropInteractionActive() const;
-    // The crop overlay draws its thirds grid.
-    void setShowCropGrid(bool on) {
-        m_showCropGrid = on;
-        Q_EMIT cropChanged();
-    }
     void setCropEdgeSnappingEnabled(bool on);
     void setHighlighterTextSnappingEnabled(bool on);
     void beginCropInteraction();
     void initializeCrop();
-    void updateCropRect(const QRectF& rect);
-    void applyCropAspectRatio(CropAspectRatio ratio);
-    void toggleCropOrientation();
     void cancelCrop();
     void revertCropToOriginalBounds();
     void applyCrop();
@@ -527,74 +453,7 @@ public:
     // Places an image as an embedded-image annotation (one undo step); its bytes are kept.
     QUuid addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds);
 
-    AnnotationCanvasEffects canvasEffectsSnapshot() const;
-    // Bulk assignment of the canvas effects; it neither marks the document changed nor
-    // counts as a user change of an automatically applied preset.
-    void applyCanvasEffects(const AnnotationCanvasEffects& effects,
-                            std::optional<QUuid> preferredSelectedCanvasPresetId = std::nullopt,
-                            std::optional<bool> preferredPresetDirtyState = std::nullopt);
-    // A user change of the canvas effects: marks the document changed.
-    void setCanvasEffects(const AnnotationCanvasEffects& effects);
-    // One effect at a time, as the sidebar binds them; each user change marks the document changed.
-    void setBackgroundStyle(const BackgroundStyle& style);
-    void setBlurredBackgroundEnabled(bool on);
-    void setBlurredBackgroundEffect(BlurredBackgroundEffect effect);
-    void setPadding(double value);
-    void setShadowIntensity(double value);
-    void setCanvasCornerRadius(double value);
-    void setImageAlignment(ImageAlignment alignment);
-    void setAspectRatio(AspectRatioOption ratio);
-    void setAspectRatioOrientation(AspectRatioOrientation orientation);
-    // Carried in the session only; no change handling.
-    void setInset(double value);
-    void setAutoBalance(bool on);
-    // A slider's value while it is dragged; no change handling, the commit does that.
-    void setPreviewPadding(std::optional<double> value);
-    void setPreviewInset(std::optional<double> value);
-    void setPreviewShadowIntensity(std::optional<double> value);
-    void setPreviewCornerRadius(std::optional<double> value);
-    double effectivePadding() const;
-    double effectiveShadowIntensity() const;
-    double effectiveCornerRadius() const;
-    bool isBlurredBackgroundEffectActive() const;
-    std::optional<QUrl> activeBlurredBackgroundURL() const;
-    // The sidebar's no-background choice: no background, frame or ratio to speak of.
-    bool isNoneCanvasEffectsActive() const;
-    void resetCanvasEffectsToNone();
-    // What the canvas draws; it never waits for a load.
-    SharedImage cachedBackgroundImage(const QUrl& url) const;
-    SharedImage cachedBlurredBackgroundImage(const QUrl& url) const;
-    // For export: the cached image, else the file read now (not cached).
-    SharedImage backgroundImage(const QUrl& url) const;
-    SharedImage blurredBackgroundImage(const QUrl& url) const;
-    // Loads a wallpaper preview and hands it to the callback on any thread; the system wallpaper
-    // manager's previews when unset.
-    std::function<void(const QUrl&, std::function<void(std::optional<QImage>)>)> backgroundPreviewLoader;
     bool requiresRenderedOutputForSharing() const;
-
-    // ---- Canvas presets ----
-    enum class CanvasPresetMutationResult {
-        success,
-        emptyName,
-        limitReached,
-        payloadUnavailable,
-        presetNotFound
-    };
-    // Display order: newest first, saved and updated presets moved to the front.
-    std::optional<AnnotateCanvasPreset> selectedCanvasPreset() const;
-    std::optional<AnnotateCanvasPreset> defaultCanvasPreset() const;
-    bool canUpdateSelectedCanvasPreset() const;
-    bool isDefaultCanvasPreset(const AnnotateCanvasPreset& preset) const;
-    QString nextSuggestedCanvasPresetName() const;
-    void loadCanvasPresets();
-    void recomputeCanvasPresetDirtyState();
-    void applyCanvasPreset(const AnnotateCanvasPreset& preset, bool marksUnsaved);
-    CanvasPresetMutationResult saveCurrentCanvasAsPreset(const QString& name);
-    CanvasPresetMutationResult updateSelectedCanvasPreset();
-    bool deleteCanvasPreset(const QUuid& id);
-    void setDefaultCanvasPreset(const QUuid& id);
-    void clearDefaultCanvasPreset();
-    void toggleDefaultCanvasPreset(const QUuid& id);
 
     struct CutoutSnapshot {
         bool isApplied = false;
@@ -654,10 +513,20 @@ Q_SIGNALS:
     void isPinnedChanged();
 
 private:
+    // What the components report, announced as the signals above.
+    void mockupWritten() override;
+    void cropWritten() override;
+    void cropRectChosen(const QRectF& rect) override;
+    void documentWritten(DocumentChange change) override;
+    void viewportWritten(ViewportChange change) override;
+    void undoWritten(UndoChange change) override;
+    void canvasEffectsWritten(CanvasEffectsChange change) override;
+    void commitOpenTextEdit() override;
+    UndoEntry snapshotLike(const UndoEntry& entry) const override;
+    void restoreSnapshot(const UndoEntry& entry) override;
+    void markDocumentChanged() override;
+
     void initializeCommon();
-    void writeAnnotations(QList<AnnotationItem> annotations);
-    qsizetype indexOf(const QUuid& id) const;
-    QList<AnnotationItem> selectedAnnotationsInOrder() const;
 
     // Edits
     void pruneUnusedEmbeddedAssets();
@@ -673,15 +542,10 @@ private:
     void appendClonedAnnotations(const AnnotationCloneResult& result);
 
     // Undo
-    void pushUndoSnapshot(AnnotationSnapshot snapshot, qsizetype annotationCount);
-    void pushEntry(UndoEntry entry);
     void applySnapshot(const AnnotationSnapshot& snapshot);
     void applyRotationSnapshot(const RotationSnapshot& snapshot);
     void recordTextEditingUndoIfNeeded(const QUuid& id, const QString& newText);
     void recordQuickPropertiesUndo();
-    void setCanUndo(bool v);
-    void setCanRedo(bool v);
-    bool refusesHistoryStepDuringPress(const char* step) const;
     void dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations);
 
     // Tools
@@ -697,27 +561,6 @@ private:
     void persistSharedAnnotationParameterDefaults();
     void applySynchronizedQuickProperties(AnnotationProperties& p, AnnotationToolType tool) const;
     void applySharedAnnotationColorToToolDefaults(const QColor& color);
-
-    void writeMockupValue(double& field, double value);
-
-    // Canvas effects
-    void writeCanvasEffects(const std::function<void(AnnotationCanvasEffects&)>& change);
-    void assignCanvasEffects(const AnnotationCanvasEffects& effects);
-    void handleCanvasEffectDidChange();
-    void withCanvasEffectChangeTrackingSuspended(const std::function<void()>& body);
-    std::optional<AnnotateCanvasPresetPayload> currentCanvasPresetPayload() const;
-    void loadBackgroundImage(const QUrl& url);
-    void applyLoadedBackgroundImage(const QUrl& url, const std::optional<QImage>& image);
-    void refreshCachedBlurredBackgroundImage();
-    SharedImage makeBlurredBackgroundImage(const SharedImage& image) const;
-
-    // Canvas presets
-    QString uniqueCanvasPresetName(const QString& name, std::optional<QUuid> excludingId) const;
-    void restoreCanvasPresetSelection(std::optional<QUuid> preferredSelectedCanvasPresetId,
-                                      std::optional<bool> preferredPresetDirtyState);
-    void applyDefaultCanvasPresetForNewImageIfNeeded();
-    void persistCanvasPresets();
-    std::optional<AnnotateCanvasPreset> canvasPreset(const std::optional<QUuid>& id) const;
 
     // Combine
     void captureCurrentFreeCombineBounds();
@@ -758,8 +601,6 @@ private:
     // Crop
     void clearCutoutAutoCropTracking();
     void dropAutoCropMarkIfMoved(const QRectF& rect);
-    static QRectF withMinimumCropSize(const QRectF& rect);
-    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
     void invalidateImageAnalysisProfiles();
     void detectCropEdgeProfile(const SharedImage& image,
                                std::function<void(std::optional<CropEdgeProfile>)> done);
@@ -806,8 +647,6 @@ private:
     DragToAppPreparationState m_dragToAppPreparationState = DragToAppPreparationState::unavailable;
 
     // Canvas effects and presets
-    AnnotateCanvasPresetStore& m_canvasPresetStore;
-    bool m_appliesDefaultCanvasPresetOnNewImages = false;
 };
 
 // The bindings the quick-properties members return, complete for every caller.

@@ -4,27 +4,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-namespace {
-
-constexpr double minimumCropSide = 20;
-
-} // namespace
-
-bool AnnotateState::approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance) {
-    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance &&
-           std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
-}
-
-void AnnotateState::setCropRect(std::optional<QRectF> rect) {
-    m_cropRect = rect;
-    Q_EMIT cropChanged();
-}
-
-void AnnotateState::setCropActive(bool active) {
-    m_isCropActive = active;
-    Q_EMIT cropChanged();
-}
-
 bool AnnotateState::isCropInteractionActive() const {
     return m_selectedTool == AnnotationToolType::crop && m_isCropActive;
 }
@@ -40,15 +19,6 @@ void AnnotateState::setHighlighterTextSnappingEnabled(bool on) {
     // Switching off keeps a computed profile.
     if (on && m_selectedTool == AnnotationToolType::highlighter)
         prepareTextLineProfileIfNeeded();
-}
-
-QRectF AnnotateState::withMinimumCropSize(const QRectF& rect) {
-    QRectF r = rect.normalized();
-    if (r.width() < minimumCropSide)
-        r.setWidth(minimumCropSide);
-    if (r.height() < minimumCropSide)
-        r.setHeight(minimumCropSide);
-    return r;
 }
 
 void AnnotateState::clearCutoutAutoCropTracking() {
@@ -100,39 +70,6 @@ void AnnotateState::initializeCrop() {
     m_originalCropRect = QRectF(QPointF(0, 0), size);
     m_cropRect = m_originalCropRect;
     setCropActive(true);
-}
-
-void AnnotateState::updateCropRect(const QRectF& rect) {
-    const QRectF r = withMinimumCropSize(rect);
-    dropAutoCropMarkIfMoved(r);
-    setCropRect(r);
-}
-
-void AnnotateState::applyCropAspectRatio(CropAspectRatio ratio) {
-    m_cropAspectRatio = ratio;
-    Q_EMIT cropChanged();
-    const auto base = m_originalCropRect ? m_originalCropRect : m_cropRect;
-    if (!base || ratio == CropAspectRatio::free)
-        return;
-    const double r = effectiveRatio(ratio, m_isCropPortraitOrientation);
-    QRectF fitted = *base;
-    if (r < base->width() / base->height()) {
-        const double width = r * base->height();
-        fitted = QRectF(base->x() + (base->width() - width) / 2, base->y(), width, base->height());
-    } else {
-        const double height = base->width() / r;
-        fitted = QRectF(base->x(), base->y() + (base->height() - height) / 2, base->width(), height);
-    }
-    fitted = withMinimumCropSize(fitted);
-    dropAutoCropMarkIfMoved(fitted);
-    setCropRect(fitted);
-}
-
-void AnnotateState::toggleCropOrientation() {
-    if (m_cropAspectRatio == CropAspectRatio::free || m_cropAspectRatio == CropAspectRatio::square)
-        return;
-    m_isCropPortraitOrientation = !m_isCropPortraitOrientation;
-    applyCropAspectRatio(m_cropAspectRatio);
 }
 
 void AnnotateState::cancelCrop() {

@@ -108,29 +108,6 @@ bool AnnotateState::requiresRenderedOutputForSharing() const {
     return m_hasUnsavedChanges || m_isDefaultCanvasPresetAutoApplied;
 }
 
-AnnotationCanvasEffects AnnotateState::canvasEffectsSnapshot() const {
-    return m_canvasEffects;
-}
-
-void AnnotateState::setCanvasEffects(const AnnotationCanvasEffects& effects) {
-    assignCanvasEffects(effects);
-}
-
-void AnnotateState::applyCanvasEffects(const AnnotationCanvasEffects& effects,
-                                       std::optional<QUuid> preferredSelectedCanvasPresetId,
-                                       std::optional<bool> preferredPresetDirtyState) {
-    AnnotationCanvasEffects applied = effects;
-    applied.isBlurredBackgroundEnabled =
-        effects.isBlurredBackgroundEnabled && effects.backgroundStyle.supportsBlurredBackgroundEffect();
-    withCanvasEffectChangeTrackingSuspended([&] { assignCanvasEffects(applied); });
-    m_isDefaultCanvasPresetAutoApplied = false;
-    m_previewPadding.reset();
-    m_previewInset.reset();
-    m_previewShadowIntensity.reset();
-    m_previewCornerRadius.reset();
-    restoreCanvasPresetSelection(preferredSelectedCanvasPresetId, preferredPresetDirtyState);
-}
-
 AnnotateState::CutoutSnapshot AnnotateState::cutoutSnapshot() const {
     if (!m_isCutoutApplied || !m_cutoutImage)
         return {};

@@ -1,6 +1,7 @@
-// The undo history: whole-state checkpoints taken before each edit, swapped on undo and redo.
+// The undo history's checkpoints: the whole state taken before each edit and put back on undo and redo.
 #include "Features/Annotate/State/AnnotateState.h"
-#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <type_traits>
 
 AnnotationSnapshot AnnotateState::currentSnapshot() const {
     return {m_annotations,
@@ -28,93 +29,35 @@ RotationSnapshot AnnotateState::currentRotationSnapshot() const {
             m_cutoutAutoAppliedCropRect};
 }
 
+void AnnotateState::commitOpenTextEdit() {
+    if (m_editingTextAnnotationId)
+        commitTextEditing();
+}
+
+UndoEntry AnnotateState::snapshotLike(const UndoEntry& entry) const {
+    return std::visit(
+        [this](const auto& snapshot) -> UndoEntry {
+            if constexpr (std::is_same_v<std::decay_t<decltype(snapshot)>, RotationSnapshot>)
+                return currentRotationSnapshot();
+            else
+                return currentSnapshot();
+        },
+        entry);
+}
+
+void AnnotateState::restoreSnapshot(const UndoEntry& entry) {
+    std::visit(
+        [this](const auto& snapshot) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(snapshot)>, RotationSnapshot>)
+                applyRotationSnapshot(snapshot);
+            else
+                applySnapshot(snapshot);
+        },
+        entry);
+}
+
 void AnnotateState::saveState() {
     pushUndoSnapshot(currentSnapshot(), m_annotations.size());
-}
-
-void AnnotateState::setCanUndo(bool v) {
-    m_canUndo = v;
-    Q_EMIT canUndoChanged();
-}
-
-void AnnotateState::setCanRedo(bool v) {
-    m_canRedo = v;
-    Q_EMIT canRedoChanged();
-}
-
-void AnnotateState::pushEntry(UndoEntry entry) {
-    m_undoStack.append(std::move(entry));
-    if (m_undoStack.size() > undoLimit)
-        m_undoStack.remove(0, m_undoStack.size() - undoLimit);
-    m_redoStack.clear();
-    setCanUndo(true);
-    setCanRedo(false);
-    setHasUnsavedChanges(true);
-}
-
-void AnnotateState::pushUndoSnapshot(AnnotationSnapshot snapshot, qsizetype annotationCount) {
-    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Undo checkpoint"),
-             LogContext{{QStringLiteral("annotations"), QString::number(annotationCount)}});
-    pushEntry(std::move(snapshot));
-}
-
-void AnnotateState::pushRotationUndo(RotationSnapshot snapshot) {
-    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Undo checkpoint"),
-             LogContext{{QStringLiteral("kind"), QStringLiteral("rotation")}});
-    pushEntry(std::move(snapshot));
-}
-
-bool AnnotateState::refusesHistoryStepDuringPress(const char* step) const {
-    if (!m_isCanvasPressActive)
-        return false;
-    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("History step refused during a canvas press"),
-             LogContext{{QStringLiteral("step"), QString::fromLatin1(step)}});
-    return true;
-}
-
-void AnnotateState::undo() {
-    if (refusesHistoryStepDuringPress("undo"))
-        return;
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
-    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Undo"),
-             LogContext{{QStringLiteral("stackDepth"), QString::number(m_undoStack.size())}});
-    if (m_undoStack.isEmpty())
-        return;
-    const UndoEntry entry = m_undoStack.takeLast();
-    if (const auto* rotation = std::get_if<RotationSnapshot>(&entry)) {
-        m_redoStack.append(currentRotationSnapshot());
-        applyRotationSnapshot(*rotation);
-    } else {
-        m_redoStack.append(currentSnapshot());
-        applySnapshot(std::get<AnnotationSnapshot>(entry));
-    }
-    setCanUndo(!m_undoStack.isEmpty());
-    setCanRedo(true);
-    // The document now differs from what was saved last, even when it returns to an older state.
-    setHasUnsavedChanges(true);
-}
-
-void AnnotateState::redo() {
-    if (refusesHistoryStepDuringPress("redo"))
-        return;
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
-    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Redo"),
-             LogContext{{QStringLiteral("stackDepth"), QString::number(m_redoStack.size())}});
-    if (m_redoStack.isEmpty())
-        return;
-    const UndoEntry entry = m_redoStack.takeLast();
-    if (const auto* rotation = std::get_if<RotationSnapshot>(&entry)) {
-        m_undoStack.append(currentRotationSnapshot());
-        applyRotationSnapshot(*rotation);
-    } else {
-        m_undoStack.append(currentSnapshot());
-        applySnapshot(std::get<AnnotationSnapshot>(entry));
-    }
-    setCanUndo(true);
-    setCanRedo(!m_redoStack.isEmpty());
-    setHasUnsavedChanges(true);
 }
 
 void AnnotateState::dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations) {

@@ -2,10 +2,11 @@
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 
+#include <QList>
 #include <QSizeF>
 
 // The page, the sidebar and the canvas's zoom and pan.
-// A component of `AnnotateState`: its data and plain getters; the setters, which signal, stay there.
+// A component of `AnnotateState`, which announces each write it reports.
 class AnnotateViewportState {
 public:
     AnnotateEditorMode editorMode() const { return m_editorMode; }
@@ -16,7 +17,39 @@ public:
     QSizeF panOffset() const { return m_panOffset; }
     bool isCanvasPanningMode() const { return m_isCanvasPanningMode; }
 
+    void setEditorMode(AnnotateEditorMode mode);
+    void setShowSidebar(bool show);
+    void toggleSidebarVisibility();
+    void setZoomLevel(double zoom);
+    void setCanvasPanningMode(bool on);
+    void updateViewportMetrics(const QSizeF& containerSize, const QSizeF& baseCanvasSize, double fitScale);
+    double effectiveMaximumZoomLevel() const;
+    QList<int> zoomMenuPresetPercents() const;
+    double zoomLevelForDisplayedPercent(int percent) const;
+    double actualPixelZoomLevel() const;
+    int currentDisplayedZoomPercent() const;
+    bool canPanInteractively() const;
+    // Per axis, half of what the fitted canvas at `zoom` exceeds the container by; zero where it
+    // fits and while either size is not yet positive.
+    QSizeF panOverflow(double zoom) const;
+    void pan(const QSizeF& delta);
+    void resetPanIfNeeded();
+    void clampPanOffset();
+
 protected:
+    enum class ViewportChange {
+        editorMode,
+        showSidebar,
+        zoomLevel,
+        panOffset,
+        viewportMetrics,
+        canvasPanningMode
+    };
+
+    ~AnnotateViewportState() = default;
+    // Every write reports itself, also of an unchanged value.
+    virtual void viewportWritten(ViewportChange change) = 0;
+
     AnnotateEditorMode m_editorMode = AnnotateEditorMode::annotate;
     bool m_showSidebar = false;
     double m_zoomLevel = 1;

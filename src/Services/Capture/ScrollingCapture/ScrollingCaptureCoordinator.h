@@ -234,6 +234,29 @@ private:
     QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
     settledStill(PreparedAreaCaptureContext context);
     QCoro::Task<StitchResult> stitchCapturedImage(QImage image, std::optional<int> expected, bool hint);
+    // What the scrolling since the last commit asks of this one; taking it clears it.
+    struct PendingCommit {
+        std::optional<int> direction;
+        double scrolledAt = 0;
+        std::optional<ConsumedScroll> consumed; // none for a commit with an expectation of its own
+        bool mixed = false;
+        double clicks = 0;
+        std::optional<int> expected;
+    };
+    struct RefreshTimings {
+        qint64 captureMs = 0;
+        qint64 stitchMs = 0;
+        qint64 publishMs = 0;
+    };
+    PendingCommit takePendingScroll(std::optional<int> expectedSignedDeltaPixelsOverride);
+    void recordRefreshFailure(const QString& reason, double start, const QString& stage, qint64 captureMs,
+                              qint64 stitchMs, const std::optional<CommitFrame>& frame, const QString& error);
+    void logStitchUpdate(const QString& reason, double start, const CommitFrame& frame,
+                         std::optional<int> expected, const ScrollingCaptureStitchUpdate& update,
+                         const RefreshTimings& timings) const;
+    // A scroll of the user's: the pace learnt, the recovery owed and the message the outcome asks for.
+    void answerManualOutcome(const ScrollingCaptureStitchUpdate& update, const PendingCommit& pending,
+                             const QImage& frame);
 
     bool requestAccessibilityPermissionForAutoScrollIfNeeded();
     QCoro::Task<void> runAutoScroll(std::shared_ptr<AutoScrollRun> run);

@@ -1,16 +1,12 @@
-// Scroll input, the refresh loop and the commits that grow the tall image.
-#include "Platform/Foundation/UserDefaults.h"
+// The live stream, the frames a commit takes and the refresh that grows the tall image.
 #include "ScrollingCaptureAsync.h"
-#include "ScrollingCaptureCommitScheduler.h"
 #include "ScrollingCaptureCoordinatorChrome.h"
 #include "ScrollingCaptureFrameSource.h"
 #include "ScrollingCaptureRefreshLoop.h"
-#include "Services/Capture/CaptureSettings.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QCoroFuture>
 #include <QPromise>
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -91,247 +87,6 @@ QString alignmentPathName(ScrollingCaptureAlignmentPath path) {
 }
 
 } // namespace
-
-// MARK: - Scroll input
-
-void ScrollingCaptureCoordinator::handleScrollEvent(const ScrollingCaptureScrollEvent& event) {
-    if (!m_selectedRect || !m_model || m_model->phase() != ScrollingCapturePhase::capturing)
-        return;
-    if (!event.isSynthetic) {
-        const QRectF grown =
-            m_selectedRect->adjusted(-scrollHitSlop, -scrollHitSlop, scrollHitSlop, scrollHitSlop);
-        if (!grown.contains(event.pointer))
-            return;
-        // The user's own wheel over the region takes over from automatic scrolling.
-        if (m_model->isAutoScrolling())
-            m_autoScrollController.requestStop(ScrollingCaptureAutoScrollStopReason::userToggle);
-    }
-    if (std::abs(event.deltaY) < std::abs(event.deltaX)) {
-        showMessage(ScrollingCaptureMessage::scrollVertically, true);
-        return;
-    }
-    const double d = event.deltaY * (event.hasPreciseDeltas ? 1.0 : 18.0);
-    if (std::abs(d) <= 0.5)
-        return;
-    m_metrics.recordScrollEvent(d);
-    const int direction = d > 0 ? 1 : -1;
-    if (m_lockedScrollDirection && *m_lockedScrollDirection != direction) {
-        // Scrolling back against the stitching direction never accumulates.
-        cancelRefreshLoop();
-        if (m_commitScheduler)
-            m_commitScheduler->discardPendingRequest();
-        resetPendingScroll();
-        return;
-    }
-    if (!m_pendingScrollDirection || *m_pendingScrollDirection == direction)
-        m_pendingScrollDirection = direction;
-    else
-        m_pendingMixedDirections = true;
-    m_pendingScrollDistancePoints += d;
-    if (event.hasPreciseDeltas)
-        m_pendingPreciseScroll = true;
-    else
-        m_pendingScrollClicks += std::abs(event.deltaY);
-    m_lastScrollEventTime = scrollingCaptureUptime();
-    if (m_model->isAutoScrolling() || m_autoScrollController.phase() != ScrollingCaptureAutoScrollPhase::idle)
-        return;
-    startLiveRefreshLoopIfNeeded();
-}
-
-void ScrollingCaptureCoordinator::resetPendingScroll() {
-    m_pendingScrollDistancePoints = 0;
-    m_pendingScrollClicks = 0;
-    m_pendingPreciseScroll = false;
-    m_pendingScrollDirection.reset();
-    m_pendingMixedDirections = false;
-    ++m_pendingScrollEpoch;
-}
-
-void ScrollingCaptureCoordinator::handBack(const std::optional<ConsumedScroll>& consumed) {
-    if (!consumed || consumed->epoch != m_pendingScrollEpoch || std::abs(consumed->distancePoints) <= 0.5)
-        return;
-    m_pendingScrollDistancePoints += consumed->distancePoints;
-    m_pendingScrollClicks += consumed->clicks;
-    if (!consumed->direction)
-        return;
-    if (!m_pendingScrollDirection || *m_pendingScrollDirection == *consumed->direction)
-        m_pendingScrollDirection = consumed->direction;
-    else
-        m_pendingMixedDirections = true;
-}
-
-int ScrollingCaptureCoordinator::normalizedExpectedDeltaPixels(int raw) const {
-    if (raw == 0)
-        return 0;
-    const int s = raw > 0 ? 1 : -1;
-    const int m = std::abs(raw);
-    if (m_lastAcceptedDeltaPixels && *m_lastAcceptedDeltaPixels >= 1) {
-        const int L = *m_lastAcceptedDeltaPixels;
-        const int lower = std::max(16, int(std::floor(0.55 * L)));
-        const int upper = std::max(lower + 28, int(std::floor(1.85 * L)));
-        const int mid = int(scrollingCaptureRound(double(m + L) / 2));
-        return s * std::min(upper, std::max(lower, mid));
-    }
-    return s * std::max(16, std::min(m, 1600));
-}
-
-// MARK: - Refresh loop
-
-void ScrollingCaptureCoordinator::startLiveRefreshLoopIfNeeded() {
-    if (m_refreshLoop)
-        return;
-    m_refreshLoop = std::make_shared<RefreshLoopToken>();
-    [[maybe_unused]] auto task = runRefreshLoop(m_refreshLoop);
-}
-
-void ScrollingCaptureCoordinator::cancelRefreshLoop() {
-    if (m_refreshLoop)
-        m_refreshLoop->cancelled = true;
-    m_refreshLoop.reset();
-}
-
-QCoro::Task<void> ScrollingCaptureCoordinator::runRefreshLoop(std::shared_ptr<RefreshLoopToken> token) {
-    namespace R = ScrollingCaptureRefreshLoop;
-    QPointer<ScrollingCaptureCoordinator> self(this);
-    while (true) {
-        auto pause = scrollingCaptureSleep(R::intervalMs);
-        co_await pause;
-        if (!self || token->cancelled || !m_model || m_model->phase() != ScrollingCapturePhase::capturing)
-            break;
-        R::Inputs in;
-        in.now = scrollingCaptureUptime();
-        in.lastScrollEventTime = m_lastScrollEventTime;
-        in.lastRefreshTime = m_lastRefreshTime;
-        in.pendingScrollPoints = m_pendingScrollDistancePoints;
-        in.lastAcceptedDeltaPixels = m_lastAcceptedDeltaPixels;
-        in.captureScaleFactor = m_captureScaleFactor;
-        in.isRefreshing = m_isRefreshingPreview;
-        in.hasUncommittedStreamFrame =
-            m_isUsingLivePreview && m_ring.latestFrame(m_ring.lastCommittedSequenceNumber()).has_value();
-        const R::Decision decision = R::decide(in);
-        if (decision == R::Decision::keepPolling)
-            continue;
-        if (decision == R::Decision::commitLivePreview)
-            scheduleCommitRefresh(QStringLiteral("Live stitched preview"), std::nullopt);
-        else if (decision == R::Decision::commitLatestFrame)
-            scheduleCommitRefresh(QStringLiteral("Latest visible frame"), std::nullopt);
-        break;
-    }
-    if (self && m_refreshLoop == token)
-        m_refreshLoop.reset();
-}
-
-// MARK: - Commit scheduling
-
-std::unique_ptr<ScrollingCaptureCommitScheduler> ScrollingCaptureCoordinator::makeCommitScheduler() {
-    QPointer<ScrollingCaptureCoordinator> self(this);
-    return std::make_unique<ScrollingCaptureCommitScheduler>(
-        [self] {
-            if (self)
-                ++self->m_metrics.commitCoalescedCount;
-        },
-        [self](ScrollingCaptureCommitScheduler::Request request) -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            auto commit = self->performScheduledCommit(std::move(request));
-            co_await commit;
-        });
-}
-
-std::optional<ScrollingCaptureCommitScheduler::Request>
-ScrollingCaptureCoordinator::scheduleCommitRefresh(const QString& reason, std::optional<int> override) {
-    if (!m_model || m_model->phase() != ScrollingCapturePhase::capturing)
-        return std::nullopt;
-    ++m_metrics.commitScheduleCount;
-    if (!m_commitScheduler)
-        return std::nullopt;
-    return m_commitScheduler->schedule(reason, override);
-}
-
-QCoro::Task<void>
-ScrollingCaptureCoordinator::performScheduledCommit(ScrollingCaptureCommitScheduler::Request request) {
-    if (!m_model || m_model->phase() != ScrollingCapturePhase::capturing)
-        co_return;
-    QPointer<ScrollingCaptureCoordinator> self(this);
-    auto refresh = refreshPreview(request.reason, request.expectedSignedDeltaPixels);
-    std::optional<ScrollingCaptureStitchUpdate> update = co_await refresh;
-    if (!self)
-        co_return;
-    m_lastScheduledCommitSequenceNumber = request.sequenceNumber;
-    m_lastScheduledCommitUpdate = std::move(update);
-}
-
-// MARK: - Capture context
-
-void ScrollingCaptureCoordinator::prewarmCaptureContext(const QRectF& rect) {
-    auto token = std::make_shared<int>(0);
-    m_preparation = token;
-    m_preparationRunning = true;
-    QPointer<ScrollingCaptureCoordinator> self(this);
-    [[maybe_unused]] auto task = [](QPointer<ScrollingCaptureCoordinator> self, std::shared_ptr<int> token,
-                                    QRectF rect) -> QCoro::Task<void> {
-        auto preparing = self->prepare(rect);
-        CaptureExpected<PreparedAreaCaptureContext> result = co_await preparing;
-        if (!self || self->m_preparation != token)
-            co_return; // cancelled meanwhile: the context is for another rectangle or session
-        self->m_preparationRunning = false;
-        if (result)
-            self->storeContext(*result);
-        else
-            logWarning(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture prewarm failed"),
-                       LogContext{{QStringLiteral("error"), result.error().localizedDescription()}});
-    }(self, token, rect);
-}
-
-QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScrollingCaptureCoordinator::prepare(QRectF rect) {
-    CaptureExclusions exclusions;
-    if (m_deps.defaults) {
-        exclusions.desktopIcons = CaptureSettings::hideDesktopIcons.read(*m_deps.defaults);
-        exclusions.desktopWidgets = CaptureSettings::hideDesktopWidgets.read(*m_deps.defaults);
-    }
-    exclusions.ownApplication = true; // our panels and borders never enter a frame
-    if (!m_deps.prepareAreaCapture)
-        co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
-    auto preparing = m_deps.prepareAreaCapture(rect, exclusions, m_prefetchedContentTask);
-    co_return co_await preparing;
-}
-
-void ScrollingCaptureCoordinator::storeContext(const PreparedAreaCaptureContext& context) {
-    m_preparedContext = context;
-    // No window of the session is ever composed out of a frame: that reads the windows beneath
-    // at another moment than the grab, and costs a redirection per frame without a compositing
-    // manager. The border is a clear hole over the region; the panels and the preview stand
-    // outside it, or are hidden for the grab where the screen has no room for them.
-    for (QWidget* w : sessionWindows())
-        m_preparedContext->contentFilter.exceptingWindowIDs.push_back(quint32(w->winId()));
-    m_captureScaleFactor = std::max(context.scaleFactor, context.minimumOutputScaleFactor);
-}
-
-QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
-ScrollingCaptureCoordinator::ensurePreparedCaptureContext() {
-    QPointer<ScrollingCaptureCoordinator> self(this);
-    if (m_preparedContext)
-        co_return *m_preparedContext;
-    // Wait for the preparation under way rather than starting a second one.
-    while (self && m_preparationRunning && m_preparation) {
-        auto pause = scrollingCaptureSleep(10);
-        co_await pause;
-    }
-    if (!self)
-        co_return std::unexpected(CaptureFailure(CaptureError::cancelled()));
-    if (m_preparedContext)
-        co_return *m_preparedContext;
-    if (!m_selectedRect)
-        co_return std::unexpected(CaptureFailure(CaptureError::cancelled()));
-    const qint64 generation = m_sessionGeneration;
-    auto preparing = prepare(*m_selectedRect);
-    CaptureExpected<PreparedAreaCaptureContext> result = co_await preparing;
-    if (!self)
-        co_return std::unexpected(CaptureFailure(CaptureError::cancelled()));
-    if (result && generation == m_sessionGeneration)
-        storeContext(*result);
-    co_return result;
-}
 
 // MARK: - Live stream
 
@@ -603,6 +358,151 @@ ScrollingCaptureCoordinator::stitchCapturedImage(QImage image, std::optional<int
 
 // MARK: - The refresh
 
+ScrollingCaptureCoordinator::PendingCommit
+ScrollingCaptureCoordinator::takePendingScroll(std::optional<int> override) {
+    PendingCommit p;
+    p.direction = m_pendingScrollDirection;
+    p.scrolledAt = m_lastScrollEventTime.value_or(0);
+    if (!override)
+        p.consumed = ConsumedScroll{m_pendingScrollDistancePoints, m_pendingScrollDirection,
+                                    m_pendingScrollEpoch, m_pendingScrollClicks};
+    p.mixed = m_pendingMixedDirections;
+    // Every application scrolls its own distance a wheel click, a terminal five rows: once a
+    // commit of whole clicks has shown how far, the clicks give the expectation, not one line each.
+    p.clicks = !override && !m_pendingPreciseScroll ? m_pendingScrollClicks : 0;
+    p.expected = override;
+    if (!override && std::abs(m_pendingScrollDistancePoints) > 2) {
+        if (p.clicks >= 1 && m_pixelsPerClick && !m_autoScrollRun)
+            p.expected = (m_pendingScrollDistancePoints > 0 ? 1 : -1) *
+                         int(scrollingCaptureRound(p.clicks * *m_pixelsPerClick));
+        else
+            p.expected = normalizedExpectedDeltaPixels(
+                int(scrollingCaptureRound(m_pendingScrollDistancePoints * m_captureScaleFactor)));
+    }
+    m_pendingScrollDistancePoints = 0;
+    m_pendingScrollClicks = 0;
+    m_pendingPreciseScroll = false;
+    m_pendingScrollDirection.reset();
+    m_pendingMixedDirections = false;
+    return p;
+}
+
+void ScrollingCaptureCoordinator::recordRefreshFailure(const QString& reason, double start,
+                                                       const QString& stage, qint64 captureMs,
+                                                       qint64 stitchMs,
+                                                       const std::optional<CommitFrame>& frame,
+                                                       const QString& error) {
+    m_metrics.recordRefreshFailure(reason, captureMs, stitchMs, elapsedMs(start));
+    QMap<QString, QString> c{
+        {QStringLiteral("reason"), reason},
+        {QStringLiteral("stage"), stage},
+        {QStringLiteral("captureMs"), QString::number(captureMs)},
+        {QStringLiteral("stitchMs"), QString::number(stitchMs)},
+        {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
+        {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+        {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
+    if (frame) {
+        c[QStringLiteral("source")] =
+            frame->fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback");
+        c[QStringLiteral("sequence")] = optionalText(frame->sequenceNumber);
+        c[QStringLiteral("frameAgeMs")] = optionalText(frame->frameAgeMs);
+        c[QStringLiteral("inputSize")] = sizeText(frame->image);
+    }
+    if (!error.isEmpty())
+        c[QStringLiteral("error")] = error;
+    logDebug(QStringLiteral("refresh-failure"), c);
+}
+
+void ScrollingCaptureCoordinator::logStitchUpdate(const QString& reason, double start,
+                                                  const CommitFrame& frame, std::optional<int> expected,
+                                                  const ScrollingCaptureStitchUpdate& u,
+                                                  const RefreshTimings& t) const {
+    using K = ScrollingCaptureStitchOutcome::Kind;
+    QMap<QString, QString> c{
+        {QStringLiteral("reason"), reason},
+        {QStringLiteral("source"),
+         frame.fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback")},
+        {QStringLiteral("sequence"), optionalText(frame.sequenceNumber)},
+        {QStringLiteral("frameAgeMs"), optionalText(frame.frameAgeMs)},
+        {QStringLiteral("duplicate"), frame.isDuplicate ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("inputSize"), sizeText(frame.image)},
+        {QStringLiteral("expectedDeltaPx"), expected ? QString::number(*expected) : QStringLiteral("none")},
+        {QStringLiteral("outcome"), outcomeName(u.outcome)},
+        {QStringLiteral("safety"), safetyName(u.safety)},
+        {QStringLiteral("acceptedFrames"), QString::number(u.acceptedFrameCount)},
+        {QStringLiteral("outputHeightPx"), QString::number(u.outputHeight)},
+        {QStringLiteral("matchFailures"), QString::number(u.matchFailureCount)},
+        {QStringLiteral("mergeDirection"), mergeDirectionName(u.mergeDirection)},
+        {QStringLiteral("likelyBoundary"),
+         u.likelyReachedBoundary ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("captureMs"), QString::number(t.captureMs)},
+        {QStringLiteral("stitchMs"), QString::number(t.stitchMs)},
+        {QStringLiteral("previewPublishMs"), QString::number(t.publishMs)},
+        {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
+        {QStringLiteral("liveStream"),
+         m_isUsingLivePreview ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
+        {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
+    if (u.outcome.kind == K::appended)
+        c[QStringLiteral("outcomeDeltaY")] = QString::number(u.outcome.deltaY);
+    if (const auto& a = u.alignmentDebug) {
+        c[QStringLiteral("alignmentPath")] = alignmentPathName(a->path);
+        c[QStringLiteral("confidence")] = QString::number(a->confidence, 'f', 2);
+        c[QStringLiteral("pixelScore")] =
+            a->pixelScore ? QString::number(*a->pixelScore, 'f', 2) : QStringLiteral("none");
+        c[QStringLiteral("totalScore")] =
+            a->totalScore ? QString::number(*a->totalScore, 'f', 2) : QStringLiteral("none");
+        c[QStringLiteral("appendDeltaY")] =
+            a->appendDeltaY ? QString::number(*a->appendDeltaY) : QStringLiteral("none");
+        c[QStringLiteral("usedVisionEstimate")] =
+            a->usedVisionEstimate ? QStringLiteral("true") : QStringLiteral("false");
+        c[QStringLiteral("visionAgreementCount")] = QString::number(a->visionAgreementCount);
+        if (expected && a->appendDeltaY)
+            c[QStringLiteral("deltaMagnitudeErrorPx")] =
+                QString::number(std::abs(std::abs(*expected) - *a->appendDeltaY));
+    } else {
+        c[QStringLiteral("alignmentPath")] = QStringLiteral("none");
+    }
+    logDebug(QStringLiteral("stitch-update"), c);
+}
+
+void ScrollingCaptureCoordinator::answerManualOutcome(const ScrollingCaptureStitchUpdate& u,
+                                                      const PendingCommit& pending, const QImage& frame) {
+    using K = ScrollingCaptureStitchOutcome::Kind;
+    switch (u.outcome.kind) {
+    case K::appended:
+        m_lastAcceptedDeltaPixels = u.outcome.deltaY;
+        if (pending.clicks >= 1 && !m_autoScrollRun)
+            m_pixelsPerClick = double(u.outcome.deltaY) / pending.clicks;
+        m_needsRecoveryCommit = false;
+        if (m_model->message() == ScrollingCaptureMessage::scrollOrAutoscrollHint)
+            showMessage(std::nullopt, false);
+        break;
+    case K::initialized:
+        m_lastAcceptedDeltaPixels.reset();
+        m_needsRecoveryCommit = false;
+        break;
+    case K::ignoredNoMovement:
+        m_needsRecoveryCommit = false;
+        handBack(pending.consumed);
+        if (u.likelyReachedBoundary && u.acceptedFrameCount > 1)
+            showMessage(ScrollingCaptureMessage::reachedBottom, true);
+        break;
+    case K::ignoredAlignmentFailed:
+        m_needsRecoveryCommit = true;
+        handBack(pending.consumed);
+        // The pace is blamed only when the scrolling left the frames too little overlap.
+        if (ScrollingCaptureRefreshLoop::outpacedFrame(pending.expected, frame.height()))
+            showMessage(ScrollingCaptureMessage::scrollingTooFast, true);
+        else if (m_metrics.currentAlignmentFailureStreak >= 3)
+            showMessage(ScrollingCaptureMessage::unableToRecognize, true);
+        break;
+    case K::reachedHeightLimit:
+        haltCapture(ScrollingCaptureMessage::maximumSizeReached);
+        break;
+    }
+}
+
 QCoro::Task<std::optional<ScrollingCaptureStitchUpdate>>
 ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> override) {
     if (!m_model || m_isRefreshingPreview ||
@@ -614,57 +514,17 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
     const bool manual = m_model->phase() != ScrollingCapturePhase::finalizing;
     const double start = scrollingCaptureUptime();
     m_isRefreshingPreview = true;
-    const std::optional<int> pendingDirection = m_pendingScrollDirection;
-    const double scrolledAt = m_lastScrollEventTime.value_or(0);
-    std::optional<ConsumedScroll> consumed;
-    if (!override)
-        consumed = ConsumedScroll{m_pendingScrollDistancePoints, m_pendingScrollDirection,
-                                  m_pendingScrollEpoch, m_pendingScrollClicks};
-    const bool mixed = m_pendingMixedDirections;
-    // Every application scrolls its own distance a wheel click, a terminal five rows: once a
-    // commit of whole clicks has shown how far, the clicks give the expectation, not one line each.
-    const double clicks = !override && !m_pendingPreciseScroll ? m_pendingScrollClicks : 0;
-    std::optional<int> expected = override;
-    if (!override && std::abs(m_pendingScrollDistancePoints) > 2) {
-        if (clicks >= 1 && m_pixelsPerClick && !m_autoScrollRun)
-            expected = (m_pendingScrollDistancePoints > 0 ? 1 : -1) *
-                       int(scrollingCaptureRound(clicks * *m_pixelsPerClick));
-        else
-            expected = normalizedExpectedDeltaPixels(
-                int(scrollingCaptureRound(m_pendingScrollDistancePoints * m_captureScaleFactor)));
-    }
-    m_pendingScrollDistancePoints = 0;
-    m_pendingScrollClicks = 0;
-    m_pendingPreciseScroll = false;
-    m_pendingScrollDirection.reset();
-    m_pendingMixedDirections = false;
+    const PendingCommit pending = takePendingScroll(override);
+    const std::optional<int> expected = pending.expected;
 
     std::optional<ScrollingCaptureStitchUpdate> result;
     const auto failure = [&](const QString& stage, qint64 captureMs, qint64 stitchMs,
                              const std::optional<CommitFrame>& frame, const QString& error) {
-        m_metrics.recordRefreshFailure(reason, captureMs, stitchMs, elapsedMs(start));
-        QMap<QString, QString> c{
-            {QStringLiteral("reason"), reason},
-            {QStringLiteral("stage"), stage},
-            {QStringLiteral("captureMs"), QString::number(captureMs)},
-            {QStringLiteral("stitchMs"), QString::number(stitchMs)},
-            {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
-            {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
-            {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
-        if (frame) {
-            c[QStringLiteral("source")] =
-                frame->fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback");
-            c[QStringLiteral("sequence")] = optionalText(frame->sequenceNumber);
-            c[QStringLiteral("frameAgeMs")] = optionalText(frame->frameAgeMs);
-            c[QStringLiteral("inputSize")] = sizeText(frame->image);
-        }
-        if (!error.isEmpty())
-            c[QStringLiteral("error")] = error;
-        logDebug(QStringLiteral("refresh-failure"), c);
+        recordRefreshFailure(reason, start, stage, captureMs, stitchMs, frame, error);
     };
 
     do {
-        if (mixed) {
+        if (pending.mixed) {
             m_needsRecoveryCommit = true;
             if (manual)
                 showMessage(ScrollingCaptureMessage::unableToRecognize, true);
@@ -672,7 +532,7 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
             break;
         }
         const double captureStart = scrollingCaptureUptime();
-        auto capturing = captureFrameForCommit(scrolledAt);
+        auto capturing = captureFrameForCommit(pending.scrolledAt);
         CaptureExpected<std::optional<CommitFrame>> frame = co_await capturing;
         if (!self)
             co_return std::nullopt;
@@ -682,20 +542,21 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
                             QStringLiteral("Scrolling capture preview refresh failed"),
                             LogContext{{QStringLiteral("error"), frame.error().localizedDescription()}});
             m_needsRecoveryCommit = true;
-            handBack(consumed);
+            handBack(pending.consumed);
             if (manual)
                 showMessage(ScrollingCaptureMessage::unableToScrollshot, true);
             break;
         }
         if (!*frame) {
             m_needsRecoveryCommit = true;
-            handBack(consumed);
+            handBack(pending.consumed);
             if (manual)
                 showMessage(ScrollingCaptureMessage::unableToScrollshot, true);
             failure(QStringLiteral("capture-frame-missing"), elapsedMs(captureStart), 0, std::nullopt, {});
             break;
         }
-        const qint64 captureMs = elapsedMs(captureStart);
+        RefreshTimings t;
+        t.captureMs = elapsedMs(captureStart);
         if (g != m_sessionGeneration || !m_model)
             break;
         const double stitchStart = scrollingCaptureUptime();
@@ -705,17 +566,17 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
         StitchResult stitched = co_await stitching;
         if (!self)
             co_return std::nullopt;
-        const qint64 stitchMs = elapsedMs(stitchStart);
+        t.stitchMs = elapsedMs(stitchStart);
         if (g != m_sessionGeneration || !m_model)
             break;
         if (stitched.stitcher)
             m_stitcher = stitched.stitcher;
         if (!stitched.update) {
             m_needsRecoveryCommit = true;
-            handBack(consumed);
+            handBack(pending.consumed);
             if (manual)
                 showMessage(ScrollingCaptureMessage::unableToScrollshot, true);
-            failure(QStringLiteral("stitch-update-missing"), captureMs, stitchMs, *frame, {});
+            failure(QStringLiteral("stitch-update-missing"), t.captureMs, t.stitchMs, *frame, {});
             break;
         }
         const ScrollingCaptureStitchUpdate& u = *stitched.update;
@@ -726,96 +587,16 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
             m_previewImage = *stitched.preview;
             layoutPreview();
         }
-        using K = ScrollingCaptureStitchOutcome::Kind;
-        if (u.outcome.kind == K::appended && !m_lockedScrollDirection &&
-            u.mergeDirection != ScrollingCaptureMergeDirection::unresolved && pendingDirection)
-            m_lockedScrollDirection = pendingDirection;
+        if (u.outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended && !m_lockedScrollDirection &&
+            u.mergeDirection != ScrollingCaptureMergeDirection::unresolved && pending.direction)
+            m_lockedScrollDirection = pending.direction;
         m_model->setAcceptedFrameCount(u.acceptedFrameCount);
-        const qint64 publishMs = elapsedMs(publishStart);
-        m_metrics.recordRefreshSuccess(reason, captureMs, stitchMs, publishMs, elapsedMs(start), u.outcome,
-                                       u.alignmentDebug, u.safety);
-        QMap<QString, QString> c{
-            {QStringLiteral("reason"), reason},
-            {QStringLiteral("source"),
-             (*frame)->fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback")},
-            {QStringLiteral("sequence"), optionalText((*frame)->sequenceNumber)},
-            {QStringLiteral("frameAgeMs"), optionalText((*frame)->frameAgeMs)},
-            {QStringLiteral("duplicate"),
-             (*frame)->isDuplicate ? QStringLiteral("true") : QStringLiteral("false")},
-            {QStringLiteral("inputSize"), sizeText((*frame)->image)},
-            {QStringLiteral("expectedDeltaPx"),
-             expected ? QString::number(*expected) : QStringLiteral("none")},
-            {QStringLiteral("outcome"), outcomeName(u.outcome)},
-            {QStringLiteral("safety"), safetyName(u.safety)},
-            {QStringLiteral("acceptedFrames"), QString::number(u.acceptedFrameCount)},
-            {QStringLiteral("outputHeightPx"), QString::number(u.outputHeight)},
-            {QStringLiteral("matchFailures"), QString::number(u.matchFailureCount)},
-            {QStringLiteral("mergeDirection"), mergeDirectionName(u.mergeDirection)},
-            {QStringLiteral("likelyBoundary"),
-             u.likelyReachedBoundary ? QStringLiteral("true") : QStringLiteral("false")},
-            {QStringLiteral("captureMs"), QString::number(captureMs)},
-            {QStringLiteral("stitchMs"), QString::number(stitchMs)},
-            {QStringLiteral("previewPublishMs"), QString::number(publishMs)},
-            {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
-            {QStringLiteral("liveStream"),
-             m_isUsingLivePreview ? QStringLiteral("true") : QStringLiteral("false")},
-            {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
-            {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())}};
-        if (u.outcome.kind == K::appended)
-            c[QStringLiteral("outcomeDeltaY")] = QString::number(u.outcome.deltaY);
-        if (const auto& a = u.alignmentDebug) {
-            c[QStringLiteral("alignmentPath")] = alignmentPathName(a->path);
-            c[QStringLiteral("confidence")] = QString::number(a->confidence, 'f', 2);
-            c[QStringLiteral("pixelScore")] =
-                a->pixelScore ? QString::number(*a->pixelScore, 'f', 2) : QStringLiteral("none");
-            c[QStringLiteral("totalScore")] =
-                a->totalScore ? QString::number(*a->totalScore, 'f', 2) : QStringLiteral("none");
-            c[QStringLiteral("appendDeltaY")] =
-                a->appendDeltaY ? QString::number(*a->appendDeltaY) : QStringLiteral("none");
-            c[QStringLiteral("usedVisionEstimate")] =
-                a->usedVisionEstimate ? QStringLiteral("true") : QStringLiteral("false");
-            c[QStringLiteral("visionAgreementCount")] = QString::number(a->visionAgreementCount);
-            if (expected && a->appendDeltaY)
-                c[QStringLiteral("deltaMagnitudeErrorPx")] =
-                    QString::number(std::abs(std::abs(*expected) - *a->appendDeltaY));
-        } else {
-            c[QStringLiteral("alignmentPath")] = QStringLiteral("none");
-        }
-        logDebug(QStringLiteral("stitch-update"), c);
-        if (manual) {
-            switch (u.outcome.kind) {
-            case K::appended:
-                m_lastAcceptedDeltaPixels = u.outcome.deltaY;
-                if (clicks >= 1 && !m_autoScrollRun)
-                    m_pixelsPerClick = double(u.outcome.deltaY) / clicks;
-                m_needsRecoveryCommit = false;
-                if (m_model->message() == ScrollingCaptureMessage::scrollOrAutoscrollHint)
-                    showMessage(std::nullopt, false);
-                break;
-            case K::initialized:
-                m_lastAcceptedDeltaPixels.reset();
-                m_needsRecoveryCommit = false;
-                break;
-            case K::ignoredNoMovement:
-                m_needsRecoveryCommit = false;
-                handBack(consumed);
-                if (u.likelyReachedBoundary && u.acceptedFrameCount > 1)
-                    showMessage(ScrollingCaptureMessage::reachedBottom, true);
-                break;
-            case K::ignoredAlignmentFailed:
-                m_needsRecoveryCommit = true;
-                handBack(consumed);
-                // The pace is blamed only when the scrolling left the frames too little overlap.
-                if (ScrollingCaptureRefreshLoop::outpacedFrame(expected, (*frame)->image.height()))
-                    showMessage(ScrollingCaptureMessage::scrollingTooFast, true);
-                else if (m_metrics.currentAlignmentFailureStreak >= 3)
-                    showMessage(ScrollingCaptureMessage::unableToRecognize, true);
-                break;
-            case K::reachedHeightLimit:
-                haltCapture(ScrollingCaptureMessage::maximumSizeReached);
-                break;
-            }
-        }
+        t.publishMs = elapsedMs(publishStart);
+        m_metrics.recordRefreshSuccess(reason, t.captureMs, t.stitchMs, t.publishMs, elapsedMs(start),
+                                       u.outcome, u.alignmentDebug, u.safety);
+        logStitchUpdate(reason, start, **frame, expected, u, t);
+        if (manual)
+            answerManualOutcome(u, pending, (*frame)->image);
         result = u;
     } while (false);
 

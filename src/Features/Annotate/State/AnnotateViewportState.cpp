@@ -1,6 +1,7 @@
 // The editor page, zoom levels and percentages, and the pan of the zoomed canvas.
-#include "Features/Annotate/State/AnnotateState.h"
+#include "Features/Annotate/State/AnnotateViewportState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -8,40 +9,40 @@ constexpr double minimumZoom = 0.25;
 constexpr double scaleEpsilon = 0.0001;
 } // namespace
 
-void AnnotateState::setEditorMode(EditorMode mode) {
+void AnnotateViewportState::setEditorMode(AnnotateEditorMode mode) {
     m_editorMode = mode;
-    Q_EMIT editorModeChanged();
+    viewportWritten(ViewportChange::editorMode);
 }
 
-void AnnotateState::setShowSidebar(bool show) {
+void AnnotateViewportState::setShowSidebar(bool show) {
     m_showSidebar = show;
-    Q_EMIT showSidebarChanged();
+    viewportWritten(ViewportChange::showSidebar);
 }
 
-void AnnotateState::toggleSidebarVisibility() {
-    if (m_editorMode == EditorMode::preview)
+void AnnotateViewportState::toggleSidebarVisibility() {
+    if (m_editorMode == AnnotateEditorMode::preview)
         return;
     setShowSidebar(!m_showSidebar);
 }
 
-void AnnotateState::setZoomLevel(double zoom) {
+void AnnotateViewportState::setZoomLevel(double zoom) {
     m_zoomLevel = std::clamp(zoom, minimumZoom, effectiveMaximumZoomLevel());
-    Q_EMIT zoomLevelChanged();
+    viewportWritten(ViewportChange::zoomLevel);
 }
 
-void AnnotateState::setCanvasPanningMode(bool on) {
+void AnnotateViewportState::setCanvasPanningMode(bool on) {
     m_isCanvasPanningMode = on;
-    Q_EMIT canvasPanningModeChanged();
+    viewportWritten(ViewportChange::canvasPanningMode);
 }
 
-double AnnotateState::effectiveMaximumZoomLevel() const {
+double AnnotateViewportState::effectiveMaximumZoomLevel() const {
     if (m_fitScale > 0)
         return std::min(std::max(1 / m_fitScale, 4.0), 16.0);
     return 4;
 }
 
-void AnnotateState::updateViewportMetrics(const QSizeF& containerSize, const QSizeF& baseCanvasSize,
-                                          double fitScale) {
+void AnnotateViewportState::updateViewportMetrics(const QSizeF& containerSize, const QSizeF& baseCanvasSize,
+                                                  double fitScale) {
     const double scale = std::max(fitScale, scaleEpsilon);
     const bool unchanged = containerSize == m_canvasContainerSize &&
                            baseCanvasSize == m_baseCanvasDisplaySize &&
@@ -57,7 +58,7 @@ void AnnotateState::updateViewportMetrics(const QSizeF& containerSize, const QSi
         metricsChanged = true;
     }
     if (metricsChanged)
-        Q_EMIT viewportMetricsChanged();
+        viewportWritten(ViewportChange::viewportMetrics);
     if (unchanged)
         return;
     const double clamped = std::clamp(m_zoomLevel, minimumZoom, effectiveMaximumZoomLevel());
@@ -67,7 +68,7 @@ void AnnotateState::updateViewportMetrics(const QSizeF& containerSize, const QSi
         resetPanIfNeeded();
 }
 
-QList<int> AnnotateState::zoomMenuPresetPercents() const {
+QList<int> AnnotateViewportState::zoomMenuPresetPercents() const {
     const int product = static_cast<int>(std::floor(effectiveMaximumZoomLevel() * m_fitScale * 100));
     const int m = std::max(product / 25 * 25, 25);
     QList<int> result;
@@ -79,22 +80,22 @@ QList<int> AnnotateState::zoomMenuPresetPercents() const {
     return result;
 }
 
-double AnnotateState::zoomLevelForDisplayedPercent(int percent) const {
+double AnnotateViewportState::zoomLevelForDisplayedPercent(int percent) const {
     return std::clamp(percent / 100.0 / std::max(m_fitScale, scaleEpsilon), minimumZoom,
                       effectiveMaximumZoomLevel());
 }
 
-double AnnotateState::actualPixelZoomLevel() const {
+double AnnotateViewportState::actualPixelZoomLevel() const {
     if (!(m_fitScale > 0))
         return 1;
     return std::clamp(1 / m_fitScale, minimumZoom, effectiveMaximumZoomLevel());
 }
 
-int AnnotateState::currentDisplayedZoomPercent() const {
+int AnnotateViewportState::currentDisplayedZoomPercent() const {
     return static_cast<int>(std::round(m_fitScale * m_zoomLevel * 100));
 }
 
-QSizeF AnnotateState::panOverflow(double zoom) const {
+QSizeF AnnotateViewportState::panOverflow(double zoom) const {
     const QSizeF container = m_canvasContainerSize, base = m_baseCanvasDisplaySize;
     if (!(container.width() > 0 && container.height() > 0 && base.width() > 0 && base.height() > 0))
         return {0, 0};
@@ -102,72 +103,46 @@ QSizeF AnnotateState::panOverflow(double zoom) const {
             std::max((base.height() * zoom - container.height()) / 2, 0.0)};
 }
 
-bool AnnotateState::canPanInteractively() const {
+bool AnnotateViewportState::canPanInteractively() const {
     const QSizeF o = panOverflow(m_zoomLevel);
     return o.width() > 0.5 || o.height() > 0.5;
 }
 
-void AnnotateState::clampPanOffset() {
+void AnnotateViewportState::clampPanOffset() {
     const QSizeF o = panOverflow(m_zoomLevel);
     if (!(o.width() > 0) && !(o.height() > 0)) {
         m_panOffset = {0, 0};
-        Q_EMIT panOffsetChanged();
+        viewportWritten(ViewportChange::panOffset);
         return;
     }
     // Each overflowing axis may move a tenth of the container beyond the canvas edge.
     const double sx = o.width() > 0 ? m_canvasContainerSize.width() * 0.1 : 0;
     const double sy = o.height() > 0 ? m_canvasContainerSize.height() * 0.1 : 0;
     m_panOffset.setWidth(std::clamp(m_panOffset.width(), -(o.width() + sx), o.width() + sx));
-    Q_EMIT panOffsetChanged();
+    viewportWritten(ViewportChange::panOffset);
     m_panOffset.setHeight(std::clamp(m_panOffset.height(), -(o.height() + sy), o.height() + sy));
-    Q_EMIT panOffsetChanged();
+    viewportWritten(ViewportChange::panOffset);
 }
 
-void AnnotateState::pan(const QSizeF& delta) {
+void AnnotateViewportState::pan(const QSizeF& delta) {
     if (!canPanInteractively()) {
         m_panOffset = {0, 0};
-        Q_EMIT panOffsetChanged();
+        viewportWritten(ViewportChange::panOffset);
         return;
     }
     m_panOffset.rwidth() += delta.width();
-    Q_EMIT panOffsetChanged();
+    viewportWritten(ViewportChange::panOffset);
     m_panOffset.rheight() += delta.height();
-    Q_EMIT panOffsetChanged();
+    viewportWritten(ViewportChange::panOffset);
     clampPanOffset();
 }
 
-void AnnotateState::resetPanIfNeeded() {
+void AnnotateViewportState::resetPanIfNeeded() {
     if (!canPanInteractively()) {
         m_panOffset = {0, 0};
-        Q_EMIT panOffsetChanged();
+        viewportWritten(ViewportChange::panOffset);
         setCanvasPanningMode(false);
         return;
     }
     clampPanOffset();
-}
-
-QPointF AnnotateState::imageOffset(const QSizeF& canvas, const QSizeF& image) const {
-    const double dx = (canvas.width() - image.width()) / 2, dy = (canvas.height() - image.height()) / 2;
-    using A = ImageAlignment;
-    switch (m_canvasEffects.imageAlignment) {
-    case A::topLeft:
-        return {-dx, -dy};
-    case A::top:
-        return {0, -dy};
-    case A::topRight:
-        return {dx, -dy};
-    case A::left:
-        return {-dx, 0};
-    case A::center:
-        return {0, 0};
-    case A::right:
-        return {dx, 0};
-    case A::bottomLeft:
-        return {-dx, dy};
-    case A::bottom:
-        return {0, dy};
-    case A::bottomRight:
-        return {dx, dy};
-    }
-    return {0, 0};
 }

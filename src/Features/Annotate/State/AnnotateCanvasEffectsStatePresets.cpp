@@ -1,7 +1,7 @@
 // The user's canvas presets in the editor: the list from the preset store, which preset the
 // canvas came from and whether it has been changed since, and the default preset for new images.
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
-#include "Features/Annotate/State/AnnotateState.h"
+#include "Features/Annotate/State/AnnotateCanvasEffectsState.h"
 
 #include <QDateTime>
 
@@ -20,7 +20,8 @@ bool samePayload(const std::optional<AnnotateCanvasPresetPayload>& a,
 
 } // namespace
 
-std::optional<AnnotateCanvasPreset> AnnotateState::canvasPreset(const std::optional<QUuid>& id) const {
+std::optional<AnnotateCanvasPreset>
+AnnotateCanvasEffectsState::canvasPreset(const std::optional<QUuid>& id) const {
     if (!id)
         return std::nullopt;
     const auto it = std::ranges::find(m_canvasPresets, *id, &AnnotateCanvasPreset::id);
@@ -29,27 +30,27 @@ std::optional<AnnotateCanvasPreset> AnnotateState::canvasPreset(const std::optio
     return *it;
 }
 
-std::optional<AnnotateCanvasPreset> AnnotateState::selectedCanvasPreset() const {
+std::optional<AnnotateCanvasPreset> AnnotateCanvasEffectsState::selectedCanvasPreset() const {
     return canvasPreset(m_selectedCanvasPresetId);
 }
 
-std::optional<AnnotateCanvasPreset> AnnotateState::defaultCanvasPreset() const {
+std::optional<AnnotateCanvasPreset> AnnotateCanvasEffectsState::defaultCanvasPreset() const {
     return canvasPreset(m_defaultCanvasPresetId);
 }
 
-bool AnnotateState::canUpdateSelectedCanvasPreset() const {
+bool AnnotateCanvasEffectsState::canUpdateSelectedCanvasPreset() const {
     return m_selectedCanvasPresetId && m_isSelectedCanvasPresetDirty;
 }
 
-bool AnnotateState::isDefaultCanvasPreset(const AnnotateCanvasPreset& preset) const {
+bool AnnotateCanvasEffectsState::isDefaultCanvasPreset(const AnnotateCanvasPreset& preset) const {
     return m_defaultCanvasPresetId == preset.id;
 }
 
-QString AnnotateState::nextSuggestedCanvasPresetName() const {
+QString AnnotateCanvasEffectsState::nextSuggestedCanvasPresetName() const {
     return QStringLiteral("Preset %1").arg(m_canvasPresets.size() + 1);
 }
 
-void AnnotateState::loadCanvasPresets() {
+void AnnotateCanvasEffectsState::loadCanvasPresets() {
     m_canvasPresets = m_canvasPresetStore.loadPresets();
     m_defaultCanvasPresetId = m_canvasPresetStore.loadDefaultPresetId(m_canvasPresets);
     if (!selectedCanvasPreset())
@@ -57,13 +58,13 @@ void AnnotateState::loadCanvasPresets() {
     recomputeCanvasPresetDirtyState();
 }
 
-void AnnotateState::recomputeCanvasPresetDirtyState() {
+void AnnotateCanvasEffectsState::recomputeCanvasPresetDirtyState() {
     const auto selected = selectedCanvasPreset();
     m_isSelectedCanvasPresetDirty = selected && !samePayload(currentCanvasPresetPayload(), selected->payload);
-    Q_EMIT canvasPresetsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::presets);
 }
 
-void AnnotateState::applyCanvasPreset(const AnnotateCanvasPreset& preset, bool marksUnsaved) {
+void AnnotateCanvasEffectsState::applyCanvasPreset(const AnnotateCanvasPreset& preset, bool marksUnsaved) {
     const auto before = currentCanvasPresetPayload();
     const AnnotateCanvasPresetPayload& p = preset.payload;
     withCanvasEffectChangeTrackingSuspended([&] {
@@ -87,22 +88,23 @@ void AnnotateState::applyCanvasPreset(const AnnotateCanvasPreset& preset, bool m
     if (marksUnsaved) {
         if (changed) {
             m_isDefaultCanvasPresetAutoApplied = false;
-            setHasUnsavedChanges(true);
+            markDocumentChanged();
         }
     } else {
         m_isDefaultCanvasPresetAutoApplied = changed;
     }
-    Q_EMIT canvasPresetsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::presets);
 }
 
-void AnnotateState::applyDefaultCanvasPresetForNewImageIfNeeded() {
+void AnnotateCanvasEffectsState::applyDefaultCanvasPresetForNewImageIfNeeded() {
     if (!m_appliesDefaultCanvasPresetOnNewImages)
         return;
     if (const auto preset = defaultCanvasPreset())
         applyCanvasPreset(*preset, false);
 }
 
-QString AnnotateState::uniqueCanvasPresetName(const QString& name, std::optional<QUuid> excludingId) const {
+QString AnnotateCanvasEffectsState::uniqueCanvasPresetName(const QString& name,
+                                                           std::optional<QUuid> excludingId) const {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return nextSuggestedCanvasPresetName();
@@ -120,7 +122,8 @@ QString AnnotateState::uniqueCanvasPresetName(const QString& name, std::optional
     return trimmed + QLatin1Char(' ') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(4).toUpper();
 }
 
-AnnotateState::CanvasPresetMutationResult AnnotateState::saveCurrentCanvasAsPreset(const QString& name) {
+AnnotateCanvasEffectsState::CanvasPresetMutationResult
+AnnotateCanvasEffectsState::saveCurrentCanvasAsPreset(const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return CanvasPresetMutationResult::emptyName;
@@ -139,7 +142,8 @@ AnnotateState::CanvasPresetMutationResult AnnotateState::saveCurrentCanvasAsPres
     return CanvasPresetMutationResult::success;
 }
 
-AnnotateState::CanvasPresetMutationResult AnnotateState::updateSelectedCanvasPreset() {
+AnnotateCanvasEffectsState::CanvasPresetMutationResult
+AnnotateCanvasEffectsState::updateSelectedCanvasPreset() {
     auto preset = selectedCanvasPreset();
     if (!preset)
         return CanvasPresetMutationResult::presetNotFound;
@@ -156,7 +160,7 @@ AnnotateState::CanvasPresetMutationResult AnnotateState::updateSelectedCanvasPre
     return CanvasPresetMutationResult::success;
 }
 
-bool AnnotateState::deleteCanvasPreset(const QUuid& id) {
+bool AnnotateCanvasEffectsState::deleteCanvasPreset(const QUuid& id) {
     const bool wasSelected = m_selectedCanvasPresetId == id;
     if (m_canvasPresets.removeIf([&](const AnnotateCanvasPreset& p) { return p.id == id; }) == 0)
         return false;
@@ -172,36 +176,36 @@ bool AnnotateState::deleteCanvasPreset(const QUuid& id) {
     return true;
 }
 
-void AnnotateState::setDefaultCanvasPreset(const QUuid& id) {
+void AnnotateCanvasEffectsState::setDefaultCanvasPreset(const QUuid& id) {
     if (!canvasPreset(id))
         return;
     m_defaultCanvasPresetId = id;
     m_canvasPresetStore.saveDefaultPresetId(id);
-    Q_EMIT canvasPresetsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::presets);
 }
 
-void AnnotateState::clearDefaultCanvasPreset() {
+void AnnotateCanvasEffectsState::clearDefaultCanvasPreset() {
     m_defaultCanvasPresetId.reset();
     m_canvasPresetStore.saveDefaultPresetId(std::nullopt);
-    Q_EMIT canvasPresetsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::presets);
 }
 
-void AnnotateState::toggleDefaultCanvasPreset(const QUuid& id) {
+void AnnotateCanvasEffectsState::toggleDefaultCanvasPreset(const QUuid& id) {
     if (m_defaultCanvasPresetId == id)
         clearDefaultCanvasPreset();
     else
         setDefaultCanvasPreset(id);
 }
 
-void AnnotateState::restoreCanvasPresetSelection(std::optional<QUuid> preferredSelectedCanvasPresetId,
-                                                 std::optional<bool> preferredPresetDirtyState) {
+void AnnotateCanvasEffectsState::restoreCanvasPresetSelection(
+    std::optional<QUuid> preferredSelectedCanvasPresetId, std::optional<bool> preferredPresetDirtyState) {
     if (canvasPreset(preferredSelectedCanvasPresetId)) {
         m_selectedCanvasPresetId = preferredSelectedCanvasPresetId;
         if (preferredPresetDirtyState)
             m_isSelectedCanvasPresetDirty = *preferredPresetDirtyState;
         else
             recomputeCanvasPresetDirtyState();
-        Q_EMIT canvasPresetsChanged();
+        canvasEffectsWritten(CanvasEffectsChange::presets);
         return;
     }
     m_selectedCanvasPresetId.reset();
@@ -213,11 +217,11 @@ void AnnotateState::restoreCanvasPresetSelection(std::optional<QUuid> preferredS
         if (it != m_canvasPresets.end())
             m_selectedCanvasPresetId = it->id;
     }
-    Q_EMIT canvasPresetsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::presets);
 }
 
-void AnnotateState::persistCanvasPresets() {
+void AnnotateCanvasEffectsState::persistCanvasPresets() {
     // The store reports a failed write in the diagnostic log and keeps what it had.
     m_canvasPresetStore.savePresets(m_canvasPresets);
-    Q_EMIT canvasPresetsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::presets);
 }

@@ -1,37 +1,65 @@
 // The canvas effects the sidebar edits one by one, their slider previews, and the wallpaper
 // pipeline: a background preview loaded off the main thread, cached, and blurred once per image.
+#include "Features/Annotate/State/AnnotateCanvasEffectsState.h"
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/State/AnnotateImageLoading.h"
-#include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Wallpaper/SystemWallpaperManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 
 #include <cmath>
 
-void AnnotateState::writeCanvasEffects(const std::function<void(AnnotationCanvasEffects&)>& change) {
-    change(m_canvasEffects);
-    Q_EMIT canvasEffectsChanged();
+AnnotateCanvasEffectsState::AnnotateCanvasEffectsState(AnnotateCanvasPresetStore& presetStore,
+                                                       bool appliesDefaultCanvasPresetOnNewImages)
+    : m_canvasPresetStore(presetStore),
+      m_appliesDefaultCanvasPresetOnNewImages(appliesDefaultCanvasPresetOnNewImages) {}
+
+AnnotationCanvasEffects AnnotateCanvasEffectsState::canvasEffectsSnapshot() const {
+    return m_canvasEffects;
 }
 
-void AnnotateState::handleCanvasEffectDidChange() {
+void AnnotateCanvasEffectsState::setCanvasEffects(const AnnotationCanvasEffects& effects) {
+    assignCanvasEffects(effects);
+}
+
+void AnnotateCanvasEffectsState::applyCanvasEffects(const AnnotationCanvasEffects& effects,
+                                                    std::optional<QUuid> preferredSelectedCanvasPresetId,
+                                                    std::optional<bool> preferredPresetDirtyState) {
+    AnnotationCanvasEffects applied = effects;
+    applied.isBlurredBackgroundEnabled =
+        effects.isBlurredBackgroundEnabled && effects.backgroundStyle.supportsBlurredBackgroundEffect();
+    withCanvasEffectChangeTrackingSuspended([&] { assignCanvasEffects(applied); });
+    m_isDefaultCanvasPresetAutoApplied = false;
+    m_previewPadding.reset();
+    m_previewInset.reset();
+    m_previewShadowIntensity.reset();
+    m_previewCornerRadius.reset();
+    restoreCanvasPresetSelection(preferredSelectedCanvasPresetId, preferredPresetDirtyState);
+}
+
+void AnnotateCanvasEffectsState::writeCanvasEffects(
+    const std::function<void(AnnotationCanvasEffects&)>& change) {
+    change(m_canvasEffects);
+    canvasEffectsWritten(CanvasEffectsChange::effects);
+}
+
+void AnnotateCanvasEffectsState::handleCanvasEffectDidChange() {
     recomputeCanvasPresetDirtyState();
     if (m_suppressCanvasEffectChangeTracking)
         return;
     m_isDefaultCanvasPresetAutoApplied = false;
-    setHasUnsavedChanges(true);
+    markDocumentChanged();
 }
 
-void AnnotateState::withCanvasEffectChangeTrackingSuspended(const std::function<void()>& body) {
+void AnnotateCanvasEffectsState::withCanvasEffectChangeTrackingSuspended(const std::function<void()>& body) {
     const bool previous = m_suppressCanvasEffectChangeTracking;
     m_suppressCanvasEffectChangeTracking = true;
     body();
     m_suppressCanvasEffectChangeTracking = previous;
 }
 
-void AnnotateState::assignCanvasEffects(const AnnotationCanvasEffects& e) {
+void AnnotateCanvasEffectsState::assignCanvasEffects(const AnnotationCanvasEffects& e) {
     // Each through its setter, so that the background pipeline follows.
     setBackgroundStyle(e.backgroundStyle);
     setBlurredBackgroundEnabled(e.isBlurredBackgroundEnabled);
@@ -46,7 +74,7 @@ void AnnotateState::assignCanvasEffects(const AnnotationCanvasEffects& e) {
     setAspectRatioOrientation(e.aspectRatioOrientation);
 }
 
-void AnnotateState::setBackgroundStyle(const BackgroundStyle& style) {
+void AnnotateCanvasEffectsState::setBackgroundStyle(const BackgroundStyle& style) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.backgroundStyle = style; });
     if (style.as<BackgroundStyle::Wallpaper>() || style.as<BackgroundStyle::Blurred>()) {
         loadBackgroundImage(*style.blurredEffectImageURL());
@@ -55,7 +83,7 @@ void AnnotateState::setBackgroundStyle(const BackgroundStyle& style) {
         m_cachedBlurredImage.reset();
         m_cachedBackgroundURL.reset();
         m_loadingBackgroundURL.reset();
-        Q_EMIT backgroundImagesChanged();
+        canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
     }
     if (style.supportsBlurredBackgroundEffect())
         refreshCachedBlurredBackgroundImage();
@@ -66,98 +94,98 @@ void AnnotateState::setBackgroundStyle(const BackgroundStyle& style) {
     handleCanvasEffectDidChange();
 }
 
-void AnnotateState::setBlurredBackgroundEnabled(bool on) {
+void AnnotateCanvasEffectsState::setBlurredBackgroundEnabled(bool on) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.isBlurredBackgroundEnabled = on; });
     refreshCachedBlurredBackgroundImage();
     handleCanvasEffectDidChange();
 }
 
-void AnnotateState::setBlurredBackgroundEffect(BlurredBackgroundEffect effect) {
+void AnnotateCanvasEffectsState::setBlurredBackgroundEffect(BlurredBackgroundEffect effect) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.blurredBackgroundEffect = effect; });
     refreshCachedBlurredBackgroundImage();
     handleCanvasEffectDidChange();
 }
 
-void AnnotateState::setPadding(double value) {
+void AnnotateCanvasEffectsState::setPadding(double value) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.padding = value; });
     handleCanvasEffectDidChange();
 }
 
-void AnnotateState::setShadowIntensity(double value) {
+void AnnotateCanvasEffectsState::setShadowIntensity(double value) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.shadowIntensity = value; });
     handleCanvasEffectDidChange();
 }
 
-void AnnotateState::setCanvasCornerRadius(double value) {
+void AnnotateCanvasEffectsState::setCanvasCornerRadius(double value) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.cornerRadius = value; });
     handleCanvasEffectDidChange();
 }
 
-void AnnotateState::setImageAlignment(ImageAlignment alignment) {
+void AnnotateCanvasEffectsState::setImageAlignment(ImageAlignment alignment) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.imageAlignment = alignment; });
     handleCanvasEffectDidChange();
 }
 
-void AnnotateState::setAspectRatio(AspectRatioOption ratio) {
+void AnnotateCanvasEffectsState::setAspectRatio(AspectRatioOption ratio) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.aspectRatio = ratio; });
     handleCanvasEffectDidChange();
 }
 
-void AnnotateState::setAspectRatioOrientation(AspectRatioOrientation orientation) {
+void AnnotateCanvasEffectsState::setAspectRatioOrientation(AspectRatioOrientation orientation) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.aspectRatioOrientation = orientation; });
     handleCanvasEffectDidChange();
 }
 
-void AnnotateState::setInset(double value) {
+void AnnotateCanvasEffectsState::setInset(double value) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.inset = value; });
 }
 
-void AnnotateState::setAutoBalance(bool on) {
+void AnnotateCanvasEffectsState::setAutoBalance(bool on) {
     writeCanvasEffects([&](AnnotationCanvasEffects& e) { e.autoBalance = on; });
 }
 
-void AnnotateState::setPreviewPadding(std::optional<double> v) {
+void AnnotateCanvasEffectsState::setPreviewPadding(std::optional<double> v) {
     m_previewPadding = v;
-    Q_EMIT canvasEffectsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::effects);
 }
 
-void AnnotateState::setPreviewInset(std::optional<double> v) {
+void AnnotateCanvasEffectsState::setPreviewInset(std::optional<double> v) {
     m_previewInset = v;
-    Q_EMIT canvasEffectsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::effects);
 }
 
-void AnnotateState::setPreviewShadowIntensity(std::optional<double> v) {
+void AnnotateCanvasEffectsState::setPreviewShadowIntensity(std::optional<double> v) {
     m_previewShadowIntensity = v;
-    Q_EMIT canvasEffectsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::effects);
 }
 
-void AnnotateState::setPreviewCornerRadius(std::optional<double> v) {
+void AnnotateCanvasEffectsState::setPreviewCornerRadius(std::optional<double> v) {
     m_previewCornerRadius = v;
-    Q_EMIT canvasEffectsChanged();
+    canvasEffectsWritten(CanvasEffectsChange::effects);
 }
 
-double AnnotateState::effectivePadding() const {
+double AnnotateCanvasEffectsState::effectivePadding() const {
     return m_previewPadding.value_or(m_canvasEffects.padding);
 }
 
-double AnnotateState::effectiveShadowIntensity() const {
+double AnnotateCanvasEffectsState::effectiveShadowIntensity() const {
     return m_previewShadowIntensity.value_or(m_canvasEffects.shadowIntensity);
 }
 
-double AnnotateState::effectiveCornerRadius() const {
+double AnnotateCanvasEffectsState::effectiveCornerRadius() const {
     return m_previewCornerRadius.value_or(m_canvasEffects.cornerRadius);
 }
 
-bool AnnotateState::isBlurredBackgroundEffectActive() const {
+bool AnnotateCanvasEffectsState::isBlurredBackgroundEffectActive() const {
     return AnnotateExporter::isBlurredBackgroundEffectActive(m_canvasEffects);
 }
 
-std::optional<QUrl> AnnotateState::activeBlurredBackgroundURL() const {
+std::optional<QUrl> AnnotateCanvasEffectsState::activeBlurredBackgroundURL() const {
     return isBlurredBackgroundEffectActive() ? m_canvasEffects.backgroundStyle.blurredEffectImageURL()
                                              : std::nullopt;
 }
 
-bool AnnotateState::isNoneCanvasEffectsActive() const {
+bool AnnotateCanvasEffectsState::isNoneCanvasEffectsActive() const {
     const auto& e = m_canvasEffects;
     constexpr double tolerance = 0.0001;
     return e.backgroundStyle.isNone() && std::abs(e.padding) <= tolerance &&
@@ -165,7 +193,7 @@ bool AnnotateState::isNoneCanvasEffectsActive() const {
            e.aspectRatio == AspectRatioOption::automatic;
 }
 
-std::optional<AnnotateCanvasPresetPayload> AnnotateState::currentCanvasPresetPayload() const {
+std::optional<AnnotateCanvasPresetPayload> AnnotateCanvasEffectsState::currentCanvasPresetPayload() const {
     const auto style = CodableBackgroundStyle::from(m_canvasEffects.backgroundStyle);
     if (!style)
         return std::nullopt;
@@ -180,7 +208,7 @@ std::optional<AnnotateCanvasPresetPayload> AnnotateState::currentCanvasPresetPay
                                        e.aspectRatioOrientation};
 }
 
-void AnnotateState::resetCanvasEffectsToNone() {
+void AnnotateCanvasEffectsState::resetCanvasEffectsToNone() {
     const auto before = currentCanvasPresetPayload();
     withCanvasEffectChangeTrackingSuspended([&] {
         setBackgroundStyle(BackgroundStyle());
@@ -200,34 +228,34 @@ void AnnotateState::resetCanvasEffectsToNone() {
     m_isDefaultCanvasPresetAutoApplied = false;
     const auto after = currentCanvasPresetPayload();
     if (before && after && !before->approximatelyEquals(*after, 0.0001))
-        setHasUnsavedChanges(true);
+        markDocumentChanged();
 }
 
 // ---- Background images ----
 
-void AnnotateState::loadBackgroundImage(const QUrl& url) {
+void AnnotateCanvasEffectsState::loadBackgroundImage(const QUrl& url) {
     if (url.scheme() == QLatin1String("preset")) {
         // A built-in gradient wallpaper: drawn, not loaded.
         m_cachedBackgroundImage.reset();
         m_cachedBlurredImage.reset();
         m_cachedBackgroundURL.reset();
         m_loadingBackgroundURL.reset();
-        Q_EMIT backgroundImagesChanged();
+        canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
         return;
     }
     m_loadingBackgroundURL = url;
     m_cachedBackgroundImage.reset();
     m_cachedBlurredImage.reset();
     m_cachedBackgroundURL.reset();
-    Q_EMIT backgroundImagesChanged();
-    const QPointer<AnnotateState> self(this);
+    canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
+    const std::weak_ptr<AnnotateCanvasEffectsState*> self = m_self;
     const auto deliver = [self, url](std::optional<QImage> image) {
         // Applied in a new main-thread task, and only while this is still the load in flight.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, url, image = std::move(image)] {
-                if (self)
-                    self->applyLoadedBackgroundImage(url, image);
+                if (const auto alive = self.lock())
+                    (*alive)->applyLoadedBackgroundImage(url, image);
             },
             Qt::QueuedConnection);
     };
@@ -237,7 +265,8 @@ void AnnotateState::loadBackgroundImage(const QUrl& url) {
         SystemWallpaperManager::shared().loadPreviewImage(url, deliver);
 }
 
-void AnnotateState::applyLoadedBackgroundImage(const QUrl& url, const std::optional<QImage>& image) {
+void AnnotateCanvasEffectsState::applyLoadedBackgroundImage(const QUrl& url,
+                                                            const std::optional<QImage>& image) {
     if (m_loadingBackgroundURL != url)
         return;
     m_cachedBackgroundImage =
@@ -247,18 +276,18 @@ void AnnotateState::applyLoadedBackgroundImage(const QUrl& url, const std::optio
     m_cachedBlurredImage = activeBlurredBackgroundURL() == url
                                ? makeBlurredBackgroundImage(m_cachedBackgroundImage)
                                : SharedImage();
-    Q_EMIT backgroundImagesChanged();
+    canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
 }
 
-void AnnotateState::refreshCachedBlurredBackgroundImage() {
+void AnnotateCanvasEffectsState::refreshCachedBlurredBackgroundImage() {
     const auto url = activeBlurredBackgroundURL();
     m_cachedBlurredImage = url && m_cachedBackgroundURL == url && m_cachedBackgroundImage
                                ? makeBlurredBackgroundImage(m_cachedBackgroundImage)
                                : SharedImage();
-    Q_EMIT backgroundImagesChanged();
+    canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
 }
 
-SharedImage AnnotateState::makeBlurredBackgroundImage(const SharedImage& image) const {
+SharedImage AnnotateCanvasEffectsState::makeBlurredBackgroundImage(const SharedImage& image) const {
     if (!image || image->isNull())
         return nullptr;
     QImage blurred =
@@ -268,22 +297,48 @@ SharedImage AnnotateState::makeBlurredBackgroundImage(const SharedImage& image) 
     return std::make_shared<const QImage>(std::move(blurred));
 }
 
-SharedImage AnnotateState::cachedBackgroundImage(const QUrl& url) const {
+SharedImage AnnotateCanvasEffectsState::cachedBackgroundImage(const QUrl& url) const {
     return m_cachedBackgroundURL == url ? m_cachedBackgroundImage : nullptr;
 }
 
-SharedImage AnnotateState::cachedBlurredBackgroundImage(const QUrl& url) const {
+SharedImage AnnotateCanvasEffectsState::cachedBlurredBackgroundImage(const QUrl& url) const {
     return activeBlurredBackgroundURL() == url ? m_cachedBlurredImage : nullptr;
 }
 
-SharedImage AnnotateState::backgroundImage(const QUrl& url) const {
+SharedImage AnnotateCanvasEffectsState::backgroundImage(const QUrl& url) const {
     if (auto cached = cachedBackgroundImage(url))
         return cached;
     return AnnotateImageLoading::readImageFile(url);
 }
 
-SharedImage AnnotateState::blurredBackgroundImage(const QUrl& url) const {
+SharedImage AnnotateCanvasEffectsState::blurredBackgroundImage(const QUrl& url) const {
     if (activeBlurredBackgroundURL() == url && m_cachedBlurredImage)
         return m_cachedBlurredImage;
     return makeBlurredBackgroundImage(backgroundImage(url));
+}
+
+QPointF AnnotateCanvasEffectsState::imageOffset(const QSizeF& canvas, const QSizeF& image) const {
+    const double dx = (canvas.width() - image.width()) / 2, dy = (canvas.height() - image.height()) / 2;
+    using A = ImageAlignment;
+    switch (m_canvasEffects.imageAlignment) {
+    case A::topLeft:
+        return {-dx, -dy};
+    case A::top:
+        return {0, -dy};
+    case A::topRight:
+        return {dx, -dy};
+    case A::left:
+        return {-dx, 0};
+    case A::center:
+        return {0, 0};
+    case A::right:
+        return {dx, 0};
+    case A::bottomLeft:
+        return {-dx, dy};
+    case A::bottom:
+        return {0, dy};
+    case A::bottomRight:
+        return {dx, dy};
+    }
+    return {0, 0};
 }

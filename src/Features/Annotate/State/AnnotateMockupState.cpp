@@ -1,46 +1,48 @@
 // The mockup page's tilt, shadow and room around the image; they live as long as the editor.
-#include "Features/Annotate/State/AnnotateState.h"
+#include "Features/Annotate/State/AnnotateMockupState.h"
+
+#include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-double AnnotateState::mockupShadowRadius() const {
+double AnnotateMockupState::mockupShadowRadius() const {
     return AnnotateRenderSnapshot::mockupShadowRadiusFor(m_mockupPerspective, m_mockupShadowIntensity);
 }
 
-double AnnotateState::mockupShadowOffsetX() const {
+double AnnotateMockupState::mockupShadowOffsetX() const {
     return AnnotateRenderSnapshot::mockupShadowOffsetXFor(m_mockupRotationY);
 }
 
-double AnnotateState::mockupShadowOffsetY() const {
+double AnnotateMockupState::mockupShadowOffsetY() const {
     return AnnotateRenderSnapshot::mockupShadowOffsetYFor(m_mockupRotationX);
 }
 
-void AnnotateState::writeMockupValue(double& field, double value) {
+void AnnotateMockupState::writeMockupValue(double& field, double value) {
     field = value;
-    Q_EMIT mockupChanged();
+    mockupWritten();
 }
-void AnnotateState::setMockupRotationX(double value) {
+void AnnotateMockupState::setMockupRotationX(double value) {
     writeMockupValue(m_mockupRotationX, value);
 }
-void AnnotateState::setMockupRotationY(double value) {
+void AnnotateMockupState::setMockupRotationY(double value) {
     writeMockupValue(m_mockupRotationY, value);
 }
-void AnnotateState::setMockupRotationZ(double value) {
+void AnnotateMockupState::setMockupRotationZ(double value) {
     writeMockupValue(m_mockupRotationZ, value);
 }
-void AnnotateState::setMockupPerspective(double value) {
+void AnnotateMockupState::setMockupPerspective(double value) {
     writeMockupValue(m_mockupPerspective, value);
 }
-void AnnotateState::setMockupShadowIntensity(double value) {
+void AnnotateMockupState::setMockupShadowIntensity(double value) {
     writeMockupValue(m_mockupShadowIntensity, value);
 }
-void AnnotateState::setMockupCornerRadius(double value) {
+void AnnotateMockupState::setMockupCornerRadius(double value) {
     writeMockupValue(m_mockupCornerRadius, value);
 }
-void AnnotateState::setMockupPadding(double value) {
+void AnnotateMockupState::setMockupPadding(double value) {
     writeMockupValue(m_mockupPadding, value);
 }
 
-void AnnotateState::resetMockup() {
+void AnnotateMockupState::resetMockup() {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Mockup reset"));
     setMockupRotationX(0);
     setMockupRotationY(0);
@@ -50,10 +52,10 @@ void AnnotateState::resetMockup() {
     setMockupCornerRadius(12);
     setMockupPadding(40);
     m_selectedMockupPresetId.reset();
-    Q_EMIT mockupChanged();
+    mockupWritten();
 }
 
-void AnnotateState::applyMockupPreset(const MockupPreset& preset) {
+void AnnotateMockupState::applyMockupPreset(const MockupPreset& preset) {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Mockup preset applied"),
             LogContext{{QStringLiteral("id"), preset.id.toString(QUuid::WithoutBraces)}});
     setMockupRotationX(preset.rotationX);
@@ -62,6 +64,6 @@ void AnnotateState::applyMockupPreset(const MockupPreset& preset) {
     setMockupPerspective(preset.perspective);
     setMockupPadding(preset.padding);
     m_selectedMockupPresetId = preset.id;
-    Q_EMIT mockupChanged();
-    setHasUnsavedChanges(true);
+    mockupWritten();
+    markDocumentChanged();
 }

@@ -1,0 +1,142 @@
+// What every capture road settles first: the format, the cursor, the save folder, the display
+// and our own windows out of the picture.
+
+#include "ScreenCaptureViewModel.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Capture/CaptureSettings.h"
+#include "Services/Capture/Recording/RecordingSettings.h"
+#include "Services/Capture/ScreenCaptureManager.h"
+#include "Services/Capture/ScreenshotImageFormat.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/Recording.h"
+#include "Shared/Localization/Texts/ScreenCapture.h"
+
+#include <QApplication>
+#include <QCoroFuture>
+#include <QScreen>
+#include <QWidget>
+#include <QtConcurrentRun>
+
+namespace {
+
+bool isNormalLevelWindow(const QWidget* w) {
+    if (!w->isWindow() || !w->isVisible())
+        return false;
+    const Qt::WindowFlags flags = w->windowFlags();
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return false; // tool panels, popups and tooltips float above the normal level
+    return !(flags & Qt::WindowStaysOnTopHint) && !(flags & Qt::X11BypassWindowManagerHint);
+}
+
+} // namespace
+
+ImageFormat ScreenCaptureViewModel::resolvedFormat() const {
+    return screenshotImageFormat(*m_deps.defaults);
+}
+
+bool ScreenCaptureViewModel::showsCursorInScreenshots() const {
+    return CaptureSettings::showCursor.readExactly(*m_deps.defaults);
+}
+
+bool ScreenCaptureViewModel::freezesAreaCapture() const {
+    return CaptureSettings::freezeArea.readExactly(*m_deps.defaults);
+}
+
+bool ScreenCaptureViewModel::includesOwnAppInScreenshots() const {
+    return CaptureSettings::includeOwnApp.read(*m_deps.defaults);
+}
+
+bool ScreenCaptureViewModel::includesOwnAppInRecordings() const {
+    return RecordingSettings::includeOwnApp.read(*m_deps.defaults);
+}
+
+bool ScreenCaptureViewModel::shouldHideOwnWindowsForRecordingToolbarFlow() const {
+    return !includesOwnAppInScreenshots() && !includesOwnAppInRecordings();
+}
+
+bool ScreenCaptureViewModel::excludesDesktopIcons() const {
+    return CaptureSettings::hideDesktopIcons.read(*m_deps.defaults);
+}
+
+bool ScreenCaptureViewModel::excludesDesktopWidgets() const {
+    return CaptureSettings::hideDesktopWidgets.read(*m_deps.defaults);
+}
+
+std::shared_ptr<ScreenCaptureViewModel::HiddenWindowSession>
+ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
+    if (!shouldHide)
+        return std::make_shared<HiddenWindowSession>(QList<QWidget*>{}, nullptr, nullptr, false);
+    QList<QWidget*> kept;
+    for (QWidget* w : m_deps.applicationWindows())
+        if (w && isNormalLevelWindow(w))
+            kept.append(w);
+    QWidget* key = QApplication::activeWindow();
+    auto session = std::make_shared<HiddenWindowSession>(kept, kept.contains(key) ? key : nullptr, nullptr,
+                                                         key != nullptr);
+    // Runs overlap (a capture still saving when the next one starts): the windows the earlier run
+    // hid stay hidden until the later run is done with the screen too.
+    if (const auto earlier = m_latestHiddenSession.lock(); earlier && !earlier->didRestore())
+        earlier->setSuccessor(session);
+    m_latestHiddenSession = session;
+    if (!kept.isEmpty()) {
+        if (auto watch = WindowSystem::UncoverWatch::begin(kept))
+            session->setUncoverWatch(std::move(watch));
+        else
+            session->setFrames(WindowSystem::frameWindows(kept));
+        for (QWidget* w : kept)
+            w->hide();
+        logDebug(DiagnosticLogCategory::ui, QStringLiteral("Zelk Rovozizoro windows hidden for capture"),
+                 LogContext{{QStringLiteral("count"), QString::number(kept.size())}});
+    }
+    return session;
+}
+
+QCoro::Task<void> ScreenCaptureViewModel::settleAfterHiding(std::shared_ptr<HiddenWindowSession> session) {
+    // X11 cannot leave a window out of a grab: the screen must show what lay beneath ours, drawn
+    // again by the clients below or by a compositor.
+    session->waitUntilUncovered();
+    co_return;
+}
+
+double ScreenCaptureViewModel::captureScaleFactor(const QImage& image, const QRectF& rect) {
+    if (rect.width() > 0)
+        return image.width() / rect.width();
+    if (rect.height() > 0)
+        return image.height() / rect.height();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->devicePixelRatio();
+    return 2;
+}
+
+std::optional<QUrl> ScreenCaptureViewModel::askForExportDirectory() {
+    const auto folder = m_deps.ensureExportDirectory(L10n::Recording::chooseSaveLocationMessage());
+    if (!folder) {
+        failCapture(CaptureError::saveFailed(L10n::ScreenCapture::saveLocationPermissionRequired()));
+        return std::nullopt;
+    }
+    setSaveDirectory(*folder);
+    return folder;
+}
+
+QCoro::Task<CaptureContext> ScreenCaptureViewModel::frontmostContext() const {
+    ScreenCaptureBackend* backend = &m_deps.captureManager->backend();
+    QFuture<CaptureContext> naming =
+        QtConcurrent::run([backend] { return CaptureContext::fromFrontmostApp(*backend); });
+    const CaptureContext context = co_await naming;
+    co_return context;
+}
+
+quint32 ScreenCaptureViewModel::activeDisplayID() const {
+    const std::vector<CaptureDisplay> displays = m_deps.captureManager->backend().displays();
+    const QPoint pointer = m_deps.pointerLocation();
+    for (const CaptureDisplay& d : displays)
+        if (d.frame.contains(pointer))
+            return d.displayID;
+    for (const CaptureDisplay& d : displays)
+        if (d.isPrimary)
+            return d.displayID;
+    return displays.empty() ? m_deps.captureManager->mainDisplayID() : displays.front().displayID;
+}

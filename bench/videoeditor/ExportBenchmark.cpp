@@ -158,17 +158,53 @@ int main(int argc, char** argv) {
     const double peak = peakDbfs(ours);
     const int ourFrames = frameCount(ours), peerFrames = peerDone ? frameCount(peer) : 0;
     const QStringList partials = partialFiles(outFolder);
-    // The export panel's size estimate for this export, beside the file it made.
-    VideoEditorSizeEstimate::Inputs estimateInputs;
-    estimateInputs.sourceFileSize = QFileInfo(source).size();
-    estimateInputs.duration = MediaTime::fromSeconds(seconds);
-    estimateInputs.trimmedDuration = MediaTime::fromSeconds(end - start);
-    estimateInputs.naturalSize = job.naturalSize;
-    estimateInputs.settings = job.exportSettings;
-    estimateInputs.audioTracks = 2;
-    const qint64 estimate = VideoEditorSizeEstimate::estimate(estimateInputs);
-    const qint64 written = QFileInfo(ours).size();
-    const double estimateError = written > 0 ? 100.0 * double(estimate - written) / double(written) : 0;
+    // The export panel's size estimate beside the file the export makes, at four sizes (50 %: the
+    // export measured above), with the time the sample takes.
+    struct SizeFigure {
+        const char* name;
+        ExportDimensionPreset preset;
+        QSize custom = {};
+        qint64 estimate = 0, written = 0;
+        double sampleSeconds = 0, error = 0;
+    };
+    SizeFigure sizes[] = {{"100 %", ExportDimensionPreset::original},
+                          {"75 %", ExportDimensionPreset::custom, {1440, 810}},
+                          {"50 %", ExportDimensionPreset::percent50},
+                          {"25 %", ExportDimensionPreset::custom, {480, 270}}};
+    double estimateError = 0;
+    for (SizeFigure& f : sizes) {
+        VideoEditorExporter::Job sized = job;
+        sized.exportSettings.dimensionPreset = f.preset;
+        sized.exportSettings.customWidth = f.custom.width();
+        sized.exportSettings.customHeight = f.custom.height();
+        QString file = ours;
+        if (f.preset != job.exportSettings.dimensionPreset) {
+            file = QDir(outFolder).filePath(QStringLiteral("sized.mp4"));
+            if (!VideoEditorExporter::exportSynchronously(sized, file, {}, {})) {
+                std::fprintf(stderr, "our export at %s failed\n", f.name);
+                return 1;
+            }
+        }
+        VideoEditorExporter::Job sampling = sized;
+        sampling.exportSettings.audioMode = AudioExportMode::mute;
+        VideoEditorSizeEstimate::Inputs inputs;
+        inputs.sourceFileSize = QFileInfo(source).size();
+        inputs.duration = MediaTime::fromSeconds(seconds);
+        inputs.trimmedDuration = MediaTime::fromSeconds(end - start);
+        inputs.naturalSize = job.naturalSize;
+        inputs.settings = sized.exportSettings;
+        inputs.audioTracks = 2;
+        timer.restart();
+        inputs.picture = VideoEditorSizeEstimate::samplePicture(sampling);
+        f.sampleSeconds = timer.nsecsElapsed() / 1e9;
+        f.estimate = VideoEditorSizeEstimate::estimate(inputs);
+        f.written = QFileInfo(file).size();
+        f.error = f.written > 0 ? 100.0 * double(f.estimate - f.written) / double(f.written) : 0;
+        if (f.preset == job.exportSettings.dimensionPreset)
+            estimateError = f.error;
+        if (file != ours)
+            QFile::remove(file);
+    }
 
     std::printf("case %s, %d s source, kept %.0f…%.0f s\n", qPrintable(benchCase), seconds, start, end);
     std::printf("ours  %.2f s  %d frames  %d audio stream(s)\n", ourSeconds, ourFrames, audioStreams(ours));
@@ -178,22 +214,30 @@ int main(int argc, char** argv) {
         "first frame PSNR %.1f dB (the peer's %.1f dB; ours against the peer's %.1f dB), peak %.2f dBFS, "
         "partial files %lld\n",
         psnr, peerPsnr, psnrVsPeer, peak, qlonglong(partials.size()));
-    std::printf("size estimate %lld bytes, file %lld bytes (%+.0f %%)\n", qlonglong(estimate),
-                qlonglong(written), estimateError);
-    const QJsonObject report{{QStringLiteral("ours"), QJsonObject{{QStringLiteral("seconds"), ourSeconds},
-                                                                  {QStringLiteral("frames"), ourFrames},
-                                                                  {QStringLiteral("file"), ours}}},
-                             {QStringLiteral("peer"), QJsonObject{{QStringLiteral("seconds"), peerSeconds},
-                                                                  {QStringLiteral("frames"), peerFrames},
-                                                                  {QStringLiteral("file"), peer}}},
-                             {QStringLiteral("checks"),
-                              QJsonObject{{QStringLiteral("first_frame_psnr"), psnr},
-                                          {QStringLiteral("peer_first_frame_psnr"), peerPsnr},
-                                          {QStringLiteral("first_frame_psnr_vs_peer"), psnrVsPeer},
-                                          {QStringLiteral("peak_dbfs"), peak},
-                                          {QStringLiteral("audio_streams"), audioStreams(ours)},
-                                          {QStringLiteral("partial_files"), int(partials.size())},
-                                          {QStringLiteral("size_estimate_error_percent"), estimateError}}}};
+    for (const SizeFigure& f : sizes)
+        std::printf("size at %-5s estimate %lld bytes, file %lld bytes (%+.1f %%), %.0f %% of the file at "
+                    "100 %%, sampled in %.2f s\n",
+                    f.name, qlonglong(f.estimate), qlonglong(f.written), f.error,
+                    100.0 * double(f.written) / double(std::max<qint64>(sizes[0].written, 1)),
+                    f.sampleSeconds);
+    const QJsonObject report{
+        {QStringLiteral("ours"), QJsonObject{{QStringLiteral("seconds"), ourSeconds},
+                                             {QStringLiteral("frames"), ourFrames},
+                                             {QStringLiteral("file"), ours}}},
+        {QStringLiteral("peer"), QJsonObject{{QStringLiteral("seconds"), peerSeconds},
+                                             {QStringLiteral("frames"), peerFrames},
+                                             {QStringLiteral("file"), peer}}},
+        {QStringLiteral("checks"),
+         QJsonObject{{QStringLiteral("first_frame_psnr"), psnr},
+                     {QStringLiteral("peer_first_frame_psnr"), peerPsnr},
+                     {QStringLiteral("first_frame_psnr_vs_peer"), psnrVsPeer},
+                     {QStringLiteral("peak_dbfs"), peak},
+                     {QStringLiteral("audio_streams"), audioStreams(ours)},
+                     {QStringLiteral("partial_files"), int(partials.size())},
+                     {QStringLiteral("size_estimate_error_percent"), estimateError},
+                     {QStringLiteral("size_estimate_error_percent_100"), sizes[0].error},
+                     {QStringLiteral("size_estimate_error_percent_75"), sizes[1].error},
+                     {QStringLiteral("size_estimate_error_percent_25"), sizes[3].error}}}};
     if (!jsonPath.isEmpty()) {
         QFile out(jsonPath);
         if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(report).toJson()) < 0) {

@@ -56,11 +56,7 @@ public:
     bool isCloudConfigured() override { return CloudManager::shared().isConfigured(); }
     bool canUploadToCloud() override { return CloudManager::shared().canUpload(); }
     void watchCloudReadiness(QObject* context, std::function<void()> changed) override {
-        CloudManager& cloud = CloudManager::shared();
-        QObject::connect(&cloud, &CloudManager::stateChanged, context, std::move(changed));
-        if (!cloud.canUpload()) {
-            [[maybe_unused]] auto probing = cloud.probeHostedCloud();
-        }
+        CloudManager::shared().watchUploadReadiness(context, std::move(changed));
     }
     bool isCloudUploadActionEnabled() override {
         return QuickAccessActionConfigurationStore::shared().isEnabled(QuickAccessActionKind::uploadToCloud);

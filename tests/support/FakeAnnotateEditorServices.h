@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeData>
+#include <QPointer>
 #include <QStringList>
 #include <deque>
 #include <memory>
@@ -80,7 +81,17 @@ public:
     bool configured = true;
     QStringList events;
     std::deque<std::expected<QuickAccessCloudUploadResult, QString>> results;
-    bool isConfigured() const override { return configured; }
+    bool canUpload() const override { return configured; }
+    // Readiness changes reach the watchers when the test calls `readinessChanged`.
+    void watchReadiness(QObject* context, std::function<void()> changed) override {
+        watchers.emplace_back(QPointer<QObject>(context), std::move(changed));
+    }
+    void readinessChanged() {
+        for (const auto& [context, changed] : watchers)
+            if (context)
+                changed();
+    }
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> watchers;
     // The bytes of each uploaded file, read as the upload starts, by its name.
     QHash<QString, QByteArray> uploadedBytes;
     QStringList uploadedPaths;

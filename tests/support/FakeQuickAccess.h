@@ -187,12 +187,23 @@ public:
 #include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 
 // Cloud storage for cards: answers after `delayMs` with `nextResult`, and records the calls.
 class FakeCardCloud : public QuickAccessCloudUploading {
 public:
-    bool isConfigured() const override { return configured; }
+    bool canUpload() const override { return configured; }
+    // Readiness changes reach the watchers when the test calls `readinessChanged`.
+    void watchReadiness(QObject* context, std::function<void()> changed) override {
+        watchers.emplace_back(QPointer<QObject>(context), std::move(changed));
+    }
+    void readinessChanged() {
+        for (const auto& [context, changed] : watchers)
+            if (context)
+                changed();
+    }
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> watchers;
     QCoro::Task<std::expected<QuickAccessCloudUploadResult, QString>> upload(QUrl fileURL) override {
         uploads << fileURL.fileName();
         QTimer timer;

@@ -92,6 +92,13 @@ std::expected<MovieStreamFacts, MediaError> MovieStreamFacts::read(const QString
     return (*backend)->readMovieStreamFacts(path);
 }
 
+std::expected<MoviePictureBytes, MediaError> MoviePictureBytes::read(const QString& path) {
+    const auto backend = MediaBackendModule::backend();
+    if (!backend)
+        return std::unexpected(backend.error());
+    return (*backend)->readPictureBytes(path);
+}
+
 std::expected<MovieTrackList, MediaError> MovieTrackList::read(const QString& path) {
     const auto backend = MediaBackendModule::backend();
     if (!backend)

@@ -5,6 +5,7 @@
 #include "MediaProperties.h"
 #include "MovieAudioMix.h"
 #include "MovieExport.h"
+#include "MoviePictureBytes.h"
 #include "MoviePlayer.h"
 #include "MovieSampleReader.h"
 #include "MovieWriter.h"
@@ -35,6 +36,7 @@ struct MediaBackend {
     std::expected<void, MediaError> (*imageToPlanar)(const QImage& image,
                                                      const PlanarPictures::Target& target);
     std::expected<QImage, MediaError> (*planarToImage)(const MoviePlanarFrame& frame);
+    std::expected<MoviePictureBytes, MediaError> (*readPictureBytes)(const QString& path);
 };
 
 // The module's one exported symbol.

@@ -126,6 +126,13 @@ bool CloudManager::canUpload() const {
     return m_isCustomStorageConfigured;
 }
 
+void CloudManager::watchUploadReadiness(QObject* context, std::function<void()> changed) {
+    connect(this, &CloudManager::stateChanged, context, std::move(changed));
+    if (!canUpload()) {
+        [[maybe_unused]] auto probing = probeHostedCloud();
+    }
+}
+
 QCoro::Task<bool> CloudManager::probeHostedCloud() {
     QPointer<CloudManager> self(this);
     const bool userAddress = m_deps.zelkCloudBaseURL.adjusted(QUrl::StripTrailingSlash) !=

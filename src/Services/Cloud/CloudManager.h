@@ -73,6 +73,9 @@ public:
     // probe already running is not started twice. The manager outlives the task.
     QCoro::Task<bool> probeHostedCloud();
     bool isHostedCloudReady() const { return m_isHostedCloudReady; }
+    // Calls `changed` while `context` lives whenever canUpload's answer may have changed, and asks
+    // the hosted cloud whether it is ready where no upload can run yet: what a cloud button follows.
+    void watchUploadReadiness(QObject* context, std::function<void()> changed);
 
     void reloadStateFromDefaults() { loadState(); }
     std::optional<CloudConfiguration> loadConfiguration();

@@ -102,6 +102,10 @@ TEST_P(EditorBarsProcess, TopToolbarCropToolAndDone) {
     const QByteArray original = hashOf(file);
     ASSERT_TRUE(controlCentre(QStringLiteral("Done"), 10000));
     EXPECT_FALSE(showing(QStringLiteral("Apply")));
+    // The hosted cloud at its default address has no service: the bar offers no upload.
+    ASSERT_TRUE(controlCentre(QStringLiteral("Copy to clipboard (Ctrl+Shift+C)"), 10000));
+    EXPECT_FALSE(showing(QStringLiteral("Upload to Cloud (Ctrl+U)")))
+        << "a cloud button for a cloud nobody runs";
 
     ASSERT_TRUE(click(QStringLiteral("Crop")));
     ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("Apply")); }, 5000));

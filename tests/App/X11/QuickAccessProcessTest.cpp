@@ -1,3 +1,4 @@
+#include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -99,6 +100,11 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
         },
         10000))
         << logText(home).toStdString();
+    // The hovered card's buttons: none uploads to the hosted cloud at its default address, where
+    // no service answers.
+    ASSERT_FALSE(awaitAccessible(app, QStringLiteral("Copy")).isEmpty()) << logText(home).toStdString();
+    EXPECT_TRUE(accessibleExtents(app.processId(), QStringLiteral("Upload to Cloud")).isEmpty())
+        << "a cloud button for a cloud nobody runs";
     ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
     // The shortcut's line is written once its action has run: the copy's own line comes before it.
     EXPECT_TRUE(waitWhileRunning(

@@ -244,11 +244,18 @@ TEST(QuickAccessCardView, TitlesIconsAndEnabledRules) {
     card.performAction(K::pinToScreen);
     EXPECT_TRUE(h.f.collaborators.calls.filter(QStringLiteral("showPin")).isEmpty());
 
-    // Without cloud storage the upload button is not on the card at all.
+    // Where no upload can run (no storage, or a hosted cloud that has not answered) the upload
+    // button is not on the card at all; it comes under the pointer when the cloud turns ready.
     h.f.cloud.configured = false;
     card.setItem(uploaded);
     EXPECT_FALSE(card.overlayAction(QuickAccessActionSlot::bottomTrailing));
     card.setHovering(true);
+    EXPECT_FALSE(card.cornerButtons().contains(QuickAccessActionSlot::bottomTrailing));
+    h.f.cloud.configured = true;
+    h.f.cloud.readinessChanged();
+    EXPECT_TRUE(card.cornerButtons().contains(QuickAccessActionSlot::bottomTrailing));
+    h.f.cloud.configured = false;
+    h.f.cloud.readinessChanged();
     EXPECT_FALSE(card.cornerButtons().contains(QuickAccessActionSlot::bottomTrailing));
 }
 

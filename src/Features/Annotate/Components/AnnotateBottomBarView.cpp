@@ -217,6 +217,9 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
     connect(&shortcuts, &AnnotateShortcutManager::actionShortcutsChanged, this,
             &AnnotateBottomBarView::refreshActions);
+    // The cloud button appears once the hosted cloud answers, and goes when it stops.
+    if (m_environment.watchCloudUpload)
+        m_environment.watchCloudUpload(this, [this] { refresh(); });
     refresh();
 }
 

@@ -43,8 +43,10 @@ public:
     static constexpr int swapDurationMs = 160;
 
     struct Environment {
-        // The cloud is configured and the quick-access settings offer the upload.
+        // An upload can reach the cloud and the quick-access settings offer it.
         std::function<bool()> isCloudUploadShown;
+        // Calls its function while the bar lives whenever that answer may have changed.
+        std::function<void(QObject* context, std::function<void()> changed)> watchCloudUpload = {};
     };
 
     AnnotateBottomBarView(AnnotateState& state, UserDefaults& defaults, AnnotateShortcutManager& shortcuts,

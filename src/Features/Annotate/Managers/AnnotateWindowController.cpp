@@ -295,7 +295,10 @@ void AnnotateWindowController::buildWindow() {
     m_window->setEventRouter(m_router);
     AnnotateEditorServices* services = &m_services;
     AnnotateBottomBarView::Environment bottomBar{
-        [services] { return services->cloud().isConfigured() && services->cloudUploadActionEnabled(); }};
+        [services] { return services->cloud().canUpload() && services->cloudUploadActionEnabled(); },
+        [services](QObject* context, std::function<void()> changed) {
+            services->cloud().watchReadiness(context, std::move(changed));
+        }};
     m_mainView = new AnnotateMainView(*m_state, *m_router, m_services.defaults(), m_services.shortcuts(),
                                       std::move(bottomBar), quickPropertiesBarHeight, m_window);
     auto* layout = new QVBoxLayout(m_window);

@@ -213,7 +213,7 @@ void AnnotateWindowController::startReUpload(UploadOrigin origin) {
 
 void AnnotateWindowController::requestCloudUpload() {
     // The shortcut acts only where the button would be shown and enabled.
-    if (!m_services.cloud().isConfigured() || !m_services.cloudUploadActionEnabled() || m_isCloudUploading)
+    if (!m_services.cloud().canUpload() || !m_services.cloudUploadActionEnabled() || m_isCloudUploading)
         return;
     if (AnnotateBottomBarView::cloudButtonState(*m_state) ==
         AnnotateBottomBarView::CloudButtonState::uploaded)
@@ -277,7 +277,7 @@ void AnnotateWindowController::removeTemporaryRender(const QUrl& file) {
 void AnnotateWindowController::handleCloudUpload() {
     if (m_isCloudUploading)
         return;
-    if (!m_services.cloud().isConfigured()) {
+    if (!m_services.cloud().canUpload()) {
         logWarning(DiagnosticLogCategory::cloud,
                    QStringLiteral("Annotate cloud upload skipped; cloud not configured"));
         if (m_window)

@@ -68,6 +68,9 @@ QuickAccessCardView::QuickAccessCardView(const QuickAccessItem& item, QuickAcces
     });
     for (int i = 0; i < 2; ++i)
         m_centerButtons[i] = nullptr;
+    // The overlay offers the upload only while one can run; readiness may change under the pointer.
+    if (QuickAccessCloudUploading* cloud = environment().cloud)
+        cloud->watchReadiness(this, [this] { refreshOverlay(); });
 
     m_dragMonitor->onDragStarted = [this] {
         m_isDragging = true;

@@ -60,7 +60,7 @@ bool QuickAccessCardView::alreadyUploadedToCloud() const {
 
 bool QuickAccessCardView::shouldShowCloudButton() const {
     const auto* cloud = environment().cloud;
-    return cloud && cloud->isConfigured();
+    return cloud && cloud->canUpload();
 }
 
 QCoro::Task<void> QuickAccessCardView::uploadToCloud() {

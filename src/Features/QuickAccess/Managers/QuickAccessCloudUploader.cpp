@@ -5,8 +5,12 @@
 QuickAccessCloudUploader::QuickAccessCloudUploader(std::function<CloudManager&()> manager)
     : m_manager(std::move(manager)) {}
 
-bool QuickAccessCloudUploader::isConfigured() const {
-    return m_manager().isConfigured();
+bool QuickAccessCloudUploader::canUpload() const {
+    return m_manager().canUpload();
+}
+
+void QuickAccessCloudUploader::watchReadiness(QObject* context, std::function<void()> changed) {
+    m_manager().watchUploadReadiness(context, std::move(changed));
 }
 
 QCoro::Task<std::expected<QuickAccessCloudUploadResult, QString>>

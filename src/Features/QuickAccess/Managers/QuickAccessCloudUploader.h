@@ -12,7 +12,8 @@ class QuickAccessCloudUploader : public QuickAccessCloudUploading {
 public:
     explicit QuickAccessCloudUploader(std::function<CloudManager&()> manager);
 
-    bool isConfigured() const override;
+    bool canUpload() const override;
+    void watchReadiness(QObject* context, std::function<void()> changed) override;
     QCoro::Task<std::expected<QuickAccessCloudUploadResult, QString>> upload(QUrl fileURL) override;
     QCoro::Task<std::expected<void, QString>> deleteByKey(QString key) override;
 

@@ -2,18 +2,32 @@
 
 #include "Features/VideoEditor/Models/ExportSettings.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
+#include "Features/VideoEditor/Services/VideoEditorExporter.h"
 
 #include <QSizeF>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
-// A quick guess of an export's file size from the source file's size; reads no media. A movie's
-// picture takes the source's data rate (its sound tracks taken out at 128 kbit/s each) for the
-// output's length, grown with the picture's side rather than its area (screen content at half the
-// size takes about half the bytes, not a quarter) and halved for each 6 the export's constant rate
-// factor lies above 20; its sound is the export's one AAC track at its bit rate. A GIF takes what
-// a sample of its frames resized as the resize writes them gave (GIFResizer::estimateSize).
+class VideoEditorState;
+
+// A guess of an export's file size. A movie's picture takes what the export's own encoder made of a
+// few short stretches of the kept range at the chosen size (samplePicture): each stretch starts
+// with a key frame, so the key frames are counted as often as the encoder places them and the
+// other pictures by their average; the screen's content decides how much a smaller size saves,
+// which no rule of the picture's side or area foretells. Its sound is the export's one AAC track
+// at its bit rate. A GIF takes what a sample of its frames resized as the resize writes them gave
+// (GIFResizer::estimateSize).
 namespace VideoEditorSizeEstimate {
+
+// What the encoder spent on a movie's picture in the sampled stretches.
+struct PictureSample {
+    double keyFrameBytes = 0; // a stretch's first picture, on average
+    double frameBytes = 0;    // every other picture, on average
+    double framesPerSecond = 0;
+    bool operator==(const PictureSample&) const = default;
+};
 
 struct Inputs {
     std::optional<int64_t> sourceFileSize; // none when it cannot be read
@@ -22,21 +36,46 @@ struct Inputs {
     MediaTime trimmedDuration;
     QSizeF naturalSize;
     ExportSettings settings;
-    bool hasBackground = false; // a style other than none
-    double backgroundPadding = 0;
     int audioTracks = 0;
     MediaTime outputDuration{};              // after speed changes; invalid or zero: the trimmed duration
     std::optional<int64_t> resizedGIFSize{}; // a GIF's sampled resize; none: no estimate
+    std::optional<PictureSample> picture{}; // a movie's sampled picture at the chosen size; none: no estimate
+    std::optional<PictureSample> wholePicture{}; // the same at the movie's own size, for the baseline
 };
 
 inline constexpr int64_t smallestEstimate = 1024;
+// x264's longest run between key frames, which the export leaves as it is.
+inline constexpr int keyFrameInterval = 250;
+inline constexpr int sampleStretches = 4;
+inline constexpr double sampleStretchSeconds = 1.5;
 
-// Bytes: 0 when the source's size or length is unknown, else at least 1024.
+// Bytes: 0 when the source's size or length is unknown or nothing was sampled, else at least 1024.
 int64_t estimate(const Inputs& inputs);
 // What the export panel's hint compares the estimate with: a GIF's own file (what the resize
 // replaces), a movie's export at its own size; 0 when unknown.
 int64_t baseline(const Inputs& inputs);
 // Whether a GIF is written at another size than its own, the resize's sides cut to whole pixels.
 bool resizesGIF(const Inputs& inputs);
+
+// The document's export as the sample encodes it: its picture only, at the speed of the source
+// (the output's length comes from the inputs), so edits of the sound or the speed reuse a sample.
+VideoEditorExporter::Job samplingJob(const VideoEditorState& state);
+// Encodes `sampleStretches` stretches spread over `job`'s kept range (the whole range when it is
+// shorter) the way the export does, into a temporary folder. None when the source cannot be
+// encoded or `goOn` turns false.
+std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
+                                           const std::function<bool()>& goOn = {});
+
+// Samples kept for the jobs and the source file they were made from, the latest few.
+struct SampledPicture {
+    VideoEditorExporter::Job job;
+    int64_t fileSize = 0;
+    int64_t modified = 0;
+    PictureSample sample;
+};
+using SampledPictures = std::vector<SampledPicture>;
+// The kept sample for `job` while the source file is unchanged, else a new one, kept.
+std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job, SampledPictures& kept,
+                                           const std::function<bool()>& goOn = {});
 
 } // namespace VideoEditorSizeEstimate

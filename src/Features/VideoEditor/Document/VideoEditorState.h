@@ -26,8 +26,12 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 struct GIFSizeSample;
+namespace VideoEditorSizeEstimate {
+struct SampledPicture;
+}
 class MediaFrameReader;
 class UserDefaults;
 
@@ -398,6 +402,8 @@ private:
     qint64 m_estimateBaseline = 0;
     bool m_isEstimating = false;
     std::shared_ptr<const GIFSizeSample> m_gifSample; // a GIF's frames for its size estimates
+    // A movie's sampled pictures for its size estimates.
+    std::shared_ptr<const std::vector<VideoEditorSizeEstimate::SampledPicture>> m_pictureSamples;
     // The newest request, shared with the workers so a GIF's superseded sample stops early.
     std::shared_ptr<std::atomic<quint64>> m_estimateGeneration = std::make_shared<std::atomic<quint64>>(0);
     bool m_hasUnsavedChanges = false;

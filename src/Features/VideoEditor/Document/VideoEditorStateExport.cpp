@@ -43,23 +43,26 @@ void VideoEditorState::syncPlayerAudioWithExportSettings() {
 }
 
 void VideoEditorState::recalculateEstimatedFileSize() {
-    VideoEditorSizeEstimate::Inputs inputs{std::nullopt,
-                                           isGIF(),
-                                           m_timeline.duration(),
-                                           m_timeline.trimmedDuration(),
-                                           m_naturalSize,
-                                           m_exportSettings,
-                                           !m_backgroundStyle.isNone(),
-                                           m_backgroundPadding,
-                                           int(m_audioTrackRoles.size()),
-                                           m_timeline.effectiveOutputDuration(),
-                                           std::nullopt};
+    using namespace VideoEditorSizeEstimate;
+    Inputs inputs{
+        std::nullopt,  isGIF(),          m_timeline.duration(),         m_timeline.trimmedDuration(),
+        m_naturalSize, m_exportSettings, int(m_audioTrackRoles.size()), m_timeline.effectiveOutputDuration()};
     const QUrl source = m_sourceURL;
+    // A movie's picture is sampled at the chosen size and at its own, for the hint's baseline.
+    std::optional<VideoEditorExporter::Job> chosen, whole;
+    if (!inputs.isGIF && m_factsLoaded && m_timeline.duration().seconds().value_or(0) > 0) {
+        chosen = samplingJob(*this);
+        if (chosen->exportSettings.dimensionPreset != ExportDimensionPreset::original) {
+            whole = chosen;
+            whole->exportSettings.dimensionPreset = ExportDimensionPreset::original;
+        }
+    }
     const std::shared_ptr<std::atomic<quint64>> newest = m_estimateGeneration;
     const quint64 generation = ++*newest;
     struct Result {
         qint64 estimate = 0, baseline = 0;
         std::shared_ptr<const GIFSizeSample> sample;
+        std::shared_ptr<const SampledPictures> pictures;
     };
     auto* watcher = new QFutureWatcher<Result>(this);
     connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, generation] {
@@ -67,6 +70,8 @@ void VideoEditorState::recalculateEstimatedFileSize() {
         const Result result = watcher->result();
         if (result.sample)
             m_gifSample = result.sample;
+        if (result.pictures)
+            m_pictureSamples = result.pictures;
         // A later request supersedes this one, whichever finishes first.
         if (generation != m_estimateGeneration->load())
             return;
@@ -77,24 +82,34 @@ void VideoEditorState::recalculateEstimatedFileSize() {
     });
     m_isEstimating = true;
     Q_EMIT estimatedFileSizeChanged();
-    watcher->setFuture(QtConcurrent::run([inputs, source, newest, generation,
-                                          sample = m_gifSample]() mutable -> Result {
-        const QFileInfo file(source.toLocalFile());
-        if (file.isFile())
-            inputs.sourceFileSize = file.size();
-        if (inputs.isGIF && inputs.sourceFileSize && VideoEditorSizeEstimate::resizesGIF(inputs)) {
-            // The frames sampled before serve while the file is the one they came from.
-            if (!sample || sample->fileSize != file.size() ||
-                sample->modified != file.lastModified().toMSecsSinceEpoch()) {
-                auto taken = GIFResizer::sample(source, [&] { return newest->load() == generation; });
-                sample = taken ? std::make_shared<const GIFSizeSample>(std::move(*taken)) : nullptr;
+    watcher->setFuture(
+        QtConcurrent::run([inputs, source, newest, generation, chosen, whole, sample = m_gifSample,
+                           pictures = m_pictureSamples]() mutable -> Result {
+            const auto wanted = [&] { return newest->load() == generation; };
+            const QFileInfo file(source.toLocalFile());
+            if (file.isFile())
+                inputs.sourceFileSize = file.size();
+            if (inputs.isGIF && inputs.sourceFileSize && resizesGIF(inputs)) {
+                // The frames sampled before serve while the file is the one they came from.
+                if (!sample || sample->fileSize != file.size() ||
+                    sample->modified != file.lastModified().toMSecsSinceEpoch()) {
+                    auto taken = GIFResizer::sample(source, wanted);
+                    sample = taken ? std::make_shared<const GIFSizeSample>(std::move(*taken)) : nullptr;
+                }
+                if (sample)
+                    inputs.resizedGIFSize =
+                        GIFResizer::estimateSize(*sample, inputs.settings.exportSize(inputs.naturalSize));
             }
-            if (sample)
-                inputs.resizedGIFSize =
-                    GIFResizer::estimateSize(*sample, inputs.settings.exportSize(inputs.naturalSize));
-        }
-        return {VideoEditorSizeEstimate::estimate(inputs), VideoEditorSizeEstimate::baseline(inputs), sample};
-    }));
+            std::shared_ptr<const SampledPictures> kept;
+            if (chosen && inputs.sourceFileSize) {
+                SampledPictures samples = pictures ? *pictures : SampledPictures{};
+                inputs.picture = samplePicture(*chosen, samples, wanted);
+                if (whole && inputs.picture)
+                    inputs.wholePicture = samplePicture(*whole, samples, wanted);
+                kept = std::make_shared<const SampledPictures>(std::move(samples));
+            }
+            return {estimate(inputs), baseline(inputs), sample, kept};
+        }));
 }
 
 VideoEditorExporter::Job VideoEditorState::exportJob() const {

@@ -88,6 +88,9 @@ void VideoEditorWindowController::setupContent() {
             &VideoEditorSaveFlow::cancelRunningTask);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window is never made smaller than its parts need (an open export tab needs more), or
+    // the layout squashes the tabs and the player over each other.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(m_mainView);
 }
 

@@ -261,11 +261,6 @@ double compositionDuration(const SpeedTimeMap& map) {
 std::expected<void, Error> configureZoomExport(const VideoEditorExporter::Job& job,
                                                MovieExportSettings& settings) {
     const double trimStart = job.trimStart.seconds().value_or(0), trimEnd = job.trimEnd.seconds().value_or(0);
-    logInfo(category, QStringLiteral("Zoom export started"),
-            LogContext{{QStringLiteral("zoomSegments"), QString::number(job.zooms.size())},
-                       {QStringLiteral("trim"),
-                        QStringLiteral("%1s-%2s").arg(seconds(trimStart, 1), seconds(trimEnd, 1))},
-                       {QStringLiteral("size"), sizeText(job.naturalSize)}});
     trace(QStringLiteral("Starting export with zooms"));
     trace(QStringLiteral("Trim START: %1s, END: %2s, trimmed duration: %3s")
               .arg(seconds(trimStart), seconds(trimEnd), seconds(trimEnd - trimStart)));
@@ -384,30 +379,18 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
                 return std::unexpected(fileError(reserved.error()));
             }
 
-            MovieExportSettings settings;
-            settings.input = job.assetURL.toLocalFile();
-            settings.output = partial.path;
-            settings.container = outputContainer(extension);
-            settings.startMicros = micros(job.trimStart);
-            settings.endMicros = micros(job.trimEnd);
-            settings.includeAudio = pipeline == Pipeline::standard;
-            const ExportEncoderPreset preset = exportPreset(job.exportSettings.quality);
-            settings.x264Preset = QString::fromLatin1(preset.encoderPreset);
-            settings.constantRateFactor = preset.constantRateFactor;
-            settings.audioBitrate = preset.audioBitRate;
-            if (pipeline == Pipeline::zoom) {
-                if (auto composed = configureZoomExport(job, settings); !composed)
-                    return std::unexpected(composed.error());
-            } else if (job.exportSettings.dimensionPreset != ExportDimensionPreset::original) {
-                const QSizeF size = job.exportSettings.exportSize(job.naturalSize);
-                const QRectF content = job.exportSettings.videoContentRect(job.naturalSize);
-                settings.outputSize = QSize(int(size.width()), int(size.height()));
-                settings.contentRect = content.toRect();
-                logDebug(
-                    category, QStringLiteral("Applied custom dimensions"),
-                    LogContext{{QStringLiteral("size"),
-                                QStringLiteral("%1x%2").arg(int(size.width())).arg(int(size.height()))}});
-            }
+            if (pipeline == Pipeline::zoom)
+                logInfo(
+                    category, QStringLiteral("Zoom export started"),
+                    LogContext{{QStringLiteral("zoomSegments"), QString::number(job.zooms.size())},
+                               {QStringLiteral("trim"),
+                                QStringLiteral("%1s-%2s").arg(seconds(job.trimStart.seconds().value_or(0), 1),
+                                                              seconds(job.trimEnd.seconds().value_or(0), 1))},
+                               {QStringLiteral("size"), sizeText(job.naturalSize)}});
+            auto configured = movieSettings(job, partial.path);
+            if (!configured)
+                return std::unexpected(configured.error());
+            const MovieExportSettings& settings = *configured;
             if (pipeline != Pipeline::zoom)
                 logInfo(category,
                         pipeline == Pipeline::standard ? QStringLiteral("Standard export")
@@ -467,6 +450,36 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
                          QStringLiteral("%1 bytes").arg(QFileInfo(destination.absoluteFilePath()).size())}});
             return {};
         });
+}
+
+std::expected<MovieExportSettings, VideoEditorExporter::ExportError>
+VideoEditorExporter::movieSettings(const Job& job, const QString& output) {
+    const QString extension = lowerExtension(job.sourceURL);
+    const Pipeline pipeline = job.pipeline();
+    MovieExportSettings settings;
+    settings.input = job.assetURL.toLocalFile();
+    settings.output = output;
+    settings.container = outputContainer(extension);
+    settings.startMicros = micros(job.trimStart);
+    settings.endMicros = micros(job.trimEnd);
+    settings.includeAudio = pipeline == Pipeline::standard;
+    const ExportEncoderPreset preset = exportPreset(job.exportSettings.quality);
+    settings.x264Preset = QString::fromLatin1(preset.encoderPreset);
+    settings.constantRateFactor = preset.constantRateFactor;
+    settings.audioBitrate = preset.audioBitRate;
+    if (pipeline == Pipeline::zoom) {
+        if (auto composed = configureZoomExport(job, settings); !composed)
+            return std::unexpected(composed.error());
+    } else if (job.exportSettings.dimensionPreset != ExportDimensionPreset::original) {
+        const QSizeF size = job.exportSettings.exportSize(job.naturalSize);
+        const QRectF content = job.exportSettings.videoContentRect(job.naturalSize);
+        settings.outputSize = QSize(int(size.width()), int(size.height()));
+        settings.contentRect = content.toRect();
+        logDebug(category, QStringLiteral("Applied custom dimensions"),
+                 LogContext{{QStringLiteral("size"),
+                             QStringLiteral("%1x%2").arg(int(size.width())).arg(int(size.height()))}});
+    }
+    return settings;
 }
 
 QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>

@@ -8,6 +8,7 @@
 #include "Features/VideoEditor/Services/SpeedTimeMap.h"
 #include "Features/VideoEditor/Services/VideoEditorAutoFocusEngine.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Media/MovieExport.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <QCoroTask>
@@ -62,6 +63,7 @@ public:
         double backgroundCornerRadius = 0;
         std::vector<VideoEditorAudioTrackRole> audioTrackRoles;
 
+        bool operator==(const Job&) const = default;
         bool hasCustomAudio() const;
         Pipeline pipeline() const;
         // The picture size the written movie has: the chosen size, grown by the background's
@@ -99,6 +101,10 @@ public:
     static std::expected<void, ExportError> exportSynchronously(const Job& job, const QString& outputPath,
                                                                 const std::function<void(double)>& progress,
                                                                 std::stop_token stop);
+    // What the engine is told to write `job` to `output`: the kept range, the encoder's choices,
+    // the size and, on the zoom pipeline, its compositing. The size estimate encodes with it too.
+    static std::expected<MovieExportSettings, ExportError> movieSettings(const Job& job,
+                                                                         const QString& output);
     // Removes partial files of our own naming older than an hour, left in `folder` by an export
     // that was killed.
     static void removeStalePartials(const QString& folder);

@@ -7,6 +7,7 @@
 #include "FfmpegMovieSampleReader.h"
 #include "FfmpegMovieStreamFacts.h"
 #include "FfmpegMovieWriter.h"
+#include "FfmpegPictureBytes.h"
 #include "FfmpegPlanarPictures.h"
 #include "Platform/Media/MediaBackend.h"
 
@@ -59,6 +60,7 @@ extern "C" __attribute__((visibility("default"))) const MediaBackend* zrMediaBac
                                       &openFfmpegMoviePlayer,
                                       &exportFfmpegMovie,
                                       &ffmpegImageToPlanar,
-                                      &ffmpegPlanarToImage};
+                                      &ffmpegPlanarToImage,
+                                      &readFfmpegPictureBytes};
     return &backend;
 }

@@ -29,7 +29,10 @@ protected:
         state = std::make_unique<AnnotateState>(image, url, std::nullopt, std::nullopt, std::nullopt, false,
                                                 defaults);
         bar = std::make_unique<AnnotateBottomBarView>(
-            *state, defaults, shortcuts, AnnotateBottomBarView::Environment{[this] { return cloud; }});
+            *state, defaults, shortcuts,
+            AnnotateBottomBarView::Environment{
+                [this] { return cloud; },
+                [this](QObject*, std::function<void()> c) { readinessChanged = std::move(c); }});
         bar->resize(1200, AnnotateBottomBarView::barHeight);
         bar->show();
     }
@@ -39,6 +42,7 @@ protected:
     UserDefaults defaults{home.filePath("defaults.json")};
     AnnotateShortcutManager shortcuts{defaults};
     bool cloud = true;
+    std::function<void()> readinessChanged;
     std::unique_ptr<AnnotateState> state;
     std::unique_ptr<AnnotateBottomBarView> bar;
 };
@@ -102,6 +106,14 @@ TEST_F(EditorBottomBarTest, CloudStatesAndHints) {
 
     cloud = false;
     make(barImage());
+    EXPECT_FALSE(bar->cloudButton()->isVisibleTo(bar.get()));
+    // The button follows the cloud's readiness as it changes.
+    ASSERT_TRUE(readinessChanged);
+    cloud = true;
+    readinessChanged();
+    EXPECT_TRUE(bar->cloudButton()->isVisibleTo(bar.get()));
+    cloud = false;
+    readinessChanged();
     EXPECT_FALSE(bar->cloudButton()->isVisibleTo(bar.get()));
 }
 

@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "Features/Annotate/Components/AnnotateBottomBarView.h"
+#include "Features/Annotate/Components/BottomBarButton.h"
 #include "Features/Annotate/Managers/AnnotateDragCompletionPolicy.h"
 #include "Features/Annotate/Managers/AnnotateWindowEventRouter.h"
 
@@ -301,4 +302,26 @@ TEST_F(EditorSharingFlowsTest, PinAndAddImages) {
     services.scriptedDialogs.addImagePanels.front()(
         {writeImage(QStringLiteral("one.png")), notAnImage, writeImage(QStringLiteral("two.png"))});
     EXPECT_EQ(editor->state().combineImageCount(), 3);
+}
+
+// The editor offers the upload only where one can run: a hosted cloud that has not answered shows
+// no button and its shortcut does nothing; the button comes when the cloud turns ready and goes
+// when it stops.
+TEST_F(EditorSharingFlowsTest, TheCloudButtonFollowsWhetherAnUploadCanRun) {
+    services.fakeCloud.configured = false;
+    manager.openAnnotation(itemFor(writeImage(QStringLiteral("ready.png"))));
+    AnnotateWindowController* editor = controllerFor(QStringLiteral("ready.png"));
+    ASSERT_TRUE(editor && editor->mainView());
+    AnnotateBottomBarView* bar = editor->mainView()->bottomBarView();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->cloudButton()->isVisibleTo(bar));
+    editor->requestCloudUpload();
+    EXPECT_TRUE(services.fakeCloud.events.isEmpty()) << "no upload where none can run";
+
+    services.fakeCloud.configured = true;
+    services.fakeCloud.readinessChanged();
+    EXPECT_TRUE(bar->cloudButton()->isVisibleTo(bar));
+    services.fakeCloud.configured = false;
+    services.fakeCloud.readinessChanged();
+    EXPECT_FALSE(bar->cloudButton()->isVisibleTo(bar));
 }

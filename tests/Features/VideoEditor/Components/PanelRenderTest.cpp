@@ -10,6 +10,7 @@
 #include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
 #include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/Document/DocumentFixture.h"
+#include "support/PeerSkip.h"
 #include "support/ScriptedSidebarDialogs.h"
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
@@ -44,15 +45,18 @@ TEST(PanelRender, ExportAndGIFPanelsWithEachTabOpen) {
     for (const auto& [name, palette] : looks) {
         QApplication::setPalette(palette);
         Opened opened;
-        auto movie = opened.open(opened.movie);
-        movie->setMediaFacts(MediaTime::fromSeconds(10), {1920, 1080},
+        const QUrl real = Opened::realMovie({1920, 1080}, 2);
+        if (real.isEmpty())
+            ZR_SKIP_WITHOUT_PEER("ffmpeg cannot make the test movie");
+        auto movie = opened.open(real);
+        movie->setMediaFacts(MediaTime::fromSeconds(2), {1920, 1080},
                              {Role::systemAudio(), Role::microphone()});
         ExportSettings s = movie->exportSettings();
         s.audioMode = AudioExportMode::custom;
         s.microphoneAudioVolume = 0.55f;
         s.dimensionPreset = ExportDimensionPreset::percent50;
         movie->updateExportSettings(s);
-        ASSERT_TRUE(waitUntil([&] { return movie->estimatedFileSize() > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return movie->estimatedFileSize() > 0; }, 60000));
         VideoExportSettingsPanel panel(*movie);
         for (int tab : {-1, 0, 1, 2}) {
             if (tab >= 0)

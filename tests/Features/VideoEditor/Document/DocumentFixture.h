@@ -6,6 +6,8 @@
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <functional>
 #include <map>
 
@@ -33,6 +35,28 @@ struct Opened {
         gif += '\0';
         gif += QByteArray("\x21\xF9\x04\0\x0a\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 24);
         return gif;
+    }
+    // A real movie of `seconds` at `size`, made once a run with ffmpeg; empty when it cannot be
+    // made. For a movie's size estimate, which encodes a sample of the file.
+    static QUrl realMovie(QSize size, int seconds) {
+        static TempHome movies;
+        const QString path = movies.filePath(
+            QStringLiteral("movie-%1x%2-%3s.mp4").arg(size.width()).arg(size.height()).arg(seconds));
+        if (!QFileInfo::exists(path)) {
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {"-v", "error", "-y", "-f", "lavfi", "-i",
+                          QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(seconds),
+                          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
+            if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+                QFile::remove(path);
+                return {};
+            }
+        }
+        return QUrl::fromLocalFile(path);
     }
     QUrl file(const QString& name, const QByteArray& content = "x") {
         writeTestFile(home.filePath(name), content);

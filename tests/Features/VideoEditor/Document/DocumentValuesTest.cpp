@@ -20,10 +20,9 @@ ExportSettings settingsWith(ExportQuality quality, ExportDimensionPreset preset,
 
 } // namespace
 
-TEST(VideoEditorEstimate, FollowsThePicturesSideTheLengthTheQualityAndTheSound) {
+TEST(VideoEditorEstimate, CountsTheSampledPicturesKeyFramesAndTheSoundOverTheOutputsLength) {
     using E = ExportDimensionPreset;
-    // The export benchmark's movie: 60 s of a 1080p screen with two sound tracks, 22 288 469
-    // bytes. Its export at half size, kept 5…55 s, wrote 9 454 671 bytes.
+    // 50 s at 30 fps: 1500 pictures, of which 6 start a run of at most 250; one AAC track.
     VideoEditorSizeEstimate::Inputs video{
         22'288'469,
         false,
@@ -31,48 +30,45 @@ TEST(VideoEditorEstimate, FollowsThePicturesSideTheLengthTheQualityAndTheSound) 
         MediaTime::fromSeconds(50),
         {1920, 1080},
         settingsWith(ExportQuality::high, E::percent50, AudioExportMode::keep),
-        false,
-        0,
         2,
         {}};
-    const int64_t bench = VideoEditorSizeEstimate::estimate(video);
-    EXPECT_NEAR(double(bench), 9'454'671.0, 0.25 * 9'454'671);
+    EXPECT_EQ(VideoEditorSizeEstimate::estimate(video), 0) << "nothing sampled, no guess";
+    video.picture = VideoEditorSizeEstimate::PictureSample{40'000, 5'000, 30};
+    video.wholePicture = VideoEditorSizeEstimate::PictureSample{90'000, 6'000, 30};
+    const int64_t sound = 192'000 / 8 * 50;
+    EXPECT_EQ(VideoEditorSizeEstimate::estimate(video), 6 * 40'000 + 1494 * 5'000 + sound);
+    EXPECT_EQ(VideoEditorSizeEstimate::baseline(video), 6 * 90'000 + 1494 * 6'000 + sound);
 
-    // Muted, the export's one track goes: 192 kbit/s for 50 s. Twice as fast, half the bytes.
-    auto muted = video;
-    muted.settings.audioMode = AudioExportMode::mute;
-    EXPECT_NEAR(double(bench - VideoEditorSizeEstimate::estimate(muted)), 192000.0 / 8 * 50, 2);
-    auto fast = video;
-    fast.outputDuration = MediaTime::fromSeconds(25);
-    EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(fast)), bench / 2.0, 2);
-    // Low quality's factor lies 6 above: half the picture's bytes.
-    auto low = muted;
-    low.settings.quality = ExportQuality::low;
-    EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(low)),
-                VideoEditorSizeEstimate::estimate(muted) / 2.0, 2);
-    // Padding counts only with a background, by the side it makes: 2000 × 1160 around 1920 × 1080.
-    auto padded = muted;
-    padded.settings.dimensionPreset = E::original;
-    padded.backgroundPadding = 40;
-    const int64_t plain = VideoEditorSizeEstimate::estimate(padded);
-    padded.hasBackground = true;
-    EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(padded)),
-                plain * std::sqrt(2000.0 * 1160 / (1920 * 1080)), 2);
-
-    auto unreadable = video;
-    unreadable.sourceFileSize.reset();
-    EXPECT_EQ(VideoEditorSizeEstimate::estimate(unreadable), 0);
-    auto unloaded = video;
-    unloaded.duration = MediaTime::zero();
-    EXPECT_EQ(VideoEditorSizeEstimate::estimate(unloaded), 0);
-    auto tiny = muted; // nothing but a few bytes of picture
-    tiny.sourceFileSize = 10;
-    EXPECT_EQ(VideoEditorSizeEstimate::estimate(tiny), 1024);
-
-    // The hint's baseline: the same export at the movie's own size.
+    struct Case {
+        const char* name;
+        std::function<void(VideoEditorSizeEstimate::Inputs&)> change;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"muted", [](auto& in) { in.settings.audioMode = AudioExportMode::mute; }, 6 * 40'000 + 1494 * 5'000},
+        {"no sound track", [](auto& in) { in.audioTracks = 0; }, 6 * 40'000 + 1494 * 5'000},
+        // Twice as fast: 750 pictures, 3 key frames, half the sound.
+        {"sped up", [](auto& in) { in.outputDuration = MediaTime::fromSeconds(25); },
+         3 * 40'000 + 747 * 5'000 + sound / 2},
+        {"a still screen", [](auto& in) { in.picture->framesPerSecond = 1.5; }, 40'000 + 74 * 5'000 + sound},
+        {"unreadable", [](auto& in) { in.sourceFileSize.reset(); }, 0},
+        {"not loaded", [](auto& in) { in.duration = MediaTime::zero(); }, 0},
+        {"a few bytes",
+         [](auto& in) {
+             in.picture = VideoEditorSizeEstimate::PictureSample{10, 0, 30};
+             in.audioTracks = 0;
+         },
+         1024},
+    };
+    for (const Case& c : cases) {
+        auto in = video;
+        c.change(in);
+        EXPECT_EQ(VideoEditorSizeEstimate::estimate(in), c.expected) << c.name;
+    }
+    // At its own size the hint's baseline is the estimate itself.
     auto whole = video;
     whole.settings.dimensionPreset = E::original;
-    EXPECT_EQ(VideoEditorSizeEstimate::baseline(video), VideoEditorSizeEstimate::estimate(whole));
+    EXPECT_EQ(VideoEditorSizeEstimate::baseline(whole), VideoEditorSizeEstimate::estimate(whole));
 
     // A GIF takes its sampled resize whatever the quality and audio mode, and none without one;
     // at its own size it stays its file; its baseline is its file.

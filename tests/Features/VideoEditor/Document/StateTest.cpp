@@ -1,8 +1,10 @@
 #include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 #include "Services/Capture/Recording/RecordingSettings.h"
+#include "support/PeerSkip.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -169,9 +171,17 @@ TEST(VideoEditorState, PlayheadTrimAndSilentMovies) {
 
 TEST(VideoEditorEstimate, SettingsUpdatesSyncTheSoundAndKeepTheNewestEstimate) {
     Opened o;
-    const auto doc = o.open(o.movie);
+    // A real movie: the estimate encodes a sample of it.
+    const QString path = o.home.filePath(QStringLiteral("real.mp4"));
+    QProcess maker;
+    maker.start(QStringLiteral("ffmpeg"),
+                {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-c:v",
+                 "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
+    if (!maker.waitForFinished(60000) || maker.exitCode() != 0)
+        ZR_SKIP_WITHOUT_PEER("ffmpeg cannot make the test movie");
+    const auto doc = o.open(QUrl::fromLocalFile(path));
     using Role = VideoEditorAudioTrackRole;
-    doc->setMediaFacts(sec(60), {1920, 1080}, {Role::systemAudio(), Role::microphone()});
+    doc->setMediaFacts(sec(3), {320, 180}, {Role::systemAudio(), Role::microphone()});
     QSignalSpy estimates(doc.get(), &VideoEditorState::estimatedFileSizeChanged);
 
     ExportSettings settings;
@@ -191,10 +201,12 @@ TEST(VideoEditorEstimate, SettingsUpdatesSyncTheSoundAndKeepTheNewestEstimate) {
     settings.dimensionPreset = ExportDimensionPreset::percent50;
     doc->updateExportSettings(settings);
 
-    // Several requests in flight: only the newest one's result stands.
-    const qint64 newest = VideoEditorSizeEstimate::estimate(
-        {100'000, false, sec(60), sec(60), {1920, 1080}, settings, false, 0, 2, MediaTime::invalid()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->estimatedFileSize() == newest; }, 10000));
+    // Several requests in flight: only the newest one's result stands, the half size's, below
+    // the estimate at the movie's own size that the earlier requests made.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isEstimating(); }, 60000));
+    const qint64 newest = doc->estimatedFileSize();
+    EXPECT_GT(newest, 0);
+    EXPECT_LT(newest, doc->estimateBaseline());
     // Let every earlier request finish and deliver: none may overwrite the newest.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();

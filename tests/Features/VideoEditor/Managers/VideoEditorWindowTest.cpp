@@ -2,11 +2,13 @@
 
 #include "Features/VideoEditor/Components/AnimatedGIFView.h"
 #include "Features/VideoEditor/Components/SpeedTimelineTrack.h"
+#include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/Components/ZoomableVideoPlayerSection.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorMainView.h"
 #include "support/WaitUntil.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
@@ -41,7 +43,8 @@ TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndTitledWithItsFile) {
     const QRect screen = w->screen()->geometry();
     EXPECT_EQ(w->size(), QSize(1200, 800).boundedTo(screen.size()));
     EXPECT_LE((w->geometry().center() - screen.center()).manhattanLength(), 4);
-    EXPECT_EQ(w->minimumSize(), QSize(400, 300));
+    EXPECT_GE(w->minimumWidth(), 400);
+    EXPECT_GE(w->minimumHeight(), 300);
     EXPECT_FALSE(c->mainView()->isGIF());
     EXPECT_NE(c->mainView()->findChild<ZoomableVideoPlayerSection*>(), nullptr);
     EXPECT_EQ(c->mainView()->findChild<AnimatedGIFView*>(), nullptr);
@@ -240,3 +243,31 @@ TEST(VideoEditorWindow, LoadEndsQuietlyWhenTheWindowGoesFirst) {
 }
 
 } // namespace
+
+// Made 420 px tall, the window keeps what its parts need, with an export tab open too: the tabs
+// keep their height and nothing lies over the player.
+TEST(VideoEditorWindow, AShortWindowKeepsEveryPartWhole) {
+    Window f;
+    VideoEditorWindowController* c = f.open(QStringLiteral("short.mov"));
+    ASSERT_TRUE(c && c->mainView());
+    Window::giveLength(*c->state());
+    VideoEditorWindow* w = c->window();
+    auto* panel = c->mainView()->findChild<VideoExportSettingsPanel*>();
+    auto* player = c->mainView()->findChild<ZoomableVideoPlayerSection*>();
+    ASSERT_TRUE(panel && player);
+    const auto inWindow = [&](QWidget* part) { return QRect(part->mapTo(w, QPoint(0, 0)), part->size()); };
+    for (int open : {-1, 1}) {
+        SCOPED_TRACE(open);
+        if (open >= 0)
+            static_cast<QAbstractButton*>(panel->tabButtons()[open])->click();
+        w->resize(1200, 420);
+        QCoreApplication::processEvents();
+        w->layout()->activate();
+        EXPECT_GE(w->height(), w->layout()->minimumSize().height());
+        for (QAbstractButton* tab : panel->tabButtons())
+            EXPECT_EQ(tab->height(), tab->sizeHint().height()) << tab->text().toStdString();
+        EXPECT_GE(panel->height(), panel->minimumSizeHint().height());
+        EXPECT_FALSE(inWindow(player).intersects(inWindow(panel)));
+        EXPECT_GE(player->height(), player->minimumHeight());
+    }
+}

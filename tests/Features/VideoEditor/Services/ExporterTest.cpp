@@ -1,5 +1,6 @@
 #include "ExportProbe.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
+#include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 #include "Features/VideoEditor/Services/VideoEditorExporter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeVideoEditorPlayer.h"
@@ -451,4 +452,69 @@ TEST_F(ExporterTest, TrimmedSoundEndsWithItsPicture) {
         EXPECT_NEAR(picture, kept, 0.002);
         EXPECT_NEAR(sound, picture, 1024.0 / 48000 / 2);
     }
+}
+
+TEST_F(ExporterTest, TheSizeEstimateFollowsWhatTheExportWritesAtEverySize) {
+    // A screen: a still desktop and window, a playing inset that moves and a pointer crossing it.
+    const QString screen = out.filePath("screen.mp4");
+    ASSERT_TRUE(ffmpeg({"-f",
+                        "lavfi",
+                        "-i",
+                        "color=c=0xe8eaef:s=960x540:r=30:d=12",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc2=s=320x180:r=30:d=12",
+                        "-filter_complex",
+                        "[0:v]drawbox=x=40:y=40:w=480:h=460:color=white:t=fill,"
+                        "drawgrid=x=60:y=70:w=440:h=14:t=4:color=0x303040[ui];"
+                        "[ui][1:v]overlay=x=560+sin(t)*40:y=160+cos(t)*30,"
+                        "drawbox=x=mod(t*190\\,920):y=380:w=24:h=32:color=black:t=fill[v]",
+                        "-map",
+                        "[v]",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "veryfast",
+                        "-crf",
+                        "18",
+                        "-g",
+                        "60",
+                        "-pix_fmt",
+                        "yuv420p",
+                        screen}));
+    struct Case {
+        ExportDimensionPreset preset;
+        QSize custom;
+    };
+    const Case cases[] = {{ExportDimensionPreset::original, {}},
+                          {ExportDimensionPreset::custom, {720, 404}},
+                          {ExportDimensionPreset::percent50, {}},
+                          {ExportDimensionPreset::custom, {240, 136}}};
+    qint64 whole = 0;
+    for (const Case& c : cases) {
+        Exporter::Job j = job(screen, 1.0, 11.0);
+        j.naturalSize = {960, 540};
+        j.exportSettings.dimensionPreset = c.preset;
+        j.exportSettings.customWidth = c.custom.width();
+        j.exportSettings.customHeight = c.custom.height();
+        j.exportSettings.audioMode = AudioExportMode::mute;
+        const QString target = out.filePath("sized.mp4");
+        ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+        const qint64 written = QFileInfo(target).size();
+        whole = whole ? whole : written;
+        VideoEditorSizeEstimate::Inputs inputs{
+            QFileInfo(screen).size(),   false,         MediaTime::fromSeconds(12),
+            MediaTime::fromSeconds(10), j.naturalSize, j.exportSettings};
+        inputs.picture = VideoEditorSizeEstimate::samplePicture(j);
+        ASSERT_TRUE(inputs.picture);
+        const qint64 estimate = VideoEditorSizeEstimate::estimate(inputs);
+        EXPECT_NEAR(double(estimate), double(written), 0.15 * double(written))
+            << j.pictureSize().width() << "x" << j.pictureSize().height() << " (" << 100 * written / whole
+            << " % of the whole size's file)";
+    }
+    // A source that cannot be read, or a sample no longer wanted, gives none.
+    EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(movie("truncated.mp4"), 10.0, 13.0)));
+    EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(screen, 1.0, 11.0), [] { return false; }));
+    EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(screen, 3.0, 3.0)));
 }

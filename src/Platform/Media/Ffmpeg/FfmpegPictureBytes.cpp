@@ -1,0 +1,31 @@
+#include "FfmpegPictureBytes.h"
+
+#include "FfmpegSupport.h"
+
+using namespace FfmpegSupport;
+
+std::expected<MoviePictureBytes, MediaError> readFfmpegPictureBytes(const QString& path) {
+    auto opened = openMovieFile(path);
+    if (!opened)
+        return std::unexpected(opened.error());
+    AVFormatContext* format = opened->format.get();
+    const AVStream* stream = format->streams[opened->video];
+    MoviePictureBytes result;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        result.durationSeconds = double(stream->duration) * av_q2d(stream->time_base);
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (int(i) != opened->video)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+    if (!packet)
+        return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
+    int read = 0;
+    while ((read = av_read_frame(format, packet.get())) >= 0) {
+        if (packet->stream_index == opened->video)
+            result.pictures.push_back({packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+        av_packet_unref(packet.get());
+    }
+    if (read != AVERROR_EOF)
+        return std::unexpected(avError("Cannot read the movie", read));
+    return result;
+}

@@ -359,14 +359,7 @@ std::optional<ScrollingCaptureBandSearch::MatchSearchResult> ScrollingCaptureBan
         const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands, sideways);
         if (!metrics)
             return std::nullopt;
-        Match m{direction,
-                deltaY,
-                metrics->pixelScore,
-                0,
-                metrics->strongBandCount,
-                metrics->bandCount,
-                metrics->worstBandScore,
-                metrics->bandVariance};
+        Match m = matchOf(direction, deltaY, *metrics);
         m.totalScore =
             m.pixelScore + consistencyPenalty(m, mode) + priorPenalty(deltaY, expected, vision, mode);
         return m;
@@ -664,8 +657,7 @@ ScrollingCaptureBandSearch::soleExactShift(const RasterImage& previous, const Ra
     const auto metrics = overlapMetrics(previous, current, found->first, found->second, bands);
     if (!metrics)
         return std::nullopt;
-    Match m{found->first,       found->second,           metrics->pixelScore,  0, metrics->strongBandCount,
-            metrics->bandCount, metrics->worstBandScore, metrics->bandVariance};
+    Match m = matchOf(found->first, found->second, *metrics);
     // Judged on the pixels alone: the step priors are what kept the searches away from it.
     m.totalScore = m.pixelScore + consistencyPenalty(m, MatchSearchMode::guided);
     if (!overlapHasDetail(current, m, bands))

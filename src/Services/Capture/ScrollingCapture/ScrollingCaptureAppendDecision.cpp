@@ -330,7 +330,11 @@ std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::AppendDeci
         ++m_s.m_matchNotFoundCount;
         return outcome(Result::notFound, m_match, Path::alignmentFailed);
     }
-    if (!m_exactMatch && isUncorroboratedWeakMatch(*m_match, V)) {
+    // Fewer than 40 columns to compare (a narrow view with a border) show too little for a match
+    // that is not exact on every row: blank rows there match at any shift.
+    const auto columns = matchingColumnBounds(C.width, m_bands.leading, m_bands.trailing);
+    const bool narrow = !columns || columns->second - columns->first < 40;
+    if (!m_exactMatch && (narrow || isUncorroboratedWeakMatch(*m_match, V))) {
         ++m_s.m_matchNotFoundCount;
         return outcome(Result::weak, m_match, Path::alignmentFailed);
     }

@@ -63,7 +63,9 @@ ScrollingCaptureBandSearch::matchingColumnBounds(int width, int leadingStaticWid
         return std::pair{start, end};
     start = std::min(std::max(width - 2, 0), std::max(leadingStaticWidth, 0));
     end = std::max(width - trailingStaticWidth, start + 1);
-    needed = width >= 240 ? width / 6 : 40;
+    // A view narrower than 80 columns keeps half its width (a 40-column view with a 6-column
+    // border would otherwise match nothing at all).
+    needed = width >= 240 ? width / 6 : std::min(40, width / 2);
     if (end - start < needed)
         return std::nullopt;
     return std::pair{start, end};
@@ -96,7 +98,8 @@ int ScrollingCaptureBandSearch::detectStaticBandHeight(const RasterImage& previo
     const int W = previous.width;
     const int maxBand = H < 805 ? H / 5 : 160;
     const int rowStep = std::max(H <= 359 ? 2 : (H < 1440 ? H / 180 : 8), 1);
-    const int inset = std::max(W / 18, 20);
+    // The middle half at least: an inset of 20 leaves no column of a 40-column view.
+    const int inset = std::min(std::max(W / 18, 20), W / 4);
     const int columnStride = std::max((W - 2 * inset) / 44, 2);
     int band = 0;
     for (int r = 0; r < maxBand; r += rowStep) {
@@ -359,14 +362,7 @@ std::optional<ScrollingCaptureBandSearch::MatchSearchResult> ScrollingCaptureBan
         const auto metrics = overlapMetrics(previous, current, direction, deltaY, bands, sideways);
         if (!metrics)
             return std::nullopt;
-        Match m{direction,
-                deltaY,
-                metrics->pixelScore,
-                0,
-                metrics->strongBandCount,
-                metrics->bandCount,
-                metrics->worstBandScore,
-                metrics->bandVariance};
+        Match m = matchOf(direction, deltaY, *metrics);
         m.totalScore =
             m.pixelScore + consistencyPenalty(m, mode) + priorPenalty(deltaY, expected, vision, mode);
         return m;
@@ -664,8 +660,7 @@ ScrollingCaptureBandSearch::soleExactShift(const RasterImage& previous, const Ra
     const auto metrics = overlapMetrics(previous, current, found->first, found->second, bands);
     if (!metrics)
         return std::nullopt;
-    Match m{found->first,       found->second,           metrics->pixelScore,  0, metrics->strongBandCount,
-            metrics->bandCount, metrics->worstBandScore, metrics->bandVariance};
+    Match m = matchOf(found->first, found->second, *metrics);
     // Judged on the pixels alone: the step priors are what kept the searches away from it.
     m.totalScore = m.pixelScore + consistencyPenalty(m, MatchSearchMode::guided);
     if (!overlapHasDetail(current, m, bands))

@@ -29,6 +29,18 @@ public:
         double worstBandScore = 0;
         double bandVariance = 0;
     };
+    // A match at `deltaY` with these metrics, its total score still to weigh.
+    static Match matchOf(ScrollingCaptureMergeDirection direction, int deltaY,
+                         const OverlapMetrics& metrics) {
+        return {direction,
+                deltaY,
+                metrics.pixelScore,
+                0,
+                metrics.strongBandCount,
+                metrics.bandCount,
+                metrics.worstBandScore,
+                metrics.bandVariance};
+    }
     struct MatchSearchResult {
         Match best;
         std::optional<Match> runnerUp;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,7 +82,17 @@ public:
     }
 
 private:
-    enum class Result { D1, D2, F1, F2, F3, F4, H0, H1, A };
+    // What one append is asked: the three choices of the caller, named.
+    struct AppendRequest {
+        std::int64_t maxOutputHeight = 0;
+        std::optional<int> expectedSignedDelta;
+        bool renderMergedImage = false;
+        bool allowsSettledPartialStep = false;
+        bool expectedDeltaIsHint = true;
+    };
+    class AppendDecision;
+    // Milliseconds since `from`, and `from` moved to now.
+    static double lapMilliseconds(std::chrono::steady_clock::time_point& from);
     ScrollingCaptureStitchUpdate currentUpdate(ScrollingCaptureStitchOutcome outcome, bool includeMergedImage,
                                                bool likelyReachedBoundary,
                                                std::optional<ScrollingCaptureAlignmentDebugInfo> debug);

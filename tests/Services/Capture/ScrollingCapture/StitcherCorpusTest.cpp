@@ -325,6 +325,35 @@ TEST(ScrollingCaptureCorpus, FollowsAPageThatMovesSidewaysToItsLastFrame) {
     }
 }
 
+// A view 40 columns wide with a border down one side or both: its few columns left nothing to
+// match beside the border, and a header went unseen, so every frame was refused from the first.
+// It runs to the last frame now, the page exactly.
+TEST(ScrollingCaptureCorpus, FollowsANarrowViewWithABorderToItsLastFrame) {
+    const std::tuple<std::uint32_t, PageClass, Motion, double> cases[] = {
+        {187u, PageClass::numberedColumn, Motion::variableSteps, 0.5},
+        {188u, PageClass::denseText, Motion::variableSteps, 0.5},
+        {229u, PageClass::stickyHeaderFooter, Motion::smoothScroll, 0.8},
+        {230u, PageClass::fixedSidebar, Motion::smoothScroll, 0.8},
+    };
+    for (const auto& [seed, page, motion, factor] : cases) {
+        SequenceSpec spec;
+        spec.seed = seed;
+        spec.page = page;
+        spec.motion = motion;
+        spec.width = 40;
+        spec.height = 320;
+        spec.frameCount = 10;
+        spec.expected = {true, factor, true};
+        SCOPED_TRACE(seed);
+        const Sequence sequence = makeSequence(spec);
+        const Replay r = replay(sequence);
+        EXPECT_EQ(r.wrongAppends, 0);
+        EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
+        ASSERT_TRUE(r.merged);
+        EXPECT_TRUE(sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
+    }
+}
+
 // Rows of one text that differ only in a running number (a terminal, a log), stepped by whole
 // rows: shifts a row pitch apart match on every pixel but a digit's. Whatever the hint (exact, a
 // fifth or a third of the step, none), committed by hand or settled by automatic scrolling, every

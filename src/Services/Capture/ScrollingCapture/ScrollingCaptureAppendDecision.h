@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ScrollingCaptureExactRows.h"
+#include "ScrollingCaptureStitcher.h"
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+// One append's judgement of a frame against the last one taken, step by step: the bands, the
+// shift estimate, the unshifted difference, the searches and the checks after them, then the
+// refusals and at last the slice taken. It lives for one append and changes the stitcher only
+// through its outcome (and the bands seen on a refused frame, kept for the next one).
+class ScrollingCaptureStitcher::AppendDecision {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Direction = ScrollingCaptureMergeDirection;
+
+    AppendDecision(ScrollingCaptureStitcher& stitcher, const AppendRequest& request,
+                   const RasterImage& previous, const RasterImage& current, Clock::time_point& clock);
+    ScrollingCaptureStitchUpdate decide();
+
+private:
+    enum class Result {
+        sameScreen,        // no movement, nothing matched
+        sameScreenMatched, // no movement, with what the search found
+        notFound,
+        contradicted, // against the step the caller knows, or content that repeats
+        weak,
+        noNewRows,
+        heightLimit,
+        heightLimitPartly,
+        appended
+    };
+
+    std::optional<ScrollingCaptureStitchUpdate> refuseTheWayBack();
+    void measureBands();
+    void estimateShift();
+    void compareUnshifted();
+    void chooseDirections();
+    std::optional<ScrollingCaptureStitchUpdate> refuseTheSameScreen();
+    void searchMatch();
+    void preferAgreeingEstimate();
+    void followSideways();
+    void takeShortEndStep();
+    void judgeExactShifts();
+    bool isExactShortStep();
+    std::optional<ScrollingCaptureStitchUpdate> refuseUnproven();
+    ScrollingCaptureStitchUpdate take();
+    ScrollingCaptureStitchUpdate outcome(Result r, const std::optional<Match>& match,
+                                         ScrollingCaptureAlignmentPath path, std::optional<int> rows = {});
+
+    static double lap(Clock::time_point& from);
+    double floor() const { return m_s.m_duplicateFloor; }
+    double fine(Direction direction, int deltaY, int sideways = 0);
+    bool isExact(const Match& m);
+    // A match judged on its pixels alone.
+    std::optional<Match> pixelMatch(Direction direction, int deltaY) const;
+
+    ScrollingCaptureStitcher& m_s;
+    const AppendRequest& m_request;
+    const RasterImage& P; // the last frame taken
+    const RasterImage& C; // this one
+    Clock::time_point& m_clock;
+    std::optional<int> E; // the step the caller expects, unsigned
+    std::optional<int> m_matchingExpected;
+    std::optional<VisionAlignmentEstimate> V;
+    Bands m_bands;
+    double D = 0; // the unshifted difference
+    std::optional<FineDifferences> m_fine;
+    std::optional<ScrollingCaptureExactRows> m_exact;
+    int m_content = 0;
+    int m_unshiftedRows = 0;
+    std::vector<Direction> m_directions;
+    std::optional<Match> m_fast;
+    std::optional<Match> m_match;
+    ScrollingCaptureAlignmentPath m_path = ScrollingCaptureAlignmentPath::fastGuided;
+    int m_sideways = 0;
+    bool m_exactMatch = false;
+    bool m_periodic = false;
+};

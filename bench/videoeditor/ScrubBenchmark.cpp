@@ -42,6 +42,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace TimelineBench {
 namespace {
@@ -54,6 +56,7 @@ std::map<QString, Case>& cases() {
 double g_stallMaxNs = 0;
 QString g_stallWhat;
 QWidget* g_watched = nullptr;
+QObject* g_harness = nullptr;
 std::function<void()> g_painted;
 
 // Times every top-level event the main thread dispatches.
@@ -61,32 +64,80 @@ class MeteredApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth > 0)
-            return dispatch(receiver, event);
-        const qint64 start = now();
+        // The drag's own timer stands for the display: each move it sends, and what the loop runs
+        // after it, is an event of its own, as when the moves come from the display one by one.
+        if (m_depth == 0 && receiver == g_harness)
+            return dispatch(receiver, event, 0);
+        if (m_depth > 0) {
+            // Events sent from inside another (a synthetic move from the drag's timer) are
+            // counted within it; the longest of them is named beside it.
+            if (m_depth > 1)
+                return dispatch(receiver, event);
+            const qint64 start = now();
+            const int type = event->type();
+            const bool result = dispatch(receiver, event);
+            const qint64 took = now() - start;
+            ++m_nested;
+            if (took > m_nestedMax) {
+                m_nestedMax = took;
+                m_nestedWhat = QStringLiteral("%1 to %2")
+                                   .arg(type)
+                                   .arg(QString::fromLatin1(receiver->metaObject()->className()));
+            }
+            return result;
+        }
+        m_nested = 0;
+        m_nestedMax = 0;
+        m_nestedWhat.clear();
+        const qint64 start = now(), cpuStart = threadCpu();
+        const auto [waitsBefore, preemptionsBefore] = switches();
         const int type = event->type();
+        const QString what = QString::fromLatin1(receiver->metaObject()->className());
         const bool result = dispatch(receiver, event);
         const double took = double(now() - start);
         if (took > g_stallMaxNs) {
             g_stallMaxNs = took;
-            g_stallWhat = QStringLiteral("%1 to %2")
+            // Off the processor either waiting (a lock, the display) or preempted by a busy machine.
+            const auto [waits, preemptions] = switches();
+            g_stallWhat = QStringLiteral("%1 to %2 (on the processor %3 ms, %4 waits, %5 preemptions")
                               .arg(type)
-                              .arg(QString::fromLatin1(receiver->metaObject()->className()));
+                              .arg(what)
+                              .arg(double(threadCpu() - cpuStart) / 1e6, 0, 'f', 1)
+                              .arg(waits - waitsBefore)
+                              .arg(preemptions - preemptionsBefore);
+            if (m_nested > 0)
+                g_stallWhat += QStringLiteral("; %1 events inside, the longest %2, %3 ms")
+                                   .arg(m_nested)
+                                   .arg(m_nestedWhat)
+                                   .arg(double(m_nestedMax) / 1e6, 0, 'f', 1);
+            g_stallWhat += QLatin1Char(')');
         }
         return result;
     }
 
 private:
-    bool dispatch(QObject* receiver, QEvent* event) {
-        ++m_depth;
+    bool dispatch(QObject* receiver, QEvent* event, int depth = 1) {
+        m_depth += depth;
         const bool paint = event->type() == QEvent::Paint && receiver == g_watched;
         const bool result = QApplication::notify(receiver, event);
-        --m_depth;
+        m_depth -= depth;
         if (paint && g_painted)
             g_painted();
         return result;
     }
-    int m_depth = 0;
+    static qint64 threadCpu() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    static std::pair<long, long> switches() {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return {usage.ru_nvcsw, usage.ru_nivcsw};
+    }
+    int m_depth = 0, m_nested = 0;
+    qint64 m_nestedMax = 0;
+    QString m_nestedWhat;
 };
 
 } // namespace
@@ -142,6 +193,7 @@ qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond,
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
+    g_harness = &tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         // Each move at its own time, whatever the loop did meanwhile.
         while (sent < moves && now() >= start + interval * (sent + 1)) {
@@ -157,6 +209,7 @@ qint64 drag(Editor& editor, QPoint from, QPoint to, int moves, double perSecond,
     });
     tick.start();
     loop.exec();
+    g_harness = nullptr;
     QTest::mouseRelease(window, Qt::LeftButton, {}, origin + to);
     return lastMove;
 }

@@ -40,10 +40,12 @@ bool registerCase(const QString& name, Case run);
 #define TIMELINE_BENCH_CASE(name, function)                                                                  \
     [[maybe_unused]] static const bool timelineBenchCase_##name = TimelineBench::registerCase(#name, function)
 
-// The longest single main-thread event (paints, timers, input) since the last reset, in ms.
+// The longest single main-thread event (paints, timers, input) since the last reset, in ms; the
+// drag's own timer is no event of the editor's, each move it sends is one.
 void resetStall();
 double stallMaxMs();
-// That event's type and receiver.
+// That event's type and receiver, its time on the processor, how often it waited or was
+// preempted, and the longest event sent inside it.
 QString stallEvent();
 // Called after each paint of `widget` (one watcher at a time; none to stop).
 void watchPaints(QWidget* widget, std::function<void()> painted);

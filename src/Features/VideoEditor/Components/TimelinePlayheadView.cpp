@@ -23,7 +23,14 @@ double TimelinePlayheadView::playheadOffset(double timelineWidth) const {
 void TimelinePlayheadView::place(double timelineWidth, int height) {
     m_timelineWidth = timelineWidth;
     // Positions are whole pixels; a line moving by less than one stays put, which spares paints.
-    setGeometry(int(std::lround(playheadOffset(timelineWidth))), 0, lineWidth, height);
+    const QRect to(int(std::lround(playheadOffset(timelineWidth))), 0, lineWidth, height);
+    if (to == geometry())
+        return;
+    // What lies under the old and the new place is repainted as one rectangle: two thin ones make
+    // a clip that Qt paints through its thread pool, waiting for it, on every move.
+    if (QWidget* under = parentWidget(); under && isVisible())
+        under->update(geometry().united(to));
+    setGeometry(to);
 }
 
 void TimelinePlayheadView::paintEvent(QPaintEvent*) {

@@ -67,7 +67,11 @@ void VideoTimelineFrameStrip::renderCells() {
     m_cells.setDevicePixelRatio(dpr);
     m_cells.fill(Qt::transparent);
     QPainter p(&m_cells);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    p.setClipPath(clip);
     const int n = int(m_thumbnails.size());
     for (int i = 0; i < n; ++i) {
         const QImage& image = m_thumbnails[size_t(i)];
@@ -86,13 +90,15 @@ void VideoTimelineFrameStrip::renderCells() {
 
 void VideoTimelineFrameStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    p.setClipPath(clip);
     if (showsPlaceholder()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        p.setClipPath(clip);
         p.fillRect(rect(), QColor(0, 0, 0, 51));
         return;
     }
+    // The corners are cut in the cells already: an unclipped picture is a plain copy, where Qt
+    // would split a clipped one over its thread pool and wait for it while the playhead moves.
     p.drawPixmap(0, 0, m_cells);
 }

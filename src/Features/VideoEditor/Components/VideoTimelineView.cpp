@@ -77,11 +77,22 @@ void VideoTimelineView::resizeEvent(QResizeEvent*) {
 }
 
 void VideoTimelineView::paintEvent(QPaintEvent*) {
+    // Drawn once a size: a picture put up unscaled is a plain copy, where Qt splits a filled
+    // rounded shape over its thread pool and waits for it each time the playhead moves.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (m_background.size() != pixels || m_background.devicePixelRatio() != dpr) {
+        m_background = QPixmap(pixels);
+        m_background.setDevicePixelRatio(dpr);
+        m_background.fill(Qt::transparent);
+        QPainter p(&m_background);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 51));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 51));
-    p.drawRoundedRect(QRectF(rect()), 6, 6);
+    p.drawPixmap(0, 0, m_background);
 }
 
 void VideoTimelineView::scrubTo(double x) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class TimelinePlayheadView;
@@ -47,4 +48,5 @@ private:
     QWidget* m_zoomTrack = nullptr;
     QWidget* m_speedTrack = nullptr;
     bool m_scrubbing = false;
+    QPixmap m_background; // the rounded backdrop at the current size
 };

@@ -197,6 +197,19 @@ void ZoomableVideoPlayerSection::paintEvent(QPaintEvent*) {
         const double margin = std::ceil(g.shadowRadius * 2);
         p.drawImage(m_videoRect.topLeft() + QPointF(-margin, -margin + g.shadowOffset), s);
     }
+    const QImage frame = m_state.player().frame();
+    // A frame at the rectangle's size with square corners goes up as it came, a plain copy: Qt
+    // splits a clipped or scaled picture over its thread pool and waits for it, which on a busy
+    // machine holds the window still while the timeline is scrubbed.
+    if (!frame.isNull() && m_zoomLevel <= ZoomFrameRenderer::minimumRenderableZoomLevel &&
+        g.cornerRadius <= 0 && frame.devicePixelRatio() == 1 && devicePixelRatioF() == 1 &&
+        std::abs(frame.width() - m_videoRect.width()) < 1 &&
+        std::abs(frame.height() - m_videoRect.height()) < 1) {
+        p.drawImage(m_videoRect.topLeft().toPoint(), frame);
+        if (showsZoomBadge())
+            paintBadge(p, m_videoRect);
+        return;
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -205,7 +218,6 @@ void ZoomableVideoPlayerSection::paintEvent(QPaintEvent*) {
     p.setClipPath(clip);
     // The clip keeps its smooth edges; an antialiased picture on top would only cost a third more.
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QImage frame = m_state.player().frame();
     if (frame.isNull()) {
         p.fillRect(m_videoRect, Qt::black);
     } else {

@@ -328,8 +328,7 @@ std::expected<void, Error> configureZoomExport(const VideoEditorExporter::Job& j
         auto composed = compositor->compose(frame, time);
         if (!composed)
             return std::nullopt;
-        auto owner = std::make_shared<const ZoomPlanarFrame>(std::move(*composed));
-        return MovieComposedFrame{owner->view(), owner};
+        return MovieComposedFrame{composed->view(), composed};
     };
     // Without a background the compositor adds only black: the frames keep the movie's own matrix.
     settings.composesInBt709 = compositor->hasBackground();

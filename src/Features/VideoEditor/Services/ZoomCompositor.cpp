@@ -66,10 +66,11 @@ bool ZoomCompositor::needsRendering(QSize frameSize, const VideoEditorCameraStat
            state.zoomLevel > ZoomFrameRenderer::minimumRenderableZoomLevel || hasBackground();
 }
 
-std::optional<ZoomPlanarFrame> ZoomCompositor::compose(const MoviePlanarFrame& source, double time) const {
+std::shared_ptr<const ZoomPlanarFrame> ZoomCompositor::compose(const MoviePlanarFrame& source,
+                                                               double time) const {
     const auto state = cameraState(time);
     if (!needsRendering(source.size, state))
-        return std::nullopt;
+        return nullptr;
     Q_ASSERT(m_renderer);
-    return m_renderer->render(source, state);
+    return m_renderer->renderPooled(source, state);
 }

@@ -42,8 +42,9 @@ public:
 
     VideoEditorCameraState cameraState(double time) const;
     bool needsRendering(QSize frameSize, const VideoEditorCameraState& state) const;
-    // None: the source frame is the output, unchanged.
-    std::optional<ZoomPlanarFrame> compose(const MoviePlanarFrame& source, double time) const;
+    // Null: the source frame is the output, unchanged. The picture is the renderer's, lent until
+    // its last holder lets go.
+    std::shared_ptr<const ZoomPlanarFrame> compose(const MoviePlanarFrame& source, double time) const;
 
     const ZoomFrameRenderer* renderer() const { return m_renderer.get(); }
 

@@ -251,9 +251,37 @@ void ZoomFrameRenderer::buildMask() {
 ZoomPlanarFrame ZoomFrameRenderer::render(const MoviePlanarFrame& source,
                                           const VideoEditorCameraState& state) const {
     ZoomPlanarFrame out = m_canvas;
+    drawVideo(out, source, state);
+    return out;
+}
+
+std::shared_ptr<const ZoomPlanarFrame>
+ZoomFrameRenderer::renderPooled(const MoviePlanarFrame& source, const VideoEditorCameraState& state) const {
+    std::unique_ptr<ZoomPlanarFrame> picture;
+    {
+        std::lock_guard lock(m_pool->mutex);
+        if (!m_pool->free.empty()) {
+            picture = std::move(m_pool->free.back());
+            m_pool->free.pop_back();
+        }
+    }
+    if (!picture)
+        picture = std::make_unique<ZoomPlanarFrame>(m_canvas);
+    else if (source.size.width() < 1 || source.size.height() < 1)
+        *picture = m_canvas; // nothing is drawn over what the last frame left
+    drawVideo(*picture, source, state);
+    return std::shared_ptr<const ZoomPlanarFrame>(
+        picture.release(), [pool = m_pool](const ZoomPlanarFrame* done) {
+            std::lock_guard lock(pool->mutex);
+            pool->free.emplace_back(const_cast<ZoomPlanarFrame*>(done));
+        });
+}
+
+void ZoomFrameRenderer::drawVideo(ZoomPlanarFrame& out, const MoviePlanarFrame& source,
+                                  const VideoEditorCameraState& state) const {
     const QSize size = source.size;
     if (size.width() < 1 || size.height() < 1)
-        return out;
+        return;
     const int w = m_video.width(), h = m_video.height();
     const QRectF crop =
         state.zoomLevel > minimumRenderableZoomLevel
@@ -284,5 +312,4 @@ ZoomPlanarFrame ZoomFrameRenderer::render(const MoviePlanarFrame& source,
             blendRows(out.planes[plane].data(), out.strides[plane], m_canvas.planes[plane].data(),
                       m_mask[1].data(), chroma, m_maskBand / 2 + 1);
     }
-    return out;
 }

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -82,10 +84,22 @@ public:
     const QImage& canvasImage() const { return m_canvasImage; }
 
     ZoomPlanarFrame render(const MoviePlanarFrame& source, const VideoEditorCameraState& state) const;
+    // The same picture in one of the renderer's own: a picture handed back keeps the canvas around
+    // the video rectangle, so only that rectangle is drawn again, without a new 3 MB picture and
+    // canvas copy a frame. It goes back once its last holder lets go, also after the renderer.
+    std::shared_ptr<const ZoomPlanarFrame> renderPooled(const MoviePlanarFrame& source,
+                                                        const VideoEditorCameraState& state) const;
 
 private:
+    struct Pool {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<ZoomPlanarFrame>> free;
+    };
     void buildCanvas(const Dependencies& deps);
     void buildMask();
+    // The video rectangle of `out`, which holds the canvas elsewhere.
+    void drawVideo(ZoomPlanarFrame& out, const MoviePlanarFrame& source,
+                   const VideoEditorCameraState& state) const;
 
     Settings m_settings;
     QSize m_sourceSize;
@@ -100,4 +114,5 @@ private:
     // Coverage of the video rectangle (luma and chroma); empty when no corner is rounded.
     std::vector<uint8_t> m_mask[2];
     int m_maskBand = 0; // rows at the top and bottom that need blending
+    std::shared_ptr<Pool> m_pool = std::make_shared<Pool>();
 };

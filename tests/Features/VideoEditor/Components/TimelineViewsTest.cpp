@@ -6,6 +6,7 @@
 #include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "TimelineTimes.h"
 
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -111,6 +112,31 @@ TEST(VideoTimelineView, PressingTheStripPausesOnceAndScrubsWithinTheKeptRange) {
     Timeline twenty(20);
     twenty.doc->playback().seek(seconds(10));
     EXPECT_EQ(twenty.view->playhead()->geometry(), QRect(299, 0, 2, 64));
+}
+
+// What lies under a moving playhead repaints as one rectangle over its old and new places: two
+// apart make a clip that Qt paints through its thread pool, the window waiting for it.
+TEST(VideoTimelineView, AMovingPlayheadRepaintsOneRectangleUnderIt) {
+    Timeline t;
+    t.doc->playback().seek(seconds(10));
+    QTest::qWaitFor([&] { return t.view->playhead()->geometry().x() == 199; });
+    struct Painted : QObject {
+        std::vector<QRegion> regions;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                regions.push_back(static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    } painted;
+    t.view->installEventFilter(&painted);
+    t.view->frameStrip()->installEventFilter(&painted);
+    t.doc->playback().seek(seconds(12));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.regions.size() >= 2; }));
+    for (const QRegion& region : painted.regions) {
+        EXPECT_EQ(region.rectCount(), 1);
+        EXPECT_LE(region.boundingRect().left(), 200);
+        EXPECT_GE(region.boundingRect().right(), 240);
+    }
 }
 
 TEST(VideoTimelineView, AHandleTakesItsPressAndOnlyAMovedDragEdits) {
@@ -253,6 +279,7 @@ TEST(VideoTimelineFrameStrip, CellsCoverTheWidthCroppedAndFollowAResize) {
     for (int x : {10, 300, 590})
         for (int y : {3, 25, 46})
             EXPECT_EQ(QColor(shot.pixel(x, y)), QColor(Qt::red)) << x << "," << y;
+    EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0) << "the corners are cut";
 
     // Two frames and an undecodable one: cells of W / 3, the broken one left empty.
     QImage blue(120, 68, QImage::Format_RGB32);

@@ -110,6 +110,32 @@ TEST(ZoomPlanarFrame, ConvertsColoursByTheBt709MatrixBothWays) {
     }
 }
 
+// A picture back from the pool is drawn only where the video goes: it must equal a fresh one,
+// letterboxed with rounded corners on a background as much as plain, and may outlive the renderer.
+TEST(ZoomFrameRenderer, APooledPictureDrawnAgainEqualsAFreshOne) {
+    const ZoomFrameRenderer::Settings settings[] = {{{160, 90}, {}, 0, 0}, {{160, 120}, gradient, 8, 12}};
+    const auto source = planar({160, 90}, [](int x, int y) { return 16 + (x * 7 + y * 3) % 200; });
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.backgroundPadding);
+        auto renderer = std::make_unique<ZoomFrameRenderer>(s, QSize(160, 90), noWallpaper());
+        const uint8_t* reused = nullptr;
+        {
+            const auto first = renderer->renderPooled(source.view(), {3, {0.2, 0.3}});
+            const auto fresh = renderer->render(source.view(), {3, {0.2, 0.3}});
+            for (int p = 0; p < 3; ++p)
+                EXPECT_EQ(first->planes[p], fresh.planes[p]) << "plane " << p;
+            reused = first->planes[0].data();
+        }
+        const auto again = renderer->renderPooled(source.view(), {2, {0.7, 0.6}});
+        ASSERT_EQ(again->planes[0].data(), reused);
+        const auto fresh = renderer->render(source.view(), {2, {0.7, 0.6}});
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(again->planes[p], fresh.planes[p]) << "plane " << p;
+        renderer.reset();
+        EXPECT_EQ(lumaAt(*again, 80, 60), lumaAt(fresh, 80, 60));
+    }
+}
+
 TEST(ZoomFrameRenderer, LevelTwoAtCentreCropsTheMiddleAndScalesItBackBilinearly) {
     EXPECT_EQ(ZoomCalculator::calculateCropRect({0.5, 0.5}, 2, {160, 90}), QRectF(40, 22.5, 80, 45));
     // A linear ramp survives bilinear resampling exactly, so every pixel has a known value.
@@ -266,7 +292,7 @@ TEST(ZoomCompositor, PassesThroughOnlyFramesWithNothingToDo) {
         auto comp = compositor({zoom(c.level)}, c.render, c.style, c.padding);
         ASSERT_TRUE(comp.prepare({1920, 1080})) << c.name;
         const auto out = comp.compose(source.view(), 5);
-        EXPECT_EQ(out.has_value(), c.rendered) << c.name;
+        EXPECT_EQ(out != nullptr, c.rendered) << c.name;
         if (out) {
             EXPECT_EQ(QSizeF(out->size), comp.paddedRenderSize()) << c.name;
         }
@@ -365,10 +391,10 @@ TEST(ZoomCompositor, ComposesFromSeveralThreadsAtOnceAsFromOne) {
     for (int i = 0; i < frames; ++i) {
         auto out = comp.compose(source.view(), i / 6.0);
         ASSERT_TRUE(out);
-        alone.push_back(std::move(*out));
+        alone.push_back(*out);
     }
     EXPECT_NE(alone[10].planes[0], alone[50].planes[0]) << "the camera moves";
-    std::vector<std::optional<ZoomPlanarFrame>> together(frames);
+    std::vector<std::shared_ptr<const ZoomPlanarFrame>> together(frames);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {

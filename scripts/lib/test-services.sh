@@ -28,10 +28,20 @@ _zr_window_manager_up() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
+# Asks openbox for desktop $1 until it is there: a request made before openbox has counted its
+# desktops is dropped.
+_zr_switch_desktop() {
+  _zr_wait_for 100 _zr_on_desktop "$1"
+}
+_zr_on_desktop() {
+  xdotool set_desktop "$1" && [ "$(xdotool get_desktop 2>/dev/null)" = "$1" ]
+}
+
 # Xvfb with openbox as the window manager. The server picks a free display number itself
 # (-displayfd), so runs side by side never race for one, and listens only on the abstract socket:
 # a socket file of a server that is going away could be unlinked under a new one of the same
-# number. Exports DISPLAY once openbox manages it.
+# number. Exports DISPLAY once openbox manages it. ZR_OPENBOX_DEBUG=1 has openbox write its
+# debug log (key binding reloads, focus decisions) to $TEST_HOME/openbox.log.
 start_test_display() {
   local attempt
   for attempt in 1 2 3; do
@@ -56,7 +66,7 @@ _zr_start_display() {
     return 1
   fi
   export DISPLAY=":$(head -n 1 "$numberfile")"
-  HOME="$TEST_HOME" openbox --sm-disable >"$TEST_HOME/openbox.log" 2>&1 &
+  HOME="$TEST_HOME" openbox --sm-disable ${ZR_OPENBOX_DEBUG:+--debug} >"$TEST_HOME/openbox.log" 2>&1 &
   wm=$!
   if ! _zr_wait_for 200 _zr_window_manager_up "$wm"; then
     echo "openbox did not take $DISPLAY:" >&2
@@ -66,6 +76,17 @@ _zr_start_display() {
     return 1
   fi
   _zr_pids+=("$xvfb" "$wm")
+  # The first key typed through XTEST once openbox runs makes it drop every key binding and take
+  # them again, one round trip each: on a busy machine a test's Alt+F4 right after its first key
+  # reached the window instead of openbox. That key is typed here: a desktop switch openbox has
+  # made says it has started, and one asked after the key says it has taken its bindings again
+  # (it handles both in order), so they stand before any test types.
+  if ! _zr_switch_desktop 1 || ! xdotool key shift || ! _zr_switch_desktop 0; then
+    echo "openbox did not answer a desktop switch on $DISPLAY" >&2
+    kill "$wm" "$xvfb" 2>/dev/null
+    wait "$wm" "$xvfb" 2>/dev/null
+    return 1
+  fi
   echo "test display $DISPLAY ready (Xvfb + openbox)"
 }
 

@@ -1,12 +1,15 @@
 #include "VideoEditorWindow.h"
 
 #include "Services/Appearance/ThemeManager.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Components/ButtonKeyPress.h"
 #include "Shared/Components/KeyboardFocusRing.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QScreen>
 #include <QShortcut>
@@ -67,10 +70,28 @@ void VideoEditorWindow::forceClose() {
 }
 
 void VideoEditorWindow::closeEvent(QCloseEvent* event) {
+    logDebug(
+        DiagnosticLogCategory::editor, QStringLiteral("Video editor close requested"),
+        LogContext{{QStringLiteral("forced"), m_forcing ? QStringLiteral("true") : QStringLiteral("false")}});
     if (!m_forcing && shouldClose && !shouldClose()) {
         event->ignore();
         return;
     }
     event->accept();
     Q_EMIT willClose();
+}
+
+void VideoEditorWindow::keyPressEvent(QKeyEvent* event) {
+    // A key that no control and no shortcut took, said with where Qt has the keyboard: the
+    // window's shortcuts fire only while Qt counts it the active window.
+    const auto className = [](const QObject* o) {
+        return o ? QString::fromUtf8(o->metaObject()->className()) : QStringLiteral("none");
+    };
+    const QWidget* active = QApplication::activeWindow();
+    logDebug(
+        DiagnosticLogCategory::editor, QStringLiteral("Video editor key not taken"),
+        LogContext{{QStringLiteral("key"), QKeySequence(event->keyCombination()).toString()},
+                   {QStringLiteral("active"), active == this ? QStringLiteral("this") : className(active)},
+                   {QStringLiteral("focus"), className(QApplication::focusWidget())}});
+    QWidget::keyPressEvent(event);
 }

@@ -69,7 +69,7 @@ int64_t baseline(const Inputs& in) {
 
 VideoEditorExporter::Job samplingJob(const VideoEditorState& state) {
     using Exporter = VideoEditorExporter;
-    Exporter::Job job = Exporter::Job::snapshot(state);
+    Exporter::Job job = state.exportJob();
     if (job.hasSpeed) {
         const double start = job.trimStart.seconds().value_or(0), end = job.trimEnd.seconds().value_or(0);
         auto moved = Exporter::outputZooms(state.zoomSegments(), state.autoFocusPaths(), start, end,

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -37,11 +38,20 @@ class HeldSound final : public AudioPlaybackStream {
 public:
     std::atomic<double> heard{0};
     std::atomic<int> resets{0};
+    // Called on the player's thread after each write with the frames written so far.
+    std::function<void(size_t)> onWrite;
 
     size_t write(std::span<const float> samples) override {
-        std::lock_guard lock(m_mutex);
-        const size_t frames = std::min(samples.size() / channels, room());
-        m_written.insert(m_written.end(), samples.begin(), samples.begin() + ptrdiff_t(frames * channels));
+        size_t frames = 0, total = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            frames = std::min(samples.size() / channels, room());
+            m_written.insert(m_written.end(), samples.begin(),
+                             samples.begin() + ptrdiff_t(frames * channels));
+            total = m_written.size() / channels;
+        }
+        if (onWrite)
+            onWrite(total);
         return frames;
     }
     void setPaused(bool paused) override {
@@ -370,6 +380,28 @@ TEST_F(HeardRamp, ARateChangeWhilePlayingLeavesNoGapAndTheTimeFollowsTheSound) {
     const double heardMovie = 10 * sum / 960;
     EXPECT_GT(heardMovie, 0.6 + 0.05); // part of it was played at twice the rate
     EXPECT_NEAR(played.player->currentTime(), heardMovie, 0.03);
+}
+
+// An output that plays what it is given at once keeps taking chunk after chunk: a rate changed
+// meanwhile reaches the next chunk, not the next time the player comes round.
+TEST_F(HeardRamp, ARateChangeReachesTheNextChunkWhileTheOutputTakesEverything) {
+    PlayedMovie& played = *m_played;
+    // The player's thread outlives the test by a little: the callback holds nothing of its scope
+    // but the player, which it no longer touches once the rate is set (before 0.5 s is written).
+    HeldSound* sound = played.sound;
+    MoviePlayer* player = played.player.get();
+    sound->onWrite = [sound, player, changed = false](size_t frames) mutable {
+        sound->heard = double(frames) / HeldSound::sampleRate;
+        if (!changed && frames >= size_t(0.3 * HeldSound::sampleRate)) {
+            changed = true;
+            player->setRate(2);
+        }
+    };
+    played.player->play();
+    const float at = writtenAt(*played.sound, 0.5);
+    ASSERT_FALSE(std::isnan(at));
+    EXPECT_GT(10 * at, 0.6)
+        << "the movie's time heard 0.5 s into the sound"; // 0.3 + 2 × 0.2, less the filter's delay
 }
 
 // Without an output (no sound server) a movie with sound plays silent on the wall clock, at its rate.

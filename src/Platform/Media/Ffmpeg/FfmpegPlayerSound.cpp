@@ -106,13 +106,17 @@ bool PlayerCore::pullSound() {
 }
 
 void PlayerCore::feedSound() {
-    {
-        std::lock_guard lock(m_mutex); // a new rate before more sound is made
-        applyRateLocked();
-    }
     for (int round = 0; round < 64; ++round) {
-        if (m_outPending.empty() && !pullSound())
-            return;
+        if (m_outPending.empty()) {
+            {
+                // A new rate before more sound is made: the output may take chunk after chunk here
+                // while the rate changes.
+                std::lock_guard lock(m_mutex);
+                applyRateLocked();
+            }
+            if (!pullSound())
+                return;
+        }
         if (double(m_outWritten) / kRate - m_output->playedSeconds() > kSoundAhead)
             return;
         const float level = m_muted ? 0.0f : m_volume.load();

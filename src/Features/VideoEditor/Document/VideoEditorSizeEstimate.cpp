@@ -1,7 +1,7 @@
 #include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 
-#include "Features/VideoEditor/Models/ExportQuality.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
+#include "Features/VideoEditor/Models/ExportQuality.h"
 #include "Platform/Media/MoviePictureBytes.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ExportProbe.h"
-#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Services/VideoEditorExporter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeVideoEditorPlayer.h"

@@ -86,8 +86,12 @@ bool trimToThirdSecond(qint64 pid) {
             return false;
         }
     }
-    const QList<QRect> handle = accessibleExtents(pid, QStringLiteral("Trim End"));
-    const QList<QRect> timeline = accessibleExtents(pid, QStringLiteral("Timeline"));
+    QList<QRect> handle, timeline;
+    waitUntil([&] {
+        handle = accessibleExtents(pid, QStringLiteral("Trim End"));
+        timeline = accessibleExtents(pid, QStringLiteral("Timeline"));
+        return !handle.isEmpty() && !timeline.isEmpty();
+    });
     if (handle.isEmpty() || timeline.isEmpty()) {
         std::fprintf(stderr, "the trim handles are not on the screen\n");
         return false;

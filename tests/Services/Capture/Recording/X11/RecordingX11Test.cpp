@@ -251,7 +251,10 @@ TEST(RecordingX11, AnOddSelectionRecordsAndCancellingLeavesNoFile) {
     ASSERT_TRUE(f.recorder->prepareRecording(f.request(QRect(310, 310, 101, 51), QStringLiteral("Odd"))));
     EXPECT_EQ(f.recorder->recordingRect().size(), QSizeF(101, 51));
     ASSERT_TRUE(f.recorder->startRecording());
+    QElapsedTimer recorded;
+    recorded.start();
     spin(700);
+    const double asked = double(recorded.elapsed()) / 1000; // a loaded machine spins longer
     const auto movie = f.stop();
     ASSERT_TRUE(movie);
     auto facts = MovieStreamFacts::read(movie->toLocalFile());
@@ -259,7 +262,7 @@ TEST(RecordingX11, AnOddSelectionRecordsAndCancellingLeavesNoFile) {
     EXPECT_EQ(QSize(facts->videoWidth, facts->videoHeight), QSize(102, 52));
     // A still screen: the first frame and the last one again at the stop, no idle frames between.
     EXPECT_LE(facts->videoFrames, 4);
-    EXPECT_NEAR(facts->durationSeconds, 0.7, 0.25);
+    EXPECT_NEAR(facts->durationSeconds, asked, 0.25);
 
     ASSERT_TRUE(f.recorder->prepareRecording(f.request(QRect(310, 310, 100, 50), QStringLiteral("Gone"))));
     ASSERT_TRUE(f.recorder->startRecording());

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -253,8 +254,10 @@ QWidget* AnnotateSidebarView::buildSlidersSection() {
     auto* section = new QWidget;
     auto* c = framingColumn(section);
     using Field = double AnnotationCanvasEffects::*;
-    using Write = void (AnnotateState::*)(double);
-    using Preview = void (AnnotateState::*)(std::optional<double>);
+    // The setters live on the state's parts: called through std::invoke, which converts the state
+    // (a part's member pointer cast to the state's own type fails the sanitizer's type check).
+    using Write = std::function<void(AnnotateState&, double)>;
+    using Preview = std::function<void(AnnotateState&, std::optional<double>)>;
     // A row reads its effect, writes it through the document's setter and previews while dragged.
     const auto row = [this, section](const QString& label, double maximum, Field field, Write write,
                                      Preview preview, std::function<void()> afterWrite = {}) {
@@ -264,13 +267,13 @@ QWidget* AnnotateSidebarView::buildSlidersSection() {
             [this, write, afterWrite](double v) {
                 if (!m_state)
                     return;
-                (m_state->*write)(v);
+                write(*m_state, v);
                 if (afterWrite)
                     afterWrite();
             },
             [this, preview](bool dragging, double v) {
                 if (m_state)
-                    (m_state->*preview)(dragging ? std::optional(v) : std::nullopt);
+                    preview(*m_state, dragging ? std::optional(v) : std::nullopt);
             },
             section);
     };

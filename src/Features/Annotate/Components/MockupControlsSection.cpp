@@ -78,16 +78,17 @@ MockupControlsSection::MockupControlsSection(AnnotateState& state, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    // The getters live on the state's parts: called through std::invoke, which converts the state.
+    // The getters and setters live on the state's parts: called through std::invoke, which converts
+    // the state (a part's member pointer cast to the state's own type fails the sanitizer's type check).
     using Read = std::function<double(const AnnotateState&)>;
-    using Write = void (AnnotateState::*)(double);
+    using Write = std::function<void(AnnotateState&, double)>;
     const auto slider = [this](const QString& label, double lo, double hi, int decimals,
                                const QString& suffix, Read read, Write write) {
         auto* s = new MockupSlider(
             label, lo, hi, decimals, suffix, [this, read] { return m_state ? read(*m_state) : 0.0; },
             [this, write](double v) {
                 if (m_state)
-                    ((*m_state).*write)(v);
+                    write(*m_state, v);
             },
             this);
         m_sliders << s;

@@ -35,7 +35,10 @@ VideoEditorState::VideoEditorState(Dependencies deps, QObject* parent)
     m_saved = snapshot();
 }
 
-VideoEditorState::~VideoEditorState() = default;
+VideoEditorState::~VideoEditorState() {
+    // A size estimate still sampling the movie stops at its next picture: nobody waits for it.
+    ++*m_estimateGeneration;
+}
 
 std::optional<RecordingMetadata> VideoEditorState::lookUpMetadata(const Dependencies& deps) const {
     if (auto found = deps.loadRecordingMetadata(deps.url))

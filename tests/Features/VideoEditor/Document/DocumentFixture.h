@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QThreadPool>
 #include <functional>
 #include <map>
 
@@ -24,6 +25,9 @@ struct Opened {
     std::vector<QUrl> pictureRequests;
     // A real player instead of the fake, when set.
     std::function<std::unique_ptr<VideoEditorPlayer>(const QUrl&)> makePlayer;
+
+    // A size estimate still sampling logs into `log`: it ends before the log does.
+    ~Opened() { QThreadPool::globalInstance()->waitForDone(); }
 
     // A one-pixel, one-frame GIF that a comment block pads to about `bytes`: a file much larger
     // than what a resize of it writes.

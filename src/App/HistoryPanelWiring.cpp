@@ -81,7 +81,8 @@ void HistoryPanelWiring::toggle() {
         deps.defaults = &UserDefaults::standard();
         deps.escapeMonitor = g_historyEscapeMonitor;
         deps.panel.reduceMotion = [] { return DesktopMotion::reducesMotion(); };
-        deps.cloud.isConfigured = [] { return CloudManager::shared().isConfigured(); };
+        // The hosted cloud counts once it has answered, as on the editors' bars and the cards.
+        deps.cloud.isConfigured = [] { return CloudManager::shared().canUpload(); };
         deps.cloud.upload = [](QUrl url) { return CloudManager::shared().upload(url); };
         deps.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
         deps.showToast = showHistoryToast;

@@ -286,6 +286,8 @@ public:
     // Every value an export of the document as it stands reads, the zooms and camera paths already
     // on the output's timeline.
     VideoEditorExporter::Job exportJob() const;
+    // The same job for a save, which also logs a recording path made at another capture size.
+    VideoEditorExporter::Job exportJobForSave() const;
     // The picture size that export writes (a GIF's resize has no background), for the panels.
     QSize exportPictureSize() const;
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }

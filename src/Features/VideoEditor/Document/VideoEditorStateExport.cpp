@@ -140,10 +140,16 @@ VideoEditorExporter::Job VideoEditorState::exportJob() const {
     job.backgroundPadding = state.backgroundPadding();
     job.backgroundCornerRadius = state.backgroundCornerRadius();
     job.audioTrackRoles = state.audioTrackRoles();
-    // Cursor samples are normalised, so a path made for another capture size is used as it is.
-    if (const auto& metadata = state.recordingMetadata(); metadata && !metadata->captureSize.isEmpty() &&
-                                                          !job.naturalSize.isEmpty() &&
-                                                          metadata->captureSize != job.naturalSize)
+    return job;
+}
+
+VideoEditorExporter::Job VideoEditorState::exportJobForSave() const {
+    VideoEditorExporter::Job job = exportJob();
+    // Cursor samples are normalised, so a path made for another capture size is used as it is. Said
+    // once a save, not for each size estimate's sample.
+    if (const auto& metadata = recordingMetadata(); metadata && !metadata->captureSize.isEmpty() &&
+                                                    !job.naturalSize.isEmpty() &&
+                                                    metadata->captureSize != job.naturalSize)
         logInfo(DiagnosticLogCategory::export_,
                 QStringLiteral("Recording metadata was captured at another size"),
                 LogContext{{QStringLiteral("captureSize"), pixelSizeText(metadata->captureSize)},

@@ -11,7 +11,7 @@ VideoEditorExportingSaveServices::exportTrimmed(const VideoEditorState& state, Q
                                                 VideoEditorExporter::ProgressCallback progress,
                                                 std::stop_token stop) {
     auto exporting =
-        VideoEditorExporter::exportTrimmed(state.exportJob(), outputURL, std::move(progress), stop);
+        VideoEditorExporter::exportTrimmed(state.exportJobForSave(), outputURL, std::move(progress), stop);
     co_return co_await exporting;
 }
 
@@ -19,7 +19,8 @@ QCoro::Task<std::expected<void, VideoEditorExporter::ExportError>>
 VideoEditorExportingSaveServices::replaceOriginal(const VideoEditorState& state,
                                                   VideoEditorExporter::ProgressCallback progress,
                                                   std::stop_token stop) {
-    auto exporting = VideoEditorExporter::replaceOriginal(state.exportJob(), std::move(progress), stop);
+    auto exporting =
+        VideoEditorExporter::replaceOriginal(state.exportJobForSave(), std::move(progress), stop);
     co_return co_await exporting;
 }
 

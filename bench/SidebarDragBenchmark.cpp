@@ -4,9 +4,9 @@
 // the goal is shown ≤ 1.05 × hidden.
 #include "CanvasDragScene.h"
 
-#include "Features/Annotate/Components/AnnotateSidebarDialogs.h"
 #include "Features/Annotate/Components/AnnotateSidebarView.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
+#include "Shared/Components/EditorKit/SidebarDialogs.h"
+#include "Shared/Services/ColorPaletteStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,7 @@ using CanvasDragScene::Scene;
 
 struct Window {
     Scene scene;
-    AnnotateColorPaletteStore palette{scene.defaults};
+    ColorPaletteStore palette{scene.defaults};
     SystemWallpaperManager wallpapers{scene.defaults, SystemWallpaperManager::defaultResourceFolders(), {}};
     QWidget window;
     AnnotateSidebarView* sidebar;
@@ -27,8 +27,7 @@ struct Window {
         auto* row = new QHBoxLayout(&window);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        sidebar =
-            new AnnotateSidebarView(scene.state, AnnotateSidebarDialogs::standard(), wallpapers, palette);
+        sidebar = new AnnotateSidebarView(scene.state, SidebarDialogs::standard(), wallpapers, palette);
         sidebar->setFixedWidth(240);
         row->addWidget(sidebar);
         // The window owns the canvas host from here on.

@@ -6,14 +6,14 @@
 // budgets are absolute: the open p95 within one 60 Hz frame (16.7 ms), estimates at most one a frame. Usage:
 // bench_video_panels [--rounds N] [--json FILE]; exits 1 when a figure is over its budget.
 
-#include "Features/Annotate/Components/AnnotateSidebarDialogs.h"
-#include "Features/Annotate/Components/DefaultWallpaperButton.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
 #include "Features/VideoEditor/Components/VideoExportAudioSection.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/EditorKit/DefaultWallpaperButton.h"
+#include "Shared/Components/EditorKit/SidebarDialogs.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "support/FakeVideoEditorPlayer.h"
 
 #include "BenchOptions.h"
@@ -76,9 +76,8 @@ int main(int argc, char** argv) {
         picture.save(path, "JPEG", 90);
         wallpapers.addCustomWallpaper(QUrl::fromLocalFile(path));
     }
-    AnnotateColorPaletteStore palette(defaults);
-    const VideoBackgroundSidebarView::Services services{wallpapers, palette,
-                                                        AnnotateSidebarDialogs::standard()};
+    ColorPaletteStore palette(defaults);
+    const VideoBackgroundSidebarView::Services services{wallpapers, palette, SidebarDialogs::standard()};
 
     const QString moviePath = folder.filePath(QStringLiteral("recording.mov"));
     {

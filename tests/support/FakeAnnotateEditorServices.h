@@ -4,8 +4,8 @@
 #include "Features/Annotate/Managers/AnnotateEditorServices.h"
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/Services/AnnotateSourceWriting.h"
-#include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Models/QuickAccessCloudUploading.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +23,7 @@ public:
     std::deque<std::function<void(CombineSaveChoice)>> combineSaves;
     std::deque<std::function<void(ClipboardPromptAnswer)>> clipboardPrompts;
     std::deque<std::function<void(std::optional<QUrl>)>> savePanels;
-    std::vector<AnnotateSaveDialogs::SavePanelRequest> savePanelRequests;
+    std::vector<SaveDialogs::SavePanelRequest> savePanelRequests;
     int saveFailures = 0;
     bool acceptsFlattening = true;
     int flatteningQuestions = 0;
@@ -37,7 +37,7 @@ public:
     void askClipboardImage(QWidget*, std::function<void(ClipboardPromptAnswer)> completion) override {
         clipboardPrompts.push_back(std::move(completion));
     }
-    void runSavePanel(QWidget*, const AnnotateSaveDialogs::SavePanelRequest& request,
+    void runSavePanel(QWidget*, const SaveDialogs::SavePanelRequest& request,
                       std::function<void(std::optional<QUrl>)> completion) override {
         savePanelRequests.push_back(request);
         savePanels.push_back(std::move(completion));

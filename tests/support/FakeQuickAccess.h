@@ -184,7 +184,7 @@ public:
     QStringList calls;
 };
 
-#include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
+#include "Shared/Models/QuickAccessCloudUploading.h"
 
 #include <QCoroTimer>
 #include <QPointer>

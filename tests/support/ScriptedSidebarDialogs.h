@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Components/AnnotateSidebarDialogs.h"
+#include "Shared/Components/EditorKit/SidebarDialogs.h"
 
 #include <QList>
 #include <QStringList>
@@ -8,7 +8,7 @@
 #include <deque>
 
 // Answers the sidebar's questions from a script and records what was asked.
-class ScriptedSidebarDialogs final : public AnnotateSidebarDialogs {
+class ScriptedSidebarDialogs final : public SidebarDialogs {
 public:
     struct Asked {
         QString kind; // "prompt", "confirm", "inform", "open"

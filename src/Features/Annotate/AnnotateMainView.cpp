@@ -2,13 +2,13 @@
 
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Components/AnnotateQuickPropertiesBar.h"
-#include "Features/Annotate/Components/AnnotateSidebarDialogs.h"
 #include "Features/Annotate/Components/AnnotateSidebarView.h"
 #include "Features/Annotate/Components/AnnotateToolbarView.h"
 #include "Features/Annotate/Components/MockupPresetBarInline.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Managers/AnnotateWindowEventRouter.h"
+#include "Shared/Components/EditorKit/SidebarDialogs.h"
+#include "Shared/Services/ColorPaletteStore.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -71,8 +71,8 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     m_sidebar = new QWidget(this);
     m_sidebar->setObjectName(QStringLiteral("annotateSidebar"));
     auto* sidebarView =
-        new AnnotateSidebarView(state, AnnotateSidebarDialogs::standard(), SystemWallpaperManager::shared(),
-                                AnnotateColorPaletteStore::shared(), m_sidebar);
+        new AnnotateSidebarView(state, SidebarDialogs::standard(), SystemWallpaperManager::shared(),
+                                ColorPaletteStore::shared(), m_sidebar);
     // Wider where a language's labels need it.
     m_sidebar->setFixedWidth(std::max(sidebarWidth, sidebarView->requiredColumnWidth()));
     fillRow(m_sidebar, sidebarView);

@@ -1,14 +1,11 @@
 #include "OCRNotificationContent.h"
 
+#include "Shared/Extensions/Overloaded.h"
 #include "Shared/Localization/Texts/OCR.h"
 
 #include <QTextBoundaryFinder>
 
 namespace OCRNotificationContent {
-
-namespace {
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-} // namespace
 
 QString title(const OCRCaptureOutcome& outcome) {
     return std::visit(

@@ -1,8 +1,8 @@
 #include "EditorProcessSupport.h"
 
-#include "Features/Annotate/Models/SystemColors.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Models/SystemColors.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
@@ -104,8 +104,7 @@ protected:
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
         defaults.set(QStringLiteral("migration.quorDefaults.v1"), true);
         // The stroke colours hold one favourite, blue.
-        AnnotateColorPaletteStore(defaults).addFavorite(SystemColors::blue(),
-                                                        AnnotateColorPaletteRole::annotationStroke);
+        ColorPaletteStore(defaults).addFavorite(SystemColors::blue(), ColorPaletteRole::annotationStroke);
         defaults.synchronize();
         QImage grey(480, 320, QImage::Format_RGB32);
         grey.fill(QColor(128, 128, 128));

@@ -2,7 +2,7 @@
 // clicked frames the written file, and a preset saved under a typed name applies after a restart.
 #include "EditorProcessSupport.h"
 
-#include "Features/Annotate/Models/GradientPreset.h"
+#include "Shared/Models/GradientPreset.h"
 
 namespace {
 

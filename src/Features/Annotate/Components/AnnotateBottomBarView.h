@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Components/UploadProgressLine.h"
 #include "Features/Annotate/Services/AnnotateActionShortcutKind.h"
+#include "Shared/Components/EditorKit/UploadProgressLine.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,12 +1,12 @@
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
 
-#include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/Services/AnnotationRenderer.h"
 #include "Features/Annotate/Services/BlurCacheManager.h"
 #include "Features/Annotate/Services/CanvasPainting.h"
 #include "Features/Annotate/Services/SpotlightCompositor.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Features/Annotate/State/AnnotateStateCreation.h"
+#include "Shared/Models/SystemColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

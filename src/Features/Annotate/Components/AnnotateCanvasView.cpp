@@ -10,10 +10,7 @@
 #include "Features/Annotate/Components/DragFallbackSignature.h"
 #include "Features/Annotate/Components/MockupTransform.h"
 #include "Features/Annotate/Models/AnnotateCanvasDefaults.h"
-#include "Features/Annotate/Models/AspectRatioOption.h"
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
-#include "Features/Annotate/Models/GradientPreset.h"
-#include "Features/Annotate/Models/WallpaperPreset.h"
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/Services/CanvasPainting.h"
@@ -22,6 +19,9 @@
 #include "Platform/Keyboard/ModifierDomain.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Models/AspectRatioOption.h"
+#include "Shared/Models/GradientPreset.h"
+#include "Shared/Models/WallpaperPreset.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

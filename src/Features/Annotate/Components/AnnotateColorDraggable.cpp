@@ -1,6 +1,6 @@
 #include "Features/Annotate/Components/AnnotateColorDraggable.h"
 
-#include "Features/Annotate/Services/AnnotateColorDragPayload.h"
+#include "Shared/Services/ColorDragPayload.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -9,7 +9,7 @@
 #include <QWidget>
 
 AnnotateColorDraggable::AnnotateColorDraggable(QWidget& swatch, QColor color,
-                                               std::optional<AnnotateColorPaletteRole> sourceRole)
+                                               std::optional<ColorPaletteRole> sourceRole)
     : QObject(&swatch), m_swatch(swatch), m_color(std::move(color)), m_sourceRole(sourceRole) {
     swatch.installEventFilter(this);
 }
@@ -31,7 +31,7 @@ bool AnnotateColorDraggable::eventFilter(QObject* watched, QEvent* event) {
             return false;
         m_pressAt.reset();
         auto* drag = new QDrag(&m_swatch);
-        drag->setMimeData(AnnotateColorDragPayload::itemProvider(m_color, m_sourceRole).release());
+        drag->setMimeData(ColorDragPayload::itemProvider(m_color, m_sourceRole).release());
         if (dragRunner)
             dragRunner(*drag);
         else
@@ -48,7 +48,7 @@ bool AnnotateColorDraggable::eventFilter(QObject* watched, QEvent* event) {
 }
 
 AnnotateColorDraggable* annotateColorDraggable(QWidget& swatch, const QColor& color,
-                                               std::optional<AnnotateColorPaletteRole> sourceFavoriteRole) {
+                                               std::optional<ColorPaletteRole> sourceFavoriteRole) {
     for (auto* previous : swatch.findChildren<AnnotateColorDraggable*>(Qt::FindDirectChildrenOnly))
         delete previous;
     return new AnnotateColorDraggable(swatch, color, sourceFavoriteRole);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Services/AnnotateColorPaletteRole.h"
+#include "Shared/Services/ColorPaletteRole.h"
 
 #include <QColor>
 #include <QObject>
@@ -18,11 +18,11 @@ class QWidget;
 class AnnotateColorDraggable : public QObject {
     Q_OBJECT
 public:
-    AnnotateColorDraggable(QWidget& swatch, QColor color, std::optional<AnnotateColorPaletteRole> sourceRole);
+    AnnotateColorDraggable(QWidget& swatch, QColor color, std::optional<ColorPaletteRole> sourceRole);
 
     void setColor(QColor color) { m_color = std::move(color); }
     QColor color() const { return m_color; }
-    std::optional<AnnotateColorPaletteRole> sourceFavoriteRole() const { return m_sourceRole; }
+    std::optional<ColorPaletteRole> sourceFavoriteRole() const { return m_sourceRole; }
 
     // Runs the drag; QDrag::exec with copy and move unless replaced.
     std::function<Qt::DropAction(QDrag&)> dragRunner;
@@ -33,10 +33,10 @@ protected:
 private:
     QWidget& m_swatch;
     QColor m_color;
-    std::optional<AnnotateColorPaletteRole> m_sourceRole;
+    std::optional<ColorPaletteRole> m_sourceRole;
     std::optional<QPoint> m_pressAt;
 };
 
 // Attaches the drag source to the swatch, replacing one attached before; the swatch owns it.
 AnnotateColorDraggable* annotateColorDraggable(QWidget& swatch, const QColor& color,
-                                               std::optional<AnnotateColorPaletteRole> sourceFavoriteRole);
+                                               std::optional<ColorPaletteRole> sourceFavoriteRole);

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 AnnotateColorDropTarget::AnnotateColorDropTarget(QWidget& target,
-                                                 std::function<void(const AnnotateColorDragPayload&)> onDrop)
+                                                 std::function<void(const ColorDragPayload&)> onDrop)
     : QObject(&target), m_target(target), m_onDrop(std::move(onDrop)) {
     target.setAcceptDrops(true);
     target.installEventFilter(this);
@@ -40,9 +40,8 @@ bool AnnotateColorDropTarget::eventFilter(QObject* watched, QEvent* event) {
         auto* drop = static_cast<QDropEvent*>(event);
         setTargeted(false);
         const QMimeData* data = drop->mimeData();
-        const bool accepted = AnnotateColorDragPayload::load(
-            {data},
-            [target = QPointer(this), onDrop = m_onDrop](std::optional<AnnotateColorDragPayload> payload) {
+        const bool accepted = ColorDragPayload::load(
+            {data}, [target = QPointer(this), onDrop = m_onDrop](std::optional<ColorDragPayload> payload) {
                 if (target && payload)
                     onDrop(*payload);
             });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Services/AnnotateColorDragPayload.h"
+#include "Shared/Services/ColorDragPayload.h"
 
 #include <QObject>
 
@@ -15,7 +15,7 @@ class QWidget;
 class AnnotateColorDropTarget : public QObject {
     Q_OBJECT
 public:
-    AnnotateColorDropTarget(QWidget& target, std::function<void(const AnnotateColorDragPayload&)> onDrop);
+    AnnotateColorDropTarget(QWidget& target, std::function<void(const ColorDragPayload&)> onDrop);
     bool isTargeted() const { return m_isTargeted; }
 
 protected:
@@ -25,6 +25,6 @@ private:
     void setTargeted(bool targeted);
 
     QWidget& m_target;
-    std::function<void(const AnnotateColorDragPayload&)> m_onDrop;
+    std::function<void(const ColorDragPayload&)> m_onDrop;
     bool m_isTargeted = false;
 };

@@ -1,11 +1,11 @@
 #include "AnnotateCombineControlsView.h"
 
-#include "CompactSliderRow.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/EditorKit/CompactSliderRow.h"
+#include "Shared/Components/EditorKit/SidebarSectionHeader.h"
 #include "Shared/Localization/Texts/Combine.h"
 #include "Shared/Styles/DesignTokens.h"
-#include "SidebarSectionHeader.h"
 
 #include <QButtonGroup>
 #include <QFrame>

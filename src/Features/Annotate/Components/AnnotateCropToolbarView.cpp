@@ -1,8 +1,8 @@
 #include "AnnotateCropToolbarView.h"
 
-#include "BottomBarButton.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/EditorKit/BottomBarButton.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "Shared/Styles/ToolbarDivider.h"

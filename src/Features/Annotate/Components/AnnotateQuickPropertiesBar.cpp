@@ -4,12 +4,12 @@
 #include "QuickPropertiesColorControl.h"
 #include "QuickPropertiesControls.h"
 
-#include "Features/Annotate/Models/SystemColors.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/Annotate/State/AnnotateQuickBinding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Models/SystemColors.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QGraphicsOpacityEffect>
@@ -95,9 +95,9 @@ const QList<AnnotationToolType>& AnnotateQuickPropertiesBar::selectionStyleTools
 }
 
 AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, QWidget* parent)
-    : AnnotateQuickPropertiesBar(state, AnnotateColorPaletteStore::shared(), parent) {}
+    : AnnotateQuickPropertiesBar(state, ColorPaletteStore::shared(), parent) {}
 
-AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, AnnotateColorPaletteStore& store,
+AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, ColorPaletteStore& store,
                                                        QWidget* parent)
     : QWidget(parent), m_state(&state), m_store(store) {
     setObjectName(QStringLiteral("annotateQuickPropertiesBar"));
@@ -112,7 +112,7 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Ann
     // Some writes publish nothing (the snap toggle): every control's own action refreshes too.
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         connect(button, &QAbstractButton::clicked, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
-    connect(&store, &AnnotateColorPaletteStore::favoriteColorsChanged, this,
+    connect(&store, &ColorPaletteStore::favoriteColorsChanged, this,
             &AnnotateQuickPropertiesBar::scheduleRefresh);
     refreshNow();
 }
@@ -200,13 +200,13 @@ AnnotateQuickPropertiesBar::Row AnnotateQuickPropertiesBar::build(QuickPropertie
     place(Slot::strokeColor,
           new QuickPropertiesColorPopoverControl(
               [this] { return colorTitle(); }, bindingOf(s.quickStrokeColorBinding()),
-              [this] { return strokeColorsForActiveTool(); }, AnnotateColorPaletteRole::annotationStroke,
+              [this] { return strokeColorsForActiveTool(); }, ColorPaletteRole::annotationStroke,
               z.quickColorLimit, z.groupSpacing, m_store),
           std::nullopt);
     place(Slot::fillColor,
           new QuickPropertiesColorPopoverControl(
               [] { return L10n::Common::fill(); }, bindingOf(s.quickFillColorBinding()),
-              [] { return fillColors(); }, AnnotateColorPaletteRole::annotationFill, z.quickColorLimit,
+              [] { return fillColors(); }, ColorPaletteRole::annotationFill, z.quickColorLimit,
               z.groupSpacing, m_store),
           std::nullopt);
     place(Slot::textPresentation,
@@ -221,7 +221,7 @@ AnnotateQuickPropertiesBar::Row AnnotateQuickPropertiesBar::build(QuickPropertie
     place(Slot::textBackground,
           new QuickPropertiesColorPopoverControl(
               [] { return L10n::Common::background(); }, bindingOf(s.quickTextBackgroundBinding()),
-              [] { return textBackgroundColors(); }, AnnotateColorPaletteRole::textBackground,
+              [] { return textBackgroundColors(); }, ColorPaletteRole::textBackground,
               z.textBackgroundQuickColorLimit, z.groupSpacing, m_store),
           std::nullopt);
     place(Slot::textFontSize,

@@ -10,7 +10,7 @@
 #include <array>
 #include <functional>
 
-class AnnotateColorPaletteStore;
+class ColorPaletteStore;
 class AnnotateState;
 class QuickPropertiesRefreshing;
 
@@ -22,7 +22,7 @@ class QuickPropertiesRefreshing;
 class AnnotateQuickPropertiesBar : public QWidget {
     Q_OBJECT
 public:
-    explicit AnnotateQuickPropertiesBar(AnnotateState& state, AnnotateColorPaletteStore& store,
+    explicit AnnotateQuickPropertiesBar(AnnotateState& state, ColorPaletteStore& store,
                                         QWidget* parent = nullptr);
     explicit AnnotateQuickPropertiesBar(AnnotateState& state, QWidget* parent = nullptr);
     ~AnnotateQuickPropertiesBar() override;
@@ -74,7 +74,7 @@ private:
     }
 
     QPointer<AnnotateState> m_state;
-    AnnotateColorPaletteStore& m_store;
+    ColorPaletteStore& m_store;
     Row m_regular;
     Row m_compact;
     QuickPropertiesDensity m_density = QuickPropertiesDensity::regular;

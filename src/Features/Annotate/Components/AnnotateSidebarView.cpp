@@ -1,22 +1,22 @@
 #include "AnnotateSidebarView.h"
 
-#include "AddWallpaperButton.h"
 #include "AnnotateCombineControlsView.h"
-#include "AnnotateSidebarDialogs.h"
 #include "BlurredBackgroundEffectButton.h"
-#include "CompactColorSwatchGrid.h"
-#include "CompactSliderRow.h"
-#include "CustomWallpaperButton.h"
-#include "Features/Annotate/Models/SystemColors.h"
-#include "GradientPresetButton.h"
 #include "MockupControlsSection.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/EditorKit/AddWallpaperButton.h"
+#include "Shared/Components/EditorKit/CompactColorSwatchGrid.h"
+#include "Shared/Components/EditorKit/CompactSliderRow.h"
+#include "Shared/Components/EditorKit/CustomWallpaperButton.h"
+#include "Shared/Components/EditorKit/GradientPresetButton.h"
+#include "Shared/Components/EditorKit/SidebarDialogs.h"
+#include "Shared/Components/EditorKit/SidebarPillButton.h"
+#include "Shared/Components/EditorKit/SidebarSectionHeader.h"
+#include "Shared/Components/EditorKit/SidebarTileGrid.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Models/SystemColors.h"
 #include "Shared/Styles/DesignTokens.h"
-#include "SidebarPillButton.h"
-#include "SidebarSectionHeader.h"
-#include "SidebarTileGrid.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -65,9 +65,9 @@ protected:
 
 } // namespace
 
-AnnotateSidebarView::AnnotateSidebarView(AnnotateState& state, AnnotateSidebarDialogs& dialogs,
-                                         SystemWallpaperManager& wallpapers,
-                                         AnnotateColorPaletteStore& paletteStore, QWidget* parent)
+AnnotateSidebarView::AnnotateSidebarView(AnnotateState& state, SidebarDialogs& dialogs,
+                                         SystemWallpaperManager& wallpapers, ColorPaletteStore& paletteStore,
+                                         QWidget* parent)
     : QScrollArea(parent), m_state(&state), m_dialogs(dialogs), m_wallpapers(wallpapers),
       m_paletteStore(paletteStore), m_snapshot(state) {
     setObjectName(QStringLiteral("annotateSidebarView"));

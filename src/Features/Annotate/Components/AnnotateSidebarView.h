@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AnnotateSidebarSnapshot.h"
-#include "Services/Wallpaper/SystemWallpaperManager.h"
+#include "Shared/Wallpaper/SystemWallpaperManager.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -9,8 +9,8 @@
 #include <optional>
 
 class AddWallpaperButton;
-class AnnotateColorPaletteStore;
-class AnnotateSidebarDialogs;
+class ColorPaletteStore;
+class SidebarDialogs;
 class BlurredBackgroundEffectButton;
 class CompactColorSwatchGrid;
 class CompactSliderRow;
@@ -47,9 +47,8 @@ public:
         combine
     };
 
-    AnnotateSidebarView(AnnotateState& state, AnnotateSidebarDialogs& dialogs,
-                        SystemWallpaperManager& wallpapers, AnnotateColorPaletteStore& paletteStore,
-                        QWidget* parent = nullptr);
+    AnnotateSidebarView(AnnotateState& state, SidebarDialogs& dialogs, SystemWallpaperManager& wallpapers,
+                        ColorPaletteStore& paletteStore, QWidget* parent = nullptr);
     ~AnnotateSidebarView() override;
 
     const AnnotateSidebarSnapshot& snapshot() const { return m_snapshot; }
@@ -123,9 +122,9 @@ private:
     void bumpPaddingForBackground();
 
     QPointer<AnnotateState> m_state;
-    AnnotateSidebarDialogs& m_dialogs;
+    SidebarDialogs& m_dialogs;
     SystemWallpaperManager& m_wallpapers;
-    AnnotateColorPaletteStore& m_paletteStore;
+    ColorPaletteStore& m_paletteStore;
     AnnotateSidebarSnapshot m_snapshot;
     int m_refreshCount = 0;
     bool m_checkPending = false;

@@ -1,6 +1,5 @@
 #include "AnnotateToolbarView.h"
 
-#include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Media/Cutout/ForegroundCutoutSettings.h"
@@ -8,6 +7,7 @@
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Combine.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Models/SystemColors.h"
 #include "Shared/Styles/ToolbarButton.h"
 #include "Shared/Styles/ToolbarDivider.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/BackgroundStyle.h"
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
+#include "Shared/Models/BackgroundStyle.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "Features/Annotate/Components/DragFallbackSignature.h"
 
-#include "Features/Annotate/Models/RGBAColor.h"
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Shared/Models/RGBAColor.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/BackgroundStyle.h"
+#include "Shared/Models/BackgroundStyle.h"
 
 #include <QColor>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "MockupControlsSection.h"
 
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Shared/Components/EditorKit/SidebarPillButton.h"
+#include "Shared/Components/EditorKit/SidebarSectionHeader.h"
+#include "Shared/Components/EditorKit/SidebarSlider.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"
-#include "SidebarPillButton.h"
-#include "SidebarSectionHeader.h"
-#include "SidebarSlider.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

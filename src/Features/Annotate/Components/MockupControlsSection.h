@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SidebarSlider.h"
+#include "Shared/Components/EditorKit/SidebarSlider.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "MockupPresetBarInline.h"
 
-#include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Shared/Models/SystemColors.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QHBoxLayout>

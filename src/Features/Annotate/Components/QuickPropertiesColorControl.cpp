@@ -2,13 +2,13 @@
 
 #include "AnnotateColorDraggable.h"
 #include "AnnotateColorDropTarget.h"
-#include "AnnotateColorSwatches.h"
-#include "AnnotatePopover.h"
 #include "QuickPropertiesColorPopover.h"
+#include "Shared/Components/EditorKit/ColorSwatches.h"
+#include "Shared/Components/EditorKit/EditorPopover.h"
 
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 void QuickPropertiesColorSwatch::paint(QPainter& p, const QRectF& rect, const QColor& color,
                                        bool isSelected) {
     const double size = std::min(rect.width(), rect.height());
-    AnnotateColorSwatchPainting::paintCircle(p, rect, color, isSelected, std::max(size * 0.5, 9.0), true);
+    ColorSwatchPainting::paintCircle(p, rect, color, isSelected, std::max(size * 0.5, 9.0), true);
 }
 
 namespace {
@@ -80,7 +80,7 @@ private:
 
 QuickPropertiesColorPopoverControl::QuickPropertiesColorPopoverControl(
     std::function<QString()> title, Binding<QColor> selectedColor, std::function<QList<QColor>()> colors,
-    AnnotateColorPaletteRole role, int quickColorLimit, double groupSpacing, AnnotateColorPaletteStore& store,
+    ColorPaletteRole role, int quickColorLimit, double groupSpacing, ColorPaletteStore& store,
     QWidget* parent)
     : QuickPropertiesGroup(title(), groupSpacing, new QWidget, parent), m_title(std::move(title)),
       m_selectedColor(std::move(selectedColor)), m_colors(std::move(colors)), m_role(role),
@@ -97,9 +97,9 @@ QuickPropertiesColorPopoverControl::QuickPropertiesColorPopoverControl(
     swatches->setSpacing(5);
     row->addWidget(m_swatchRow);
     connect(m_button, &QAbstractButton::clicked, this, &QuickPropertiesColorPopoverControl::togglePopover);
-    connect(&m_store, &AnnotateColorPaletteStore::favoriteColorsChanged, this,
+    connect(&m_store, &ColorPaletteStore::favoriteColorsChanged, this,
             &QuickPropertiesColorPopoverControl::rebuildSwatches);
-    new AnnotateColorDropTarget(*this, [self = QPointer(this)](const AnnotateColorDragPayload& payload) {
+    new AnnotateColorDropTarget(*this, [self = QPointer(this)](const ColorDragPayload& payload) {
         if (self)
             self->dropped(payload);
     });
@@ -125,9 +125,7 @@ void QuickPropertiesColorPopoverControl::rebuildSwatches() {
     for (const QColor& c : favorites) {
         auto* swatch = new QuickSwatch(
             c,
-            [this](const QColor& color) {
-                return AnnotateColorPaletteStore::colorsMatch(m_selectedColor(), color);
-            },
+            [this](const QColor& color) { return ColorPaletteStore::colorsMatch(m_selectedColor(), color); },
             m_swatchRow);
         annotateColorDraggable(*swatch, c, m_role);
         connect(swatch, &QAbstractButton::clicked, this, [this, c] { m_selectedColor(c); });
@@ -138,7 +136,7 @@ void QuickPropertiesColorPopoverControl::rebuildSwatches() {
     refresh();
 }
 
-void QuickPropertiesColorPopoverControl::dropped(const AnnotateColorDragPayload& payload) {
+void QuickPropertiesColorPopoverControl::dropped(const ColorDragPayload& payload) {
     // The popover's slot rules: a new colour needs room, a favourite of this role moves to the end.
     if (!m_store.isFavorite(payload.color(), m_role) &&
         m_store.favoriteColors(m_role).size() >= QuickPropertiesColorPopover::maximumFavorites)
@@ -151,11 +149,11 @@ void QuickPropertiesColorPopoverControl::togglePopover() {
         m_popover->close();
         return;
     }
-    auto* window = new AnnotatePopover(*m_button, AnnotatePopover::Edge::bottom);
+    auto* window = new EditorPopover(*m_button, EditorPopover::Edge::bottom);
     auto* layout = new QHBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    const QPointer<AnnotatePopover> weakWindow(window);
+    const QPointer<EditorPopover> weakWindow(window);
     m_content = new QuickPropertiesColorPopover(
         m_title(), m_selectedColor, m_colors(), m_role, m_store,
         [weakWindow] {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Features/Annotate/Components/AnnotatePopover.h"
 #include "Features/Annotate/Components/QuickPropertiesColorPopover.h"
 #include "Features/Annotate/Components/QuickPropertiesControls.h"
-#include "Features/Annotate/Services/AnnotateColorDragPayload.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteRole.h"
+#include "Shared/Components/EditorKit/EditorPopover.h"
+#include "Shared/Services/ColorDragPayload.h"
+#include "Shared/Services/ColorPaletteRole.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 
-class AnnotateColorPaletteStore;
+class ColorPaletteStore;
 
 // The circular colour sample of the strip and its popover.
 namespace QuickPropertiesColorSwatch {
@@ -24,17 +24,17 @@ class QuickPropertiesColorPopoverControl : public QuickPropertiesGroup, public Q
     Q_OBJECT
 public:
     QuickPropertiesColorPopoverControl(std::function<QString()> title, Binding<QColor> selectedColor,
-                                       std::function<QList<QColor>()> colors, AnnotateColorPaletteRole role,
-                                       int quickColorLimit, double groupSpacing,
-                                       AnnotateColorPaletteStore& store, QWidget* parent = nullptr);
+                                       std::function<QList<QColor>()> colors, ColorPaletteRole role,
+                                       int quickColorLimit, double groupSpacing, ColorPaletteStore& store,
+                                       QWidget* parent = nullptr);
     ~QuickPropertiesColorPopoverControl() override;
 
-    AnnotateColorPaletteRole role() const { return m_role; }
+    ColorPaletteRole role() const { return m_role; }
     QAbstractButton* popoverButton() const { return m_button; }
     QList<QAbstractButton*> quickSwatches() const { return m_swatches; }
     bool showsPopover() const { return m_popover != nullptr; }
     QuickPropertiesColorPopover* popover() const { return m_content; }
-    AnnotatePopover* popoverWindow() const { return m_popover; }
+    EditorPopover* popoverWindow() const { return m_popover; }
     QColor selectedColor() const { return m_selectedColor(); }
 
     void togglePopover();
@@ -42,17 +42,17 @@ public:
 
 private:
     void rebuildSwatches();
-    void dropped(const AnnotateColorDragPayload& payload);
+    void dropped(const ColorDragPayload& payload);
 
     std::function<QString()> m_title;
     Binding<QColor> m_selectedColor;
     std::function<QList<QColor>()> m_colors;
-    AnnotateColorPaletteRole m_role;
+    ColorPaletteRole m_role;
     int m_quickColorLimit;
-    AnnotateColorPaletteStore& m_store;
+    ColorPaletteStore& m_store;
     QAbstractButton* m_button;
     QWidget* m_swatchRow;
     QList<QAbstractButton*> m_swatches;
-    QPointer<AnnotatePopover> m_popover;
+    QPointer<EditorPopover> m_popover;
     QPointer<QuickPropertiesColorPopover> m_content;
 };

@@ -2,13 +2,13 @@
 
 #include "AnnotateColorDraggable.h"
 #include "AnnotateColorDropTarget.h"
-#include "AnnotateColorSwatches.h"
-#include "AnnotateCustomColorPickerPanel.h"
-#include "AnnotatePopover.h"
+#include "Shared/Components/EditorKit/ColorSwatches.h"
+#include "Shared/Components/EditorKit/CustomColorPickerPanel.h"
+#include "Shared/Components/EditorKit/EditorPopover.h"
 
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QFrame>
@@ -88,7 +88,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        AnnotateColorSwatchPainting::paintDeleteBadge(p, rect(), 8);
+        ColorSwatchPainting::paintDeleteBadge(p, rect(), 8);
     }
 };
 
@@ -105,7 +105,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        AnnotateColorSwatchPainting::paintCircle(p, centred(rect(), 22), m_color(), m_selected(), 11, true);
+        ColorSwatchPainting::paintCircle(p, centred(rect(), 22), m_color(), m_selected(), 11, true);
     }
 
 private:
@@ -124,8 +124,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        AnnotateColorSwatchPainting::paintAdd(p, centred(rect(), 22),
-                                              AnnotateColorSwatchButton::plusSize(22));
+        ColorSwatchPainting::paintAdd(p, centred(rect(), 22), ColorSwatchButton::plusSize(22));
     }
 };
 
@@ -162,8 +161,7 @@ QuickPropertiesPaletteColorButton::QuickPropertiesPaletteColorButton(Configurati
 
 void QuickPropertiesPaletteColorButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    AnnotateColorSwatchPainting::paintCircle(p, centred(rect(), 22), m_configuration.color, isSelected(), 11,
-                                             true);
+    ColorSwatchPainting::paintCircle(p, centred(rect(), 22), m_configuration.color, isSelected(), 11, true);
     if (m_drop && m_drop->isTargeted()) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(withOpacity(PlatformColors::accent(palette()), 0.75), 2));
@@ -174,8 +172,8 @@ void QuickPropertiesPaletteColorButton::paintEvent(QPaintEvent*) {
 // ---- Favourite drop targets ----
 
 QuickPropertiesFavoriteDropTarget::QuickPropertiesFavoriteDropTarget(
-    Kind kind, std::function<void()> onTap,
-    std::function<void(const AnnotateColorDragPayload&)> onDropPayload, QWidget* parent)
+    Kind kind, std::function<void()> onTap, std::function<void(const ColorDragPayload&)> onDropPayload,
+    QWidget* parent)
     : QAbstractButton(parent), m_kind(kind),
       m_drop(new AnnotateColorDropTarget(*this, std::move(onDropPayload))) {
     setToolTip(L10n::Common::custom());
@@ -215,8 +213,8 @@ void QuickPropertiesFavoriteDropTarget::paintEvent(QPaintEvent*) {
 // ---- Popover ----
 
 QuickPropertiesColorPopover::QuickPropertiesColorPopover(QString title, Binding<QColor> selectedColor,
-                                                         QList<QColor> colors, AnnotateColorPaletteRole role,
-                                                         AnnotateColorPaletteStore& store,
+                                                         QList<QColor> colors, ColorPaletteRole role,
+                                                         ColorPaletteStore& store,
                                                          std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), m_title(std::move(title)), m_selectedColor(std::move(selectedColor)),
       m_colors(std::move(colors)), m_role(role), m_store(store), m_dismiss(std::move(dismiss)),
@@ -234,10 +232,9 @@ QuickPropertiesColorPopover::QuickPropertiesColorPopover(QString title, Binding<
     m_column->addWidget(divider);
     m_column->addWidget(caption(L10n::Common::colors(), Typography::labelSmall(), this));
     m_favoriteCount = favoriteColors().size();
-    connect(&m_store, &AnnotateColorPaletteStore::favoriteColorsChanged, this,
+    connect(&m_store, &ColorPaletteStore::favoriteColorsChanged, this,
             &QuickPropertiesColorPopover::favoritesChanged);
-    connect(&m_store, &AnnotateColorPaletteStore::customColorsChanged, this,
-            &QuickPropertiesColorPopover::rebuild);
+    connect(&m_store, &ColorPaletteStore::customColorsChanged, this, &QuickPropertiesColorPopover::rebuild);
     syncDraftColor(m_selectedColor());
     rebuild();
 }
@@ -257,7 +254,7 @@ bool QuickPropertiesColorPopover::canAddFavorite() const {
     return favoriteColors().size() < maximumFavorites;
 }
 
-bool QuickPropertiesColorPopover::canAcceptFavoriteDrop(const AnnotateColorDragPayload& payload) const {
+bool QuickPropertiesColorPopover::canAcceptFavoriteDrop(const ColorDragPayload& payload) const {
     return m_store.isFavorite(payload.color(), m_role) || canAddFavorite();
 }
 
@@ -266,10 +263,10 @@ QList<QColor> QuickPropertiesColorPopover::favoriteVaultColors() const {
         return {};
     QList<QColor> kept;
     for (const QColor& c : m_colors + m_store.customColors()) {
-        if (AnnotateColorPaletteStore::isClear(c) || m_store.isFavorite(c, m_role))
+        if (ColorPaletteStore::isClear(c) || m_store.isFavorite(c, m_role))
             continue;
         if (std::any_of(kept.begin(), kept.end(),
-                        [&](const QColor& k) { return AnnotateColorPaletteStore::colorsMatch(k, c); }))
+                        [&](const QColor& k) { return ColorPaletteStore::colorsMatch(k, c); }))
             continue;
         kept << c;
     }
@@ -277,11 +274,11 @@ QList<QColor> QuickPropertiesColorPopover::favoriteVaultColors() const {
 }
 
 QString QuickPropertiesColorPopover::helpFor(const QColor& color) const {
-    return AnnotateColorPaletteStore::isClear(color) ? L10n::Common::none() : m_title;
+    return ColorPaletteStore::isClear(color) ? L10n::Common::none() : m_title;
 }
 
 bool QuickPropertiesColorPopover::matchesSelected(const QColor& color) const {
-    return AnnotateColorPaletteStore::colorsMatch(m_selectedColor(), color);
+    return ColorPaletteStore::colorsMatch(m_selectedColor(), color);
 }
 
 namespace {
@@ -330,7 +327,7 @@ void QuickPropertiesColorPopover::rebuild() {
 
     m_favoritesSection = new QWidget(this);
     const QList<QColor> favorites = favoriteColors();
-    const auto onDrop = [self](const AnnotateColorDragPayload& p) {
+    const auto onDrop = [self](const ColorDragPayload& p) {
         if (self)
             self->handleFavoriteDrop(p);
     };
@@ -358,7 +355,7 @@ void QuickPropertiesColorPopover::rebuild() {
                                },
                            .overlayHelp = L10n::Common::deleteAction(),
                            .onDropPayload =
-                               [self, c](const AnnotateColorDragPayload& p) {
+                               [self, c](const ColorDragPayload& p) {
                                    if (self)
                                        self->handleFavoriteDrop(p, c);
                                },
@@ -420,7 +417,7 @@ void QuickPropertiesColorPopover::rebuild() {
     // 196 points wide, as tall as the sections are now.
     if (isWindow())
         adjustSize();
-    else if (auto* popover = qobject_cast<AnnotatePopover*>(window()))
+    else if (auto* popover = qobject_cast<EditorPopover*>(window()))
         popover->adjustSize();
 }
 
@@ -487,7 +484,7 @@ void QuickPropertiesColorPopover::placePanel() {
                                           self->m_draftSwatch->update();
                                   }
                               }};
-        m_panel = new AnnotateCustomColorPickerPanel(
+        m_panel = new CustomColorPickerPanel(
             selected, draft,
             [self] {
                 if (self)
@@ -515,7 +512,7 @@ void QuickPropertiesColorPopover::setDraftTarget(std::optional<ColorDraftTarget>
 }
 
 void QuickPropertiesColorPopover::syncDraftColor(const QColor& color) {
-    if (!AnnotateColorPaletteStore::isClear(color))
+    if (!ColorPaletteStore::isClear(color))
         m_draftCustomColor = color;
 }
 
@@ -550,7 +547,7 @@ void QuickPropertiesColorPopover::beginColorDraft(ColorDraftTarget target) {
 
 void QuickPropertiesColorPopover::beginCustomColorDraft() {
     if (m_favoritePopover) {
-        AnnotatePopover* nested = m_favoritePopover;
+        EditorPopover* nested = m_favoritePopover;
         m_favoritePopover = nullptr;
         nested->onHidden = nullptr;
         nested->close();
@@ -575,7 +572,7 @@ void QuickPropertiesColorPopover::cancelColorDraft(bool keepFavoriteSelectionPop
     }
     m_activeDraftTarget.reset();
     if (target == ColorDraftTarget::favorite && !keep && m_favoritePopover) {
-        AnnotatePopover* nested = m_favoritePopover;
+        EditorPopover* nested = m_favoritePopover;
         m_favoritePopover = nullptr;
         nested->onHidden = nullptr;
         nested->close();
@@ -590,7 +587,7 @@ void QuickPropertiesColorPopover::cancelCustomColorDraftIfNeeded(bool keepFavori
 
 void QuickPropertiesColorPopover::applyColorDraft() {
     const QColor draft = m_draftCustomColor;
-    if (AnnotateColorPaletteStore::isClear(draft) || !m_activeDraftTarget)
+    if (ColorPaletteStore::isClear(draft) || !m_activeDraftTarget)
         return;
     const auto target = *m_activeDraftTarget;
     if (target == ColorDraftTarget::favorite) {
@@ -645,7 +642,7 @@ void QuickPropertiesColorPopover::showFavoriteSelectionPopover() {
     QWidget* anchor = favoriteDropTarget();
     if (!anchor)
         return;
-    auto* nested = new AnnotatePopover(*anchor, AnnotatePopover::Edge::trailing, window());
+    auto* nested = new EditorPopover(*anchor, EditorPopover::Edge::trailing, window());
     nested->setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(nested);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -667,7 +664,7 @@ void QuickPropertiesColorPopover::showFavoriteSelectionPopover() {
 
 void QuickPropertiesColorPopover::closeFavoriteSelectionPopover() {
     if (m_favoritePopover) {
-        AnnotatePopover* nested = m_favoritePopover;
+        EditorPopover* nested = m_favoritePopover;
         m_favoritePopover = nullptr;
         m_vaultSection = nullptr;
         nested->onHidden = nullptr;
@@ -677,7 +674,7 @@ void QuickPropertiesColorPopover::closeFavoriteSelectionPopover() {
         cancelColorDraft(false);
 }
 
-void QuickPropertiesColorPopover::handleFavoriteDrop(const AnnotateColorDragPayload& payload) {
+void QuickPropertiesColorPopover::handleFavoriteDrop(const ColorDragPayload& payload) {
     if (!canAcceptFavoriteDrop(payload))
         return;
     m_store.acceptFavoriteDrop(payload, m_role);
@@ -685,7 +682,7 @@ void QuickPropertiesColorPopover::handleFavoriteDrop(const AnnotateColorDragPayl
         closeFavoriteSelectionPopover();
 }
 
-void QuickPropertiesColorPopover::handleFavoriteDrop(const AnnotateColorDragPayload& payload,
+void QuickPropertiesColorPopover::handleFavoriteDrop(const ColorDragPayload& payload,
                                                      const QColor& targetColor) {
     if (!canAcceptFavoriteDrop(payload))
         return;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Features/Annotate/Components/AnnotateCustomColorPickerPanel.h"
-#include "Features/Annotate/Components/AnnotatePopover.h"
-#include "Features/Annotate/Services/AnnotateColorDragPayload.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteRole.h"
+#include "Shared/Components/EditorKit/CustomColorPickerPanel.h"
+#include "Shared/Components/EditorKit/EditorPopover.h"
 #include "Shared/Extensions/Binding.h"
+#include "Shared/Services/ColorDragPayload.h"
+#include "Shared/Services/ColorPaletteRole.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-class AnnotateColorPaletteStore;
+class ColorPaletteStore;
 class QGridLayout;
 class QVBoxLayout;
 
@@ -28,10 +28,10 @@ public:
         QColor color{};
         QString title{};
         std::function<bool()> isSelected{};
-        std::optional<AnnotateColorPaletteRole> sourceFavoriteRole{};
+        std::optional<ColorPaletteRole> sourceFavoriteRole{};
         std::function<void()> overlayAction{};
         QString overlayHelp{};
-        std::function<void(const AnnotateColorDragPayload&)> onDropPayload{};
+        std::function<void(const ColorDragPayload&)> onDropPayload{};
         std::function<void()> onSelect{};
     };
     explicit QuickPropertiesPaletteColorButton(Configuration configuration, QWidget* parent = nullptr);
@@ -55,7 +55,7 @@ class QuickPropertiesFavoriteDropTarget : public QAbstractButton {
 public:
     enum class Kind { slot, empty };
     QuickPropertiesFavoriteDropTarget(Kind kind, std::function<void()> onTap,
-                                      std::function<void(const AnnotateColorDragPayload&)> onDropPayload,
+                                      std::function<void(const ColorDragPayload&)> onDropPayload,
                                       QWidget* parent = nullptr);
     bool isTargeted() const;
     QSize sizeHint() const override;
@@ -78,7 +78,7 @@ public:
     enum class ColorDraftTarget { customPalette, favorite };
 
     QuickPropertiesColorPopover(QString title, Binding<QColor> selectedColor, QList<QColor> colors,
-                                AnnotateColorPaletteRole role, AnnotateColorPaletteStore& store,
+                                ColorPaletteRole role, ColorPaletteStore& store,
                                 std::function<void()> dismiss, QWidget* parent = nullptr);
     ~QuickPropertiesColorPopover() override;
 
@@ -87,7 +87,7 @@ public:
     // ---- Derived values ----
     QList<QColor> favoriteColors() const;
     bool canAddFavorite() const;
-    bool canAcceptFavoriteDrop(const AnnotateColorDragPayload& payload) const;
+    bool canAcceptFavoriteDrop(const ColorDragPayload& payload) const;
     QList<QColor> favoriteVaultColors() const;
 
     // ---- View state ----
@@ -95,8 +95,8 @@ public:
     std::optional<ColorDraftTarget> activeDraftTarget() const { return m_activeDraftTarget; }
     std::optional<QColor> originalSelectedColor() const { return m_originalSelectedColor; }
     bool showsFavoriteSelectionPopover() const { return m_favoritePopover != nullptr; }
-    AnnotatePopover* favoriteSelectionPopover() const { return m_favoritePopover; }
-    AnnotateCustomColorPickerPanel* pickerPanel() const { return m_panel; }
+    EditorPopover* favoriteSelectionPopover() const { return m_favoritePopover; }
+    CustomColorPickerPanel* pickerPanel() const { return m_panel; }
     QList<QuickPropertiesPaletteColorButton*> favoriteSwatches() const;
     QList<QuickPropertiesPaletteColorButton*> paletteSwatches() const;
     QList<QuickPropertiesPaletteColorButton*> vaultSwatches() const;
@@ -108,8 +108,8 @@ public:
     // ---- Operations ----
     void selectColorAndDismiss(const QColor& color);
     void addVaultColorToFavorites(const QColor& color);
-    void handleFavoriteDrop(const AnnotateColorDragPayload& payload);
-    void handleFavoriteDrop(const AnnotateColorDragPayload& payload, const QColor& targetColor);
+    void handleFavoriteDrop(const ColorDragPayload& payload);
+    void handleFavoriteDrop(const ColorDragPayload& payload, const QColor& targetColor);
     void showFavoriteSelectionPopover();
     void closeFavoriteSelectionPopover();
     void beginCustomColorDraft();
@@ -139,8 +139,8 @@ private:
     QString m_title;
     Binding<QColor> m_selectedColor;
     QList<QColor> m_colors;
-    AnnotateColorPaletteRole m_role;
-    AnnotateColorPaletteStore& m_store;
+    ColorPaletteRole m_role;
+    ColorPaletteStore& m_store;
     std::function<void()> m_dismiss;
 
     QColor m_draftCustomColor;
@@ -151,9 +151,9 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_favoritesSection = nullptr;
     QWidget* m_paletteSection = nullptr;
-    QPointer<AnnotatePopover> m_favoritePopover;
+    QPointer<EditorPopover> m_favoritePopover;
     QWidget* m_vaultSection = nullptr;
-    QPointer<AnnotateCustomColorPickerPanel> m_panel;
+    QPointer<CustomColorPickerPanel> m_panel;
     QPointer<QAbstractButton> m_addButton;
     QPointer<QAbstractButton> m_favoriteAddButton;
     QPointer<QAbstractButton> m_draftSwatch;

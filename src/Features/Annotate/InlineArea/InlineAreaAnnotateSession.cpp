@@ -1,7 +1,7 @@
 #include "InlineAreaAnnotateSession.h"
 
+#include "Features/Annotate/Models/AnnotateToolPreference.h"
 #include "Features/Annotate/State/AnnotateState.h"
-#include "Features/Preferences/AnnotateToolPreference.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/WindowSystem/DisplayDirectory.h"

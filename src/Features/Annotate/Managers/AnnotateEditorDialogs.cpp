@@ -63,10 +63,10 @@ public:
         box->open();
     }
 
-    void runSavePanel(QWidget* window, const AnnotateSaveDialogs::SavePanelRequest& request,
+    void runSavePanel(QWidget* window, const SaveDialogs::SavePanelRequest& request,
                       std::function<void(std::optional<QUrl>)> completion) override {
-        AnnotateSaveDialogs::openAsSheet(AnnotateSaveDialogs::makeSavePanel(request, window).release(),
-                                         std::move(completion));
+        SaveDialogs::openAsSheet(SaveDialogs::makeSavePanel(request, window).release(),
+                                 std::move(completion));
     }
 
     void showSaveFailed(QWidget* window) override {
@@ -136,7 +136,7 @@ public:
         panel->open();
     }
 
-    bool confirmJPEGFlattening() override { return AnnotateSaveDialogs::shared().confirmJPEGFlattening(); }
+    bool confirmJPEGFlattening() override { return SaveDialogs::shared().confirmJPEGFlattening(); }
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "Shared/Components/SheetMessageBox.h"
 
-#include "Features/Annotate/Services/AnnotateSaveDialogs.h"
+#include "Shared/Services/SaveDialogs.h"
 
 #include <QList>
 #include <QUrl>
@@ -29,7 +29,7 @@ public:
     virtual void askClipboardImage(QWidget* window,
                                    std::function<void(ClipboardPromptAnswer)> completion) = 0;
     // The save panel as a sheet: the chosen file, or nothing when cancelled.
-    virtual void runSavePanel(QWidget* window, const AnnotateSaveDialogs::SavePanelRequest& request,
+    virtual void runSavePanel(QWidget* window, const SaveDialogs::SavePanelRequest& request,
                               std::function<void(std::optional<QUrl>)> completion) = 0;
     virtual void showSaveFailed(QWidget* window) = 0;
     enum class CloudOverwriteContext { save, reupload };

@@ -99,11 +99,7 @@ public:
     virtual void beep() = 0;
     virtual void showToast(const QString& message) = 0;
 
-    // Forwarding to the process-wide services.
+    // The process-wide services, which the application installs at start-up.
     static AnnotateEditorServices& shared();
-    // The after-capture clipboard copy the shared instance runs (the capture pipeline's).
-    static void setEditedCaptureCopier(std::function<void(const QUrl&)> copier);
-    // Whether the video editor has windows open (the shared instance's answer to
-    // otherEditorWindowsOpen).
-    static void setOtherEditorWindowsOpen(std::function<bool()> query);
+    static void setShared(AnnotateEditorServices& services);
 };

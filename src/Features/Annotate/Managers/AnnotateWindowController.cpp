@@ -7,17 +7,18 @@
 #include "Features/Annotate/AnnotateMainView.h"
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
+#include "Features/Annotate/Models/AnnotateClipboardImageBehavior.h"
+#include "Features/Annotate/Models/AnnotateToolPreference.h"
+#include "Features/Annotate/Models/CombineSaveAsEditPreference.h"
 #include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateImageLoading.h"
 #include "Features/Annotate/State/AnnotateState.h"
-#include "Features/Preferences/AnnotateClipboardImageBehavior.h"
-#include "Features/Preferences/AnnotateToolPreference.h"
-#include "Features/Preferences/CombineSaveAsEditPreference.h"
-#include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Activation/AppTermination.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Extensions/ImageFitting.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Models/QuickAccessCloudUploading.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -662,7 +663,7 @@ std::optional<QImage> AnnotateWindowController::captureCanvasThumbnail() const {
     const QImage grabbed = m_mainView->grab(area).toImage();
     if (grabbed.isNull())
         return std::nullopt;
-    return QuickAccessManager::cgScaleThumbnail(grabbed, thumbnailMaxSize);
+    return fittedInSquare(grabbed, thumbnailMaxSize, SideRounding::truncate);
 }
 
 bool AnnotateWindowController::confirmTransparencyLoss(const QUrl& target) {
@@ -733,8 +734,8 @@ QCoro::Task<void> AnnotateWindowController::saveInBackground(
         co_return;
     }
     if (itemId) {
-        services.updateItemThumbnail(*itemId, QuickAccessManager::cgScaleThumbnail(*image, thumbnailMaxSize),
-                                     *image, generation);
+        services.updateItemThumbnail(
+            *itemId, fittedInSquare(*image, thumbnailMaxSize, SideRounding::truncate), *image, generation);
         services.markCloudStale(*itemId);
     }
     auto writing = services.writeOffMain(*image, url);
@@ -757,12 +758,11 @@ QCoro::Task<void> AnnotateWindowController::saveInBackground(
 void AnnotateWindowController::performSaveAs() {
     if (!m_state->sourceImage() || !m_window)
         return;
-    AnnotateSaveDialogs::SavePanelRequest request;
+    SaveDialogs::SavePanelRequest request;
     request.mimeTypes = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
                          QStringLiteral("image/webp")};
     request.suggestedName = generateFileName();
-    request.directory =
-        AnnotateSaveDialogs::initialDirectory(m_state->sourceURL(), m_services.exportDirectory());
+    request.directory = SaveDialogs::initialDirectory(m_state->sourceURL(), m_services.exportDirectory());
     QPointer<AnnotateWindowController> self(this);
     m_services.dialogs().runSavePanel(m_window, request, [self](std::optional<QUrl> chosen) {
         if (!self || !chosen)

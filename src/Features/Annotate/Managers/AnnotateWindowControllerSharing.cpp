@@ -7,15 +7,15 @@
 #include "Features/Annotate/AnnotateMainView.h"
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/State/AnnotateState.h"
-#include "Features/QuickAccess/Managers/QuickAccessManager.h"
-#include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Cloud/CloudObjectCleanup.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Extensions/ImageFitting.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Models/AnnotateSettings.h"
+#include "Shared/Models/QuickAccessCloudUploading.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -130,7 +130,7 @@ void AnnotateWindowController::executeCopy() {
 void AnnotateWindowController::updateCardThumbnail(const std::optional<QImage>& image) {
     if (!m_quickAccessItemId || !image)
         return;
-    m_services.updateItemThumbnail(*m_quickAccessItemId, QuickAccessManager::cgScaleThumbnail(*image, 200),
+    m_services.updateItemThumbnail(*m_quickAccessItemId, fittedInSquare(*image, 200, SideRounding::truncate),
                                    *image, std::nullopt);
 }
 

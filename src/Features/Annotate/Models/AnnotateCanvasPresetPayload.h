@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Features/Annotate/Models/AspectRatioOption.h"
-#include "Features/Annotate/Models/AspectRatioOrientation.h"
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
 #include "Features/Annotate/Models/CodableBackgroundStyle.h"
+#include "Shared/Models/AspectRatioOption.h"
+#include "Shared/Models/AspectRatioOrientation.h"
 
 #include <QJsonObject>
 

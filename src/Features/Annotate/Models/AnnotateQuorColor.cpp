@@ -1,7 +1,7 @@
 #include "Features/Annotate/Models/AnnotateQuorColor.h"
 
-#include "Features/Annotate/Models/RGBAColor.h"
 #include "Shared/Localization/Texts/AnnotateQuor.h"
+#include "Shared/Models/RGBAColor.h"
 
 #include <cmath>
 

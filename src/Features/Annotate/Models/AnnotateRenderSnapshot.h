@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/AspectRatioOption.h"
-#include "Features/Annotate/Models/AspectRatioOrientation.h"
-#include "Features/Annotate/Models/BackgroundStyle.h"
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
-#include "Features/Annotate/Models/ImageAlignment.h"
+#include "Shared/Models/AspectRatioOption.h"
+#include "Shared/Models/AspectRatioOrientation.h"
+#include "Shared/Models/BackgroundStyle.h"
+#include "Shared/Models/ImageAlignment.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
 
-#include "Features/Annotate/Models/SystemColors.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Models/SystemColors.h"
 
 QString toRaw(BlurredBackgroundEffect value) {
     switch (value) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Features/Annotate/Models/BackgroundStyle.h"
-#include "Features/Annotate/Models/JsonCoding.h"
-#include "Features/Annotate/Models/RGBAColor.h"
+#include "Shared/Models/BackgroundStyle.h"
+#include "Shared/Models/JsonCoding.h"
+#include "Shared/Models/RGBAColor.h"
 
 #include <QJsonObject>
 #include <QString>

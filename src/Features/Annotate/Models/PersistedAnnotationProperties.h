@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotationProperties.h"
-#include "Features/Annotate/Models/RGBAColor.h"
+#include "Shared/Models/RGBAColor.h"
 
 #include <QJsonObject>
 #include <QPointF>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Annotate/Models/CombineSessionSnapshot.h"
-#include "Features/Annotate/Models/JsonCoding.h"
+#include "Shared/Models/JsonCoding.h"
 
 #include <QJsonObject>
 #include <QMap>

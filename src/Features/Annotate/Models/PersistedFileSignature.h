@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/JsonCoding.h"
+#include "Shared/Models/JsonCoding.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 
-#include "Features/Annotate/Services/StoredDefaults.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Services/StoredDefaults.h"
 
 #include <QJsonDocument>
 #include <QSet>

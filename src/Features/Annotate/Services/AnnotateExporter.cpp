@@ -2,10 +2,7 @@
 #include "Features/Annotate/Services/AnnotateSourceWriting.h"
 
 #include "Features/Annotate/Models/AnnotateCanvasDefaults.h"
-#include "Features/Annotate/Models/AspectRatioOption.h"
 #include "Features/Annotate/Models/BlurredBackgroundEffect.h"
-#include "Features/Annotate/Models/GradientPreset.h"
-#include "Features/Annotate/Models/WallpaperPreset.h"
 #include "Features/Annotate/Services/AnnotationRenderer.h"
 #include "Features/Annotate/Services/CanvasPainting.h"
 #include "Features/Annotate/Services/SpotlightCompositor.h"
@@ -18,6 +15,9 @@
 #include "Services/FileAccess/WebPEncoderService.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Models/AspectRatioOption.h"
+#include "Shared/Models/GradientPreset.h"
+#include "Shared/Models/WallpaperPreset.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -697,7 +697,7 @@ QString generateFileName(const std::optional<QUrl>& source, bool isCombine) {
     return QFileInfo(source->toLocalFile()).completeBaseName() + QStringLiteral("_annotated");
 }
 
-bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, AnnotateSaveDialogs& dialogs) {
+bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, SaveDialogs& dialogs) {
     const QString extension = QFileInfo(target.path()).suffix().toLower();
     if (!isCutoutApplied || (extension != u"jpg" && extension != u"jpeg"))
         return true;

@@ -2,8 +2,8 @@
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Features/Annotate/Models/AnnotationCanvasEffects.h"
-#include "Features/Annotate/Services/AnnotateSaveDialogs.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Shared/Services/SaveDialogs.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -74,6 +74,6 @@ QCoro::Task<bool> saveToFileOffMain(QImage image, QUrl target);
 QString generateFileName(const std::optional<QUrl>& source, bool isCombine);
 
 // True at once unless a cut-out is about to be flattened into a JPEG; then asks.
-bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, AnnotateSaveDialogs& dialogs);
+bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, SaveDialogs& dialogs);
 
 } // namespace AnnotateExporter

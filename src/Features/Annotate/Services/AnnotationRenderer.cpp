@@ -1,12 +1,12 @@
 #include "Features/Annotate/Services/AnnotationRenderer.h"
 
 #include "Features/Annotate/Models/HighlightShape.h"
-#include "Features/Annotate/Models/RGBAColor.h"
 #include "Features/Annotate/Models/TagLabelGeometry.h"
 #include "Features/Annotate/Models/TextBubbleGeometry.h"
 #include "Features/Annotate/Services/BlurCacheManager.h"
 #include "Features/Annotate/Services/BlurEffectRenderer.h"
 #include "Features/Annotate/Services/CanvasPainting.h"
+#include "Shared/Models/RGBAColor.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

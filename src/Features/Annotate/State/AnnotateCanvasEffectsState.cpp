@@ -3,7 +3,7 @@
 #include "Features/Annotate/State/AnnotateCanvasEffectsState.h"
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/State/AnnotateImageLoading.h"
-#include "Services/Wallpaper/SystemWallpaperManager.h"
+#include "Shared/Wallpaper/SystemWallpaperManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -58,15 +58,15 @@ bool save(AnnotateState& state, const QUrl& target) {
     return save(state, target, SoundManager::shared());
 }
 
-void saveAs(AnnotateState& state, bool closeWindow, AnnotateSaveDialogs& dialogs, SoundManager& sounds) {
+void saveAs(AnnotateState& state, bool closeWindow, SaveDialogs& dialogs, SoundManager& sounds) {
     logInfo(category, QStringLiteral("Save As dialog opened"));
     if (!state.sourceImage())
         return;
     const auto target = dialogs.runSavePanel(
         {{QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
          generateFileName(state.sourceURL(), state.isCombineMode()),
-         AnnotateSaveDialogs::initialDirectory(
-             state.sourceURL(), SandboxFileAccessManager::shared().resolvedExportDirectoryURL())});
+         SaveDialogs::initialDirectory(state.sourceURL(),
+                                       SandboxFileAccessManager::shared().resolvedExportDirectoryURL())});
     if (!target || !target->isLocalFile())
         return;
     if (!confirmTransparencyLossIfNeeded(state.isCutoutApplied(), *target, dialogs))
@@ -76,7 +76,7 @@ void saveAs(AnnotateState& state, bool closeWindow, AnnotateSaveDialogs& dialogs
 }
 
 void saveAs(AnnotateState& state, bool closeWindow) {
-    saveAs(state, closeWindow, AnnotateSaveDialogs::shared(), SoundManager::shared());
+    saveAs(state, closeWindow, SaveDialogs::shared(), SoundManager::shared());
 }
 
 } // namespace AnnotateExporter

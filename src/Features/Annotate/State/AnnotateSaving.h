@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Annotate/Services/AnnotateExporter.h"
-#include "Features/Annotate/Services/AnnotateSaveDialogs.h"
+#include "Shared/Services/SaveDialogs.h"
 
 class AnnotateState;
 class SoundManager;
@@ -23,7 +23,7 @@ bool save(AnnotateState& state, const QUrl& target);
 
 // Asks for a target (PNG, JPEG or WebP), warns before a cut-out goes into a JPEG, saves, and closes
 // the key window after a successful save when asked to.
-void saveAs(AnnotateState& state, bool closeWindow, AnnotateSaveDialogs& dialogs, SoundManager& sounds);
+void saveAs(AnnotateState& state, bool closeWindow, SaveDialogs& dialogs, SoundManager& sounds);
 void saveAs(AnnotateState& state, bool closeWindow);
 
 } // namespace AnnotateExporter

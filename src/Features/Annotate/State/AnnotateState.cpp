@@ -1,8 +1,8 @@
 #include "Features/Annotate/State/AnnotateState.h"
 
-#include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Models/SystemColors.h"
 
 AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
                              std::optional<QUuid> quickAccessItemId, std::optional<QUrl> cloudURL,

@@ -1,9 +1,9 @@
 // The styles remembered per tool and shared between tools, as the quick-properties bar records
 // them. With synchronisation on, a value set for one tool reaches every tool with that control.
-#include "Features/Annotate/Models/RGBAColor.h"
+#include "Features/Annotate/Models/AnnotateQuickPropertiesSyncPreference.h"
 #include "Features/Annotate/State/AnnotateState.h"
-#include "Features/Preferences/AnnotateQuickPropertiesSyncPreference.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Models/RGBAColor.h"
 
 #include <QJsonDocument>
 

@@ -1,8 +1,8 @@
 // Tools, the styles they remember and the style of a new annotation.
-#include "Features/Annotate/Models/RGBAColor.h"
-#include "Features/Annotate/Models/SystemColors.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Models/RGBAColor.h"
+#include "Shared/Models/SystemColors.h"
 
 #include <QJsonDocument>
 

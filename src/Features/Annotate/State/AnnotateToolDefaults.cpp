@@ -1,8 +1,8 @@
 #include "Features/Annotate/State/AnnotateToolDefaults.h"
 
 #include "Features/Annotate/Models/LineDashStyle.h"
-#include "Features/Annotate/Models/RGBAColor.h"
 #include "Features/Annotate/Models/WatermarkStyle.h"
+#include "Shared/Models/RGBAColor.h"
 
 #include <QJsonDocument>
 

@@ -5,8 +5,8 @@
 #include "SettingsForm.h"
 #include "ToggleSettingBinding.h"
 
+#include "Features/Annotate/Models/AnnotateClipboardImageBehavior.h"
 #include "Features/Annotate/Models/AnnotationToolType.h"
-#include "Features/Preferences/AnnotateClipboardImageBehavior.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"

@@ -1,10 +1,10 @@
 #include "PreferencesScreenshotDefaultPresetPicker.h"
 
-#include "Features/Annotate/Models/JsonCoding.h"
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesCapture.h"
+#include "Shared/Models/JsonCoding.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -2,7 +2,6 @@
 
 #include "Features/QuickAccess/Models/QuickAccessAnimations.h"
 #include "Features/QuickAccess/Models/QuickAccessCardHost.h"
-#include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Features/QuickAccess/Models/QuickAccessLayout.h"
 #include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
@@ -20,6 +19,7 @@
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 #include "Shared/Localization/Texts/QuickAccess.h"
+#include "Shared/Models/QuickAccessCloudUploading.h"
 #include "Shared/Models/SpringMotion.h"
 
 #include <QContextMenuEvent>

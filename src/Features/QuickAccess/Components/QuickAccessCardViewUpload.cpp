@@ -4,7 +4,6 @@
 
 #include "Features/QuickAccess/Models/QuickAccessAnimations.h"
 #include "Features/QuickAccess/Models/QuickAccessCardHost.h"
-#include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
 #include "Features/QuickAccess/Models/QuickAccessLayout.h"
 #include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
@@ -19,6 +18,7 @@
 #include "QuickAccessTextButton.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Models/QuickAccessCloudUploading.h"
 #include "Shared/Models/SpringMotion.h"
 
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/QuickAccess/Models/QuickAccessCloudUploading.h"
+#include "Shared/Models/QuickAccessCloudUploading.h"
 
 #include <functional>
 

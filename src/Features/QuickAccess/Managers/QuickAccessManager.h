@@ -204,8 +204,6 @@ public:
     QSizeF calculateMaxPanelSize() const;
     int visiblePanelItemCount() const;
 
-    static QImage cgScaleThumbnail(const QImage& image, double maxSize);
-
 Q_SIGNALS:
     // One of the stack's settings above changed, whoever changed it.
     void settingsChanged();

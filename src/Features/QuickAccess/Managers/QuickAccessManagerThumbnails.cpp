@@ -99,7 +99,3 @@ QCoro::Task<void> QuickAccessManager::runThumbnailRetry(QUuid id, QUrl url) {
     logDebug(DiagnosticLogCategory::ui, QStringLiteral("Quick access thumbnail retry succeeded"),
              LogContext{{QStringLiteral("fileName"), url.fileName()}});
 }
-
-QImage QuickAccessManager::cgScaleThumbnail(const QImage& image, double maxSize) {
-    return ThumbnailGenerator::truncatingScaleImage(image, maxSize);
-}

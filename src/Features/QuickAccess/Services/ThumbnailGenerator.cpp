@@ -3,6 +3,7 @@
 #include "Platform/Media/MediaFrameReader.h"
 #include "Platform/Media/MediaProperties.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Extensions/ImageFitting.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -17,21 +18,8 @@ namespace ThumbnailGenerator {
 
 namespace {
 
-QImage scaled(const QImage& image, double maxSize, bool truncate) {
-    const double w = image.width(), h = image.height();
-    if (w <= 0 || h <= 0)
-        return image;
-    const double scale = maxSize / std::max(w, h);
-    if (scale >= 1)
-        return image;
-    auto side = [&](double v) {
-        return std::max(1, int(truncate ? std::trunc(v * scale) : std::round(v * scale)));
-    };
-    return image.scaled(side(w), side(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 // The size to decode a `full`-sized image at so that its longer side is at most `maxSize`, rounded
-// as `scaled` rounds; invalid when it needs no shrinking or its size is unknown.
+// as the thumbnails round; invalid when it needs no shrinking or its size is unknown.
 QSize decodedSize(QSize full, double maxSize) {
     if (full.width() <= 0 || full.height() <= 0)
         return {};
@@ -73,7 +61,7 @@ std::optional<QImage> fromImageFile(const QString& path, double maxSize) {
     }
     if (image.width() <= 0 || image.height() <= 0)
         return std::nullopt;
-    return scaled(image, maxSize, false);
+    return fittedInSquare(image, maxSize, SideRounding::round);
 }
 
 } // namespace
@@ -98,7 +86,7 @@ ThumbnailResult generateBlocking(const QUrl& url, double maxSize, MediaFrameRead
                         LogContext{{QStringLiteral("fileName"), url.fileName()}});
         return result;
     }
-    result.thumbnail = scaled(*frame, maxSize, false);
+    result.thumbnail = fittedInSquare(*frame, maxSize, SideRounding::round);
     return result;
 }
 
@@ -124,11 +112,11 @@ QImage placeholderThumbnail(int size) {
 }
 
 QImage scaleImage(const QImage& image, double maxSize) {
-    return scaled(image, maxSize, false);
+    return fittedInSquare(image, maxSize, SideRounding::round);
 }
 
 QImage truncatingScaleImage(const QImage& image, double maxSize) {
-    return scaled(image, maxSize, true);
+    return fittedInSquare(image, maxSize, SideRounding::truncate);
 }
 
 } // namespace ThumbnailGenerator

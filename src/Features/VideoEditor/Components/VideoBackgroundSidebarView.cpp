@@ -1,20 +1,20 @@
 #include "VideoBackgroundSidebarView.h"
 
-#include "Features/Annotate/Components/AnnotateSidebarDialogs.h"
-#include "Features/Annotate/Components/AspectRatioOptionButton.h"
-#include "Features/Annotate/Components/CompactColorSwatchGrid.h"
-#include "Features/Annotate/Components/CompactSliderRow.h"
-#include "Features/Annotate/Components/DefaultWallpaperButton.h"
-#include "Features/Annotate/Components/GradientPresetButton.h"
-#include "Features/Annotate/Components/SidebarGradientSection.h"
-#include "Features/Annotate/Components/SidebarPillButton.h"
-#include "Features/Annotate/Components/SidebarRatioSection.h"
-#include "Features/Annotate/Components/SidebarSectionHeader.h"
-#include "Features/Annotate/Components/SidebarWallpaperSection.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
+#include "Shared/Components/EditorKit/AspectRatioOptionButton.h"
+#include "Shared/Components/EditorKit/CompactColorSwatchGrid.h"
+#include "Shared/Components/EditorKit/CompactSliderRow.h"
+#include "Shared/Components/EditorKit/DefaultWallpaperButton.h"
+#include "Shared/Components/EditorKit/GradientPresetButton.h"
+#include "Shared/Components/EditorKit/SidebarDialogs.h"
+#include "Shared/Components/EditorKit/SidebarGradientSection.h"
+#include "Shared/Components/EditorKit/SidebarPillButton.h"
+#include "Shared/Components/EditorKit/SidebarRatioSection.h"
+#include "Shared/Components/EditorKit/SidebarSectionHeader.h"
+#include "Shared/Components/EditorKit/SidebarWallpaperSection.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "VideoExportDimensionRules.h"
 
@@ -38,10 +38,9 @@ QVBoxLayout* sectionColumn(QWidget* section) {
 } // namespace
 
 VideoBackgroundSidebarView::VideoBackgroundSidebarView(VideoEditorState& state, QWidget* parent)
-    : VideoBackgroundSidebarView(state,
-                                 {SystemWallpaperManager::shared(), AnnotateColorPaletteStore::shared(),
-                                  AnnotateSidebarDialogs::standard()},
-                                 parent) {}
+    : VideoBackgroundSidebarView(
+          state, {SystemWallpaperManager::shared(), ColorPaletteStore::shared(), SidebarDialogs::standard()},
+          parent) {}
 
 VideoBackgroundSidebarView::VideoBackgroundSidebarView(VideoEditorState& state, Services services,
                                                        QWidget* parent)

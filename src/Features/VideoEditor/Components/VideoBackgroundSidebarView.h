@@ -1,16 +1,16 @@
 #pragma once
 
-#include "Features/Annotate/Models/AspectRatioOption.h"
-#include "Features/Annotate/Models/BackgroundStyle.h"
-#include "Services/Wallpaper/SystemWallpaperManager.h"
+#include "Shared/Models/AspectRatioOption.h"
+#include "Shared/Models/BackgroundStyle.h"
+#include "Shared/Wallpaper/SystemWallpaperManager.h"
 
 #include <QScrollArea>
 
 #include <optional>
 
 class AddWallpaperButton;
-class AnnotateColorPaletteStore;
-class AnnotateSidebarDialogs;
+class ColorPaletteStore;
+class SidebarDialogs;
 class AspectRatioOptionButton;
 class CompactColorSwatchGrid;
 class CompactSliderRow;
@@ -33,8 +33,8 @@ class VideoBackgroundSidebarView : public QScrollArea {
 public:
     struct Services {
         SystemWallpaperManager& wallpapers;
-        AnnotateColorPaletteStore& palette;
-        AnnotateSidebarDialogs& dialogs; // the open panel of "Add wallpaper"
+        ColorPaletteStore& palette;
+        SidebarDialogs& dialogs; // the open panel of "Add wallpaper"
     };
 
     // The process's wallpaper service, palette and dialogs.

@@ -1,8 +1,8 @@
 #include "VideoEditorBottomBar.h"
 
-#include "Features/Annotate/Components/BottomBarButton.h"
-#include "Features/Annotate/Components/UploadProgressLine.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
+#include "Shared/Components/EditorKit/BottomBarButton.h"
+#include "Shared/Components/EditorKit/UploadProgressLine.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Styles/DesignTokens.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Components/UploadProgressLine.h"
+#include "Shared/Components/EditorKit/UploadProgressLine.h"
 
 #include <QPointer>
 #include <QWidget>

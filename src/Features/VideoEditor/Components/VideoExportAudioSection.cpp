@@ -1,8 +1,8 @@
 #include "VideoExportAudioSection.h"
 
-#include "Features/Annotate/Components/SidebarSlider.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/EditorKit/SidebarSlider.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "VideoExportAudioRules.h"
 #include "VideoInspectorChip.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/AspectRatioOption.h"
 #include "Features/VideoEditor/Models/ExportSettings.h"
+#include "Shared/Models/AspectRatioOption.h"
 
 #include <QSizeF>
 #include <QString>

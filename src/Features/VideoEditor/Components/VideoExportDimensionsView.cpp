@@ -1,8 +1,8 @@
 #include "VideoExportDimensionsView.h"
 
-#include "Features/Annotate/Components/SidebarComboBox.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/EditorKit/SidebarComboBox.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"

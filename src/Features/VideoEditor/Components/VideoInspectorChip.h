@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Components/SidebarPillButton.h"
+#include "Shared/Components/EditorKit/SidebarPillButton.h"
 
 // The looks of the export panels' choice chips, drawn by the sidebar's pill button.
 namespace VideoInspectorChip {

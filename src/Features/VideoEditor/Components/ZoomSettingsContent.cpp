@@ -1,12 +1,12 @@
 #include "Features/VideoEditor/Components/ZoomSettingsContent.h"
 
-#include "Features/Annotate/Components/SidebarSlider.h"
 #include "Features/VideoEditor/Components/InspectorScrollArea.h"
 #include "Features/VideoEditor/Components/VideoInspectorChip.h"
 #include "Features/VideoEditor/Components/ZoomCenterPicker.h"
 #include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/EditorKit/SidebarSlider.h"
 #include "Shared/Extensions/SteppedBinding.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"

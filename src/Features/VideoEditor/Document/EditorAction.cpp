@@ -1,13 +1,8 @@
 #include "Features/VideoEditor/Document/EditorAction.h"
 
+#include "Shared/Extensions/Overloaded.h"
+
 #include <algorithm>
-
-namespace {
-
-template <class... F> struct Overloaded : F... { using F::operator()...; };
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
-
-} // namespace
 
 EditorAction EditorAction::reversed() const {
     using A = EditorAction;

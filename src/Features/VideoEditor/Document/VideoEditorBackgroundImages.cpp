@@ -2,7 +2,7 @@
 
 #include "Platform/ImageFilters/ImageFilters.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Services/Wallpaper/SystemWallpaperManager.h"
+#include "Shared/Wallpaper/SystemWallpaperManager.h"
 
 #include <QFutureWatcher>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/BackgroundStyle.h"
+#include "Shared/Models/BackgroundStyle.h"
 
 #include <QImage>
 #include <QObject>

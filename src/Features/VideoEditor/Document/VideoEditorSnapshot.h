@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Features/Annotate/Models/BackgroundStyle.h"
 #include "Features/VideoEditor/Models/ExportSettings.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
 #include "Features/VideoEditor/Models/SpeedSegment.h"
 #include "Features/VideoEditor/Models/ZoomSegment.h"
+#include "Shared/Models/BackgroundStyle.h"
 
 #include <vector>
 

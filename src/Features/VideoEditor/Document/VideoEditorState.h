@@ -1,8 +1,5 @@
 #pragma once
 
-#include "Features/Annotate/Models/AspectRatioOption.h"
-#include "Features/Annotate/Models/BackgroundStyle.h"
-#include "Features/Annotate/Models/ImageAlignment.h"
 #include "Features/VideoEditor/Document/AutoFocusPathCache.h"
 #include "Features/VideoEditor/Document/VideoEditorBackgroundImages.h"
 #include "Features/VideoEditor/Document/VideoEditorFileInfo.h"
@@ -15,6 +12,9 @@
 #include "Features/VideoEditor/Models/ExportSettings.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
 #include "Features/VideoEditor/Services/VideoEditorExporter.h"
+#include "Shared/Models/AspectRatioOption.h"
+#include "Shared/Models/BackgroundStyle.h"
+#include "Shared/Models/ImageAlignment.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -1,4 +1,6 @@
 #include "Features/VideoEditor/Document/VideoEditorState.h"
+
+#include "Features/VideoEditor/Document/EditorActionRevert.h"
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 
 // The edits of the timeline, mute and background, and their undo; each publishes what it changed.
@@ -141,16 +143,9 @@ void VideoEditorState::setBackgroundCornerRadius(double radius) {
 }
 
 void VideoEditorState::revert(const EditorAction& action) {
-    if (m_timeline.revert(action))
-        return;
-    if (const auto* mute = std::get_if<EditorAction::ToggleMute>(&action.value))
-        m_isMuted = mute->old;
-    else if (const auto* b = std::get_if<EditorAction::UpdateBackground>(&action.value)) {
-        m_backgroundStyle = b->oldStyle;
-        m_backgroundPadding = b->oldPadding;
-        m_backgroundShadowIntensity = b->oldShadow;
-        m_backgroundCornerRadius = b->oldCorner;
-    }
+    revertEditorAction(action, m_timeline,
+                       {m_isMuted, m_backgroundStyle, m_backgroundPadding, m_backgroundShadowIntensity,
+                        m_backgroundCornerRadius});
 }
 
 void VideoEditorState::undo() {

@@ -320,37 +320,46 @@ MediaTime VideoEditorTimeline::effectiveOutputDuration() const {
     return trimmedDuration();
 }
 
-bool VideoEditorTimeline::revert(const EditorAction& action) {
-    using A = EditorAction;
-    if (const auto* a = std::get_if<A::TrimStart>(&action.value))
-        setTrim(a->old, m_trimEnd);
-    else if (const auto* a = std::get_if<A::TrimEnd>(&action.value))
-        setTrim(m_trimStart, a->old);
-    else if (const auto* a = std::get_if<A::AddZoom>(&action.value)) {
-        eraseAll(m_zoomSegments, a->segment.id);
-        if (m_selectedZoomId == a->segment.id)
-            m_selectedZoomId.reset();
-    } else if (const auto* a = std::get_if<A::RemoveZoom>(&action.value))
-        m_zoomSegments.push_back(a->segment);
-    else if (const auto* a = std::get_if<A::UpdateZoom>(&action.value))
-        replaceFirst(m_zoomSegments, a->old);
-    else if (const auto* a = std::get_if<A::AddSpeed>(&action.value)) {
-        auto segments = m_speedSegments;
-        eraseAll(segments, a->segment.id);
-        setSpeedSegments(std::move(segments));
-        if (m_selectedSpeedId == a->segment.id)
-            m_selectedSpeedId.reset();
-    } else if (const auto* a = std::get_if<A::RemoveSpeed>(&action.value)) {
-        auto segments = m_speedSegments;
-        segments.push_back(a->segment);
-        setSpeedSegments(std::move(segments));
-    } else if (const auto* a = std::get_if<A::UpdateSpeed>(&action.value)) {
-        auto segments = m_speedSegments;
-        replaceFirst(segments, a->old);
-        setSpeedSegments(std::move(segments));
-    } else
-        return false;
-    return true;
+void VideoEditorTimeline::revert(const EditorAction::TrimStart& edit) {
+    setTrim(edit.old, m_trimEnd);
+}
+
+void VideoEditorTimeline::revert(const EditorAction::TrimEnd& edit) {
+    setTrim(m_trimStart, edit.old);
+}
+
+void VideoEditorTimeline::revert(const EditorAction::AddZoom& edit) {
+    eraseAll(m_zoomSegments, edit.segment.id);
+    if (m_selectedZoomId == edit.segment.id)
+        m_selectedZoomId.reset();
+}
+
+void VideoEditorTimeline::revert(const EditorAction::RemoveZoom& edit) {
+    m_zoomSegments.push_back(edit.segment);
+}
+
+void VideoEditorTimeline::revert(const EditorAction::UpdateZoom& edit) {
+    replaceFirst(m_zoomSegments, edit.old);
+}
+
+void VideoEditorTimeline::revert(const EditorAction::AddSpeed& edit) {
+    auto segments = m_speedSegments;
+    eraseAll(segments, edit.segment.id);
+    setSpeedSegments(std::move(segments));
+    if (m_selectedSpeedId == edit.segment.id)
+        m_selectedSpeedId.reset();
+}
+
+void VideoEditorTimeline::revert(const EditorAction::RemoveSpeed& edit) {
+    auto segments = m_speedSegments;
+    segments.push_back(edit.segment);
+    setSpeedSegments(std::move(segments));
+}
+
+void VideoEditorTimeline::revert(const EditorAction::UpdateSpeed& edit) {
+    auto segments = m_speedSegments;
+    replaceFirst(segments, edit.old);
+    setSpeedSegments(std::move(segments));
 }
 
 std::optional<VideoEditorTimeline::BlockRef> VideoEditorTimeline::lastSelectedBlock() const {

@@ -98,8 +98,15 @@ public:
     // The selected block of the kind selected last, else the other kind's; none without a selection.
     std::optional<BlockRef> lastSelectedBlock() const;
 
-    // Reverts a timeline action (undo and redo); false for one that is not the timeline's.
-    bool revert(const EditorAction& action);
+    // Undo and redo of the timeline's own edits; revertEditorAction picks the one an action needs.
+    void revert(const EditorAction::TrimStart& edit);
+    void revert(const EditorAction::TrimEnd& edit);
+    void revert(const EditorAction::AddZoom& edit);
+    void revert(const EditorAction::RemoveZoom& edit);
+    void revert(const EditorAction::UpdateZoom& edit);
+    void revert(const EditorAction::AddSpeed& edit);
+    void revert(const EditorAction::RemoveSpeed& edit);
+    void revert(const EditorAction::UpdateSpeed& edit);
 
 private:
     struct Room {

@@ -2,19 +2,6 @@
 
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-namespace {
-
-void revertAll(const EditorAction& action, const VideoEditorUndoHistory::Revert& revert) {
-    if (const auto* group = std::get_if<EditorAction::Group>(&action.value)) {
-        for (auto it = group->actions.rbegin(); it != group->actions.rend(); ++it)
-            revertAll(*it, revert);
-        return;
-    }
-    revert(action);
-}
-
-} // namespace
-
 void VideoEditorUndoHistory::record(EditorAction action) {
     if (m_applying)
         return;
@@ -66,7 +53,7 @@ bool VideoEditorUndoHistory::step(std::vector<EditorAction>& from, std::vector<E
     logDebug(DiagnosticLogCategory::editor, QLatin1String(name),
              LogContext{{QStringLiteral("stackDepth"), QString::number(from.size())}});
     m_applying = true;
-    revertAll(action, revert);
+    revert(action);
     m_applying = false;
     to.push_back(action.reversed());
     return true;

@@ -12,7 +12,7 @@ class VideoEditorUndoHistory {
 public:
     static constexpr size_t maxUndoStackSize = 50;
 
-    // Makes the document's fields what they were before the given (non-group) action.
+    // Makes the document what it was before the given action, a group included (revertEditorAction).
     using Revert = std::function<void(const EditorAction&)>;
 
     // Pushes an action, dropping the oldest beyond 50 and forgetting the redo branch. Ignored

@@ -1,7 +1,7 @@
 #include "VideoEditorSaveSheets.h"
 
-#include "Features/Annotate/Services/AnnotateSaveDialogs.h"
 #include "Shared/Components/SheetMessageBox.h"
+#include "Shared/Services/SaveDialogs.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -46,15 +46,15 @@ public:
 
     void runSavePanel(QWidget* window, const VideoEditorSavePanel& request,
                       std::function<void(std::optional<QUrl>)> completion) override {
-        QFileDialog* panel = AnnotateSaveDialogs::makeSavePanel(
-                                 {request.mimeTypes, request.proposedName, request.directory}, window)
-                                 .release();
+        QFileDialog* panel =
+            SaveDialogs::makeSavePanel({request.mimeTypes, request.proposedName, request.directory}, window)
+                .release();
         panel->setWindowTitle(request.title);
         panel->setAccessibleName(request.title);
         panel->setLabelText(QFileDialog::FileName, request.nameFieldLabel);
         if (!request.message.isEmpty())
             panel->setToolTip(request.message);
-        AnnotateSaveDialogs::openAsSheet(panel, std::move(completion));
+        SaveDialogs::openAsSheet(panel, std::move(completion));
     }
 };
 

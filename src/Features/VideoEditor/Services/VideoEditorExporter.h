@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Features/Annotate/Models/BackgroundStyle.h"
 #include "Features/VideoEditor/Models/ExportSettings.h"
 #include "Features/VideoEditor/Models/MediaTime.h"
 #include "Features/VideoEditor/Models/VideoEditorAudioTrackRole.h"
@@ -10,6 +9,7 @@
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Media/MovieExport.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Shared/Models/BackgroundStyle.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Features/Annotate/Models/BackgroundStyle.h"
 #include "Features/VideoEditor/Models/ZoomSegment.h"
 #include "Features/VideoEditor/Services/VideoEditorAutoFocusEngine.h"
 #include "Features/VideoEditor/Services/ZoomFrameRenderer.h"
+#include "Shared/Models/BackgroundStyle.h"
 
 #include <QList>
 #include <QSizeF>

@@ -6,7 +6,7 @@
 #include "Platform/ImageFilters/PlanarScaling.h"
 #include "Platform/Media/PlanarPictures.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Services/Wallpaper/SystemWallpaperManager.h"
+#include "Shared/Wallpaper/SystemWallpaperManager.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Features/Annotate/Models/BackgroundStyle.h"
 #include "Features/VideoEditor/Models/VideoEditorCameraState.h"
 #include "Platform/ImageFilters/ImageFilters.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Shared/Models/BackgroundStyle.h"
 
 #include <QImage>
 #include <QRect>

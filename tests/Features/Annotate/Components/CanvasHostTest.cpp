@@ -3,7 +3,7 @@
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Components/AnnotateCropOverlayView.h"
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
-#include "Features/Annotate/Models/GradientPreset.h"
+#include "Shared/Models/GradientPreset.h"
 
 class CanvasHostTest : public CanvasTest {};
 

@@ -1,5 +1,5 @@
 #include "Features/Annotate/Components/AnnotateColorDraggable.h"
-#include "Features/Annotate/Services/AnnotateColorDragPayload.h"
+#include "Shared/Services/ColorDragPayload.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ void mouse(QWidget& w, QEvent::Type type, QPoint at) {
 } // namespace
 
 TEST(AnnotateColorDraggable, ASwatchDragsItsColourAndRowPastTheDragDistance) {
-    using Role = AnnotateColorPaletteRole;
+    using Role = ColorPaletteRole;
     QWidget swatch;
     swatch.resize(40, 40);
     struct Case {
@@ -54,7 +54,7 @@ TEST(AnnotateColorDraggable, ASwatchDragsItsColourAndRowPastTheDragDistance) {
         EXPECT_EQ(dropped.hasText(), c.carriesText);
         if (!c.carriesText)
             continue;
-        const auto payload = AnnotateColorDragPayload::parsePlainText(dropped.text());
+        const auto payload = ColorDragPayload::parsePlainText(dropped.text());
         ASSERT_TRUE(payload);
         EXPECT_EQ(payload->color().rgba(), c.color.rgba());
         EXPECT_EQ(payload->sourceFavoriteRole, c.role);

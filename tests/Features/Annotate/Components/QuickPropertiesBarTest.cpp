@@ -99,7 +99,7 @@ TEST_F(QuickPropertiesTest, EachToolShowsItsDefaultsSlots) {
     // The stroke palette ends with clear for the spotlight only; the title reads "Text" for text.
     state->setSelectedTool(T::spotlight);
     EXPECT_EQ(bar.strokeColorsForActiveTool().size(), 9);
-    EXPECT_TRUE(AnnotateColorPaletteStore::isClear(bar.strokeColorsForActiveTool().last()));
+    EXPECT_TRUE(ColorPaletteStore::isClear(bar.strokeColorsForActiveTool().last()));
     state->setSelectedTool(T::text);
     EXPECT_EQ(bar.strokeColorsForActiveTool().size(), 8);
     EXPECT_EQ(bar.colorTitle(), "Text");

@@ -1,9 +1,9 @@
 #include "QuickPropertiesFixture.h"
 
-#include "Features/Annotate/Components/AnnotateCustomColorPickerPanel.h"
 #include "Features/Annotate/Components/QuickPropertiesColorControl.h"
 #include "Features/Annotate/Components/QuickPropertiesColorPopover.h"
-#include "Features/Annotate/Models/SystemColors.h"
+#include "Shared/Components/EditorKit/CustomColorPickerPanel.h"
+#include "Shared/Models/SystemColors.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -12,10 +12,10 @@
 
 namespace {
 
-using Role = AnnotateColorPaletteRole;
+using Role = ColorPaletteRole;
 
 bool same(const QColor& a, const QColor& b) {
-    return AnnotateColorPaletteStore::colorsMatch(a, b);
+    return ColorPaletteStore::colorsMatch(a, b);
 }
 
 // A popover of the stroke role over a colour of its own, as the strip's binding would be.
@@ -30,7 +30,7 @@ protected:
                                                              store, [this] { ++dismissals; });
     }
     // Presses the panel's saturation and brightness field at its top-right corner: the pure hue.
-    static void mixPureHue(AnnotateCustomColorPickerPanel& panel, double hue) {
+    static void mixPureHue(CustomColorPickerPanel& panel, double hue) {
         QWidget* track = panel.hueSlider();
         track->resize(180, 14);
         QTest::mousePress(track, Qt::LeftButton, {}, QPoint(int(std::lround(hue * 180)), 7));
@@ -46,8 +46,8 @@ protected:
         QApplication::sendEvent(target, &drop);
         QApplication::processEvents();
     }
-    static AnnotateColorDragPayload payload(const QColor& c, std::optional<Role> role) {
-        return *AnnotateColorDragPayload::make(c, role);
+    static ColorDragPayload payload(const QColor& c, std::optional<Role> role) {
+        return *ColorDragPayload::make(c, role);
     }
 };
 
@@ -84,7 +84,7 @@ TEST_F(ColorPopoverTest, ACustomDraftShowsLiveAndIsRestoredByCancelOrKeptByApply
     p->beginCustomColorDraft();
     EXPECT_TRUE(same(selected, QColor(0, 0, 255)));
     p->cancelColorDraft(false);
-    EXPECT_TRUE(AnnotateColorPaletteStore::isClear(selected));
+    EXPECT_TRUE(ColorPaletteStore::isClear(selected));
 }
 
 TEST_F(ColorPopoverTest, ClosingTheChainRestoresEveryDraft) {
@@ -100,7 +100,7 @@ TEST_F(ColorPopoverTest, ClosingTheChainRestoresEveryDraft) {
     control.popover()->beginCustomColorDraft();
     mixPureHue(*control.popover()->pickerPanel(), 1.0 / 3);
     ASSERT_FALSE(same(selected, SystemColors::red()));
-    AnnotatePopover* window = control.popoverWindow();
+    EditorPopover* window = control.popoverWindow();
     QTest::mousePress(window, Qt::LeftButton, {}, QPoint(-20, -20));
     QApplication::processEvents();
     EXPECT_FALSE(control.showsPopover());
@@ -123,7 +123,7 @@ TEST_F(ColorPopoverTest, ClosingTheChainRestoresEveryDraft) {
 
     // A press on the outer popover closes only the nested one…
     p->showFavoriteSelectionPopover();
-    AnnotatePopover* nested = p->favoriteSelectionPopover();
+    EditorPopover* nested = p->favoriteSelectionPopover();
     const QPoint onOuter = control.popoverWindow()->geometry().center();
     QTest::mousePress(nested, Qt::LeftButton, {}, nested->mapFromGlobal(onOuter));
     EXPECT_FALSE(p->showsFavoriteSelectionPopover());
@@ -203,7 +203,7 @@ TEST_F(ColorPopoverTest, DropsReorderCopyAndNeverMakeAFifthFavourite) {
     auto fill = popover(Role::annotationFill);
     QWidget* slot = fill->favoriteDropTarget();
     ASSERT_TRUE(slot);
-    const auto mime = AnnotateColorDragPayload::itemProvider(SystemColors::green(), Role::annotationStroke);
+    const auto mime = ColorDragPayload::itemProvider(SystemColors::green(), Role::annotationStroke);
     dropOn(slot, mime.get());
     ASSERT_EQ(store.favoriteColors(Role::annotationFill).size(), 2);
     EXPECT_TRUE(same(store.favoriteColors(Role::annotationFill).last(), SystemColors::green()));

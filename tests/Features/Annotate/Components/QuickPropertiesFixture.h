@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Features/Annotate/Components/AnnotateQuickPropertiesBar.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ class QuickPropertiesTest : public ::testing::Test {
 protected:
     TempHome home;
     UserDefaults defaults{home.filePath("defaults.json")};
-    AnnotateColorPaletteStore store{defaults};
+    ColorPaletteStore store{defaults};
     std::unique_ptr<AnnotateState> state = makeState();
 
     std::unique_ptr<AnnotateState> makeState() {

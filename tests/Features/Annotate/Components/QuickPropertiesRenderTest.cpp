@@ -1,10 +1,10 @@
 #include "QuickPropertiesFixture.h"
 
-#include "Features/Annotate/Components/AnnotateColorSwatches.h"
-#include "Features/Annotate/Components/AnnotateCustomColorPickerPanel.h"
 #include "Features/Annotate/Components/QuickPropertiesColorControl.h"
 #include "Features/Annotate/Components/QuickPropertiesColorPopover.h"
-#include "Features/Annotate/Models/SystemColors.h"
+#include "Shared/Components/EditorKit/ColorSwatches.h"
+#include "Shared/Components/EditorKit/CustomColorPickerPanel.h"
+#include "Shared/Models/SystemColors.h"
 #include "support/ViewRendering.h"
 
 #include <QApplication>
@@ -42,9 +42,9 @@ int inkedPixels(const QImage& image, QColor background) {
 // The strip in both densities, the popover with a draft and the panel, light and dark: written
 // out for a person to look at, and checked to show something on every surface.
 TEST_F(QuickPropertiesTest, RendersTheStripThePopoverAndThePanelInLightAndDark) {
-    store.addFavorite(SystemColors::red(), AnnotateColorPaletteRole::annotationStroke);
-    store.addFavorite(SystemColors::green(), AnnotateColorPaletteRole::annotationStroke);
-    store.addFavorite(QColor(Qt::white), AnnotateColorPaletteRole::annotationStroke);
+    store.addFavorite(SystemColors::red(), ColorPaletteRole::annotationStroke);
+    store.addFavorite(SystemColors::green(), ColorPaletteRole::annotationStroke);
+    store.addFavorite(QColor(Qt::white), ColorPaletteRole::annotationStroke);
     store.addColor(QColor(120, 60, 200));
     for (const auto& [name, palette] :
          {std::pair{QStringLiteral("light"), ViewRendering::lightTestPalette()},
@@ -79,30 +79,29 @@ TEST_F(QuickPropertiesTest, RendersTheStripThePopoverAndThePanelInLightAndDark) 
         QColor selected = SystemColors::green();
         QuickPropertiesColorPopover popover(QStringLiteral("Color"), bindingTo(selected),
                                             AnnotateQuickPropertiesBar::strokeColors(),
-                                            AnnotateColorPaletteRole::annotationStroke, store, [] {});
+                                            ColorPaletteRole::annotationStroke, store, [] {});
         EXPECT_GT(inkedPixels(render(popover, "quick-properties-popover-" + name), window), 500);
         popover.beginCustomColorDraft();
         render(popover, "quick-properties-popover-draft-" + name);
         QColor fill = Qt::transparent;
         QuickPropertiesColorPopover empty(QStringLiteral("Fill"), bindingTo(fill),
                                           AnnotateQuickPropertiesBar::fillColors(),
-                                          AnnotateColorPaletteRole::annotationFill, store, [] {});
+                                          ColorPaletteRole::annotationFill, store, [] {});
         render(empty, "quick-properties-popover-fill-" + name);
         QWidget grid;
         auto* cells = new QHBoxLayout(&grid);
-        cells->addWidget(new AnnotateColorSwatchButton(SystemColors::red(), true, 24, {}, {}));
-        cells->addWidget(new AnnotateColorSwatchButton(SystemColors::green(), false, 24, [] {}, {}));
-        cells->addWidget(new AnnotateColorSwatchButton(Qt::transparent, false, 24, {}, {}));
-        auto* flexible =
-            new AnnotateColorSwatchButton(SystemColors::purple(), false, std::nullopt, [] {}, {});
+        cells->addWidget(new ColorSwatchButton(SystemColors::red(), true, 24, {}, {}));
+        cells->addWidget(new ColorSwatchButton(SystemColors::green(), false, 24, [] {}, {}));
+        cells->addWidget(new ColorSwatchButton(Qt::transparent, false, 24, {}, {}));
+        auto* flexible = new ColorSwatchButton(SystemColors::purple(), false, std::nullopt, [] {}, {});
         flexible->setFixedSize(34, 34);
         cells->addWidget(flexible);
         QColor gridSelected = SystemColors::red(), gridDraft = SystemColors::red();
         cells->addWidget(
-            new AnnotateCustomColorPickerControl(bindingTo(gridSelected), bindingTo(gridDraft), 24, store));
+            new CustomColorPickerControl(bindingTo(gridSelected), bindingTo(gridDraft), 24, store));
         render(grid, "quick-properties-swatches-" + name);
         QColor draft = SystemColors::blue();
-        AnnotateCustomColorPickerPanel panel(
+        CustomColorPickerPanel panel(
             bindingTo(selected), bindingTo(draft), [] {}, [] {});
         panel.resize(176, 190);
         EXPECT_GT(inkedPixels(render(panel, "quick-properties-picker-" + name), window), 2000);

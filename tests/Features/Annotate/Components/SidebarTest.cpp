@@ -1,12 +1,12 @@
 #include "Features/Annotate/Components/AnnotateSidebarView.h"
 #include "Features/Annotate/Components/BlurredBackgroundEffectButton.h"
-#include "Features/Annotate/Components/CompactColorSwatchGrid.h"
-#include "Features/Annotate/Components/CompactSliderRow.h"
-#include "Features/Annotate/Components/CustomWallpaperButton.h"
-#include "Features/Annotate/Components/GradientPresetButton.h"
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Components/EditorKit/CompactColorSwatchGrid.h"
+#include "Shared/Components/EditorKit/CompactSliderRow.h"
+#include "Shared/Components/EditorKit/CustomWallpaperButton.h"
+#include "Shared/Components/EditorKit/GradientPresetButton.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "support/ScriptedSidebarDialogs.h"
 #include "support/TempHome.h"
 
@@ -39,7 +39,7 @@ protected:
     TempHome home;
     UserDefaults defaults{home.filePath("defaults.json")};
     AnnotateCanvasPresetStore presets{defaults};
-    AnnotateColorPaletteStore palette{defaults};
+    ColorPaletteStore palette{defaults};
     SystemWallpaperManager wallpapers{defaults, {}, {}};
     ScriptedSidebarDialogs dialogs;
     std::unique_ptr<AnnotateState> state = makeState();

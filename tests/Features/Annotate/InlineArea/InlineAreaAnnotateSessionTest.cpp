@@ -1,6 +1,6 @@
 #include "InlineAreaSessionFixture.h"
 
-#include "Features/Preferences/AnnotateToolPreference.h"
+#include "Features/Annotate/Models/AnnotateToolPreference.h"
 #include "Shared/Models/AnnotateSettings.h"
 
 TEST_F(InlineAreaSessionTest, ConvertsBetweenScreenAndDesktopCoordinates) {

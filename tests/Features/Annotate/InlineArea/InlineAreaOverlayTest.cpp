@@ -6,7 +6,7 @@
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateRootView.h"
 #include "Features/Annotate/InlineArea/InlineAreaControlDeck.h"
 #include "Features/Annotate/InlineArea/InlineAreaMagnifierHostView.h"
-#include "Features/Preferences/AnnotateToolPreference.h"
+#include "Features/Annotate/Models/AnnotateToolPreference.h"
 #include "Shared/Models/AnnotateSettings.h"
 #include "support/ViewRendering.h"
 

@@ -3,7 +3,7 @@
 #include "Features/Annotate/AnnotateMainView.h"
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Managers/AnnotateWindow.h"
-#include "Features/Preferences/AnnotateClipboardImageBehavior.h"
+#include "Features/Annotate/Models/AnnotateClipboardImageBehavior.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "EditorFixture.h"
 
 #include "Features/Annotate/Components/AnnotateBottomBarView.h"
-#include "Features/Annotate/Components/BottomBarButton.h"
 #include "Features/Annotate/Managers/AnnotateDragCompletionPolicy.h"
 #include "Features/Annotate/Managers/AnnotateWindowEventRouter.h"
+#include "Shared/Components/EditorKit/BottomBarButton.h"
 
 #include <QLabel>
 #include <QMenu>

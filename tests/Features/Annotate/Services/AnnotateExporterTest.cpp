@@ -1,7 +1,7 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Platform/ImageFilters/ImageFilters.h"
 
-#include "support/FakeAnnotateSaveDialogs.h"
+#include "support/FakeSaveDialogs.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
@@ -175,7 +175,7 @@ TEST(AnnotateExporter, SavesAtomicallyAndSuggestsNames) {
     for (const Case& c : {Case{false, "/a.jpg", false, 0, true}, Case{true, "/a.webp", false, 0, true},
                           Case{true, "/a.png", false, 0, true}, Case{true, "/a.JPEG", false, 1, false},
                           Case{true, "/a.jpg", true, 1, true}}) {
-        FakeAnnotateSaveDialogs dialogs;
+        FakeSaveDialogs dialogs;
         dialogs.acceptsFlattening = c.answer;
         EXPECT_EQ(AnnotateExporter::confirmTransparencyLossIfNeeded(c.cutout, QUrl::fromLocalFile(c.target),
                                                                     dialogs),
@@ -212,7 +212,7 @@ TEST(AnnotateExporter, SavesOffTheMainThreadAndLogsFailures) {
 
 TEST(AnnotateExporter, TheSavePanelOffersPngJpegAndWebpInOrder) {
     TempHome home;
-    const auto panel = AnnotateSaveDialogs::makeSavePanel(
+    const auto panel = SaveDialogs::makeSavePanel(
         {{"image/png", "image/jpeg", "image/webp"}, QStringLiteral("shot_annotated"), home.path()});
     EXPECT_EQ(QFileInfo(panel->directory().absolutePath()), QFileInfo(home.path()))
         << "opens where it was asked";
@@ -231,13 +231,11 @@ TEST(AnnotateExporter, SaveAsStartsInTheSourcesFolder) {
     TempHome home;
     const QUrl exports = QUrl::fromLocalFile(home.filePath("Exports"));
     QDir().mkpath(home.filePath("shots"));
-    EXPECT_EQ(
-        AnnotateSaveDialogs::initialDirectory(QUrl::fromLocalFile(home.filePath("shots/a.png")), exports),
-        QFileInfo(home.filePath("shots")).absoluteFilePath());
-    EXPECT_EQ(
-        AnnotateSaveDialogs::initialDirectory(QUrl::fromLocalFile(home.filePath("gone/a.png")), exports),
-        exports.toLocalFile());
-    EXPECT_EQ(AnnotateSaveDialogs::initialDirectory(std::nullopt, exports), exports.toLocalFile());
+    EXPECT_EQ(SaveDialogs::initialDirectory(QUrl::fromLocalFile(home.filePath("shots/a.png")), exports),
+              QFileInfo(home.filePath("shots")).absoluteFilePath());
+    EXPECT_EQ(SaveDialogs::initialDirectory(QUrl::fromLocalFile(home.filePath("gone/a.png")), exports),
+              exports.toLocalFile());
+    EXPECT_EQ(SaveDialogs::initialDirectory(std::nullopt, exports), exports.toLocalFile());
 }
 
 TEST(AnnotateExporter, MockupTiltProjection) {

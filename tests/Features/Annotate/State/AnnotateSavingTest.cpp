@@ -4,7 +4,7 @@
 
 #include "Features/Annotate/State/AnnotateSaving.h"
 #include "Shared/Services/SoundManager.h"
-#include "support/FakeAnnotateSaveDialogs.h"
+#include "support/FakeSaveDialogs.h"
 #include "support/RecordingSoundPlayer.h"
 
 #include <QBuffer>
@@ -37,7 +37,7 @@ protected:
 
     RecordingSoundPlayer player;
     SoundManager sounds{defaults, player};
-    FakeAnnotateSaveDialogs dialogs;
+    FakeSaveDialogs dialogs;
 };
 
 } // namespace
@@ -121,7 +121,7 @@ TEST_F(AnnotateSavingTest, SaveAsAsksWhereWarnsBeforeFlatteningACutoutAndClosesA
         auto state = stateFor("shot.png");
         if (c.cutout)
             applyCutout(*state);
-        FakeAnnotateSaveDialogs answers;
+        FakeSaveDialogs answers;
         if (c.chosen)
             answers.chosen = QUrl::fromLocalFile(home.filePath(QStringLiteral("saved/") + c.chosen));
         answers.acceptsFlattening = c.acceptsFlattening;

@@ -1,10 +1,10 @@
 #include "AnnotateStateFixture.h"
 
-#include "Features/Annotate/Models/SystemColors.h"
-#include "Features/Preferences/AnnotateQuickPropertiesSyncPreference.h"
+#include "Features/Annotate/Models/AnnotateQuickPropertiesSyncPreference.h"
 #include "Shared/Localization/Texts/AnnotateContext.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Models/AnnotateSettings.h"
+#include "Shared/Models/SystemColors.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

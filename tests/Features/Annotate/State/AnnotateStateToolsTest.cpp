@@ -1,6 +1,6 @@
 #include "AnnotateStateFixture.h"
 
-#include "Features/Preferences/AnnotateQuickPropertiesSyncPreference.h"
+#include "Features/Annotate/Models/AnnotateQuickPropertiesSyncPreference.h"
 #include "Shared/Models/AnnotateSettings.h"
 
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 #include "Features/Preferences/Components/AnnotateSettingsView.h"
-#include "Features/Preferences/AnnotateToolPreference.h"
+#include "Features/Annotate/Models/AnnotateToolPreference.h"
 #include "Features/Preferences/Components/SettingRow.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TempHome.h"

@@ -1,6 +1,5 @@
 #include "Features/Preferences/Components/CaptureSettingsView.h"
 
-#include "Features/Annotate/Models/JsonCoding.h"
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Features/Preferences/Components/AfterCaptureMatrixView.h"
 #include "Features/Preferences/Components/PreferencesScreenshotDefaultPresetPicker.h"
@@ -12,6 +11,7 @@
 #include "Services/Media/OCR/CustomOCRModelStore.h"
 #include "Services/Networking/URLSession.h"
 #include "Services/Security/OCRKeychainStore.h"
+#include "Shared/Models/JsonCoding.h"
 #include "support/InMemoryKeychain.h"
 #include "support/PeerSkip.h"
 #include "support/TempHome.h"

@@ -1,19 +1,19 @@
 // The background panel and the left column over a real document and the real wallpaper service.
-#include "Features/Annotate/Components/AddWallpaperButton.h"
-#include "Features/Annotate/Components/AnnotateColorSwatches.h"
-#include "Features/Annotate/Components/AspectRatioOptionButton.h"
-#include "Features/Annotate/Components/CompactColorSwatchGrid.h"
-#include "Features/Annotate/Components/CompactSliderRow.h"
-#include "Features/Annotate/Components/CustomWallpaperButton.h"
-#include "Features/Annotate/Components/GradientPresetButton.h"
-#include "Features/Annotate/Components/SidebarPillButton.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/VideoEditor/Components/VideoBackgroundSidebarView.h"
 #include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
 #include "Features/VideoEditor/Components/VideoExportDimensionsView.h"
 #include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/EditorKit/AddWallpaperButton.h"
+#include "Shared/Components/EditorKit/AspectRatioOptionButton.h"
+#include "Shared/Components/EditorKit/ColorSwatches.h"
+#include "Shared/Components/EditorKit/CompactColorSwatchGrid.h"
+#include "Shared/Components/EditorKit/CompactSliderRow.h"
+#include "Shared/Components/EditorKit/CustomWallpaperButton.h"
+#include "Shared/Components/EditorKit/GradientPresetButton.h"
+#include "Shared/Components/EditorKit/SidebarPillButton.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "support/ScriptedSidebarDialogs.h"
 #include "support/ViewRendering.h"
@@ -37,7 +37,7 @@ using P = ExportDimensionPreset;
 class BackgroundPanelTest : public ::testing::Test {
 protected:
     Opened opened;
-    AnnotateColorPaletteStore palette{opened.defaults};
+    ColorPaletteStore palette{opened.defaults};
     SystemWallpaperManager wallpapers{opened.defaults, {}, {}};
     ScriptedSidebarDialogs dialogs;
     std::unique_ptr<VideoEditorState> state = opened.open(opened.movie);
@@ -253,8 +253,8 @@ TEST_F(BackgroundPanelTest, TwoHundredCustomColoursScrollAndMarkMatches) {
         stored.append(
             QJsonObject{{"red", c.redF()}, {"green", c.greenF()}, {"blue", c.blueF()}, {"alpha", 1.0}});
     }
-    opened.defaults.set(AnnotateColorPaletteStore::customColorsKey, QJsonDocument(stored).toJson());
-    AnnotateColorPaletteStore many(opened.defaults);
+    opened.defaults.set(ColorPaletteStore::customColorsKey, QJsonDocument(stored).toJson());
+    ColorPaletteStore many(opened.defaults);
     ASSERT_FALSE(many.customColors().isEmpty());
     VideoEditorLeftSidebar column(*state, {wallpapers, many, dialogs});
     column.resize(VideoEditorLeftSidebar::columnWidth, 300);
@@ -267,7 +267,7 @@ TEST_F(BackgroundPanelTest, TwoHundredCustomColoursScrollAndMarkMatches) {
     ASSERT_EQ(swatches.size(), 10 + many.customColors().size());
     swatches[10]->click();
     int marked = 0;
-    for (AnnotateColorSwatchButton* s : panel->colorGrid()->swatches())
+    for (ColorSwatchButton* s : panel->colorGrid()->swatches())
         marked += s->isSelected() ? 1 : 0;
     EXPECT_EQ(marked, 2) << "the preset and its custom twin";
 }

@@ -1,6 +1,5 @@
 // The export and GIF panels driven as a person would: tabs, the menu, the size fields, the
 // chips and the audio sliders, each read back from the document.
-#include "Features/Annotate/Components/SidebarPillButton.h"
 #include "Features/VideoEditor/Components/VideoEditorGIFSettingsPanel.h"
 #include "Features/VideoEditor/Components/VideoExportAudioSection.h"
 #include "Features/VideoEditor/Components/VideoExportDimensionRules.h"
@@ -9,6 +8,7 @@
 #include "Features/VideoEditor/Components/VideoInspectorCapsule.h"
 #include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Features/VideoEditor/Services/GIFResizer.h"
+#include "Shared/Components/EditorKit/SidebarPillButton.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "support/PeerSkip.h"

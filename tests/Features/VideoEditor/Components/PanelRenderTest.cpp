@@ -1,15 +1,15 @@
 // The panels as a person sees them: each with each tab open, light and dark, written under
 // test-artifacts/ for a look, and checked for the marks a person relies on.
-#include "Features/Annotate/Components/AnnotateColorSwatches.h"
-#include "Features/Annotate/Components/CompactColorSwatchGrid.h"
-#include "Features/Annotate/Components/DefaultWallpaperButton.h"
-#include "Features/Annotate/Components/GradientPresetButton.h"
-#include "Features/Annotate/Services/AnnotateColorPaletteStore.h"
 #include "Features/VideoEditor/Components/VideoBackgroundSidebarView.h"
 #include "Features/VideoEditor/Components/VideoEditorGIFSettingsPanel.h"
 #include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
 #include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
 #include "Features/VideoEditor/Document/DocumentFixture.h"
+#include "Shared/Components/EditorKit/ColorSwatches.h"
+#include "Shared/Components/EditorKit/CompactColorSwatchGrid.h"
+#include "Shared/Components/EditorKit/DefaultWallpaperButton.h"
+#include "Shared/Components/EditorKit/GradientPresetButton.h"
+#include "Shared/Services/ColorPaletteStore.h"
 #include "support/PeerSkip.h"
 #include "support/ScriptedSidebarDialogs.h"
 #include "support/ViewRendering.h"
@@ -95,7 +95,7 @@ TEST(PanelRender, LeftColumnWithWallpapersAndColours) {
     for (const auto& [name, palette] : looks) {
         QApplication::setPalette(palette);
         Opened opened;
-        AnnotateColorPaletteStore colours(opened.defaults);
+        ColorPaletteStore colours(opened.defaults);
         SystemWallpaperManager wallpapers(opened.defaults, SystemWallpaperManager::defaultResourceFolders(),
                                           {});
         ScriptedSidebarDialogs dialogs;
@@ -120,7 +120,7 @@ TEST(PanelRender, LeftColumnWithWallpapersAndColours) {
         const QImage image = ViewRendering::grab(*view->content());
         ViewRendering::saveArtifact(image, QStringLiteral("left-column-%1").arg(name));
         int marked = 0;
-        for (AnnotateColorSwatchButton* s : view->colorGrid()->swatches())
+        for (ColorSwatchButton* s : view->colorGrid()->swatches())
             marked += s->isSelected() ? 1 : 0;
         EXPECT_EQ(marked, 2);
         GradientPresetButton* first = view->gradientButtons().first();

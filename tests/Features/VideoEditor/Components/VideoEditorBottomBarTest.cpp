@@ -1,6 +1,6 @@
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
-#include "Features/Annotate/Components/BottomBarButton.h"
 #include "Features/VideoEditor/Document/DocumentFixture.h"
+#include "Shared/Components/EditorKit/BottomBarButton.h"
 
 #include <QProgressBar>
 #include <QPushButton>

@@ -1,3 +1,4 @@
+#include "Features/VideoEditor/Document/EditorActionRevert.h"
 #include "Features/VideoEditor/Document/VideoEditorTimeline.h"
 #include "Features/VideoEditor/Document/VideoEditorUndoHistory.h"
 #include "support/RecordingLogger.h"
@@ -14,12 +15,19 @@ struct TimelineFixture : ::testing::Test {
     RecordingLogger log;
     VideoEditorUndoHistory history;
     VideoEditorTimeline timeline{history};
+    // The document's other fields, which timeline edits leave alone.
+    bool isMuted = false;
+    BackgroundStyle style;
+    double padding = 0, shadow = 0, corner = 0;
     void SetUp() override { timeline.setDuration(seconds(10)); }
+    void revert(const EditorAction& a) {
+        revertEditorAction(a, timeline, {isMuted, style, padding, shadow, corner});
+    }
     bool undo() {
-        return history.undo([&](const EditorAction& a) { timeline.revert(a); });
+        return history.undo([&](const EditorAction& a) { revert(a); });
     }
     bool redo() {
-        return history.redo([&](const EditorAction& a) { timeline.revert(a); });
+        return history.redo([&](const EditorAction& a) { revert(a); });
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Features/VideoEditor/Document/EditorActionRevert.h"
 #include "Features/VideoEditor/Document/VideoEditorTimeline.h"
 #include "Features/VideoEditor/Document/VideoEditorUndoHistory.h"
 #include "support/RecordingLogger.h"
@@ -21,16 +22,7 @@ struct Document {
     Document() { timeline.setDuration(secs(10)); }
     VideoEditorUndoHistory::Revert revert() {
         return [this](const EditorAction& a) {
-            if (timeline.revert(a))
-                return;
-            if (const auto* mute = std::get_if<EditorAction::ToggleMute>(&a.value))
-                isMuted = mute->old;
-            else if (const auto* b = std::get_if<EditorAction::UpdateBackground>(&a.value)) {
-                style = b->oldStyle;
-                padding = b->oldPadding;
-                shadow = b->oldShadow;
-                corner = b->oldCorner;
-            }
+            revertEditorAction(a, timeline, {isMuted, style, padding, shadow, corner});
         };
     }
     bool undo() { return history.undo(revert()); }

@@ -1,7 +1,7 @@
 #include "SaveFlowFixture.h"
 
-#include "Features/Annotate/Components/BottomBarButton.h"
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Shared/Components/EditorKit/BottomBarButton.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "VideoEditorProcess.h"
 
-#include "Features/Annotate/Models/SystemColors.h"
+#include "Shared/Models/SystemColors.h"
 
 #include <QImage>
 #include <xcb/xcb.h>

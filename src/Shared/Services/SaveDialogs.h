@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+// The modal questions of saving an edited image (where to, and whether a cut-out may be flattened),
+// and closing the window saved from. Behind this interface so that tests can answer them.
+class SaveDialogs {
+public:
+    struct SavePanelRequest {
+        // In the order the panel offers them.
+        QStringList mimeTypes;
+        QString suggestedName;
+        // The folder the panel opens in; the platform's choice when empty.
+        QString directory;
+    };
+
+    virtual ~SaveDialogs() = default;
+
+    // Runs the save panel modally: the chosen file, or nothing when cancelled.
+    virtual std::optional<QUrl> runSavePanel(const SavePanelRequest& request) = 0;
+    // The JPEG warning for a cut-out: true only for its "Save as JPEG" button.
+    virtual bool confirmJPEGFlattening() = 0;
+    // Closes the application's key window.
+    virtual void closeKeyWindow() = 0;
+
+    // QFileDialog, QMessageBox and the active window.
+    static SaveDialogs& shared();
+    // The dialog the shared save panel runs, with the request applied. The typed name gets the
+    // extension of the chosen type when it has none.
+    // The source file's folder when it still exists, else the export folder.
+    static QString initialDirectory(const std::optional<QUrl>& source, const QUrl& exportDirectory);
+    static std::unique_ptr<QFileDialog> makeSavePanel(const SavePanelRequest& request,
+                                                      QWidget* parent = nullptr);
+    // Opens `panel` window-modal over its parent; it deletes itself once answered and hands over the
+    // chosen file, or nothing when cancelled.
+    static void openAsSheet(QFileDialog* panel, std::function<void(std::optional<QUrl>)> completion);
+};

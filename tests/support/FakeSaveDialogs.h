@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Shared/Services/SaveDialogs.h"
+
+#include <vector>
+
+// Answers the save dialogs from its fields and records what was asked.
+class FakeSaveDialogs : public SaveDialogs {
+public:
+    std::optional<QUrl> chosen;    // the panel's answer; nothing is Cancel
+    bool acceptsFlattening = true; // the JPEG warning's answer
+    std::vector<SavePanelRequest> panels;
+    int warnings = 0;
+    int closes = 0;
+
+    std::optional<QUrl> runSavePanel(const SavePanelRequest& request) override {
+        panels.push_back(request);
+        return chosen;
+    }
+    bool confirmJPEGFlattening() override {
+        ++warnings;
+        return acceptsFlattening;
+    }
+    void closeKeyWindow() override { ++closes; }
+};

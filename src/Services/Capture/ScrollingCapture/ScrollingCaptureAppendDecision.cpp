@@ -320,16 +320,28 @@ void ScrollingCaptureStitcher::AppendDecision::matchExactSideways() {
         int sideways;
     };
     std::optional<Found> found;
+    bool several = false;
+    // Adds the shifts at which every row matches in these columns; false once there are several
+    // (the rows taken come from this frame whatever the offset, so only the shift counts).
+    const auto soleShift = [&](const ScrollingCaptureExactRows& rows, int sideways) {
+        for (Direction direction : m_directions)
+            for (int d : rows.exactShifts(direction, m_exactReach, 2)) {
+                several = several || (found && (found->direction != direction || found->deltaY != d));
+                found = Found{direction, d, sideways};
+            }
+        return !several;
+    };
     for (int offset = 1; offset <= ScrollingCaptureExactRows::maxSideways; ++offset)
-        for (const int sideways : {offset, -offset}) {
-            const ScrollingCaptureExactRows shifted(*m_exact, sideways);
-            for (Direction direction : m_directions)
-                for (int d : shifted.exactShifts(direction, m_exactReach, 2)) {
-                    if (found)
-                        return;
-                    found = Found{direction, d, sideways};
-                }
-        }
+        for (const int sideways : {offset, -offset})
+            if (!soleShift(ScrollingCaptureExactRows(*m_exact, sideways), sideways))
+                return;
+    // A scroll bar at a side of the view: its thumb moves with the page, so no row matches
+    // whole; the view without a strip at that side may.
+    const int strip = std::max(C.width / 12, 8);
+    if (!found && m_exact->comparedColumns() >= 4 * strip)
+        for (const auto& [leading, trailing] : {std::pair{0, strip}, std::pair{strip, 0}})
+            if (!soleShift(ScrollingCaptureExactRows(*m_exact, leading, trailing), 0))
+                return;
     if (!found)
         return;
     const auto metrics = overlapMetrics(P, C, found->direction, found->deltaY, m_bands, found->sideways);

@@ -59,6 +59,17 @@ ScrollingCaptureExactRows::ScrollingCaptureExactRows(const ScrollingCaptureExact
         m_x1 = m_x0;
 }
 
+ScrollingCaptureExactRows::ScrollingCaptureExactRows(const ScrollingCaptureExactRows& unshifted, int leading,
+                                                     int trailing)
+    : m_previous(unshifted.m_previous), m_current(unshifted.m_current), m_top(unshifted.m_top),
+      m_rows(unshifted.m_rows), m_x0(unshifted.m_x0 + std::max(leading, 0)),
+      m_x1(unshifted.m_x1 - std::max(trailing, 0)) {
+    if (m_x0 < m_x1 && !unshifted.identical())
+        hashRows();
+    else
+        m_x1 = m_x0;
+}
+
 void ScrollingCaptureExactRows::hashRows() {
     const RasterImage& previous = m_previous;
     const RasterImage& current = m_current;

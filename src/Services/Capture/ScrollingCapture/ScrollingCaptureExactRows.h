@@ -4,6 +4,7 @@
 #include "ScrollingCaptureBandSearch.h"
 #include "ScrollingCaptureStitchTypes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,7 +21,11 @@ public:
     // rocks as it scrolls): the rows and columns that differ are those of `unshifted`, the columns
     // kept clear of the edges the rocking uncovers.
     ScrollingCaptureExactRows(const ScrollingCaptureExactRows& unshifted, int sideways);
+    // The same frames without `leading` and `trailing` columns at the sides of those that differ
+    // (a scroll bar whose thumb moves as the page does).
+    ScrollingCaptureExactRows(const ScrollingCaptureExactRows& unshifted, int leading, int trailing);
     static constexpr int maxSideways = 6;
+    int comparedColumns() const { return std::max(m_x1 - m_x0, 0); }
 
     bool identical() const { return m_x0 >= m_x1; }
     // The rows compared: those between the first and the last that differ unshifted.

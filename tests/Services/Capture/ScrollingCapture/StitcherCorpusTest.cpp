@@ -318,6 +318,16 @@ TEST(ScrollingCaptureCorpus, FollowsAPageThatMovesSidewaysToItsLastFrame) {
     }
 }
 
+// A scroll bar at the view's side whose thumb moves with the page: no row matched whole at any
+// shift, and under a hint three times the step every frame was refused. Matched without a strip
+// at that side, the page is followed to its last frame.
+TEST(ScrollingCaptureCorpus, FollowsAPageBesideAMovingScrollBarThumb) {
+    const Replay r = replay(sequenceOf(ListedSequence{
+        215, {PageClass::scrollBarThumb, Motion::largeSteps, 120, 240, 1, {true, 3.0, true}}}));
+    EXPECT_EQ(r.wrongAppends, 0);
+    EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
+}
+
 // A view 80 rows tall holds no overlap the band search keeps, and rows that happened to agree at
 // its edges left too few compared rows for a step of half the view: stepped by 44 rows under a
 // hint three times as long, eased short, or with noise in every pixel, it ended at its first

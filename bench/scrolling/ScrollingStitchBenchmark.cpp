@@ -42,6 +42,10 @@ struct Tally {
     // Of the premature ends, those where some step after the last frame taken could be proven:
     // the others stopped where the overlap was blank or smaller than any search keeps.
     int provablePrematureEnds = 0;
+    // Of the premature ends, those where every frame after the last one taken shows its screen
+    // again (a view blank where the page moved, rows of one text stepped by whole rows): no pixel
+    // tells that the page moved at all.
+    int unchangedScreenEnds = 0;
     int exactEligible = 0;
     int exactSequences = 0;
     // Bands: rows the stored header and footer are off from the page's, summed per sequence.
@@ -71,6 +75,7 @@ struct Tally {
         falseDuplicates += o.falseDuplicates;
         prematureEnds += o.prematureEnds;
         provablePrematureEnds += o.provablePrematureEnds;
+        unchangedScreenEnds += o.unchangedScreenEnds;
         exactEligible += o.exactEligible;
         exactSequences += o.exactSequences;
         bandErrorRows += o.bandErrorRows;
@@ -138,6 +143,23 @@ bool provableStep(const Sequence& sequence, const Frame& from, const Frame& to, 
             if (page.pixel(x, y) != page.pixel(x, first))
                 return true;
     return false;
+}
+
+// Whether two frames show the same screen, up to the noise of ±1 a channel that noisy frames carry.
+bool sameScreen(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return false;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            if (std::abs(qRed(p[col]) - qRed(q[col])) > 2 || std::abs(qGreen(p[col]) - qGreen(q[col])) > 2 ||
+                std::abs(qBlue(p[col]) - qBlue(q[col])) > 2)
+                return false;
+    }
+    return true;
 }
 
 // The displacement with the lowest band difference of all, however far from any hint.
@@ -266,11 +288,19 @@ Tally replay(const Sequence& sequence, bool details) {
             provable = provable ||
                        provableStep(sequence, *lastFrame, *frame, (frame->offset - lastFrame->offset) * sign);
         t.provablePrematureEnds += provable;
+        bool unchanged = true;
+        for (const Frame* frame = lastFrame + 1;
+             unchanged && frame < sequence.frames.data() + sequence.frames.size(); ++frame)
+            unchanged = sameScreen(lastFrame->image, frame->image);
+        t.unchangedScreenEnds += unchanged;
         if (listWrong)
             std::printf("%s %u %s %s %dx%d@%d expected %s%s, truth:outcome%s\n",
-                        provable ? "premature: seed" : "premature (unprovable): seed", sequence.spec.seed,
-                        qPrintable(name(sequence.spec.page)), qPrintable(name(sequence.spec.motion)),
-                        sequence.spec.width, sequence.spec.height, sequence.spec.scale,
+                        unchanged  ? "premature (unchanged screen): seed"
+                        : provable ? "premature: seed"
+                                   : "premature (unprovable): seed",
+                        sequence.spec.seed, qPrintable(name(sequence.spec.page)),
+                        qPrintable(name(sequence.spec.motion)), sequence.spec.width, sequence.spec.height,
+                        sequence.spec.scale,
                         sequence.spec.expected.given
                             ? qPrintable(QString::number(sequence.spec.expected.factor))
                             : "none",
@@ -504,6 +534,9 @@ int main(int argc, char** argv) {
                 total.prematureEnds, total.exactSequences, total.exactEligible);
     std::printf("premature ends where a later step could be proven from the pixels: %d of %d\n",
                 total.provablePrematureEnds, total.prematureEnds);
+    std::printf(
+        "premature ends on an unchanged screen (no later frame differs from the last taken): %d of %d\n",
+        total.unchangedScreenEnds, total.prematureEnds);
     if (!json.isEmpty()) {
         QJsonObject o{
             {"sequences", total.sequences},
@@ -513,6 +546,7 @@ int main(int argc, char** argv) {
             {"falseDuplicates", total.falseDuplicates},
             {"prematureEnds", total.prematureEnds},
             {"provablePrematureEnds", total.provablePrematureEnds},
+            {"unchangedScreenPrematureEnds", total.unchangedScreenEnds},
             {"exactEligible", total.exactEligible},
             {"exactSequences", total.exactSequences},
             {"bandErrorRowsPerSequence",

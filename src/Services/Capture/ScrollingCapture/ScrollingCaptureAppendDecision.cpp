@@ -32,6 +32,7 @@ ScrollingCaptureStitchUpdate ScrollingCaptureStitcher::AppendDecision::decide() 
     followSideways();
     takeShortEndStep();
     judgeExactShifts();
+    matchExactSideways();
     m_s.m_timings.searches = lap(m_clock);
     if (auto refused = refuseUnproven())
         return *refused;
@@ -92,8 +93,10 @@ void ScrollingCaptureStitcher::AppendDecision::compareUnshifted() {
     // two rows or more): they are the same screen only where every row agrees as well.
     if (D < floor())
         D = std::max(D, fine(Direction::appendFromBottom, 0));
-    m_exact.emplace(P, C, m_bands);
     m_content = P.height - m_bands.header - m_bands.footer;
+    // A short view keeps its edge rows: rows that happen to agree unshifted at its edges (a blank
+    // line) would leave too few to hold any step it takes.
+    m_exact.emplace(P, C, m_bands, m_content >= shortView);
     // Rows that differ unshifted: frames equal on every row are the same screen; frames that
     // differ on many rows moved, or changed, whatever the sampled difference says.
     m_unshiftedRows = m_exact->differingRows(Direction::appendFromBottom, 0, m_content);
@@ -257,13 +260,17 @@ void ScrollingCaptureStitcher::AppendDecision::judgeExactShifts() {
     // only an expected step that names one of them may choose, and otherwise nothing is taken.
     // Without one, a match that other shifts compare about as well as is such a repeat too,
     // its true shift out of reach: refused rather than appended at the wrong place.
-    const int exactReach = m_exact->comparedRows() - std::max(32, m_exact->comparedRows() / 8);
+    // The overlap an exact match needs: a short view holds a line or two of it.
+    const int rows = m_exact->comparedRows();
+    const int exactReach = rows - (m_content < shortView ? std::max(16, rows / 4) : std::max(32, rows / 8));
+    m_exactReach = exactReach;
     if (exactReach < 1)
         return;
     std::vector<std::pair<Direction, int>> exactShifts;
     for (Direction direction : m_directions)
         for (int d : m_exact->exactShifts(direction, exactReach, 8))
             exactShifts.emplace_back(direction, d);
+    m_exactShiftCount = int(exactShifts.size());
     std::optional<std::pair<Direction, int>> chosen;
     if (exactShifts.size() == 1) {
         chosen = exactShifts.front();
@@ -297,6 +304,56 @@ void ScrollingCaptureStitcher::AppendDecision::judgeExactShifts() {
         }
         m_exactMatch = m_match.has_value();
     }
+}
+
+void ScrollingCaptureStitcher::AppendDecision::matchExactSideways() {
+    // A page that rocks a pixel or a few sideways as it scrolls matches on no row column for
+    // column, and where the shift estimate is off by a row or missing the loose search above
+    // finds nothing to shift. Where no shift matched on every row, the frame is compared shifted
+    // sideways too: the one shift and offset at which every row matches is the movement; several
+    // are content that repeats, and none is taken.
+    if (m_exactMatch || m_exactShiftCount > 0 || m_exactReach < 1 || m_exact->identical() || D < floor())
+        return;
+    struct Found {
+        Direction direction;
+        int deltaY;
+        int sideways;
+    };
+    std::optional<Found> found;
+    bool several = false;
+    // Adds the shifts at which every row matches in these columns; false once there are several
+    // (the rows taken come from this frame whatever the offset, so only the shift counts).
+    const auto soleShift = [&](const ScrollingCaptureExactRows& rows, int sideways) {
+        for (Direction direction : m_directions)
+            for (int d : rows.exactShifts(direction, m_exactReach, 2)) {
+                several = several || (found && (found->direction != direction || found->deltaY != d));
+                found = Found{direction, d, sideways};
+            }
+        return !several;
+    };
+    for (int offset = 1; offset <= ScrollingCaptureExactRows::maxSideways; ++offset)
+        for (const int sideways : {offset, -offset})
+            if (!soleShift(ScrollingCaptureExactRows(*m_exact, sideways), sideways))
+                return;
+    // A scroll bar at a side of the view: its thumb moves with the page, so no row matches
+    // whole; the view without a strip at that side may.
+    const int strip = std::max(C.width / 12, 8);
+    if (!found && m_exact->comparedColumns() >= 4 * strip)
+        for (const auto& [leading, trailing] : {std::pair{0, strip}, std::pair{strip, 0}})
+            if (!soleShift(ScrollingCaptureExactRows(*m_exact, leading, trailing), 0))
+                return;
+    if (!found)
+        return;
+    const auto metrics = overlapMetrics(P, C, found->direction, found->deltaY, m_bands, found->sideways);
+    if (!metrics)
+        return;
+    Match m = matchOf(found->direction, found->deltaY, *metrics);
+    m.totalScore = m.pixelScore + consistencyPenalty(m, MatchSearchMode::guided);
+    m_match = m;
+    m_sideways = found->sideways;
+    m_path = Path::recoveryVision;
+    m_exactMatch = true;
+    m_periodic = false;
 }
 
 bool ScrollingCaptureStitcher::AppendDecision::isExactShortStep() {

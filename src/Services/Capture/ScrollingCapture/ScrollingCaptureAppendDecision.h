@@ -44,12 +44,14 @@ private:
     void followSideways();
     void takeShortEndStep();
     void judgeExactShifts();
+    void matchExactSideways();
     bool isExactShortStep();
     std::optional<ScrollingCaptureStitchUpdate> refuseUnproven();
     ScrollingCaptureStitchUpdate take();
     ScrollingCaptureStitchUpdate outcome(Result r, const std::optional<Match>& match,
                                          ScrollingCaptureAlignmentPath path, std::optional<int> rows = {});
 
+    static constexpr int shortView = 128; // content rows under which a view counts as short
     static double lap(Clock::time_point& from);
     double floor() const { return m_s.m_duplicateFloor; }
     double fine(Direction direction, int deltaY, int sideways = 0);
@@ -78,4 +80,6 @@ private:
     int m_sideways = 0;
     bool m_exactMatch = false;
     bool m_periodic = false;
+    int m_exactReach = 0;      // the longest shift the exact comparison judges
+    int m_exactShiftCount = 0; // shifts at which every row matched, unshifted sideways
 };

@@ -13,7 +13,8 @@ constexpr double kInkDifference = 12;
 } // namespace
 
 ScrollingCaptureExactRows::ScrollingCaptureExactRows(const RasterImage& previous, const RasterImage& current,
-                                                     const ScrollingCaptureBandSearch::Bands& bands)
+                                                     const ScrollingCaptureBandSearch::Bands& bands,
+                                                     bool trimEdges)
     : m_previous(previous), m_current(current), m_top(bands.header),
       m_rows(std::max(previous.height - bands.header - bands.footer, 0)) {
     // The columns that differ somewhere: a bar at the side that stays, or blank margins,
@@ -37,22 +38,50 @@ ScrollingCaptureExactRows::ScrollingCaptureExactRows(const RasterImage& previous
     // Likewise the rows: a bar that stays (which rows of one text stepped by whole rows hide
     // from the band detection) or blank rows at the page's end.
     int first = 0;
-    while (first < m_rows && !rowDiffers(m_top + first, m_top + first))
+    while (trimEdges && first < m_rows && !rowDiffers(m_top + first, m_top + first, 0))
         ++first;
     int last = m_rows;
-    while (last > first && !rowDiffers(m_top + last - 1, m_top + last - 1))
+    while (trimEdges && last > first && !rowDiffers(m_top + last - 1, m_top + last - 1, 0))
         --last;
     m_top += first;
     m_rows = last - first;
+    hashRows();
+}
+
+ScrollingCaptureExactRows::ScrollingCaptureExactRows(const ScrollingCaptureExactRows& unshifted, int sideways)
+    : m_previous(unshifted.m_previous), m_current(unshifted.m_current), m_top(unshifted.m_top),
+      m_rows(unshifted.m_rows), m_x0(std::max(unshifted.m_x0, maxSideways)),
+      m_x1(std::min(unshifted.m_x1, unshifted.m_previous.width - maxSideways)),
+      m_sideways(std::clamp(sideways, -maxSideways, maxSideways)) {
+    if (m_x0 < m_x1 && !unshifted.identical())
+        hashRows();
+    else
+        m_x1 = m_x0;
+}
+
+ScrollingCaptureExactRows::ScrollingCaptureExactRows(const ScrollingCaptureExactRows& unshifted, int leading,
+                                                     int trailing)
+    : m_previous(unshifted.m_previous), m_current(unshifted.m_current), m_top(unshifted.m_top),
+      m_rows(unshifted.m_rows), m_x0(unshifted.m_x0 + std::max(leading, 0)),
+      m_x1(unshifted.m_x1 - std::max(trailing, 0)) {
+    if (m_x0 < m_x1 && !unshifted.identical())
+        hashRows();
+    else
+        m_x1 = m_x0;
+}
+
+void ScrollingCaptureExactRows::hashRows() {
+    const RasterImage& previous = m_previous;
+    const RasterImage& current = m_current;
     m_previousHashes.resize(size_t(m_rows));
     m_currentHashes.resize(size_t(m_rows));
     m_detail.assign(size_t(m_rows) + 1, 0);
     std::vector<char> detailed(size_t(m_rows), 0);
     const auto hashRows = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
-            m_previousHashes[k] = hash(previous, m_top + int(k));
-            m_currentHashes[k] = hash(current, m_top + int(k));
-            detailed[k] = plain(current, m_top + int(k)) ? 0 : 1;
+            m_previousHashes[k] = hash(previous, m_top + int(k), 0);
+            m_currentHashes[k] = hash(current, m_top + int(k), m_sideways);
+            detailed[k] = plain(current, m_top + int(k), m_sideways) ? 0 : 1;
         }
     };
     // Large frames hash on two cores: each row into its own place.
@@ -76,7 +105,7 @@ int ScrollingCaptureExactRows::differingRows(ScrollingCaptureMergeDirection dire
         const int c = fromTop ? k + deltaY : k;
         if (m_previousHashes[size_t(p)] == m_currentHashes[size_t(c)])
             continue;
-        if (rowDiffers(m_top + p, m_top + c) && ++count > limit)
+        if (rowDiffers(m_top + p, m_top + c, m_sideways) && ++count > limit)
             return count;
     }
     return count;
@@ -107,8 +136,8 @@ bool ScrollingCaptureExactRows::differs(const std::uint8_t* a, const std::uint8_
     std::memcpy(&q, b + 4 * x, 4);
     return p != q && RasterImage::pixelDifference(a + 4 * x, b + 4 * x) > kInkDifference;
 }
-std::uint64_t ScrollingCaptureExactRows::hash(const RasterImage& raster, int row) const {
-    const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row));
+std::uint64_t ScrollingCaptureExactRows::hash(const RasterImage& raster, int row, int offset) const {
+    const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row)) + offset;
     std::uint64_t lanes[4] = {1469598103934665603ull, 1099511628211ull, 7809847782465536322ull, 13ull};
     int x = m_x0;
     for (; x + 4 <= m_x1; x += 4)
@@ -118,16 +147,16 @@ std::uint64_t ScrollingCaptureExactRows::hash(const RasterImage& raster, int row
         lanes[0] = (lanes[0] ^ px[x]) * 0x100000001b3ull;
     return lanes[0] ^ (lanes[1] << 1) ^ (lanes[2] << 2) ^ (lanes[3] << 3) ^ std::uint64_t(m_x1 - m_x0);
 }
-bool ScrollingCaptureExactRows::plain(const RasterImage& raster, int row) const {
-    const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row));
+bool ScrollingCaptureExactRows::plain(const RasterImage& raster, int row, int offset) const {
+    const auto* px = reinterpret_cast<const std::uint32_t*>(line(raster, row)) + offset;
     for (int x = m_x0 + 1; x < m_x1; ++x)
         if (px[x] != px[m_x0])
             return false;
     return true;
 }
-bool ScrollingCaptureExactRows::rowDiffers(int previousRow, int currentRow) const {
+bool ScrollingCaptureExactRows::rowDiffers(int previousRow, int currentRow, int offset) const {
     const auto* a = line(m_previous, previousRow);
-    const auto* b = line(m_current, currentRow);
+    const auto* b = line(m_current, currentRow) + 4 * offset;
     for (int x = m_x0; x < m_x1; ++x)
         if (differs(a, b, x))
             return true;

@@ -4,6 +4,7 @@
 #include "ScrollingCaptureBandSearch.h"
 #include "ScrollingCaptureStitchTypes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,8 +14,18 @@
 // terminal, a log) that glyph is all that tells the true shift from the ones a row pitch away.
 class ScrollingCaptureExactRows {
 public:
+    // `trimEdges`: leave out the rows at the top and bottom that agree unshifted (a bar that stays).
     ScrollingCaptureExactRows(const RasterImage& previous, const RasterImage& current,
-                              const ScrollingCaptureBandSearch::Bands& bands);
+                              const ScrollingCaptureBandSearch::Bands& bands, bool trimEdges = true);
+    // The same frames with the current one's content `sideways` columns to the right (a page that
+    // rocks as it scrolls): the rows and columns that differ are those of `unshifted`, the columns
+    // kept clear of the edges the rocking uncovers.
+    ScrollingCaptureExactRows(const ScrollingCaptureExactRows& unshifted, int sideways);
+    // The same frames without `leading` and `trailing` columns at the sides of those that differ
+    // (a scroll bar whose thumb moves as the page does).
+    ScrollingCaptureExactRows(const ScrollingCaptureExactRows& unshifted, int leading, int trailing);
+    static constexpr int maxSideways = 6;
+    int comparedColumns() const { return std::max(m_x1 - m_x0, 0); }
 
     bool identical() const { return m_x0 >= m_x1; }
     // The rows compared: those between the first and the last that differ unshifted.
@@ -27,14 +38,15 @@ public:
     std::vector<int> exactShifts(ScrollingCaptureMergeDirection direction, int upTo, std::size_t most) const;
 
 private:
+    void hashRows();
     static const std::uint8_t* line(const RasterImage& raster, int row);
     static bool differs(const std::uint8_t* a, const std::uint8_t* b, int x);
     // Four lanes, so that the multiplications of a wide row overlap: every row of two frames is
     // hashed at each append.
-    std::uint64_t hash(const RasterImage& raster, int row) const;
+    std::uint64_t hash(const RasterImage& raster, int row, int offset) const;
     // One colour across the compared columns (to the bit: a grain of noise is detail).
-    bool plain(const RasterImage& raster, int row) const;
-    bool rowDiffers(int previousRow, int currentRow) const;
+    bool plain(const RasterImage& raster, int row, int offset) const;
+    bool rowDiffers(int previousRow, int currentRow, int offset) const;
 
     const RasterImage& m_previous;
     const RasterImage& m_current;
@@ -42,6 +54,7 @@ private:
     int m_rows = 0;
     int m_x0 = 0;
     int m_x1 = 0;
+    int m_sideways = 0;
     std::vector<std::uint64_t> m_previousHashes;
     std::vector<std::uint64_t> m_currentHashes;
     std::vector<int> m_detail; // rows of C with detail before each row

@@ -97,17 +97,29 @@ struct CorpusCase {
     bool mayStop = false;
 };
 
-Sequence sequenceOf(const CorpusCase& c, int seed) {
+// A sequence once listed by the benchmark, made as it makes it.
+struct ListedSequence {
+    std::uint32_t seed;
+    CorpusCase sequence;
+    bool noise = false;
+};
+
+Sequence sequenceOf(const ListedSequence& l, int frameCount = 10) {
     SequenceSpec spec;
-    spec.seed = std::uint32_t(seed);
-    spec.page = c.page;
-    spec.motion = c.motion;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.scale = c.scale;
-    spec.frameCount = 9;
-    spec.expected = c.expected;
+    spec.seed = l.seed;
+    spec.page = l.sequence.page;
+    spec.motion = l.sequence.motion;
+    spec.width = l.sequence.width;
+    spec.height = l.sequence.height;
+    spec.scale = l.sequence.scale;
+    spec.frameCount = frameCount;
+    spec.expected = l.sequence.expected;
+    spec.noise = l.noise;
     return makeSequence(spec);
+}
+
+Sequence sequenceOf(const CorpusCase& c, int seed) {
+    return sequenceOf({std::uint32_t(seed), c}, 9);
 }
 
 QString traceOf(const CorpusCase& c, int seed) {
@@ -269,31 +281,13 @@ TEST(ScrollingCaptureCorpus, HeightLimitKeepsTheSeamContinuous) {
 // Chat eased short with a hint at half: the focused range ended at 540, two rows short of the
 // 542-row step, and its edge was taken. The shift that matches on every row wins.
 TEST(ScrollingCaptureCorpus, TakesTheShiftThatMatchesEveryRow) {
-    struct Listed {
-        std::uint32_t seed;
-        PageClass page;
-        Motion motion;
-        int width;
-        int height;
-        int scale;
-        ExpectedStep expected;
-    };
-    for (const Listed& l : {
-             Listed{92, PageClass::sparseText, Motion::smallSteps, 120, 240, 2, long125},
-             Listed{137, PageClass::sparseText, Motion::scrollUpFirst, 1280, 800, 2, short08},
-             Listed{257, PageClass::sparseText, Motion::scrollUpFirst, 1280, 800, 1, none},
-             Listed{200, PageClass::chat, Motion::smoothScroll, 1600, 1600, 1, {true, 0.5, true}},
+    for (const ListedSequence& l : {
+             ListedSequence{92, {PageClass::sparseText, Motion::smallSteps, 120, 240, 2, long125}},
+             ListedSequence{137, {PageClass::sparseText, Motion::scrollUpFirst, 1280, 800, 2, short08}},
+             ListedSequence{257, {PageClass::sparseText, Motion::scrollUpFirst, 1280, 800, 1, none}},
+             ListedSequence{200, {PageClass::chat, Motion::smoothScroll, 1600, 1600, 1, {true, 0.5, true}}},
          }) {
-        SequenceSpec spec;
-        spec.seed = l.seed;
-        spec.page = l.page;
-        spec.motion = l.motion;
-        spec.width = l.width;
-        spec.height = l.height;
-        spec.scale = l.scale;
-        spec.frameCount = 10;
-        spec.expected = l.expected;
-        const Sequence sequence = makeSequence(spec);
+        const Sequence sequence = sequenceOf(l);
         SCOPED_TRACE(l.seed);
         const Replay r = replay(sequence);
         EXPECT_EQ(r.wrongAppends, 0);
@@ -302,26 +296,59 @@ TEST(ScrollingCaptureCorpus, TakesTheShiftThatMatchesEveryRow) {
     }
 }
 
-// A page that rocks a pixel or three sideways as it scrolls, in a narrow view, hinted at twice its
-// steps: the search found the true step but matched it only loosely, column for column, and each
-// was refused until the view had scrolled past any overlap, so the capture ended at its first
-// frame. Matched shifted sideways where that makes the rows exact, it runs to the last frame.
+// A page that rocks a pixel or three sideways as it scrolls: the search found the true step but
+// matched it only loosely, column for column, or the shift estimate was a row off and nothing was
+// shifted at all, and each frame was refused until the view had scrolled past any overlap, so the
+// capture ended at its first frame. Matched shifted sideways where that makes every row exact
+// (numbered rows too, whose shifts a pitch apart differ in a digit), it runs to the last frame.
 TEST(ScrollingCaptureCorpus, FollowsAPageThatMovesSidewaysToItsLastFrame) {
-    for (const auto& [seed, page, scale] :
-         {std::tuple{173u, PageClass::code, 1}, std::tuple{294u, PageClass::chat, 2}}) {
-        SequenceSpec spec;
-        spec.seed = seed;
-        spec.page = page;
-        spec.motion = Motion::sidewaysJitter;
-        spec.width = 120;
-        spec.height = 240;
-        spec.scale = scale;
-        spec.frameCount = 10;
-        spec.expected = {true, 2.0, true};
-        SCOPED_TRACE(seed);
-        const Replay r = replay(makeSequence(spec));
+    constexpr ExpectedStep twice{true, 2.0, true};
+    for (const ListedSequence& l : {
+             ListedSequence{173, {PageClass::code, Motion::sidewaysJitter, 120, 240, 1, twice}},
+             ListedSequence{294, {PageClass::chat, Motion::sidewaysJitter, 120, 240, 2, twice}},
+             ListedSequence{52, {PageClass::denseText, Motion::sidewaysJitter, 120, 240, 2, long125}},
+             ListedSequence{82, {PageClass::spinner, Motion::sidewaysJitter, 480, 400, 2, none}},
+             ListedSequence{84, {PageClass::numberedLines, Motion::sidewaysJitter, 480, 400, 2, exact}},
+             ListedSequence{262, {PageClass::darkMode, Motion::sidewaysJitter, 360, 1200, 2, none}},
+         }) {
+        SCOPED_TRACE(l.seed);
+        const Replay r = replay(sequenceOf(l));
         EXPECT_EQ(r.wrongAppends, 0);
         EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
+    }
+}
+
+// A scroll bar at the view's side whose thumb moves with the page: no row matched whole at any
+// shift, and under a hint three times the step every frame was refused. Matched without a strip
+// at that side, the page is followed to its last frame.
+TEST(ScrollingCaptureCorpus, FollowsAPageBesideAMovingScrollBarThumb) {
+    const Replay r = replay(sequenceOf(ListedSequence{
+        215, {PageClass::scrollBarThumb, Motion::largeSteps, 120, 240, 1, {true, 3.0, true}}}));
+    EXPECT_EQ(r.wrongAppends, 0);
+    EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
+}
+
+// A view 80 rows tall holds no overlap the band search keeps, and rows that happened to agree at
+// its edges left too few compared rows for a step of half the view: stepped by 44 rows under a
+// hint three times as long, eased short, or with noise in every pixel, it ended at its first
+// frames. Matched on every row of the whole view, it runs to its last frame, the page exactly.
+TEST(ScrollingCaptureCorpus, FollowsAViewEightyRowsTallToItsLastFrame) {
+    for (const ListedSequence& l : {
+             ListedSequence{35, {PageClass::denseText, Motion::largeSteps, 960, 80, 1, {true, 3.0, true}}},
+             ListedSequence{152, {PageClass::numberedLines, Motion::smallSteps, 960, 80, 2, long125}},
+             ListedSequence{111, {PageClass::fixedSidebar, Motion::smoothScroll, 960, 80, 2, long125}},
+             ListedSequence{231, {PageClass::blankEnd, Motion::smoothScroll, 960, 80, 1, long125}, true},
+         }) {
+        SCOPED_TRACE(l.seed);
+        const Sequence sequence = sequenceOf(l);
+        const Replay r = replay(sequence);
+        EXPECT_EQ(r.wrongAppends, 0);
+        EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
+        ASSERT_TRUE(r.merged);
+        if (!sequence.animated()) {
+            EXPECT_TRUE(
+                sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
+        }
     }
 }
 

@@ -13,22 +13,17 @@ set_target_properties(zr_pch PROPERTIES AUTOMOC OFF)
 target_link_libraries(zr_pch PUBLIC zr_common)
 target_precompile_headers(zr_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
 
-# The tests' own code is not what users run: every build compiles it without optimisation, in
-# about half the time, while the code under test keeps the build's flags. Its precompiled header
-# (built the same way: an image made with another -O does not load) holds GoogleTest too.
-if(ZR_BUILD_TESTS)
-  find_package(GTest REQUIRED)
-  add_library(zr_pch_tests STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
-  set_target_properties(zr_pch_tests PROPERTIES AUTOMOC OFF)
-  target_link_libraries(zr_pch_tests PUBLIC zr_common GTest::gtest)
-  target_compile_options(zr_pch_tests PRIVATE -O0)
-  target_precompile_headers(zr_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch-tests.h)
-endif()
-
-# zr_test_code(<target>): a target of test code (a test binary, a test main, fakes).
+# zr_test_code(<target>): a target of test code (a test binary, a test main, fakes) in tests/,
+# compiled alike in every build tree as tests/CMakeLists.txt sets out, with the tests' precompiled
+# header (zr_pch_tests, made there).
 function(zr_test_code target)
   target_compile_options(${target} PRIVATE -O0)
+  # Set whatever the build type (Qt sets it for all but Debug), so that it is the same in each tree.
+  target_compile_definitions(${target} PRIVATE QT_NO_DEBUG)
   target_precompile_headers(${target} REUSE_FROM zr_pch_tests)
+  # QtTest names the folder of a test's data by its build folder, which would make the same code
+  # compile otherwise in each build tree; no test looks its data up through QtTest.
+  set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
 # CMake 3.25's moc step with Ninja depfiles reruns only when a file it saw before changes, so a

@@ -90,9 +90,10 @@ function(zr_library target)
   target_precompile_headers(${target} REUSE_FROM zr_pch)
 endfunction()
 
-# zr_test(<name> [LIBS targets...] [X11] [SHARDS n] [COST seconds])
+# zr_test(<name> [LIBS targets...] [X11 [S3]] [SHARDS n] [COST seconds])
 # One test binary for the test sources of the calling folder. X11 tests run on a real X server:
 # each entry in a desktop of its own (scripts/lib/x11-test-session), so they run side by side.
+# S3: its desktop tests upload to an S3 server of the session's own; the others start none.
 # SHARDS splits a long binary into n ctest entries (gtest sharding), each with its own timeout.
 # COST is about what an entry takes on a busy machine (60 for an x11 entry unless given). Without
 # timings of its own (a fresh clone) ctest starts the costliest first, so no long entry starts
@@ -103,7 +104,7 @@ endfunction()
 # entry takes gigabytes of the "memory" resource that scripts/test declares from the free memory,
 # two for an x11 entry of the sanitizer build, one for any other x11 or sanitizer entry.
 function(zr_test name)
-  cmake_parse_arguments(ARG "X11" "SHARDS;COST" "LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "X11;S3" "SHARDS;COST" "LIBS;LOCKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   zr_autogen_tracks_sources(${name} ${sources})
@@ -126,6 +127,9 @@ function(zr_test name)
   target_link_libraries(${name} PRIVATE tests_support ${ARG_LIBS})
   zr_test_code(${name})
   set(environment "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(ARG_X11 AND NOT ARG_S3)
+    list(APPEND environment "ZR_TEST_SESSION_WITHOUT_S3=1")
+  endif()
   if(ARG_SHARDS)
     math(EXPR last "${ARG_SHARDS} - 1")
     set(tests)

@@ -13,22 +13,17 @@ set_target_properties(zr_pch PROPERTIES AUTOMOC OFF)
 target_link_libraries(zr_pch PUBLIC zr_common)
 target_precompile_headers(zr_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
 
-# The tests' own code is not what users run: every build compiles it without optimisation, in
-# about half the time, while the code under test keeps the build's flags. Its precompiled header
-# (built the same way: an image made with another -O does not load) holds GoogleTest too.
-if(ZR_BUILD_TESTS)
-  find_package(GTest REQUIRED)
-  add_library(zr_pch_tests STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
-  set_target_properties(zr_pch_tests PROPERTIES AUTOMOC OFF)
-  target_link_libraries(zr_pch_tests PUBLIC zr_common GTest::gtest)
-  target_compile_options(zr_pch_tests PRIVATE -O0)
-  target_precompile_headers(zr_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch-tests.h)
-endif()
-
-# zr_test_code(<target>): a target of test code (a test binary, a test main, fakes).
+# zr_test_code(<target>): a target of test code (a test binary, a test main, fakes) in tests/,
+# compiled alike in every build tree as tests/CMakeLists.txt sets out, with the tests' precompiled
+# header (zr_pch_tests, made there).
 function(zr_test_code target)
   target_compile_options(${target} PRIVATE -O0)
+  # Set whatever the build type (Qt sets it for all but Debug), so that it is the same in each tree.
+  target_compile_definitions(${target} PRIVATE QT_NO_DEBUG)
   target_precompile_headers(${target} REUSE_FROM zr_pch_tests)
+  # QtTest names the folder of a test's data by its build folder, which would make the same code
+  # compile otherwise in each build tree; no test looks its data up through QtTest.
+  set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
 # CMake 3.25's moc step with Ninja depfiles reruns only when a file it saw before changes, so a
@@ -95,9 +90,10 @@ function(zr_library target)
   target_precompile_headers(${target} REUSE_FROM zr_pch)
 endfunction()
 
-# zr_test(<name> [LIBS targets...] [X11] [SHARDS n] [COST seconds])
+# zr_test(<name> [LIBS targets...] [X11 [S3]] [SHARDS n] [COST seconds])
 # One test binary for the test sources of the calling folder. X11 tests run on a real X server:
 # each entry in a desktop of its own (scripts/lib/x11-test-session), so they run side by side.
+# S3: its desktop tests upload to an S3 server of the session's own; the others start none.
 # SHARDS splits a long binary into n ctest entries (gtest sharding), each with its own timeout.
 # COST is about what an entry takes on a busy machine (60 for an x11 entry unless given). Without
 # timings of its own (a fresh clone) ctest starts the costliest first, so no long entry starts
@@ -108,7 +104,7 @@ endfunction()
 # entry takes gigabytes of the "memory" resource that scripts/test declares from the free memory,
 # two for an x11 entry of the sanitizer build, one for any other x11 or sanitizer entry.
 function(zr_test name)
-  cmake_parse_arguments(ARG "X11" "SHARDS;COST" "LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "X11;S3" "SHARDS;COST" "LIBS;LOCKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   zr_autogen_tracks_sources(${name} ${sources})
@@ -131,6 +127,9 @@ function(zr_test name)
   target_link_libraries(${name} PRIVATE tests_support ${ARG_LIBS})
   zr_test_code(${name})
   set(environment "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(ARG_X11 AND NOT ARG_S3)
+    list(APPEND environment "ZR_TEST_SESSION_WITHOUT_S3=1")
+  endif()
   if(ARG_SHARDS)
     math(EXPR last "${ARG_SHARDS} - 1")
     set(tests)

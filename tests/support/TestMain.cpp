@@ -16,7 +16,7 @@
 #include "support/FailureSnapshot.h"
 #endif
 
-#if defined(ZR_TEST_X11) && !defined(__SANITIZE_ADDRESS__)
+#if defined(ZR_TEST_X11) && !defined(ZR_SANITIZED)
 namespace {
 
 // A desktop test that crashes leaves no core in a ctest run: its own stacks go to the log instead,
@@ -47,7 +47,7 @@ void printStacksOnCrash() {
 #endif
 
 int main(int argc, char** argv) {
-#if defined(ZR_TEST_X11) && !defined(__SANITIZE_ADDRESS__)
+#if defined(ZR_TEST_X11) && !defined(ZR_SANITIZED)
     printStacksOnCrash();
 #endif
 #ifdef ZR_TEST_X11

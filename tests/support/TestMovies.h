@@ -1,35 +1,34 @@
 #pragma once
 
-#include <QProcess>
+#include "support/FfmpegFixture.h"
+
 #include <QString>
 
 // A busy test picture (so a wrong crop or scale shows) at 30 frames a second with one sine
 // sound track, made by ffmpeg.
 inline bool makeTestMovie(const QString& path, const QString& size = QStringLiteral("160x90"),
                           int seconds = 2) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("ffmpeg"),
-            {"-v",
-             "error",
-             "-y",
-             "-f",
-             "lavfi",
-             "-i",
-             QStringLiteral("testsrc2=size=%1:rate=30:duration=%2").arg(size).arg(seconds),
-             "-f",
-             "lavfi",
-             "-i",
-             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-             "-c:v",
-             "libx264",
-             "-preset",
-             "ultrafast",
-             "-pix_fmt",
-             "yuv420p",
-             "-c:a",
-             "aac",
-             "-shortest",
-             path});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return makeWithFfmpeg({"-v",
+                           "error",
+                           "-y",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           QStringLiteral("testsrc2=size=%1:rate=30:duration=%2").arg(size).arg(seconds),
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+                           "-c:v",
+                           "libx264",
+                           "-preset",
+                           "ultrafast",
+                           "-pix_fmt",
+                           "yuv420p",
+                           "-c:a",
+                           "aac",
+                           "-shortest",
+                           path},
+                          60000)
+        .ok;
 }

@@ -8,6 +8,7 @@
 #include "support/FakeCameraSystem.h"
 #include "support/FakeKeyboard.h"
 #include "support/FakeScreenCaptureBackend.h"
+#include "support/FfmpegFixture.h"
 #include "support/LogMatching.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
@@ -176,11 +177,10 @@ TEST(RecordingCoordinator, AnInterruptionStopsWithItsToastAndASecondStopIsDroppe
 TEST(RecordingCoordinator, AnUnplayableMovieGivesTheErrorToastAndNoSound) {
     QTemporaryDir fixtures;
     const QString framed = fixtures.filePath(QStringLiteral("framed.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10",
-                                            "-t", "1", "-pix_fmt", "yuv420p", framed});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
-        << ffmpeg.readAllStandardError().toStdString();
+    const FfmpegRun made = makeWithFfmpeg({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10",
+                                           "-t", "1", "-pix_fmt", "yuv420p", framed},
+                                          60000, QProcess::SeparateChannels);
+    ASSERT_TRUE(made.ok) << made.output.toStdString();
     for (const bool hasFrames : {false, true}) {
         SCOPED_TRACE(hasFrames ? "with frames" : "without a frame");
         Session s;

@@ -296,7 +296,8 @@ TEST_P(DatabaseCrashTest, KilledWriterLeavesEveryCommittedRow) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("crash.db"));
     QProcess child;
-    child.start(QStringLiteral(ZR_DATABASE_CRASH_WRITER), {path, QString::fromLatin1(GetParam())});
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/CrashWriter/database_crash_writer"),
+                {path, QString::fromLatin1(GetParam())});
     ASSERT_TRUE(child.waitForStarted());
     qint64 lastCommitted = 0;
     bool pending = false;

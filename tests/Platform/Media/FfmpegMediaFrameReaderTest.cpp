@@ -1,4 +1,5 @@
 #include "Platform/Media/MediaFrameReader.h"
+#include "support/FfmpegFixture.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -7,10 +8,10 @@
 namespace {
 
 bool runFfmpeg(const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return makeWithFfmpeg(QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
+                              arguments,
+                          60000, QProcess::SeparateChannels)
+        .ok;
 }
 
 // Mean absolute difference per channel of two images of one size.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/FfmpegFixture.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -12,9 +14,7 @@
 namespace MovieFixtures {
 
 inline bool ffmpeg(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return makeWithFfmpeg(QStringList{"-v", "error", "-y"} + args, 120000, QProcess::SeparateChannels).ok;
 }
 
 // `seconds` of a numbered test picture at 640 × 360, 30 a second with a key frame every 2 s, and

@@ -28,9 +28,7 @@ QString rampMovie(const QTemporaryDir& dir, bool withSound = true) {
     if (withSound)
         args << QStringList{"-f", "lavfi", "-i", "aevalsrc=t/10|t/10:s=48000:d=2", "-c:a", "pcm_f32le"};
     args << QStringList{"-c:v", "mpeg4", "-q:v", "2", movie};
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), args);
-    return p.waitForFinished(60000) && p.exitCode() == 0 ? movie : QString();
+    return makeWithFfmpeg(args, 60000, QProcess::SeparateChannels).ok ? movie : QString();
 }
 
 // An output that has heard what the test says, and keeps what it was given.

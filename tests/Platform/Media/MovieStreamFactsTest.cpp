@@ -1,4 +1,5 @@
 #include "Platform/Media/MovieStreamFacts.h"
+#include "support/FfmpegFixture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -8,9 +9,7 @@
 namespace {
 
 bool ffmpeg(const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return makeWithFfmpeg(QStringList{"-v", "error", "-y"} + arguments, 60000, QProcess::SeparateChannels).ok;
 }
 
 const QStringList picture{"-f", "lavfi", "-i", "testsrc=size=320x180:rate=10:duration=2"};

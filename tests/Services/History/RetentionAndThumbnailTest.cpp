@@ -5,6 +5,7 @@
 #include "Services/History/HistorySettings.h"
 #include "Services/History/HistoryThumbnailGenerator.h"
 #include "support/FakeMediaFrameReader.h"
+#include "support/FfmpegFixture.h"
 
 #include <QImageReader>
 #include <gtest/gtest.h>
@@ -262,13 +263,12 @@ TEST_F(ThumbnailTest, AThumbnailOnDiskServesARecordWhoseFileIsGone) {
 
 TEST_F(ThumbnailTest, MoviesUseTheirFrameThroughTheMediaReader) {
     const QString movie = f.home.filePath(QStringLiteral("clip.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc=size=1280x720:rate=10:duration=2"), QStringLiteral("-c:v"),
-                  QStringLiteral("mpeg4"), movie});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(makeWithFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                QStringLiteral("testsrc=size=1280x720:rate=10:duration=2"),
+                                QStringLiteral("-c:v"), QStringLiteral("mpeg4"), movie},
+                               60000, QProcess::SeparateChannels)
+                    .ok);
     auto g = generator();
     auto image = load(*g, record(movie, CaptureHistoryType::video, 2.0));
     ASSERT_TRUE(image);

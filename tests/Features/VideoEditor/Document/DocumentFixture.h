@@ -3,6 +3,7 @@
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeVideoEditorPlayer.h"
+#include "support/FfmpegFixture.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
@@ -47,15 +48,14 @@ struct Opened {
         const QString path = movies.filePath(
             QStringLiteral("movie-%1x%2-%3s.mp4").arg(size.width()).arg(size.height()).arg(seconds));
         if (!QFileInfo::exists(path)) {
-            QProcess ffmpeg;
-            ffmpeg.start(QStringLiteral("ffmpeg"),
-                         {"-v", "error", "-y", "-f", "lavfi", "-i",
-                          QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
-                              .arg(size.width())
-                              .arg(size.height())
-                              .arg(seconds),
-                          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
-            if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+            if (!makeWithFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
+                                 QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(seconds),
+                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path},
+                                120000, QProcess::SeparateChannels)
+                     .ok) {
                 QFile::remove(path);
                 return {};
             }

@@ -173,11 +173,10 @@ TEST(VideoEditorEstimate, SettingsUpdatesSyncTheSoundAndKeepTheNewestEstimate) {
     Opened o;
     // A real movie: the estimate encodes a sample of it.
     const QString path = o.home.filePath(QStringLiteral("real.mp4"));
-    QProcess maker;
-    maker.start(QStringLiteral("ffmpeg"),
-                {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-c:v",
-                 "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
-    if (!maker.waitForFinished(60000) || maker.exitCode() != 0)
+    if (!makeWithFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3",
+                         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path},
+                        60000, QProcess::SeparateChannels)
+             .ok)
         ZR_SKIP_WITHOUT_PEER("ffmpeg cannot make the test movie");
     const auto doc = o.open(QUrl::fromLocalFile(path));
     using Role = VideoEditorAudioTrackRole;

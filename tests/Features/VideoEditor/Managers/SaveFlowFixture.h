@@ -6,6 +6,7 @@
 #include "Features/VideoEditor/Managers/VideoEditorSaveSheets.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Shared/Services/SoundManager.h"
+#include "support/FfmpegFixture.h"
 #include "support/PeerSkip.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/TestMovies.h"
@@ -163,12 +164,10 @@ public:
 };
 
 inline bool makeTestGIF(const QString& path, const QString& size = QStringLiteral("120x80")) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("ffmpeg"),
-            {"-v", "error", "-y", "-f", "lavfi", "-i",
-             QStringLiteral("testsrc2=size=%1:rate=10:duration=1").arg(size), path});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return makeWithFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
+                           QStringLiteral("testsrc2=size=%1:rate=10:duration=1").arg(size), path},
+                          60000)
+        .ok;
 }
 
 inline QStringList folderEntries(const QString& folder) {

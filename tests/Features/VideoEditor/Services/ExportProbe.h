@@ -3,6 +3,7 @@
 // Reading exported movies back through ffmpeg and ffprobe, for the export tests.
 
 #include "Features/VideoEditor/Services/VideoEditorExporter.h"
+#include "support/FfmpegFixture.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -30,11 +31,10 @@ inline QByteArray run(const QString& program, const QStringList& args, bool* ok 
 }
 
 inline bool ffmpeg(const QStringList& args) {
-    bool ok = false;
-    const QByteArray out = run(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args, &ok);
-    if (!ok)
-        ADD_FAILURE() << out.toStdString();
-    return ok;
+    const FfmpegRun made = makeWithFfmpeg(QStringList{"-v", "error", "-y"} + args);
+    if (!made.ok)
+        ADD_FAILURE() << made.output.toStdString();
+    return made.ok;
 }
 
 inline QJsonObject probe(const QString& path) {

@@ -1,6 +1,7 @@
 #include "Features/VideoEditor/Services/GIFResizer.h"
 #include "Services/Media/GIF/GIFImageSequence.h"
 
+#include "support/FfmpegFixture.h"
 #include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 
@@ -21,11 +22,10 @@ QUrl url(const QString& path) {
 
 // A GIF made by the ffmpeg command line from a lavfi source; false when ffmpeg cannot.
 bool makeGIF(const QString& path, const QString& source, const QStringList& options) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", source} + options + QStringList{path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
+    return makeWithFfmpeg(QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", source} + options +
+                              QStringList{path},
+                          60000, QProcess::SeparateChannels)
+        .ok;
 }
 
 struct ReadBack {

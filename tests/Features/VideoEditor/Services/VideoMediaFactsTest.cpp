@@ -2,6 +2,7 @@
 #include "Features/VideoEditor/Services/GIFResizer.h"
 #include "Features/VideoEditor/Services/VideoFrameStrip.h"
 
+#include "support/FfmpegFixture.h"
 #include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 
@@ -17,9 +18,7 @@ namespace {
 using Role = RecordingAudioSourceTrackRole;
 
 bool ffmpeg(const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return makeWithFfmpeg(QStringList{"-v", "error", "-y"} + arguments, 60000, QProcess::SeparateChannels).ok;
 }
 
 // A clip of 2 s: a 320 × 180 picture unless `withPicture` is false, and `tones` sound tracks.

@@ -58,13 +58,12 @@ TEST_P(DropRoads, MoviesAndAGIFDroppedOnTheEmptyEditorOpenTheirEditors) {
     for (const Dropped& m : movies) {
         const QString path = home.filePath(m.name);
         if (m.name.endsWith(QLatin1String(".gif"))) {
-            QProcess ffmpeg;
-            ffmpeg.start(QStringLiteral("ffmpeg"),
-                         {"-v", "error", "-y", "-f", "lavfi", "-i",
-                          QStringLiteral("color=c=%1:s=480x270:d=1:r=10")
-                              .arg(m.colour.name().replace(u'#', QStringLiteral("0x"))),
-                          path});
-            ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+            ASSERT_TRUE(makeWithFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
+                                        QStringLiteral("color=c=%1:s=480x270:d=1:r=10")
+                                            .arg(m.colour.name().replace(u'#', QStringLiteral("0x"))),
+                                        path},
+                                       60000, QProcess::SeparateChannels)
+                            .ok);
         } else {
             ASSERT_TRUE(makeMovie(path, {640, 360}, m.colour.name().replace(u'#', QStringLiteral("0x"))));
         }

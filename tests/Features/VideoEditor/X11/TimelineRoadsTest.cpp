@@ -12,13 +12,12 @@ namespace {
 
 // A picture that moves (a test pattern) with a 440 Hz tone, `seconds` long.
 bool makeToneMovie(const QString& path, int seconds) {
-    QProcess ffmpeg;
     const QString d = QString::number(seconds);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=" + d, "-f", "lavfi",
-                  "-i", "sine=frequency=440:sample_rate=48000:duration=" + d, "-c:v", "libx264", "-pix_fmt",
-                  "yuv420p", "-c:a", "aac", "-shortest", path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    return makeWithFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=" + d, "-f",
+                           "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + d, "-c:v",
+                           "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path},
+                          60000, QProcess::SeparateChannels)
+        .ok;
 }
 
 QImage grab(const QRect& area) {
@@ -37,15 +36,14 @@ QRect previewArea(const QRect& window, const QRect& playButton) {
 
 // Red, with a black and white checker over its centre quarter (half its width and height).
 bool makeCheckerMovie(const QString& path) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=1280x720:r=30:d=6", "-f", "lavfi",
-                  "-i",
-                  "color=c=black:s=640x360:r=30:d=6,format=yuv420p,"
-                  "geq=lum='if(mod(floor(X/40)+floor(Y/40),2),235,16)':cb=128:cr=128",
-                  "-filter_complex", "[0][1]overlay=320:180,format=yuv420p", "-c:v", "libx264", "-pix_fmt",
-                  "yuv420p", path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    return makeWithFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=1280x720:r=30:d=6", "-f",
+                           "lavfi", "-i",
+                           "color=c=black:s=640x360:r=30:d=6,format=yuv420p,"
+                           "geq=lum='if(mod(floor(X/40)+floor(Y/40),2),235,16)':cb=128:cr=128",
+                           "-filter_complex", "[0][1]overlay=320:180,format=yuv420p", "-c:v", "libx264",
+                           "-pix_fmt", "yuv420p", path},
+                          60000, QProcess::SeparateChannels)
+        .ok;
 }
 
 bool isRed(QColor c) {

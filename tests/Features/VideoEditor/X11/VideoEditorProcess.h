@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/X11/EditorProcessSupport.h"
+#include "support/FfmpegFixture.h"
 
 #include <QProcess>
 
@@ -58,7 +59,6 @@ inline QString ffprobeOutput(const QStringList& args) {
 // A movie made by ffmpeg: `seconds` long, `size`, one colour.
 inline bool makeMovie(const QString& path, QSize size, const QString& colour, double seconds = 2,
                       const QStringList& extra = {}) {
-    QProcess ffmpeg;
     QStringList args{"-v",
                      "error",
                      "-y",
@@ -71,8 +71,7 @@ inline bool makeMovie(const QString& path, QSize size, const QString& colour, do
                          .arg(size.height())
                          .arg(seconds)};
     args << extra << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", path};
-    ffmpeg.start(QStringLiteral("ffmpeg"), args);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    return makeWithFfmpeg(args, 60000, QProcess::SeparateChannels).ok;
 }
 
 // Whether most of the middle of `area` on the screen is close to `colour`.

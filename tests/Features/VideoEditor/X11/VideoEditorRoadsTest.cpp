@@ -93,12 +93,12 @@ TEST_P(VideoEditorProcess, EveryKindOfMovieOpens) {
     // blue is on top.
     const QString flat = home.filePath(QStringLiteral("flat.mp4"));
     const QString turned = home.filePath(QStringLiteral("turned.mp4"));
+    ASSERT_TRUE(makeWithFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=320x360:d=2:r=30",
+                                "-f", "lavfi", "-i", "color=c=blue:s=320x360:d=2:r=30", "-filter_complex",
+                                "[0][1]hstack", "-c:v", "libx264", "-pix_fmt", "yuv420p", flat},
+                               60000, QProcess::SeparateChannels)
+                    .ok);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=320x360:d=2:r=30", "-f", "lavfi",
-                  "-i", "color=c=blue:s=320x360:d=2:r=30", "-filter_complex", "[0][1]hstack", "-c:v",
-                  "libx264", "-pix_fmt", "yuv420p", flat});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {"-v", "error", "-y", "-i", flat, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);

@@ -1,6 +1,7 @@
 #include "Platform/Media/MovieAudioMix.h"
 #include "Services/Capture/Recording/RecordingAudioCompatibilityExporter.h"
 #include "Services/Capture/Recording/ScreenRecordingManager.h"
+#include "support/FfmpegFixture.h"
 #include "support/RecordingLogger.h"
 #include "support/WaitUntil.h"
 
@@ -52,7 +53,8 @@ QString makeMovie(const QString& path, const std::vector<int>& tones, double sec
         a << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
           << QStringLiteral("ultrafast") << QStringLiteral("-g") << QStringLiteral("15");
     a << QStringLiteral("-c:a") << QStringLiteral("aac") << extra << path;
-    run(QStringLiteral("ffmpeg"), a);
+    const FfmpegRun made = makeWithFfmpeg(a, 120000, QProcess::SeparateChannels);
+    EXPECT_TRUE(made.ok) << a.join(' ').toStdString() << "\n" << made.output.toStdString();
     return path;
 }
 

@@ -2,6 +2,7 @@
 #include "Services/Media/GIF/StreamingGIFWriter.h"
 
 #include "support/FakeMovieSampleReader.h"
+#include "support/FfmpegFixture.h"
 #include "support/PeerSkip.h"
 #include "support/RecordingLogger.h"
 
@@ -281,11 +282,10 @@ TEST(GIFConverterTest, FailuresLeaveNoGIF) {
 TEST(GIFConverterTest, RealMoviesAndBrokenOnes) {
     QTemporaryDir dir;
     const QString movie = dir.filePath(QStringLiteral("screen.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=400x240:rate=30:duration=1", "-c:v",
-                  "libx264", "-pix_fmt", "yuv420p", movie});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+    if (!makeWithFfmpeg({"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=400x240:rate=30:duration=1",
+                         "-c:v", "libx264", "-pix_fmt", "yuv420p", movie},
+                        60000, QProcess::SeparateChannels)
+             .ok)
         ZR_SKIP_WITHOUT_PEER("the ffmpeg command line cannot make a test movie");
 
     const Conversion c = run(movie, nullptr, {15, 200, 0});

@@ -80,10 +80,13 @@ function(zr_automoc_where_needed target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${scanned})
 endfunction()
 
-# zr_library(<target> [DEPENDS targets...] [LIBS libraries...])
-# One static library for the sources of the calling folder.
+# zr_library(<target> [PUBLIC targets...] [DEPENDS targets...] [LIBS libraries...] [EXCLUDE files...])
+# One static library for the sources of the calling folder. Its sources use what DEPENDS names
+# (linked privately: a library that links this one gets them for its link, not for its compile);
+# PUBLIC names what its own headers need of another target's usage requirements (include folders,
+# definitions) beyond the src folder that every target has.
 function(zr_library target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;DEPENDS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
@@ -91,7 +94,7 @@ function(zr_library target)
   add_library(${target} STATIC ${sources})
   zr_autogen_tracks_sources(${target} ${sources})
   zr_automoc_where_needed(${target} ${sources})
-  target_link_libraries(${target} PUBLIC zr_common ${ARG_DEPENDS} PRIVATE ${ARG_LIBS})
+  target_link_libraries(${target} PUBLIC zr_common ${ARG_PUBLIC} PRIVATE ${ARG_DEPENDS} ${ARG_LIBS})
   target_precompile_headers(${target} REUSE_FROM zr_pch)
 endfunction()
 

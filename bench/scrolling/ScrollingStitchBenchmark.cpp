@@ -260,15 +260,15 @@ Tally replay(const Sequence& sequence, bool details) {
         reach = sign > 0 ? std::max(reach, frame.offset) : std::min(reach, frame.offset);
     if (lastFrame->offset != reach && sequence.spec.motion != Motion::tooFast) {
         ++t.prematureEnds;
-        bool provable = false;
+        bool endProvable = false;
         for (const Frame* frame = lastFrame + 1; frame < sequence.frames.data() + sequence.frames.size();
              ++frame)
-            provable = provable ||
-                       provableStep(sequence, *lastFrame, *frame, (frame->offset - lastFrame->offset) * sign);
-        t.provablePrematureEnds += provable;
+            endProvable = endProvable || provableStep(sequence, *lastFrame, *frame,
+                                                      (frame->offset - lastFrame->offset) * sign);
+        t.provablePrematureEnds += endProvable;
         if (listWrong)
             std::printf("%s %u %s %s %dx%d@%d expected %s%s, truth:outcome%s\n",
-                        provable ? "premature: seed" : "premature (unprovable): seed", sequence.spec.seed,
+                        endProvable ? "premature: seed" : "premature (unprovable): seed", sequence.spec.seed,
                         qPrintable(name(sequence.spec.page)), qPrintable(name(sequence.spec.motion)),
                         sequence.spec.width, sequence.spec.height, sequence.spec.scale,
                         sequence.spec.expected.given

@@ -322,31 +322,31 @@ MediaTime VideoEditorTimeline::effectiveOutputDuration() const {
 
 bool VideoEditorTimeline::revert(const EditorAction& action) {
     using A = EditorAction;
-    if (const auto* a = std::get_if<A::TrimStart>(&action.value))
-        setTrim(a->old, m_trimEnd);
-    else if (const auto* a = std::get_if<A::TrimEnd>(&action.value))
-        setTrim(m_trimStart, a->old);
-    else if (const auto* a = std::get_if<A::AddZoom>(&action.value)) {
-        eraseAll(m_zoomSegments, a->segment.id);
-        if (m_selectedZoomId == a->segment.id)
+    if (const auto* trimStart = std::get_if<A::TrimStart>(&action.value))
+        setTrim(trimStart->old, m_trimEnd);
+    else if (const auto* trimEnd = std::get_if<A::TrimEnd>(&action.value))
+        setTrim(m_trimStart, trimEnd->old);
+    else if (const auto* addedZoom = std::get_if<A::AddZoom>(&action.value)) {
+        eraseAll(m_zoomSegments, addedZoom->segment.id);
+        if (m_selectedZoomId == addedZoom->segment.id)
             m_selectedZoomId.reset();
-    } else if (const auto* a = std::get_if<A::RemoveZoom>(&action.value))
-        m_zoomSegments.push_back(a->segment);
-    else if (const auto* a = std::get_if<A::UpdateZoom>(&action.value))
-        replaceFirst(m_zoomSegments, a->old);
-    else if (const auto* a = std::get_if<A::AddSpeed>(&action.value)) {
+    } else if (const auto* removedZoom = std::get_if<A::RemoveZoom>(&action.value))
+        m_zoomSegments.push_back(removedZoom->segment);
+    else if (const auto* updatedZoom = std::get_if<A::UpdateZoom>(&action.value))
+        replaceFirst(m_zoomSegments, updatedZoom->old);
+    else if (const auto* addedSpeed = std::get_if<A::AddSpeed>(&action.value)) {
         auto segments = m_speedSegments;
-        eraseAll(segments, a->segment.id);
+        eraseAll(segments, addedSpeed->segment.id);
         setSpeedSegments(std::move(segments));
-        if (m_selectedSpeedId == a->segment.id)
+        if (m_selectedSpeedId == addedSpeed->segment.id)
             m_selectedSpeedId.reset();
-    } else if (const auto* a = std::get_if<A::RemoveSpeed>(&action.value)) {
+    } else if (const auto* removedSpeed = std::get_if<A::RemoveSpeed>(&action.value)) {
         auto segments = m_speedSegments;
-        segments.push_back(a->segment);
+        segments.push_back(removedSpeed->segment);
         setSpeedSegments(std::move(segments));
-    } else if (const auto* a = std::get_if<A::UpdateSpeed>(&action.value)) {
+    } else if (const auto* updatedSpeed = std::get_if<A::UpdateSpeed>(&action.value)) {
         auto segments = m_speedSegments;
-        replaceFirst(segments, a->old);
+        replaceFirst(segments, updatedSpeed->old);
         setSpeedSegments(std::move(segments));
     } else
         return false;

@@ -119,7 +119,7 @@ TEST(VideoTimelineView, PressingTheStripPausesOnceAndScrubsWithinTheKeptRange) {
 TEST(VideoTimelineView, AMovingPlayheadRepaintsOneRectangleUnderIt) {
     Timeline t;
     t.doc->playback().seek(seconds(10));
-    QTest::qWaitFor([&] { return t.view->playhead()->geometry().x() == 199; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.view->playhead()->geometry().x() == 199; }));
     struct Painted : QObject {
         std::vector<QRegion> regions;
         bool eventFilter(QObject*, QEvent* event) override {

@@ -1,12 +1,10 @@
 # Every library and test links the same Qt modules through zr_common, so that all of them
 # share one precompiled header with identical compile definitions.
 add_library(zr_common INTERFACE)
-target_link_libraries(zr_common INTERFACE
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Svg Qt6::Network Qt6::DBus Qt6::Concurrent
-  QCoro6::Core QCoro6::Network QCoro6::DBus)
+target_link_libraries(zr_common INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Svg Qt6::Network Qt6::DBus
+                                          Qt6::Concurrent QCoro6::Core QCoro6::Network QCoro6::DBus)
 target_include_directories(zr_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(zr_common INTERFACE
-  QT_NO_KEYWORDS ZR_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(zr_common INTERFACE QT_NO_KEYWORDS ZR_VERSION="${PROJECT_VERSION}")
 
 add_library(zr_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
 set_target_properties(zr_pch PROPERTIES AUTOMOC OFF)
@@ -75,10 +73,13 @@ function(zr_automoc_where_needed target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${scanned})
 endfunction()
 
-# zr_library(<target> [DEPENDS targets...] [LIBS libraries...])
-# One static library for the sources of the calling folder.
+# zr_library(<target> [PUBLIC targets...] [DEPENDS targets...] [LIBS libraries...] [EXCLUDE files...])
+# One static library for the sources of the calling folder. Its sources use what DEPENDS names
+# (linked privately: a library that links this one gets them for its link, not for its compile);
+# PUBLIC names what its own headers need of another target's usage requirements (include folders,
+# definitions) beyond the src folder that every target has.
 function(zr_library target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;DEPENDS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
@@ -86,7 +87,7 @@ function(zr_library target)
   add_library(${target} STATIC ${sources})
   zr_autogen_tracks_sources(${target} ${sources})
   zr_automoc_where_needed(${target} ${sources})
-  target_link_libraries(${target} PUBLIC zr_common ${ARG_DEPENDS} PRIVATE ${ARG_LIBS})
+  target_link_libraries(${target} PUBLIC zr_common ${ARG_PUBLIC} PRIVATE ${ARG_DEPENDS} ${ARG_LIBS})
   target_precompile_headers(${target} REUSE_FROM zr_pch)
 endfunction()
 
@@ -135,8 +136,9 @@ function(zr_test name)
     set(tests)
     foreach(index RANGE ${last})
       add_test(NAME ${name}_${index} COMMAND ${launcher} $<TARGET_FILE:${name}>)
-      set_tests_properties(${name}_${index} PROPERTIES
-        ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+      set_tests_properties(
+        ${name}_${index} PROPERTIES ENVIRONMENT
+                                    "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
       list(APPEND tests ${name}_${index})
     endforeach()
   else()
@@ -200,6 +202,11 @@ function(zr_module_loader library source module)
     message(FATAL_ERROR "zr_module_loader(${library}): FEATURE and ENTRY are required")
   endif()
   add_dependencies(${library} ${module})
-  set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_DEFINITIONS
-    "ZR_MODULE_FEATURE=\"${ARG_FEATURE}\";ZR_MODULE_ENTRY=${ARG_ENTRY};ZR_BUILD_DIR=\"${PROJECT_BINARY_DIR}\";ZR_MODULE_BUILT=\"$<TARGET_FILE:${module}>\";ZR_MODULE_INSTALLED=\"${CMAKE_INSTALL_FULL_LIBDIR}/zurivedizoduvu/$<TARGET_FILE_NAME:${module}>\"")
+  set_source_files_properties(
+    ${source}
+    PROPERTIES
+      SKIP_PRECOMPILE_HEADERS ON
+      COMPILE_DEFINITIONS
+      "ZR_MODULE_FEATURE=\"${ARG_FEATURE}\";ZR_MODULE_ENTRY=${ARG_ENTRY};ZR_BUILD_DIR=\"${PROJECT_BINARY_DIR}\";ZR_MODULE_BUILT=\"$<TARGET_FILE:${module}>\";ZR_MODULE_INSTALLED=\"${CMAKE_INSTALL_FULL_LIBDIR}/zurivedizoduvu/$<TARGET_FILE_NAME:${module}>\""
+  )
 endfunction()

@@ -347,11 +347,11 @@ int main(int argc, char** argv) {
     const QString counted = QStringLiteral("sidecar: %1 annotations").arg(storedAnnotations);
     report("Ctrl+S → editor unmapped (50 annotations)", statsOf(unmapped),
            QStringLiteral("goal ≤ 50 ms, ") + counted);
-    const Stats file = statsOf(written);
+    const Stats saving = statsOf(written);
     const Stats peer = statsOf(maim);
-    report("Ctrl+S → file complete", file, counted);
+    report("Ctrl+S → file complete", saving, counted);
     report("maim → PNG of the display (same picture)", peer,
-           QStringLiteral("ours/maim %1×").arg(file.median / peer.median, 0, 'f', 2));
+           QStringLiteral("ours/maim %1×").arg(saving.median / peer.median, 0, 'f', 2));
 
     // Ctrl+Shift+C on the same captures, whose sessions now hold 51 annotations.
     std::vector<double> copied, peerCopied;

@@ -282,12 +282,12 @@ Tally replay(const Sequence& sequence, bool details) {
         reach = sign > 0 ? std::max(reach, frame.offset) : std::min(reach, frame.offset);
     if (lastFrame->offset != reach && sequence.spec.motion != Motion::tooFast) {
         ++t.prematureEnds;
-        bool provable = false;
+        bool endProvable = false;
         for (const Frame* frame = lastFrame + 1; frame < sequence.frames.data() + sequence.frames.size();
              ++frame)
-            provable = provable ||
-                       provableStep(sequence, *lastFrame, *frame, (frame->offset - lastFrame->offset) * sign);
-        t.provablePrematureEnds += provable;
+            endProvable = endProvable || provableStep(sequence, *lastFrame, *frame,
+                                                      (frame->offset - lastFrame->offset) * sign);
+        t.provablePrematureEnds += endProvable;
         bool unchanged = true;
         for (const Frame* frame = lastFrame + 1;
              unchanged && frame < sequence.frames.data() + sequence.frames.size(); ++frame)
@@ -295,9 +295,9 @@ Tally replay(const Sequence& sequence, bool details) {
         t.unchangedScreenEnds += unchanged;
         if (listWrong)
             std::printf("%s %u %s %s %dx%d@%d expected %s%s, truth:outcome%s\n",
-                        unchanged  ? "premature (unchanged screen): seed"
-                        : provable ? "premature: seed"
-                                   : "premature (unprovable): seed",
+                        unchanged     ? "premature (unchanged screen): seed"
+                        : endProvable ? "premature: seed"
+                                      : "premature (unprovable): seed",
                         sequence.spec.seed, qPrintable(name(sequence.spec.page)),
                         qPrintable(name(sequence.spec.motion)), sequence.spec.width, sequence.spec.height,
                         sequence.spec.scale,

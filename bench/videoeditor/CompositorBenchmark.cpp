@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
 
     // Ours: everything from the compositor's creation to the last frame, the module's loading
     // included; frames are composed by `callers` threads at once, as the export's workers do.
-    const auto composeAll = [&](int callers, int& rendered, QSize& outputSize) {
+    const auto composeAll = [&](int callerCount, int& rendered, QSize& outputSize) {
         const auto start = Clock::now();
         ZoomCompositor compositor({zoom}, paths, QSizeF(frameWidth, frameHeight), 1.0 / framesPerSecond, 0.4,
                                   gradient, padding, 0);
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
             }
         };
         std::vector<std::thread> threads;
-        for (int t = 1; t < callers; ++t)
+        for (int t = 1; t < callerCount; ++t)
             threads.emplace_back(work);
         work();
         for (auto& t : threads)

@@ -47,7 +47,10 @@ int runGIFResizeCase(const QString& folder, const QString& jsonPath) {
     const auto sample = GIFResizer::sample(QUrl::fromLocalFile(source));
     const double sampleSeconds = timer.nsecsElapsed() / 1e9;
     timer.restart();
-    const auto estimated = sample ? GIFResizer::estimateSize(*sample, target) : std::nullopt;
+    // Assigned rather than chosen by ?: whose empty arm GCC's flow analysis takes for unset bytes.
+    std::optional<qint64> estimated;
+    if (sample)
+        estimated = GIFResizer::estimateSize(*sample, target);
     const double estimateSeconds = timer.nsecsElapsed() / 1e9;
     timer.restart();
     const auto resized =

@@ -121,7 +121,11 @@ std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& data) {
         !o.value(QStringLiteral("files")).isArray())
         return std::nullopt;
     LaunchRequest request;
-    for (const QJsonValue& v : o.value(QStringLiteral("urls")).toArray()) {
+    // Named and const, so that reading them shares the document's arrays instead of detaching
+    // a copy of each.
+    const QJsonArray urls = o.value(QStringLiteral("urls")).toArray();
+    const QJsonArray files = o.value(QStringLiteral("files")).toArray();
+    for (const auto& v : urls) {
         if (!v.isString() || !isOurScheme(v.toString()))
             return std::nullopt;
         const QUrl url(v.toString(), QUrl::TolerantMode);
@@ -129,7 +133,7 @@ std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& data) {
             return std::nullopt;
         request.urls.append(url);
     }
-    for (const QJsonValue& v : o.value(QStringLiteral("files")).toArray()) {
+    for (const auto& v : files) {
         if (!v.isString() || !isLocalAbsolute(v.toString()) || v.toString().contains(QChar(0)))
             return std::nullopt;
         request.files.append(QDir::cleanPath(v.toString()));
@@ -137,7 +141,8 @@ std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& data) {
     const QJsonValue dock = o.value(QStringLiteral("dockActions"));
     if (!dock.isUndefined() && !dock.isArray())
         return std::nullopt;
-    for (const QJsonValue& v : dock.toArray()) {
+    const QJsonArray dockActions = dock.toArray();
+    for (const auto& v : dockActions) {
         const auto action = v.isString() ? fromRaw<DockMenuAction>(v.toString()) : std::nullopt;
         if (!action)
             return std::nullopt;

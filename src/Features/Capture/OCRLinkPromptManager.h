@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <QWidget>
 #include <functional>
 #include <optional>
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "ShortcutOverlayContent.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 
 class KeyEventMonitor;

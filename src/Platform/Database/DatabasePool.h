@@ -177,11 +177,11 @@ DatabasePool::observe(QSet<QString> tables,
     // Each fetch happens under the writer lock right after its commit, so values are posted in order.
     auto fetchAndPost = [fetch, onChange, onError, context, weakCore](DatabaseConnection& db) {
         auto value = fetch(db);
-        auto core = weakCore.lock();
-        if (!core || core->cancelled)
+        auto alive = weakCore.lock();
+        if (!alive || alive->cancelled)
             return;
         if (!value) {
-            core->cancelled = true;
+            alive->cancelled = true;
             deliver(context, [onError, error = value.error()] { onError(error); });
             return;
         }

@@ -63,7 +63,8 @@ std::optional<QVariant> decode(const QJsonValue& j) {
         return QVariant(j.toString());
     if (j.isArray()) {
         QVariantList list;
-        for (const QJsonValue& e : j.toArray()) {
+        const QJsonArray items = j.toArray();
+        for (const auto& e : items) {
             auto d = decode(e);
             if (!d)
                 return std::nullopt;

@@ -31,7 +31,7 @@ QString XdgAutostartLoginItem::entryPath() const {
 }
 
 QString XdgAutostartLoginItem::launcherPath() {
-    const QString app = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    QString app = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     if (app.isEmpty())
         return QStringLiteral("zurivedizoduvu");
     const QDir dir = QFileInfo(app).absoluteDir();

@@ -149,7 +149,7 @@ QCoro::Task<CloudResult<CloudUploadResult>> ZelkCloudProvider::upload(QUrl fileU
         }
     }
 
-    const Step post = [send](QString token) { return send("POST", std::nullopt, token); };
+    const Step post = [send](QString token) { return send("POST", std::nullopt, std::move(token)); };
     auto posting = sendRenewingTokenOnce(post);
     auto answer = co_await posting;
     if (!answer)

@@ -134,8 +134,8 @@ void HistoryThumbnailGenerator::loadThumbnailImage(const CaptureHistoryRecord& r
             waiting = m_inFlightRequests.take(identity.cacheKey);
         }
         MainThread::async(this, [waiting = std::move(waiting), image] {
-            for (const auto& completion : waiting)
-                completion(image);
+            for (const auto& waiter : waiting)
+                waiter(image);
         });
     });
 }

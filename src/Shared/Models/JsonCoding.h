@@ -26,7 +26,7 @@ template <typename T> using JsonDecoded = std::expected<T, JsonDecodingError>;
     auto name##Result = (expr);                                                                              \
     if (!name##Result)                                                                                       \
         return std::unexpected(name##Result.error());                                                        \
-    auto name = std::move(*name##Result)
+    auto name = std::move(*name##Result) // NOLINT(bugprone-macro-parentheses): a name being declared
 
 // The JSON forms the editors store: strict about required keys and value shapes,
 // tolerant of unknown keys; a missing optional key and a null one both read as absent.

@@ -3,6 +3,7 @@
 #include <QGraphicsEffect>
 #include <QPainterPath>
 #include <QPointer>
+#include <QWidget>
 
 class QWidget;
 

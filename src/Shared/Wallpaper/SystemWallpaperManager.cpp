@@ -319,8 +319,8 @@ void SystemWallpaperManager::loadThumbnail(const WallpaperItem& item, ImageCompl
         MainThread::async([self, completions, image] {
             if (!self)
                 return;
-            for (const ImageCompletion& completion : completions)
-                completion(image);
+            for (const ImageCompletion& waiting : completions)
+                waiting(image);
         });
     });
 }

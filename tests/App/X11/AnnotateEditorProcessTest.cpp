@@ -401,6 +401,6 @@ TEST_P(EditorProcess, InterlacedPngPreviewThenThePicture) {
     EXPECT_TRUE(filesUnder(sessionsRoot(home)).filter(QStringLiteral("broken")).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, EditorProcess, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, EditorProcess, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });

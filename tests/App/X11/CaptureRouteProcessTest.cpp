@@ -273,7 +273,7 @@ TEST_P(CaptureOverOurWindowProcess, TheSettingsWindowIsLeftOutAndComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CaptureOverOurWindowProcess, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "compositor" : "plain"; });
+                         [](const auto& test) { return test.param ? "compositor" : "plain"; });
 
 // In a Wayland session (Qt on Xwayland) a capture cannot read other applications' windows: the
 // fullscreen route writes nothing, and says why on screen and in the log. Without and with a
@@ -326,6 +326,6 @@ TEST_P(WaylandSessionCaptureProcess, FullscreenRouteShowsAndLogsWhyNothingIsWrit
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, WaylandSessionCaptureProcess, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         [](const auto& test) {
+                             return test.param ? "WithCompositor" : "WithoutCompositor";
                          });

@@ -214,8 +214,8 @@ TEST_P(CaptureSettingsProcess, ChosenFormatTemplateAndCursorShapeTheNextCaptures
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CaptureSettingsProcess, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         [](const auto& test) {
+                             return test.param ? "WithCompositor" : "WithoutCompositor";
                          });
 
 } // namespace

@@ -320,8 +320,8 @@ TEST_P(CloudSettingsProcess, PermanentRemovesOurLifecycleRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CloudSettingsProcess, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         [](const auto& test) {
+                             return test.param ? "WithCompositor" : "WithoutCompositor";
                          });
 
 } // namespace

@@ -58,7 +58,7 @@ QByteArray withTable(QByteArray text, const char* table, const QByteArray& body)
 class ConfigurationFileProcess : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Compositing, ConfigurationFileProcess, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "xcompmgr" : "plain"; });
+                         [](const auto& test) { return test.param ? "xcompmgr" : "plain"; });
 
 // The first launch writes config.toml; a hand edit reaches the running instance; a refused edit
 // changes nothing; the next launch finds the user's file and leaves it alone.

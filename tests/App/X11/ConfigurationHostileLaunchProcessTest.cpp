@@ -102,8 +102,8 @@ TEST_P(ConfigurationHostileLaunch, TheApplicationStartsNamesTheReasonAndLeavesTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, ConfigurationHostileLaunch, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         [](const auto& test) {
+                             return test.param ? "WithCompositor" : "WithoutCompositor";
                          });
 
 } // namespace

@@ -246,7 +246,7 @@ TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
         const QRect frame = geometryOf(window);
         const QString title = shownText(current, "preferences-general.language-title");
         QRect picker;
-        for (int step = 0; step < 30 && picker.isEmpty(); ++step) {
+        for (int attempt = 0; attempt < 30 && picker.isEmpty(); ++attempt) {
             const QRect label = accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0);
             if (!label.isEmpty() && frame.adjusted(0, 60, 0, -40).contains(label.center()))
                 for (const QRect& control : accessibleExtents(pid, QString(), ATSPI_ROLE_COMBO_BOX))

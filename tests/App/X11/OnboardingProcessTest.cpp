@@ -277,8 +277,8 @@ TEST_P(OnboardingProcess, SandboxedStartUpGrantsTheConfigurationFolder) {
     EXPECT_TRUE(windowsMatching(QStringLiteral("^Welcome to Zelk Rovozizoro")).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, OnboardingProcess, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, OnboardingProcess, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });
 
 } // namespace

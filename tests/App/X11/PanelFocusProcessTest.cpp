@@ -270,8 +270,8 @@ TEST_P(PanelFocusProcess, EscapeOverAQuickAccessPinClosesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, PanelFocusProcess, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "WithCompositor" : "WithoutCompositor");
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return std::string(test.param ? "WithCompositor" : "WithoutCompositor");
                          });
 
 } // namespace

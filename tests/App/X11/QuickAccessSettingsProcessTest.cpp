@@ -199,8 +199,8 @@ TEST_P(QuickAccessSettingsProcess, CardFollowsWhatThePaneArranges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, QuickAccessSettingsProcess, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         [](const auto& test) {
+                             return test.param ? "WithCompositor" : "WithoutCompositor";
                          });
 
 } // namespace

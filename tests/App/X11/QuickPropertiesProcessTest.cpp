@@ -216,6 +216,6 @@ TEST_P(QuickPropertiesProcess, PopoverColourReachesTheFileAndADroppedFavouriteSt
         << "still there after a restart";
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, QuickPropertiesProcess, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, QuickPropertiesProcess, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });

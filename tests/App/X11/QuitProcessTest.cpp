@@ -279,6 +279,6 @@ TEST_P(QuitProcess, ATerminationSignalEndsItWithoutAskingAndSaysWhichSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, QuitProcess, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "withCompositor" : "bare"; });
+                         [](const auto& test) { return test.param ? "withCompositor" : "bare"; });
 
 } // namespace

@@ -233,8 +233,8 @@ TEST_P(SettingsPaneFit, EveryControlOfEveryPaneIsNamedAndWithinReachInFrench) {
     expectEveryPaneFits(QStringLiteral("fr"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, SettingsPaneFit, ::testing::Values(false, true), [](const auto& info) {
-    return info.param ? "WithCompositor" : "WithoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, SettingsPaneFit, ::testing::Values(false, true), [](const auto& test) {
+    return test.param ? "WithCompositor" : "WithoutCompositor";
 });
 
 } // namespace

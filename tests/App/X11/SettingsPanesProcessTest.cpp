@@ -345,8 +345,8 @@ TEST_P(SettingsPanesProcess, ClearHistoryMovesEveryCaptureToTheTrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, SettingsPanesProcess, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         [](const auto& test) {
+                             return test.param ? "WithCompositor" : "WithoutCompositor";
                          });
 
 } // namespace

@@ -450,8 +450,8 @@ TEST_P(SettingsWindowProcess, HandEditedConfigIsReviewedBeforeItOpens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, SettingsWindowProcess, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         [](const auto& test) {
+                             return test.param ? "WithCompositor" : "WithoutCompositor";
                          });
 
 } // namespace

@@ -158,6 +158,6 @@ TEST_P(SidebarProcess, TheDramaticMockupPresetTiltsTheWrittenImage) {
     EXPECT_NE(written.pixelColor(written.width() / 2, 2), QColor(128, 128, 128));
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, SidebarProcess, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, SidebarProcess, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });

@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"legacy order", "menuBar.itemOrder", texts(QuorDefaultsMigration::legacyMenuBarItemOrder()),
              true},
         Case{"reordered stays", "menuBar.itemOrder", texts(shuffledOrder()), false}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& test) {
+        std::string n = test.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';

@@ -83,4 +83,4 @@ TEST_P(UncoverWatchX11, AnAreaOurWindowDidNotCoverIsReadyAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, UncoverWatchX11, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "compositor" : "plain"; });
+                         [](const auto& test) { return test.param ? "compositor" : "plain"; });

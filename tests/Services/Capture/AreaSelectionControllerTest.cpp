@@ -19,7 +19,7 @@ class AreaSelectionControllerVariants : public ::testing::TestWithParam<bool> {}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Compositing, AreaSelectionControllerVariants, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "compositor" : "plainServer"; });
+                         [](const auto& test) { return test.param ? "compositor" : "plainServer"; });
 
 TEST_P(AreaSelectionControllerVariants, SelectionIsEnabledOnFrozenAndLiveFallbackDisplaysOnly) {
     ControllerFixture f({}, GetParam());

@@ -169,9 +169,9 @@ TEST_P(ParseTable, GivesTheDocumentOrTheError) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseTable, ::testing::ValuesIn(parseCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, ParseTable, ::testing::ValuesIn(parseCases), [](const auto& test) {
     std::string name;
-    for (char c : std::string(info.param.name))
+    for (char c : std::string(test.param.name))
         name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
     return name;
 });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Annotate/InlineArea/InlineAreaAnnotateRootView.h"
 #include "InlineAreaAnnotateDisplay.h"
 
 #include "Platform/Appearance/ColorScheme.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Annotate/InlineOutput/ScreenshotPinController.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>

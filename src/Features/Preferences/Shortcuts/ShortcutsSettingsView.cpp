@@ -657,8 +657,8 @@ void ShortcutsSettingsView::buildToolKeysSection() {
             row->setShortcut(keyText(m_model->toolKey(tool)));
             row->setSwitchState(m_model->isToolEnabled(tool));
             row->setValidationIssue(m_model->toolIssue(tool));
-            const auto other = m_model->conflictForTool(tool);
-            row->setConflictingToolName(other ? std::optional(displayName(*other)) : std::nullopt);
+            const auto conflict = m_model->conflictForTool(tool);
+            row->setConflictingToolName(conflict ? std::optional(displayName(*conflict)) : std::nullopt);
         });
     }
     SettingsForm::addRow(panel, caption(L10n::PreferencesShortcuts::singleKeyHint(), 4));

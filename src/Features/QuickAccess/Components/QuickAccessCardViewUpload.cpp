@@ -125,8 +125,8 @@ QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
     }
     if (oldKey && cloud) {
         // The old object goes in the background; the new link does not wait for it.
-        [](QuickAccessCloudUploading* cloud, QString key) -> QCoro::Task<void> {
-            auto deleting = cloud->deleteByKey(key);
+        [](QuickAccessCloudUploading* uploads, QString key) -> QCoro::Task<void> {
+            auto deleting = uploads->deleteByKey(key);
             const auto deleted = co_await deleting;
             if (!deleted)
                 logErrorMessage(DiagnosticLogCategory::cloud,

@@ -478,7 +478,7 @@ PulseAudioCapture::watchInputRemovals(std::function<void(const QString&)> onRemo
     const int id = connection->nextInputWatcher++;
     connection->inputWatchers.emplace_back(id, std::move(onRemoved));
     return std::shared_ptr<int>(new int(id), [connection](int* token) {
-        Connection::Lock lock(connection->loop);
+        Connection::Lock held(connection->loop);
         std::erase_if(connection->inputWatchers, [token](const auto& w) { return w.first == *token; });
         delete token;
     });

@@ -442,8 +442,8 @@ private:
     }
 
     std::expected<void, MediaError> decodeVideo(const AVPacket* packet, AVFrame* frame) {
-        const int sent = avcodec_send_packet(m_video.get(), packet);
-        if (sent < 0 && sent != AVERROR_EOF) {
+        const int sendStatus = avcodec_send_packet(m_video.get(), packet);
+        if (sendStatus < 0 && sendStatus != AVERROR_EOF) {
             ++m_undecodable; // skipped; judged against the kept frames at the end
             return {};
         }

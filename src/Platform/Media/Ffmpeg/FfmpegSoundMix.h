@@ -18,6 +18,8 @@ extern "C" {
 
 namespace FfmpegSoundMix {
 
+using namespace FfmpegSupport;
+
 constexpr int kRate = 48000;
 constexpr int kChannels = 2;
 

@@ -404,7 +404,7 @@ std::expected<std::optional<QImage>, PlatformCaptureError> X11ScreenCaptureBacke
     if (!lent || !*lent)
         return lent;
     clock.start();
-    const auto composed = qScopeGuard([&] {
+    const auto timesComposing = qScopeGuard([&] {
         if (watch)
             watch->lastFrameCost.composeMicros = clock.nsecsElapsed() / 1000;
     });

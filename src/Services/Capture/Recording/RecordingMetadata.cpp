@@ -126,7 +126,8 @@ std::expected<RecordingMetadata, QString> RecordingMetadata::decode(const QByteA
     const QJsonValue samples = root.value(QStringLiteral("mouseSamples"));
     if (!samples.isArray())
         return fail("mouseSamples");
-    for (const QJsonValue& v : samples.toArray()) {
+    const QJsonArray sampleValues = samples.toArray();
+    for (const auto& v : sampleValues) {
         const QJsonObject o = v.toObject();
         const QJsonValue t = o.value(QStringLiteral("time")), x = o.value(QStringLiteral("normalizedX")),
                          y = o.value(QStringLiteral("normalizedY")),
@@ -147,7 +148,8 @@ std::expected<RecordingMetadata, QString> RecordingMetadata::decode(const QByteA
     if (!roles.isUndefined()) {
         if (!roles.isArray())
             return fail("audioSourceTrackRoles");
-        for (const QJsonValue& v : roles.toArray()) {
+        const QJsonArray roleValues = roles.toArray();
+        for (const auto& v : roleValues) {
             const auto role = RecordingAudioSourceTrackRoles::fromRawValue(v.toString());
             if (!v.isString() || !role)
                 return fail("audioSourceTrackRoles");
@@ -158,7 +160,8 @@ std::expected<RecordingMetadata, QString> RecordingMetadata::decode(const QByteA
     if (!tracks.isUndefined()) {
         if (!tracks.isArray())
             return fail("audioSourceTracks");
-        for (const QJsonValue& v : tracks.toArray()) {
+        const QJsonArray trackValues = tracks.toArray();
+        for (const auto& v : trackValues) {
             const QJsonObject o = v.toObject();
             const auto role =
                 RecordingAudioSourceTrackRoles::fromRawValue(o.value(QStringLiteral("role")).toString());

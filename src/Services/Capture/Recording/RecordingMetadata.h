@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>

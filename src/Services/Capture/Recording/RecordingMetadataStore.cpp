@@ -242,7 +242,8 @@ std::expected<MetadataIndex, QString> decodeIndex(const QByteArray& data) {
     if (!document.object().value(QStringLiteral("entries")).isArray())
         return std::unexpected(QStringLiteral("no entries"));
     MetadataIndex index;
-    for (const QJsonValue& v : document.object().value(QStringLiteral("entries")).toArray()) {
+    const QJsonArray entries = document.object().value(QStringLiteral("entries")).toArray();
+    for (const auto& v : entries) {
         const QJsonObject o = v.toObject();
         MetadataIndexEntry entry;
         entry.id = QUuid::fromString(o.value(QStringLiteral("id")).toString());
@@ -309,7 +310,7 @@ std::expected<void, QString> saveIndex(const MetadataIndex& index, const StoreLo
 
 QString normalizedPath(const QUrl& url) {
     const QString path = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
-    const QString resolved = QFileInfo(path).canonicalFilePath();
+    QString resolved = QFileInfo(path).canonicalFilePath();
     if (!resolved.isEmpty())
         return resolved;
     // A file that is not there: resolve its folder.

@@ -97,7 +97,6 @@ void ScrollingCaptureCoordinator::startCapture() {
     m_model->setPhase(ScrollingCapturePhase::capturing);
     showMessage(restingMessage(), false);
     installScrollMonitor();
-    QPointer<ScrollingCaptureCoordinator> self(this);
     [[maybe_unused]] auto task = [](QPointer<ScrollingCaptureCoordinator> self) -> QCoro::Task<void> {
         // The border has just dropped its handles, which reach over the region's edge: the first
         // frame waits until that repaint (and a compositing manager's next frame) is on screen.
@@ -116,7 +115,7 @@ void ScrollingCaptureCoordinator::startCapture() {
             co_return;
         auto refresh = self->refreshPreview(QStringLiteral("Initial frame captured"), std::nullopt);
         co_await refresh;
-    }(self);
+    }(QPointer<ScrollingCaptureCoordinator>(this));
 }
 
 void ScrollingCaptureCoordinator::haltCapture(ScrollingCaptureMessage message) {

@@ -14,12 +14,11 @@ void ScrollingCaptureCoordinator::prewarmCaptureContext(const QRectF& rect) {
     auto token = std::make_shared<int>(0);
     m_preparation = token;
     m_preparationRunning = true;
-    QPointer<ScrollingCaptureCoordinator> self(this);
-    [[maybe_unused]] auto task = [](QPointer<ScrollingCaptureCoordinator> self, std::shared_ptr<int> token,
-                                    QRectF rect) -> QCoro::Task<void> {
-        auto preparing = self->prepare(rect);
+    [[maybe_unused]] auto task = [](QPointer<ScrollingCaptureCoordinator> self,
+                                    std::shared_ptr<int> preparation, QRectF area) -> QCoro::Task<void> {
+        auto preparing = self->prepare(area);
         CaptureExpected<PreparedAreaCaptureContext> result = co_await preparing;
-        if (!self || self->m_preparation != token)
+        if (!self || self->m_preparation != preparation)
             co_return; // cancelled meanwhile: the context is for another rectangle or session
         self->m_preparationRunning = false;
         if (result)
@@ -27,7 +26,7 @@ void ScrollingCaptureCoordinator::prewarmCaptureContext(const QRectF& rect) {
         else
             logWarning(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture prewarm failed"),
                        LogContext{{QStringLiteral("error"), result.error().localizedDescription()}});
-    }(self, token, rect);
+    }(QPointer<ScrollingCaptureCoordinator>(this), token, rect);
 }
 
 QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScrollingCaptureCoordinator::prepare(QRectF rect) {

@@ -118,9 +118,9 @@ std::optional<VisionAlignmentEstimate> ScrollingCaptureShiftEstimator::estimateV
     else
         answer(0, samples.size());
     std::vector<int> shifts;
-    for (const auto& answer : answers)
-        if (answer)
-            shifts.push_back(*answer);
+    for (const auto& found : answers)
+        if (found)
+            shifts.push_back(*found);
     return clusterShifts(std::move(shifts));
 }
 

@@ -5,6 +5,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Security/OCRKeychainStore.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 CustomOCRModelStore::CustomOCRModelStore(UserDefaults& defaults, OCRKeychainStoring& keychainStore,
@@ -26,7 +27,8 @@ CustomOCRModelStore::Decoded CustomOCRModelStore::decode(const QByteArray& data,
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return decoded;
     decoded.isArray = true;
-    for (const QJsonValue& entry : document.array()) {
+    const QJsonArray entries = document.array();
+    for (const auto& entry : entries) {
         auto model = CustomOCRModel::fromJson(entry, now);
         if (model)
             decoded.models.append(*model);

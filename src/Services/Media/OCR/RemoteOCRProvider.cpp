@@ -61,7 +61,7 @@ std::optional<QString> RemoteOCRProvider::answerText(const QByteArray& body) {
         return std::nullopt;
     // Every choice must decode, as a strict decoder would read the list; only the first is used.
     const QJsonArray list = choices.toArray();
-    for (const QJsonValue& choice : list) {
+    for (const auto& choice : list) {
         if (!choice.isObject() || !choice.toObject().value(QStringLiteral("message")).isObject())
             return std::nullopt;
         const QJsonValue content =
@@ -70,7 +70,8 @@ std::optional<QString> RemoteOCRProvider::answerText(const QByteArray& body) {
             continue;
         if (!content.isArray())
             return std::nullopt;
-        for (const QJsonValue& part : content.toArray()) {
+        const QJsonArray parts = content.toArray();
+        for (const auto& part : parts) {
             if (!part.isObject())
                 return std::nullopt;
             const QJsonValue text = part.toObject().value(QStringLiteral("text"));
@@ -87,7 +88,8 @@ std::optional<QString> RemoteOCRProvider::answerText(const QByteArray& body) {
     if (!content.isArray())
         return std::nullopt;
     QString text;
-    for (const QJsonValue& part : content.toArray())
+    const QJsonArray parts = content.toArray();
+    for (const auto& part : parts)
         text += part.toObject().value(QStringLiteral("text")).toString();
     return text;
 }
@@ -132,7 +134,7 @@ QString RemoteOCRProvider::bodySnippet(const QByteArray& body, int limit) {
 
 QString RemoteOCRProvider::resolvedPrompt(OCRContentType contentType) const {
     if (m_model.prompt) {
-        const QString trimmed = m_model.prompt->trimmed();
+        QString trimmed = m_model.prompt->trimmed();
         if (!trimmed.isEmpty())
             return trimmed;
     }

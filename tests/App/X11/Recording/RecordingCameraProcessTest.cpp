@@ -92,4 +92,4 @@ TEST_P(RecordingCameraProcess, WithoutACameraTheStartFailsWithUnavailable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, RecordingCameraProcess, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "composited" : "bare"; });
+                         [](const auto& test) { return test.param ? "composited" : "bare"; });

@@ -319,4 +319,4 @@ TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAw
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingOverlaysProcess, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "composited" : "bare"; });
+                         [](const auto& test) { return test.param ? "composited" : "bare"; });

@@ -814,4 +814,4 @@ TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordingProcess, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Composited" : "Bare"; });
+                         [](const auto& test) { return test.param ? "Composited" : "Bare"; });

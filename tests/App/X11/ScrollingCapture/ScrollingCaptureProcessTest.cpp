@@ -370,4 +370,4 @@ TEST_P(ScrollingCaptureProcess, AutoscrollStopsWhenThePointerLeavesTheRegion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CompositingManager, ScrollingCaptureProcess, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WithXcompmgr" : "WithoutXcompmgr"; });
+                         [](const auto& test) { return test.param ? "WithXcompmgr" : "WithoutXcompmgr"; });

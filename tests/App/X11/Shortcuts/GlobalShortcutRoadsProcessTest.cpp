@@ -265,7 +265,7 @@ TEST_P(GlobalShortcutRoads, ThePressedShortcutRunsItsRoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, GlobalShortcutRoads, ::testing::ValuesIn(rows()),
-                         [](const auto& info) { return toRaw(info.param.kind).toStdString(); });
+                         [](const auto& test) { return toRaw(test.param.kind).toStdString(); });
 
 // A kind added later needs its row: the table above is the whole list.
 TEST(GlobalShortcutRoadsTable, HoldsEveryKindOnce) {

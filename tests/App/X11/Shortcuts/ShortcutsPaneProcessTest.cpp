@@ -413,6 +413,6 @@ TEST_P(ShortcutsPaneProcess, MasterSwitchTurnsEveryHotKeyOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, ShortcutsPaneProcess, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         [](const auto& test) {
+                             return test.param ? "WithCompositor" : "WithoutCompositor";
                          });

@@ -818,6 +818,6 @@ TEST_P(UserDayProcess, ADayOfUseEndsWithQuit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, UserDayProcess, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Composited" : "Bare"; });
+                         [](const auto& test) { return test.param ? "Composited" : "Bare"; });
 
 } // namespace

@@ -156,8 +156,8 @@ TEST_P(OnboardingFlowX11, EveryPageOnTheWayAndFrenchAllTheWay) {
         window()->close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, OnboardingFlowX11, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, OnboardingFlowX11, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });
 
 } // namespace

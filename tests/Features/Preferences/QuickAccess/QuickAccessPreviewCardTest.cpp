@@ -307,4 +307,4 @@ TEST_P(PreviewRendering, ThumbnailFallsBackToTheOtherWallpaperThenTheGradient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, PreviewRendering, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+                         [](const auto& test) { return test.param ? "Dark" : "Light"; });

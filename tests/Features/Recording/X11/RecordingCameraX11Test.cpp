@@ -249,4 +249,4 @@ TEST_P(RecordingCameraX11, TheBubbleIsRecordedGoesDarkWhenUnpluggedComesBackAndL
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, RecordingCameraX11, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "composited" : "bare"; });
+                         [](const auto& test) { return test.param ? "composited" : "bare"; });

@@ -9,7 +9,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(BothRows, SegmentTrackCoreTest, ::testing::Values(TrackKind::zoom, TrackKind::speed),
-                         [](const auto& info) { return std::string(kindName(info.param)); });
+                         [](const auto& test) { return std::string(kindName(test.param)); });
 
 using Layout = SegmentTrackCore::SegmentLayout;
 using Mode = SegmentTrackCore::DragMode;

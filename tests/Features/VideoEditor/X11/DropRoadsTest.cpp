@@ -166,6 +166,6 @@ TEST_P(DropRoads, APictureDroppedOnTheEmptyAnnotationEditorIsItsImage) {
         << logText(home).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, DropRoads, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, DropRoads, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });

@@ -197,6 +197,6 @@ TEST_P(ExportPanelsRoads, TheWheelOverTheSizeMenuChangesNothingUnlessTheMenuHasT
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, ExportPanelsRoads, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "xcompmgr" : "plain"; });
+                         [](const auto& test) { return test.param ? "xcompmgr" : "plain"; });
 
 } // namespace

@@ -460,6 +460,6 @@ TEST_P(KeyboardRoads, ControlsAreNamedFromTheCatalogueInGerman) {
     expectCatalogueNames(QStringLiteral("de"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, KeyboardRoads, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, KeyboardRoads, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });

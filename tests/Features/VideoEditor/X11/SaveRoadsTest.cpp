@@ -199,6 +199,6 @@ TEST_P(SaveRoadsProcess, ARecordingWhoseNameIsTakenAsksAndOverwrites) {
     EXPECT_EQ(entries(home.filePath("Out")), QStringList{name});
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, SaveRoadsProcess, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, SaveRoadsProcess, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });

@@ -175,6 +175,6 @@ TEST_P(SegmentRoads, ZoomsAreAddedByAClickAndRemovedFromTheMenu) {
     EXPECT_TRUE(waitUntil([&] { return blocks() < 4; })) << "Remove All Zooms empties the row";
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, SegmentRoads, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, SegmentRoads, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });

@@ -307,6 +307,6 @@ TEST_P(TimelineRoads, ATrimmedMovieReplacesItsOriginalFrameExactly) {
     EXPECT_GE(imagePsnr(QImage(firstBefore), QImage(firstAfter)), 35) << "the first frame is the source's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, TimelineRoads, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, TimelineRoads, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });

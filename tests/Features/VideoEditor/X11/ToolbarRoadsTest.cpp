@@ -198,6 +198,6 @@ TEST_P(ToolbarRoads, TheInspectorsZoomPresetIsSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, ToolbarRoads, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "xcompmgr" : "plain"; });
+                         [](const auto& test) { return test.param ? "xcompmgr" : "plain"; });
 
 } // namespace

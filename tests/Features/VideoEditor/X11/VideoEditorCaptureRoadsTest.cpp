@@ -192,8 +192,8 @@ TEST_P(VideoEditorCaptureRoads, AStillRecordingExportsWithAZoom) {
               35.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, VideoEditorCaptureRoads, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, VideoEditorCaptureRoads, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });
 
 } // namespace

@@ -237,6 +237,6 @@ TEST_P(VideoEditorProcess, TrayItemOpensTheEmptyEditor) {
     EXPECT_TRUE(awaitEditors(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, VideoEditorProcess, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "withCompositor" : "withoutCompositor";
+INSTANTIATE_TEST_SUITE_P(Compositing, VideoEditorProcess, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
 });

@@ -286,9 +286,9 @@ TEST(AutoScrollDriver, TheSettleWaitNeedsTwoEqualStills) {
         auto waiting = c.waitForSettledAutoScrollFrame(c.sessionGeneration());
         bool settled = false;
         bool done = false;
-        [](auto task, bool& settled, bool& done) -> QCoro::Task<void> {
-            settled = co_await task;
-            done = true;
+        [](auto task, bool& settledOut, bool& doneOut) -> QCoro::Task<void> {
+            settledOut = co_await task;
+            doneOut = true;
         }(std::move(waiting), settled, done);
         ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_EQ(settled, !changing);

@@ -373,9 +373,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, TerminalScrollingProcess,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::Values(Scene::roomAround, Scene::topOfScreen,
                                                               Scene::underOurWindows)),
-                         [](const auto& info) {
-                             const Scene scene = std::get<1>(info.param);
-                             return std::string(std::get<0>(info.param) ? "WithXcompmgr"
+                         [](const auto& test) {
+                             const Scene scene = std::get<1>(test.param);
+                             return std::string(std::get<0>(test.param) ? "WithXcompmgr"
                                                                         : "WithoutXcompmgr") +
                                     (scene == Scene::roomAround    ? "RoomAround"
                                      : scene == Scene::topOfScreen ? "AtTheTopOfTheScreen"

@@ -170,6 +170,6 @@ TEST_P(SaveSheetsX11Test, EscapeAnswersTheSheetsEscapeButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, SaveSheetsX11Test, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "WithCompositor" : "WithoutCompositor";
+                         [](const auto& test) {
+                             return test.param ? "WithCompositor" : "WithoutCompositor";
                          });

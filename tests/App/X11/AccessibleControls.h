@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include <atspi/atspi.h>
 
@@ -144,6 +145,52 @@ inline void forEachAccessible(AtspiAccessible* node, const std::function<void(At
     });
 }
 
+// Calls `visit` with each showing item of the showing lists of the application with `pid`, and
+// its name: a picker's list once it has opened (the items of a closed one keep their places in the
+// tree, and nothing tells them from an open one's but the list's own state).
+inline void forEachShownListItem(qint64 pid,
+                                 const std::function<void(AtspiAccessible*, const QString&)>& visit) {
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        forEachAccessibleWhile(app, [&](AtspiAccessible* node) {
+            if (node != app && !hasState(node, ATSPI_STATE_SHOWING))
+                return false;
+            if (atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_LIST_ITEM)
+                return true;
+            gchar* name = atspi_accessible_get_name(node, nullptr);
+            visit(node, QString::fromUtf8(name));
+            g_free(name);
+            return false;
+        });
+    });
+}
+
+// The screen rectangles of those items named `name`.
+inline QList<QRect> shownListItems(qint64 pid, const QString& name) {
+    QList<QRect> found;
+    forEachShownListItem(pid, [&](AtspiAccessible* node, const QString& itemName) {
+        if (itemName != name)
+            return;
+        if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+            if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                found << QRect(r->x, r->y, r->width, r->height);
+                g_free(r);
+            }
+            g_object_unref(component);
+        }
+    });
+    return found;
+}
+
+// Whether the item of an open list that the keys have moved to is named `name`.
+inline bool shownListItemIsCurrent(qint64 pid, const QString& name) {
+    bool current = false;
+    forEachShownListItem(pid, [&](AtspiAccessible* node, const QString& itemName) {
+        current = current || (itemName == name &&
+                              (hasState(node, ATSPI_STATE_FOCUSED) || hasState(node, ATSPI_STATE_SELECTED)));
+    });
+    return current;
+}
+
 // Whether a control named `name` of `role` in the application with `pid` has the keyboard focus.
 inline bool accessibleHasFocus(qint64 pid, const QString& name, AtspiRole role) {
     bool focused = false;
@@ -159,6 +206,33 @@ inline bool accessibleHasFocus(qint64 pid, const QString& name, AtspiRole role) 
         });
     });
     return focused;
+}
+
+// The text that the first showing field named `name` of `role` holds in the application with
+// `pid`; none while no such field shows.
+inline std::optional<QString> accessibleText(qint64 pid, const QString& name, AtspiRole role) {
+    std::optional<QString> text;
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        forEachAccessibleWhile(app, [&](AtspiAccessible* node) {
+            if (text)
+                return false;
+            gchar* own = atspi_accessible_get_name(node, nullptr);
+            if (own && QString::fromUtf8(own) == name && atspi_accessible_get_role(node, nullptr) == role &&
+                hasState(node, ATSPI_STATE_SHOWING))
+                if (AtspiText* field = atspi_accessible_get_text_iface(node)) {
+                    GError* error = nullptr;
+                    if (gchar* held = atspi_text_get_text(field, 0, -1, &error)) {
+                        text = QString::fromUtf8(held);
+                        g_free(held);
+                    }
+                    g_clear_error(&error);
+                    g_object_unref(field);
+                }
+            g_free(own);
+            return !text;
+        });
+    });
+    return text;
 }
 
 // The descriptions of the accessibles named `name` in the windows of the application with `pid`:

@@ -15,6 +15,7 @@
 #include "Features/Preferences/CombineSaveAsEditPreference.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Activation/AppTermination.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
@@ -351,9 +352,14 @@ void AnnotateWindowController::buildWindow() {
 void AnnotateWindowController::show() {
     if (!m_window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    // Logged once a new window's own request for the keyboard, if any, has gone out: a window
+    // activated after that keeps it.
+    WindowSystem::showActivated(m_window, [](bool asked) {
+        logDebug(
+            DiagnosticLogCategory::ui, QStringLiteral("Window activation settled"),
+            LogContext{{QStringLiteral("window"), QStringLiteral("annotate")},
+                       {QStringLiteral("asked"), asked ? QStringLiteral("true") : QStringLiteral("false")}});
+    });
     m_mainView->canvas()->setFocus(Qt::ActiveWindowFocusReason);
 }
 

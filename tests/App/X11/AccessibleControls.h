@@ -262,30 +262,58 @@ inline QSet<QString> accessibleNames(qint64 pid) {
     return names;
 }
 
+// The sources of one accessibility event that turned a state on, in the order they came, held
+// until `forget`. They are read later, never in the callback: a call on the bus there would
+// dispatch the events behind this one.
+class AccessibleEventSources {
+public:
+    explicit AccessibleEventSources(const char* event)
+        : m_event(event),
+          m_listener(atspi_event_listener_new(&AccessibleEventSources::received, this, nullptr)) {
+        atspi_init();
+        GError* error = nullptr;
+        m_registered = atspi_event_listener_register(m_listener, m_event, &error);
+        g_clear_error(&error);
+    }
+    ~AccessibleEventSources() {
+        atspi_event_listener_deregister(m_listener, m_event, nullptr);
+        g_object_unref(m_listener);
+        forget();
+    }
+    AccessibleEventSources(const AccessibleEventSources&) = delete;
+    AccessibleEventSources& operator=(const AccessibleEventSources&) = delete;
+
+    bool isRegistered() const { return m_registered; }
+    const QList<AtspiAccessible*>& sources() const { return m_sources; }
+    void forget() {
+        for (AtspiAccessible* source : std::as_const(m_sources))
+            g_object_unref(source);
+        m_sources.clear();
+    }
+
+private:
+    static void received(AtspiEvent* event, void* self) {
+        if (event->detail1 == 1 && event->source)
+            static_cast<AccessibleEventSources*>(self)->m_sources
+                << ATSPI_ACCESSIBLE(g_object_ref(event->source));
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    const char* m_event;
+    AtspiEventListener* m_listener;
+    bool m_registered = false;
+    QList<AtspiAccessible*> m_sources;
+};
+
 // Popup menus are no children of their application in the accessibility tree: they are found
 // through the events they send as they show.
 class ShownPopupMenus {
 public:
-    ShownPopupMenus() : m_listener(atspi_event_listener_new(&ShownPopupMenus::received, this, nullptr)) {
-        GError* error = nullptr;
-        m_registered = atspi_event_listener_register(m_listener, kEvent, &error);
-        g_clear_error(&error);
-    }
-    ~ShownPopupMenus() {
-        atspi_event_listener_deregister(m_listener, kEvent, nullptr);
-        g_object_unref(m_listener);
-        forget();
-    }
-    ShownPopupMenus(const ShownPopupMenus&) = delete;
-    ShownPopupMenus& operator=(const ShownPopupMenus&) = delete;
-
-    bool isRegistered() const { return m_registered; }
+    bool isRegistered() const { return m_shown.isRegistered(); }
 
     // Drops what has shown so far, before the next application starts.
     void forget() {
-        for (AtspiAccessible* shown : std::as_const(m_shown))
-            g_object_unref(shown);
-        m_shown.clear();
+        m_shown.forget();
         m_isOurMenu.clear();
     }
 
@@ -349,13 +377,11 @@ public:
     }
 
 private:
-    static constexpr const char* kEvent = "object:state-changed:showing";
-
     QList<AtspiAccessible*> menus(qint64 pid) const {
         QList<AtspiAccessible*> found;
         // A copy: the bus calls below dispatch the events that came meanwhile, and `received` then
         // grows the list under the loop.
-        const QList<AtspiAccessible*> seen = m_shown;
+        const QList<AtspiAccessible*> seen = m_shown.sources();
         for (AtspiAccessible* shown : seen) {
             // Every widget that shows sends the event; each is asked once whether it is a menu.
             auto verdict = m_isOurMenu.constFind(shown);
@@ -372,14 +398,6 @@ private:
         return found;
     }
 
-    static void received(AtspiEvent* event, void* self) {
-        if (event->detail1 == 1 && event->source)
-            static_cast<ShownPopupMenus*>(self)->m_shown << ATSPI_ACCESSIBLE(g_object_ref(event->source));
-        g_boxed_free(ATSPI_TYPE_EVENT, event);
-    }
-
-    AtspiEventListener* m_listener;
-    bool m_registered = false;
-    QList<AtspiAccessible*> m_shown;
+    AccessibleEventSources m_shown{"object:state-changed:showing"};
     mutable QHash<AtspiAccessible*, bool> m_isOurMenu;
 };

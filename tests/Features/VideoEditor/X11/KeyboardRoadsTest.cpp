@@ -137,24 +137,9 @@ private:
 // stepping past a control.
 class FocusMoves {
 public:
-    FocusMoves() : m_listener(atspi_event_listener_new(&FocusMoves::received, this, nullptr)) {
-        atspi_init();
-        GError* error = nullptr;
-        m_registered = atspi_event_listener_register(m_listener, kEvent, &error);
-        g_clear_error(&error);
-    }
-    ~FocusMoves() {
-        atspi_event_listener_deregister(m_listener, kEvent, nullptr);
-        g_object_unref(m_listener);
-        for (AtspiAccessible* source : std::as_const(m_sources))
-            g_object_unref(source);
-    }
-    FocusMoves(const FocusMoves&) = delete;
-    FocusMoves& operator=(const FocusMoves&) = delete;
-
-    bool isRegistered() const { return m_registered; }
+    bool isRegistered() const { return m_moves.isRegistered(); }
     // The moves told so far: what a key sent now is to add to.
-    qsizetype count() const { return m_sources.size(); }
+    qsizetype count() const { return m_moves.sources().size(); }
     // The first move told after the first `seen` of the process `pid` onto another object than
     // `from` (a window given the keyboard again tells its focused control once more); null when
     // none comes. Held as long as this is.
@@ -163,12 +148,13 @@ public:
         AtspiAccessible* move = nullptr;
         waitUntil(
             [&] {
-                for (; seen < m_sources.size() && !move; ++seen) {
+                const QList<AtspiAccessible*>& moves = m_moves.sources();
+                for (; seen < moves.size() && !move; ++seen) {
                     GError* error = nullptr;
-                    const bool ours = atspi_accessible_get_process_id(m_sources[seen], &error) == guint(pid);
+                    const bool ours = atspi_accessible_get_process_id(moves[seen], &error) == guint(pid);
                     g_clear_error(&error);
-                    if (ours && !sameObject(m_sources[seen], from))
-                        move = m_sources[seen];
+                    if (ours && !sameObject(moves[seen], from))
+                        move = moves[seen];
                 }
                 return move != nullptr;
             },
@@ -177,18 +163,7 @@ public:
     }
 
 private:
-    static constexpr const char* kEvent = "object:state-changed:focused";
-
-    static void received(AtspiEvent* event, void* self) {
-        // Read later: a call on the bus here would dispatch the events behind this one.
-        if (event->detail1 == 1 && event->source)
-            static_cast<FocusMoves*>(self)->m_sources << ATSPI_ACCESSIBLE(g_object_ref(event->source));
-        g_boxed_free(ATSPI_TYPE_EVENT, event);
-    }
-
-    AtspiEventListener* m_listener;
-    bool m_registered = false;
-    QList<AtspiAccessible*> m_sources;
+    AccessibleEventSources m_moves{"object:state-changed:focused"};
 };
 
 // The text of a format of the catalogue with its placeholders filled in order.

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,6 +70,13 @@ void setShownInTaskbar(QWidget* window, bool shown);
 // back among them; nothing else of its state changes. Works mapped or not.
 void setKeptAbove(QWidget* window, bool above);
 bool isKeptAbove(QWidget* window);
+
+// Shows a top-level window raised, with the keyboard: at once where it is mapped already; one that
+// maps now gets it once it is mapped, unless the window manager gave it the keyboard by then (a
+// request served late would take the keyboard back from wherever the person has turned since).
+// `settled` is told once that is decided, whether the window asked for the keyboard (its request
+// sent).
+void showActivated(QWidget* window, const std::function<void(bool asked)>& settled = {});
 
 // Asks the window manager to bring a shown top-level window forward and give it the focus
 // (_NET_ACTIVE_WINDOW, as a pager asks, so focus-stealing prevention does not hold it back).

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include <atspi/atspi.h>
 
@@ -144,6 +145,52 @@ inline void forEachAccessible(AtspiAccessible* node, const std::function<void(At
     });
 }
 
+// Calls `visit` with each showing item of the showing lists of the application with `pid`, and
+// its name: a picker's list once it has opened (the items of a closed one keep their places in the
+// tree, and nothing tells them from an open one's but the list's own state).
+inline void forEachShownListItem(qint64 pid,
+                                 const std::function<void(AtspiAccessible*, const QString&)>& visit) {
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        forEachAccessibleWhile(app, [&](AtspiAccessible* node) {
+            if (node != app && !hasState(node, ATSPI_STATE_SHOWING))
+                return false;
+            if (atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_LIST_ITEM)
+                return true;
+            gchar* name = atspi_accessible_get_name(node, nullptr);
+            visit(node, QString::fromUtf8(name));
+            g_free(name);
+            return false;
+        });
+    });
+}
+
+// The screen rectangles of those items named `name`.
+inline QList<QRect> shownListItems(qint64 pid, const QString& name) {
+    QList<QRect> found;
+    forEachShownListItem(pid, [&](AtspiAccessible* node, const QString& itemName) {
+        if (itemName != name)
+            return;
+        if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+            if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                found << QRect(r->x, r->y, r->width, r->height);
+                g_free(r);
+            }
+            g_object_unref(component);
+        }
+    });
+    return found;
+}
+
+// Whether the item of an open list that the keys have moved to is named `name`.
+inline bool shownListItemIsCurrent(qint64 pid, const QString& name) {
+    bool current = false;
+    forEachShownListItem(pid, [&](AtspiAccessible* node, const QString& itemName) {
+        current = current || (itemName == name &&
+                              (hasState(node, ATSPI_STATE_FOCUSED) || hasState(node, ATSPI_STATE_SELECTED)));
+    });
+    return current;
+}
+
 // Whether a control named `name` of `role` in the application with `pid` has the keyboard focus.
 inline bool accessibleHasFocus(qint64 pid, const QString& name, AtspiRole role) {
     bool focused = false;
@@ -159,6 +206,33 @@ inline bool accessibleHasFocus(qint64 pid, const QString& name, AtspiRole role) 
         });
     });
     return focused;
+}
+
+// The text that the first showing field named `name` of `role` holds in the application with
+// `pid`; none while no such field shows.
+inline std::optional<QString> accessibleText(qint64 pid, const QString& name, AtspiRole role) {
+    std::optional<QString> text;
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        forEachAccessibleWhile(app, [&](AtspiAccessible* node) {
+            if (text)
+                return false;
+            gchar* own = atspi_accessible_get_name(node, nullptr);
+            if (own && QString::fromUtf8(own) == name && atspi_accessible_get_role(node, nullptr) == role &&
+                hasState(node, ATSPI_STATE_SHOWING))
+                if (AtspiText* field = atspi_accessible_get_text_iface(node)) {
+                    GError* error = nullptr;
+                    if (gchar* held = atspi_text_get_text(field, 0, -1, &error)) {
+                        text = QString::fromUtf8(held);
+                        g_free(held);
+                    }
+                    g_clear_error(&error);
+                    g_object_unref(field);
+                }
+            g_free(own);
+            return !text;
+        });
+    });
+    return text;
 }
 
 // The descriptions of the accessibles named `name` in the windows of the application with `pid`:
@@ -188,30 +262,58 @@ inline QSet<QString> accessibleNames(qint64 pid) {
     return names;
 }
 
+// The sources of one accessibility event that turned a state on, in the order they came, held
+// until `forget`. They are read later, never in the callback: a call on the bus there would
+// dispatch the events behind this one.
+class AccessibleEventSources {
+public:
+    explicit AccessibleEventSources(const char* event)
+        : m_event(event),
+          m_listener(atspi_event_listener_new(&AccessibleEventSources::received, this, nullptr)) {
+        atspi_init();
+        GError* error = nullptr;
+        m_registered = atspi_event_listener_register(m_listener, m_event, &error);
+        g_clear_error(&error);
+    }
+    ~AccessibleEventSources() {
+        atspi_event_listener_deregister(m_listener, m_event, nullptr);
+        g_object_unref(m_listener);
+        forget();
+    }
+    AccessibleEventSources(const AccessibleEventSources&) = delete;
+    AccessibleEventSources& operator=(const AccessibleEventSources&) = delete;
+
+    bool isRegistered() const { return m_registered; }
+    const QList<AtspiAccessible*>& sources() const { return m_sources; }
+    void forget() {
+        for (AtspiAccessible* source : std::as_const(m_sources))
+            g_object_unref(source);
+        m_sources.clear();
+    }
+
+private:
+    static void received(AtspiEvent* event, void* self) {
+        if (event->detail1 == 1 && event->source)
+            static_cast<AccessibleEventSources*>(self)->m_sources
+                << ATSPI_ACCESSIBLE(g_object_ref(event->source));
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    const char* m_event;
+    AtspiEventListener* m_listener;
+    bool m_registered = false;
+    QList<AtspiAccessible*> m_sources;
+};
+
 // Popup menus are no children of their application in the accessibility tree: they are found
 // through the events they send as they show.
 class ShownPopupMenus {
 public:
-    ShownPopupMenus() : m_listener(atspi_event_listener_new(&ShownPopupMenus::received, this, nullptr)) {
-        GError* error = nullptr;
-        m_registered = atspi_event_listener_register(m_listener, kEvent, &error);
-        g_clear_error(&error);
-    }
-    ~ShownPopupMenus() {
-        atspi_event_listener_deregister(m_listener, kEvent, nullptr);
-        g_object_unref(m_listener);
-        forget();
-    }
-    ShownPopupMenus(const ShownPopupMenus&) = delete;
-    ShownPopupMenus& operator=(const ShownPopupMenus&) = delete;
-
-    bool isRegistered() const { return m_registered; }
+    bool isRegistered() const { return m_shown.isRegistered(); }
 
     // Drops what has shown so far, before the next application starts.
     void forget() {
-        for (AtspiAccessible* shown : std::as_const(m_shown))
-            g_object_unref(shown);
-        m_shown.clear();
+        m_shown.forget();
         m_isOurMenu.clear();
     }
 
@@ -275,13 +377,11 @@ public:
     }
 
 private:
-    static constexpr const char* kEvent = "object:state-changed:showing";
-
     QList<AtspiAccessible*> menus(qint64 pid) const {
         QList<AtspiAccessible*> found;
         // A copy: the bus calls below dispatch the events that came meanwhile, and `received` then
         // grows the list under the loop.
-        const QList<AtspiAccessible*> seen = m_shown;
+        const QList<AtspiAccessible*> seen = m_shown.sources();
         for (AtspiAccessible* shown : seen) {
             // Every widget that shows sends the event; each is asked once whether it is a menu.
             auto verdict = m_isOurMenu.constFind(shown);
@@ -298,14 +398,6 @@ private:
         return found;
     }
 
-    static void received(AtspiEvent* event, void* self) {
-        if (event->detail1 == 1 && event->source)
-            static_cast<ShownPopupMenus*>(self)->m_shown << ATSPI_ACCESSIBLE(g_object_ref(event->source));
-        g_boxed_free(ATSPI_TYPE_EVENT, event);
-    }
-
-    AtspiEventListener* m_listener;
-    bool m_registered = false;
-    QList<AtspiAccessible*> m_shown;
+    AccessibleEventSources m_shown{"object:state-changed:showing"};
     mutable QHash<AtspiAccessible*, bool> m_isOurMenu;
 };

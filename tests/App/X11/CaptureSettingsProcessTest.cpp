@@ -164,10 +164,14 @@ TEST_P(CaptureSettingsProcess, ChosenFormatTemplateAndCursorShapeTheNextCaptures
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/capture"));
     clickSegment("Rovozizoro");
     clickBeside("Image Format", ATSPI_ROLE_COMBO_BOX);
-    // The list is open: one step down from PNG, then Return.
-    waitServing(
-        app, [] { return false; }, 400);
+    // Once the list is open, one step down from PNG, then Return.
+    ASSERT_TRUE(waitServing(
+        app, [&] { return !shownListItems(app.processId(), QStringLiteral("PNG")).isEmpty(); }, 10000))
+        << "the list does not open";
     xdotool({"key", "Down"});
+    ASSERT_TRUE(waitServing(
+        app, [&] { return shownListItemIsCurrent(app.processId(), QStringLiteral("JPEG")); }, 10000))
+        << "Down does not reach JPEG";
     xdotool({"key", "Return"});
     const QString jpegNote =
         "Object cutout captures require transparency. Zelk Rovozizoro will save them as PNG "
@@ -193,6 +197,16 @@ TEST_P(CaptureSettingsProcess, ChosenFormatTemplateAndCursorShapeTheNextCaptures
     clickSegment("General");
     scrollIntoView("Rovozizoro Template", ATSPI_ROLE_TEXT);
     click("Rovozizoro Template", ATSPI_ROLE_TEXT);
+    // The keys go to the field once it has the keyboard: the window that the capture showed again
+    // may take it only with the click.
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return accessibleHasFocus(app.processId(), QStringLiteral("Rovozizoro Template"),
+                                      ATSPI_ROLE_TEXT);
+        },
+        10000))
+        << "the template field does not take the keyboard";
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "20", "shot-{date}"});
     ASSERT_TRUE(waitServing(

@@ -133,14 +133,27 @@ protected:
         waitServing(
             app, [] { return false; }, 150);
     }
-    // Replaces what the field named `name` holds with `text`, typed.
+    // Replaces what the field named `name` holds with `text`, typed once the field has the
+    // keyboard (keys sent before it has go to the field before it); each key waited for until the
+    // field shows what it did. A password field's text is not read.
     void type(const QString& name, AtspiRole role, const QString& text) {
         click(name, role);
+        ASSERT_TRUE(waitServing(
+            app, [&] { return accessibleHasFocus(app.processId(), name, role); }, 10000))
+            << name.toStdString() << " does not take the keyboard";
+        const auto holds = [&](const QString& wanted) {
+            return role == ATSPI_ROLE_PASSWORD_TEXT ||
+                   waitServing(
+                       app, [&] { return accessibleText(app.processId(), name, role) == wanted; }, 10000);
+        };
         xdotool({"key", "ctrl+a", "BackSpace"});
+        ASSERT_TRUE(holds(QString())) << name.toStdString() << " is not emptied";
         if (!text.isEmpty())
             xdotool({"type", "--delay", "5", text});
-        waitServing(
-            app, [] { return false; }, 100);
+        ASSERT_TRUE(holds(text))
+            << name.toStdString() << " holds "
+            << accessibleText(app.processId(), name, role).value_or("nothing").toStdString() << ", not "
+            << text.toStdString();
     }
     void openOwnStorage() {
         ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();

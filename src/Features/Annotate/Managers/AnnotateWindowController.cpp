@@ -14,6 +14,7 @@
 #include "Features/Annotate/State/AnnotateImageLoading.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Activation/AppTermination.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Extensions/ImageFitting.h"
@@ -352,9 +353,14 @@ void AnnotateWindowController::buildWindow() {
 void AnnotateWindowController::show() {
     if (!m_window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    // Logged once a new window's own request for the keyboard, if any, has gone out: a window
+    // activated after that keeps it.
+    WindowSystem::showActivated(m_window, [](bool asked) {
+        logDebug(
+            DiagnosticLogCategory::ui, QStringLiteral("Window activation settled"),
+            LogContext{{QStringLiteral("window"), QStringLiteral("annotate")},
+                       {QStringLiteral("asked"), asked ? QStringLiteral("true") : QStringLiteral("false")}});
+    });
     m_mainView->canvas()->setFocus(Qt::ActiveWindowFocusReason);
 }
 

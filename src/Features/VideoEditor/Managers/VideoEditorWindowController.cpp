@@ -2,6 +2,7 @@
 
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "VideoEditorEmptyStateView.h"
@@ -129,9 +130,14 @@ void VideoEditorWindowController::bindDocumentEditedState() {
 void VideoEditorWindowController::showWindow() {
     if (!m_window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    // Logged once a new window's own request for the keyboard, if any, has gone out: a window
+    // activated after that keeps it.
+    WindowSystem::showActivated(m_window, [](bool asked) {
+        logDebug(
+            DiagnosticLogCategory::ui, QStringLiteral("Window activation settled"),
+            LogContext{{QStringLiteral("window"), QStringLiteral("video-editor")},
+                       {QStringLiteral("asked"), asked ? QStringLiteral("true") : QStringLiteral("false")}});
+    });
 }
 
 bool VideoEditorWindowController::windowShouldClose() {

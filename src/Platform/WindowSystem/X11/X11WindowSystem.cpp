@@ -10,10 +10,12 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Platform/X11/XcbAtoms.h"
 #include "Platform/X11/XcbProperties.h"
@@ -66,9 +68,87 @@ private:
     QWidget* m_window;
 };
 
+// Gives a window that was not mapped yet when it was shown the keyboard once it is, unless it has
+// had it by then. Qt would ask as soon as it reads the map: a window manager that gives a new
+// window the keyboard itself has done so before that, and on a loaded machine the person may have
+// turned to another window since, which the late request would take the keyboard from. The
+// question is settled after the events read with the map are served, the window manager's focus
+// among them.
+class ActivateOnceMapped final : public QObject {
+public:
+    ActivateOnceMapped(QWidget* window, QWindow* handle, std::function<void(bool)> settled)
+        : QObject(handle), m_window(window), m_settled(std::move(settled)) {
+        window->installEventFilter(this);
+        handle->installEventFilter(this);
+    }
+    ~ActivateOnceMapped() override {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            m_hadKeyboard = true;
+            break;
+        case QEvent::Hide:
+            if (watched == m_window)
+                deleteLater();
+            break;
+        case QEvent::Expose:
+            if (!m_asked && watched == parent() && static_cast<QWindow*>(watched)->isExposed()) {
+                m_asked = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        const bool ask = m_window && !m_hadKeyboard && m_window->isVisible();
+                        if (ask) {
+                            m_window->activateWindow();
+                            if (xcb_connection_t* c = connection(nullptr))
+                                xcb_flush(c); // asked before the settling is told
+                        }
+                        if (m_settled)
+                            m_settled(ask);
+                        deleteLater();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void(bool)> m_settled;
+    bool m_hadKeyboard = false;
+    bool m_asked = false;
+};
+
 } // namespace
 
 namespace WindowSystem {
+
+void showActivated(QWidget* window, const std::function<void(bool asked)>& settled) {
+    if (!window)
+        return;
+    QWindow* handle = window->windowHandle();
+    const bool mapped = handle && handle->isExposed();
+    window->show();
+    window->raise();
+    handle = window->windowHandle();
+    if (mapped || !handle || !connection(nullptr)) {
+        window->activateWindow();
+        if (settled)
+            settled(true);
+        return;
+    }
+    if (!handle->findChild<ActivateOnceMapped*>(QString(), Qt::FindDirectChildrenOnly))
+        new ActivateOnceMapped(window, handle, settled);
+}
 
 bool hasCompositingManager() {
     int screen = 0;
@@ -416,9 +496,27 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
     }
 }
 
+namespace {
+
+// What a compositing manager did with the last wait that saw it: a compositor drawing its frames
+// on the root (xcompmgr) is waited for, however late a loaded machine lets it draw; one drawing
+// on an overlay window (picom, a desktop's own) is never seen drawing there, and after one wait
+// that saw nothing it is not waited for again.
+struct SeenCompositor {
+    xcb_window_t owner = XCB_WINDOW_NONE; // its selection's window
+    bool drawsOnRoot = true;
+};
+SeenCompositor& seenCompositor() {
+    static SeenCompositor seen;
+    return seen;
+}
+
+} // namespace
+
 struct UncoverWatch::Private {
     xcb_connection_t* c = nullptr;
     xcb_damage_damage_t damage = XCB_NONE;
+    xcb_window_t compositor = XCB_WINDOW_NONE; // the compositing manager's selection owner, if any
     uint8_t firstEvent = 0;
     QRegion covered;                   // root pixels our windows and their frames show
     std::vector<xcb_window_t> watched; // our windows and their frames, until each is unmapped
@@ -450,6 +548,9 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
     if (!xcbReply(xcb_damage_query_version_reply, c, xcb_damage_query_version(c, 1, 1)))
         return nullptr;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t selection = atom(c, "_NET_WM_CM_S0");
+    const auto compositor = selection == XCB_ATOM_NONE ? xcb_get_selection_owner_cookie_t{0}
+                                                       : xcb_get_selection_owner(c, selection);
 
     // Each request below goes out for every window at once and its answers are read after: one
     // round trip per step, whatever the number of windows.
@@ -502,6 +603,9 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
         if (at != children.end())
             highest = std::max(highest, size_t(at - children.begin()));
     }
+    if (compositor.sequence)
+        if (const auto owner = xcbReply(xcb_get_selection_owner_reply, c, compositor))
+            p->compositor = owner->owner;
     if (p->watched.empty())
         return std::unique_ptr<UncoverWatch>(new UncoverWatch(std::move(p)));
     std::vector<xcb_window_t> above(children.begin() + std::min(children.size(), highest + 1),
@@ -520,6 +624,9 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
             p->covered -= QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
                                 shape->height + 2 * shape->border_width);
     }
+    // What lies off the screen is never drawn.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    p->covered &= QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     // Told when each leaves the screen, and of every drawing on it after.
     const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     for (xcb_window_t w : p->watched)
@@ -545,6 +652,13 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     clock.start();
     bool drawn = false;
     const qint64 frameMs = qint64(oneFrameMs());
+    // Without a compositor the server and the clients below repaint at once or not at all; a
+    // compositor redraws when it gets the time.
+    SeenCompositor& seen = seenCompositor();
+    if (d->compositor != seen.owner)
+        seen = {d->compositor, true};
+    const qint64 firstDrawingMs =
+        d->compositor != XCB_WINDOW_NONE && seen.drawsOnRoot ? timeoutMs : 2 * frameMs;
     // A client below that paints its background first and its content a moment later.
     constexpr qint64 settleMs = 3;
     const int fd = xcb_get_file_descriptor(d->c);
@@ -567,6 +681,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                     drawn = true;
                     sinceDrawn.start();
                 }
+                seen.drawsOnRoot = true;
             }
             std::free(e);
         }
@@ -576,16 +691,20 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         if (shown.empty()) {
             if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
                 return true;
-            // What is left is not drawn again: a compositor drawing elsewhere than on the root, or
-            // nothing beneath that repaints.
-            if (!drawn ? sinceGone.elapsed() >= 2 * frameMs : sinceDrawn.elapsed() >= frameMs)
+            // What is left is not drawn again: nothing beneath that repaints, or a compositor
+            // drawing elsewhere than on the root. One drawing on it is given the whole bound to
+            // begin.
+            if (!drawn ? sinceGone.elapsed() >= firstDrawingMs : sinceDrawn.elapsed() >= frameMs)
                 return true;
             left = std::min(left, pending.isEmpty() ? settleMs - sinceDrawn.elapsed()
                                                     : (drawn ? frameMs - sinceDrawn.elapsed()
-                                                             : 2 * frameMs - sinceGone.elapsed()));
+                                                             : firstDrawingMs - sinceGone.elapsed()));
         }
-        if (clock.elapsed() >= timeoutMs)
+        if (clock.elapsed() >= timeoutMs) {
+            if (shown.empty() && !drawn && d->compositor != XCB_WINDOW_NONE)
+                seen.drawsOnRoot = false;
             return false;
+        }
         pollfd p{fd, POLLIN, 0};
         ::poll(&p, 1, int(std::max<qint64>(1, left)));
     }

@@ -219,11 +219,11 @@ struct Day {
             return {};
         return {editor, QDir(instance.exportFolder).filePath(file)};
     }
-    // Chooses in the picker beside the row titled `title`, as a person does: the wheel brings the
-    // row into the window, a click opens the list, `keys` move in it (or `typed` is typed), Return
-    // takes the choice.
+    // Chooses `item` in the picker beside the row titled `title`, as a person does: the wheel
+    // brings the row into the window, a click opens the list, and once the list shows, `keys` move
+    // to the item (a list takes no click for a moment after it opens) and Return takes it.
     bool choose(const QString& windowPattern, const QString& title, const QStringList& keys,
-                const QString& typed = {}) {
+                const QString& item) {
         const QRect frame = geometryOf(window(windowPattern));
         QRect picker;
         for (int step = 0; step < 30 && picker.isEmpty(); ++step) {
@@ -236,17 +236,19 @@ struct Day {
                 xdotool({"mousemove", "--sync", QString::number(frame.center().x() + 100),
                          QString::number(frame.center().y())});
                 xdotool({"click", label.isEmpty() || label.center().y() > frame.center().y() ? "5" : "4"});
-                wait([] { return false; }, 150);
+                // The pane has scrolled once the label has moved (or come into the tree).
+                wait([&] { return accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0) != label; }, 2000);
             }
         }
         if (picker.isEmpty())
             return false;
         clickAt(picker.center());
-        wait([] { return false; }, 500); // the list opens under the pointer
+        if (!wait([&] { return !shownListItems(pid, item).isEmpty(); }, 10000))
+            return false;
         for (const QString& k : keys)
             xdotool({"key", k});
-        if (!typed.isEmpty())
-            xdotool({"type", "--delay", "20", typed});
+        if (!wait([&] { return shownListItemIsCurrent(pid, item); }, 10000))
+            return false;
         xdotool({"key", "Return"});
         return true;
     }
@@ -663,7 +665,7 @@ Result settingsExportFormat(Day& day) {
     for (int attempt = 0; attempt < 3 && !chosen(); ++attempt) {
         activateAndAwaitFocus(day.window(day.settingsWindow("preferences.tab.capture")));
         if (!day.choose(day.settingsWindow("preferences.tab.capture"), QStringLiteral("Image Format"),
-                        {"Down"}))
+                        {"Down"}, QStringLiteral("JPEG")))
             return fail(day, "no image format picker");
         day.wait(chosen, 3000);
     }
@@ -682,7 +684,7 @@ Result settingsLanguageAndItsRelaunch(Day& day) {
         return fail(day, "no general pane");
     activateAndAwaitFocus(day.window(day.settingsWindow("preferences.tab.general")));
     if (!day.choose(day.settingsWindow("preferences.tab.general"),
-                    day.text("preferences-general.language-title"), {}, QStringLiteral("Deutsch")))
+                    day.text("preferences-general.language-title"), {"End"}, QStringLiteral("Deutsch")))
         return fail(day, "no language picker");
     if (!day.clickButton(day.text("preferences-general.language-relaunch-confirmation-action")))
         return fail(day, "no relaunch offered");

@@ -72,6 +72,23 @@ void forEachShowing(qint64 pid, const QRect& within, const std::function<void(At
     forEachApplication(pid, [&](AtspiAccessible* app) { walk(app, 0); });
 }
 
+// Whether two proxies stand for the same object of the same application.
+bool sameObject(AtspiAccessible* a, AtspiAccessible* b) {
+    if (a == b)
+        return true;
+    const AtspiObject* x = a ? ATSPI_OBJECT(a) : nullptr;
+    const AtspiObject* y = b ? ATSPI_OBJECT(b) : nullptr;
+    return x && y && x->app && y->app && g_strcmp0(x->path, y->path) == 0 &&
+           g_strcmp0(x->app->bus_name, y->app->bus_name) == 0;
+}
+
+QString nameOf(AtspiAccessible* node) {
+    gchar* name = node ? atspi_accessible_get_name(node, nullptr) : nullptr;
+    const QString text = QString::fromUtf8(name);
+    g_free(name);
+    return text;
+}
+
 // The showing, enabled controls of a window that take the focus, in the tree's order, held so
 // that which of them has the keyboard is one question to each.
 class FocusableControls {
@@ -93,28 +110,60 @@ public:
     FocusableControls& operator=(const FocusableControls&) = delete;
 
     const QList<Control>& all() const { return m_controls; }
-    // The one of them that has the keyboard now.
-    std::optional<Control> focused() const {
+    // The one of them that has the keyboard now; null when none has.
+    AtspiAccessible* focused() const {
+        for (AtspiAccessible* node : m_nodes)
+            if (hasState(node, ATSPI_STATE_FOCUSED))
+                return node;
+        return nullptr;
+    }
+    // The listed control `node` is, as it was listed (a column that scrolls to show it moves it
+    // since); none for an object not listed.
+    std::optional<Control> listed(AtspiAccessible* node) const {
         for (qsizetype i = 0; i < m_nodes.size(); ++i)
-            if (hasState(m_nodes[i], ATSPI_STATE_FOCUSED))
+            if (sameObject(m_nodes[i], node))
                 return m_controls[i];
         return std::nullopt;
-    }
-    // Waits until the keyboard moves off `from` to one of them; none when it went elsewhere.
-    std::optional<Control> awaitMoveFrom(const std::optional<Control>& from) const {
-        std::optional<Control> now;
-        waitUntil(
-            [&] {
-                now = focused();
-                return now && (!from || !(*now == *from));
-            },
-            1500);
-        return now && (!from || !(*now == *from)) ? now : std::nullopt;
     }
 
 private:
     QList<AtspiAccessible*> m_nodes;
     QList<Control> m_controls;
+};
+
+// The controls that took the keyboard in the application, in order, as the accessibility bus
+// tells each move. A key's move is waited for as an event: a loaded application may take the key
+// late, and a walk that asks for the focus and gives up would take that move for the next key's,
+// stepping past a control.
+class FocusMoves {
+public:
+    bool isRegistered() const { return m_moves.isRegistered(); }
+    // The moves told so far: what a key sent now is to add to.
+    qsizetype count() const { return m_moves.sources().size(); }
+    // The first move told after the first `seen` of the process `pid` onto another object than
+    // `from` (a window given the keyboard again tells its focused control once more); null when
+    // none comes. Held as long as this is.
+    AtspiAccessible* awaitMove(qint64 pid, qsizetype seen, AtspiAccessible* from,
+                               int timeoutMs = 10000) const {
+        AtspiAccessible* move = nullptr;
+        waitUntil(
+            [&] {
+                const QList<AtspiAccessible*>& moves = m_moves.sources();
+                for (; seen < moves.size() && !move; ++seen) {
+                    GError* error = nullptr;
+                    const bool ours = atspi_accessible_get_process_id(moves[seen], &error) == guint(pid);
+                    g_clear_error(&error);
+                    if (ours && !sameObject(moves[seen], from))
+                        move = moves[seen];
+                }
+                return move != nullptr;
+            },
+            timeoutMs);
+        return move;
+    }
+
+private:
+    AccessibleEventSources m_moves{"object:state-changed:focused"};
 };
 
 // The text of a format of the catalogue with its placeholders filled in order.
@@ -135,6 +184,8 @@ protected:
             if (!language.isEmpty())
                 d.set(AppLanguageManager::overrideKey, QVariantList{language});
         });
+        if (!moves.isRegistered())
+            return {};
         QDir().mkpath(home.filePath(QStringLiteral("Videos")));
         movie = home.filePath(QStringLiteral("Videos/clip.mp4"));
         if (!makeMovie(movie, {640, 360}, QStringLiteral("0x3050a0"), 6) || !start() || !send(home, movie) ||
@@ -143,15 +194,18 @@ protected:
         const QString editor = seen.first();
         return activateAndAwaitFocus(editor) ? editor : QString();
     }
-    // Tab until the control named `name` has the keyboard; false when the whole window went by.
+    // Tab until the control named `name` has the keyboard, each Tab waited for until it has moved
+    // the keyboard; false when the whole window went by or a Tab moved it nowhere.
     bool tabTo(const QString& name, const QRect& window, int most = 160) {
         const FocusableControls controls(app.processId(), window);
-        std::optional<Control> now = controls.focused();
+        AtspiAccessible* at = controls.focused();
         for (int i = 0; i < most; ++i) {
-            if (now && now->name == name)
+            if (at && nameOf(at) == name)
                 return true;
+            const qsizetype seen = moves.count();
             key(QStringLiteral("Tab"));
-            now = controls.awaitMoveFrom(now);
+            if (!(at = moves.awaitMove(app.processId(), seen, at)))
+                return false;
         }
         return false;
     }
@@ -182,6 +236,7 @@ protected:
         return seconds;
     }
     QString movie;
+    FocusMoves moves; // listening before the application starts, which then tells its moves
 };
 
 // With both columns open and a zoom selected, Tab goes round every control the tree lists as
@@ -208,10 +263,13 @@ TEST_P(KeyboardRoads, TabReachesEveryControlInReadingOrder) {
 
     // Round the window once: until the first control comes again.
     QList<Control> visited;
-    std::optional<Control> now = controls.focused();
+    AtspiAccessible* at = controls.focused();
     for (int i = 0; i < 2 * focusable.size() + 10; ++i) {
+        const qsizetype seen = moves.count();
         key(QStringLiteral("Tab"));
-        now = controls.awaitMoveFrom(now);
+        at = moves.awaitMove(pid, seen, at);
+        ASSERT_TRUE(at) << "Tab " << i + 1 << " moved the keyboard nowhere";
+        const std::optional<Control> now = controls.listed(at);
         if (!now)
             continue; // a stop the tree did not list as focusable
         if (!visited.isEmpty() && *now == visited.first())

@@ -107,11 +107,14 @@ protected:
             timeoutMs);
     }
     QStringList seen;
-    // A window the application has just shown asks for the keyboard once it is mapped: another one
-    // activated before that request is served loses the focus to it again, and its key goes to the
-    // new one. Waits for the new window to hold the focus (at most a few seconds: a window manager
-    // may refuse it), so that what is activated next keeps it.
-    static void awaitNewWindowFocus(const QString& id) {
+    // A window the application has just shown may ask for the keyboard once it is mapped: another
+    // one activated before that request is served loses the focus to it again, and its key goes to
+    // the new one. Waits until the application says the request of the `shown`-th editor window it
+    // showed, if any, has gone out, and for the new window to hold the focus (at most a few
+    // seconds: a window manager may refuse it), so that what is activated next keeps it.
+    void awaitNewWindowFocus(const QString& id, int shown) {
+        EXPECT_TRUE(waitLog(QStringLiteral("Window activation settled"), shown))
+            << logText(home).toStdString();
         waitUntil([&] { return hasFocus(id); }, 5000);
     }
     // Alt+F4 on the window, as a person presses it, once the window has the keyboard (a window

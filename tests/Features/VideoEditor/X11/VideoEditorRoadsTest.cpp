@@ -125,17 +125,22 @@ TEST_P(VideoEditorProcess, EveryKindOfMovieOpens) {
         closeWindow(id);
     ASSERT_TRUE(awaitEditors(0));
 
+    // Each movie's facts are read beside its first frame, which may show before them: the log line
+    // of its tracks is waited for.
     ASSERT_TRUE(send(home, tracks));
     ASSERT_TRUE(awaitEditors(1));
     EXPECT_TRUE(waitUntil(
         [&] { return showsColour(playerArea(geometryOf(seen.first())), QColor(0xd0, 0xd0, 0x20)); }, 15000))
         << logText(home).toStdString();
-    EXPECT_TRUE(logText(home).contains(QStringLiteral("audioTracks=3"))) << logText(home).toStdString();
+    EXPECT_TRUE(waitLog(QStringLiteral("audioTracks=3"))) << logText(home).toStdString();
     closeWindow(seen.first());
     ASSERT_TRUE(awaitEditors(0));
 
+    const QString loaded = QStringLiteral("Video metadata loaded");
+    const int loadedBefore = int(logText(home).count(loaded));
     ASSERT_TRUE(send(home, turned));
     ASSERT_TRUE(awaitEditors(1));
+    EXPECT_TRUE(waitLog(loaded, loadedBefore + 1)) << logText(home).toStdString();
     // The preview's top and bottom quarters, along the window's middle.
     const QRect player = playerArea(geometryOf(seen.first()));
     const QRect upper(player.center().x() - 20, player.y(), 40, player.height() / 4);
@@ -173,7 +178,7 @@ TEST_P(VideoEditorProcess, ShortcutOpensTheEmptyEditorAndTheTaskBarFollowsTheEdi
     ASSERT_TRUE(send(home, movie));
     ASSERT_TRUE(awaitEditors(2));
     const QString file = seen.first() == empty ? seen.last() : seen.first();
-    awaitNewWindowFocus(file);
+    awaitNewWindowFocus(file, 2);
     ASSERT_TRUE(activateAndAwaitFocus(empty));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(awaitEditors(1));
@@ -190,7 +195,7 @@ TEST_P(VideoEditorProcess, ShortcutOpensTheEmptyEditorAndTheTaskBarFollowsTheEdi
             return !shot.isEmpty();
         },
         10000));
-    awaitNewWindowFocus(shot);
+    awaitNewWindowFocus(shot, 3);
     closeWindow(file);
     ASSERT_TRUE(awaitEditors(0));
     QTest::qWait(300);

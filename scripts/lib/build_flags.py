@@ -26,7 +26,8 @@ class BuildFlags:
         # A tree configured inside the shared source mount (scripts/lib/source-mount.sh) names that
         # path; read by hand from the checkout itself, its paths are mapped back.
         self.configured_root = configured.group(1) if configured else str(self.root)
-        launcher = re.search(r"^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]+=(.+)$", cache, re.M)
+        # The build compiles through ccache where it is installed (CMakeLists.txt): so do the checks.
+        launcher = re.search(r"^CCACHE_PROGRAM:[A-Z]+=(.+)$", cache, re.M)
         self.launcher = [launcher.group(1)] if launcher and os.path.exists(launcher.group(1)) else []
         self.targets = {}
         self.precompiled = {}

@@ -66,7 +66,10 @@ _zr_start_display() {
     return 1
   fi
   export DISPLAY=":$(head -n 1 "$numberfile")"
-  HOME="$TEST_HOME" openbox --sm-disable ${ZR_OPENBOX_DEBUG:+--debug} >"$TEST_HOME/openbox.log" 2>&1 &
+  # openbox's own rc.xml without its desktop-switch popup: shown over the middle of the screen after
+  # the switches below, it took drops and pointer clicks meant for the windows under test.
+  sed 's|<popupTime>[0-9]*</popupTime>|<popupTime>0</popupTime>|' /etc/xdg/openbox/rc.xml >"$TEST_HOME/openbox-rc.xml"
+  HOME="$TEST_HOME" openbox --sm-disable --config-file "$TEST_HOME/openbox-rc.xml" ${ZR_OPENBOX_DEBUG:+--debug} >"$TEST_HOME/openbox.log" 2>&1 &
   wm=$!
   if ! _zr_wait_for 200 _zr_window_manager_up "$wm"; then
     echo "openbox did not take $DISPLAY:" >&2

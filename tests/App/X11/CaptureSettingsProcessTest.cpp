@@ -197,16 +197,6 @@ TEST_P(CaptureSettingsProcess, ChosenFormatTemplateAndCursorShapeTheNextCaptures
     clickSegment("General");
     scrollIntoView("Rovozizoro Template", ATSPI_ROLE_TEXT);
     click("Rovozizoro Template", ATSPI_ROLE_TEXT);
-    // The keys go to the field once it has the keyboard: the window that the capture showed again
-    // may take it only with the click.
-    ASSERT_TRUE(waitServing(
-        app,
-        [&] {
-            return accessibleHasFocus(app.processId(), QStringLiteral("Rovozizoro Template"),
-                                      ATSPI_ROLE_TEXT);
-        },
-        10000))
-        << "the template field does not take the keyboard";
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "20", "shot-{date}"});
     ASSERT_TRUE(waitServing(

@@ -2,17 +2,26 @@
 
 #include "Features/Annotate/Models/CombineImagesDirection.h"
 #include "Features/Annotate/Models/CombineImagesMode.h"
+#include "Features/Annotate/Services/CombineImagesLayout.h"
 
 #include <QHash>
+#include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QUuid>
 #include <optional>
 
-// Combining images: the layout, its bounds and the import warning.
-// A component of `AnnotateState`: its data and plain getters; the setters, which signal, stay there.
+class AnnotateDocumentState;
+
+// Combining images: the layout of the picture layers, its bounds and the import warning.
+// A component of `AnnotateState`, which announces each write it reports and lends it the
+// document the layers live in.
 class AnnotateCombineState {
 public:
+    // Names the base layer in the layout; no annotation carries it.
+    static inline const QUuid combineBaseLayerID{QStringLiteral("00000000-0000-0000-0000-000000000001")};
+
     bool isCombineMode() const { return m_isCombineMode; }
     CombineImagesMode combineMode() const { return m_combineMode; }
     CombineImagesDirection combineDirection() const { return m_combineDirection; }
@@ -22,10 +31,46 @@ public:
     std::optional<QRectF> frozenCombineContentBounds() const { return m_frozenCombineContentBounds; }
     std::optional<QString> importWarningMessage() const { return m_importWarningMessage; }
     bool isManualImportSession() const { return m_isManualImportSession; }
+    // A combine of imported files: its source is one of its inputs, never written or deleted.
     bool protectsSourceFiles() const { return m_isCombineMode && m_isManualImportSession; }
     void setManualImportSession(bool on) { m_isManualImportSession = on; }
 
+    // Held by the canvas while a press lasts, so the extent stays put during a layer drag.
+    void setFrozenCombineContentBounds(std::optional<QRectF> bounds);
+    // The warning was shown.
+    void consumeImportWarningMessage();
+    // Each does nothing to the layers outside combine mode.
+    void setCombineMode(CombineImagesMode mode);
+    void setCombineDirection(CombineImagesDirection direction);
+    // Negative and NaN gaps count as 0.
+    void setCombineGap(double gap);
+    void refreshCombineLayout();
+    // The base image and each picture layer with a size, in document order.
+    QList<CombineImagesLayoutItem> combineLayoutItems() const;
+    // The embedded images plus the base layer.
+    qsizetype combineImageCount() const;
+
 protected:
+    enum class CombineChange { layout, importWarning };
+
+    ~AnnotateCombineState() = default;
+    // Every write reports itself, also of an unchanged value.
+    virtual void combineWritten(CombineChange change) = 0;
+    virtual AnnotateDocumentState& combineDocument() = 0;
+    virtual const AnnotateDocumentState& combineDocument() const = 0;
+    // The base image's rectangle, and whether there is a base image.
+    virtual QRectF combineBaseBounds() const = 0;
+    virtual bool hasCombineBaseImage() const = 0;
+
+    void captureCurrentFreeCombineBounds();
+    void applyAutomaticCombineLayout();
+    void restoreFreeCombineBounds();
+    void updateCombineContentBounds();
+    // A new layer's place: to the right of everything, as high as the base image.
+    QRectF importedImagePlacementBounds(const QSizeF& size) const;
+    // Warns once for each new count of layers and pixels over the budget, and clears the warning below it.
+    void updateImportWarning(qint64 layers, qint64 pixels);
+
     bool m_isCombineMode = false;
     CombineImagesMode m_combineMode = CombineImagesMode::autoStitch;
     CombineImagesDirection m_combineDirection = CombineImagesDirection::smart;

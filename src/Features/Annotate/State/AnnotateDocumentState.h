@@ -26,6 +26,8 @@ public:
     // The document was written: later edits, undo and redo mark it changed again.
     void markAsSaved();
     std::optional<AnnotationItem> annotation(const QUuid& id) const;
+    // The annotation's position in document order, or -1.
+    qsizetype indexOf(const QUuid& id) const;
     // Appends a new annotation on top (the canvas records its checkpoint first).
     void addAnnotation(const AnnotationItem& item);
     qint64 nextCounterValue() const;
@@ -46,6 +48,8 @@ public:
     bool isApplyingPropertyEdit() const { return m_isApplyingPropertyEdit; }
     bool pendingFullCanvasInvalidation() const { return m_pendingFullCanvasInvalidation; }
     void clearPendingFullCanvasInvalidation() { m_pendingFullCanvasInvalidation = false; }
+    // Redraws everything at the next paint, also after a property edit's write.
+    void requestFullCanvasInvalidation() { m_pendingFullCanvasInvalidation = true; }
     std::optional<QPointF> canvasMouseLocation() const { return m_canvasMouseLocation; }
     void setCanvasMouseLocation(std::optional<QPointF> p) { m_canvasMouseLocation = p; }
     bool isAnnotationSelected(const QUuid& id) const { return m_selectedAnnotationIds.contains(id); }
@@ -59,7 +63,6 @@ protected:
     virtual void documentWritten(DocumentChange change) = 0;
 
     void writeAnnotations(QList<AnnotationItem> annotations);
-    qsizetype indexOf(const QUuid& id) const;
     QList<AnnotationItem> selectedAnnotationsInOrder() const;
 
     struct AnnotationClipboardPayload {

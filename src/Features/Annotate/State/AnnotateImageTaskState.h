@@ -3,13 +3,15 @@
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Services/Diagnostics/AppToastManager.h"
 
+#include <QByteArray>
 #include <QRectF>
 #include <QString>
 #include <QUuid>
 #include <optional>
 
-// The cut-out and the text extraction and redaction scans: what is applied and what is running.
-// A component of `AnnotateState`: its data and plain getters; the setters, which signal, stay there.
+// The cut-out and the text extraction and redaction scans: what is applied, what is running and
+// the toast each run shows.
+// A component of `AnnotateState`, which announces each write it reports and starts the runs.
 class AnnotateImageTaskState {
 public:
     SharedImage cutoutImage() const { return m_cutoutImage; }
@@ -20,7 +22,47 @@ public:
     bool isOCRProcessing() const { return m_isOCRProcessing; }
     bool isSensitiveRedactionScanning() const { return m_isSensitiveRedactionScanning; }
 
+    void setCutoutImage(SharedImage image);
+    void setCutoutApplied(bool applied);
+    // The failure was shown and dismissed.
+    void clearCutoutErrorMessage();
+    // The cut-out auto-crop setting of the standard domain; anything but a Boolean is true.
+    static bool isBackgroundCutoutAutoCropEnabled();
+
+    struct CutoutSnapshot {
+        bool isApplied = false;
+        std::optional<QByteArray> cutoutImageData;
+        bool didAutoApplyCrop = false;
+        std::optional<QRectF> autoAppliedCropRect;
+    };
+    // The applied cut-out as PNG, for the session; nothing when none is applied or it does not encode.
+    CutoutSnapshot cutoutSnapshot() const;
+
 protected:
+    enum class ImageTaskChange { cutout, analysis };
+
+    ~AnnotateImageTaskState() = default;
+    // Every write reports itself, also of an unchanged value.
+    virtual void imageTaskWritten(ImageTaskChange change) = 0;
+    // The cut-out changed the image the analyses read.
+    virtual void cutoutImageChanged() = 0;
+    // The image the text extraction and the redaction scan read now.
+    virtual SharedImage imageTaskSource() const = 0;
+
+    // Each run takes a new identifier; a result is applied only while it is still the current one.
+    QUuid startOCRExtraction();
+    // Ends the run when `operation` is current and its image unchanged; false when the result is stale.
+    bool finishOCRExtraction(const QUuid& operation, const SharedImage& image);
+    void cancelOCRExtraction();
+    QUuid startSensitiveRedactionScan();
+    // Ends the run when `operation` is current; false when the result is stale. A scan of a
+    // replaced image ends without a result: its regions would cover the wrong places.
+    bool finishSensitiveRedactionRun(const QUuid& operation, const SharedImage& image);
+    // The scan's toast turns into the result, or a new one shows it.
+    void updateSensitiveRedactionToast(const QString& message, AppToastStyle style);
+    void cancelSensitiveRedactionScan();
+    static void showImageTaskResult(const QString& message, AppToastStyle style);
+
     SharedImage m_cutoutImage;
     bool m_isCutoutApplied = false;
     bool m_isCutoutProcessing = false;

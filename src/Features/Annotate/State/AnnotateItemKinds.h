@@ -13,6 +13,11 @@ inline const ArrowGeometry* arrowGeometryOf(const AnnotationType& type) {
     return arrow ? &arrow->geometry : nullptr;
 }
 
+// A picture layer of a combine.
+inline bool isEmbeddedImage(const AnnotationType& type) {
+    return type.kind() == AnnotationType::Kind::embeddedImage;
+}
+
 // The effect of a blur area or a brushed blur, else nothing.
 inline std::optional<BlurType> blurTypeOf(const AnnotationType& type) {
     if (const auto* blur = type.as<AnnotationType::Blur>())

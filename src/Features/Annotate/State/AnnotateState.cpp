@@ -9,12 +9,11 @@ AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
                              std::optional<QString> cloudKey, bool isCloudStale, UserDefaults& defaults,
                              AnnotateCanvasPresetStore* canvasPresetStore,
                              bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
-    : QObject(parent),
+    : QObject(parent), AnnotateToolStyleState(defaults),
       AnnotateCanvasEffectsState(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
                                  appliesDefaultCanvasPresetOnNewImages),
-      m_defaults(defaults), m_sourceImage(std::move(image)), m_sourceURL(std::move(url)),
-      m_quickAccessItemId(quickAccessItemId), m_cloudURL(std::move(cloudURL)),
-      m_cloudKey(std::move(cloudKey)), m_isCloudStale(isCloudStale),
+      m_sourceImage(std::move(image)), m_sourceURL(std::move(url)), m_quickAccessItemId(quickAccessItemId),
+      m_cloudURL(std::move(cloudURL)), m_cloudKey(std::move(cloudKey)), m_isCloudStale(isCloudStale),
       m_dragToAppPreparationState(DragToAppPreparationState::ready) {
     initializeCommon();
     applyDefaultCanvasPresetForNewImageIfNeeded();
@@ -22,10 +21,9 @@ AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
 
 AnnotateState::AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* canvasPresetStore,
                              bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
-    : QObject(parent),
+    : QObject(parent), AnnotateToolStyleState(defaults),
       AnnotateCanvasEffectsState(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
-                                 appliesDefaultCanvasPresetOnNewImages),
-      m_defaults(defaults) {
+                                 appliesDefaultCanvasPresetOnNewImages) {
     initializeCommon();
 }
 
@@ -93,6 +91,33 @@ void AnnotateState::canvasEffectsWritten(CanvasEffectsChange change) {
     }
 }
 
+void AnnotateState::toolStyleWritten(ToolStyleChange change) {
+    switch (change) {
+    case ToolStyleChange::selectedTool:
+        Q_EMIT selectedToolChanged();
+        break;
+    case ToolStyleChange::toolProperties:
+        Q_EMIT toolPropertiesChanged();
+        break;
+    case ToolStyleChange::quorDrawSettings:
+        Q_EMIT quorDrawSettingsChanged();
+        break;
+    }
+}
+
+void AnnotateState::toolSelected(AnnotationToolType previous) {
+    if (previous == AnnotationToolType::crop && m_selectedTool != AnnotationToolType::crop)
+        restoreSidebarAfterCropInteractionIfNeeded();
+    syncActiveToolProperties();
+    // In-place annotation has no text snapping.
+    if (m_selectedTool == AnnotationToolType::highlighter && m_toolSurface == AnnotateToolSurface::editor)
+        prepareTextLineProfileIfNeeded();
+}
+
+QSizeF AnnotateState::textContentSize() const {
+    return effectiveContentBounds().size();
+}
+
 void AnnotateState::cropWritten() {
     Q_EMIT cropChanged();
 }
@@ -121,9 +146,40 @@ void AnnotateState::initializeCommon() {
     loadCanvasPresets();
 }
 
-void AnnotateState::setEditingTextAnnotationId(std::optional<QUuid> id) {
-    m_editingTextAnnotationId = id;
-    if (!id)
-        m_textEditingUndoTransaction.reset();
+void AnnotateState::combineWritten(CombineChange change) {
+    if (change == CombineChange::layout)
+        Q_EMIT combineChanged();
+    else
+        Q_EMIT importWarningMessageChanged();
+}
+
+void AnnotateState::imageTaskWritten(ImageTaskChange change) {
+    if (change == ImageTaskChange::cutout)
+        Q_EMIT cutoutChanged();
+    else
+        Q_EMIT imageAnalysisChanged();
+}
+
+void AnnotateState::textEditingWritten() {
     Q_EMIT editingTextAnnotationIdChanged();
+}
+
+void AnnotateState::recordTextEditUndo(const AnnotationSnapshot& snapshot) {
+    pushUndoSnapshot(snapshot, snapshot.annotations.size());
+}
+
+QRectF AnnotateState::textLayoutArea() const {
+    return m_cropRect ? m_cropRect->normalized() : QRectF(QPointF(0, 0), sourceImageBounds().size());
+}
+
+void AnnotateState::activateTool(AnnotationToolType tool) {
+    if (m_editingTextAnnotationId)
+        commitTextEditing();
+    if (tool != AnnotationToolType::selection) {
+        setSelectedAnnotationIds({});
+        setEditingTextAnnotationId(std::nullopt);
+    }
+    setSelectedTool(tool);
+    if (onToolActivated)
+        onToolActivated(tool);
 }

@@ -52,9 +52,10 @@ template <typename T> class AnnotateQuickBinding;
 //
 // A facade over its component states (document and selection, undo, tool defaults and styles,
 // text editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its
-// data and getters, and those that keep their own behaviour their setters too, reporting each
-// write through a hook this class turns into its signal. This class holds the signals and the
-// logic across the components, implemented by concern in the AnnotateState*.cpp files beside it.
+// data, getters and the behaviour that stays within it, reports each write through a hook this
+// class turns into its signal, and asks through other hooks for what it needs of the rest. This
+// class holds the signals and the logic across the components, implemented by concern in the
+// AnnotateState*.cpp files beside it.
 class AnnotateState : public QObject,
                       public AnnotateDocumentState,
                       public AnnotateUndoState,
@@ -91,18 +92,6 @@ public:
     std::function<void()> onCanvasDoubleClick;
 
     // ---- Annotation edits ----
-    struct PropertyEdit {
-        std::optional<double> strokeWidth = std::nullopt;
-        std::optional<double> fontSize = std::nullopt;
-        std::optional<QColor> strokeColor = std::nullopt;
-        std::optional<QColor> fillColor = std::nullopt;
-        std::optional<double> cornerRadius = std::nullopt;
-        std::optional<double> opacity = std::nullopt;
-        std::optional<double> rotationDegrees = std::nullopt;
-        std::optional<WatermarkStyle> watermarkStyle = std::nullopt;
-        std::optional<double> spotlightOpacity = std::nullopt;
-        std::optional<LineDashStyle> lineStyle = std::nullopt;
-    };
     void updateAnnotationProperties(const QUuid& id, const PropertyEdit& edit, bool recordsUndo);
     bool updateQuickSelectionProperties(const PropertyEdit& edit, bool recordsUndo,
                                         const std::function<bool(const AnnotationType&)>& matching = {});
@@ -124,8 +113,6 @@ public:
     void deleteSelectedAnnotation();
     QList<AnnotationItem> selectAnnotations(const QRectF& rect);
     void deselectAnnotation() { setSelectedAnnotationIds({}); }
-    void setEditingTextAnnotationId(std::optional<QUuid> id);
-    void finishTextEditing() { setEditingTextAnnotationId(std::nullopt); }
 
     // ---- Clipboard ----
     bool copySelectedAnnotations();
@@ -139,14 +126,10 @@ public:
     void setQuickPropertiesControlEditing(bool editing);
 
     // ---- Tools and their defaults ----
-    void setSelectedTool(AnnotationToolType tool);
     void activateTool(AnnotationToolType tool);
     std::function<void(AnnotationToolType)> onToolActivated;
-    void setToolSurface(AnnotateToolSurface surface);
 
     // ---- Compact toolbar of the in-place surface ----
-    // The only path that changes the settings; writes them when `persist` and anything is unsaved.
-    void updateQuorDrawSettings(bool persist, const std::function<void(AnnotateQuorDrawSettings&)>& mutation);
     std::optional<AnnotateQuorPropertiesKind> quorPropertiesKind() const;
     // The first matching selected item's value, else the settings'.
     AnnotateQuorThickness quorThickness() const;
@@ -178,39 +161,9 @@ public:
     void beginQuorSliderEdit();
     // Writes the settings the drag changed.
     void endQuorSliderEdit();
-    bool usesMosaicBrush() const;
-    bool drawsHighlightShapes() const;
     // Appends an empty tag at the anchor and starts editing its label; the canvas checkpoints first.
     QUuid placeTagAnnotation(const QPointF& anchor);
     void flipTagLabel(const QUuid& id);
-    AnnotationProperties annotationCreationProperties(AnnotationToolType tool) const;
-    AnnotationProperties defaultAnnotationProperties(std::optional<AnnotationToolType> tool) const;
-    void syncActiveToolProperties();
-
-    // ---- Remembered styles (per tool, or shared while quick-properties sync is on) ----
-    bool isQuickPropertiesSyncEnabled() const;
-    // Remembers a change for one tool (absent members unchanged) and writes it to the defaults.
-    void updateDefaultAnnotationProperties(AnnotationToolType tool, const PropertyEdit& edit);
-    void rememberSharedAnnotationColor(const QColor& color);
-    void rememberAnnotationPrimaryColor(const QColor& color, std::optional<AnnotationToolType> tool);
-    void rememberAnnotationStrokeWidth(double width, std::optional<AnnotationToolType> tool);
-    void rememberAnnotationCornerRadius(double radius, std::optional<AnnotationToolType> tool);
-    void rememberAnnotationLineStyle(LineDashStyle style, std::optional<AnnotationToolType> tool);
-    void rememberAnnotationFontSize(double size, std::optional<AnnotationToolType> tool);
-    void rememberWatermarkOpacity(double opacity);
-    void rememberWatermarkRotation(double degrees);
-    void rememberAnnotationSpotlightOpacity(double opacity, std::optional<AnnotationToolType> tool);
-    void rememberSharedAnnotationStrokeWidth(double width);
-    void rememberSharedAnnotationCornerRadius(double radius);
-    void rememberSharedSpotlightCornerRadius(double radius);
-    void rememberSharedAnnotationLineStyle(LineDashStyle style);
-    void rememberSharedAnnotationFontSize(double size);
-    void rememberSharedWatermarkOpacity(double opacity);
-    void rememberSharedWatermarkRotation(double degrees);
-    // Alpha at most 0.001.
-    static bool isTransparentColor(const QColor& color);
-    static AnnotationProperties sanitizedAnnotationProperties(AnnotationProperties p,
-                                                              AnnotationToolType tool);
 
     // ---- Selection-wide styles: the first selected item's value, else the default ----
     QList<AnnotationItem> selectedArrowAnnotations() const;
@@ -293,24 +246,6 @@ public:
     AnnotateQuickBinding<ArrowEndpointStyle> quickArrowEndHeadBinding();
     AnnotateQuickBinding<BlurType> quickBlurTypeBinding();
     AnnotateQuickBinding<bool> quickHighlighterTextSnappingBinding();
-    const QHash<AnnotationToolType, AnnotationProperties>& annotationToolProperties() const {
-        return m_annotationToolProperties;
-    }
-    const SharedAnnotationParameterDefaults& sharedAnnotationParameterDefaults() const {
-        return m_sharedParameterDefaults;
-    }
-
-    // ---- Text editing ----
-    void beginTextEditing(const QUuid& id, bool recordsUndo);
-    void updateAnnotationText(const QUuid& id, const QString& text);
-    void commitTextEditing();
-    void useAutomaticTextWidth(const QUuid& id);
-    QRectF resizedTextBounds(const QUuid& id, const QString& text, const AnnotationProperties& properties,
-                             const QRectF& currentBounds) const;
-    // The recommended font size of a new text for the content's size.
-    static double recommendedTextFontSize(const QSizeF& contentSize);
-
-    // ---- Viewport ----
 
     // ---- Crop ----
     bool isCropInteractionActive() const;
@@ -368,13 +303,6 @@ public:
     // Waits for the full picture while the base image is a preview; false when it never came.
     bool settleFullImage();
     void setSourceURL(std::optional<QUrl> url);
-    void setCutoutImage(SharedImage image);
-    void setCutoutApplied(bool applied);
-    // The failure was shown and dismissed.
-    void clearCutoutErrorMessage() {
-        m_cutoutErrorMessage.reset();
-        Q_EMIT cutoutChanged();
-    }
 
     // ---- Text extraction and background cut-out ----
     bool canExtractText() const;
@@ -387,8 +315,6 @@ public:
     void resetBackgroundCutoutState(bool markUnsaved);
     // The cut-out button: takes an applied cut-out back, else cuts the subject out.
     void toggleBackgroundCutout();
-    // The cut-out auto-crop setting of the standard domain; anything but a Boolean is true.
-    static bool isBackgroundCutoutAutoCropEnabled();
     // The services the image goes to, the shared ones when unset; the completion may run later.
     std::function<void(QImage, std::function<void(std::expected<QString, OCRProviderError>)>)> textRecognizer;
     std::function<void(QImage, ForegroundAutoCropPolicy,
@@ -422,27 +348,9 @@ public:
     void setDragToAppPreparationState(DragToAppPreparationState state);
 
     // ---- Combine images ----
-    // Names the base layer in the layout; no annotation carries it.
-    static inline const QUuid combineBaseLayerID{QStringLiteral("00000000-0000-0000-0000-000000000001")};
-    // Held by the canvas while a press lasts, so the extent stays put during a layer drag.
-    void setFrozenCombineContentBounds(std::optional<QRectF> bounds);
-    // The warning was shown.
-    void consumeImportWarningMessage() {
-        m_importWarningMessage.reset();
-        Q_EMIT importWarningMessageChanged();
-    }
-    // A combine of imported files: its source is one of its inputs, never written or deleted.
-    // The embedded images plus the base layer.
-    qsizetype combineImageCount() const;
     void activateCombineMode(CombineImagesMode preferredMode);
-    void setCombineMode(CombineImagesMode mode);
-    void setCombineDirection(CombineImagesDirection direction);
-    // Negative and NaN gaps count as 0.
-    void setCombineGap(double gap);
     // Moves a layer's picture in the order (0 is the base image); one rotation undo step.
     void moveCombineImage(qsizetype index, qsizetype offset);
-    void refreshCombineLayout();
-    QList<CombineImagesLayoutItem> combineLayoutItems() const;
     // Reads a file (with its density) and adds it as a layer, or as the base image without one.
     bool importImage(const QUrl& url);
     // The new layer's annotation id; nothing when it became the base image or has no size.
@@ -455,13 +363,6 @@ public:
 
     bool requiresRenderedOutputForSharing() const;
 
-    struct CutoutSnapshot {
-        bool isApplied = false;
-        std::optional<QByteArray> cutoutImageData;
-        bool didAutoApplyCrop = false;
-        std::optional<QRectF> autoAppliedCropRect;
-    };
-    CutoutSnapshot cutoutSnapshot() const;
     QHash<QUuid, QByteArray> embeddedImageAssetsSnapshotData();
     std::optional<CombineSessionSnapshot> combineSessionSnapshot() const;
     AnnotationSessionData sessionSnapshot(const QByteArray& originalImageData);
@@ -521,6 +422,23 @@ private:
     void viewportWritten(ViewportChange change) override;
     void undoWritten(UndoChange change) override;
     void canvasEffectsWritten(CanvasEffectsChange change) override;
+    void toolStyleWritten(ToolStyleChange change) override;
+    void toolSelected(AnnotationToolType previous) override;
+    QSizeF textContentSize() const override;
+    void textEditingWritten() override;
+    AnnotateDocumentState& textDocument() override { return *this; }
+    const AnnotateDocumentState& textDocument() const override { return *this; }
+    AnnotationSnapshot snapshotBeforeTextEdit() const override { return currentSnapshot(); }
+    void recordTextEditUndo(const AnnotationSnapshot& snapshot) override;
+    QRectF textLayoutArea() const override;
+    void combineWritten(CombineChange change) override;
+    AnnotateDocumentState& combineDocument() override { return *this; }
+    const AnnotateDocumentState& combineDocument() const override { return *this; }
+    QRectF combineBaseBounds() const override { return sourceImageBounds(); }
+    bool hasCombineBaseImage() const override { return hasImage(); }
+    void imageTaskWritten(ImageTaskChange change) override;
+    void cutoutImageChanged() override { invalidateImageAnalysisProfiles(); }
+    SharedImage imageTaskSource() const override { return effectiveSourceImage(); }
     void commitOpenTextEdit() override;
     UndoEntry snapshotLike(const UndoEntry& entry) const override;
     void restoreSnapshot(const UndoEntry& entry) override;
@@ -544,34 +462,13 @@ private:
     // Undo
     void applySnapshot(const AnnotationSnapshot& snapshot);
     void applyRotationSnapshot(const RotationSnapshot& snapshot);
-    void recordTextEditingUndoIfNeeded(const QUuid& id, const QString& newText);
     void recordQuickPropertiesUndo();
     void dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations);
 
-    // Tools
-    void onSelectedToolChanged(AnnotationToolType previous);
-    AnnotationProperties baseAnnotationProperties(AnnotationToolType tool) const;
-    void applySharedParameters(AnnotationProperties& p, std::optional<AnnotationToolType> tool) const;
-    void applyToolPropertiesToLegacyState(const AnnotationProperties& p, AnnotationToolType tool);
-    bool shouldUseRecommendedTextFontSize() const;
-    void loadSharedAnnotationColor();
-    void loadSharedAnnotationParameterDefaults();
-    void loadAnnotationToolProperties();
-    void persistAnnotationToolProperties();
-    void persistSharedAnnotationParameterDefaults();
-    void applySynchronizedQuickProperties(AnnotationProperties& p, AnnotationToolType tool) const;
-    void applySharedAnnotationColorToToolDefaults(const QColor& color);
-
     // Combine
-    void captureCurrentFreeCombineBounds();
-    void applyAutomaticCombineLayout();
-    void restoreFreeCombineBounds();
-    void updateCombineContentBounds();
-    QRectF importedImagePlacementBounds(const QSizeF& size) const;
     void updateImportWarningIfNeeded();
 
     // Compact toolbar
-    void syncLegacyToolStateFromQuorSettings();
     QList<AnnotationItem> quorTargets(AnnotateQuorPropertiesKind kind) const;
     void editInBatch(const QList<AnnotationItem>& changing,
                      const std::function<void(const AnnotationItem&)>& edit);
@@ -614,14 +511,10 @@ private:
                       std::function<void(std::expected<ForegroundCutoutResult, ForegroundCutoutError>)> done);
 
     // Text extraction and cut-out
-    bool finishOCRExtraction(const QUuid& operation, const SharedImage& image);
     void finishTextExtraction(const QUuid& operation, const SharedImage& image,
                               std::expected<QString, OCRProviderError> result);
-    void cancelOCRExtraction();
     void finishSensitiveRedactionScan(const QUuid& operation, const SharedImage& image,
                                       const AnnotateSensitiveRedactionOutcome& outcome);
-    void updateSensitiveRedactionToast(const QString& message, AppToastStyle style);
-    void cancelSensitiveRedactionScan();
     void finishBackgroundCutout(const QUuid& operation, const SharedImage& source,
                                 std::expected<ForegroundCutoutResult, ForegroundCutoutError> result);
     void applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutResult& result, const QImage& source,
@@ -629,8 +522,6 @@ private:
 
     // Session
     void resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url);
-
-    UserDefaults& m_defaults;
 
     // Base image and cut-out
     SharedImage m_sourceImage;

@@ -80,38 +80,6 @@ std::optional<AnnotateQuorPropertiesKind> quorPropertiesKind(const AnnotationIte
 
 // ---- Settings ----
 
-void AnnotateState::updateQuorDrawSettings(bool persist,
-                                           const std::function<void(AnnotateQuorDrawSettings&)>& mutation) {
-    AnnotateQuorDrawSettings next = m_quorDrawSettings;
-    if (mutation)
-        mutation(next);
-    next = next.sanitized();
-    if (!(next == m_quorDrawSettings)) {
-        m_quorDrawSettings = next;
-        m_hasUnsavedQuorDrawSettings = true;
-        Q_EMIT quorDrawSettingsChanged();
-        syncLegacyToolStateFromQuorSettings();
-    }
-    if (persist && m_hasUnsavedQuorDrawSettings) {
-        m_quorDrawSettings.save(m_defaults);
-        m_hasUnsavedQuorDrawSettings = false;
-    }
-}
-
-void AnnotateState::syncLegacyToolStateFromQuorSettings() {
-    bool changed = false;
-    if (m_blurType != m_quorDrawSettings.mosaicEffect) {
-        m_blurType = m_quorDrawSettings.mosaicEffect;
-        changed = true;
-    }
-    if (m_watermarkText != m_quorDrawSettings.watermarkText) {
-        m_watermarkText = m_quorDrawSettings.watermarkText;
-        changed = true;
-    }
-    if (changed)
-        Q_EMIT toolPropertiesChanged();
-}
-
 // ---- Property group and getters ----
 
 std::optional<AnnotateQuorPropertiesKind> AnnotateState::quorPropertiesKind() const {
@@ -212,15 +180,6 @@ std::optional<AnnotateQuorColor> AnnotateState::quorColor() const {
     return matchingQuorColor(*kind == QuorKind::text || *kind == QuorKind::tag
                                  ? AnnotateQuorDrawSettings::accentColor(p)
                                  : p.strokeColor);
-}
-
-bool AnnotateState::usesMosaicBrush() const {
-    return m_toolSurface == AnnotateToolSurface::inlineCapture &&
-           m_quorDrawSettings.mosaicMode == AnnotateQuorMosaicMode::point;
-}
-
-bool AnnotateState::drawsHighlightShapes() const {
-    return m_toolSurface == AnnotateToolSurface::inlineCapture;
 }
 
 // ---- Setters ----

@@ -6,7 +6,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "Services/Media/Cutout/ForegroundCutoutSettings.h"
 #include "Services/Media/OCR/OCRResult.h"
 #include "Services/Media/OCR/OCRService.h"
 #include "Shared/Localization/AppLanguageManager.h"
@@ -18,26 +17,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
-
-namespace {
-
-std::optional<AppToastHandle> showProgressToast(const QString& message) {
-    return AppToastManager::shared().show(message, AppToastStyle::info, AppToastPosition::bottomCenter,
-                                          std::nullopt, AppToastVariant::compact, AppToastIconMode::spinner);
-}
-
-void showResultToast(const QString& message, AppToastStyle style) {
-    AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, 2.5,
-                                   AppToastVariant::compact, AppToastIconMode::symbol);
-}
-
-void dismissToast(std::optional<AppToastHandle>& toast) {
-    if (toast)
-        AppToastManager::shared().dismiss(*toast);
-    toast.reset();
-}
-
-} // namespace
 
 // ---- Text extraction ----
 
@@ -52,11 +31,7 @@ void AnnotateState::extractText() {
     if (!canExtractText())
         return;
     const SharedImage image = effectiveSourceImage();
-    const QUuid operation = QUuid::createUuid();
-    m_activeOCROperationID = operation;
-    m_isOCRProcessing = true;
-    Q_EMIT imageAnalysisChanged();
-    m_ocrToast = showProgressToast(L10n::OCR::extractingContent());
+    const QUuid operation = startOCRExtraction();
     const QSizeF size = image->deviceIndependentSize();
     logInfo(DiagnosticLogCategory::ocr, QStringLiteral("Annotate OCR started"),
             LogContext{{QStringLiteral("width"), QString::number(qint64(size.width()))},
@@ -73,16 +48,6 @@ void AnnotateState::extractText() {
                            *image, AppLanguageManager::shared().activeOCRLanguageIdentifier(),
                            OCRContentType::interfaceText),
                        QCoreApplication::instance(), done);
-}
-
-bool AnnotateState::finishOCRExtraction(const QUuid& operation, const SharedImage& image) {
-    if (m_activeOCROperationID != operation || effectiveSourceImage() != image)
-        return false;
-    m_activeOCROperationID.reset();
-    m_isOCRProcessing = false;
-    dismissToast(m_ocrToast);
-    Q_EMIT imageAnalysisChanged();
-    return true;
 }
 
 void AnnotateState::finishTextExtraction(const QUuid& operation, const SharedImage& image,
@@ -134,15 +99,6 @@ void AnnotateState::finishTextExtraction(const QUuid& operation, const SharedIma
     });
 }
 
-void AnnotateState::cancelOCRExtraction() {
-    if (!m_activeOCROperationID && !m_isOCRProcessing && !m_ocrToast)
-        return;
-    m_activeOCROperationID.reset();
-    m_isOCRProcessing = false;
-    dismissToast(m_ocrToast);
-    Q_EMIT imageAnalysisChanged();
-}
-
 // ---- Automatic redaction ----
 
 void AnnotateState::autoRedactSensitiveData() {
@@ -152,16 +108,12 @@ void AnnotateState::autoRedactSensitiveData() {
         return;
     const SharedImage image = effectiveSourceImage();
     if (!image || image->isNull()) {
-        showResultToast(L10n::AnnotateUI::autoRedactionImageUnavailable(), AppToastStyle::warning);
+        showImageTaskResult(L10n::AnnotateUI::autoRedactionImageUnavailable(), AppToastStyle::warning);
         return;
     }
     if (m_editingTextAnnotationId)
         commitTextEditing();
-    const QUuid operation = QUuid::createUuid();
-    m_activeSensitiveRedactionOperationID = operation;
-    m_isSensitiveRedactionScanning = true;
-    Q_EMIT imageAnalysisChanged();
-    m_sensitiveRedactionToast = showProgressToast(L10n::AnnotateUI::autoRedactionScanning());
+    const QUuid operation = startSensitiveRedactionScan();
     const QPointer<AnnotateState> self(this);
     const auto done = [self, operation, image](const AnnotateSensitiveRedactionOutcome& outcome) {
         if (self)
@@ -179,17 +131,8 @@ void AnnotateState::autoRedactSensitiveData() {
 
 void AnnotateState::finishSensitiveRedactionScan(const QUuid& operation, const SharedImage& image,
                                                  const AnnotateSensitiveRedactionOutcome& outcome) {
-    if (m_activeSensitiveRedactionOperationID != operation)
+    if (!finishSensitiveRedactionRun(operation, image))
         return;
-    // Regions found on an image that has since been replaced would cover the wrong places: the
-    // scan ends without a result.
-    if (effectiveSourceImage() != image) {
-        cancelSensitiveRedactionScan();
-        return;
-    }
-    m_isSensitiveRedactionScanning = false;
-    m_activeSensitiveRedactionOperationID.reset();
-    Q_EMIT imageAnalysisChanged();
     if (!outcome) {
         updateSensitiveRedactionToast(outcome.error().localizedDescription(), AppToastStyle::error);
         logErrorMessage(
@@ -230,27 +173,7 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
     return int(covers.size());
 }
 
-void AnnotateState::updateSensitiveRedactionToast(const QString& message, AppToastStyle style) {
-    if (!m_sensitiveRedactionToast)
-        showResultToast(message, style);
-    else
-        AppToastManager::shared().update(*m_sensitiveRedactionToast, message, style, std::nullopt, 2.5,
-                                         AppToastVariant::compact, AppToastIconMode::symbol);
-    m_sensitiveRedactionToast.reset();
-}
-
-void AnnotateState::cancelSensitiveRedactionScan() {
-    m_activeSensitiveRedactionOperationID.reset();
-    m_isSensitiveRedactionScanning = false;
-    dismissToast(m_sensitiveRedactionToast);
-    Q_EMIT imageAnalysisChanged();
-}
-
 // ---- Background cut-out ----
-
-bool AnnotateState::isBackgroundCutoutAutoCropEnabled() {
-    return ForegroundCutoutSettings::autoCropEnabled.readExactly(UserDefaults::standard());
-}
 
 void AnnotateState::applyBackgroundCutout() {
     if (!settleFullImage())

@@ -43,18 +43,6 @@ bool AnnotateState::settleFullImage() {
     return !m_fullImageFailed;
 }
 
-void AnnotateState::setCutoutImage(SharedImage image) {
-    m_cutoutImage = std::move(image);
-    Q_EMIT cutoutChanged();
-    invalidateImageAnalysisProfiles();
-}
-
-void AnnotateState::setCutoutApplied(bool applied) {
-    m_isCutoutApplied = applied;
-    Q_EMIT cutoutChanged();
-    invalidateImageAnalysisProfiles();
-}
-
 SharedImage AnnotateState::effectiveSourceImage() const {
     return m_isCutoutApplied && m_cutoutImage ? m_cutoutImage : m_sourceImage;
 }
@@ -106,19 +94,6 @@ void AnnotateState::setDragToAppPreparationState(DragToAppPreparationState state
 
 bool AnnotateState::requiresRenderedOutputForSharing() const {
     return m_hasUnsavedChanges || m_isDefaultCanvasPresetAutoApplied;
-}
-
-AnnotateState::CutoutSnapshot AnnotateState::cutoutSnapshot() const {
-    if (!m_isCutoutApplied || !m_cutoutImage)
-        return {};
-    QByteArray png = AnnotateImageCoding::pngData(*m_cutoutImage);
-    if (png.isEmpty()) {
-        logWarning(DiagnosticLogCategory::annotate,
-                   QStringLiteral("Cutout snapshot skipped: PNG encoding failed"));
-        return {};
-    }
-    return {true, png, m_didCutoutAutoApplyCrop,
-            m_didCutoutAutoApplyCrop ? m_cutoutAutoAppliedCropRect : std::nullopt};
 }
 
 QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {

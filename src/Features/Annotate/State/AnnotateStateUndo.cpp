@@ -115,14 +115,6 @@ void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
     dropSelectionAndEditingNotIn(s.annotations);
 }
 
-void AnnotateState::recordTextEditingUndoIfNeeded(const QUuid& id, const QString& newText) {
-    auto& t = m_textEditingUndoTransaction;
-    if (!t || t->annotationId != id || t->didRecordUndo || newText == t->originalText)
-        return;
-    pushUndoSnapshot(t->snapshotBeforeEdit, t->snapshotBeforeEdit.annotations.size());
-    t->didRecordUndo = true;
-}
-
 void AnnotateState::setQuickPropertiesControlEditing(bool editing) {
     if (editing) {
         if (m_isQuickPropertiesGestureEditing || quickPropertiesSelectionTargets().isEmpty())

@@ -9,18 +9,27 @@
 #include "Features/Annotate/Models/ArrowStyle.h"
 #include "Features/Annotate/Models/ArrowType.h"
 #include "Features/Annotate/Models/BlurType.h"
+#include "Features/Annotate/Models/LineDashStyle.h"
+#include "Features/Annotate/State/AnnotatePropertyEdit.h"
 #include "Features/Annotate/State/AnnotateToolDefaults.h"
 
 #include <QColor>
 #include <QHash>
+#include <QSizeF>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class UserDefaults;
+
 // The selected tool, its surface and the styles new annotations take: the legacy tool values, the
-// remembered properties per tool and the shared parameters.
-// A component of `AnnotateState`: its data and plain getters; the setters, which signal, stay there.
+// remembered properties per tool, the shared parameters and the compact toolbar's settings, kept
+// in the user defaults.
+// A component of `AnnotateState`, which announces each write it reports.
 class AnnotateToolStyleState {
 public:
+    using PropertyEdit = AnnotatePropertyEdit;
+
     AnnotationToolType selectedTool() const { return m_selectedTool; }
     AnnotateToolSurface toolSurface() const { return m_toolSurface; }
     const AnnotateQuorDrawSettings& quorDrawSettings() const { return m_quorDrawSettings; }
@@ -37,8 +46,73 @@ public:
     ArrowEndpointStyle arrowEndHead() const { return m_arrowEndHead; }
     QString watermarkText() const { return m_watermarkText; }
     double spotlightOpacity() const { return m_spotlightOpacity; }
+    const QHash<AnnotationToolType, AnnotationProperties>& annotationToolProperties() const {
+        return m_annotationToolProperties;
+    }
+    const SharedAnnotationParameterDefaults& sharedAnnotationParameterDefaults() const {
+        return m_sharedParameterDefaults;
+    }
+
+    // ---- Tools and their defaults ----
+    void setSelectedTool(AnnotationToolType tool);
+    // Entering the in-place surface reads the compact toolbar's settings.
+    void setToolSurface(AnnotateToolSurface surface);
+    // The only path that changes the compact toolbar's settings; writes them when `persist` and
+    // anything is unsaved.
+    void updateQuorDrawSettings(bool persist, const std::function<void(AnnotateQuorDrawSettings&)>& mutation);
+    bool usesMosaicBrush() const;
+    bool drawsHighlightShapes() const;
+    // A new annotation's style: the compact toolbar's on the in-place surface, else the tool's default.
+    AnnotationProperties annotationCreationProperties(AnnotationToolType tool) const;
+    AnnotationProperties defaultAnnotationProperties(std::optional<AnnotationToolType> tool) const;
+    void syncActiveToolProperties();
+    // The recommended font size of a new text for the content's size.
+    static double recommendedTextFontSize(const QSizeF& contentSize);
+
+    // ---- Remembered styles (per tool, or shared while quick-properties sync is on) ----
+    bool isQuickPropertiesSyncEnabled() const;
+    // Remembers a change for one tool (absent members unchanged) and writes it to the defaults.
+    void updateDefaultAnnotationProperties(AnnotationToolType tool, const PropertyEdit& edit);
+    void rememberSharedAnnotationColor(const QColor& color);
+    void rememberAnnotationPrimaryColor(const QColor& color, std::optional<AnnotationToolType> tool);
+    void rememberAnnotationStrokeWidth(double width, std::optional<AnnotationToolType> tool);
+    void rememberAnnotationCornerRadius(double radius, std::optional<AnnotationToolType> tool);
+    void rememberAnnotationLineStyle(LineDashStyle style, std::optional<AnnotationToolType> tool);
+    void rememberAnnotationFontSize(double size, std::optional<AnnotationToolType> tool);
+    void rememberWatermarkOpacity(double opacity);
+    void rememberWatermarkRotation(double degrees);
+    void rememberAnnotationSpotlightOpacity(double opacity, std::optional<AnnotationToolType> tool);
+    void rememberSharedAnnotationStrokeWidth(double width);
+    void rememberSharedAnnotationCornerRadius(double radius);
+    void rememberSharedSpotlightCornerRadius(double radius);
+    void rememberSharedAnnotationLineStyle(LineDashStyle style);
+    void rememberSharedAnnotationFontSize(double size);
+    void rememberSharedWatermarkOpacity(double opacity);
+    void rememberSharedWatermarkRotation(double degrees);
+    // Alpha at most 0.001.
+    static bool isTransparentColor(const QColor& color);
+    static AnnotationProperties sanitizedAnnotationProperties(AnnotationProperties p,
+                                                              AnnotationToolType tool);
 
 protected:
+    enum class ToolStyleChange { selectedTool, toolProperties, quorDrawSettings };
+
+    explicit AnnotateToolStyleState(UserDefaults& defaults) : m_defaults(defaults) {}
+    ~AnnotateToolStyleState() = default;
+    // Every write reports itself, also of an unchanged value.
+    virtual void toolStyleWritten(ToolStyleChange change) = 0;
+    // The selected tool changed from `previous`, after its write was reported.
+    virtual void toolSelected(AnnotationToolType previous) = 0;
+    // The size the recommended font size of a new text follows.
+    virtual QSizeF textContentSize() const = 0;
+
+    // Read once, when the editor opens.
+    void loadSharedAnnotationColor();
+    void loadSharedAnnotationParameterDefaults();
+    void loadAnnotationToolProperties();
+    void persistSharedAnnotationParameterDefaults();
+
+    UserDefaults& m_defaults;
     AnnotationToolType m_selectedTool = AnnotationToolType::selection;
     AnnotateToolSurface m_toolSurface = AnnotateToolSurface::editor;
     AnnotateQuorDrawSettings m_quorDrawSettings;
@@ -58,4 +132,16 @@ protected:
     QHash<AnnotationToolType, AnnotationProperties> m_annotationToolProperties;
     std::optional<QColor> m_sharedAnnotationColor;
     SharedAnnotationParameterDefaults m_sharedParameterDefaults;
+
+private:
+    AnnotationProperties baseAnnotationProperties(AnnotationToolType tool) const;
+    void applySharedParameters(AnnotationProperties& p, std::optional<AnnotationToolType> tool) const;
+    void applyToolPropertiesToLegacyState(const AnnotationProperties& p, AnnotationToolType tool);
+    bool shouldUseRecommendedTextFontSize() const;
+    void persistAnnotationToolProperties();
+    void applySynchronizedQuickProperties(AnnotationProperties& p, AnnotationToolType tool) const;
+    void applySharedAnnotationColorToToolDefaults(const QColor& color);
+    void syncLegacyToolStateFromQuorSettings();
+    // A write of the legacy values that changed nothing else.
+    void toolPropertiesWritten() { toolStyleWritten(ToolStyleChange::toolProperties); }
 };

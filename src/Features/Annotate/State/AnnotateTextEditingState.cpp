@@ -1,7 +1,13 @@
 // In-place text editing and the refit of text boxes to their text.
+#include "Features/Annotate/State/AnnotateTextEditingState.h"
+
 #include "Features/Annotate/Models/TagLabelGeometry.h"
-#include "Features/Annotate/State/AnnotateState.h"
+#include "Features/Annotate/State/AnnotateDocumentState.h"
 #include "Features/Annotate/State/AnnotateTextLayout.h"
+
+#include <QLineF>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,37 +21,39 @@ bool sameRect(const QRectF& a, const QRectF& b) {
 
 } // namespace
 
-void AnnotateState::useAutomaticTextWidth(const QUuid& id) {
-    const auto item = annotation(id);
+void AnnotateTextEditingState::useAutomaticTextWidth(const QUuid& id) {
+    const auto item = textDocument().annotation(id);
     if (item && item->type.as<AnnotationType::Text>())
         m_autoSizingTextAnnotationIDs.insert(id);
 }
 
-void AnnotateState::beginTextEditing(const QUuid& id, bool recordsUndo) {
+void AnnotateTextEditingState::beginTextEditing(const QUuid& id, bool recordsUndo) {
     if (m_editingTextAnnotationId && *m_editingTextAnnotationId != id)
         commitTextEditing();
-    const auto item = annotation(id);
+    const auto item = textDocument().annotation(id);
     const auto* text = item ? item->type.as<AnnotationType::Text>() : nullptr;
     if (recordsUndo && text)
-        m_textEditingUndoTransaction = TextEditingUndoTransaction{id, currentSnapshot(), text->text, false};
+        m_textEditingUndoTransaction =
+            TextEditingUndoTransaction{id, snapshotBeforeTextEdit(), text->text, false};
     else
         m_textEditingUndoTransaction.reset();
     m_editingTextAnnotationId = id;
-    Q_EMIT editingTextAnnotationIdChanged();
+    textEditingWritten();
 }
 
-void AnnotateState::updateAnnotationText(const QUuid& id, const QString& text) {
-    const auto index = indexOf(id);
+void AnnotateTextEditingState::updateAnnotationText(const QUuid& id, const QString& text) {
+    auto& document = textDocument();
+    const auto index = document.indexOf(id);
     if (index < 0)
         return;
-    const AnnotationItem old = m_annotations[index];
+    const AnnotationItem old = document.annotations()[index];
     const auto* current = old.type.as<AnnotationType::Text>();
     if (!current)
         return;
     const QRectF bounds = resizedTextBounds(id, text, old.properties, old.bounds);
     if (current->text == text && sameRect(bounds, old.bounds))
         return;
-    auto list = m_annotations;
+    auto list = document.annotations();
     if (current->text != text) {
         recordTextEditingUndoIfNeeded(id, text);
         list[index].type = AnnotationType::Text{text};
@@ -56,15 +64,16 @@ void AnnotateState::updateAnnotationText(const QUuid& id, const QString& text) {
     if (old.properties.textPresentation == TextPresentation::callout && tail &&
         QLineF(*tail, defaultTail(old.bounds)).length() < 1)
         list[index].properties.calloutTailTarget = defaultTail(bounds);
-    writeAnnotations(std::move(list));
-    setHasUnsavedChanges(true);
+    document.setAnnotations(std::move(list));
+    document.setHasUnsavedChanges(true);
 }
 
-void AnnotateState::commitTextEditing() {
+void AnnotateTextEditingState::commitTextEditing() {
     if (!m_editingTextAnnotationId)
         return;
     const QUuid id = *m_editingTextAnnotationId;
-    const auto item = annotation(id);
+    auto& document = textDocument();
+    const auto item = document.annotation(id);
     if (item)
         if (const auto* text = item->type.as<AnnotationType::Text>()) {
             const QString trimmed = text->text.trimmed();
@@ -72,22 +81,22 @@ void AnnotateState::commitTextEditing() {
                 updateAnnotationText(id, trimmed);
             } else {
                 recordTextEditingUndoIfNeeded(id, QString());
-                auto list = m_annotations;
-                list.removeAt(indexOf(id));
-                writeAnnotations(std::move(list));
+                auto list = document.annotations();
+                list.removeAt(document.indexOf(id));
+                document.setAnnotations(std::move(list));
                 m_autoSizingTextAnnotationIDs.remove(id);
-                setSelectedAnnotationId(std::nullopt);
-                setHasUnsavedChanges(true);
+                document.setSelectedAnnotationId(std::nullopt);
+                document.setHasUnsavedChanges(true);
             }
         }
     setEditingTextAnnotationId(std::nullopt);
 }
 
-QRectF AnnotateState::resizedTextBounds(const QUuid& id, const QString& text,
-                                        const AnnotationProperties& properties, const QRectF& c) const {
+QRectF AnnotateTextEditingState::resizedTextBounds(const QUuid& id, const QString& text,
+                                                   const AnnotationProperties& properties,
+                                                   const QRectF& c) const {
     const QFont font = AnnotateTextLayout::font(properties.fontSize, properties.fontName);
-    const QRectF area =
-        (m_cropRect ? m_cropRect->normalized() : QRectF(QPointF(0, 0), sourceImageBounds().size()));
+    const QRectF area = textLayoutArea();
     const double top = c.bottom(); // the maximum y: the box's top edge in the upward axis
     const double widthRoom = std::max(area.right() - c.left(), AnnotateTextLayout::minWidth);
     const double line = AnnotateTextLayout::minimumHeight(font, properties.textPresentation);
@@ -106,4 +115,19 @@ QRectF AnnotateState::resizedTextBounds(const QUuid& id, const QString& text,
                                              properties.fontSize);
     }
     return placed;
+}
+
+void AnnotateTextEditingState::setEditingTextAnnotationId(std::optional<QUuid> id) {
+    m_editingTextAnnotationId = id;
+    if (!id)
+        m_textEditingUndoTransaction.reset();
+    textEditingWritten();
+}
+
+void AnnotateTextEditingState::recordTextEditingUndoIfNeeded(const QUuid& id, const QString& newText) {
+    auto& t = m_textEditingUndoTransaction;
+    if (!t || t->annotationId != id || t->didRecordUndo || newText == t->originalText)
+        return;
+    recordTextEditUndo(t->snapshotBeforeEdit);
+    t->didRecordUndo = true;
 }

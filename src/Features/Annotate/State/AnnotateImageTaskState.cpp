@@ -1,0 +1,136 @@
+// The runs of the text extraction and the redaction scan with their toasts, and the cut-out
+// applied over the source image.
+#include "Features/Annotate/State/AnnotateImageTaskState.h"
+
+#include "Features/Annotate/State/AnnotateImageCoding.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Media/Cutout/ForegroundCutoutSettings.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/OCR.h"
+
+namespace {
+
+std::optional<AppToastHandle> showProgressToast(const QString& message) {
+    return AppToastManager::shared().show(message, AppToastStyle::info, AppToastPosition::bottomCenter,
+                                          std::nullopt, AppToastVariant::compact, AppToastIconMode::spinner);
+}
+
+void dismissToast(std::optional<AppToastHandle>& toast) {
+    if (toast)
+        AppToastManager::shared().dismiss(*toast);
+    toast.reset();
+}
+
+} // namespace
+
+void AnnotateImageTaskState::showImageTaskResult(const QString& message, AppToastStyle style) {
+    AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, 2.5,
+                                   AppToastVariant::compact, AppToastIconMode::symbol);
+}
+
+// ---- Text extraction ----
+
+QUuid AnnotateImageTaskState::startOCRExtraction() {
+    const QUuid operation = QUuid::createUuid();
+    m_activeOCROperationID = operation;
+    m_isOCRProcessing = true;
+    imageTaskWritten(ImageTaskChange::analysis);
+    m_ocrToast = showProgressToast(L10n::OCR::extractingContent());
+    return operation;
+}
+
+bool AnnotateImageTaskState::finishOCRExtraction(const QUuid& operation, const SharedImage& image) {
+    if (m_activeOCROperationID != operation || imageTaskSource() != image)
+        return false;
+    m_activeOCROperationID.reset();
+    m_isOCRProcessing = false;
+    dismissToast(m_ocrToast);
+    imageTaskWritten(ImageTaskChange::analysis);
+    return true;
+}
+
+void AnnotateImageTaskState::cancelOCRExtraction() {
+    if (!m_activeOCROperationID && !m_isOCRProcessing && !m_ocrToast)
+        return;
+    m_activeOCROperationID.reset();
+    m_isOCRProcessing = false;
+    dismissToast(m_ocrToast);
+    imageTaskWritten(ImageTaskChange::analysis);
+}
+
+// ---- Automatic redaction ----
+
+QUuid AnnotateImageTaskState::startSensitiveRedactionScan() {
+    const QUuid operation = QUuid::createUuid();
+    m_activeSensitiveRedactionOperationID = operation;
+    m_isSensitiveRedactionScanning = true;
+    imageTaskWritten(ImageTaskChange::analysis);
+    m_sensitiveRedactionToast = showProgressToast(L10n::AnnotateUI::autoRedactionScanning());
+    return operation;
+}
+
+bool AnnotateImageTaskState::finishSensitiveRedactionRun(const QUuid& operation, const SharedImage& image) {
+    if (m_activeSensitiveRedactionOperationID != operation)
+        return false;
+    if (imageTaskSource() != image) {
+        cancelSensitiveRedactionScan();
+        return false;
+    }
+    m_isSensitiveRedactionScanning = false;
+    m_activeSensitiveRedactionOperationID.reset();
+    imageTaskWritten(ImageTaskChange::analysis);
+    return true;
+}
+
+void AnnotateImageTaskState::updateSensitiveRedactionToast(const QString& message, AppToastStyle style) {
+    if (!m_sensitiveRedactionToast)
+        showImageTaskResult(message, style);
+    else
+        AppToastManager::shared().update(*m_sensitiveRedactionToast, message, style, std::nullopt, 2.5,
+                                         AppToastVariant::compact, AppToastIconMode::symbol);
+    m_sensitiveRedactionToast.reset();
+}
+
+void AnnotateImageTaskState::cancelSensitiveRedactionScan() {
+    m_activeSensitiveRedactionOperationID.reset();
+    m_isSensitiveRedactionScanning = false;
+    dismissToast(m_sensitiveRedactionToast);
+    imageTaskWritten(ImageTaskChange::analysis);
+}
+
+// ---- Background cut-out ----
+
+void AnnotateImageTaskState::setCutoutImage(SharedImage image) {
+    m_cutoutImage = std::move(image);
+    imageTaskWritten(ImageTaskChange::cutout);
+    cutoutImageChanged();
+}
+
+void AnnotateImageTaskState::setCutoutApplied(bool applied) {
+    m_isCutoutApplied = applied;
+    imageTaskWritten(ImageTaskChange::cutout);
+    cutoutImageChanged();
+}
+
+void AnnotateImageTaskState::clearCutoutErrorMessage() {
+    m_cutoutErrorMessage.reset();
+    imageTaskWritten(ImageTaskChange::cutout);
+}
+
+bool AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled() {
+    return ForegroundCutoutSettings::autoCropEnabled.readExactly(UserDefaults::standard());
+}
+
+AnnotateImageTaskState::CutoutSnapshot AnnotateImageTaskState::cutoutSnapshot() const {
+    if (!m_isCutoutApplied || !m_cutoutImage)
+        return {};
+    QByteArray png = AnnotateImageCoding::pngData(*m_cutoutImage);
+    if (png.isEmpty()) {
+        logWarning(DiagnosticLogCategory::annotate,
+                   QStringLiteral("Cutout snapshot skipped: PNG encoding failed"));
+        return {};
+    }
+    return {true, png, m_didCutoutAutoApplyCrop,
+            m_didCutoutAutoApplyCrop ? m_cutoutAutoAppliedCropRect : std::nullopt};
+}

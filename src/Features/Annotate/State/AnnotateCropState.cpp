@@ -1,11 +1,19 @@
-// The crop rectangle and its ratio presets, kept at least 20 points on each side.
+// The crop rectangle and its ratio presets, kept at least 20 points on each side, and the two
+// analyses cached per image object: content edges for crop snapping and auto-crop, text lines for
+// the highlighter. The analyses run off the main thread.
 #include "Features/Annotate/State/AnnotateCropState.h"
+
+#include "Features/Annotate/Services/AnnotateTextSnapDetector.h"
+#include "Features/Annotate/Services/CropContentAnalyzer.h"
+#include "Features/Annotate/State/AnnotateBackgroundWork.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <cmath>
 
 namespace {
 
 constexpr double minimumCropSide = 20;
+constexpr int maxEdgeAnalysisDimension = 1024;
 
 } // namespace
 
@@ -64,4 +72,75 @@ void AnnotateCropState::toggleCropOrientation() {
         return;
     m_isCropPortraitOrientation = !m_isCropPortraitOrientation;
     applyCropAspectRatio(m_cropAspectRatio);
+}
+
+// ---- Image-analysis profiles ----
+
+void AnnotateCropState::resetImageProfiles() {
+    m_cropEdgeProfile.reset();
+    m_cropEdgeProfileImageID.reset();
+    m_textLineProfile.reset();
+    m_textLineProfileImageID.reset();
+}
+
+void AnnotateCropState::detectCropEdgeProfile(const SharedImage& image,
+                                              std::function<void(std::optional<CropEdgeProfile>)> done) {
+    const QSizeF points = image->deviceIndependentSize();
+    if (cropEdgeProfileDetector) {
+        cropEdgeProfileDetector(*image, points, std::move(done));
+        return;
+    }
+    AnnotateBackgroundWork::run(
+        [pixels = *image, points] {
+            return CropContentAnalyzer::edgeProfile(pixels, points, maxEdgeAnalysisDimension);
+        },
+        std::move(done));
+}
+
+void AnnotateCropState::prepareCropEdgeProfileIfNeeded() {
+    const SharedImage image = profiledImage();
+    if (!hasProfiledBaseImage() || !image || image->isNull() || m_cropEdgeProfileImageID == image)
+        return;
+    // The identity is recorded with the result, so a request before it lands starts another run.
+    m_cropEdgeProfile.reset();
+    const std::weak_ptr<bool> alive = m_profileLifetime;
+    detectCropEdgeProfile(image, [this, alive, image](std::optional<CropEdgeProfile> profile) {
+        if (alive.expired() || !profile || profiledImage() != image)
+            return;
+        m_cropEdgeProfile = std::move(profile);
+        m_cropEdgeProfileImageID = image;
+        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop edge profile computed"),
+                LogContext{{QStringLiteral("verticalEdges"),
+                            QString::number(m_cropEdgeProfile->verticalEdges.size())},
+                           {QStringLiteral("horizontalEdges"),
+                            QString::number(m_cropEdgeProfile->horizontalEdges.size())}});
+        imageProfileWritten();
+    });
+}
+
+void AnnotateCropState::prepareTextLineProfileIfNeeded() {
+    const SharedImage image = profiledImage();
+    if (!m_isHighlighterTextSnappingEnabled || !hasProfiledBaseImage() || !image || image->isNull() ||
+        m_textLineProfileImageID == image)
+        return;
+    // Recorded at once: one run per image, and a newer request makes this one's result stale.
+    m_textLineProfile.reset();
+    m_textLineProfileImageID = image;
+    const std::weak_ptr<bool> alive = m_profileLifetime;
+    auto done = [this, alive, image](AnnotateTextLineProfile profile) {
+        if (alive.expired() || profiledImage() != image || m_textLineProfileImageID != image)
+            return;
+        m_textLineProfile = std::move(profile);
+        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Text line profile computed"),
+                LogContext{{QStringLiteral("lines"), QString::number(m_textLineProfile->lines.size())}});
+        imageProfileWritten();
+    };
+    const QSizeF points = image->deviceIndependentSize();
+    if (textLineDetector) {
+        textLineDetector(*image, points, std::move(done));
+        return;
+    }
+    AnnotateBackgroundWork::run(
+        [pixels = *image, points] { return AnnotateTextSnapDetector::detectLines(pixels, points); },
+        std::move(done));
 }

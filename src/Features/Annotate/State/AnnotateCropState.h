@@ -6,12 +6,16 @@
 #include "Features/Annotate/Models/CropEdgeProfile.h"
 #include "Features/Annotate/Services/AnnotateTextLineProfile.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QSet>
+#include <QSizeF>
 #include <QUuid>
+#include <functional>
+#include <memory>
 #include <optional>
 
-// The crop rectangle, its interaction and the image profiles it snaps to.
+// The crop rectangle, its interaction and the image profiles it and the highlighter snap to.
 // A component of `AnnotateState`, which announces each write it reports and runs the interaction.
 class AnnotateCropState {
 public:
@@ -41,12 +45,32 @@ public:
     void applyCropAspectRatio(CropAspectRatio ratio);
     void toggleCropOrientation();
 
+    // ---- Image-analysis profiles of the analysed image, for crop-edge and highlighter snapping ----
+    // Each starts one off-main-thread analysis unless the current image's result is there; a result
+    // is kept only while the image it came from is still the analysed one.
+    void prepareCropEdgeProfileIfNeeded();
+    void prepareTextLineProfileIfNeeded();
+    // The analyses, the real ones when unset; they may answer later, on the main thread.
+    std::function<void(QImage, QSizeF, std::function<void(std::optional<CropEdgeProfile>)>)>
+        cropEdgeProfileDetector;
+    std::function<void(QImage, QSizeF, std::function<void(AnnotateTextLineProfile)>)> textLineDetector;
+
 protected:
     ~AnnotateCropState() = default;
     // Every write reports itself, also of an unchanged value.
     virtual void cropWritten() = 0;
     // The user put the crop at `rect`, before it is written.
     virtual void cropRectChosen(const QRectF& rect) = 0;
+    // A profile landed.
+    virtual void imageProfileWritten() = 0;
+    // The image the profiles describe (the cut-out when applied), and whether a base image is loaded.
+    virtual SharedImage profiledImage() const = 0;
+    virtual bool hasProfiledBaseImage() const = 0;
+
+    // Forgets both profiles; the next request analyses again.
+    void resetImageProfiles();
+    void detectCropEdgeProfile(const SharedImage& image,
+                               std::function<void(std::optional<CropEdgeProfile>)> done);
 
     static QRectF withMinimumCropSize(const QRectF& rect);
     static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
@@ -75,4 +99,8 @@ protected:
     SharedImage m_cropEdgeProfileImageID;
     std::optional<AnnotateTextLineProfile> m_textLineProfile;
     SharedImage m_textLineProfileImageID;
+
+private:
+    // Expires with the component, so an analysis answering later finds it gone.
+    std::shared_ptr<bool> m_profileLifetime = std::make_shared<bool>(true);
 };

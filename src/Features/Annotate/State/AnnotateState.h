@@ -268,14 +268,6 @@ public:
     // result may land later, and only while the image and the start rectangle are unchanged.
     void autoCropToContent();
 
-    // ---- Image-analysis profiles of the effective image, for crop-edge and highlighter snapping ----
-    // Each starts one off-main-thread analysis unless the current image's result is there.
-    void prepareCropEdgeProfileIfNeeded();
-    void prepareTextLineProfileIfNeeded();
-    // The analyses, the real ones when unset; they may answer later, on the main thread.
-    std::function<void(QImage, QSizeF, std::function<void(std::optional<CropEdgeProfile>)>)>
-        cropEdgeProfileDetector;
-    std::function<void(QImage, QSizeF, std::function<void(AnnotateTextLineProfile)>)> textLineDetector;
     // Pixels from the top-left into points from the bottom-left; the zero rectangle without sizes.
     static QRectF convertAutoCropRectToImageCoordinates(const QRectF& pixelRectTopLeft,
                                                         const QSizeF& sourceImageSize,
@@ -439,6 +431,9 @@ private:
     void imageTaskWritten(ImageTaskChange change) override;
     void cutoutImageChanged() override { invalidateImageAnalysisProfiles(); }
     SharedImage imageTaskSource() const override { return effectiveSourceImage(); }
+    void imageProfileWritten() override { Q_EMIT imageAnalysisChanged(); }
+    SharedImage profiledImage() const override { return effectiveSourceImage(); }
+    bool hasProfiledBaseImage() const override { return hasImage(); }
     void commitOpenTextEdit() override;
     UndoEntry snapshotLike(const UndoEntry& entry) const override;
     void restoreSnapshot(const UndoEntry& entry) override;
@@ -499,8 +494,6 @@ private:
     void clearCutoutAutoCropTracking();
     void dropAutoCropMarkIfMoved(const QRectF& rect);
     void invalidateImageAnalysisProfiles();
-    void detectCropEdgeProfile(const SharedImage& image,
-                               std::function<void(std::optional<CropEdgeProfile>)> done);
     void autoCropWithProfile(const SharedImage& image, const QRectF& start,
                              const std::optional<CropEdgeProfile>& profile);
     // The subject-based suggestion inside `rect`, or nothing.

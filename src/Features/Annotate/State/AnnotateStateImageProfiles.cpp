@@ -1,7 +1,6 @@
-// The two analyses the editor caches per image object (content edges for crop snapping and
-// auto-crop, text lines for the highlighter) and the automatic crop to content. The analyses run
-// off the main thread; a result is kept only while the image it came from is still the one shown.
-#include "Features/Annotate/Services/AnnotateTextSnapDetector.h"
+// The image profiles' reset when the image changes, and the automatic crop to content: the edge
+// profile first, the subject detector second, applied only while the image and the start
+// rectangle are unchanged.
 #include "Features/Annotate/Services/CropContentAnalyzer.h"
 #include "Features/Annotate/State/AnnotateBackgroundWork.h"
 #include "Features/Annotate/State/AnnotateImageCoding.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr int maxEdgeAnalysisDimension = 1024;
 constexpr double minimumAutoCropSide = 20;
 constexpr double minimumAutoCropReduction = 0.05;
 
@@ -25,76 +23,10 @@ constexpr double minimumAutoCropReduction = 0.05;
 
 void AnnotateState::invalidateImageAnalysisProfiles() {
     cancelOCRExtraction();
-    m_cropEdgeProfile.reset();
-    m_cropEdgeProfileImageID.reset();
-    m_textLineProfile.reset();
-    m_textLineProfileImageID.reset();
+    resetImageProfiles();
     Q_EMIT imageAnalysisChanged();
     if (m_selectedTool == AnnotationToolType::highlighter)
         prepareTextLineProfileIfNeeded();
-}
-
-void AnnotateState::detectCropEdgeProfile(const SharedImage& image,
-                                          std::function<void(std::optional<CropEdgeProfile>)> done) {
-    const QSizeF points = image->deviceIndependentSize();
-    if (cropEdgeProfileDetector) {
-        cropEdgeProfileDetector(*image, points, std::move(done));
-        return;
-    }
-    AnnotateBackgroundWork::run(
-        [pixels = *image, points] {
-            return CropContentAnalyzer::edgeProfile(pixels, points, maxEdgeAnalysisDimension);
-        },
-        std::move(done));
-}
-
-void AnnotateState::prepareCropEdgeProfileIfNeeded() {
-    const SharedImage image = effectiveSourceImage();
-    if (!m_sourceImage || !image || image->isNull() || m_cropEdgeProfileImageID == image)
-        return;
-    // The identity is recorded with the result, so a request before it lands starts another run.
-    m_cropEdgeProfile.reset();
-    const QPointer<AnnotateState> self(this);
-    detectCropEdgeProfile(image, [self, image](std::optional<CropEdgeProfile> profile) {
-        if (!self || !profile || self->effectiveSourceImage() != image)
-            return;
-        self->m_cropEdgeProfile = std::move(profile);
-        self->m_cropEdgeProfileImageID = image;
-        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop edge profile computed"),
-                LogContext{{QStringLiteral("verticalEdges"),
-                            QString::number(self->m_cropEdgeProfile->verticalEdges.size())},
-                           {QStringLiteral("horizontalEdges"),
-                            QString::number(self->m_cropEdgeProfile->horizontalEdges.size())}});
-        Q_EMIT self->imageAnalysisChanged();
-    });
-}
-
-void AnnotateState::prepareTextLineProfileIfNeeded() {
-    const SharedImage image = effectiveSourceImage();
-    if (!m_isHighlighterTextSnappingEnabled || !m_sourceImage || !image || image->isNull() ||
-        m_textLineProfileImageID == image)
-        return;
-    // Recorded at once: one run per image, and a newer request makes this one's result stale.
-    m_textLineProfile.reset();
-    m_textLineProfileImageID = image;
-    const QPointer<AnnotateState> self(this);
-    auto done = [self, image](AnnotateTextLineProfile profile) {
-        if (!self || self->effectiveSourceImage() != image || self->m_textLineProfileImageID != image)
-            return;
-        self->m_textLineProfile = std::move(profile);
-        logInfo(
-            DiagnosticLogCategory::annotate, QStringLiteral("Text line profile computed"),
-            LogContext{{QStringLiteral("lines"), QString::number(self->m_textLineProfile->lines.size())}});
-        Q_EMIT self->imageAnalysisChanged();
-    };
-    const QSizeF points = image->deviceIndependentSize();
-    if (textLineDetector) {
-        textLineDetector(*image, points, std::move(done));
-        return;
-    }
-    AnnotateBackgroundWork::run(
-        [pixels = *image, points] { return AnnotateTextSnapDetector::detectLines(pixels, points); },
-        std::move(done));
 }
 
 // ---- Automatic crop to content ----

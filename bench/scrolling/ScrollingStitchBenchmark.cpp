@@ -3,6 +3,7 @@
 // estimate, search against an exhaustive one) and where the append time goes; `--json` writes the
 // totals. `--peak-memory` stitches a 2880-pixel-wide page to the height limit and prints the peak
 // resident size (run as a child, so the corpus does not count); `--no-peak-memory` leaves that out.
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureEndRule.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
 #include "StitchPhases.h"
 #include "support/ScrollingCorpus/ScrollingCorpus.h"
@@ -46,6 +47,10 @@ struct Tally {
     // again (a view blank where the page moved, rows of one text stepped by whole rows): no pixel
     // tells that the page moved at all.
     int unchangedScreenEnds = 0;
+    // Sessions the end rule ended before their last frame: as the page's end, or as a page that
+    // cannot be followed.
+    int ruledEnds = 0;
+    int ruledFailures = 0;
     int exactEligible = 0;
     int exactSequences = 0;
     // Bands: rows the stored header and footer are off from the page's, summed per sequence.
@@ -76,6 +81,8 @@ struct Tally {
         prematureEnds += o.prematureEnds;
         provablePrematureEnds += o.provablePrematureEnds;
         unchangedScreenEnds += o.unchangedScreenEnds;
+        ruledEnds += o.ruledEnds;
+        ruledFailures += o.ruledFailures;
         exactEligible += o.exactEligible;
         exactSequences += o.exactSequences;
         bandErrorRows += o.bandErrorRows;
@@ -190,8 +197,12 @@ Tally replay(const Sequence& sequence, bool details) {
     const int provable = sequence.viewportHeight * 80 / 100; // beyond it the overlap is too small to prove
     const bool settled = sequence.spec.motion == Motion::smoothScroll;
     QString trail; // each frame's outcome, for the premature ends listed
+    // The session's own end rule decides after each frame whether it goes on; a frame of a pause
+    // follows no scroll input.
+    ScrollingCaptureEndRule rule;
     for (size_t i = 1; i < sequence.frames.size(); ++i) {
         const Frame& frame = sequence.frames[i];
+        const bool newInput = frame.intendedOffset != sequence.frames[i - 1].intendedOffset;
         const int truth = (frame.offset - lastFrame->offset) * sign;
         std::optional<RasterImage> previous, current;
         if (details && truth > 0) {
@@ -215,8 +226,19 @@ Tally replay(const Sequence& sequence, bool details) {
         t.appendCpuMs.push_back(processCpuMs() - cpuBefore);
         t.phases.add(stitcher.lastAppendTimings());
         ++t.frames;
-        if (!update)
+        const auto action = rule.note(update, newInput);
+        const bool stop = (action == ScrollingCaptureEndRule::Action::stopReachedEnd ||
+                           action == ScrollingCaptureEndRule::Action::stopFailed) &&
+                          i + 1 < sequence.frames.size();
+        if (stop) {
+            t.ruledEnds += rule.ended();
+            t.ruledFailures += !rule.ended();
+        }
+        if (!update) {
+            if (stop)
+                break;
             continue;
+        }
         if (trace && update->alignmentDebug) {
             const auto& d = *update->alignmentDebug;
             std::printf(
@@ -274,6 +296,10 @@ Tally replay(const Sequence& sequence, bool details) {
                 ++t.correct;
             break;
         case Kind::initialized:
+            break;
+        }
+        if (stop) {
+            trail += rule.ended() ? QStringLiteral(" end") : QStringLiteral(" failed");
             break;
         }
     }
@@ -537,6 +563,9 @@ int main(int argc, char** argv) {
     std::printf(
         "premature ends on an unchanged screen (no later frame differs from the last taken): %d of %d\n",
         total.unchangedScreenEnds, total.prematureEnds);
+    std::printf("sessions the end rule ended before their last frame: %d as the page's end, %d as not "
+                "followed\n",
+                total.ruledEnds, total.ruledFailures);
     if (!json.isEmpty()) {
         QJsonObject o{
             {"sequences", total.sequences},
@@ -547,6 +576,8 @@ int main(int argc, char** argv) {
             {"prematureEnds", total.prematureEnds},
             {"provablePrematureEnds", total.provablePrematureEnds},
             {"unchangedScreenPrematureEnds", total.unchangedScreenEnds},
+            {"endRuleEnds", total.ruledEnds},
+            {"endRuleFailures", total.ruledFailures},
             {"exactEligible", total.exactEligible},
             {"exactSequences", total.exactSequences},
             {"bandErrorRowsPerSequence",

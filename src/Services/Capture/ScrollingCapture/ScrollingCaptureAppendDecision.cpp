@@ -270,6 +270,8 @@ void ScrollingCaptureStitcher::AppendDecision::judgeExactShifts() {
     for (Direction direction : m_directions)
         for (int d : m_exact->exactShifts(direction, exactReach, 8))
             exactShifts.emplace_back(direction, d);
+    if (exactShifts.empty())
+        exactShifts = exactShiftsBetweenStillEdges();
     m_exactShiftCount = int(exactShifts.size());
     std::optional<std::pair<Direction, int>> chosen;
     if (exactShifts.size() == 1) {
@@ -300,10 +302,45 @@ void ScrollingCaptureStitcher::AppendDecision::judgeExactShifts() {
     if (chosen) {
         if (!m_match || m_match->direction != chosen->first || m_match->deltaY != chosen->second) {
             m_match = pixelMatch(chosen->first, chosen->second);
+            // A short view's overlap can be too low for the sampled bands and still hold the
+            // rows the comparison above needs: every one of them matched.
+            if (!m_match && m_content < shortView) {
+                Match m = matchOf(chosen->first, chosen->second, {0, 1, 1, 0, 0});
+                m.totalScore = m.pixelScore + consistencyPenalty(m, MatchSearchMode::guided);
+                m_match = m;
+            }
             m_path = Path::recoveryVision;
         }
         m_exactMatch = m_match.has_value();
     }
+}
+
+std::vector<std::pair<ScrollingCaptureMergeDirection, int>>
+ScrollingCaptureStitcher::AppendDecision::exactShiftsBetweenStillEdges() {
+    // A short view keeps the rows at its edges that agree unshifted, but where they are a bar
+    // that stays (a header the band detection missed at that height) no shift matches with them:
+    // the view is compared again without them, on the same terms, and a shift found there is
+    // taken with those rows as the bands.
+    std::vector<std::pair<Direction, int>> shifts;
+    if (m_content >= shortView || m_exact->identical())
+        return shifts;
+    ScrollingCaptureExactRows inner(P, C, m_bands, true);
+    const int rows = inner.comparedRows();
+    const int reach = rows - std::max(16, rows / 4);
+    if (rows == m_exact->comparedRows() || reach < 1)
+        return shifts;
+    for (Direction direction : m_directions)
+        for (int d : inner.exactShifts(direction, reach, 2))
+            shifts.emplace_back(direction, d);
+    if (!shifts.empty()) {
+        const int top = inner.firstComparedRow();
+        const int bottom = P.height - top - rows;
+        m_bands.header = std::max(m_bands.header, top);
+        m_bands.footer = std::max(m_bands.footer, bottom);
+        m_content = P.height - m_bands.header - m_bands.footer;
+        m_exactReach = reach;
+    }
+    return shifts;
 }
 
 void ScrollingCaptureStitcher::AppendDecision::matchExactSideways() {

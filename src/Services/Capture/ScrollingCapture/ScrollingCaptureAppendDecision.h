@@ -44,6 +44,7 @@ private:
     void followSideways();
     void takeShortEndStep();
     void judgeExactShifts();
+    std::vector<std::pair<Direction, int>> exactShiftsBetweenStillEdges();
     void matchExactSideways();
     bool isExactShortStep();
     std::optional<ScrollingCaptureStitchUpdate> refuseUnproven();

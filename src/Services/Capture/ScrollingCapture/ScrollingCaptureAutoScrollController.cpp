@@ -120,37 +120,13 @@ std::optional<Action> ScrollingCaptureAutoScrollController::handleCommitResult(
         m_activeStep->id != id)
         return std::nullopt;
     m_phase = Phase::decidingNextAction;
-    using K = ScrollingCaptureStitchOutcome::Kind;
-    Action action;
-    if (!update) {
-        m_consecutiveNoMovementCount = 0;
-        ++m_consecutiveFailureCount;
-        action = Policy::actionForMissingStitchUpdate(m_consecutiveFailureCount);
-    } else {
-        switch (update->outcome.kind) {
-        case K::appended:
-        case K::initialized:
-        case K::reachedHeightLimit:
-            m_consecutiveNoMovementCount = 0;
-            m_consecutiveFailureCount = 0;
-            break;
-        case K::ignoredNoMovement:
-            m_consecutiveFailureCount = 0;
-            if (update->likelyReachedBoundary) {
-                ++m_consecutiveNoMovementCount;
-                ++m_boundaryConfirmationCount;
-            } else {
-                m_consecutiveNoMovementCount = 0;
-            }
-            break;
-        case K::ignoredAlignmentFailed:
-            m_consecutiveNoMovementCount = 0;
-            ++m_consecutiveFailureCount;
-            break;
-        }
-        action = m_consecutiveFailureCount > 2 ? Action::stopFailed
-                                               : Policy::stitchAction(*update, m_consecutiveNoMovementCount);
-    }
+    if (update && update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::ignoredNoMovement &&
+        update->likelyReachedBoundary)
+        ++m_boundaryConfirmationCount;
+    // The first commit of a step judges a new scroll input; a commit again of it does not.
+    const bool newInput = m_activeStep->commitAttempts == 0;
+    ++m_activeStep->commitAttempts;
+    const Action action = m_endRule.note(update, newInput);
     if (action == Action::retryCommit && m_stopReason == Stop::none) {
         // The same step settles again and commits again, without scrolling.
         m_activeStep->commitRequested = false;

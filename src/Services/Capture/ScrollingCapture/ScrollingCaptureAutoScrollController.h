@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScrollingCaptureAutoScrollPolicy.h"
+#include "ScrollingCaptureEndRule.h"
 
 // The state machine of automatic scrolling. The driver reports each event of a step; every
 // report carries the session generation (and the step's identifier where it names one), so a
@@ -10,8 +11,7 @@ public:
     ScrollingCaptureAutoScrollPhase phase() const { return m_phase; }
     const std::optional<ScrollingCaptureAutoScrollStep>& activeStep() const { return m_activeStep; }
     qint64 generation() const { return m_generation; }
-    qint64 consecutiveNoMovementCount() const { return m_consecutiveNoMovementCount; }
-    qint64 consecutiveFailureCount() const { return m_consecutiveFailureCount; }
+    const ScrollingCaptureEndRule& endRule() const { return m_endRule; }
     ScrollingCaptureAutoScrollStopReason stopReason() const { return m_stopReason; }
     qint64 stepCount() const { return m_stepCount; }
     qint64 settledCommitCount() const { return m_settledCommitCount; }
@@ -45,8 +45,7 @@ private:
     ScrollingCaptureAutoScrollPhase m_phase = ScrollingCaptureAutoScrollPhase::idle;
     std::optional<ScrollingCaptureAutoScrollStep> m_activeStep;
     qint64 m_generation = 0;
-    qint64 m_consecutiveNoMovementCount = 0;
-    qint64 m_consecutiveFailureCount = 0;
+    ScrollingCaptureEndRule m_endRule;
     ScrollingCaptureAutoScrollStopReason m_stopReason = ScrollingCaptureAutoScrollStopReason::none;
     // Statistics of the run; no decision reads them.
     qint64 m_stepCount = 0;

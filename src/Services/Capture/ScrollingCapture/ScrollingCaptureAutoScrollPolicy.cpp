@@ -37,30 +37,6 @@ int expectedSignedDeltaPixels(double posted, double observed, double scaleFactor
     return -int(std::round(std::abs(posted) * s));
 }
 
-ScrollingCaptureAutoScrollStitchAction stitchAction(const ScrollingCaptureStitchUpdate& update,
-                                                    qint64 consecutiveNoMovementCount) {
-    using K = ScrollingCaptureStitchOutcome::Kind;
-    using A = ScrollingCaptureAutoScrollStitchAction;
-    switch (update.outcome.kind) {
-    case K::appended:
-    case K::initialized:
-        return A::continueScrolling;
-    case K::ignoredNoMovement:
-        return update.likelyReachedBoundary && consecutiveNoMovementCount >= 2 ? A::stopReachedEnd
-                                                                               : A::retrySmallerStep;
-    case K::ignoredAlignmentFailed:
-        return update.matchFailureCount >= 3 ? A::stopFailed : A::retryCommit;
-    case K::reachedHeightLimit:
-        return A::stopReachedEnd;
-    }
-    return A::stopFailed;
-}
-
-ScrollingCaptureAutoScrollStitchAction actionForMissingStitchUpdate(qint64 consecutiveFailureCount) {
-    return consecutiveFailureCount > 2 ? ScrollingCaptureAutoScrollStitchAction::stopFailed
-                                       : ScrollingCaptureAutoScrollStitchAction::retryCommit;
-}
-
 bool shouldTakeSmallerFollowUpStep(int accepted, std::optional<int> expected) {
     if (!expected)
         return false;

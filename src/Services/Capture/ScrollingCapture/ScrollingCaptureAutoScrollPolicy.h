@@ -50,9 +50,6 @@ double stepDistancePoints(double regionHeight);
 qint64 tickCount(double stepDistancePoints);
 StepPlan stepPlan(double regionHeight, bool isRetry);
 int expectedSignedDeltaPixels(double postedDistancePoints, double observedDistancePoints, double scaleFactor);
-ScrollingCaptureAutoScrollStitchAction stitchAction(const ScrollingCaptureStitchUpdate& update,
-                                                    qint64 consecutiveNoMovementCount);
-ScrollingCaptureAutoScrollStitchAction actionForMissingStitchUpdate(qint64 consecutiveFailureCount);
 bool shouldTakeSmallerFollowUpStep(int acceptedDeltaPixels, std::optional<int> expectedSignedDeltaPixels);
 bool isCommitFrameEligible(double capturedAt, std::optional<double> lastSyntheticEventAt);
 bool needsPointerRelocation(const QPointF& mouseLocation, const QRectF& selectedRect,
@@ -71,6 +68,8 @@ struct ScrollingCaptureAutoScrollStep {
     std::optional<double> lastSyntheticEventAt;
     qint64 postEventFrameCount = 0;
     bool commitRequested = false;
+    // Commits of this step so far (a retry commits it again without scrolling).
+    qint64 commitAttempts = 0;
 
     bool hasPostedEvents() const { return postedTickCount > 0; }
     bool operator==(const ScrollingCaptureAutoScrollStep&) const = default;

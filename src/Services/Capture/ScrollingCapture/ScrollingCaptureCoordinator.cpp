@@ -345,6 +345,8 @@ void ScrollingCaptureCoordinator::resetStitchingState() {
     m_lastScrollEventTime.reset();
     m_lastRefreshTime.reset();
     m_lastAcceptedDeltaPixels.reset();
+    m_manualEndRule.reset();
+    m_lastJudgedScrollAt = 0;
     m_needsRecoveryCommit = false;
     m_isRefreshingPreview = false;
     m_lastScheduledCommitSequenceNumber = 0;

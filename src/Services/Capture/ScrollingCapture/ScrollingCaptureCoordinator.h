@@ -5,6 +5,7 @@
 #include "Platform/Geometry/ScreenSpace.h"
 #include "ScrollingCaptureAutoScrollController.h"
 #include "ScrollingCaptureCommitScheduler.h"
+#include "ScrollingCaptureEndRule.h"
 #include "ScrollingCaptureFrameRing.h"
 #include "ScrollingCaptureInput.h"
 #include "ScrollingCaptureSessionMetrics.h"
@@ -328,6 +329,9 @@ private:
     std::optional<double> m_lastScrollEventTime;
     std::optional<double> m_lastRefreshTime;
     std::optional<int> m_lastAcceptedDeltaPixels;
+    // The end rule of the user's own scrolling, and the wheel event its last commit judged.
+    ScrollingCaptureEndRule m_manualEndRule;
+    double m_lastJudgedScrollAt = 0;
     bool m_needsRecoveryCommit = false;
     bool m_isRefreshingPreview = false;
     bool m_isUsingLivePreview = false;

@@ -469,6 +469,11 @@ void ScrollingCaptureCoordinator::logStitchUpdate(const QString& reason, double 
 void ScrollingCaptureCoordinator::answerManualOutcome(const ScrollingCaptureStitchUpdate& u,
                                                       const PendingCommit& pending, const QImage& frame) {
     using K = ScrollingCaptureStitchOutcome::Kind;
+    // A wheel event since the last commit judged makes this a new scroll input; a recovery commit
+    // of the scroll handed back is not.
+    const bool newInput = pending.scrolledAt > m_lastJudgedScrollAt;
+    m_lastJudgedScrollAt = std::max(m_lastJudgedScrollAt, pending.scrolledAt);
+    const auto action = m_manualEndRule.note(u, newInput);
     switch (u.outcome.kind) {
     case K::appended:
         m_lastAcceptedDeltaPixels = u.outcome.deltaY;
@@ -485,7 +490,8 @@ void ScrollingCaptureCoordinator::answerManualOutcome(const ScrollingCaptureStit
     case K::ignoredNoMovement:
         m_needsRecoveryCommit = false;
         handBack(pending.consumed);
-        if (u.likelyReachedBoundary && u.acceptedFrameCount > 1)
+        // The end only once the wheel has shown the same screen on several inputs in a row.
+        if (action == ScrollingCaptureAutoScrollStitchAction::stopReachedEnd && u.acceptedFrameCount > 1)
             showMessage(ScrollingCaptureMessage::reachedBottom, true);
         break;
     case K::ignoredAlignmentFailed:

@@ -30,6 +30,8 @@ public:
     bool identical() const { return m_x0 >= m_x1; }
     // The rows compared: those between the first and the last that differ unshifted.
     int comparedRows() const { return m_rows; }
+    // The first of them, in frame rows.
+    int firstComparedRow() const { return m_top; }
 
     // Rows of the overlap at `deltaY` where some pixel differs; counting stops past `limit`.
     int differingRows(ScrollingCaptureMergeDirection direction, int deltaY, int limit) const;

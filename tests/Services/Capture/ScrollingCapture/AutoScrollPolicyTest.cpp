@@ -75,27 +75,58 @@ TEST(AutoScrollPolicy, ExpectedDeltaUsesWhatWasSeenElseThePostedFallback) {
     }
 }
 
-TEST(AutoScrollPolicy, StitchActionsAndTheMissingUpdate) {
-    struct Row {
-        ScrollingCaptureStitchUpdate update;
-        qint64 noMovement;
+TEST(EndRule, EndsOnlyOnScrollInputsThatShowTheSameScreenAndScrollsOnPastUnprovenFrames) {
+    using U = std::optional<ScrollingCaptureStitchUpdate>;
+    const U same = stitchUpdate(OutcomeKind::ignoredNoMovement, true);
+    const U failed = stitchUpdate(OutcomeKind::ignoredAlignmentFailed, false, 3);
+    const U appended = stitchUpdate(OutcomeKind::appended, false, 0, 40);
+    struct Commit {
+        U update;
+        bool newInput;
         StepAction action;
     };
-    for (const Row& r : std::vector<Row>{
-             {stitchUpdate(OutcomeKind::appended, false, 0, 1), 0, StepAction::continueScrolling},
-             {stitchUpdate(OutcomeKind::initialized), 0, StepAction::continueScrolling},
-             {stitchUpdate(OutcomeKind::ignoredNoMovement, true), 1, StepAction::retrySmallerStep},
-             {stitchUpdate(OutcomeKind::ignoredNoMovement, true), 2, StepAction::stopReachedEnd},
-             {stitchUpdate(OutcomeKind::ignoredNoMovement, false), 5, StepAction::retrySmallerStep},
-             {stitchUpdate(OutcomeKind::ignoredAlignmentFailed, false, 0), 0, StepAction::retryCommit},
-             {stitchUpdate(OutcomeKind::ignoredAlignmentFailed, false, 2), 0, StepAction::retryCommit},
-             {stitchUpdate(OutcomeKind::ignoredAlignmentFailed, false, 3), 0, StepAction::stopFailed},
-             {stitchUpdate(OutcomeKind::reachedHeightLimit), 0, StepAction::stopReachedEnd}}) {
-        SCOPED_TRACE(int(r.update.outcome.kind));
-        EXPECT_EQ(Policy::stitchAction(r.update, r.noMovement), r.action);
+    struct Case {
+        const char* name;
+        std::vector<Commit> commits;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"two inputs in a row on the last screen end it",
+              {{appended, true, StepAction::continueScrolling},
+               {same, true, StepAction::retrySmallerStep},
+               {same, true, StepAction::stopReachedEnd}}},
+             {"a frame of a pause proves nothing",
+              {{same, true, StepAction::retrySmallerStep},
+               {same, false, StepAction::retrySmallerStep},
+               {same, false, StepAction::retrySmallerStep},
+               {same, true, StepAction::stopReachedEnd}}},
+             {"a changed screen between them starts the count again",
+              {{same, true, StepAction::retrySmallerStep},
+               {failed, true, StepAction::retryCommit},
+               {same, true, StepAction::retrySmallerStep},
+               {appended, true, StepAction::continueScrolling},
+               {same, true, StepAction::retrySmallerStep}}},
+             {"a frame that proves no step is committed again, then the session scrolls on",
+              {{failed, true, StepAction::retryCommit},
+               {failed, false, StepAction::continueScrolling},
+               {std::nullopt, true, StepAction::retryCommit},
+               {appended, false, StepAction::continueScrolling},
+               {failed, true, StepAction::retryCommit}}},
+             {"the stitcher's own failure count ends nothing; four unproven inputs in a row do",
+              {{failed, true, StepAction::retryCommit},
+               {failed, false, StepAction::continueScrolling},
+               {failed, true, StepAction::retryCommit},
+               {stitchUpdate(OutcomeKind::ignoredNoMovement, false), true, StepAction::retrySmallerStep},
+               {std::nullopt, true, StepAction::stopFailed}}},
+             {"the height limit ends it at once",
+              {{stitchUpdate(OutcomeKind::reachedHeightLimit), true, StepAction::stopReachedEnd}}}}) {
+        SCOPED_TRACE(c.name);
+        ScrollingCaptureEndRule rule;
+        for (size_t i = 0; i < c.commits.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rule.note(c.commits[i].update, c.commits[i].newInput), c.commits[i].action);
+        }
+        EXPECT_EQ(rule.ended(), c.commits.back().action == StepAction::stopReachedEnd);
     }
-    EXPECT_EQ(Policy::actionForMissingStitchUpdate(2), StepAction::retryCommit);
-    EXPECT_EQ(Policy::actionForMissingStitchUpdate(3), StepAction::stopFailed);
 }
 
 TEST(AutoScrollPolicy, SmallerFollowUpStep) {
@@ -206,18 +237,27 @@ TEST(AutoScrollController, AStepWithoutEventsIsDropped) {
     EXPECT_FALSE(c.abortActiveStepWithoutCommit(1)); // idle: nothing to abort
 }
 
-TEST(AutoScrollController, ThreeMissingResultsFailAndTwoBoundariesEnd) {
+TEST(AutoScrollController, AFailedStepIsCommittedAgainThenScrollsOnAndTwoBoundariesEnd) {
     ScrollingCaptureAutoScrollController c;
     c.start(1);
     const auto step = walkToCommit(c, 1);
     EXPECT_EQ(c.handleCommitResult(1, step.id, std::nullopt), StepAction::retryCommit);
     EXPECT_EQ(c.phase(), StepPhase::waitingForSettle); // the same step settles again
-    for (const StepAction expected : {StepAction::retryCommit, StepAction::stopFailed}) {
-        ASSERT_TRUE(c.markReadyToCommit(1));
-        ASSERT_TRUE(c.noteCommitRequested(1, step.id));
-        EXPECT_EQ(c.handleCommitResult(1, step.id, std::nullopt), expected);
+    ASSERT_TRUE(c.markReadyToCommit(1));
+    ASSERT_TRUE(c.noteCommitRequested(1, step.id));
+    // Its second commit is no new scroll input: the session scrolls on and the next frames decide.
+    EXPECT_EQ(c.handleCommitResult(1, step.id, stitchUpdate(OutcomeKind::ignoredAlignmentFailed, false, 3)),
+              StepAction::continueScrolling);
+    EXPECT_EQ(c.retryCount(), 1);
+    EXPECT_EQ(c.endRule().unprovenInputs(), 1);
+    EXPECT_FALSE(c.activeStep());
+    for (const StepAction expected :
+         {StepAction::retryCommit, StepAction::retryCommit, StepAction::stopFailed}) {
+        const auto next = walkToCommit(c, 1);
+        EXPECT_EQ(c.handleCommitResult(1, next.id, std::nullopt), expected);
+        if (expected == StepAction::retryCommit)
+            c.abortActiveStepWithoutCommit(1);
     }
-    EXPECT_EQ(c.retryCount(), 2);
 
     c.start(2);
     auto s = walkToCommit(c, 2);
@@ -233,19 +273,6 @@ TEST(AutoScrollController, ThreeMissingResultsFailAndTwoBoundariesEnd) {
     EXPECT_EQ(c.handleCommitResult(2, s.id, stitchUpdate(OutcomeKind::ignoredNoMovement, true)),
               StepAction::stopReachedEnd);
     EXPECT_EQ(c.boundaryConfirmationCount(), 3);
-
-    // Alignment failures and missing results add up across steps.
-    c.start(3);
-    s = walkToCommit(c, 3);
-    EXPECT_EQ(c.handleCommitResult(3, s.id, stitchUpdate(OutcomeKind::ignoredAlignmentFailed, false, 1)),
-              StepAction::retryCommit);
-    ASSERT_TRUE(c.markReadyToCommit(3));
-    ASSERT_TRUE(c.noteCommitRequested(3, s.id));
-    EXPECT_EQ(c.handleCommitResult(3, s.id, std::nullopt), StepAction::retryCommit);
-    ASSERT_TRUE(c.markReadyToCommit(3));
-    ASSERT_TRUE(c.noteCommitRequested(3, s.id));
-    EXPECT_EQ(c.handleCommitResult(3, s.id, stitchUpdate(OutcomeKind::ignoredAlignmentFailed, false, 1)),
-              StepAction::stopFailed);
 }
 
 TEST(AutoScrollController, StopsLetTheCommitFinishAndCancelRefusesEverything) {

@@ -172,6 +172,25 @@ TEST(ScrollingCaptureCoordinator, ScrollingThenCopyGivesTheTallPageAndEndsTheSes
     }
 }
 
+// One wheel input that shows the last screen again proves little (a page slow to redraw, a click
+// that scrolled nothing): the end is told only on the second in a row.
+TEST(ScrollingCaptureCoordinator, TheWheelReachesTheBottomOnTheSecondInputThatShowsTheLastScreen) {
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    f.begin(c);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+    f.scroll(c, 2);
+    f.scroll(c, 2);
+    ASSERT_EQ(c.model()->acceptedFrameCount(), 3);
+    f.scroll(c, 1, 0);
+    EXPECT_NE(c.model()->message(), ScrollingCaptureMessage::reachedBottom);
+    f.scroll(c, 1, 0);
+    EXPECT_EQ(c.model()->message(), ScrollingCaptureMessage::reachedBottom);
+    EXPECT_EQ(c.model()->acceptedFrameCount(), 3);
+    c.cancel();
+}
+
 TEST(ScrollingCaptureCoordinator, ScrollEventsOutsideTheSlopSidewaysOrAgainstTheLock) {
     SessionFixture f;
     ScrollingCaptureCoordinator c(f.deps());

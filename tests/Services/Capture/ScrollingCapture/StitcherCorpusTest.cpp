@@ -332,12 +332,19 @@ TEST(ScrollingCaptureCorpus, FollowsAPageBesideAMovingScrollBarThumb) {
 // its edges left too few compared rows for a step of half the view: stepped by 44 rows under a
 // hint three times as long, eased short, or with noise in every pixel, it ended at its first
 // frames. Matched on every row of the whole view, it runs to its last frame, the page exactly.
+// Under a header the band detection misses at that height (13 still rows), no shift matched with
+// the header's rows, and a step that left fewer rows than the sampled bands need was refused: the
+// view is matched again without its still edge rows, and a step exact on every row is taken.
 TEST(ScrollingCaptureCorpus, FollowsAViewEightyRowsTallToItsLastFrame) {
     for (const ListedSequence& l : {
              ListedSequence{35, {PageClass::denseText, Motion::largeSteps, 960, 80, 1, {true, 3.0, true}}},
              ListedSequence{152, {PageClass::numberedLines, Motion::smallSteps, 960, 80, 2, long125}},
              ListedSequence{111, {PageClass::fixedSidebar, Motion::smoothScroll, 960, 80, 2, long125}},
              ListedSequence{231, {PageClass::blankEnd, Motion::smoothScroll, 960, 80, 1, long125}, true},
+             ListedSequence{34,
+                            {PageClass::numberedColumn, Motion::largeSteps, 960, 80, 1, {true, 2.0, true}}},
+             ListedSequence{272, {PageClass::numberedColumn, Motion::smallSteps, 960, 80, 1, long125}},
+             ListedSequence{275, {PageClass::code, Motion::largeSteps, 960, 80, 2, {true, 3.0, true}}},
          }) {
         SCOPED_TRACE(l.seed);
         const Sequence sequence = sequenceOf(l);

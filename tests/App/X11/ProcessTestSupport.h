@@ -297,6 +297,13 @@ inline bool selectionOverlayReady(const QString& log) {
                 .isEmpty();
 }
 
+// Whether the in-place annotation overlay of the log's last area capture is up and takes the
+// pointer and the keys: the application says so once the server has mapped its panels.
+inline bool inlineOverlayShown(const QString& log) {
+    return logSinceLast(log, QStringLiteral("Inline area annotate flow started"))
+        .contains(QStringLiteral("Inline area annotate overlay shown"));
+}
+
 // Whether the selection overlay of the log's last session knows the windows under the pointer,
 // so that a click picks one.
 inline bool selectionKnowsWindows(const QString& log) {

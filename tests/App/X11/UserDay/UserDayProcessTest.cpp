@@ -430,6 +430,28 @@ Result historySearchAndCopy(Day& day) {
     return ::testing::AssertionSuccess();
 }
 
+// The most seconds an "mm:ss" description shows among the showing controls of `pid`: the time
+// on the recording's bar, read as an assistive tool reads it; -1 while none shows. Any reading at
+// or past a mark counts, since one walk of the tree may take longer than a second of the clock.
+int recordingClockSeconds(qint64 pid) {
+    static const QRegularExpression time(QStringLiteral(R"(^(\d\d):(\d\d)$)"));
+    int seconds = -1;
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        forEachAccessibleWhile(app, [&](AtspiAccessible* node) {
+            if (node != app && !hasState(node, ATSPI_STATE_SHOWING))
+                return false;
+            if (gchar* about = atspi_accessible_get_description(node, nullptr)) {
+                const auto m = time.match(QString::fromUtf8(about));
+                if (m.hasMatch())
+                    seconds = std::max(seconds, m.captured(1).toInt() * 60 + m.captured(2).toInt());
+                g_free(about);
+            }
+            return true;
+        });
+    });
+    return seconds;
+}
+
 Result recordingWithTheMicrophone(Day& day) {
     // A tone in the test microphone for as long as the recording lasts.
     const QString tone = day.scratch.filePath(QStringLiteral("660.wav"));
@@ -445,15 +467,7 @@ Result recordingWithTheMicrophone(Day& day) {
         !day.instance.pressRecord() || !day.instance.waitForRecording())
         return fail(day, "no recording");
     // Five seconds of movie, by the recording's own clock on its bar.
-    if (!day.wait(
-            [&] {
-                for (const char* shown : {"00:05", "00:06", "00:07"})
-                    if (accessibleOnScreenWhere(
-                            day.pid, [](const QString&) { return true; }, QString::fromLatin1(shown)))
-                        return true;
-                return false;
-            },
-            30000))
+    if (!day.wait([&] { return recordingClockSeconds(day.pid) >= 5; }, 30000))
         return fail(day, "the recording's clock does not reach five seconds");
     if (!day.instance.stopWithShortcut())
         return fail(day, "no stop");

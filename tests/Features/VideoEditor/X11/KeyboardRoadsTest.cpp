@@ -322,8 +322,15 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
     const QRect window = geometryOf(editor);
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000));
-    key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Pause")); }, 10000)) << "Space plays";
+    // Playing is read from the log: a walk of the tree under load can outlast the clip, which then
+    // returns to its start and shows Play again.
+    const auto plays = [&] { return int(logText(home).count(QStringLiteral("Video preview playing"))); };
+    const auto playsBySpace = [&] {
+        const int before = plays();
+        key(QStringLiteral("space"));
+        return waitUntil([&] { return plays() > before; }, 10000);
+    };
+    ASSERT_TRUE(playsBySpace()) << "Space plays";
     key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000)) << "Space pauses";
 
@@ -346,9 +353,7 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     key(QStringLiteral("shift+Right"));
     ASSERT_TRUE(waitUntil([&] { return described(QStringLiteral("00:01"), QStringLiteral("Current Time")); }))
         << "Shift+Right moves the playhead a second";
-    key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Pause")); }, 10000))
-        << "Space still plays with the timeline focused";
+    ASSERT_TRUE(playsBySpace()) << "Space still plays with the timeline focused";
     key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000));
 

@@ -231,7 +231,16 @@ struct Day {
     // to the item (a list takes no click for a moment after it opens) and Return takes it.
     bool choose(const QString& windowPattern, const QString& title, const QStringList& keys,
                 const QString& item) {
-        const QRect frame = geometryOf(window(windowPattern));
+        // The wheel goes only where the window is: on the desktop it switches desktops, and the
+        // window with it goes out of sight (a look at the window tree can come back empty under load).
+        QRect frame;
+        if (!wait(
+                [&] {
+                    frame = geometryOf(window(windowPattern));
+                    return !frame.isEmpty();
+                },
+                10000))
+            return false;
         QRect picker;
         for (int step = 0; step < 30 && picker.isEmpty(); ++step) {
             const QRect label = accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0);

@@ -336,6 +336,8 @@ inline bool xdotool(QStringList args) {
 
 // Activates the window `id` and waits until it has the keyboard: a key sent before goes elsewhere.
 inline bool activateAndAwaitFocus(const QString& id, int timeoutMs = 5000) {
+    if (id.isEmpty()) // no window found: a failed look at the focus must not pass for it
+        return false;
     xdotool({"windowactivate", "--sync", id});
     return waitUntil([&] { return hasFocus(id); }, timeoutMs);
 }

@@ -557,8 +557,11 @@ Result videoEditorZoomTrimAndCopyToTheCloud(Day& day) {
         !day.clickButton(QStringLiteral("Save as Copy"), QStringLiteral("Save Edited Video")))
         return fail(day, "no save question");
     const QStringList before = filesUnder(day.instance.home.path());
-    if (!day.wait([] { return !visibleWindows(QStringLiteral("Save Video Copy")).isEmpty(); }) ||
-        !activateAndAwaitFocus(visibleWindows(QStringLiteral("Save Video Copy")).first()))
+    QString panel;
+    if (!day.wait([&] {
+            return !(panel = visibleWindows(QStringLiteral("Save Video Copy")).value(0)).isEmpty();
+        }) ||
+        !activateAndAwaitFocus(panel))
         return fail(day, "no panel for the copy");
     key(QStringLiteral("Return"));
     QString copy;

@@ -36,6 +36,19 @@ inline QStringList visibleWindows(const QString& name) {
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The first visible window named `name`, read in the same look that found it (a second look may
+// miss it on a loaded display); empty when none showed within `timeoutMs`.
+inline QString awaitVisibleWindow(const QString& name, int timeoutMs = 10000) {
+    QString id;
+    waitUntil(
+        [&] {
+            id = visibleWindows(name).value(0);
+            return !id.isEmpty();
+        },
+        timeoutMs);
+    return id;
+}
+
 inline bool isViewable(const QString& id) {
     return run(QStringLiteral("xwininfo"), {"-id", id}).contains(QStringLiteral("IsViewable"));
 }

@@ -20,11 +20,13 @@ QStringList pngFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }
 
-bool key(QProcess& app, const QString& keys) {
-    const bool sent = xdotool({"key", "--clearmodifiers", keys});
-    waitServing(
-        app, [] { return false; }, 300); // the overlay takes it before the next input
-    return sent;
+// A tool's key, until the overlay has the tool in hand.
+bool toolKey(QProcess& app, const TempHome& home, const QString& keys, const QString& tool) {
+    const QString taken = QStringLiteral("Annotation tool key taken {tool=%1").arg(tool);
+    const int before = int(logText(home).count(taken));
+    return xdotool({"key", "--clearmodifiers", keys}) &&
+           waitServing(
+               app, [&] { return logText(home).count(taken) > before; }, 10000);
 }
 
 // The largest difference of one colour channel between two images of one size; -1 for sizes
@@ -98,21 +100,23 @@ TEST(InlineAreaProcess, ShortcutSelectionAnnotationsThenCopyAndDownloadGiveTheRe
     }
     ASSERT_TRUE(waitServing(
         app,
-        [&] { return logText(home).contains("Inline area annotate snapshots prepared {displayCount=2"); },
+        [&] {
+            const QString log = logText(home);
+            return log.contains("Inline area annotate snapshots prepared {displayCount=2") &&
+                   inlineOverlayShown(log);
+        },
         10000))
         << logText(home).toStdString();
-    waitServing(
-        app, [] { return false; }, 800); // the overlays come up
 
     const QPoint from(1400, 100), to(1700, 340);
     drag(from, to);
-    ASSERT_TRUE(key(app, "r"));
+    ASSERT_TRUE(toolKey(app, home, "r", "rectangle")) << logText(home).toStdString();
     drag({1440, 140}, {1540, 220});
-    ASSERT_TRUE(key(app, "a"));
+    ASSERT_TRUE(toolKey(app, home, "a", "arrow")) << logText(home).toStdString();
     drag({1580, 300}, {1660, 160});
 
     // Copy (Ctrl+C, the overlay stays): the clipboard holds the drawing, and no file is written.
-    ASSERT_TRUE(key(app, "ctrl+c"));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+c"}));
     QImage copied;
     ASSERT_TRUE(waitServing(
         app,
@@ -125,7 +129,7 @@ TEST(InlineAreaProcess, ShortcutSelectionAnnotationsThenCopyAndDownloadGiveTheRe
     EXPECT_TRUE(pngFiles(exportFolder).isEmpty());
 
     // Download (Ctrl+S): the file in the export folder, and the overlay goes.
-    ASSERT_TRUE(key(app, "ctrl+s"));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+s"}));
     ASSERT_TRUE(waitServing(
         app, [&] { return pngFiles(exportFolder).size() == 1; }, 15000))
         << logText(home).toStdString();

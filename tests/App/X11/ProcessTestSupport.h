@@ -297,6 +297,13 @@ inline bool selectionOverlayReady(const QString& log) {
                 .isEmpty();
 }
 
+// Whether the in-place annotation overlay of the log's last area capture is up and takes the
+// pointer and the keys: the application says so once the server has mapped its panels.
+inline bool inlineOverlayShown(const QString& log) {
+    return logSinceLast(log, QStringLiteral("Inline area annotate flow started"))
+        .contains(QStringLiteral("Inline area annotate overlay shown"));
+}
+
 // Whether the selection overlay of the log's last session knows the windows under the pointer,
 // so that a click picks one.
 inline bool selectionKnowsWindows(const QString& log) {
@@ -329,6 +336,8 @@ inline bool xdotool(QStringList args) {
 
 // Activates the window `id` and waits until it has the keyboard: a key sent before goes elsewhere.
 inline bool activateAndAwaitFocus(const QString& id, int timeoutMs = 5000) {
+    if (id.isEmpty()) // no window found: a failed look at the focus must not pass for it
+        return false;
     xdotool({"windowactivate", "--sync", id});
     return waitUntil([&] { return hasFocus(id); }, timeoutMs);
 }

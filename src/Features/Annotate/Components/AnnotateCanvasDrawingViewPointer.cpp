@@ -30,6 +30,9 @@ void AnnotateCanvasDrawingView::appendAnnotation(const AnnotationItem& item) {
 }
 
 void AnnotateCanvasDrawingView::mousePressEvent(QMouseEvent* event) {
+    // A key's tool is put in hand after its event: a press that came in the same batch of input
+    // (a busy machine) draws with it, as the order of the input says.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;

@@ -2,6 +2,7 @@
 
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 
 std::function<void(AnnotateState&)>
 canvasToolKeyAction(const AnnotateState& state, const AnnotateShortcutManager& shortcuts, QChar character) {
@@ -22,5 +23,8 @@ canvasToolKeyAction(const AnnotateState& state, const AnnotateShortcutManager& s
         s.deselectAnnotation();
         s.finishTextEditing();
         s.activateTool(tool);
+        // Said once the tool is in hand, so a press that follows the key is known to draw with it.
+        logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Annotation tool key taken"),
+                 LogContext{{QStringLiteral("tool"), toRaw(tool)}});
     };
 }

@@ -18,6 +18,7 @@
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QApplication>
@@ -243,14 +244,20 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
     qApp->installEventFilter(this);
     key->activateWindow();
     key->rootView()->setFocus(Qt::OtherFocusReason);
+    bool keyboard = false;
     if (m_deps.takesInputGrab && key->windowHandle()) {
         // Without the keyboard the keys would reach the application below; the overlay still
         // ends with a right click or with Escape on a focused panel when the grab is refused.
-        if (!key->windowHandle()->setKeyboardGrabEnabled(true))
+        keyboard = key->windowHandle()->setKeyboardGrabEnabled(true);
+        if (!keyboard)
             logWarning(DiagnosticLogCategory::capture,
                        QStringLiteral(
                            "Inline area annotate could not grab the keyboard; right-click still ends it"));
     }
+    // The grab's answer comes after the server has mapped the panels: from here a press lands on
+    // the overlay, not on the window that was under it.
+    logDebug(DiagnosticLogCategory::capture, QStringLiteral("Inline area annotate overlay shown"),
+             LogContext{{QStringLiteral("keyboard"), LogText::flag(keyboard)}});
 }
 
 void InlineAreaAnnotateCoordinator::closeActiveWindows() {

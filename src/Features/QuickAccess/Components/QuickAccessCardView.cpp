@@ -299,6 +299,8 @@ void QuickAccessCardView::handleDoubleClick() {
 // ---- Upload ---------------------------------------------------------------------------------
 
 void QuickAccessCardView::refreshBridge() {
+    // Its file, for assistive tools (the history's cards carry the file as their name).
+    setAccessibleDescription(m_item.url.fileName());
     QuickAccessDragMonitorView& bridge = *m_dragMonitor;
     bridge.fileURL = m_item.url;
     bridge.thumbnail = m_item.thumbnail;

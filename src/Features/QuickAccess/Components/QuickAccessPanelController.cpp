@@ -75,9 +75,12 @@ void QuickAccessPanelController::slideIn(QuickAccessPanel* panel, QScreen* scree
     curve.addCubicBezierSegment(QPointF(0.22, 1.0), QPointF(0.36, 1.0), QPointF(1.0, 1.0));
     animation->setEasingCurve(curve);
     QPointer<QuickAccessPanel> guarded(panel);
+    // Said at both ends, so a click meant for a card can wait until the cards stop moving.
+    logDebug(DiagnosticLogCategory::ui, QStringLiteral("Quick access panel sliding in"));
     runTransition(Transition::entering, 400, animation, [this, guarded] {
         if (guarded)
             guarded->updatePassthroughRegion(m_visibleItemCount, m_overlayScale);
+        logDebug(DiagnosticLogCategory::ui, QStringLiteral("Quick access panel settled"));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "Features/VideoEditor/Document/VideoEditorPlaybackState.h"
 #include "Features/VideoEditor/Document/VideoEditorPlayer.h"
 #include "Features/VideoEditor/Document/VideoEditorTimeline.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <cmath>
 
@@ -16,11 +17,17 @@ VideoEditorPlayback::VideoEditorPlayback(VideoEditorPlayer& player, VideoEditorP
 void VideoEditorPlayback::play() {
     m_player.setRate(currentPreviewRate(m_state.currentTime()));
     m_state.setPlaying(true);
+    logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video preview playing"),
+             LogContext{{QStringLiteral("at"), formatTime(m_state.currentTime())}});
 }
 
 void VideoEditorPlayback::pause() {
+    const bool wasPlaying = m_state.isPlaying();
     m_player.pause();
     m_state.setPlaying(false);
+    if (wasPlaying)
+        logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video preview paused"),
+                 LogContext{{QStringLiteral("at"), formatTime(m_state.currentTime())}});
 }
 
 void VideoEditorPlayback::togglePlayback() {

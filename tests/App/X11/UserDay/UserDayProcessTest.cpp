@@ -22,11 +22,6 @@ QStringList filesIn(const QString& folder, const QString& pattern) {
     return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
 }
 
-// The window's title as the window manager shows it.
-QString windowTitle(const QString& id) {
-    return run(QStringLiteral("xdotool"), {"getwindowname", id});
-}
-
 QImage screenGrab(const QRect& r) {
     return rootGrab(r).convertToFormat(QImage::Format_RGB32);
 }
@@ -174,31 +169,41 @@ struct Day {
             return ::send(instance.home, QStringLiteral("zurivedizoduvu://capture/fullscreen"));
         });
     }
-    // Where the newest card of the stack sits at the bottom right of the primary screen.
-    static QPoint newestCard() {
-        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
-        return {panel.center().x(), panel.bottom() - 12 - 56};
+    // Whether the quick-access panel has come to rest (its cards stop moving and take clicks).
+    bool quickAccessAtRest() const {
+        const QString text = log();
+        return text.lastIndexOf(QStringLiteral("Quick access panel settled")) >=
+               text.lastIndexOf(QStringLiteral("Quick access panel sliding in"));
     }
     // A capture's card opened with a double click, a rectangle drawn in its editor: the editor's
     // window and the capture's file. Empty when the editor did not open or take the rectangle.
     std::pair<QString, QString> editNewCard() {
-        if (captureFullScreen(instance.exportFolder, QStringLiteral("*.*")).isEmpty())
+        const QString shot = captureFullScreen(instance.exportFolder, QStringLiteral("*.*"));
+        if (shot.isEmpty())
             return {};
-        waitUntil([] { return !visibleWindows(QStringLiteral("Quick access")).isEmpty(); }, 10000);
-        wait([] { return false; }, 800); // the card slides in
-        const QPoint card = newestCard();
+        // The capture's card, described by its file, once it shows in a panel at rest.
+        const QString file = QFileInfo(shot).fileName();
+        QRect card;
+        if (!wait(
+                [&] {
+                    card = quickAccessAtRest() ? accessibleOnScreenWhere(
+                                                     pid, [](const QString&) { return true; }, file)
+                                                     .value_or(QRect())
+                                               : QRect();
+                    return !card.isEmpty();
+                },
+                10000))
+            return {};
         const int opened = int(log().count(QStringLiteral("Annotate window opened for item")));
-        xdotool({"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "--repeat", "2",
-                 "1"});
+        xdotool({"mousemove", QString::number(card.center().x()), QString::number(card.center().y()), "click",
+                 "--repeat", "2", "1"});
         // The editor is titled with its capture's file name.
-        QString editor, file;
+        QString editor;
         if (!waitLog(QStringLiteral("Annotate window opened for item"), opened + 1) ||
             !wait(
                 [&] {
-                    editor = window(QStringLiteral("^screenshot-.*\\.(png|jpg)"));
-                    file = windowTitle(editor).section(QStringLiteral(" — "), 0, 0);
-                    return !editor.isEmpty() && QFileInfo::exists(QDir(instance.exportFolder).filePath(file));
+                    editor = window(QStringLiteral("^%1( — |$)").arg(QRegularExpression::escape(file)));
+                    return !editor.isEmpty();
                 },
                 5000))
             return {};
@@ -209,22 +214,33 @@ struct Day {
         for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
             if (!activateAndAwaitFocus(editor))
                 continue;
+            const int tools = int(log().count(QStringLiteral("Annotation tool key taken {tool=rectangle")));
             xdotool({"key", "--clearmodifiers", "r"});
-            wait([] { return false; }, 200);
+            if (!waitLog(QStringLiteral("Annotation tool key taken {tool=rectangle"), tools + 1, 3000))
+                continue;
             const QPoint c = geometryOf(editor).center();
             drag(c - QPoint(60, 40), c + QPoint(60, 40));
             drawn = waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000);
         }
         if (!drawn)
             return {};
-        return {editor, QDir(instance.exportFolder).filePath(file)};
+        return {editor, shot};
     }
     // Chooses `item` in the picker beside the row titled `title`, as a person does: the wheel
     // brings the row into the window, a click opens the list, and once the list shows, `keys` move
     // to the item (a list takes no click for a moment after it opens) and Return takes it.
     bool choose(const QString& windowPattern, const QString& title, const QStringList& keys,
                 const QString& item) {
-        const QRect frame = geometryOf(window(windowPattern));
+        // The wheel goes only where the window is: on the desktop it switches desktops, and the
+        // window with it goes out of sight (a look at the window tree can come back empty under load).
+        QRect frame;
+        if (!wait(
+                [&] {
+                    frame = geometryOf(window(windowPattern));
+                    return !frame.isEmpty();
+                },
+                10000))
+            return false;
         QRect picker;
         for (int step = 0; step < 30 && picker.isEmpty(); ++step) {
             const QRect label = accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0);
@@ -345,12 +361,14 @@ Result areaCaptureWithInPlaceAnnotation(Day& day) {
         xdotool({"key", "super+shift+a"});
         day.waitLog(QStringLiteral("Inline area annotate flow started"), 1, 3000);
     }
-    if (!day.waitLog(QStringLiteral("Inline area annotate snapshots prepared")))
+    if (!day.wait([&] { return inlineOverlayShown(day.log()); }))
         return fail(day, "no overlay");
-    day.wait([] { return false; }, 800); // the overlay comes up
     drag({400, 300}, {801, 601});
+    const QString tool = QStringLiteral("Annotation tool key taken {tool=rectangle");
+    const int tools = int(day.log().count(tool));
     xdotool({"key", "--clearmodifiers", "r"});
-    day.wait([] { return false; }, 300);
+    if (!day.waitLog(tool, tools + 1))
+        return fail(day, "the overlay did not take the rectangle's key");
     drag({450, 350}, {600, 450});
     xdotool({"key", "--clearmodifiers", "ctrl+s"});
     QString saved;
@@ -421,6 +439,28 @@ Result historySearchAndCopy(Day& day) {
     return ::testing::AssertionSuccess();
 }
 
+// The most seconds an "mm:ss" description shows among the showing controls of `pid`: the time
+// on the recording's bar, read as an assistive tool reads it; -1 while none shows. Any reading at
+// or past a mark counts, since one walk of the tree may take longer than a second of the clock.
+int recordingClockSeconds(qint64 pid) {
+    static const QRegularExpression time(QStringLiteral(R"(^(\d\d):(\d\d)$)"));
+    int seconds = -1;
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        forEachAccessibleWhile(app, [&](AtspiAccessible* node) {
+            if (node != app && !hasState(node, ATSPI_STATE_SHOWING))
+                return false;
+            if (gchar* about = atspi_accessible_get_description(node, nullptr)) {
+                const auto m = time.match(QString::fromUtf8(about));
+                if (m.hasMatch())
+                    seconds = std::max(seconds, m.captured(1).toInt() * 60 + m.captured(2).toInt());
+                g_free(about);
+            }
+            return true;
+        });
+    });
+    return seconds;
+}
+
 Result recordingWithTheMicrophone(Day& day) {
     // A tone in the test microphone for as long as the recording lasts.
     const QString tone = day.scratch.filePath(QStringLiteral("660.wav"));
@@ -435,7 +475,9 @@ Result recordingWithTheMicrophone(Day& day) {
     if (!day.instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {300, 200}, {940, 560}) ||
         !day.instance.pressRecord() || !day.instance.waitForRecording())
         return fail(day, "no recording");
-    day.wait([] { return false; }, 5000); // five seconds of movie
+    // Five seconds of movie, by the recording's own clock on its bar.
+    if (!day.wait([&] { return recordingClockSeconds(day.pid) >= 5; }, 30000))
+        return fail(day, "the recording's clock does not reach five seconds");
     if (!day.instance.stopWithShortcut())
         return fail(day, "no stop");
     const QStringList movies = day.instance.movies();
@@ -515,8 +557,11 @@ Result videoEditorZoomTrimAndCopyToTheCloud(Day& day) {
         !day.clickButton(QStringLiteral("Save as Copy"), QStringLiteral("Save Edited Video")))
         return fail(day, "no save question");
     const QStringList before = filesUnder(day.instance.home.path());
-    if (!day.wait([] { return !visibleWindows(QStringLiteral("Save Video Copy")).isEmpty(); }) ||
-        !activateAndAwaitFocus(visibleWindows(QStringLiteral("Save Video Copy")).first()))
+    QString panel;
+    if (!day.wait([&] {
+            return !(panel = visibleWindows(QStringLiteral("Save Video Copy")).value(0)).isEmpty();
+        }) ||
+        !activateAndAwaitFocus(panel))
         return fail(day, "no panel for the copy");
     key(QStringLiteral("Return"));
     QString copy;
@@ -622,9 +667,9 @@ Result settingsShortcutChangedAndUsed(Day& day) {
     // A click on the row's recorder, then the new keys.
     for (int attempt = 0; attempt < 3 && !recorded(); ++attempt) {
         activateAndAwaitFocus(day.window(day.settingsWindow("preferences.tab.shortcuts")));
+        // The click starts the recording of keys as it is handled, before the keys that follow.
         if (!day.clickButton(QStringLiteral("Capture Fullscreen")))
             return fail(day, "no recorder");
-        day.wait([] { return false; }, 300); // the row starts recording
         xdotool({"key", "--clearmodifiers", "super+shift+9"});
         day.wait(recorded, 3000);
     }

@@ -134,6 +134,19 @@ TEST_F(CanvasKeyTest, UndoRedoDeleteEscapeAndToolLetters) {
     EXPECT_FALSE(state->isCropActive());
 }
 
+// A press that follows a tool's key before the key's work has run (both in one batch of input on
+// a busy machine) draws with that tool, as the order of the input says.
+TEST_F(CanvasKeyTest, APressRightAfterAToolKeyDrawsWithThatTool) {
+    state->setSelectedTool(AnnotationToolType::arrow);
+    settle();
+    QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
+    QCoreApplication::sendEvent(canvas.get(), &r);
+    drag({60, 60}, {160, 140}); // no event loop in between
+    EXPECT_EQ(state->selectedTool(), AnnotationToolType::rectangle);
+    ASSERT_EQ(state->annotations().size(), 1);
+    EXPECT_EQ(state->annotations().first().type.kind(), AnnotationType::Kind::rectangle);
+}
+
 TEST_F(CanvasKeyTest, InPlaceSurfacePassesOnToolsItDoesNotOffer) {
     state->setToolSurface(AnnotateToolSurface::inlineCapture);
     state->setSelectedTool(AnnotationToolType::rectangle);

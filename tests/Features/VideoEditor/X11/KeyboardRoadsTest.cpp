@@ -322,8 +322,15 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
     const QRect window = geometryOf(editor);
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000));
-    key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Pause")); }, 10000)) << "Space plays";
+    // Playing is read from the log: a walk of the tree under load can outlast the clip, which then
+    // returns to its start and shows Play again.
+    const auto plays = [&] { return int(logText(home).count(QStringLiteral("Video preview playing"))); };
+    const auto playsBySpace = [&] {
+        const int before = plays();
+        key(QStringLiteral("space"));
+        return waitUntil([&] { return plays() > before; }, 10000);
+    };
+    ASSERT_TRUE(playsBySpace()) << "Space plays";
     key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000)) << "Space pauses";
 
@@ -346,9 +353,7 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     key(QStringLiteral("shift+Right"));
     ASSERT_TRUE(waitUntil([&] { return described(QStringLiteral("00:01"), QStringLiteral("Current Time")); }))
         << "Shift+Right moves the playhead a second";
-    key(QStringLiteral("space"));
-    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Pause")); }, 10000))
-        << "Space still plays with the timeline focused";
+    ASSERT_TRUE(playsBySpace()) << "Space still plays with the timeline focused";
     key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Play")); }, 10000));
 
@@ -374,17 +379,13 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("2.1x")); })) << "the zoom level rises a step";
 
     key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(waitWhileRunning(
-        app, [] { return !visibleWindows(QStringLiteral("Save Edited Video")).isEmpty(); }, 15000));
-    const QString sheet = visibleWindows(QStringLiteral("Save Edited Video")).first();
+    const QString sheet = awaitVisibleWindow(QStringLiteral("Save Edited Video"), 15000);
     ASSERT_TRUE(activateAndAwaitFocus(sheet));
     ASSERT_TRUE(tabTo(QStringLiteral("Save as Copy"), geometryOf(sheet), 8));
     key(QStringLiteral("space"));
     // The copy's panel offers a name beside the movie: Return takes it.
     const QStringList before = filesUnder(home.path());
-    ASSERT_TRUE(waitWhileRunning(
-        app, [] { return !visibleWindows(QStringLiteral("Save Video Copy")).isEmpty(); }, 10000));
-    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Save Video Copy")).first()));
+    ASSERT_TRUE(activateAndAwaitFocus(awaitVisibleWindow(QStringLiteral("Save Video Copy"))));
     key(QStringLiteral("Return"));
     QString copy;
     ASSERT_TRUE(waitWhileRunning(
@@ -405,8 +406,8 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
 
     EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QLatin1String("clip"))) << copy.toStdString();
     // A finished save may offer the upload; Escape declines it.
-    if (waitUntil([] { return !visibleWindows(QStringLiteral("Upload to Cloud")).isEmpty(); }, 5000)) {
-        ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Upload to Cloud")).first()));
+    if (const QString offer = awaitVisibleWindow(QStringLiteral("Upload to Cloud"), 5000); !offer.isEmpty()) {
+        ASSERT_TRUE(activateAndAwaitFocus(offer));
         key(QStringLiteral("Escape"));
         ASSERT_TRUE(
             waitUntil([] { return visibleWindows(QStringLiteral("Upload to Cloud")).isEmpty(); }, 5000));
@@ -416,8 +417,7 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     ASSERT_TRUE(activateAndAwaitFocus(editor));
     ASSERT_TRUE(tabTo(QStringLiteral("Cancel"), window));
     key(QStringLiteral("Return"));
-    if (waitUntil([] { return !visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty(); }, 5000)) {
-        const QString ask = visibleWindows(QStringLiteral("Unsaved Changes")).first();
+    if (const QString ask = awaitVisibleWindow(QStringLiteral("Unsaved Changes"), 5000); !ask.isEmpty()) {
         ASSERT_TRUE(activateAndAwaitFocus(ask));
         ASSERT_TRUE(tabTo(QStringLiteral("Don't Save"), geometryOf(ask), 8));
         key(QStringLiteral("space"));

@@ -55,10 +55,7 @@ protected:
     }
     // Waits for the sheet titled `title`, brings it forward and presses `answer` on it.
     bool answerSheet(const QString& title, const QString& answer, int timeout = 15000) {
-        if (!waitWhileRunning(
-                app, [&] { return !visibleWindows(title).isEmpty(); }, timeout))
-            return false;
-        if (!activateAndAwaitFocus(visibleWindows(title).first()))
+        if (!activateAndAwaitFocus(awaitVisibleWindow(title, timeout)))
             return false;
         key(answer);
         return true;

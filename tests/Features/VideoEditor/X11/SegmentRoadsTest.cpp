@@ -116,9 +116,7 @@ TEST_P(SegmentRoads, AClickOnTheSpeedRowAddsTwiceAndTheSavedMovieIsShorter) {
     const QByteArray before = hashOf(movie);
     key(QStringLiteral("ctrl+s"));
     const QString title = QStringLiteral("Save Edited Video");
-    ASSERT_TRUE(waitWhileRunning(
-                    app, [&] { return !visibleWindows(title).isEmpty(); }, 60000) &&
-                activateAndAwaitFocus(visibleWindows(title).first()))
+    ASSERT_TRUE(activateAndAwaitFocus(awaitVisibleWindow(title, 60000)))
         << title.toStdString() << " is asked\n"
         << logText(home).toStdString();
     key(QStringLiteral("Return"));

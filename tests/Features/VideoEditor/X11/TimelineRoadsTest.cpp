@@ -148,14 +148,16 @@ TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) 
     ASSERT_FALSE(sink.name().isEmpty()) << "no sound server for the test";
     writeDefaults();
     const QString movie = home.filePath(QStringLiteral("tone.mp4"));
-    ASSERT_TRUE(makeToneMovie(movie, 6));
+    // Long enough that no look at the tree under load outlasts it: at its end the preview returns to
+    // the start, and the time shows 00:00 again.
+    ASSERT_TRUE(makeToneMovie(movie, 20));
     const QString editor = openFocused(movie);
     ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
     const qint64 pid = app.processId();
     const auto shown = [&](const QString& text, const QString& label) {
         return accessibleOnScreen(pid, text, label).has_value();
     };
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:06"), QStringLiteral("Duration")); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("00:20"), QStringLiteral("Duration")); }, 20000))
         << "the transport row shows the movie's length\n"
         << logText(home).toStdString();
     const auto play = accessibleOnScreen(pid, QStringLiteral("Play"), QString());
@@ -192,23 +194,29 @@ TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) 
     EXPECT_GT(tone, 4 * other);
 
     // Where it stopped, and a second on and back with the step buttons.
+    const auto time = [](int seconds) {
+        return QStringLiteral("00:%1").arg(seconds, 2, 10, QLatin1Char('0'));
+    };
     int at = -1;
-    for (int s = 0; s <= 6 && at < 0; ++s)
-        if (shown(QStringLiteral("00:0%1").arg(s), QStringLiteral("Current Time")))
-            at = s;
+    accessibleOnScreenWhere(
+        pid,
+        [&](const QString& shownTime) {
+            for (int s = 0; s <= 20; ++s)
+                if (shownTime == time(s))
+                    at = s;
+            return at >= 0;
+        },
+        QStringLiteral("Current Time"));
     ASSERT_GE(at, 1) << "paused somewhere after a second";
-    ASSERT_LT(at, 5);
+    ASSERT_LT(at, 19);
     ASSERT_TRUE(pressButton(pid, QStringLiteral("Step Forward")));
-    EXPECT_TRUE(waitUntil([&] {
-        return shown(QStringLiteral("00:0%1").arg(at + 1), QStringLiteral("Current Time"));
-    })) << "one second on";
+    EXPECT_TRUE(waitUntil([&] { return shown(time(at + 1), QStringLiteral("Current Time")); }))
+        << "one second on";
     // One press at a time: the button's press animation swallows a second one that comes during it.
     for (int back : {at, at - 1}) {
         ASSERT_TRUE(pressButton(pid, QStringLiteral("Step Back")));
-        EXPECT_TRUE(waitUntil([&] {
-            return shown(QStringLiteral("00:0%1").arg(back), QStringLiteral("Current Time"));
-        })) << "a second back, to "
-            << back;
+        EXPECT_TRUE(waitUntil([&] { return shown(time(back), QStringLiteral("Current Time")); }))
+            << "a second back, to " << back;
     }
     EXPECT_TRUE(waitForStillScreen(preview)) << "stepping does not start playing";
 }

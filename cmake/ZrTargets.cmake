@@ -73,6 +73,17 @@ function(zr_automoc_where_needed target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${scanned})
 endfunction()
 
+# zr_pixel_loops(<sources...>): sources of the calling folder whose loops run over whole screens
+# with every capture, recording frame or scroll step. The sanitizer build compiles them optimised
+# (still instrumented): at -O0 they took a third of a desktop test's CPU. Set apart like this, each
+# leaves its unity batch, and the precompiled header (made at -O0, which GCC refuses at -O2). Other
+# builds compile them as every other source.
+function(zr_pixel_loops)
+  if(ZR_SANITIZE)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # zr_library(<target> [PUBLIC targets...] [DEPENDS targets...] [LIBS libraries...] [EXCLUDE files...])
 # One static library for the sources of the calling folder. Its sources use what DEPENDS names
 # (linked privately: a library that links this one gets them for its link, not for its compile);

@@ -138,7 +138,10 @@ function(zr_test name)
   endif()
   target_link_libraries(${name} PRIVATE tests_support ${ARG_LIBS})
   zr_test_code(${name})
-  set(environment "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # Test movies made by the ffmpeg command line, the same in every tree (tests/support/FfmpegFixture.h).
+  set(environment
+      "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR};ZR_TEST_MOVIES_DIR=${PROJECT_SOURCE_DIR}/build/test-movies"
+  )
   if(ARG_X11 AND NOT ARG_S3)
     list(APPEND environment "ZR_TEST_SESSION_WITHOUT_S3=1")
   endif()

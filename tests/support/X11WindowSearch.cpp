@@ -10,10 +10,14 @@
 namespace {
 
 Display* display() {
-    // Qt's own Xlib connection ignores X errors process-wide; a window that goes while it is read
-    // only fails its request.
     static Display* const d = XOpenDisplay(nullptr);
     return d;
+}
+
+// A window destroyed while the search reads it fails that request alone (the default handler
+// would end the process, and xdotool's search stops there with nothing printed).
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
 }
 
 bool nameMatches(Display* d, Window w, const regex_t& re) {
@@ -75,8 +79,12 @@ std::optional<std::vector<unsigned long>> search(const std::function<bool(Displa
         if (children)
             XFree(children);
     };
+    const auto previous = XSetErrorHandler(ignoreError);
     for (int screen = 0; screen < ScreenCount(d); ++screen)
         walk(RootWindow(d, screen));
+    // The errors of this search are all in by the next round trip.
+    XSync(d, False);
+    XSetErrorHandler(previous);
     return found;
 }
 

@@ -280,7 +280,9 @@ inline bool awaitOnScreen(QWidget& window, int timeoutMs = 5000) {
 }
 
 // The same as `xdotool search --onlyvisible --name PATTERN` or `… --pid PID` prints, without a
-// process (support/X11WindowSearch.h); nothing when `args` asks for another search.
+// process (support/X11WindowSearch.h), and whole while windows come and go: xdotool gives up and
+// prints nothing when a window it reads is destroyed mid-search, which a test took for its own
+// window gone. Nothing when `args` asks for another search.
 inline std::optional<QString> visibleWindowSearch(const QStringList& args) {
     if (args.size() != 4 || args[0] != QLatin1String("search") || args[1] != QLatin1String("--onlyvisible"))
         return std::nullopt;
@@ -401,10 +403,8 @@ inline QRect windowIdGeometry(const QString& id) {
 // The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when
 // there is none.
 inline QRect windowGeometry(const QString& titlePattern) {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern});
-    search.waitForFinished(5000);
-    const QString id = QString::fromUtf8(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+    const QString id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern})
+                           .section(u'\n', 0, 0);
     return id.isEmpty() ? QRect() : windowIdGeometry(id);
 }
 

@@ -73,6 +73,17 @@ function(zr_automoc_where_needed target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${scanned})
 endfunction()
 
+# zr_pixel_loops(<sources...>): sources of the calling folder whose loops run over whole screens
+# with every capture, recording frame or scroll step. The sanitizer build compiles them optimised
+# (still instrumented): at -O0 they took a third of a desktop test's CPU. Set apart like this, each
+# leaves its unity batch, and the precompiled header (made at -O0, which GCC refuses at -O2). Other
+# builds compile them as every other source.
+function(zr_pixel_loops)
+  if(ZR_SANITIZE)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # zr_library(<target> [PUBLIC targets...] [DEPENDS targets...] [LIBS libraries...] [EXCLUDE files...])
 # One static library for the sources of the calling folder. Its sources use what DEPENDS names
 # (linked privately: a library that links this one gets them for its link, not for its compile);
@@ -127,7 +138,10 @@ function(zr_test name)
   endif()
   target_link_libraries(${name} PRIVATE tests_support ${ARG_LIBS})
   zr_test_code(${name})
-  set(environment "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # Test movies made by the ffmpeg command line, the same in every tree (tests/support/FfmpegFixture.h).
+  set(environment
+      "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR};ZR_TEST_MOVIES_DIR=${PROJECT_SOURCE_DIR}/build/test-movies"
+  )
   if(ARG_X11 AND NOT ARG_S3)
     list(APPEND environment "ZR_TEST_SESSION_WITHOUT_S3=1")
   endif()

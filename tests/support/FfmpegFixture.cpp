@@ -47,8 +47,12 @@ FfmpegRun runFfmpeg(const QStringList& arguments, int timeoutMs, QProcess::Proce
 } // namespace
 
 QString ffmpegMadeFile(const QStringList& arguments) {
-    const QByteArray binaryDir = qgetenv("ZR_BINARY_DIR");
-    if (binaryDir.isEmpty() || !keepable(arguments))
+    // The build trees of a checkout share one folder (zr_test names it): the tool makes the same
+    // movie for each.
+    QString folder = qEnvironmentVariable("ZR_TEST_MOVIES_DIR");
+    if (folder.isEmpty() && qEnvironmentVariableIsSet("ZR_BINARY_DIR"))
+        folder = qEnvironmentVariable("ZR_BINARY_DIR") + QStringLiteral("/test-artifacts/ffmpeg-made");
+    if (folder.isEmpty() || !keepable(arguments))
         return {};
     // Another ffmpeg may make another file of the same words.
     const QFileInfo tool(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
@@ -67,8 +71,7 @@ QString ffmpegMadeFile(const QStringList& arguments) {
     QString name = QString::fromLatin1(key.result().toHex().left(32));
     if (!suffix.isEmpty())
         name += QLatin1Char('.') + suffix;
-    return QDir(QString::fromLocal8Bit(binaryDir))
-        .filePath(QStringLiteral("test-artifacts/ffmpeg-made/") + name);
+    return QDir(folder).filePath(name);
 }
 
 FfmpegRun makeWithFfmpeg(const QStringList& arguments, int timeoutMs, QProcess::ProcessChannelMode mode) {
@@ -79,7 +82,9 @@ FfmpegRun makeWithFfmpeg(const QStringList& arguments, int timeoutMs, QProcess::
     if (!QFileInfo::exists(made)) {
         // Entries beside this one may make the same movie at the same time: each writes a file of
         // its own and renames it into place whole, so no one copies a half-written movie.
-        QDir().mkpath(QFileInfo(made).path());
+        // A folder that cannot be made (a checkout that cannot be written) keeps nothing.
+        if (!QDir().mkpath(QFileInfo(made).path()))
+            return runFfmpeg(arguments, timeoutMs, mode);
         const QFileInfo madeInfo(made);
         QString partial = madeInfo.dir().filePath(madeInfo.baseName() + QStringLiteral(".partial-") +
                                                   QUuid::createUuid().toString(QUuid::Id128));

@@ -73,62 +73,77 @@ uint8_t paeth(int a, int b, int c) {
     return uint8_t(pb <= pc ? b : c);
 }
 
-// Filters one row with each of the five filters and keeps the one whose bytes, read as signed,
-// sum to the least: the usual heuristic, and the one libpng uses.
+// What a filtered byte costs in the choice below: its distance from zero, read as signed.
+inline uint32_t signedMagnitude(uint8_t c) {
+    return c < 128 ? c : 256u - c;
+}
+
+// Filters one row with the one of the five filters whose bytes, read as signed, sum to the least
+// (the first of equals): the usual heuristic, and the one libpng uses. The sums are taken as the
+// bytes are worked out, and only the chosen filter's bytes are written.
 class RowFilter {
 public:
-    explicit RowFilter(size_t rowBytes, int bpp) : m_rowBytes(rowBytes), m_bpp(bpp) {
-        for (auto& c : m_candidates)
-            c.resize(rowBytes);
-    }
+    explicit RowFilter(size_t rowBytes, int bpp) : m_rowBytes(rowBytes), m_bpp(bpp) {}
 
     // `prior` is the unfiltered row above (null for the first row); writes 1 + rowBytes bytes.
     void filter(const uint8_t* row, const uint8_t* prior, uint8_t* out) {
         const size_t n = m_rowBytes;
-        const size_t bpp = size_t(m_bpp);
+        const size_t bpp = std::min(size_t(m_bpp), n);
         if (!prior) {
             m_zero.assign(n, 0);
             prior = m_zero.data();
         }
-        uint8_t* none = m_candidates[0].data();
-        uint8_t* sub = m_candidates[1].data();
-        uint8_t* up = m_candidates[2].data();
-        uint8_t* avg = m_candidates[3].data();
-        uint8_t* pae = m_candidates[4].data();
-        std::memcpy(none, row, n);
-        for (size_t i = 0; i < bpp && i < n; ++i) {
-            sub[i] = row[i];
-            up[i] = uint8_t(row[i] - prior[i]);
-            avg[i] = uint8_t(row[i] - (prior[i] >> 1));
-            pae[i] = uint8_t(row[i] - prior[i]);
+        uint64_t none = 0, sub = 0, up = 0, avg = 0, pae = 0;
+        for (size_t i = 0; i < bpp; ++i) {
+            none += signedMagnitude(row[i]);
+            sub += signedMagnitude(row[i]);
+            up += signedMagnitude(uint8_t(row[i] - prior[i]));
+            avg += signedMagnitude(uint8_t(row[i] - (prior[i] >> 1)));
+            pae += signedMagnitude(uint8_t(row[i] - prior[i]));
         }
         for (size_t i = bpp; i < n; ++i) {
-            sub[i] = uint8_t(row[i] - row[i - bpp]);
-            up[i] = uint8_t(row[i] - prior[i]);
-            avg[i] = uint8_t(row[i] - ((row[i - bpp] + prior[i]) >> 1));
+            none += signedMagnitude(row[i]);
+            sub += signedMagnitude(uint8_t(row[i] - row[i - bpp]));
+            up += signedMagnitude(uint8_t(row[i] - prior[i]));
+            avg += signedMagnitude(uint8_t(row[i] - ((row[i - bpp] + prior[i]) >> 1)));
         }
         for (size_t i = bpp; i < n; ++i)
-            pae[i] = uint8_t(row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp]));
-        int bestType = 0;
-        uint64_t best = UINT64_MAX;
-        for (int type = 0; type < 5; ++type) {
-            const uint8_t* c = m_candidates[size_t(type)].data();
-            uint64_t sum = 0;
+            pae += signedMagnitude(uint8_t(row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp])));
+        const std::array<uint64_t, 5> sums{none, sub, up, avg, pae};
+        const int type = int(std::min_element(sums.begin(), sums.end()) - sums.begin());
+        out[0] = uint8_t(type);
+        uint8_t* f = out + 1;
+        switch (type) {
+        case 0:
+            std::memcpy(f, row, n);
+            break;
+        case 1:
+            std::memcpy(f, row, bpp);
+            for (size_t i = bpp; i < n; ++i)
+                f[i] = uint8_t(row[i] - row[i - bpp]);
+            break;
+        case 2:
             for (size_t i = 0; i < n; ++i)
-                sum += c[i] < 128 ? c[i] : 256 - c[i];
-            if (sum < best) {
-                best = sum;
-                bestType = type;
-            }
+                f[i] = uint8_t(row[i] - prior[i]);
+            break;
+        case 3:
+            for (size_t i = 0; i < bpp; ++i)
+                f[i] = uint8_t(row[i] - (prior[i] >> 1));
+            for (size_t i = bpp; i < n; ++i)
+                f[i] = uint8_t(row[i] - ((row[i - bpp] + prior[i]) >> 1));
+            break;
+        default:
+            for (size_t i = 0; i < bpp; ++i)
+                f[i] = uint8_t(row[i] - prior[i]);
+            for (size_t i = bpp; i < n; ++i)
+                f[i] = uint8_t(row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp]));
+            break;
         }
-        out[0] = uint8_t(bestType);
-        std::memcpy(out + 1, m_candidates[size_t(bestType)].data(), n);
     }
 
 private:
     size_t m_rowBytes;
     int m_bpp;
-    std::array<std::vector<uint8_t>, 5> m_candidates;
     std::vector<uint8_t> m_zero;
 };
 

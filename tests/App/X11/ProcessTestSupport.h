@@ -4,6 +4,7 @@
 #include "Platform/X11/XcbReply.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
+#include "support/X11WindowSearch.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The application binary of this build, and the environment that runs it inside a temporary home.
 inline QString executable() {
@@ -277,8 +279,35 @@ inline bool awaitOnScreen(QWidget& window, int timeoutMs = 5000) {
         timeoutMs);
 }
 
+// The same as `xdotool search --onlyvisible --name PATTERN` or `… --pid PID` prints, without a
+// process (support/X11WindowSearch.h), and whole while windows come and go: xdotool gives up and
+// prints nothing when a window it reads is destroyed mid-search, which a test took for its own
+// window gone. Nothing when `args` asks for another search.
+inline std::optional<QString> visibleWindowSearch(const QStringList& args) {
+    if (args.size() != 4 || args[0] != QLatin1String("search") || args[1] != QLatin1String("--onlyvisible"))
+        return std::nullopt;
+    std::optional<std::vector<unsigned long>> found;
+    if (args[2] == QLatin1String("--name")) {
+        found = visibleWindowsNamed(args[3].toStdString());
+    } else if (args[2] == QLatin1String("--pid")) {
+        bool ok = false;
+        const unsigned long pid = args[3].toULong(&ok);
+        if (ok)
+            found = visibleWindowsOfPid(pid);
+    }
+    if (!found)
+        return std::nullopt;
+    QStringList ids;
+    for (const unsigned long id : *found)
+        ids << QString::number(id);
+    return ids.join(u'\n');
+}
+
 // What a command printed, trimmed (empty when it failed or took over 5 s).
 inline QString run(const QString& program, const QStringList& args) {
+    if (program == QLatin1String("xdotool"))
+        if (auto windows = visibleWindowSearch(args))
+            return *windows;
     QProcess p;
     p.start(program, args);
     p.waitForFinished(5000);
@@ -383,10 +412,8 @@ inline QRect windowIdGeometry(const QString& id) {
 // The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when
 // there is none.
 inline QRect windowGeometry(const QString& titlePattern) {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern});
-    search.waitForFinished(5000);
-    const QString id = QString::fromUtf8(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+    const QString id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern})
+                           .section(u'\n', 0, 0);
     return id.isEmpty() ? QRect() : windowIdGeometry(id);
 }
 

@@ -7,15 +7,24 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// The movies tests make with the ffmpeg command line are made once per build tree: a second
+// The movies tests make with the ffmpeg command line are made once per checkout: a second
 // command of the same words gets the kept file without encoding again, a test that changes its
 // copy changes no one else's, and what cannot be kept as a file of its words runs as it stands.
 TEST(FfmpegFixture, MakesAMovieOnceAndHandsOutCopies) {
     QTemporaryDir tree, work;
+    // The movies of this test are kept in a tree of its own, away from the folder the run shares.
     struct TreeOverride {
         QByteArray previous = qgetenv("ZR_BINARY_DIR");
-        explicit TreeOverride(const QString& path) { qputenv("ZR_BINARY_DIR", path.toUtf8()); }
-        ~TreeOverride() { qputenv("ZR_BINARY_DIR", previous); }
+        QByteArray shared = qgetenv("ZR_TEST_MOVIES_DIR");
+        explicit TreeOverride(const QString& path) {
+            qputenv("ZR_BINARY_DIR", path.toUtf8());
+            qunsetenv("ZR_TEST_MOVIES_DIR");
+        }
+        ~TreeOverride() {
+            qputenv("ZR_BINARY_DIR", previous);
+            if (!shared.isNull())
+                qputenv("ZR_TEST_MOVIES_DIR", shared);
+        }
     } inTree(tree.path());
     const auto command = [](const QString& output) {
         return QStringList{

@@ -1,5 +1,7 @@
 #include "ScrollingCaptureBandSearch.h"
 
+#include "ScrollingCaptureStitchParallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

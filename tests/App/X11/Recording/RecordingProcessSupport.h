@@ -30,6 +30,9 @@
 #include <unistd.h>
 
 inline QByteArray toolOutput(const QString& tool, const QStringList& args) {
+    if (tool == QLatin1String("xdotool"))
+        if (const auto windows = visibleWindowSearch(args))
+            return windows->toUtf8();
     QProcess p;
     p.start(tool, args);
     p.waitForFinished(60000);

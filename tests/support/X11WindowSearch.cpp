@@ -1,0 +1,104 @@
+#include "X11WindowSearch.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <functional>
+#include <regex.h>
+
+namespace {
+
+Display* display() {
+    static Display* const d = XOpenDisplay(nullptr);
+    return d;
+}
+
+// A window destroyed while the search reads it fails that request alone (the default handler
+// would end the process, and xdotool's search stops there with nothing printed).
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+bool nameMatches(Display* d, Window w, const regex_t& re) {
+    XTextProperty text{};
+    if (!XGetWMName(d, w, &text) || text.nitems == 0) {
+        if (text.value)
+            XFree(text.value);
+        return regexec(&re, "", 0, nullptr, 0) == 0;
+    }
+    char** list = nullptr;
+    int count = 0;
+    bool matched = false;
+    if (Xutf8TextPropertyToTextList(d, &text, &list, &count) >= Success && list) {
+        for (int i = 0; i < count && !matched; ++i)
+            matched = regexec(&re, list[i], 0, nullptr, 0) == 0;
+        XFreeStringList(list);
+    }
+    XFree(text.value);
+    return matched;
+}
+
+unsigned long pidOf(Display* d, Window w) {
+    static const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    unsigned long pid = 0;
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &value) ==
+            Success &&
+        value && items > 0 && format == 32)
+        pid = *reinterpret_cast<unsigned long*>(value);
+    if (value)
+        XFree(value);
+    return pid;
+}
+
+bool viewable(Display* d, Window w) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable;
+}
+
+std::optional<std::vector<unsigned long>> search(const std::function<bool(Display*, Window)>& matches) {
+    Display* d = display();
+    if (!d)
+        return std::nullopt;
+    std::vector<unsigned long> found;
+    const std::function<void(Window)> walk = [&](Window parent) {
+        Window root = None, up = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, parent, &root, &up, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count; ++i)
+            if (viewable(d, children[i]) && matches(d, children[i]))
+                found.push_back(children[i]);
+        for (unsigned int i = 0; i < count; ++i)
+            walk(children[i]);
+        if (children)
+            XFree(children);
+    };
+    const auto previous = XSetErrorHandler(ignoreError);
+    for (int screen = 0; screen < ScreenCount(d); ++screen)
+        walk(RootWindow(d, screen));
+    // The errors of this search are all in by the next round trip.
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
+} // namespace
+
+std::optional<std::vector<unsigned long>> visibleWindowsNamed(const std::string& pattern) {
+    regex_t re;
+    if (regcomp(&re, pattern.c_str(), REG_EXTENDED | REG_ICASE) != 0)
+        return std::nullopt;
+    auto found = search([&](Display* d, Window w) { return nameMatches(d, w, re); });
+    regfree(&re);
+    return found;
+}
+
+std::optional<std::vector<unsigned long>> visibleWindowsOfPid(unsigned long pid) {
+    return search([&](Display* d, Window w) { return pidOf(d, w) == pid; });
+}

@@ -567,10 +567,14 @@ Result videoEditorZoomTrimAndCopyToTheCloud(Day& day) {
     QString copy;
     if (!day.wait(
             [&] {
+                // The files are read once the export is done, so its hidden partial file is gone.
+                if (!day.log().contains(QStringLiteral("export completed")))
+                    return false;
                 for (const QString& f : filesUnder(day.instance.home.path()))
-                    if (f.endsWith(QLatin1String(".mp4")) && !before.contains(f) && !f.contains(u'~'))
+                    if (f.endsWith(QLatin1String(".mp4")) && !before.contains(f) && !f.contains(u'~') &&
+                        !QFileInfo(f).fileName().startsWith(u'.'))
                         copy = f;
-                return !copy.isEmpty() && day.log().contains(QStringLiteral("export completed"));
+                return !copy.isEmpty();
             },
             60000))
         return fail(day, "no copy");

@@ -391,10 +391,14 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     ASSERT_TRUE(waitWhileRunning(
         app,
         [&] {
+            // The files are read once the export is done, so its hidden partial file is gone.
+            if (!logText(home).contains(QStringLiteral("export completed")))
+                return false;
             for (const QString& f : filesUnder(home.path()))
-                if (f.endsWith(QLatin1String(".mp4")) && !before.contains(f) && !f.contains(u'~'))
+                if (f.endsWith(QLatin1String(".mp4")) && !before.contains(f) && !f.contains(u'~') &&
+                    !QFileInfo(f).fileName().startsWith(u'.'))
                     copy = f;
-            return !copy.isEmpty() && logText(home).contains(QStringLiteral("export completed"));
+            return !copy.isEmpty();
         },
         60000))
         << logText(home).toStdString();

@@ -12,11 +12,7 @@
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
-#include <QApplication>
-#include <QEnterEvent>
 #include <QFileInfo>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -496,44 +492,6 @@ TEST(QuickAccessStackView, CardsEnterAndLeaveWithTheirStylesTransition) {
         ASSERT_EQ(stack->cards().size(), 1);
         // The column rests on the bottom edge again.
         EXPECT_EQ(stack->cards()[0]->geometry().bottom() + 1, stack->height() - 12);
-    }
-}
-
-// A card still coming in takes the pointer: the pointer arriving on its picture, or a press on it,
-// ends the entrance at once, so the click that follows lands on the card. A leaving card's picture
-// lets the pointer through to the cards that stay.
-TEST(QuickAccessStackView, APointerOnAnEnteringCardEndsItsEntrance) {
-    for (const bool press : {false, true}) {
-        SCOPED_TRACE(press ? "press" : "enter");
-        QuickAccessFixture f;
-        QuickAccessStackView* stack = shownStackOfOneCard(f);
-        ASSERT_TRUE(stack);
-        f.add("2.png", QColor(60, 160, 80));
-        ASSERT_EQ(stack->transitionViews().size(), 1);
-        QPointer<QuickAccessCardTransitionView> entering = stack->transitionViews().first();
-        stack->advanceTransitions(0.02);
-        QuickAccessCardView* card = stack->cards().first();
-        ASSERT_EQ(card->item().url.fileName(), "2.png");
-        EXPECT_FALSE(card->isVisible());
-        const QPointF at = entering->rect().center();
-        if (press) {
-            QMouseEvent event(QEvent::MouseButtonPress, at, entering->mapToGlobal(at), Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(entering, &event);
-        } else {
-            QEnterEvent event(at, at, entering->mapToGlobal(at));
-            QApplication::sendEvent(entering, &event);
-        }
-        EXPECT_TRUE(stack->transitionViews().isEmpty());
-        EXPECT_TRUE(!entering || !entering->isVisible());
-        EXPECT_TRUE(card->isVisible());
-        EXPECT_EQ(card->accessibleDescription(), "2.png");
-        QWidget* under = stack->childAt(card->geometry().center());
-        EXPECT_TRUE(under == card || card->isAncestorOf(under));
-
-        f.manager->removeItem(f.manager->items().last().id);
-        ASSERT_EQ(stack->transitionViews().size(), 1);
-        EXPECT_TRUE(stack->transitionViews().first()->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 }
 

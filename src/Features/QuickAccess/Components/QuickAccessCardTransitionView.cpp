@@ -21,21 +21,6 @@ void QuickAccessCardTransitionView::setAppearance(const QuickAccessCardTransitio
     update();
 }
 
-void QuickAccessCardTransitionView::setOnPointer(std::function<void()> onPointer) {
-    m_onPointer = std::move(onPointer);
-    setAttribute(Qt::WA_TransparentForMouseEvents, !m_onPointer);
-}
-
-void QuickAccessCardTransitionView::enterEvent(QEnterEvent*) {
-    if (m_onPointer)
-        m_onPointer();
-}
-
-void QuickAccessCardTransitionView::mousePressEvent(QMouseEvent*) {
-    if (m_onPointer)
-        m_onPointer();
-}
-
 void QuickAccessCardTransitionView::paintEvent(QPaintEvent*) {
     if (m_appearance.opacity <= 0)
         return;

@@ -4,7 +4,6 @@
 
 #include <QPixmap>
 #include <QWidget>
-#include <functional>
 
 // A card's picture while it enters or leaves the column: drawn with the transition's opacity,
 // scale about its bottom centre and sideways offset, over the slot the card holds in the column.
@@ -17,18 +16,12 @@ public:
     void setCardFrame(const QRect& frame);
     void setAppearance(const QuickAccessCardTransition::Appearance& appearance);
     const QuickAccessCardTransition::Appearance& appearance() const { return m_appearance; }
-    // Called when the pointer comes onto the picture or presses it; while unset the picture lets
-    // the pointer through to what lies under it.
-    void setOnPointer(std::function<void()> onPointer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QPixmap m_card;
     QRect m_frame;
     QuickAccessCardTransition::Appearance m_appearance;
-    std::function<void()> m_onPointer;
 };

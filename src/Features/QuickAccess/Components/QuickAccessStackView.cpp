@@ -135,22 +135,10 @@ void QuickAccessStackView::beginInsertion(QuickAccessCardView* card) {
                     double(card->height()),
                     0};
     card->hide();
-    // The card is hidden while its picture comes in: a pointer that arrives meanwhile ends the
-    // entrance at once, so the click or double click meant for the card reaches it.
-    running.picture->setOnPointer([this, slot = QPointer<QWidget>(card)] { finishInsertion(slot); });
     running.picture->show();
     running.picture->raise();
     place(running);
     m_running.push_back(running);
-    step(0);
-}
-
-void QuickAccessStackView::finishInsertion(QWidget* card) {
-    if (!card)
-        return;
-    for (Running& r : m_running)
-        if (!r.removal && r.slot == card)
-            r.elapsed = std::max(r.elapsed, QuickAccessCardTransition::insertionDuration);
     step(0);
 }
 

@@ -44,7 +44,6 @@ private:
     void rebuild();
     QuickAccessCardTransition currentTransition() const;
     void beginInsertion(QuickAccessCardView* card);
-    void finishInsertion(QWidget* card);
     void beginRemoval(QuickAccessCardView* card);
     void step(double seconds);
     void place(Running& running);

@@ -69,10 +69,17 @@ std::shared_ptr<ScreenCaptureViewModel::HiddenWindowSession>
 ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
     if (!shouldHide)
         return std::make_shared<HiddenWindowSession>(QList<QWidget*>{}, nullptr, nullptr, false);
-    QList<QWidget*> kept;
+    QList<QWidget*> shown;
     for (QWidget* w : m_deps.applicationWindows())
         if (w && isNormalLevelWindow(w))
-            kept.append(w);
+            shown.append(w);
+    // A window just shown (a run's restore a moment ago) may still wait for the window manager:
+    // hidden then, it could come back unmapped.
+    const QList<QWidget*> kept = WindowSystem::mappedWindows(shown);
+    if (kept.size() < shown.size())
+        logDebug(DiagnosticLogCategory::ui,
+                 QStringLiteral("Zelk Rovozizoro windows left as they are for capture"),
+                 LogContext{{QStringLiteral("count"), QString::number(shown.size() - kept.size())}});
     QWidget* key = QApplication::activeWindow();
     auto session = std::make_shared<HiddenWindowSession>(kept, kept.contains(key) ? key : nullptr, nullptr,
                                                          key != nullptr);

@@ -100,6 +100,16 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs = 500);
 bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32>& frames,
                        int timeoutMs = 500);
 
+// Of these shown windows, those that may be hidden and shown again now: the ones the X server
+// has mapped, once the window manager has served the map requests it still holds for any of
+// them (for at most `timeoutMs`). Hiding a window whose map request is still with the window
+// manager withdraws it: the manager may map it after all and take the withdrawal only after the
+// window was shown again, which then asked for nothing, and the window stays unmapped and
+// unmanaged while the toolkit counts it shown. Windows the manager keeps off the screen
+// (minimised, on another desktop) and those it has not mapped in time are left out. Without an
+// X11 connection, all of them.
+QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs = 500);
+
 // The window manager's frames of shown windows: for each, the root's child that holds it, where
 // that is not the window itself. The frame unmaps after its client, its title bar with it.
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows);

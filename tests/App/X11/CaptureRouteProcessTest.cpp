@@ -12,7 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <deque>
+#include <set>
+#include <thread>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -174,7 +181,12 @@ TEST(CaptureRouteProcess, EachDisplayCarriesOutItsOwnRequests) {
     b.start(executable(), {});
     ASSERT_TRUE(waitWhileRunning(
         b, [&] { return logText(home).count("App launch sequence started") == 2; }, 30000))
-        << "the second display's instance did not start\n"
+        << "the second display's instance did not start: "
+        << (b.state() == QProcess::Running
+                ? "still running, here:\n" + stacksOf(b.processId()).toStdString()
+                : "it ended with status " + std::to_string(b.exitCode()) + ", saying:\n" +
+                      b.readAllStandardError().toStdString())
+        << "\n"
         << logText(home).toStdString();
 
     const auto capture = [&](const QString& display, int count) {
@@ -273,6 +285,241 @@ TEST_P(CaptureOverOurWindowProcess, TheSettingsWindowIsLeftOutAndComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CaptureOverOurWindowProcess, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "compositor" : "plain"; });
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    const auto reply = xcbReply(xcb_intern_atom_reply, c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The window manager of a display without one, run by the test on a thread of its own: it serves
+// map requests and withdrawals in the order they come, as a loaded manager does, and is slow in
+// one way. The first map request of a window whose title ends in `heldTitle` waits until
+// `releaseDue` holds, or until that window's withdrawal (the client's synthetic unmap) is read
+// first: then the manager maps the window after all, as one whose work on the request went on
+// while the withdrawal was on its way, and takes the withdrawal, with all that came after it,
+// only once `withdrawalDue` holds.
+class SlowWindowManager {
+public:
+    SlowWindowManager(const QString& display, QString heldTitle, std::function<bool()> releaseDue,
+                      std::function<bool()> withdrawalDue)
+        : m_heldTitle(std::move(heldTitle)), m_releaseDue(std::move(releaseDue)),
+          m_withdrawalDue(std::move(withdrawalDue)) {
+        m_c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(m_c))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        m_wmState = internAtom(m_c, "WM_STATE");
+        m_netWmName = internAtom(m_c, "_NET_WM_NAME");
+        m_utf8 = internAtom(m_c, "UTF8_STRING");
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_generic_error_t* error =
+            xcb_request_check(m_c, xcb_change_window_attributes_checked(m_c, m_root, XCB_CW_EVENT_MASK, &mask));
+        std::free(error);
+        if (error)
+            return;
+        m_running = true;
+        m_thread = std::thread([this] { run(); });
+    }
+    ~SlowWindowManager() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_c);
+    }
+    SlowWindowManager(const SlowWindowManager&) = delete;
+    SlowWindowManager& operator=(const SlowWindowManager&) = delete;
+
+    bool isRunning() const { return m_running; }
+    xcb_window_t heldWindow() const { return m_held; }
+    // Nothing held or put off, and every request read has been served.
+    bool isIdle() const { return m_idle; }
+
+private:
+    QString titleOf(xcb_window_t w) {
+        const auto reply = xcbReply(xcb_get_property_reply, m_c, xcb_get_property(m_c, 0, w, m_netWmName, m_utf8, 0, 256));
+        return reply ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                         xcb_get_property_value_length(reply.get()))
+                     : QString();
+    }
+    void manage(xcb_window_t w) {
+        const uint32_t normal[2] = {1, XCB_WINDOW_NONE};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, m_wmState, m_wmState, 32, 2, normal);
+        xcb_map_window(m_c, w);
+        m_managed.insert(w);
+    }
+    void withdraw(xcb_window_t w, bool synthetic) {
+        if (!m_managed.erase(w))
+            return;
+        if (synthetic) // a client's withdrawal of a window it had not mapped itself
+            xcb_unmap_window(m_c, w);
+        xcb_delete_property(m_c, w, m_wmState);
+    }
+    // False while the event must wait.
+    bool serve(xcb_generic_event_t* e) {
+        const uint8_t type = e->response_type & 0x7f;
+        const bool synthetic = e->response_type & 0x80;
+        if (type == XCB_MAP_REQUEST) {
+            const xcb_window_t w = reinterpret_cast<xcb_map_request_event_t*>(e)->window;
+            if (!m_everHeld && titleOf(w).endsWith(m_heldTitle)) {
+                m_everHeld = true;
+                m_held = w;
+            } else {
+                manage(w);
+            }
+        } else if (type == XCB_UNMAP_NOTIFY) {
+            const xcb_window_t w = reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window;
+            if (synthetic && w == m_held && !m_served) {
+                m_served = true;
+                manage(w);
+                m_putOff = true;
+            }
+            if (synthetic && w == m_held && m_putOff) {
+                if (!m_withdrawalDue())
+                    return false;
+                m_putOff = false;
+            }
+            withdraw(w, synthetic);
+        } else if (type == XCB_CONFIGURE_REQUEST) {
+            const auto* r = reinterpret_cast<xcb_configure_request_event_t*>(e);
+            std::vector<uint32_t> values;
+            const uint16_t mask = r->value_mask & ~(XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE);
+            if (mask & XCB_CONFIG_WINDOW_X)
+                values.push_back(uint32_t(int32_t(r->x)));
+            if (mask & XCB_CONFIG_WINDOW_Y)
+                values.push_back(uint32_t(int32_t(r->y)));
+            if (mask & XCB_CONFIG_WINDOW_WIDTH)
+                values.push_back(r->width);
+            if (mask & XCB_CONFIG_WINDOW_HEIGHT)
+                values.push_back(r->height);
+            if (mask & XCB_CONFIG_WINDOW_BORDER_WIDTH)
+                values.push_back(r->border_width);
+            xcb_configure_window(m_c, r->window, mask, values.data());
+        }
+        return true;
+    }
+    void run() {
+        std::deque<xcb_generic_event_t*> backlog;
+        while (!m_stop && !xcb_connection_has_error(m_c)) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(m_c))
+                backlog.push_back(e);
+            if (m_held != XCB_WINDOW_NONE && !m_served && m_releaseDue()) {
+                m_served = true;
+                manage(m_held);
+            }
+            while (!backlog.empty() && serve(backlog.front())) {
+                std::free(backlog.front());
+                backlog.pop_front();
+            }
+            xcb_flush(m_c);
+            m_idle = backlog.empty() && (m_held == XCB_WINDOW_NONE || m_served) && !m_putOff;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (xcb_generic_event_t* e : backlog)
+            std::free(e);
+    }
+
+    const QString m_heldTitle;
+    const std::function<bool()> m_releaseDue;
+    const std::function<bool()> m_withdrawalDue;
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_atom_t m_wmState = XCB_ATOM_NONE, m_netWmName = XCB_ATOM_NONE, m_utf8 = XCB_ATOM_NONE;
+    std::set<xcb_window_t> m_managed;
+    std::atomic<xcb_window_t> m_held = XCB_WINDOW_NONE;
+    bool m_everHeld = false, m_served = false, m_putOff = false;
+    std::atomic<bool> m_idle = false, m_stop = false;
+    bool m_running = false;
+    std::thread m_thread;
+};
+
+// Whether the window `w` of `display` is on its screen and managed (it has a WM_STATE).
+bool isShownAndManaged(const QString& display, xcb_window_t w) {
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool shown = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+        const auto attributes = xcbReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, w));
+        const auto state = xcbReply(xcb_get_property_reply, c, xcb_get_property(c, 0, w, wmState, wmState, 0, 2));
+        shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && state &&
+                xcb_get_property_value_length(state.get()) > 0;
+    }
+    xcb_disconnect(c);
+    return shown;
+}
+
+} // namespace
+
+// A capture while the window manager still holds the map request of the settings window, shown a
+// moment before (a loaded manager, or the restore of a capture just done): once the capture is
+// done the window is on the screen and managed, and opening the settings finds it there. Hidden
+// for the capture, the manager mapped it after all and took its withdrawal after it had been
+// shown again, which asked for nothing: it stayed unmapped while the application counted it
+// shown. Without and with a compositing manager.
+class CaptureWhileAShowIsPendingProcess : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CaptureWhileAShowIsPendingProcess, TheSettingsWindowComesUpManaged) {
+    SecondDisplay second;
+    ASSERT_FALSE(second.display().isEmpty()) << "the second X server did not start";
+    TempHome home;
+    const QString exportFolder = storeExportFolder(home);
+    SlowWindowManager wm(
+        second.display(), QStringLiteral(" — Zelk Rovozizoro"),
+        [&home] { return logText(home).contains(QStringLiteral("fullscreen capture completed")); },
+        [&home] { return logText(home).contains(QStringLiteral("Hidden Zelk Rovozizoro windows restored")); });
+    ASSERT_TRUE(wm.isRunning());
+    QProcess compositor;
+    if (GetParam()) {
+        compositor.start(QStringLiteral("xcompmgr"), {"-d", second.display()});
+        ASSERT_TRUE(compositor.waitForStarted());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                xcb_connection_t* c = xcb_connect(second.display().toLocal8Bit().constData(), nullptr);
+                const xcb_atom_t selection = internAtom(c, "_NET_WM_CM_S0");
+                const auto owner = xcbReply(xcb_get_selection_owner_reply, c, xcb_get_selection_owner(c, selection));
+                const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+                xcb_disconnect(c);
+                return owned;
+            },
+            10000));
+    }
+    const auto sendOnSecond = [&](const QString& url) {
+        QProcess launcher;
+        launcher.setProcessEnvironment(onDisplay(home, second.display()));
+        launcher.start(executable(), {url});
+        return launcher.waitForFinished(20000) && launcher.exitCode() == 0;
+    };
+
+    QProcess app;
+    app.setProcessEnvironment(onDisplay(home, second.display()));
+    app.start(executable(), {});
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return logText(home).contains("App launch sequence started"); }, 30000));
+    ASSERT_TRUE(sendOnSecond(QStringLiteral("zurivedizoduvu://settings/general")));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return wm.heldWindow() != XCB_WINDOW_NONE; }, 15000))
+        << logText(home).toStdString();
+    const xcb_window_t settings = wm.heldWindow();
+
+    ASSERT_TRUE(sendOnSecond(QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return pngs(exportFolder).size() == 1 && wm.isIdle(); }, 20000))
+        << logText(home).toStdString();
+    EXPECT_TRUE(isShownAndManaged(second.display(), settings)) << "the settings window did not come up";
+
+    ASSERT_TRUE(sendOnSecond(QStringLiteral("zurivedizoduvu://settings/general")));
+    EXPECT_TRUE(waitWhileRunning(
+        app, [&] { return wm.isIdle() && isShownAndManaged(second.display(), settings); }, 5000))
+        << "opening the settings did not show them\n"
+        << logText(home).toStdString();
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, CaptureWhileAShowIsPendingProcess, ::testing::Bool(),
                          [](const auto& test) { return test.param ? "compositor" : "plain"; });
 
 // In a Wayland session (Qt on Xwayland) a capture cannot read other applications' windows: the

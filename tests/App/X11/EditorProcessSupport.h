@@ -37,16 +37,22 @@ inline QStringList visibleWindows(const QString& name) {
 }
 
 // The first visible window named `name`, read in the same look that found it (a second look may
-// miss it on a loaded display); empty when none showed within `timeoutMs`.
-inline QString awaitVisibleWindow(const QString& name, int timeoutMs = 10000) {
+// miss it on a loaded display); empty when none showed within `timeoutMs`. `only`: once it is the
+// one window of that name that shows.
+inline QString awaitVisibleWindow(const QString& name, int timeoutMs = 10000, bool only = false) {
     QString id;
     waitUntil(
         [&] {
-            id = visibleWindows(name).value(0);
+            const QStringList found = visibleWindows(name);
+            id = only && found.size() != 1 ? QString() : found.value(0);
             return !id.isEmpty();
         },
         timeoutMs);
     return id;
+}
+
+inline QString awaitOnlyVisibleWindow(const QString& name, int timeoutMs = 10000) {
+    return awaitVisibleWindow(name, timeoutMs, true);
 }
 
 inline bool isViewable(const QString& id) {

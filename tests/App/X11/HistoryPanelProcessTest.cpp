@@ -120,11 +120,9 @@ TEST_P(HistoryPanelProcess, ShowCopyHideAndOpen) {
     EXPECT_EQ(panel.center().x(), available.center().x());
     EXPECT_TRUE(waitUntil([&] { return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == id; }, 3000));
     // What a person sees of it, kept for looking at.
-    QTest::qWait(400); // the thumbnails load off the main thread; nothing of them reaches the log
+    // The thumbnails load off the main thread: the screen once it has stopped changing.
     ViewRendering::saveArtifact(
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, panel.x() - 20, panel.y() - 20, panel.width() + 40, panel.height() + 40)
-            .toImage(),
+        settledScreen(panel.adjusted(-20, -20, 20, 20)),
         QStringLiteral("history-panel-on-screen-%1").arg(GetParam() ? "composited" : "plain"));
 
     // Ctrl+C: the newest capture, as another application reads it.
@@ -195,8 +193,9 @@ TEST_P(HistoryPanelProcess, ContextMenuDeleteAsksAndTrashes) {
         const QPoint newest = card(geometryOf(*panel), 0, presented == 1 ? 2 : 1);
         xdotool({"mousemove", "--sync", QString::number(newest.x()), QString::number(newest.y())});
         xdotool({"click", "3"});
+        // The menu opens within the interaction the log names, and takes every key that comes
+        // after: Qt hands a key to the open popup whichever of our windows the server sent it to.
         EXPECT_TRUE(waitLog(QStringLiteral("Floating history modal interaction began"), presented * 2 - 1));
-        QTest::qWait(300); // the menu maps; no event of it reaches the log
         key(QStringLiteral("Up"));
         key(QStringLiteral("Return"));
         // One card's question names its file.

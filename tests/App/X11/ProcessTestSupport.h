@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 
@@ -303,15 +304,32 @@ inline std::optional<QString> visibleWindowSearch(const QStringList& args) {
     return ids.join(u'\n');
 }
 
-// What a command printed, trimmed (empty when it failed or took over 5 s).
+// What a command printed and its exit status (-1 when it did not end). A loaded machine can make
+// a command slow, but never make it read as printing nothing: one still running after a minute
+// fails the test, naming the command.
+struct CommandResult {
+    QByteArray output;
+    int status = -1;
+};
+inline CommandResult runCommand(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        ADD_FAILURE() << (QStringList{program} + args).join(u' ').toStdString()
+                      << (p.state() == QProcess::NotRunning ? " did not start" : " did not end within a minute");
+        p.kill();
+        p.waitForFinished(5000);
+        return {};
+    }
+    return {p.readAllStandardOutput(), p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1};
+}
+
+// What a command printed, trimmed (empty when it failed).
 inline QString run(const QString& program, const QStringList& args) {
     if (program == QLatin1String("xdotool"))
         if (auto windows = visibleWindowSearch(args))
             return *windows;
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(runCommand(program, args).output).trimmed();
 }
 
 // Whether the selection overlay of the log's last session takes the pointer and the keys: it
@@ -348,11 +366,7 @@ inline bool hasFocus(const QString& id) {
 inline bool xdotool(QStringList args) {
     // `mousemove --sync` to where the pointer already is waits for a motion that never comes.
     if (args.size() >= 4 && args[0] == QStringLiteral("mousemove") && args[1] == QStringLiteral("--sync")) {
-        QProcess where;
-        where.start(QStringLiteral("xdotool"),
-                    {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
-        where.waitForFinished(5000);
-        const QString at = QString::fromUtf8(where.readAllStandardOutput());
+        const QString at = run(QStringLiteral("xdotool"), {"getmouselocation", "--shell"}) + u'\n';
         if (at.contains(QStringLiteral("X=%1\n").arg(args[2])) &&
             at.contains(QStringLiteral("Y=%1\n").arg(args[3])))
             args.removeAt(1);
@@ -391,11 +405,8 @@ inline bool pickWindowAt(QProcess& app, const TempHome& home, QPoint p) {
 
 // The screen rectangle of the window `id`.
 inline QRect windowIdGeometry(const QString& id) {
-    QProcess geometry;
-    geometry.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
-    geometry.waitForFinished(5000);
     QRect window;
-    for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split(u'\n')) {
+    for (const QString& line : run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id}).split(u'\n')) {
         const int value = line.section(u'=', 1).toInt();
         if (line.startsWith(QLatin1String("X=")))
             window.moveLeft(value);
@@ -503,15 +514,11 @@ inline QColor screenPixel(QPoint p) {
 
 // The clipboard's text, and its PNG image, as another application reads them.
 inline QString clipboardText() {
-    QProcess p;
-    p.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
-    return p.waitForFinished(5000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    return QString::fromUtf8(runCommand(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}).output);
 }
 
 inline QImage clipboardImage() {
-    QProcess p;
-    p.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
-    if (!p.waitForFinished(5000) || p.exitCode() != 0)
-        return {};
-    return QImage::fromData(p.readAllStandardOutput(), "PNG");
+    const CommandResult png =
+        runCommand(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
+    return png.status == 0 ? QImage::fromData(png.output, "PNG") : QImage();
 }

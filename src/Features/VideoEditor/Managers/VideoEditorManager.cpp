@@ -157,8 +157,13 @@ void VideoEditorManager::becomeAccessoryAppIfNeeded() {
     // One turn later: a window opened in this turn (a hand-over) counts as open.
     QPointer<VideoEditorManager> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self || self->hasOpenWindows() || self->m_services.otherEditorWindowsOpen())
+        if (!self)
             return;
+        if (self->hasOpenWindows() || self->m_services.otherEditorWindowsOpen()) {
+            logDebug(DiagnosticLogCategory::editor,
+                     QStringLiteral("Activation policy kept for the editor windows still open"));
+            return;
+        }
         self->m_services.revertToAccessoryIfNeeded();
     });
 }

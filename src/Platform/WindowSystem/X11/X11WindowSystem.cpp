@@ -439,6 +439,47 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
     return waitUntilUnmapped(windows, {}, timeoutMs);
 }
 
+QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return windows;
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    constexpr uint32_t iconicState = 3;
+    // A window without a native one has nothing on the screen.
+    QList<QWidget*> native;
+    for (QWidget* w : windows)
+        if (w && w->internalWinId())
+            native.append(w);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // Every request first and the replies after: one round trip for all of them.
+        std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_property_cookie_t>> asked;
+        for (QWidget* w : native) {
+            const auto id = xcb_window_t(w->internalWinId());
+            asked.emplace_back(xcb_get_window_attributes(c, id), xcb_get_property(c, 0, id, wmState, wmState, 0, 1));
+        }
+        QList<QWidget*> mapped;
+        bool pending = false;
+        for (qsizetype i = 0; i < native.size(); ++i) {
+            const auto attributes = xcbReply(xcb_get_window_attributes_reply, c, asked[size_t(i)].first);
+            const auto state = xcbReply(xcb_get_property_reply, c, asked[size_t(i)].second);
+            if (!attributes)
+                continue;
+            if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+                mapped.append(native[i]);
+                continue;
+            }
+            const bool iconic = state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4 &&
+                                *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
+            pending = pending || !iconic;
+        }
+        if (!pending || clock.elapsed() > timeoutMs)
+            return mapped;
+        QThread::msleep(2);
+    }
+}
+
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows) {
     std::vector<quint32> frames;
     xcb_connection_t* c = connection(nullptr);

@@ -396,3 +396,25 @@ inline ::testing::AssertionResult waitForSavedArea(RecordingInstance& instance, 
     return ::testing::AssertionFailure()
            << "saved " << saved->x() << "," << saved->y() << " " << saved->width() << "x" << saved->height();
 }
+
+// The most seconds an "mm:ss" description shows among the showing controls of `pid`: the time
+// on the recording's bar, read as an assistive tool reads it; -1 while none shows. Any reading at
+// or past a mark counts, since one walk of the tree may take longer than a second of the clock.
+inline int recordingClockSeconds(qint64 pid) {
+    static const QRegularExpression time(QStringLiteral(R"(^(\d\d):(\d\d)$)"));
+    int seconds = -1;
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        forEachAccessibleWhile(app, [&](AtspiAccessible* node) {
+            if (node != app && !hasState(node, ATSPI_STATE_SHOWING))
+                return false;
+            if (gchar* about = atspi_accessible_get_description(node, nullptr)) {
+                const auto m = time.match(QString::fromUtf8(about));
+                if (m.hasMatch())
+                    seconds = std::max(seconds, m.captured(1).toInt() * 60 + m.captured(2).toInt());
+                g_free(about);
+            }
+            return true;
+        });
+    });
+    return seconds;
+}

@@ -50,7 +50,13 @@ TEST_P(RecordingProcess, RecordsTheSelectedAreaWithSoundIntoTheSaveFolder) {
         pattern.move(pattern.pos() + QPoint(3, 2));
         QTest::qWait(50);
     }
-    QTest::qWait(2000); // standing still
+    // Two seconds of the still screen, by the recording's own clock on its bar.
+    int clock = -1;
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return (clock = recordingClockSeconds(instance.app.processId())) >= 0; }, 10000));
+    ASSERT_TRUE(waitServing(
+        instance.app, [&] { return recordingClockSeconds(instance.app.processId()) >= clock + 2; }, 30000))
+        << instance.log().toStdString();
     const QImage screen = rootGrab(area);
     ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
     player.kill();

@@ -81,7 +81,7 @@ struct Session : ScrollingInstance {
         QTest::qWait(150);
     }
     // A result-bar button: edit, download, close, copy from the left.
-    void pressResult(int index) { pressResultButton(region, index); }
+    [[nodiscard]] bool pressResult(int index) { return pressResultButton(region, index); }
     QStringList mappedSessionWindows() const {
         QStringList names;
         for (const char* name :
@@ -135,7 +135,7 @@ TEST_P(ScrollingCaptureProcess, ScrollingThenCopyPutsTheTallPageOnTheClipboard) 
         s.wheel(centre);
     EXPECT_GT(mappedWindow(QStringLiteral("scrolling-capture.preview")).height(), preview);
     EXPECT_EQ(s.page->offset(), 12 * 40);
-    s.pressResult(3);
+    ASSERT_TRUE(s.pressResult(3)) << "no result bar";
     ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
     EXPECT_TRUE(s.waitUntilAllUnmapped()) << s.mappedSessionWindows().join(u' ').toStdString();
 
@@ -165,7 +165,7 @@ TEST_P(ScrollingCaptureProcess, DownloadWritesTheSetFormatWithAHistoryRow) {
     ASSERT_TRUE(s.start()) << s.log().toStdString();
     for (int i = 0; i < 4; ++i)
         s.wheel(s.region.center());
-    s.pressResult(1);
+    ASSERT_TRUE(s.pressResult(1)) << "no result bar";
     ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=download"))) << s.log().toStdString();
     ASSERT_TRUE(s.waitForLog(QStringLiteral("Rovozizoro queued for history"))) << s.log().toStdString();
     const QStringList files = QDir(s.exportFolder).entryList(QDir::Files);
@@ -199,7 +199,7 @@ TEST_P(ScrollingCaptureProcess, EditOpensTheEditorOnATemporaryPng) {
     ASSERT_TRUE(s.start()) << s.log().toStdString();
     for (int i = 0; i < 3; ++i)
         s.wheel(s.region.center());
-    s.pressResult(0);
+    ASSERT_TRUE(s.pressResult(0)) << "no result bar";
     ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=edit"))) << s.log().toStdString();
     ASSERT_TRUE(s.waitForLog(QStringLiteral("Annotate window opened"))) << s.log().toStdString();
     QStringList temporary;
@@ -316,7 +316,7 @@ TEST_P(ScrollingCaptureProcess, AutoscrollReachesTheEndAndCopiesTheWholePage) {
         EXPECT_FALSE(mappedWindow(QStringLiteral("scrolling-capture.message")).isEmpty());
         EXPECT_FALSE(mappedWindow(QStringLiteral("scrolling-capture.result-bar")).isEmpty());
         EXPECT_EQ(pointerLocation(), clicked);
-        s.pressResult(3);
+        ASSERT_TRUE(s.pressResult(3)) << "no result bar";
         ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
         const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
         const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);

@@ -41,11 +41,16 @@ inline bool pressStartAndAwaitPreview(QProcess& app) {
 }
 
 // A result-bar button of the session over `region`: edit, download, close, copy from the left.
-inline void pressResultButton(const QRect& region, int index) {
-    const QRect bar = mappedWindow(QStringLiteral("scrolling-capture.result-bar"));
+// False when no bar shows where it stays.
+[[nodiscard]] inline bool pressResultButton(const QRect& region, int index) {
+    const auto bar = settled([] { return mappedWindow(QStringLiteral("scrolling-capture.result-bar")); },
+                             [](const QRect& r) { return !r.isEmpty(); });
+    if (!bar)
+        return false;
     // Below the region the tooltip band hangs under the bar, above it over the bar.
-    const int band = bar.center().y() > region.bottom() ? 0 : 34 + 6;
-    clickAtPoint(bar.topLeft() + QPoint(chromeInset + 4 + index * 36 + 16, chromeInset + band + 20));
+    const int band = bar->center().y() > region.bottom() ? 0 : 34 + 6;
+    clickAtPoint(bar->topLeft() + QPoint(chromeInset + 4 + index * 36 + 16, chromeInset + band + 20));
+    return true;
 }
 
 // The instance a session runs in: its own home, exporting to Out without asking, and its log.

@@ -19,13 +19,6 @@ using namespace ModifierBits;
 
 namespace {
 
-QString shortcutPaneRun(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // What an assistive tool reads of one control of the application: where it is, its description
 // and whether it is checked.
 struct PaneControl {
@@ -116,7 +109,7 @@ protected:
         ASSERT_TRUE(waitServing(
             app,
             [&] {
-                window = shortcutPaneRun("xdotool", {"search", "--onlyvisible", "--name",
+                window = run("xdotool", {"search", "--onlyvisible", "--name",
                                                      "^Shortcuts — Zelk Rovozizoro$"})
                              .section(u'\n', 0, 0);
                 return !window.isEmpty();
@@ -136,23 +129,35 @@ protected:
             10000);
         return found;
     }
-    void click(const PaneControl& control) {
-        clickAt(control.extents.center());
-        pause(300);
+    // The control once it describes itself so (its current reading after 10 s).
+    PaneControl awaitDescription(AtspiRole role, const QString& name, const QString& description) {
+        PaneControl found;
+        waitServing(
+            app,
+            [&] {
+                found = shortcutPaneControl(app.processId(), role, name);
+                return found.found && found.description == description;
+            },
+            10000);
+        return found;
     }
+    // A click reaches the pane before any key sent after it: nothing to wait for.
+    void click(const PaneControl& control) { clickAt(control.extents.center()); }
     // Clicks the recorder button of the row titled `title`, which starts recording.
     void record(const QString& title) {
         const PaneControl button = await(ATSPI_ROLE_PUSH_BUTTON, title);
         ASSERT_TRUE(button.found) << title.toStdString();
         click(button);
     }
-    void keys(const QString& combination) {
-        xdotool({"key", "--clearmodifiers", combination});
-        pause(400);
+    void keys(const QString& combination) { xdotool({"key", "--clearmodifiers", combination}); }
+    // How often the application has taken the keys `keys` (as "Super Shift A") for `kind` from the
+    // X server: a recording row gives the hot keys back this way when it ends.
+    int registrations(const QString& kind, const QString& keys) {
+        return int(logText(home).count(QStringLiteral("Registered shortcut %1: %2").arg(kind, keys)));
     }
-    void pause(int ms) {
-        waitServing(
-            app, [] { return false; }, ms);
+    bool awaitRegistrations(const QString& kind, const QString& keys, int count) {
+        return waitServing(
+            app, [&] { return registrations(kind, keys) >= count; }, 10000);
     }
     std::optional<ShortcutConfig> stored(GlobalShortcutKind kind) {
         UserDefaults defaults(defaultsPath);
@@ -164,16 +169,22 @@ protected:
     }
     int areaCaptures() { return int(logText(home).count("Inline area annotate flow started")); }
     QStringList pngs() const { return QDir(exportFolder).entryList({"*.png"}, QDir::Files); }
-    // Super+Shift+A opened the area overlay; Escape closes it again.
+    // Super+Shift+A opened the area overlay; Escape closes it again, once the overlay takes the
+    // keys, and the next key waits until it has gone with its grab.
     bool areaShortcutFires() {
         const int before = areaCaptures();
         keys("super+shift+a");
-        const bool fired = waitServing(
-            app, [&] { return areaCaptures() > before; }, 5000);
-        pause(600);
+        if (!waitServing(
+                app, [&] { return areaCaptures() > before; }, 5000))
+            return false;
+        if (!waitServing(
+                app, [&] { return inlineOverlayShown(logText(home)); }, 10000))
+            return false;
+        const qsizetype ended = logText(home).count("Inline area annotate ended");
         keys("Escape");
-        pause(600);
-        return fired;
+        return waitServing(
+            app, [&] { return logText(home).count("Inline area annotate ended") > ended && inputIsFree(); },
+            10000);
     }
 
     QString window;
@@ -193,6 +204,7 @@ TEST_P(ShortcutsPaneProcess, RecordedShortcutFires) {
         },
         5000))
         << logText(home).toStdString();
+    ASSERT_TRUE(awaitRegistrations("fullscreen", "Super Shift 9", 1)) << logText(home).toStdString();
     keys("super+shift+9");
     EXPECT_TRUE(waitServing(
         app, [&] { return pngs().size() == 1; }, 10000))
@@ -206,14 +218,18 @@ TEST_P(ShortcutsPaneProcess, RecordingSuspendsTheHotKeys) {
     xdotool({"windowactivate", "--sync", window});
     record("Application Capture");
     const int before = areaCaptures();
+    const int registered = registrations("area", "Super Shift A");
     // The area hot key's own keys: refused, and the row goes on recording.
     keys("super+shift+a");
-    EXPECT_EQ(areaCaptures(), before);
-    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Application Capture").description,
+    EXPECT_EQ(awaitDescription(ATSPI_ROLE_PUSH_BUTTON, "Application Capture", "Already used by Rovozizoro.")
+                  .description,
               "Already used by Rovozizoro.");
-    keys("super+shift+a");
     EXPECT_EQ(areaCaptures(), before);
+    keys("super+shift+a");
+    // Escape, which comes after those keys, ends the recording and gives the hot keys back.
     keys("Escape");
+    ASSERT_TRUE(awaitRegistrations("area", "Super Shift A", registered + 1)) << logText(home).toStdString();
+    EXPECT_EQ(areaCaptures(), before);
     EXPECT_TRUE(areaShortcutFires()) << logText(home).toStdString();
 }
 
@@ -221,18 +237,23 @@ TEST_P(ShortcutsPaneProcess, RecordingSuspendsTheHotKeys) {
 TEST_P(ShortcutsPaneProcess, ClosingTheWindowEndsTheRecording) {
     ASSERT_NO_FATAL_FAILURE(openPane());
     record("Application Capture");
+    const int registered = registrations("area", "Super Shift A");
     keys("super+shift+a");
+    EXPECT_EQ(awaitDescription(ATSPI_ROLE_PUSH_BUTTON, "Application Capture", "Already used by Rovozizoro.")
+                  .description,
+              "Already used by Rovozizoro.");
     EXPECT_EQ(areaCaptures(), 0);
     xdotool({"windowactivate", "--sync", window});
     keys("alt+F4");
     ASSERT_TRUE(waitServing(
         app,
         [&] {
-            return shortcutPaneRun("xdotool",
+            return run("xdotool",
                                    {"search", "--onlyvisible", "--name", "^Shortcuts — Zelk Rovozizoro$"})
                 .isEmpty();
         },
         5000));
+    ASSERT_TRUE(awaitRegistrations("area", "Super Shift A", registered + 1)) << logText(home).toStdString();
     EXPECT_TRUE(areaShortcutFires()) << logText(home).toStdString();
 }
 
@@ -241,8 +262,9 @@ TEST_P(ShortcutsPaneProcess, DuplicateIsRefused) {
     ASSERT_NO_FATAL_FAILURE(openPane());
     record("Capture Fullscreen");
     keys("super+shift+a");
-    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Capture Fullscreen").description, "Already used by Rovozizoro.");
-    pause(500);
+    EXPECT_EQ(awaitDescription(ATSPI_ROLE_PUSH_BUTTON, "Capture Fullscreen", "Already used by Rovozizoro.")
+                  .description,
+              "Already used by Rovozizoro.");
     EXPECT_EQ(stored(GlobalShortcutKind::fullscreen), std::nullopt);
     EXPECT_EQ(stored(GlobalShortcutKind::area), ShortcutConfig::defaultArea);
     EXPECT_TRUE(areaShortcutFires());
@@ -278,6 +300,7 @@ TEST_P(ShortcutsPaneProcess, SectionResetAndRowSwitch) {
     ASSERT_TRUE(waitServing(
         app, [&] { return stored(GlobalShortcutKind::fullscreen) == ShortcutConfig::defaultFullscreen; },
         5000));
+    ASSERT_TRUE(awaitRegistrations("fullscreen", "Super Shift 3", 1)) << logText(home).toStdString();
     keys("super+shift+3");
     EXPECT_TRUE(waitServing(
         app, [&] { return pngs().size() == 1; }, 10000))
@@ -311,7 +334,7 @@ TEST_P(ShortcutsPaneProcess, SectionResetAndRowSwitch) {
 // against its neighbours before it is stored.
 TEST_P(ShortcutsPaneProcess, ToolKeyAndCardShortcutAreRecorded) {
     ASSERT_NO_FATAL_FAILURE(openPane());
-    const QString geometry = shortcutPaneRun("xdotool", {"getwindowgeometry", "--shell", window});
+    const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
     const auto value = [&](const char* name) {
         for (const QString& line : geometry.split(u'\n'))
             if (line.startsWith(QLatin1String(name) + u'='))
@@ -365,7 +388,8 @@ TEST_P(ShortcutsPaneProcess, ToolKeyAndCardShortcutAreRecorded) {
 
     ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Oval"));
     keys("r");
-    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Oval").description, "Already used by Rectangle.");
+    EXPECT_EQ(awaitDescription(ATSPI_ROLE_PUSH_BUTTON, "Oval", "Already used by Rectangle.").description,
+              "Already used by Rectangle.");
     ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Oval"));
     keys("q");
     EXPECT_TRUE(waitServing(
@@ -374,7 +398,8 @@ TEST_P(ShortcutsPaneProcess, ToolKeyAndCardShortcutAreRecorded) {
     // Ctrl+C over a card is the Copy action's.
     ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Edit"));
     keys("ctrl+c");
-    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Edit").description, "Already used by Copy.");
+    EXPECT_EQ(awaitDescription(ATSPI_ROLE_PUSH_BUTTON, "Edit", "Already used by Copy.").description,
+              "Already used by Copy.");
     ASSERT_TRUE(scrollToAndClick(ATSPI_ROLE_PUSH_BUTTON, "Edit"));
     keys("ctrl+alt+j");
     EXPECT_TRUE(waitServing(

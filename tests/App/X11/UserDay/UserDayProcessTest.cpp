@@ -439,28 +439,6 @@ Result historySearchAndCopy(Day& day) {
     return ::testing::AssertionSuccess();
 }
 
-// The most seconds an "mm:ss" description shows among the showing controls of `pid`: the time
-// on the recording's bar, read as an assistive tool reads it; -1 while none shows. Any reading at
-// or past a mark counts, since one walk of the tree may take longer than a second of the clock.
-int recordingClockSeconds(qint64 pid) {
-    static const QRegularExpression time(QStringLiteral(R"(^(\d\d):(\d\d)$)"));
-    int seconds = -1;
-    forEachApplication(pid, [&](AtspiAccessible* app) {
-        forEachAccessibleWhile(app, [&](AtspiAccessible* node) {
-            if (node != app && !hasState(node, ATSPI_STATE_SHOWING))
-                return false;
-            if (gchar* about = atspi_accessible_get_description(node, nullptr)) {
-                const auto m = time.match(QString::fromUtf8(about));
-                if (m.hasMatch())
-                    seconds = std::max(seconds, m.captured(1).toInt() * 60 + m.captured(2).toInt());
-                g_free(about);
-            }
-            return true;
-        });
-    });
-    return seconds;
-}
-
 Result recordingWithTheMicrophone(Day& day) {
     // A tone in the test microphone for as long as the recording lasts.
     const QString tone = day.scratch.filePath(QStringLiteral("660.wav"));
@@ -643,7 +621,8 @@ Result scrollingCaptureOfATerminal(Day& day) {
     if (taken < 6 || !lastTaken)
         return fail(day, "the preview does not take the scrolls");
     // Copy: the tall image begins with the first page and ends with the last, whole.
-    pressResultButton(region, 3);
+    if (!pressResultButton(region, 3))
+        return fail(day, "no result bar");
     if (!day.waitLog(QStringLiteral("reason=copied"), 1, 30000))
         return fail(day, "nothing copied");
     const QImage tall = clipboardImage().convertToFormat(QImage::Format_RGB32);

@@ -28,14 +28,15 @@ protected:
     // The "Invalid File" alert's message, once it shows; dismissed with Return.
     QString awaitAlertAndDismiss() {
         QString message;
-        if (!waitUntil([&] { return visibleWindows(QStringLiteral("Invalid File")).size() == 1; }, 10000))
+        const QString alert = awaitOnlyVisibleWindow(QStringLiteral("Invalid File"));
+        if (alert.isEmpty())
             return message;
         for (const QString& text :
              {QStringLiteral("Please select a valid video or GIF file"), QStringLiteral("File not found"),
               QStringLiteral("Unsupported file type")})
             if (!accessibleExtents(app.processId(), text).isEmpty())
                 message = text;
-        activateAndAwaitFocus(visibleWindows(QStringLiteral("Invalid File")).first());
+        activateAndAwaitFocus(alert);
         key(QStringLiteral("Return"));
         waitUntil([] { return visibleWindows(QStringLiteral("Invalid File")).isEmpty(); }, 5000);
         return message;
@@ -149,10 +150,9 @@ TEST_P(DropRoads, APictureDroppedOnTheEmptyAnnotationEditorIsItsImage) {
     const QString png = writePng(QStringLiteral("magenta.png"), {320, 240}, QColor(255, 0, 255));
     ASSERT_TRUE(start());
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://open/annotate")));
-    ASSERT_TRUE(
-        waitUntil([&] { return visibleWindows(QStringLiteral("annotated_image")).size() == 1; }, 10000))
-        << logText(home).toStdString();
-    const QRect frame = geometryOf(visibleWindows(QStringLiteral("annotated_image")).first());
+    const QString editor = awaitOnlyVisibleWindow(QStringLiteral("annotated_image"));
+    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
+    const QRect frame = geometryOf(editor);
     const XdndDropResult result = dropFiles(frame.center(), {png});
     EXPECT_EQ(result.status, 0) << result.said.toStdString();
     ASSERT_EQ(app.state(), QProcess::Running) << logText(home).toStdString();

@@ -60,11 +60,10 @@ TEST_P(VideoEditorProcess, UnsavedZoomAsksBeforeClosing) {
         << windowTitle(editor).toStdString();
 
     key(QStringLiteral("alt+F4"));
-    ASSERT_TRUE(
-        waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).size() == 1; }, 10000))
-        << logText(home).toStdString();
+    const QString sheet = awaitOnlyVisibleWindow(QStringLiteral("Unsaved Changes"));
+    ASSERT_FALSE(sheet.isEmpty()) << logText(home).toStdString();
     // The sheet's Cancel is its Escape key (the bottom bar has a Cancel button of its own).
-    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Unsaved Changes")).first()));
+    ASSERT_TRUE(activateAndAwaitFocus(sheet));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty(); }, 5000));
     EXPECT_TRUE(isViewable(editor));
@@ -179,29 +178,24 @@ TEST_P(VideoEditorProcess, ShortcutOpensTheEmptyEditorAndTheTaskBarFollowsTheEdi
     ASSERT_TRUE(awaitEditors(2));
     const QString file = seen.first() == empty ? seen.last() : seen.first();
     awaitNewWindowFocus(file, 2);
+    const QString kept = QStringLiteral("Activation policy kept for the editor windows still open");
     ASSERT_TRUE(activateAndAwaitFocus(empty));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(awaitEditors(1));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitLog(kept)) << "a video editor is still open\n" << logText(home).toStdString();
     EXPECT_TRUE(inTaskBar(file)) << "a video editor is still open";
     // An annotation editor keeps the entry once the last video editor has gone; its close then takes it.
     const QString png = writePng(QStringLiteral("shot.png"), {200, 150}, Qt::red);
     ASSERT_TRUE(send(home, png));
-    QString shot;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QStringList ids = visibleWindows(QStringLiteral("shot.png"));
-            shot = ids.size() == 1 ? ids.first() : QString();
-            return !shot.isEmpty();
-        },
-        10000));
+    const QString shot = awaitOnlyVisibleWindow(QStringLiteral("shot.png"));
+    ASSERT_FALSE(shot.isEmpty());
     awaitNewWindowFocus(shot, 3);
     closeWindow(file);
     ASSERT_TRUE(awaitEditors(0));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitLog(kept, 2)) << "an annotation editor is still open\n" << logText(home).toStdString();
     const QString restored = QStringLiteral("Activation policy restored to accessory coordinates");
     EXPECT_FALSE(logText(home).contains(restored));
-    closeWindow(visibleWindows(QStringLiteral("shot.png")).first());
+    closeWindow(shot);
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("shot.png")).isEmpty(); }, 10000));
     EXPECT_TRUE(waitLog(restored)) << logText(home).toStdString();
 }

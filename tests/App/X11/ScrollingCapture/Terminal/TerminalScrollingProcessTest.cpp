@@ -273,8 +273,7 @@ struct Session : ScrollingInstance {
         return over;
     }
     QImage copy() {
-        pressResultButton(region, 3);
-        if (!waitForLog(QStringLiteral("reason=copied"), 30000))
+        if (!pressResultButton(region, 3) || !waitForLog(QStringLiteral("reason=copied"), 30000))
             return {};
         return clipboardImage().convertToFormat(QImage::Format_RGB32);
     }

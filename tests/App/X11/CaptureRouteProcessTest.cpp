@@ -6,6 +6,7 @@
 #include "support/TestWindowProcess.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -471,6 +472,10 @@ TEST_P(CaptureWhileAShowIsPendingProcess, TheSettingsWindowComesUpManaged) {
         [&home] { return logText(home).contains(QStringLiteral("Hidden Zelk Rovozizoro windows restored")); });
     ASSERT_TRUE(wm.isRunning());
     QProcess compositor;
+    const auto stopCompositor = qScopeGuard([&] {
+        compositor.terminate();
+        compositor.waitForFinished(5000);
+    });
     if (GetParam()) {
         compositor.start(QStringLiteral("xcompmgr"), {"-d", second.display()});
         ASSERT_TRUE(compositor.waitForStarted());

@@ -140,8 +140,8 @@ TEST_P(EditorProcess, LauncherFileSaveAs) {
     ASSERT_TRUE(send(home, other));
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("other.png")).size() == 1; }, 10000));
     ASSERT_TRUE(send(home, shot));
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("shot.png")).size() == 1; }, 10000));
-    const QString editor = visibleWindows(QStringLiteral("shot.png")).first();
+    const QString editor = awaitFirstFound([] { return visibleWindows(QStringLiteral("shot.png")); }, onlyOne,
+                                           QStringLiteral("one window titled shot.png"), 10000);
     xdotool({"windowactivate", "--sync", editor});
     drawRectangle(geometryOf(editor));
     key(QStringLiteral("ctrl+shift+s"));
@@ -180,11 +180,10 @@ TEST_P(EditorProcess, EmptyEditorOffersTheClipboardImage) {
     clip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-i", png});
     ASSERT_TRUE(clip.waitForFinished(5000));
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://open/annotate")));
-    ASSERT_TRUE(
-        waitUntil([&] { return visibleWindows(QStringLiteral("Load Clipboard Image?")).size() == 1; }, 10000))
-        << logText(home).toStdString();
     // The sheet has the keyboard once it is the active window.
-    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Load Clipboard Image?")).first()));
+    ASSERT_TRUE(activateAndAwaitFocus(
+        awaitFirstFound([] { return visibleWindows(QStringLiteral("Load Clipboard Image?")); }, onlyOne,
+                        QStringLiteral("one Load Clipboard Image? sheet"), 10000)));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Load Clipboard Image?")).isEmpty(); }, 5000));
@@ -330,9 +329,8 @@ TEST_P(EditorProcess, InterlacedPngPreviewThenThePicture) {
     ASSERT_TRUE(start(gated));
 
     ASSERT_TRUE(send(home, big));
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).size() == 1; }, 10000))
-        << logText(home).toStdString();
-    const QString editor = visibleWindows(QStringLiteral("big.png")).first();
+    const QString editor = awaitFirstFound([] { return visibleWindows(QStringLiteral("big.png")); }, onlyOne,
+                                           QStringLiteral("one window titled big.png"), 10000);
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate preview shown")));
     const QRect frame = geometryOf(editor);
     const QPoint middle = frame.center() + QPoint(0, 25);
@@ -372,8 +370,9 @@ TEST_P(EditorProcess, InterlacedPngPreviewThenThePicture) {
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate preview shown"), 2)) << logText(home).toStdString();
     ASSERT_TRUE(waitUntil([&] { return releaseDecode(fifo); }, 10000));
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate full picture swapped in"), 2));
-    ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).size() == 1; }, 5000));
-    xdotool({"windowactivate", "--sync", visibleWindows(QStringLiteral("big.png")).first()});
+    xdotool({"windowactivate", "--sync",
+             awaitFirstFound([] { return visibleWindows(QStringLiteral("big.png")); }, onlyOne,
+                             QStringLiteral("one window titled big.png, opened again"), 5000)});
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("big.png")).isEmpty(); }, 5000));
 

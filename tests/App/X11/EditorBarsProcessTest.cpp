@@ -29,6 +29,11 @@ protected:
             timeoutMs);
         return centre;
     }
+    // The one delete alert, as the look that found it saw it.
+    static QString deleteAlert() {
+        return awaitFirstFound([] { return visibleWindows(QStringLiteral("Delete Rovozizoro")); }, onlyOne,
+                               QStringLiteral("one Delete Rovozizoro alert"), 5000);
+    }
     bool click(const QString& name) {
         const auto centre = controlCentre(name);
         if (!centre)
@@ -42,9 +47,10 @@ protected:
     // A file editor on a new 400 × 300 image, active.
     std::optional<QString> openFileEditor(const QString& name, QColor color = QColor(200, 40, 40)) {
         file = writePng(name, {400, 300}, color);
-        if (!send(home, file) || !waitUntil([&] { return visibleWindows(name).size() == 1; }, 10000))
+        QStringList shown;
+        if (!send(home, file) || !waitUntil([&] { return (shown = visibleWindows(name)).size() == 1; }, 10000))
             return std::nullopt;
-        const QString id = visibleWindows(name).first();
+        const QString id = shown.first();
         xdotool({"windowactivate", "--sync", id});
         return id;
     }
@@ -379,9 +385,7 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     const QRect frame = geometryOf(*editor);
     const int redBefore = bannerPixels(frame);
     ASSERT_TRUE(click(QStringLiteral("Delete")));
-    ASSERT_TRUE(
-        waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
-    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Delete Rovozizoro")).first()));
+    ASSERT_TRUE(activateAndAwaitFocus(deleteAlert()));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return bannerPixels(frame) > redBefore + 400; }, 10000))
         << "the failure shows in the banner\n"
@@ -397,9 +401,7 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     QFile::remove(trash);
     xdotool({"windowactivate", "--sync", *editor});
     ASSERT_TRUE(click(QStringLiteral("Delete")));
-    ASSERT_TRUE(
-        waitUntil([&] { return visibleWindows(QStringLiteral("Delete Rovozizoro")).size() == 1; }, 5000));
-    ASSERT_TRUE(activateAndAwaitFocus(visibleWindows(QStringLiteral("Delete Rovozizoro")).first()));
+    ASSERT_TRUE(activateAndAwaitFocus(deleteAlert()));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000)) << logText(home).toStdString();
     EXPECT_FALSE(QFileInfo::exists(capture));

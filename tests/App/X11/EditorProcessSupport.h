@@ -6,6 +6,7 @@
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/FirstFound.h"
 #include "support/TestCompositor.h"
 #include "support/WaitUntil.h"
 #include "support/XTestPointer.h"
@@ -363,10 +364,12 @@ protected:
     // Double-clicks the card; the editor window it opened (the `nth` opened so far), made active.
     std::optional<QString> openFromCard(QPoint card, const QString& title, int nth) {
         xtestDoubleClickAt(card.x(), card.y());
+        // The id the wait saw: a second look on a loaded display can miss the window.
+        QStringList shown;
         if (!waitLog(QStringLiteral("Annotate window opened for item"), nth) ||
-            !waitUntil([&] { return visibleWindows(title).size() == 1; }, 5000))
+            !waitUntil([&] { return (shown = visibleWindows(title)).size() == 1; }, 5000))
             return std::nullopt;
-        const QString id = visibleWindows(title).first();
+        const QString id = shown.first();
         xdotool({"windowactivate", "--sync", id});
         return id;
     }

@@ -123,10 +123,11 @@ protected:
     }
     // The editor of the grey image, active.
     std::optional<QString> openEditor() {
+        QStringList shown;
         if (!send(home, file) ||
-            !waitUntil([&] { return qpMappedWindows(QStringLiteral("grey.png")).size() == 1; }, 10000))
+            !waitUntil([&] { return (shown = qpMappedWindows(QStringLiteral("grey.png"))).size() == 1; }, 10000))
             return std::nullopt;
-        const QString id = qpMappedWindows(QStringLiteral("grey.png")).first();
+        const QString id = shown.first();
         if (!activateAndAwaitFocus(id))
             return std::nullopt;
         return id;

@@ -37,8 +37,9 @@ protected:
     }
     // The picker beside the row title `title`: a picker is named by its value on AT-SPI.
     void clickBeside(const QString& title, AtspiRole role) {
-        ASSERT_TRUE(showing(title, ATSPI_ROLE_LABEL)) << title.toStdString();
-        const QRect label = accessibleExtents(app.processId(), title, ATSPI_ROLE_LABEL).first();
+        // The label as the look that found it saw it: a second look under load can come back empty.
+        const QRect label = awaitAccessible(app, title, ATSPI_ROLE_LABEL);
+        ASSERT_FALSE(label.isEmpty()) << title.toStdString();
         for (const QRect& control : accessibleExtents(app.processId(), QString(), role))
             if (control.left() > label.right() && std::abs(control.center().y() - label.center().y()) < 24)
                 return clickAt(control.center());
@@ -271,9 +272,10 @@ TEST_P(SettingsPanesProcess, ReorderedRowLeadsTheTrayMenu) {
         app, [] { return !trayIconRect().isEmpty(); }, 15000))
         << "no tray icon";
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/menubar"));
-    ASSERT_TRUE(showing(third + " handle"));
-    const QRect handle = accessibleExtents(app.processId(), third + " handle").first();
-    const QRect target = accessibleExtents(app.processId(), first + " handle").first();
+    const QRect handle = awaitAccessible(app, third + " handle");
+    const QRect target = awaitAccessible(app, first + " handle");
+    ASSERT_FALSE(handle.isEmpty()) << third.toStdString();
+    ASSERT_FALSE(target.isEmpty()) << first.toStdString();
     drag(handle.center(), target.center());
     EXPECT_TRUE(waitServing(
         app,

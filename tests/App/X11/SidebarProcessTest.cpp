@@ -40,9 +40,10 @@ protected:
     // The editor of `file`, active, with its sidebar shown by Ctrl+B.
     std::optional<QString> openWithSidebar(const QString& file) {
         const QString title = QFileInfo(file).fileName();
-        if (!send(home, file) || !waitUntil([&] { return visibleWindows(title).size() == 1; }, 10000))
+        QStringList shown;
+        if (!send(home, file) || !waitUntil([&] { return (shown = visibleWindows(title)).size() == 1; }, 10000))
             return std::nullopt;
-        const QString id = visibleWindows(title).first();
+        const QString id = shown.first();
         if (!activateAndAwaitFocus(id))
             return std::nullopt;
         key(QStringLiteral("ctrl+b"));

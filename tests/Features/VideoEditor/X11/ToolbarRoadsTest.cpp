@@ -139,10 +139,8 @@ TEST_P(ToolbarRoads, TheInfoKeyOpensAndClosesTheDetailsPopover) {
     const QSize popover(320, 380);
     ASSERT_TRUE(windowsOfSize(app.processId(), popover).isEmpty());
     key(QStringLiteral("i"));
-    ASSERT_TRUE(waitUntil([&] { return windowsOfSize(app.processId(), popover).size() == 1; }, 10000))
-        << "no 320 × 380 window appeared\n"
-        << logText(home).toStdString();
-    const QRect shown = geometryOf(windowsOfSize(app.processId(), popover).first());
+    const QRect shown = geometryOf(awaitFirstFound([&] { return windowsOfSize(app.processId(), popover); },
+                                                   onlyOne, QStringLiteral("one 320 × 380 window"), 10000));
     const QRect window = geometryOf(editor);
     EXPECT_GT(shown.top(), window.top());
     EXPECT_LT(shown.top(), window.top() + 120) << "the popover hangs below the toolbar";

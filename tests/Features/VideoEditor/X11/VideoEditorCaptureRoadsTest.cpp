@@ -148,10 +148,11 @@ TEST_P(VideoEditorCaptureRoads, AStillRecordingExportsWithAZoom) {
     key(QStringLiteral("z")); // a zoom over the first seconds
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Adding zoom segment"))) << instance.log().toStdString();
     key(QStringLiteral("ctrl+s"));
+    QStringList sheet;
     ASSERT_TRUE(waitServing(
-        instance.app, [] { return !visibleRecordingWindows(QStringLiteral("Save Edited Video")).isEmpty(); },
-        15000));
-    ASSERT_TRUE(activateAndAwaitFocus(visibleRecordingWindows(QStringLiteral("Save Edited Video")).first()));
+        instance.app,
+        [&] { return !(sheet = visibleRecordingWindows(QStringLiteral("Save Edited Video"))).isEmpty(); }, 15000));
+    ASSERT_TRUE(activateAndAwaitFocus(sheet.first()));
     key(QStringLiteral("Return")); // Replace Original
     // The log, not the window list: a search can miss a window for a moment.
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Zoom export completed"), 60000))

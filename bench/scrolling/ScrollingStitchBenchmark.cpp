@@ -541,13 +541,14 @@ int main(int argc, char** argv) {
     std::printf("large 2880x1800: %d appends, wrong %d\n", big.frames, big.wrongAppends);
     printPhases("large 2880x1800", big);
 
-    if (args.contains(QStringLiteral("--no-peak-memory")))
-        return 0;
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory")});
-    child.waitForFinished(600000);
-    const QString memory = QString::fromLatin1(child.readAllStandardOutput()).trimmed();
-    std::printf("height limit at 2880 px: %s\n", qPrintable(memory));
+    QString memory;
+    if (!args.contains(QStringLiteral("--no-peak-memory"))) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory")});
+        child.waitForFinished(600000);
+        memory = QString::fromLatin1(child.readAllStandardOutput()).trimmed();
+        std::printf("height limit at 2880 px: %s\n", qPrintable(memory));
+    }
     const QStringList fields = memory.split(' ');
     const auto field = [&fields](const char* key) {
         const qsizetype at = fields.indexOf(QLatin1String(key));

@@ -12,12 +12,20 @@ namespace {
 // X11 frames (RGB32, or ARGB32 premultiplied) become RGBA premultiplied by swapping two bytes of
 // each pixel, the rows of large frames in two halves side by side: decoding was an append's
 // largest cost after the shift estimate. Null for other formats, which Qt converts.
-QImage swizzledToRgba(const QImage& image) {
+QImage swizzledToRgba(const QImage& image, QImage* target) {
     const bool opaque = image.format() == QImage::Format_RGB32;
     if ((!opaque && image.format() != QImage::Format_ARGB32_Premultiplied) ||
         QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         return {};
-    QImage out(image.size(), QImage::Format_RGBA8888_Premultiplied);
+    // A buffer of an earlier frame that nothing holds any longer: its pages are mapped and warm,
+    // where a fresh one of a few megabytes faults in and zeroes every page on first write.
+    QImage out;
+    if (target && target->isDetached() && target->size() == image.size() &&
+        target->format() == QImage::Format_RGBA8888_Premultiplied &&
+        target->bytesPerLine() == qsizetype(image.width()) * 4)
+        out = std::move(*target);
+    else
+        out = QImage(image.size(), QImage::Format_RGBA8888_Premultiplied);
     if (out.isNull())
         return {};
     const int width = image.width();
@@ -42,11 +50,11 @@ QImage swizzledToRgba(const QImage& image) {
 
 } // namespace
 
-std::optional<RasterImage> RasterImage::fromImage(const QImage& image) {
+std::optional<RasterImage> RasterImage::fromImage(const QImage& image, QImage* target) {
     if (image.isNull())
         return std::nullopt;
     // RGB32 (X11) converts with alpha 255.
-    QImage converted = swizzledToRgba(image);
+    QImage converted = swizzledToRgba(image, target);
     if (converted.isNull())
         converted = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (converted.isNull() || converted.bytesPerLine() != qsizetype(converted.width()) * 4)

@@ -21,8 +21,9 @@ struct RasterImage {
 
     const std::uint8_t* pixels() const { return image.constBits(); }
 
-    // Frames without alpha (X11) come out with alpha 255. None for a null image.
-    static std::optional<RasterImage> fromImage(const QImage& image);
+    // Frames without alpha (X11) come out with alpha 255. None for a null image. `target`: an
+    // image of the same size held by nothing else, whose bytes the decoded frame may take over.
+    static std::optional<RasterImage> fromImage(const QImage& image, QImage* target = nullptr);
 
     // Rows max(s, 0) up to min(s + n, height), copied.
     std::vector<std::uint8_t> rows(std::int64_t startRow, std::int64_t rowCount) const;

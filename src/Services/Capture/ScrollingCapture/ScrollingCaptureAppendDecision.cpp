@@ -33,6 +33,7 @@ ScrollingCaptureStitchUpdate ScrollingCaptureStitcher::AppendDecision::decide() 
     takeShortEndStep();
     judgeExactShifts();
     matchExactSideways();
+    matchUnderNewTopBar();
     m_s.m_timings.searches = lap(m_clock);
     if (auto refused = refuseUnproven())
         return *refused;
@@ -69,6 +70,8 @@ void ScrollingCaptureStitcher::AppendDecision::measureBands() {
     // them, it is left out of the matching, which it would otherwise fail for good, even where a
     // row or two of content that happened to match was stored as the band before.
     const auto& refused = m_s.m_lastRefusedRaster;
+    if (refused && refused->width == C.width && refused->height == C.height)
+        m_refused = refused;
     if (refused && refused->width == C.width && refused->height == C.height) {
         m_bands.header = std::max(m_bands.header, detectStaticBandHeight(*refused, C, true));
         m_bands.footer = std::max(m_bands.footer, detectStaticBandHeight(*refused, C, false));
@@ -96,7 +99,19 @@ void ScrollingCaptureStitcher::AppendDecision::compareUnshifted() {
     m_content = P.height - m_bands.header - m_bands.footer;
     // A short view keeps its edge rows: rows that happen to agree unshifted at its edges (a blank
     // line) would leave too few to hold any step it takes.
-    m_exact.emplace(P, C, m_bands, m_content >= shortView);
+    // Rows that changed between the last frame refused and this one where nothing else did (a
+    // spinner, a caret, a picture that came in, seen again at the same place): whatever the page
+    // does, they tell nothing of its movement, and are left out of the rows compared.
+    // The rows around them go too: what turns is drawn over parts that stay (a spinner's disc).
+    std::pair<int, int> animated{0, 0};
+    if (m_refused) {
+        const ScrollingCaptureExactRows still(*m_refused, C, m_bands, true);
+        const int rows = still.comparedRows();
+        if (!still.identical() && rows <= m_content / 4)
+            animated = {std::max(still.firstComparedRow() - rows / 2, m_bands.header),
+                        std::min(still.firstComparedRow() + rows + rows / 2, P.height - m_bands.footer)};
+    }
+    m_exact.emplace(P, C, m_bands, m_content >= shortView, animated);
     // Rows that differ unshifted: frames equal on every row are the same screen; frames that
     // differ on many rows moved, or changed, whatever the sampled difference says.
     m_unshiftedRows = m_exact->differingRows(Direction::appendFromBottom, 0, m_content);
@@ -379,18 +394,62 @@ void ScrollingCaptureStitcher::AppendDecision::matchExactSideways() {
         for (const auto& [leading, trailing] : {std::pair{0, strip}, std::pair{strip, 0}})
             if (!soleShift(ScrollingCaptureExactRows(*m_exact, leading, trailing), 0))
                 return;
-    if (!found)
-        return;
-    const auto metrics = overlapMetrics(P, C, found->direction, found->deltaY, m_bands, found->sideways);
-    if (!metrics)
-        return;
-    Match m = matchOf(found->direction, found->deltaY, *metrics);
+    if (found)
+        takeExactShift(found->direction, found->deltaY, found->sideways, false);
+}
+
+bool ScrollingCaptureStitcher::AppendDecision::takeExactShift(Direction direction, int deltaY, int sideways,
+                                                              bool evenWithoutBands) {
+    const auto metrics = overlapMetrics(P, C, direction, deltaY, m_bands, sideways);
+    if (!metrics && !evenWithoutBands)
+        return false;
+    Match m = matchOf(direction, deltaY, metrics.value_or(OverlapMetrics{0, 1, 1, 0, 0}));
     m.totalScore = m.pixelScore + consistencyPenalty(m, MatchSearchMode::guided);
     m_match = m;
-    m_sideways = found->sideways;
+    m_sideways = sideways;
     m_path = Path::recoveryVision;
     m_exactMatch = true;
     m_periodic = false;
+    return true;
+}
+
+void ScrollingCaptureStitcher::AppendDecision::matchUnderNewTopBar() {
+    // A bar that sticks to the top of the view once scrolled to (a table's heading) covers rows
+    // that showed content in the last frame taken, so no shift matches on every row, and a band
+    // seen only between two frames that both show it comes too late where it is the first. The
+    // one shift at which every row below a few at the top matches is the movement; those rows
+    // are the bar, a band from here on. Several such shifts are content that repeats.
+    if (m_exactMatch || m_exactShiftCount > 0 || m_exactReach < 1 || m_exact->identical() || D < floor() ||
+        std::ranges::find(m_directions, Direction::appendFromBottom) == m_directions.end())
+        return;
+    struct Found {
+        int deltaY;
+        int over;
+        int sideways;
+    };
+    std::optional<Found> found;
+    bool several = false;
+    const int rows = m_exact->comparedRows();
+    const auto look = [&](const ScrollingCaptureExactRows& exact, int sideways) {
+        for (int d = 1; d <= m_exactReach && !several; ++d)
+            if (const auto over = exact.rowsOverExactShift(d, rows / 4, std::max(16, (rows - d) / 2))) {
+                several = found && found->deltaY != d;
+                found = Found{d, *over, sideways};
+            }
+        return !several;
+    };
+    if (!look(*m_exact, 0))
+        return;
+    for (int offset = 1; !found && offset <= ScrollingCaptureExactRows::maxSideways; ++offset)
+        for (const int sideways : {offset, -offset})
+            if (!look(ScrollingCaptureExactRows(*m_exact, sideways), sideways))
+                return;
+    if (!found)
+        return;
+    m_bands.header = std::max(m_bands.header, m_exact->firstComparedRow() + found->over);
+    m_content = P.height - m_bands.header - m_bands.footer;
+    // The rows below the bar can be too few for the sampled bands and still all match.
+    takeExactShift(Direction::appendFromBottom, found->deltaY, found->sideways, true);
 }
 
 bool ScrollingCaptureStitcher::AppendDecision::isExactShortStep() {

@@ -46,6 +46,10 @@ private:
     void judgeExactShifts();
     std::vector<std::pair<Direction, int>> exactShiftsBetweenStillEdges();
     void matchExactSideways();
+    void matchUnderNewTopBar();
+    // Takes a shift at which every row matched, with the sampled bands' measure of it where the
+    // overlap holds them (without them only where `evenWithoutBands`).
+    bool takeExactShift(Direction direction, int deltaY, int sideways, bool evenWithoutBands);
     bool isExactShortStep();
     std::optional<ScrollingCaptureStitchUpdate> refuseUnproven();
     ScrollingCaptureStitchUpdate take();
@@ -69,6 +73,7 @@ private:
     std::optional<int> m_matchingExpected;
     std::optional<VisionAlignmentEstimate> V;
     Bands m_bands;
+    std::optional<RasterImage> m_refused; // the last frame given before this one, when not taken
     double D = 0; // the unshifted difference
     std::optional<FineDifferences> m_fine;
     std::optional<ScrollingCaptureExactRows> m_exact;

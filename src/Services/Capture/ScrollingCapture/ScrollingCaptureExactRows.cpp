@@ -14,9 +14,9 @@ constexpr double kInkDifference = 12;
 
 ScrollingCaptureExactRows::ScrollingCaptureExactRows(const RasterImage& previous, const RasterImage& current,
                                                      const ScrollingCaptureBandSearch::Bands& bands,
-                                                     bool trimEdges)
+                                                     bool trimEdges, std::pair<int, int> maskedRows)
     : m_previous(previous), m_current(current), m_top(bands.header),
-      m_rows(std::max(previous.height - bands.header - bands.footer, 0)) {
+      m_rows(std::max(previous.height - bands.header - bands.footer, 0)), m_mask(maskedRows) {
     // The columns that differ somewhere: a bar at the side that stays, or blank margins,
     // would match at no shift or at every one.
     m_x0 = previous.width;
@@ -52,7 +52,7 @@ ScrollingCaptureExactRows::ScrollingCaptureExactRows(const ScrollingCaptureExact
     : m_previous(unshifted.m_previous), m_current(unshifted.m_current), m_top(unshifted.m_top),
       m_rows(unshifted.m_rows), m_x0(std::max(unshifted.m_x0, maxSideways)),
       m_x1(std::min(unshifted.m_x1, unshifted.m_previous.width - maxSideways)),
-      m_sideways(std::clamp(sideways, -maxSideways, maxSideways)) {
+      m_sideways(std::clamp(sideways, -maxSideways, maxSideways)), m_mask(unshifted.m_mask) {
     if (m_x0 < m_x1 && !unshifted.identical())
         hashRows();
     else
@@ -63,7 +63,7 @@ ScrollingCaptureExactRows::ScrollingCaptureExactRows(const ScrollingCaptureExact
                                                      int trailing)
     : m_previous(unshifted.m_previous), m_current(unshifted.m_current), m_top(unshifted.m_top),
       m_rows(unshifted.m_rows), m_x0(unshifted.m_x0 + std::max(leading, 0)),
-      m_x1(unshifted.m_x1 - std::max(trailing, 0)) {
+      m_x1(unshifted.m_x1 - std::max(trailing, 0)), m_mask(unshifted.m_mask) {
     if (m_x0 < m_x1 && !unshifted.identical())
         hashRows();
     else
@@ -103,7 +103,8 @@ int ScrollingCaptureExactRows::differingRows(ScrollingCaptureMergeDirection dire
         // Bottom: row k of C shows row k + d of P; top: the other way.
         const int p = fromTop ? k : k + deltaY;
         const int c = fromTop ? k + deltaY : k;
-        if (m_previousHashes[size_t(p)] == m_currentHashes[size_t(c)])
+        if (m_previousHashes[size_t(p)] == m_currentHashes[size_t(c)] || masked(m_top + p) ||
+            masked(m_top + c))
             continue;
         if (rowDiffers(m_top + p, m_top + c, m_sideways) && ++count > limit)
             return count;
@@ -125,6 +126,29 @@ std::vector<int> ScrollingCaptureExactRows::exactShifts(ScrollingCaptureMergeDir
             shifts.push_back(d);
     }
     return shifts;
+}
+
+std::optional<int> ScrollingCaptureExactRows::rowsOverExactShift(int deltaY, int topRows,
+                                                                 int matchedRows) const {
+    if (identical() || deltaY < 1 || deltaY >= m_rows)
+        return std::nullopt;
+    // Row k of the current frame shows row k + deltaY of the previous one; read from the bottom,
+    // where the content enters, up to the first row that differs.
+    int k = m_rows - deltaY - 1;
+    for (; k >= 0; --k) {
+        const int p = k + deltaY;
+        if (m_previousHashes[size_t(p)] == m_currentHashes[size_t(k)] || masked(m_top + p) ||
+            masked(m_top + k))
+            continue;
+        if (rowDiffers(m_top + p, m_top + k, m_sideways))
+            break;
+    }
+    const int over = k + 1;
+    const int matched = m_rows - deltaY - over;
+    if (over < 1 || over > topRows || matched < matchedRows ||
+        m_detail[size_t(over + matched)] - m_detail[size_t(over)] < std::max(2, matched / 8))
+        return std::nullopt;
+    return over;
 }
 
 const std::uint8_t* ScrollingCaptureExactRows::line(const RasterImage& raster, int row) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // Two frames compared on every row and every column that changed between them. The sampled
@@ -15,8 +17,11 @@
 class ScrollingCaptureExactRows {
 public:
     // `trimEdges`: leave out the rows at the top and bottom that agree unshifted (a bar that stays).
+    // `maskedRows`: frame rows [first, end) left out of every comparison in both frames, where
+    // something on screen changes by itself (a spinner, a caret).
     ScrollingCaptureExactRows(const RasterImage& previous, const RasterImage& current,
-                              const ScrollingCaptureBandSearch::Bands& bands, bool trimEdges = true);
+                              const ScrollingCaptureBandSearch::Bands& bands, bool trimEdges = true,
+                              std::pair<int, int> maskedRows = {0, 0});
     // The same frames with the current one's content `sideways` columns to the right (a page that
     // rocks as it scrolls): the rows and columns that differ are those of `unshifted`, the columns
     // kept clear of the edges the rocking uncovers.
@@ -38,6 +43,11 @@ public:
     // The shifts from 1 to `upTo` at which every row of an overlap with detail matches, at most
     // `most` of them.
     std::vector<int> exactShifts(ScrollingCaptureMergeDirection direction, int upTo, std::size_t most) const;
+    // Content moved up by `deltaY` under rows at the top of the current frame that differ: a bar
+    // that stays there from this frame on. The rows of the current frame, from the first compared,
+    // that differ (at most `topRows` of them), where every row below matches, with detail, over
+    // at least `matchedRows` rows; none where some row further down differs.
+    std::optional<int> rowsOverExactShift(int deltaY, int topRows, int matchedRows) const;
 
 private:
     void hashRows();
@@ -49,6 +59,7 @@ private:
     // One colour across the compared columns (to the bit: a grain of noise is detail).
     bool plain(const RasterImage& raster, int row, int offset) const;
     bool rowDiffers(int previousRow, int currentRow, int offset) const;
+    bool masked(int frameRow) const { return frameRow >= m_mask.first && frameRow < m_mask.second; }
 
     const RasterImage& m_previous;
     const RasterImage& m_current;
@@ -57,6 +68,7 @@ private:
     int m_x0 = 0;
     int m_x1 = 0;
     int m_sideways = 0;
+    std::pair<int, int> m_mask{0, 0};
     std::vector<std::uint64_t> m_previousHashes;
     std::vector<std::uint64_t> m_currentHashes;
     std::vector<int> m_detail; // rows of C with detail before each row

@@ -181,6 +181,7 @@ void ScrollingCaptureStitcher::bootstrapContentSlices(const RasterImage& raster)
 std::optional<QImage> ScrollingCaptureStitcher::mergedImage() {
     if (m_cachedMergedImage)
         return m_cachedMergedImage;
+    m_spareFrame = QImage(); // the tall image is the largest thing a session holds
     if (m_outputWidth <= 0 || m_outputHeight <= 0)
         return std::nullopt;
     const std::int64_t rowBytes = std::int64_t(m_outputWidth) * 4;
@@ -282,6 +283,7 @@ std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::start(cons
     auto raster = RasterImage::fromImage(image);
     if (!raster)
         return std::nullopt;
+    m_spareFrame = QImage();
     m_baseRaster = raster;
     m_lastRaster = raster;
     m_lastRefusedRaster.reset();
@@ -318,17 +320,30 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         return start(image);
     m_timings = {};
     auto clock = std::chrono::steady_clock::now();
-    const auto decoded = RasterImage::fromImage(image);
+    auto decoded = RasterImage::fromImage(image, &m_spareFrame);
+    m_spareFrame = QImage();
     m_timings.decode = lapMilliseconds(clock);
     if (!decoded)
         return std::nullopt;
-    const RasterImage P = *m_lastRaster;
+    RasterImage P = *m_lastRaster;
     if (decoded->width != P.width || decoded->height != P.height) {
         ++m_matchNotFoundCount;
         return currentUpdate(ScrollingCaptureStitchOutcome::of(Kind::ignoredAlignmentFailed),
                              renderMergedImage, false, std::nullopt);
     }
+    std::optional<RasterImage> refused = m_lastRefusedRaster;
     const AppendRequest request{maxOutputHeight, expectedSignedDeltaPixels, renderMergedImage,
                                 allowsSettledPartialStep, expectedDeltaIsHint};
-    return AppendDecision(*this, request, P, *decoded, clock).decide();
+    auto update = AppendDecision(*this, request, P, *decoded, clock).decide();
+    // Whichever of the frames this append saw is held no longer decodes the next one.
+    for (std::optional<RasterImage>* frame : {&decoded, &refused})
+        if (*frame)
+            keepAsSpare(std::move((*frame)->image));
+    keepAsSpare(std::move(P.image));
+    return update;
+}
+
+void ScrollingCaptureStitcher::keepAsSpare(QImage image) {
+    if (m_spareFrame.isNull() && !image.isNull() && image.isDetached())
+        m_spareFrame = std::move(image);
 }

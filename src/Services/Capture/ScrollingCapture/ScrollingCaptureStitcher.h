@@ -111,6 +111,9 @@ private:
     std::optional<RasterImage> m_lastRaster;
     // The last frame given since the last one taken, when it was not taken.
     std::optional<RasterImage> m_lastRefusedRaster;
+    // The bytes of a frame no longer held, which the next frame decodes into.
+    QImage m_spareFrame;
+    void keepAsSpare(QImage image);
     std::vector<ContentSlice> m_slices;
     // The first frame's band on the side the content leaves by (its first screen stays whole); the
     // band on the entering side comes from the last frame.

@@ -122,6 +122,18 @@ Sequence sequenceOf(const CorpusCase& c, int seed) {
     return sequenceOf({std::uint32_t(seed), c}, 9);
 }
 
+// No wrong append, the last frame reached, and the page exactly where nothing on it moves.
+Replay expectFollowedToItsLastFrame(const Sequence& sequence) {
+    Replay r = replay(sequence);
+    EXPECT_EQ(r.wrongAppends, 0);
+    EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
+    EXPECT_TRUE(r.merged);
+    if (r.merged && !sequence.animated()) {
+        EXPECT_TRUE(sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
+    }
+    return r;
+}
+
 QString traceOf(const CorpusCase& c, int seed) {
     return QStringLiteral("%1 %2 %3x%4@%5 seed %6")
         .arg(name(c.page), name(c.motion))
@@ -328,6 +340,34 @@ TEST(ScrollingCaptureCorpus, FollowsAPageBesideAMovingScrollBarThumb) {
     EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
 }
 
+// A bar that sticks to the top of the view once scrolled to, stuck already in the frame after the
+// first: it covers rows that showed content there, so no shift matched on every row, and the band
+// seen between two frames that both show it came too late (the steps after it were past any
+// overlap, or rocked sideways). Matched below the bar, a band from then on, the page is followed
+// to its last frame, with the bar once in the tall image.
+TEST(ScrollingCaptureCorpus, FollowsAPageUnderABarThatSticksFromTheFirstStep) {
+    for (const ListedSequence& l : {
+             ListedSequence{15, {PageClass::stickyLater, Motion::pauses, 120, 240, 1, {true, 3.0, true}}},
+             ListedSequence{83, {PageClass::stickyLater, Motion::sidewaysJitter, 480, 400, 2, exact}},
+             ListedSequence{202, {PageClass::stickyLater, Motion::sidewaysJitter, 480, 400, 1, none}},
+         }) {
+        SCOPED_TRACE(l.seed);
+        const Sequence sequence = sequenceOf(l);
+        const Replay r = expectFollowedToItsLastFrame(sequence);
+        if (r.merged && !sequence.animated()) {
+            EXPECT_EQ(timesShown(*r.merged, sequence.lateHeader), 1) << "the bar that turned sticky";
+        }
+    }
+}
+
+// A spinner that turns on every frame: where its rows spoil the match of a step, a frame of the
+// same place after it (a pause, a commit again) shows which rows change by themselves, and
+// matched without them the step is exact. It ran to the last step and stopped one short.
+TEST(ScrollingCaptureCorpus, MatchesWithoutWhatTurnsInPlaceOnceTheSamePlaceIsSeenAgain) {
+    expectFollowedToItsLastFrame(sequenceOf(
+        ListedSequence{133, {PageClass::spinner, Motion::pauses, 120, 240, 1, {true, 2.0, true}}}));
+}
+
 // A view 80 rows tall holds no overlap the band search keeps, and rows that happened to agree at
 // its edges left too few compared rows for a step of half the view: stepped by 44 rows under a
 // hint three times as long, eased short, or with noise in every pixel, it ended at its first
@@ -347,15 +387,7 @@ TEST(ScrollingCaptureCorpus, FollowsAViewEightyRowsTallToItsLastFrame) {
              ListedSequence{275, {PageClass::code, Motion::largeSteps, 960, 80, 2, {true, 3.0, true}}},
          }) {
         SCOPED_TRACE(l.seed);
-        const Sequence sequence = sequenceOf(l);
-        const Replay r = replay(sequence);
-        EXPECT_EQ(r.wrongAppends, 0);
-        EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
-        ASSERT_TRUE(r.merged);
-        if (!sequence.animated()) {
-            EXPECT_TRUE(
-                sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
-        }
+        expectFollowedToItsLastFrame(sequenceOf(l));
     }
 }
 

@@ -114,6 +114,23 @@ TEST(ScrollingCaptureStitcherPieces, RastersMatchQtsConversion) {
             EXPECT_EQ(r->image, image.convertToFormat(QImage::Format_RGBA8888_Premultiplied))
                 << size.width() << " " << image.format();
         }
+        // Into the bytes of an earlier frame that nothing holds any longer, never into one held.
+        const QImage expected = rgb32.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        QImage spare(size, QImage::Format_RGBA8888_Premultiplied);
+        spare.fill(0);
+        const uchar* spareBytes = spare.constBits();
+        const auto reused = RasterImage::fromImage(rgb32, &spare);
+        ASSERT_TRUE(reused);
+        EXPECT_EQ(reused->pixels(), spareBytes);
+        EXPECT_EQ(reused->image, expected);
+        QImage held(size, QImage::Format_RGBA8888_Premultiplied);
+        held.fill(0);
+        const QImage holder = held;
+        const auto fresh = RasterImage::fromImage(rgb32, &held);
+        ASSERT_TRUE(fresh);
+        EXPECT_NE(fresh->pixels(), holder.constBits());
+        EXPECT_EQ(fresh->image, expected);
+        EXPECT_EQ(holder.pixel(0, 0), 0u) << "a frame still held was written over";
     }
 }
 

@@ -183,10 +183,9 @@ TEST(CaptureRouteProcess, EachDisplayCarriesOutItsOwnRequests) {
     ASSERT_TRUE(waitWhileRunning(
         b, [&] { return logText(home).count("App launch sequence started") == 2; }, 30000))
         << "the second display's instance did not start: "
-        << (b.state() == QProcess::Running
-                ? "still running, here:\n" + stacksOf(b.processId()).toStdString()
-                : "it ended with status " + std::to_string(b.exitCode()) + ", saying:\n" +
-                      b.readAllStandardError().toStdString())
+        << (b.state() == QProcess::Running ? "still running, here:\n" + stacksOf(b.processId()).toStdString()
+                                           : "it ended with status " + std::to_string(b.exitCode()) +
+                                                 ", saying:\n" + b.readAllStandardError().toStdString())
         << "\n"
         << logText(home).toStdString();
 
@@ -291,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(Compositing, CaptureOverOurWindowProcess, ::testing::Bo
 namespace {
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    const auto reply = xcbReply(xcb_intern_atom_reply, c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
+    const auto reply =
+        xcbReply(xcb_intern_atom_reply, c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -316,10 +316,11 @@ public:
         m_netWmName = internAtom(m_c, "_NET_WM_NAME");
         m_utf8 = internAtom(m_c, "UTF8_STRING");
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_generic_error_t* error =
-            xcb_request_check(m_c, xcb_change_window_attributes_checked(m_c, m_root, XCB_CW_EVENT_MASK, &mask));
+        xcb_generic_error_t* error = xcb_request_check(
+            m_c, xcb_change_window_attributes_checked(m_c, m_root, XCB_CW_EVENT_MASK, &mask));
+        const bool refused = error != nullptr; // another window manager runs
         std::free(error);
-        if (error)
+        if (refused)
             return;
         m_running = true;
         m_thread = std::thread([this] { run(); });
@@ -340,7 +341,8 @@ public:
 
 private:
     QString titleOf(xcb_window_t w) {
-        const auto reply = xcbReply(xcb_get_property_reply, m_c, xcb_get_property(m_c, 0, w, m_netWmName, m_utf8, 0, 256));
+        const auto reply =
+            xcbReply(xcb_get_property_reply, m_c, xcb_get_property(m_c, 0, w, m_netWmName, m_utf8, 0, 256));
         return reply ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
                                          xcb_get_property_value_length(reply.get()))
                      : QString();
@@ -443,7 +445,8 @@ bool isShownAndManaged(const QString& display, xcb_window_t w) {
     if (!xcb_connection_has_error(c)) {
         const xcb_atom_t wmState = internAtom(c, "WM_STATE");
         const auto attributes = xcbReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, w));
-        const auto state = xcbReply(xcb_get_property_reply, c, xcb_get_property(c, 0, w, wmState, wmState, 0, 2));
+        const auto state =
+            xcbReply(xcb_get_property_reply, c, xcb_get_property(c, 0, w, wmState, wmState, 0, 2));
         shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && state &&
                 xcb_get_property_value_length(state.get()) > 0;
     }
@@ -469,7 +472,9 @@ TEST_P(CaptureWhileAShowIsPendingProcess, TheSettingsWindowComesUpManaged) {
     SlowWindowManager wm(
         second.display(), QStringLiteral(" — Zelk Rovozizoro"),
         [&home] { return logText(home).contains(QStringLiteral("fullscreen capture completed")); },
-        [&home] { return logText(home).contains(QStringLiteral("Hidden Zelk Rovozizoro windows restored")); });
+        [&home] {
+            return logText(home).contains(QStringLiteral("Hidden Zelk Rovozizoro windows restored"));
+        });
     ASSERT_TRUE(wm.isRunning());
     QProcess compositor;
     const auto stopCompositor = qScopeGuard([&] {
@@ -483,7 +488,8 @@ TEST_P(CaptureWhileAShowIsPendingProcess, TheSettingsWindowComesUpManaged) {
             [&] {
                 xcb_connection_t* c = xcb_connect(second.display().toLocal8Bit().constData(), nullptr);
                 const xcb_atom_t selection = internAtom(c, "_NET_WM_CM_S0");
-                const auto owner = xcbReply(xcb_get_selection_owner_reply, c, xcb_get_selection_owner(c, selection));
+                const auto owner =
+                    xcbReply(xcb_get_selection_owner_reply, c, xcb_get_selection_owner(c, selection));
                 const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
                 xcb_disconnect(c);
                 return owned;

@@ -316,7 +316,8 @@ inline CommandResult runCommand(const QString& program, const QStringList& args)
     p.start(program, args);
     if (!p.waitForFinished(60000)) {
         ADD_FAILURE() << (QStringList{program} + args).join(u' ').toStdString()
-                      << (p.state() == QProcess::NotRunning ? " did not start" : " did not end within a minute");
+                      << (p.state() == QProcess::NotRunning ? " did not start"
+                                                            : " did not end within a minute");
         p.kill();
         p.waitForFinished(5000);
         return {};
@@ -406,7 +407,8 @@ inline bool pickWindowAt(QProcess& app, const TempHome& home, QPoint p) {
 // The screen rectangle of the window `id`.
 inline QRect windowIdGeometry(const QString& id) {
     QRect window;
-    for (const QString& line : run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id}).split(u'\n')) {
+    for (const QString& line :
+         run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id}).split(u'\n')) {
         const int value = line.section(u'=', 1).toInt();
         if (line.startsWith(QLatin1String("X=")))
             window.moveLeft(value);

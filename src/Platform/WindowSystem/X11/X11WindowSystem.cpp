@@ -457,7 +457,8 @@ QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs) {
         std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_property_cookie_t>> asked;
         for (QWidget* w : native) {
             const auto id = xcb_window_t(w->internalWinId());
-            asked.emplace_back(xcb_get_window_attributes(c, id), xcb_get_property(c, 0, id, wmState, wmState, 0, 1));
+            asked.emplace_back(xcb_get_window_attributes(c, id),
+                               xcb_get_property(c, 0, id, wmState, wmState, 0, 1));
         }
         QList<QWidget*> mapped;
         bool pending = false;
@@ -470,8 +471,9 @@ QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs) {
                 mapped.append(native[i]);
                 continue;
             }
-            const bool iconic = state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4 &&
-                                *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
+            const bool iconic =
+                state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4 &&
+                *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
             pending = pending || !iconic;
         }
         if (!pending || clock.elapsed() > timeoutMs)

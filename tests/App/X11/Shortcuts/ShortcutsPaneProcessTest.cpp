@@ -109,9 +109,9 @@ protected:
         ASSERT_TRUE(waitServing(
             app,
             [&] {
-                window = run("xdotool", {"search", "--onlyvisible", "--name",
-                                                     "^Shortcuts — Zelk Rovozizoro$"})
-                             .section(u'\n', 0, 0);
+                window =
+                    run("xdotool", {"search", "--onlyvisible", "--name", "^Shortcuts — Zelk Rovozizoro$"})
+                        .section(u'\n', 0, 0);
                 return !window.isEmpty();
             },
             15000))
@@ -248,8 +248,7 @@ TEST_P(ShortcutsPaneProcess, ClosingTheWindowEndsTheRecording) {
     ASSERT_TRUE(waitServing(
         app,
         [&] {
-            return run("xdotool",
-                                   {"search", "--onlyvisible", "--name", "^Shortcuts — Zelk Rovozizoro$"})
+            return run("xdotool", {"search", "--onlyvisible", "--name", "^Shortcuts — Zelk Rovozizoro$"})
                 .isEmpty();
         },
         5000));

@@ -103,7 +103,7 @@ void ScrollingCaptureStitcher::AppendDecision::compareUnshifted() {
     // spinner, a caret, a picture that came in, seen again at the same place): whatever the page
     // does, they tell nothing of its movement, and are left out of the rows compared.
     // The rows around them go too: what turns is drawn over parts that stay (a spinner's disc).
-    std::pair<int, int> animated{0, 0};
+    std::pair<int, int>& animated = m_animatedRows;
     if (m_refused) {
         const ScrollingCaptureExactRows still(*m_refused, C, m_bands, true);
         const int rows = still.comparedRows();
@@ -286,7 +286,7 @@ void ScrollingCaptureStitcher::AppendDecision::judgeExactShifts() {
         for (int d : m_exact->exactShifts(direction, exactReach, 8))
             exactShifts.emplace_back(direction, d);
     if (exactShifts.empty())
-        exactShifts = exactShiftsBetweenStillEdges();
+        exactShifts = m_content < shortView ? exactShiftsBetweenStillEdges() : exactShiftsOverBlankEdges();
     m_exactShiftCount = int(exactShifts.size());
     std::optional<std::pair<Direction, int>> chosen;
     if (exactShifts.size() == 1) {
@@ -355,6 +355,27 @@ ScrollingCaptureStitcher::AppendDecision::exactShiftsBetweenStillEdges() {
         m_content = P.height - m_bands.header - m_bands.footer;
         m_exactReach = reach;
     }
+    return shifts;
+}
+
+std::vector<std::pair<ScrollingCaptureMergeDirection, int>>
+ScrollingCaptureStitcher::AppendDecision::exactShiftsOverBlankEdges() {
+    // Blank rows at the edges of a tall view agree unshifted as a bar that stays does, and are
+    // left out with it; on a sparse page a long step has most of its overlap among them, past the
+    // shifts the rows left can judge. Where no shift matched there, the whole view is compared.
+    std::vector<std::pair<Direction, int>> shifts;
+    if (m_exact->identical())
+        return shifts;
+    const ScrollingCaptureExactRows whole(P, C, m_bands, false, m_animatedRows);
+    const int rows = whole.comparedRows();
+    const int reach = rows - std::max(32, rows / 8);
+    if (rows == m_exact->comparedRows() || reach <= m_exactReach)
+        return shifts;
+    for (Direction direction : m_directions)
+        for (int d : whole.exactShifts(direction, reach, 2))
+            shifts.emplace_back(direction, d);
+    if (!shifts.empty())
+        m_exactReach = reach;
     return shifts;
 }
 

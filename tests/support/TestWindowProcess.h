@@ -30,7 +30,7 @@ public:
         int pageHeight = 4000;
         int stickyHeader = 0;
         int stickyBar = 0; // rows of a bar in the page that sticks to the view's top past row 100
-        QString dumpPage; // where the whole page is written as PNG
+        QString dumpPage;  // where the whole page is written as PNG
     };
 
     explicit TestWindowProcess(const Options& options) {

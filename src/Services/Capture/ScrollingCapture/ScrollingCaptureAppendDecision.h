@@ -75,7 +75,7 @@ private:
     std::optional<VisionAlignmentEstimate> V;
     Bands m_bands;
     std::optional<RasterImage> m_refused; // the last frame given before this one, when not taken
-    double D = 0; // the unshifted difference
+    double D = 0;                         // the unshifted difference
     std::optional<FineDifferences> m_fine;
     std::optional<ScrollingCaptureExactRows> m_exact;
     std::pair<int, int> m_animatedRows{0, 0}; // rows left out of the exact comparison

@@ -372,8 +372,8 @@ TEST(ScrollingCaptureCorpus, MatchesWithoutWhatTurnsInPlaceOnceTheSamePlaceIsSee
 // view's edges agree unshifted, were left out with the rows that stay, and left too few to judge
 // its last step, which was refused. Compared over the whole view, that step is exact.
 TEST(ScrollingCaptureCorpus, FollowsASparsePageWhoseOverlapIsMostlyBlank) {
-    expectFollowedToItsLastFrame(sequenceOf(
-        ListedSequence{189, {PageClass::sparseText, Motion::variableSteps, 40, 320, 1, short08}}));
+    expectFollowedToItsLastFrame(
+        sequenceOf(ListedSequence{189, {PageClass::sparseText, Motion::variableSteps, 40, 320, 1, short08}}));
 }
 
 // A view 80 rows tall holds no overlap the band search keeps, and rows that happened to agree at

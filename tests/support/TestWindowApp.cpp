@@ -98,8 +98,12 @@ private:
 // A page that scrolls by whole clicks and reports where it stands.
 class ScrollPageWidget : public QWidget {
 public:
-    ScrollPageWidget(std::uint32_t seed, QSize size, int pageHeight, int pixelsPerClick, int header)
-        : m_pixelsPerClick(pixelsPerClick), m_header(header) {
+    // `stickyBar`: rows of a bar drawn in the page `stickyBarRow` rows down, kept at the top of
+    // the view once the page has scrolled past that row (a table's heading that sticks).
+    ScrollPageWidget(std::uint32_t seed, QSize size, int pageHeight, int pixelsPerClick, int header,
+                     int stickyBar = 0, int stickyBarRow = 100)
+        : m_pixelsPerClick(pixelsPerClick), m_header(header), m_stickyBar(stickyBar),
+          m_stickyBarRow(stickyBarRow) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         const int viewport = std::max(size.height() - header, 16);
         ScrollingCorpus::SequenceSpec spec;
@@ -110,6 +114,13 @@ public:
         spec.frameCount = std::max(2, (std::max(pageHeight, viewport) - viewport + step - 1) / step + 1);
         const ScrollingCorpus::Sequence sequence = ScrollingCorpus::makeSequence(spec);
         m_page = sequence.content.copy(0, 0, size.width(), std::max(pageHeight, viewport));
+        if (m_stickyBar > 0) {
+            QPainter bar(&m_page);
+            bar.fillRect(0, m_stickyBarRow, size.width(), m_stickyBar, QColor(226, 236, 250));
+            for (int x = 16; x + 50 < size.width(); x += 110)
+                bar.fillRect(x, m_stickyBarRow + m_stickyBar / 3, 50 + x % 30, m_stickyBar / 3,
+                             QColor(40, 60, 110));
+        }
         m_headerImage = QImage(size.width(), std::max(header, 1), QImage::Format_RGB32);
         m_headerImage.fill(QColor(236, 238, 244));
         for (int x = 12; x + 60 < size.width(); x += 90)
@@ -125,6 +136,8 @@ protected:
         QPainter p(this);
         const QRect v = viewportRect();
         p.drawImage(v.topLeft(), m_page, QRect(0, m_offset, v.width(), v.height()));
+        if (m_stickyBar > 0 && m_offset > m_stickyBarRow)
+            p.drawImage(v.topLeft(), m_page, QRect(0, m_stickyBarRow, v.width(), m_stickyBar));
         if (m_header > 0)
             p.drawImage(0, 0, m_headerImage, 0, 0, width(), m_header);
     }
@@ -144,6 +157,8 @@ private:
     QImage m_headerImage;
     int m_pixelsPerClick;
     int m_header;
+    int m_stickyBar;
+    int m_stickyBarRow;
     int m_offset = 0;
 };
 
@@ -204,11 +219,13 @@ int main(int argc, char** argv) {
                                               QStringLiteral("n"), QStringLiteral("4000"));
     const QCommandLineOption stickyOption(QStringLiteral("sticky-header"), QStringLiteral("rows"),
                                           QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption stickyBarOption(QStringLiteral("sticky-bar"), QStringLiteral("rows"),
+                                             QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption dumpOption(QStringLiteral("dump-page"), QStringLiteral("PNG file"),
                                         QStringLiteral("file"));
     parser.addOptions({classOption, titleOption, geometryOption, patternOption, buttonOption, typeOption,
                        echoOption, aboveOption, dropOption, scrollPageOption, clickOption, pageHeightOption,
-                       stickyOption, dumpOption});
+                       stickyOption, stickyBarOption, dumpOption});
     parser.process(app);
     if (parser.isSet(classOption))
         QApplication::setApplicationName(parser.value(classOption));
@@ -221,7 +238,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(scrollPageOption)) {
         ScrollPageWidget page(parser.value(scrollPageOption).toUInt(), geometry.size(),
                               parser.value(pageHeightOption).toInt(), parser.value(clickOption).toInt(),
-                              parser.value(stickyOption).toInt());
+                              parser.value(stickyOption).toInt(), parser.value(stickyBarOption).toInt());
         page.setWindowTitle(parser.isSet(titleOption) ? parser.value(titleOption)
                                                       : QStringLiteral("Scroll page"));
         page.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

@@ -29,7 +29,8 @@ public:
         int pixelsPerClick = 40;
         int pageHeight = 4000;
         int stickyHeader = 0;
-        QString dumpPage; // where the whole page is written as PNG
+        int stickyBar = 0; // rows of a bar in the page that sticks to the view's top past row 100
+        QString dumpPage;  // where the whole page is written as PNG
     };
 
     explicit TestWindowProcess(const Options& options) {
@@ -58,7 +59,8 @@ public:
             args << QStringLiteral("--scroll-page") << QString::number(options.scrollPage)
                  << QStringLiteral("--pixels-per-click") << QString::number(options.pixelsPerClick)
                  << QStringLiteral("--page-height") << QString::number(options.pageHeight)
-                 << QStringLiteral("--sticky-header") << QString::number(options.stickyHeader);
+                 << QStringLiteral("--sticky-header") << QString::number(options.stickyHeader)
+                 << QStringLiteral("--sticky-bar") << QString::number(options.stickyBar);
             if (!options.dumpPage.isEmpty())
                 args << QStringLiteral("--dump-page") << options.dumpPage;
         }

@@ -97,20 +97,30 @@ void ScrollingCaptureStitcher::AppendDecision::compareUnshifted() {
     if (D < floor())
         D = std::max(D, fine(Direction::appendFromBottom, 0));
     m_content = P.height - m_bands.header - m_bands.footer;
-    // A short view keeps its edge rows: rows that happen to agree unshifted at its edges (a blank
-    // line) would leave too few to hold any step it takes.
     // Rows that changed between the last frame refused and this one where nothing else did (a
     // spinner, a caret, a picture that came in, seen again at the same place): whatever the page
-    // does, they tell nothing of its movement, and are left out of the rows compared.
-    // The rows around them go too: what turns is drawn over parts that stay (a spinner's disc).
-    std::pair<int, int> animated{0, 0};
+    // does, they tell nothing of its movement, and are left out of the rows compared. The rows
+    // around them go too: what turns is drawn over parts that stay (a spinner's disc). One place
+    // only where rows with detail stayed as they were: a sparse page that moved changed just
+    // its few rows of text.
+    std::pair<int, int>& animated = m_animatedRows;
     if (m_refused) {
         const ScrollingCaptureExactRows still(*m_refused, C, m_bands, true);
         const int rows = still.comparedRows();
-        if (!still.identical() && rows <= m_content / 4)
-            animated = {std::max(still.firstComparedRow() - rows / 2, m_bands.header),
-                        std::min(still.firstComparedRow() + rows + rows / 2, P.height - m_bands.footer)};
+        const int first = still.firstComparedRow();
+        constexpr int stillRowsWithDetail = 8;
+        int detailed = 0;
+        for (int y = m_bands.header; y < P.height - m_bands.footer && detailed < stillRowsWithDetail; ++y)
+            if (y < first || y >= first + rows) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(C.pixels() + y * C.bytesPerRow);
+                detailed += std::any_of(row + 1, row + C.width, [&](std::uint32_t p) { return p != row[0]; });
+            }
+        if (!still.identical() && rows <= m_content / 4 && detailed >= stillRowsWithDetail)
+            animated = {std::max(first - rows / 2, m_bands.header),
+                        std::min(first + rows + rows / 2, P.height - m_bands.footer)};
     }
+    // A short view keeps its edge rows: rows that happen to agree unshifted at its edges (a blank
+    // line) would leave too few to hold any step it takes.
     m_exact.emplace(P, C, m_bands, m_content >= shortView, animated);
     // Rows that differ unshifted: frames equal on every row are the same screen; frames that
     // differ on many rows moved, or changed, whatever the sampled difference says.
@@ -286,7 +296,7 @@ void ScrollingCaptureStitcher::AppendDecision::judgeExactShifts() {
         for (int d : m_exact->exactShifts(direction, exactReach, 8))
             exactShifts.emplace_back(direction, d);
     if (exactShifts.empty())
-        exactShifts = exactShiftsBetweenStillEdges();
+        exactShifts = m_content < shortView ? exactShiftsBetweenStillEdges() : exactShiftsOverBlankEdges();
     m_exactShiftCount = int(exactShifts.size());
     std::optional<std::pair<Direction, int>> chosen;
     if (exactShifts.size() == 1) {
@@ -355,6 +365,27 @@ ScrollingCaptureStitcher::AppendDecision::exactShiftsBetweenStillEdges() {
         m_content = P.height - m_bands.header - m_bands.footer;
         m_exactReach = reach;
     }
+    return shifts;
+}
+
+std::vector<std::pair<ScrollingCaptureMergeDirection, int>>
+ScrollingCaptureStitcher::AppendDecision::exactShiftsOverBlankEdges() {
+    // Blank rows at the edges of a tall view agree unshifted as a bar that stays does, and are
+    // left out with it; on a sparse page a long step has most of its overlap among them, past the
+    // shifts the rows left can judge. Where no shift matched there, the whole view is compared.
+    std::vector<std::pair<Direction, int>> shifts;
+    if (m_exact->identical())
+        return shifts;
+    const ScrollingCaptureExactRows whole(P, C, m_bands, false, m_animatedRows);
+    const int rows = whole.comparedRows();
+    const int reach = rows - std::max(32, rows / 8);
+    if (rows == m_exact->comparedRows() || reach <= m_exactReach)
+        return shifts;
+    for (Direction direction : m_directions)
+        for (int d : whole.exactShifts(direction, reach, 2))
+            shifts.emplace_back(direction, d);
+    if (!shifts.empty())
+        m_exactReach = reach;
     return shifts;
 }
 

@@ -45,6 +45,7 @@ private:
     void takeShortEndStep();
     void judgeExactShifts();
     std::vector<std::pair<Direction, int>> exactShiftsBetweenStillEdges();
+    std::vector<std::pair<Direction, int>> exactShiftsOverBlankEdges();
     void matchExactSideways();
     void matchUnderNewTopBar();
     // Takes a shift at which every row matched, with the sampled bands' measure of it where the
@@ -74,9 +75,10 @@ private:
     std::optional<VisionAlignmentEstimate> V;
     Bands m_bands;
     std::optional<RasterImage> m_refused; // the last frame given before this one, when not taken
-    double D = 0; // the unshifted difference
+    double D = 0;                         // the unshifted difference
     std::optional<FineDifferences> m_fine;
     std::optional<ScrollingCaptureExactRows> m_exact;
+    std::pair<int, int> m_animatedRows{0, 0}; // rows left out of the exact comparison
     int m_content = 0;
     int m_unshiftedRows = 0;
     std::vector<Direction> m_directions;

@@ -156,6 +156,34 @@ TEST_P(ScrollingCaptureProcess, ScrollingThenCopyPutsTheTallPageOnTheClipboard) 
     }
 }
 
+// A page whose heading sticks to the top of the view once scrolled past, and clicks of 200 rows:
+// the first click leaves the bar over rows that showed the page, the next is past any overlap
+// with the first frame. The copy is the page itself, the bar in it once, at its place.
+TEST_P(ScrollingCaptureProcess, APageUnderAHeadingThatSticksIsCopiedWhole) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Session s;
+    ASSERT_TRUE(s.open(
+        [](TestWindowProcess::Options& o) {
+            o.pixelsPerClick = 200;
+            o.stickyBar = 40;
+        },
+        0))
+        << s.log().toStdString();
+    ASSERT_TRUE(s.start()) << s.log().toStdString();
+    for (int i = 0; i < 4; ++i)
+        s.wheel(s.region.center());
+    EXPECT_EQ(s.page->offset(), 4 * 200);
+    s.pressResult(3);
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
+    const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
+    const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(copied.isNull());
+    const int x0 = s.region.x() - s.page->viewport()->x();
+    EXPECT_EQ(copied.height(), 440 + 4 * 200) << s.log().toStdString();
+    EXPECT_EQ(rowInPage(pageImage, copied, x0), 0) << "not the page from its top";
+}
+
 // Download writes the image in the set format into the export folder, with a history row.
 TEST_P(ScrollingCaptureProcess, DownloadWritesTheSetFormatWithAHistoryRow) {
     TestCompositor compositor(GetParam());

@@ -368,6 +368,14 @@ TEST(ScrollingCaptureCorpus, MatchesWithoutWhatTurnsInPlaceOnceTheSamePlaceIsSee
         ListedSequence{133, {PageClass::spinner, Motion::pauses, 120, 240, 1, {true, 2.0, true}}}));
 }
 
+// A sparse page (a few lines in wide margins) stepped by half its view: the blank rows at the
+// view's edges agree unshifted, were left out with the rows that stay, and left too few to judge
+// its last step, which was refused. Compared over the whole view, that step is exact.
+TEST(ScrollingCaptureCorpus, FollowsASparsePageWhoseOverlapIsMostlyBlank) {
+    expectFollowedToItsLastFrame(
+        sequenceOf(ListedSequence{189, {PageClass::sparseText, Motion::variableSteps, 40, 320, 1, short08}}));
+}
+
 // A view 80 rows tall holds no overlap the band search keeps, and rows that happened to agree at
 // its edges left too few compared rows for a step of half the view: stepped by 44 rows under a
 // hint three times as long, eased short, or with noise in every pixel, it ended at its first

@@ -73,6 +73,20 @@ function(zr_automoc_where_needed target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${scanned})
 endfunction()
 
+# zr_automoc_where_needed_here(): the same for every target the calling folder made itself with
+# add_executable or add_library (benchmarks, fuzz targets, the programs beside the tests).
+function(zr_automoc_where_needed_here)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc AND type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      get_target_property(sources ${target} SOURCES)
+      zr_automoc_where_needed(${target} ${sources})
+    endif()
+  endforeach()
+endfunction()
+
 # zr_pixel_loops(<sources...>): sources of the calling folder whose loops run over whole screens
 # with every capture, recording frame or scroll step. The sanitizer build compiles them optimised
 # (still instrumented): at -O0 they took a third of a desktop test's CPU. Set apart like this, each

@@ -132,7 +132,9 @@ TEST_P(SaveRoadsProcess, ClosingDuringTheExportStopsItAndKeepsTheFile) {
     const QByteArray before = hashOf(movie);
     ASSERT_TRUE(saveWithReturn());
     ASSERT_TRUE(waitLog(QStringLiteral("Video export started"))) << logText(home).toStdString();
-    key(QStringLiteral("alt+F4"));
+    // Once the editor has the keyboard back from the save sheet: a key before that goes nowhere.
+    ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
+    closeWindow(seen.first());
     // Return would keep going: Tab moves to Close.
     ASSERT_TRUE(answerSheet(QStringLiteral("Stop the export?"), QStringLiteral("Tab")))
         << "windows: " << visibleWindows("").join(' ').toStdString();

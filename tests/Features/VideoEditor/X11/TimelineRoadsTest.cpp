@@ -166,27 +166,44 @@ TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) 
 
     MonitorRecording monitor(sink.name());
     ASSERT_TRUE(monitor.start());
-    key(QStringLiteral("space"));
-    const bool moving = waitUntil(
-        [&] {
-            const QImage before = grab(preview);
-            QThread::msleep(120);
-            return grab(preview) != before;
-        },
-        10000);
-    EXPECT_TRUE(moving) << "the preview plays\n" << logText(home).toStdString();
-    // Any time past the start: one look at the tree can take longer than the second "00:01" shows.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return accessibleOnScreenWhere(
-                       pid,
-                       [](const QString& time) { return !time.isEmpty() && time != QStringLiteral("00:00"); },
-                       QStringLiteral("Current Time"))
-                .has_value();
-        },
-        10000));
-    key(QStringLiteral("space"));
-    EXPECT_TRUE(waitForStillScreen(preview)) << "Space pauses the preview";
+    // Space, and the preview moving.
+    const auto playsOn = [&] {
+        key(QStringLiteral("space"));
+        return waitUntil(
+            [&] {
+                const QImage before = grab(preview);
+                QThread::msleep(120);
+                return grab(preview) != before;
+            },
+            10000);
+    };
+    const auto time = [](int seconds) {
+        return QStringLiteral("00:%1").arg(seconds, 2, 10, QLatin1Char('0'));
+    };
+    // Space again, and the second the preview stopped at, as it shows.
+    const auto pausedAt = [&] {
+        key(QStringLiteral("space"));
+        EXPECT_TRUE(waitForStillScreen(preview)) << "Space pauses the preview";
+        int shownAt = -1;
+        accessibleOnScreenWhere(
+            pid,
+            [&](const QString& shownTime) {
+                for (int s = 0; s <= 20; ++s)
+                    if (shownTime == time(s))
+                        shownAt = s;
+                return shownAt >= 0;
+            },
+            QStringLiteral("Current Time"));
+        return shownAt;
+    };
+    EXPECT_TRUE(playsOn()) << "the preview plays\n" << logText(home).toStdString();
+    // The time is read once paused: a look at the tree while it plays can outlast the movie, whose
+    // end shows 00:00 again. While it still shows 00:00 a person plays on.
+    int at = pausedAt();
+    for (int more = 0; at == 0 && more < 10; ++more) {
+        ASSERT_TRUE(playsOn()) << "the preview plays on";
+        at = pausedAt();
+    }
     const std::vector<float> heard = monitor.stop();
     const double tone = toneLevel(heard, 440), other = toneLevel(heard, 1000);
     EXPECT_GT(tone, 0.005) << "the tone is heard on the sink (440 Hz " << tone << ", 1000 Hz " << other
@@ -194,19 +211,6 @@ TEST_P(TimelineRoads, SpacePlaysWithSoundAndPausesAndTheStepButtonsMoveTheTime) 
     EXPECT_GT(tone, 4 * other);
 
     // Where it stopped, and a second on and back with the step buttons.
-    const auto time = [](int seconds) {
-        return QStringLiteral("00:%1").arg(seconds, 2, 10, QLatin1Char('0'));
-    };
-    int at = -1;
-    accessibleOnScreenWhere(
-        pid,
-        [&](const QString& shownTime) {
-            for (int s = 0; s <= 20; ++s)
-                if (shownTime == time(s))
-                    at = s;
-            return at >= 0;
-        },
-        QStringLiteral("Current Time"));
     ASSERT_GE(at, 1) << "paused somewhere after a second";
     ASSERT_LT(at, 19);
     ASSERT_TRUE(pressButton(pid, QStringLiteral("Step Forward")));

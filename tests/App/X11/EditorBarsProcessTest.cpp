@@ -48,7 +48,8 @@ protected:
     std::optional<QString> openFileEditor(const QString& name, QColor color = QColor(200, 40, 40)) {
         file = writePng(name, {400, 300}, color);
         QStringList shown;
-        if (!send(home, file) || !waitUntil([&] { return (shown = visibleWindows(name)).size() == 1; }, 10000))
+        if (!send(home, file) ||
+            !waitUntil([&] { return (shown = visibleWindows(name)).size() == 1; }, 10000))
             return std::nullopt;
         const QString id = shown.first();
         xdotool({"windowactivate", "--sync", id});

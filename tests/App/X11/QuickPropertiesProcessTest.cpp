@@ -125,7 +125,8 @@ protected:
     std::optional<QString> openEditor() {
         QStringList shown;
         if (!send(home, file) ||
-            !waitUntil([&] { return (shown = qpMappedWindows(QStringLiteral("grey.png"))).size() == 1; }, 10000))
+            !waitUntil([&] { return (shown = qpMappedWindows(QStringLiteral("grey.png"))).size() == 1; },
+                       10000))
             return std::nullopt;
         const QString id = shown.first();
         if (!activateAndAwaitFocus(id))

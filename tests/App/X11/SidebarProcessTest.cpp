@@ -41,7 +41,8 @@ protected:
     std::optional<QString> openWithSidebar(const QString& file) {
         const QString title = QFileInfo(file).fileName();
         QStringList shown;
-        if (!send(home, file) || !waitUntil([&] { return (shown = visibleWindows(title)).size() == 1; }, 10000))
+        if (!send(home, file) ||
+            !waitUntil([&] { return (shown = visibleWindows(title)).size() == 1; }, 10000))
             return std::nullopt;
         const QString id = shown.first();
         if (!activateAndAwaitFocus(id))

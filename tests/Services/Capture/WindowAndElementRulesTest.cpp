@@ -470,6 +470,11 @@ TEST(SmartElementQueryService, HangingApplicationsHoldNeitherTheSharedPoolNorAQu
         EXPECT_EQ(provider->points.back(), QPointF(11, 10));
     }
     ASSERT_TRUE(waitUntil([&] { return !published.empty(); }));
+    // Each query logs once more after its answer, on its own thread: the test's logger (and the
+    // stack it lives on) must outlast that, or the last line lands in whatever test runs next.
+    EXPECT_TRUE(waitUntil([&] {
+        return logger.entries(QStringLiteral("snapshotProvider.snapshot returned nil")).size() == 3;
+    }));
 }
 
 } // namespace

@@ -151,7 +151,8 @@ TEST_P(VideoEditorCaptureRoads, AStillRecordingExportsWithAZoom) {
     QStringList sheet;
     ASSERT_TRUE(waitServing(
         instance.app,
-        [&] { return !(sheet = visibleRecordingWindows(QStringLiteral("Save Edited Video"))).isEmpty(); }, 15000));
+        [&] { return !(sheet = visibleRecordingWindows(QStringLiteral("Save Edited Video"))).isEmpty(); },
+        15000));
     ASSERT_TRUE(activateAndAwaitFocus(sheet.first()));
     key(QStringLiteral("Return")); // Replace Original
     // The log, not the window list: a search can miss a window for a moment.

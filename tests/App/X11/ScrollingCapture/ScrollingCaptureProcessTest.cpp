@@ -174,7 +174,7 @@ TEST_P(ScrollingCaptureProcess, APageUnderAHeadingThatSticksIsCopiedWhole) {
     for (int i = 0; i < 4; ++i)
         s.wheel(s.region.center());
     EXPECT_EQ(s.page->offset(), 4 * 200);
-    s.pressResult(3);
+    ASSERT_TRUE(s.pressResult(3)) << "no result bar";
     ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
     const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
     const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 // totals. `--peak-memory` stitches a 2880-pixel-wide page to the height limit and prints the peak
 // resident size (run as a child, so the corpus does not count); `--no-peak-memory` leaves that out.
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureEndRule.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureExactRows.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
 #include "StitchPhases.h"
 #include "support/ScrollingCorpus/ScrollingCorpus.h"
@@ -39,14 +40,19 @@ struct Tally {
     int wrongAppends = 0;
     int falseFailures = 0;
     int falseDuplicates = 0;
+    // Sessions the end rule ended before the page's farthest frame while a frame after the end
+    // could still have been placed against the last one taken, or ended as the page's end while
+    // the page went on.
     int prematureEnds = 0;
-    // Of the premature ends, those where some step after the last frame taken could be proven:
-    // the others stopped where the overlap was blank or smaller than any search keeps.
-    int provablePrematureEnds = 0;
-    // Of the premature ends, those where every frame after the last one taken shows its screen
-    // again (a view blank where the page moved, rows of one text stepped by whole rows): no pixel
-    // tells that the page moved at all.
-    int unchangedScreenEnds = 0;
+    // Sessions whose tall image stops short of the page's farthest frame, however they ended:
+    // ended by the rule where no later frame could be placed, or run to their last frame with
+    // the last steps refused.
+    int shortSessions = 0;
+    // Of those, the ones where some frame after the last one taken could be placed against it.
+    int shortProvable = 0;
+    // Of those, the ones where every frame after the last one taken shows its screen again (a
+    // view blank where the page moved, rows of one text stepped by whole rows).
+    int shortUnchanged = 0;
     // Sessions the end rule ended before their last frame: as the page's end, or as a page that
     // cannot be followed.
     int ruledEnds = 0;
@@ -79,8 +85,9 @@ struct Tally {
         falseFailures += o.falseFailures;
         falseDuplicates += o.falseDuplicates;
         prematureEnds += o.prematureEnds;
-        provablePrematureEnds += o.provablePrematureEnds;
-        unchangedScreenEnds += o.unchangedScreenEnds;
+        shortSessions += o.shortSessions;
+        shortProvable += o.shortProvable;
+        shortUnchanged += o.shortUnchanged;
         ruledEnds += o.ruledEnds;
         ruledFailures += o.ruledFailures;
         exactEligible += o.exactEligible;
@@ -125,31 +132,31 @@ double ratio(int part, int whole) {
     return whole > 0 ? 100.0 * part / whole : 0;
 }
 
-// Whether the step from `from` to `to` can be proven from the pixels at all: enough overlap for
-// a search (the smallest any search keeps, with agreeing shift estimates where the region is tall
-// enough to have them), and rows in the overlap that differ from one another.
+// Whether the step from `from` to `to` can be proven from the page at all: the two views of the
+// still page (without what moves on it, noise or rocking) match at that shift on every row, with
+// an overlap as long as the stitcher keeps and detail in it, and at no other shift within reach
+// (where they do, the page repeats and no pixel tells which shift it took).
 bool provableStep(const Sequence& sequence, const Frame& from, const Frame& to, int truth) {
     const int viewport = sequence.viewportHeight;
-    if (truth <= 0 || truth > viewport * 80 / 100)
+    if (truth <= 0 || truth >= viewport)
         return false;
-    std::optional<VisionAlignmentEstimate> estimate;
-    if (viewport > 80)
-        estimate = VisionAlignmentEstimate{truth, 2, 3, 0};
-    const Stitcher stitcher(1);
-    const auto range =
-        stitcher.broadDeltaRange(viewport, std::nullopt, estimate, Stitcher::MatchSearchMode::recovery);
-    if (!range || truth < range->lower || truth > range->upper)
-        return false;
-    const int first = std::max(from.offset, to.offset);
-    const int end = std::min(from.offset, to.offset) + viewport;
     const QImage& page = sequence.content;
-    const int x0 = page.width() / 48;
-    const int x1 = page.width() - x0;
-    for (int y = first + 1; y < end; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (page.pixel(x, y) != page.pixel(x, first))
-                return true;
-    return false;
+    const auto view = [&](int offset) {
+        return RasterImage::fromImage(page.copy(0, offset, page.width(), viewport));
+    };
+    const auto previous = view(from.offset);
+    const auto current = view(to.offset);
+    if (!previous || !current)
+        return false;
+    const ScrollingCaptureExactRows rows(*previous, *current, {}, false);
+    const int reach = viewport - (viewport < 128 ? std::max(16, viewport / 4) : std::max(32, viewport / 8));
+    if (truth > reach)
+        return false;
+    const auto direction = sequence.spec.motion == Motion::scrollUpFirst
+                               ? ScrollingCaptureMergeDirection::appendFromTop
+                               : ScrollingCaptureMergeDirection::appendFromBottom;
+    const auto shifts = rows.exactShifts(direction, reach, 2);
+    return shifts.size() == 1 && shifts.front() == truth;
 }
 
 // Whether two frames show the same screen, up to the noise of ±1 a channel that noisy frames carry.
@@ -200,6 +207,8 @@ Tally replay(const Sequence& sequence, bool details) {
     // The session's own end rule decides after each frame whether it goes on; a frame of a pause
     // follows no scroll input.
     ScrollingCaptureEndRule rule;
+    std::optional<size_t> stoppedAt; // the frame at which the end rule ended the session
+    bool stoppedAsEnd = false;
     for (size_t i = 1; i < sequence.frames.size(); ++i) {
         const Frame& frame = sequence.frames[i];
         const bool newInput = frame.intendedOffset != sequence.frames[i - 1].intendedOffset;
@@ -226,13 +235,17 @@ Tally replay(const Sequence& sequence, bool details) {
         t.appendCpuMs.push_back(processCpuMs() - cpuBefore);
         t.phases.add(stitcher.lastAppendTimings());
         ++t.frames;
-        const auto action = rule.note(update, newInput);
+        // What this input scrolled, as the caller believes it: the step from the frame before.
+        const auto scrolled = sequence.expectedStep(sequence.frames[i - 1].offset, frame.intendedOffset);
+        const auto action = rule.note(update, newInput, scrolled, frame.image.height());
         const bool stop = (action == ScrollingCaptureEndRule::Action::stopReachedEnd ||
                            action == ScrollingCaptureEndRule::Action::stopFailed) &&
                           i + 1 < sequence.frames.size();
         if (stop) {
             t.ruledEnds += rule.ended();
             t.ruledFailures += !rule.ended();
+            stoppedAt = i;
+            stoppedAsEnd = rule.ended();
         }
         if (!update) {
             if (stop)
@@ -307,23 +320,29 @@ Tally replay(const Sequence& sequence, bool details) {
     for (const Frame& frame : sequence.frames)
         reach = sign > 0 ? std::max(reach, frame.offset) : std::min(reach, frame.offset);
     if (lastFrame->offset != reach && sequence.spec.motion != Motion::tooFast) {
-        ++t.prematureEnds;
-        bool endProvable = false;
-        for (const Frame* frame = lastFrame + 1; frame < sequence.frames.data() + sequence.frames.size();
-             ++frame)
-            endProvable = endProvable || provableStep(sequence, *lastFrame, *frame,
-                                                      (frame->offset - lastFrame->offset) * sign);
-        t.provablePrematureEnds += endProvable;
+        ++t.shortSessions;
+        const Frame* frames = sequence.frames.data();
+        const Frame* end = frames + sequence.frames.size();
+        const auto placeable = [&](const Frame* from) {
+            for (const Frame* frame = from; frame < end; ++frame)
+                if (provableStep(sequence, *lastFrame, *frame, (frame->offset - lastFrame->offset) * sign))
+                    return true;
+            return false;
+        };
+        const bool laterPlaceable = placeable(lastFrame + 1);
+        t.shortProvable += laterPlaceable;
         bool unchanged = true;
-        for (const Frame* frame = lastFrame + 1;
-             unchanged && frame < sequence.frames.data() + sequence.frames.size(); ++frame)
+        for (const Frame* frame = lastFrame + 1; unchanged && frame < end; ++frame)
             unchanged = sameScreen(lastFrame->image, frame->image);
-        t.unchangedScreenEnds += unchanged;
+        t.shortUnchanged += unchanged;
+        const bool premature = stoppedAt && (stoppedAsEnd || placeable(frames + *stoppedAt + 1));
+        t.prematureEnds += premature;
         if (listWrong)
             std::printf("%s %u %s %s %dx%d@%d expected %s%s, truth:outcome%s\n",
-                        unchanged     ? "premature (unchanged screen): seed"
-                        : endProvable ? "premature: seed"
-                                      : "premature (unprovable): seed",
+                        premature        ? "premature: seed"
+                        : unchanged      ? "short (unchanged screen): seed"
+                        : laterPlaceable ? "short (provable): seed"
+                                         : "short (unprovable): seed",
                         sequence.spec.seed, qPrintable(name(sequence.spec.page)),
                         qPrintable(name(sequence.spec.motion)), sequence.spec.width, sequence.spec.height,
                         sequence.spec.scale,
@@ -559,11 +578,9 @@ int main(int argc, char** argv) {
                 "%d premature ends, %d/%d exact\n",
                 total.sequences, total.frames, total.wrongAppends, total.falseFailures, total.falseDuplicates,
                 total.prematureEnds, total.exactSequences, total.exactEligible);
-    std::printf("premature ends where a later step could be proven from the pixels: %d of %d\n",
-                total.provablePrematureEnds, total.prematureEnds);
-    std::printf(
-        "premature ends on an unchanged screen (no later frame differs from the last taken): %d of %d\n",
-        total.unchangedScreenEnds, total.prematureEnds);
+    std::printf("sessions whose tall image stops short of the farthest frame: %d; of them a later frame "
+                "could be placed against the last one taken in %d, and shows its screen again in %d\n",
+                total.shortSessions, total.shortProvable, total.shortUnchanged);
     std::printf("sessions the end rule ended before their last frame: %d as the page's end, %d as not "
                 "followed\n",
                 total.ruledEnds, total.ruledFailures);
@@ -575,8 +592,9 @@ int main(int argc, char** argv) {
             {"falseFailures", total.falseFailures},
             {"falseDuplicates", total.falseDuplicates},
             {"prematureEnds", total.prematureEnds},
-            {"provablePrematureEnds", total.provablePrematureEnds},
-            {"unchangedScreenPrematureEnds", total.unchangedScreenEnds},
+            {"shortOfFarthestFrame", total.shortSessions},
+            {"shortOfFarthestFrameProvable", total.shortProvable},
+            {"shortOfFarthestFrameUnchangedScreen", total.shortUnchanged},
             {"endRuleEnds", total.ruledEnds},
             {"endRuleFailures", total.ruledFailures},
             {"exactEligible", total.exactEligible},

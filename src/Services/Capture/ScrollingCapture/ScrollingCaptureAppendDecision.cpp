@@ -125,6 +125,16 @@ void ScrollingCaptureStitcher::AppendDecision::compareUnshifted() {
     // Rows that differ unshifted: frames equal on every row are the same screen; frames that
     // differ on many rows moved, or changed, whatever the sampled difference says.
     m_unshiftedRows = m_exact->differingRows(Direction::appendFromBottom, 0, m_content);
+    // A frame that differs from the last one taken in a block of rows alone: what changed there
+    // may change in place, and is kept for judging a frame that shows that screen again.
+    if (!m_exact->identical() && m_exact->comparedRows() <= m_content / 2) {
+        auto& changed = m_s.m_changedInPlaceRows;
+        const std::pair<int, int> now{m_exact->firstComparedRow(),
+                                      m_exact->firstComparedRow() + m_exact->comparedRows()};
+        changed = changed.first < changed.second
+                      ? std::pair{std::min(changed.first, now.first), std::max(changed.second, now.second)}
+                      : now;
+    }
     m_s.m_timings.frameDifference = lap(m_clock);
 }
 
@@ -297,6 +307,18 @@ void ScrollingCaptureStitcher::AppendDecision::judgeExactShifts() {
             exactShifts.emplace_back(direction, d);
     if (exactShifts.empty())
         exactShifts = m_content < shortView ? exactShiftsBetweenStillEdges() : exactShiftsOverBlankEdges();
+    // Something that turns in place over the page (a spinner) spoils the rows it covers at every
+    // shift. Where nothing else was found, the one shift at which every row matches but for a
+    // narrow window of columns is the movement; several are content that repeats.
+    if (exactShifts.empty() && !m_match) {
+        std::vector<std::pair<Direction, int>> beside;
+        const int window = std::max(8, m_exact->comparedColumns() / 8);
+        for (Direction direction : m_directions)
+            for (int d : m_exact->shiftsMatchingBeside(direction, exactReach, window, 2))
+                beside.emplace_back(direction, d);
+        if (beside.size() == 1)
+            exactShifts = beside;
+    }
     m_exactShiftCount = int(exactShifts.size());
     std::optional<std::pair<Direction, int>> chosen;
     if (exactShifts.size() == 1) {
@@ -525,6 +547,22 @@ std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::AppendDeci
     return std::nullopt;
 }
 
+bool ScrollingCaptureStitcher::AppendDecision::sameScreenProvesStandstill() {
+    const int rows = P.height - m_bands.header - m_bands.footer;
+    const int reach = rows - (rows < shortView ? std::max(16, rows / 4) : std::max(32, rows / 8));
+    // Rows that changed in place since the last frame taken (a spinner turning over a blank
+    // page) are no detail that a step would move, nor are the rows around them (what turns is
+    // drawn over parts that stay, a spinner's disc).
+    const auto& changed = m_s.m_changedInPlaceRows;
+    const int block = changed.second - changed.first;
+    const std::pair<int, int> changing{changed.first - block / 2, changed.second + block / 2};
+    // Across the whole width: columns that stay the same between frames of rows of one text (the
+    // "line 04" of numbered lines) are kept as side bands, and what is left can repeat where the
+    // rows do not.
+    const Bands rowsAlone{m_bands.header, m_bands.footer, 0, 0};
+    return reach < 1 || !ScrollingCaptureExactRows::repeatShift(P, rowsAlone, reach, changing);
+}
+
 ScrollingCaptureStitchUpdate ScrollingCaptureStitcher::AppendDecision::take() {
     ScrollingCaptureStitcher& s = m_s;
     if (s.m_mergeDirection == Direction::unresolved) {
@@ -562,6 +600,7 @@ ScrollingCaptureStitchUpdate ScrollingCaptureStitcher::AppendDecision::take() {
     s.m_appendedEdgeBand = s.enteringBand();
     s.m_lastRaster = C;
     s.m_lastRefusedRaster.reset();
+    s.m_changedInPlaceRows = {0, 0};
     s.m_lastMatch = *m_match;
     s.m_lastMatch->deltaY = int(rows);
     s.m_lastDisplacement = m_match->deltaY;
@@ -585,13 +624,13 @@ ScrollingCaptureStitcher::AppendDecision::outcome(Result r, const std::optional<
         info.path = Path::duplicateBoundary;
         info.usedVisionEstimate = V.has_value();
         info.confidence = 1.0;
-        return m_s.currentUpdate(O::of(Kind::ignoredNoMovement), render, true, info);
+        return m_s.currentUpdate(O::of(Kind::ignoredNoMovement), render, sameScreenProvesStandstill(), info);
     }
     case Result::sameScreenMatched: {
         auto info = m_s.debugInfo(match, Path::duplicateBoundary, V, std::nullopt);
         if (!match)
             info.confidence = 1.0;
-        return m_s.currentUpdate(O::of(Kind::ignoredNoMovement), render, true, info);
+        return m_s.currentUpdate(O::of(Kind::ignoredNoMovement), render, sameScreenProvesStandstill(), info);
     }
     case Result::notFound:
         return m_s.currentUpdate(O::of(Kind::ignoredAlignmentFailed), render, false,

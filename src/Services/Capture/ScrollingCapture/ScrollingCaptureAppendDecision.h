@@ -53,6 +53,9 @@ private:
     bool takeExactShift(Direction direction, int deltaY, int sideways, bool evenWithoutBands);
     bool isExactShortStep();
     std::optional<ScrollingCaptureStitchUpdate> refuseUnproven();
+    // Whether seeing the last frame's screen again shows that the page stood still: not where
+    // the view would look the same after a step (blank, or one text repeated at a pitch).
+    bool sameScreenProvesStandstill();
     ScrollingCaptureStitchUpdate take();
     ScrollingCaptureStitchUpdate outcome(Result r, const std::optional<Match>& match,
                                          ScrollingCaptureAlignmentPath path, std::optional<int> rows = {});

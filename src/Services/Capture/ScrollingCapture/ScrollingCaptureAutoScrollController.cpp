@@ -115,7 +115,8 @@ void ScrollingCaptureAutoScrollController::notePostEventFrame(double capturedAt,
 }
 
 std::optional<Action> ScrollingCaptureAutoScrollController::handleCommitResult(
-    qint64 g, const QUuid& id, const std::optional<ScrollingCaptureStitchUpdate>& update) {
+    qint64 g, const QUuid& id, const std::optional<ScrollingCaptureStitchUpdate>& update,
+    std::optional<int> scrolledPixels, int viewRows) {
     if (!matchesGeneration(g) || m_phase != Phase::waitingForCommitResult || !m_activeStep ||
         m_activeStep->id != id)
         return std::nullopt;
@@ -126,7 +127,7 @@ std::optional<Action> ScrollingCaptureAutoScrollController::handleCommitResult(
     // The first commit of a step judges a new scroll input; a commit again of it does not.
     const bool newInput = m_activeStep->commitAttempts == 0;
     ++m_activeStep->commitAttempts;
-    const Action action = m_endRule.note(update, newInput);
+    const Action action = m_endRule.note(update, newInput, scrolledPixels, viewRows);
     if (action == Action::retryCommit && m_stopReason == Stop::none) {
         // The same step settles again and commits again, without scrolling.
         m_activeStep->commitRequested = false;

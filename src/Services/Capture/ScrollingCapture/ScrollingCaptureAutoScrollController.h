@@ -37,9 +37,12 @@ public:
     bool noteCommitRequested(qint64 generation, const QUuid& stepID);
     bool isFrameEligible(double capturedAt, qint64 generation) const;
     void notePostEventFrame(double capturedAt, qint64 generation);
+    // `scrolledPixels` and `viewRows`: how far the step scrolled and the frame's height, where
+    // known, for the end rule (ScrollingCaptureEndRule::note).
     std::optional<ScrollingCaptureAutoScrollStitchAction>
     handleCommitResult(qint64 generation, const QUuid& stepID,
-                       const std::optional<ScrollingCaptureStitchUpdate>& update);
+                       const std::optional<ScrollingCaptureStitchUpdate>& update,
+                       std::optional<int> scrolledPixels = std::nullopt, int viewRows = 0);
 
 private:
     ScrollingCaptureAutoScrollPhase m_phase = ScrollingCaptureAutoScrollPhase::idle;

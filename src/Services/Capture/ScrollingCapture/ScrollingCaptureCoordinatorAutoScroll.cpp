@@ -267,7 +267,10 @@ QCoro::Task<void> ScrollingCaptureCoordinator::runAutoScroll(std::shared_ptr<Aut
                 co_return;
             if (!current() || !m_model || m_model->phase() != ScrollingCapturePhase::capturing)
                 break;
-            action = m_autoScrollController.handleCommitResult(m_sessionGeneration, step->id, update);
+            const int viewRows =
+                m_selectedRect ? int(std::lround(m_selectedRect->height() * m_captureScaleFactor)) : 0;
+            action = m_autoScrollController.handleCommitResult(m_sessionGeneration, step->id, update,
+                                                               expected, viewRows);
             if (action != StitchAction::retryCommit || m_autoScrollController.stopReason() != Stop::none)
                 break;
         }

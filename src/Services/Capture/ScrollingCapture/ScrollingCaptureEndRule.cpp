@@ -1,15 +1,26 @@
 #include "ScrollingCaptureEndRule.h"
 
+#include <cstdlib>
+
 using Kind = ScrollingCaptureStitchOutcome::Kind;
 using Action = ScrollingCaptureEndRule::Action;
 
-Action ScrollingCaptureEndRule::note(const std::optional<ScrollingCaptureStitchUpdate>& update,
-                                     bool newInput) {
+Action ScrollingCaptureEndRule::note(const std::optional<ScrollingCaptureStitchUpdate>& update, bool newInput,
+                                     std::optional<int> scrolledPixels, int viewRows) {
     m_ended = false;
     if (newInput) {
         m_failedCommits = 0;
         m_inputCounted = false;
+        if (m_scrolledSinceTaken && scrolledPixels)
+            *m_scrolledSinceTaken += std::abs(std::int64_t(*scrolledPixels));
+        else
+            m_scrolledSinceTaken.reset();
     }
+    // No row of the last frame taken can be left in the view: no later frame can be placed.
+    const auto cannotFollow = [&] {
+        return m_unprovenInputs >= unprovenInputsToFail &&
+               (!m_scrolledSinceTaken || viewRows <= 0 || *m_scrolledSinceTaken >= viewRows);
+    };
     // Counted once an input: a commit again of the same input adds nothing to the evidence.
     const auto countUnproven = [&] {
         if (!m_inputCounted && newInput)
@@ -22,7 +33,7 @@ Action ScrollingCaptureEndRule::note(const std::optional<ScrollingCaptureStitchU
         m_unchangedInputs = 0;
         countUnproven();
         ++m_failedCommits;
-        if (m_unprovenInputs >= unprovenInputsToFail)
+        if (cannotFollow())
             return Action::stopFailed;
         return m_failedCommits < commitsPerInput ? Action::retryCommit : Action::continueScrolling;
     };
@@ -34,6 +45,7 @@ Action ScrollingCaptureEndRule::note(const std::optional<ScrollingCaptureStitchU
         m_unchangedInputs = 0;
         m_unprovenInputs = 0;
         m_failedCommits = 0;
+        m_scrolledSinceTaken = 0;
         return Action::continueScrolling;
     case Kind::reachedHeightLimit:
         m_ended = true;
@@ -43,11 +55,14 @@ Action ScrollingCaptureEndRule::note(const std::optional<ScrollingCaptureStitchU
         if (!update->likelyReachedBoundary) {
             m_unchangedInputs = 0;
             countUnproven();
-            return m_unprovenInputs >= unprovenInputsToFail ? Action::stopFailed : Action::retrySmallerStep;
+            return cannotFollow() ? Action::stopFailed : Action::retrySmallerStep;
         }
-        // The screen of the last frame taken: proof of no movement only after a scroll input.
-        if (newInput)
+        // The screen of the last frame taken: proof of no movement only after a scroll input, and
+        // the page is where that frame was.
+        if (newInput) {
             ++m_unchangedInputs;
+            m_scrolledSinceTaken = 0;
+        }
         m_inputCounted = true;
         if (m_unchangedInputs >= unchangedInputsToEnd) {
             m_ended = true;

@@ -128,6 +128,53 @@ std::vector<int> ScrollingCaptureExactRows::exactShifts(ScrollingCaptureMergeDir
     return shifts;
 }
 
+std::vector<int> ScrollingCaptureExactRows::shiftsMatchingBeside(ScrollingCaptureMergeDirection direction,
+                                                                 int upTo, int window, size_t most) const {
+    std::vector<int> shifts;
+    if (identical() || window < 1)
+        return shifts;
+    const bool fromTop = direction == ScrollingCaptureMergeDirection::appendFromTop;
+    for (int d = 1; d <= upTo && d < m_rows && shifts.size() < most; ++d) {
+        const int first = fromTop ? d : 0;
+        const int overlap = m_rows - d;
+        if (m_detail[size_t(first + overlap)] - m_detail[size_t(first)] < std::max(2, overlap / 8))
+            continue;
+        int lo = m_x1;
+        int hi = m_x0 - 1;
+        int runs = 0; // blocks of rows in a row that differ
+        int lastDiffering = -2;
+        bool fits = true;
+        for (int k = 0; k < overlap && fits; ++k) {
+            const int p = fromTop ? k : k + d;
+            const int c = fromTop ? k + d : k;
+            if (m_previousHashes[size_t(p)] == m_currentHashes[size_t(c)] || masked(m_top + p) ||
+                masked(m_top + c))
+                continue;
+            const auto* a = line(m_previous, m_top + p);
+            const auto* b = line(m_current, m_top + c) + 4 * m_sideways;
+            // From each side to the first pixel that differs: a wrong shift differs at once.
+            int x = m_x0;
+            while (x < m_x1 && !differs(a, b, x))
+                ++x;
+            if (x == m_x1)
+                continue;
+            int y = m_x1 - 1;
+            while (y > x && !differs(a, b, y))
+                --y;
+            lo = std::min(lo, x);
+            hi = std::max(hi, y);
+            runs += k != lastDiffering + 1;
+            lastDiffering = k;
+            // A thing in one place covers one block of rows in each frame; a column that differs
+            // on line after line (a running number) is the page's own content.
+            fits = hi - lo < window && runs <= 2;
+        }
+        if (fits && hi >= lo)
+            shifts.push_back(d);
+    }
+    return shifts;
+}
+
 std::optional<int> ScrollingCaptureExactRows::rowsOverExactShift(int deltaY, int topRows,
                                                                  int matchedRows) const {
     if (identical() || deltaY < 1 || deltaY >= m_rows)
@@ -149,6 +196,59 @@ std::optional<int> ScrollingCaptureExactRows::rowsOverExactShift(int deltaY, int
         m_detail[size_t(over + matched)] - m_detail[size_t(over)] < std::max(2, matched / 8))
         return std::nullopt;
     return over;
+}
+
+std::optional<int> ScrollingCaptureExactRows::repeatShift(const RasterImage& frame,
+                                                          const ScrollingCaptureBandSearch::Bands& bands,
+                                                          int upTo, std::pair<int, int> ignoredRows) {
+    const int x0 = std::max(bands.leading, 0);
+    const int x1 = frame.width - std::max(bands.trailing, 0);
+    const int top = std::max(bands.header, 0);
+    const int rows = frame.height - top - std::max(bands.footer, 0);
+    if (x0 >= x1 || rows < 2)
+        return std::nullopt;
+    // One colour across a row (within the noise a dithering compositor adds) is compared by that
+    // colour alone: blank rows are most of what a sparse view shows.
+    std::vector<char> plain(size_t(rows), 1);
+    for (int k = 0; k < rows; ++k) {
+        const auto* a = line(frame, top + k);
+        for (int x = x0 + 1; x < x1 && plain[size_t(k)]; ++x)
+            plain[size_t(k)] = !differs(a, a + 4 * (x - x0), x0); // pixel x against pixel x0
+    }
+    const auto ignored = [&](int k) { return top + k >= ignoredRows.first && top + k < ignoredRows.second; };
+    for (int k = 0; k < rows; ++k)
+        plain[size_t(k)] = plain[size_t(k)] || ignored(k);
+    const auto rowsDiffer = [&](int j, int k) {
+        if (ignored(j) || ignored(k))
+            return false;
+        const auto* a = line(frame, top + j);
+        const auto* b = line(frame, top + k);
+        if (plain[size_t(j)] != plain[size_t(k)])
+            return true;
+        if (plain[size_t(j)])
+            return differs(a, b, x0);
+        for (int x = x0; x < x1; ++x)
+            if (differs(a, b, x))
+                return true;
+        return false;
+    };
+    // Without detail the view is the same at any shift; with it, a shift whose overlap holds none
+    // would need the rows it brings in to draw the detail again, at its place.
+    std::vector<int> detailBefore(size_t(rows) + 1, 0);
+    for (int k = 0; k < rows; ++k)
+        detailBefore[size_t(k) + 1] = detailBefore[size_t(k)] + !plain[size_t(k)];
+    if (detailBefore.back() == 0)
+        return 1;
+    for (int d = 1; d <= upTo && d < rows; ++d) {
+        if (detailBefore[size_t(rows)] - detailBefore[size_t(d)] == 0 && detailBefore[size_t(rows - d)] == 0)
+            continue;
+        int k = 0;
+        while (k + d < rows && !rowsDiffer(k, k + d))
+            ++k;
+        if (k + d >= rows)
+            return d;
+    }
+    return std::nullopt;
 }
 
 const std::uint8_t* ScrollingCaptureExactRows::line(const RasterImage& raster, int row) {

@@ -43,11 +43,25 @@ public:
     // The shifts from 1 to `upTo` at which every row of an overlap with detail matches, at most
     // `most` of them.
     std::vector<int> exactShifts(ScrollingCaptureMergeDirection direction, int upTo, std::size_t most) const;
+    // The shifts from 1 to `upTo` at which every row of an overlap with detail matches but for
+    // one window of at most `window` columns, on rows in at most two blocks (something that turns
+    // in place, a spinner, drawn over the page, where each frame shows it),
+    // at most `most` of them; none where one matches whole (those are `exactShifts`).
+    std::vector<int> shiftsMatchingBeside(ScrollingCaptureMergeDirection direction, int upTo, int window,
+                                          std::size_t most) const;
     // Content moved up by `deltaY` under rows at the top of the current frame that differ: a bar
     // that stays there from this frame on. The rows of the current frame, from the first compared,
     // that differ (at most `topRows` of them), where every row below matches, with detail, over
     // at least `matchedRows` rows; none where some row further down differs.
     std::optional<int> rowsOverExactShift(int deltaY, int topRows, int matchedRows) const;
+    // The first shift from 1 to `upTo` at which every content row of `frame` shows the row that
+    // many rows further down (blank rows, one text repeated at a pitch): a view that would look
+    // the same after a step of that many rows, so that seeing it again proves no standstill.
+    // Rows in `ignoredRows` (frame rows [first, end): something that changes in place) count as
+    // blank and match any row.
+    static std::optional<int> repeatShift(const RasterImage& frame,
+                                          const ScrollingCaptureBandSearch::Bands& bands, int upTo,
+                                          std::pair<int, int> ignoredRows = {0, 0});
 
 private:
     void hashRows();

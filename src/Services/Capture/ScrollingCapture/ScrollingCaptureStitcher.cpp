@@ -287,6 +287,7 @@ std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::start(cons
     m_baseRaster = raster;
     m_lastRaster = raster;
     m_lastRefusedRaster.reset();
+    m_changedInPlaceRows = {0, 0};
     m_outputWidth = raster->width;
     m_previewPixelWidth = std::min(raster->width, m_requestedPreviewPixelWidth);
     m_previewRowRemainder = 0;

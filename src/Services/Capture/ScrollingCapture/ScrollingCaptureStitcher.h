@@ -111,6 +111,9 @@ private:
     std::optional<RasterImage> m_lastRaster;
     // The last frame given since the last one taken, when it was not taken.
     std::optional<RasterImage> m_lastRefusedRaster;
+    // Frame rows [first, end) where the frames given since the last one taken differed from it
+    // in a block of rows alone (what changes in place, a spinner), all of them together.
+    std::pair<int, int> m_changedInPlaceRows{0, 0};
     // The bytes of a frame no longer held, which the next frame decodes into.
     QImage m_spareFrame;
     void keepAsSpare(QImage image);

@@ -129,6 +129,55 @@ TEST(EndRule, EndsOnlyOnScrollInputsThatShowTheSameScreenAndScrollsOnPastUnprove
     }
 }
 
+// Where the inputs say how far they scrolled, frames that prove no step leave the session
+// scrolling while some row of the last frame taken can still be in the view; once what they
+// scrolled since that frame passes the view's height, no later frame can be placed.
+TEST(EndRule, GivesUpOnlyOnceTheInputsScrolledPastTheView) {
+    using U = std::optional<ScrollingCaptureStitchUpdate>;
+    const U failed = stitchUpdate(OutcomeKind::ignoredAlignmentFailed, false, 1);
+    const U unproven = stitchUpdate(OutcomeKind::ignoredNoMovement, false);
+    const U appended = stitchUpdate(OutcomeKind::appended, false, 0, 40);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<U, std::optional<int>>> inputs; // each a new input, with what it scrolled
+        int view;
+        size_t failsAt; // the input that gives up, or past the last one
+    };
+    for (const Case& c : std::vector<Case>{
+             {"short steps keep an overlap past four inputs",
+              {{failed, 40}, {unproven, 40}, {failed, 40}, {failed, 40}, {failed, 40}, {failed, 40}},
+              240,
+              5},
+             {"four long steps leave none", {{failed, 70}, {failed, 70}, {failed, 70}, {failed, 70}}, 240, 3},
+             {"a step taken starts the distance again",
+              {{failed, 100},
+               {failed, 100},
+               {appended, 100},
+               {failed, 50},
+               {failed, 50},
+               {failed, 50},
+               {failed, 50},
+               {failed, 50}},
+              240,
+              7},
+             {"an input that does not say counts as the whole view",
+              {{failed, 10}, {failed, std::nullopt}, {failed, 10}, {failed, 10}},
+              240,
+              3},
+             {"no height given: four inputs, as before",
+              {{failed, 10}, {failed, 10}, {failed, 10}, {failed, 10}},
+              0,
+              3}}) {
+        SCOPED_TRACE(c.name);
+        ScrollingCaptureEndRule rule;
+        size_t failedAt = c.inputs.size();
+        for (size_t i = 0; i < c.inputs.size() && failedAt == c.inputs.size(); ++i)
+            if (rule.note(c.inputs[i].first, true, c.inputs[i].second, c.view) == StepAction::stopFailed)
+                failedAt = i;
+        EXPECT_EQ(failedAt, std::min(c.failsAt, c.inputs.size()));
+    }
+}
+
 TEST(AutoScrollPolicy, SmallerFollowUpStep) {
     struct Row {
         int accepted;

@@ -1,3 +1,4 @@
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureEndRule.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
 #include "support/ScrollingCorpus/ScrollingCorpus.h"
 
@@ -425,6 +426,72 @@ TEST(ScrollingCaptureCorpus, FollowsANarrowViewWithABorderToItsLastFrame) {
         EXPECT_EQ(r.lastAcceptedOffset, r.reach) << "ended early";
         ASSERT_TRUE(r.merged);
         EXPECT_TRUE(sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
+    }
+}
+
+// A spinner that turns in place over a view 80 rows tall: its rows differ at every shift and no
+// other frame showed the same place, so every step was refused until the session gave up. The
+// one shift at which every row matches but for the spinner's columns is taken, to the last
+// frame. Rows that differ only in a running number are no such thing: a page stepped past its
+// view is never matched on its other columns.
+TEST(ScrollingCaptureCorpus, FollowsAShortViewPastASpinnerAndNotPastARunningNumber) {
+    for (const ListedSequence& l : {
+             ListedSequence{31, {PageClass::spinner, Motion::smallSteps, 960, 80, 1, long125}},
+             ListedSequence{235, {PageClass::spinner, Motion::scrollUpMidway, 960, 80, 2, {true, 3.0, true}}},
+         }) {
+        SCOPED_TRACE(l.seed);
+        expectFollowedToItsLastFrame(sequenceOf(l));
+    }
+    const Replay r = replay(
+        sequenceOf(ListedSequence{101, {PageClass::numberedLines, Motion::tooFast, 360, 1200, 1, none}}));
+    EXPECT_EQ(r.wrongAppends, 0);
+}
+
+// Views that look the same after a step (40 columns of blank margin, or rows of one text whose
+// visible part is alike) show the first screen again wherever the page went: that proves no
+// standstill, and the end rule, asked as the session asks it, never takes them for the page's
+// end. A page whose view stays put on two inputs still ends there.
+TEST(ScrollingCaptureCorpus, AViewThatLooksTheSameAfterAStepIsNoEndOfThePage) {
+    const auto endsAsThePage = [](const Sequence& sequence) {
+        ScrollingCaptureStitcher stitcher(240);
+        EXPECT_TRUE(stitcher.start(sequence.frames.front().image));
+        ScrollingCaptureEndRule rule;
+        const Frame* last = &sequence.frames.front();
+        for (size_t i = 1; i < sequence.frames.size(); ++i) {
+            const Frame& frame = sequence.frames[i];
+            const auto update = stitcher.append(frame.image, 32768, sequence.expectedStep(*last, frame),
+                                                false, false, sequence.spec.expected.hint);
+            if (update && update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended)
+                last = &frame;
+            const auto scrolled = sequence.expectedStep(sequence.frames[i - 1].offset, frame.intendedOffset);
+            if (rule.note(update, true, scrolled, frame.image.height()) ==
+                ScrollingCaptureAutoScrollStitchAction::stopReachedEnd)
+                return true;
+        }
+        return false;
+    };
+    for (const ListedSequence& l : {
+             ListedSequence{27, {PageClass::blankEnd, Motion::scrollUpMidway, 40, 320, 2, {true, 0.5, true}}},
+             ListedSequence{69, {PageClass::denseText, Motion::variableSteps, 40, 320, 2, short08}},
+             ListedSequence{186, {PageClass::numberedLines, Motion::largeSteps, 40, 320, 1, firm}},
+             ListedSequence{135, {PageClass::numberedLines, Motion::pauses, 120, 240, 2, {true, 3.0, true}}},
+             // A spinner over a blank view: it turns in place, and its still disc is no detail.
+             ListedSequence{150, {PageClass::spinner, Motion::bounceAtEnd, 40, 320, 2, short08}},
+         }) {
+        SCOPED_TRACE(l.seed);
+        EXPECT_FALSE(endsAsThePage(sequenceOf(l)));
+    }
+    // The page's end: two more inputs, and the view stays where it was. Rows of one text with a
+    // running number end there too, though the columns beside the number stay alike.
+    for (const PageClass page : {PageClass::denseText, PageClass::numberedLines, PageClass::numberedColumn}) {
+        SCOPED_TRACE(qPrintable(name(page)));
+        Sequence ending = sequenceOf(ListedSequence{3, {page, Motion::smallSteps, 480, 400, 1, exact}});
+        for (int input = 0; input < 2; ++input) {
+            Frame again = ending.frames.back();
+            again.intendedOffset += ending.viewportHeight / 8;
+            ending.frames.push_back(again);
+        }
+        EXPECT_TRUE(endsAsThePage(ending));
     }
 }
 

@@ -155,6 +155,36 @@ TEST(ScrollingCaptureStitcherDecision, DuplicateOfRepeatingRows) {
     EXPECT_TRUE(d2->alignmentDebug->pixelScore) << "the match's scores";
 }
 
+// Seeing the last frame's screen again proves the page stood still only where a step would have
+// shown another screen: a blank view, or one that repeats every 40 rows, looks the same after a
+// step, and is no end of the page.
+TEST(ScrollingCaptureStitcherDecision, TheSameScreenIsTheEndOnlyWhereAStepWouldShow) {
+    QImage blank(kWidth, kHeight, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QImage oneLine = blank;
+    QPainter(&oneLine).fillRect(20, 140, 200, 9, QColor(30, 30, 30));
+    struct Case {
+        const char* name;
+        QImage frame;
+        bool standstill;
+    };
+    for (const Case& c : {Case{"rows told apart", blockPage(kWidth, kHeight, 5), true},
+                          Case{"one line in a blank view", oneLine, true},
+                          Case{"rows that repeat every 40", stripes(kWidth, kHeight), false},
+                          Case{"a blank view", blank, false}}) {
+        SCOPED_TRACE(c.name);
+        for (const std::optional<int> expected : {std::optional<int>(), std::optional<int>(40)}) {
+            ScrollingCaptureStitcher stitcher(100);
+            ASSERT_TRUE(stitcher.start(c.frame));
+            const auto update = stitcher.append(c.frame, 32768, expected, false, false, true);
+            ASSERT_TRUE(update);
+            EXPECT_EQ(update->outcome.kind, Kind::ignoredNoMovement);
+            EXPECT_EQ(update->likelyReachedBoundary, c.standstill);
+            EXPECT_EQ(stitcher.outputHeight(), kHeight);
+        }
+    }
+}
+
 TEST(ScrollingCaptureStitcherDecision, MovingBackOverStitchedRowsAppendsNothing) {
     // The caller saw the page move back up: its rows are in the image already, whatever matches.
     Fixture f;

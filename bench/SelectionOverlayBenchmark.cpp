@@ -4,7 +4,8 @@
 // capture); then the same for `flameshot gui` to its overlay on screen. Then the commit of a
 // selection over eight windows of other processes: mouse-up → the stills the file is cut from,
 // for the frozen road (a crop of the frozen session) beside the live one (the overlay leaves, the
-// screen is grabbed). Prints median and p95. The defaults are a returning user's unless
+// screen is grabbed), and the lazy freeze of a monitor the pointer reaches after the start. Prints
+// median and p95. The defaults are a returning user's unless
 // `--first-launch` is given; a run that times out fails the benchmark.
 #include "BenchUser.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateCoordinator.h"
@@ -326,6 +327,46 @@ int main(int argc, char** argv) {
         controller.cancelSelection();
         QTest::qWait(100);
     }
+    // The lazy freeze: only the primary monitor is frozen at the start, and the pointer reaching
+    // another one takes that display's still with its overlay out of the way (as the area
+    // capture's frozen session does): the pointer's move there -> the still.
+    std::vector<double> lazyFreezes;
+    const std::vector<CaptureScreen> screens = manager.screens();
+    const auto second = std::find_if(screens.begin(), screens.end(), [&](const CaptureScreen& s) {
+        return s.displayID != primary.displayID;
+    });
+    for (int i = 0; i < commitRuns && second != screens.end(); ++i) {
+        const auto still =
+            manager.captureFastDisplaySnapshot(primary.displayID, false, CaptureExclusions{}, true);
+        if (!still)
+            return timedOut("lazy freeze, primary still", i);
+        AreaSelectionController::SessionOptions options;
+        options.backdrops.insert(
+            primary.displayID,
+            *FrozenAreaCaptureSession::fromSnapshots({*still})->backdrop(primary.displayID));
+        bool taken = false;
+        options.onDisplayActivationRequested = [&](quint32 id) {
+            taken = controller
+                        .withDisplayOverlayHidden(id,
+                                                  [&] {
+                                                      return manager.captureFastDisplaySnapshot(
+                                                          id, false, CaptureExclusions{}, false);
+                                                  })
+                        .has_value();
+        };
+        controller.startSelection(SelectionMode::screenshot, options, [](auto) {});
+        QTest::qWait(150);
+        const QPointF there = second->frame.center();
+        QElapsedTimer t;
+        t.start();
+        controller.areaSelectionWindowPointerEvent(controller.window(there),
+                                                   AreaSelectionWindowDelegate::Pointer::moved, there);
+        if (!taken)
+            return timedOut("lazy freeze", i);
+        lazyFreezes.push_back(t.nsecsElapsed() / 1e6);
+        controller.cancelSelection();
+        QTest::qWait(100);
+    }
     for (auto& p : others) {
         p->kill();
         p->waitForFinished(2000);
@@ -333,7 +374,9 @@ int main(int argc, char** argv) {
     const bool compositing = cdeps.hasCompositor && cdeps.hasCompositor();
     std::printf("commit over 8 windows (%s):\n", compositing ? "compositor" : "no compositor");
     for (const auto& [name, values] : std::vector<std::pair<const char*, std::vector<double>*>>{
-             {"frozen road (crop)", &frozenCommits}, {"live road (overlay leaves, grab)", &liveCommits}}) {
+             {"frozen road (crop)", &frozenCommits},
+             {"live road (overlay leaves, grab)", &liveCommits},
+             {"lazy freeze of another monitor (pointer there -> its still)", &lazyFreezes}}) {
         if (values->empty()) {
             std::printf("  %s: no run completed\n", name);
             continue;

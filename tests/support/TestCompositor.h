@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 // xcompmgr on the test display for the lifetime of the object, when `wanted`, for the compositing
 // variants of the x11 tests. `isRunning()` once it owns the compositing-manager selection; false
 // where xcompmgr is not installed (scripts/install-deps installs it).
@@ -18,12 +21,14 @@ public:
         m_process.start(QStringLiteral("xcompmgr"), {});
         if (!m_process.waitForStarted(5000))
             return;
+        m_pid = m_process.processId();
         m_running = waitUntil([] { return WindowSystem::hasCompositingManager(); }, 5000);
         QTest::qWait(200); // its first full repaint
     }
     ~TestCompositor() {
         if (m_process.state() == QProcess::NotRunning)
             return;
+        resume(); // a stopped process keeps the terminating signal pending
         m_process.terminate();
         if (!m_process.waitForFinished(3000))
             m_process.kill();
@@ -37,7 +42,18 @@ public:
     // False when it was wanted and did not come up.
     bool isReady() const { return m_running || m_process.program().isEmpty(); }
 
+    // Stops it drawing, as a loaded machine can: the screen keeps its last frame until `resume`.
+    // Safe to call from another thread; the process number is read while it runs, never 0.
+    void pause() { send(SIGSTOP); }
+    void resume() { send(SIGCONT); }
+
 private:
+    void send(int number) {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), number);
+    }
+
     QProcess m_process;
+    qint64 m_pid = 0;
     bool m_running = false;
 };

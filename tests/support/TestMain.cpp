@@ -16,11 +16,11 @@
 #include "support/FailureSnapshot.h"
 #endif
 
-#if defined(ZR_TEST_X11) && !defined(ZR_SANITIZED)
+#ifndef ZR_SANITIZED
 namespace {
 
-// A desktop test that crashes leaves no core in a ctest run: its own stacks go to the log instead,
-// read by gdb from a child while the process stands still. (The sanitizer build prints its own.)
+// A test that crashes leaves no core in a ctest run: its own stacks go to the log instead, read by
+// gdb from a child while the process stands still. (The sanitizer build prints its own.)
 char crashedPid[24];
 
 void printStacksAndDie(int signal) {
@@ -47,7 +47,7 @@ void printStacksOnCrash() {
 #endif
 
 int main(int argc, char** argv) {
-#if defined(ZR_TEST_X11) && !defined(ZR_SANITIZED)
+#ifndef ZR_SANITIZED
     printStacksOnCrash();
 #endif
 #ifdef ZR_TEST_X11

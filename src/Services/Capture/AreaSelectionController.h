@@ -115,7 +115,7 @@ public:
     void enableLiveFallbackSelection(quint32 displayID);
     void recaptureBackdropsForLuma(RecaptureReason reason);
     template <typename F> auto withDisplayOverlayHidden(quint32 displayID, F&& perform) {
-        const bool hidden = hideOverlayForCapture(displayID);
+        const bool hidden = !hideOverlaysForCapture({displayID}).isEmpty();
         auto result = perform();
         if (hidden)
             restoreOverlayAfterCapture(displayID);
@@ -128,7 +128,7 @@ public:
     auto withDisplayOverlayHiddenAsync(quint32 displayID, F perform) -> QCoro::Task<std::invoke_result_t<F>> {
         QPointer<AreaSelectionController> self(this);
         const QUuid session = m_selectionSessionID;
-        const bool hidden = hideOverlayForCapture(displayID);
+        const bool hidden = !hideOverlaysForCapture({displayID}).isEmpty();
         auto running = QtConcurrent::run(std::move(perform));
         auto result = co_await running;
         if (hidden && self && self->m_isPresenting && self->m_selectionSessionID == session)
@@ -142,10 +142,8 @@ public:
     auto withDisplayOverlaysHiddenAwaiting(QSet<quint32> displayIDs, F makeWork) -> std::invoke_result_t<F> {
         QPointer<AreaSelectionController> self(this);
         const QUuid session = m_selectionSessionID;
-        QList<quint32> hidden;
-        for (quint32 id : displayIDs)
-            if (hideOverlayForCapture(id))
-                hidden.append(id);
+        const QList<quint32> hidden =
+            hideOverlaysForCapture(QList<quint32>(displayIDs.begin(), displayIDs.end()));
         auto work = makeWork();
         auto result = co_await work;
         if (self && self->m_isPresenting && self->m_selectionSessionID == session)
@@ -260,7 +258,8 @@ private:
     bool isCompositing() const { return m_deps.hasCompositor && m_deps.hasCompositor(); }
     void showLiveStillOrNothing(quint32 displayID);
     void holdPooledWindowsForStills();
-    bool hideOverlayForCapture(quint32 displayID);
+    // The displays whose overlays were shown and have gone, once the screen shows what they covered.
+    QList<quint32> hideOverlaysForCapture(const QList<quint32>& displayIDs);
     void restoreOverlayAfterCapture(quint32 displayID);
     // Input grab of the session's input window.
     AreaSelectionWindow* inputWindow() const;

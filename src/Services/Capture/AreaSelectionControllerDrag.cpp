@@ -208,14 +208,27 @@ void AreaSelectionController::recaptureBackdropsForLuma(RecaptureReason reason) 
     m_lumaRecapturingTimer.start();
 }
 
-bool AreaSelectionController::hideOverlayForCapture(quint32 displayID) {
-    AreaSelectionWindow* w = window(displayID);
-    if (!w || !w->isVisible())
-        return false;
-    // X11 shows every window in a grab: step aside until the server has unmapped us.
-    w->hide();
-    WindowSystem::waitUntilUnmapped({w});
-    return true;
+QList<quint32> AreaSelectionController::hideOverlaysForCapture(const QList<quint32>& displayIDs) {
+    QList<quint32> hidden;
+    QList<QWidget*> windows;
+    for (quint32 id : displayIDs)
+        if (AreaSelectionWindow* w = window(id); w && w->isVisible()) {
+            hidden.append(id);
+            windows.append(w);
+        }
+    if (windows.isEmpty())
+        return hidden;
+    // X11 shows every window in a grab: step aside until the screen shows what lay beneath. The
+    // unmap alone is not enough under a compositor, whose last frame shows the dim overlay until it
+    // draws the next one.
+    auto uncover = WindowSystem::UncoverWatch::begin(windows);
+    for (QWidget* w : windows)
+        w->hide();
+    if (uncover)
+        uncover->wait();
+    else
+        WindowSystem::waitUntilUnmapped(windows);
+    return hidden;
 }
 
 void AreaSelectionController::restoreOverlayAfterCapture(quint32 displayID) {

@@ -125,6 +125,7 @@ class SecondDisplay {
 public:
     SecondDisplay() {
         m_numberFile = m_dir.filePath(QStringLiteral("number"));
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start(
             QStringLiteral("bash"),
             {"-c", "exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>\"$0\"", m_numberFile});
@@ -138,6 +139,16 @@ public:
         m_server.waitForFinished(5000);
     }
     QString display() const { return m_display; }
+    // Whether the server still runs, and what it said: for the report of a client that could not
+    // connect to it.
+    std::string state() {
+        m_server.waitForReadyRead(200); // what it wrote since the event loop last read it
+        const QByteArray said = m_server.readAll();
+        return (m_server.state() == QProcess::Running
+                    ? std::string("Xvfb runs")
+                    : "Xvfb ended with status " + std::to_string(m_server.exitCode())) +
+               ", saying:\n" + said.right(2000).toStdString();
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -186,7 +197,7 @@ TEST(CaptureRouteProcess, EachDisplayCarriesOutItsOwnRequests) {
         << (b.state() == QProcess::Running ? "still running, here:\n" + stacksOf(b.processId()).toStdString()
                                            : "it ended with status " + std::to_string(b.exitCode()) +
                                                  ", saying:\n" + b.readAllStandardError().toStdString())
-        << "\n"
+        << "\nthe second display " << second.display().toStdString() << ": " << second.state() << "\n"
         << logText(home).toStdString();
 
     const auto capture = [&](const QString& display, int count) {

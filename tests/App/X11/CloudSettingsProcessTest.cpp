@@ -118,20 +118,27 @@ protected:
             xdotool({"mousemove", "--sync", QString::number(window.center().x() + 150),
                      QString::number(window.center().y())});
             xdotool({"click", at.center().y() > inner.bottom() ? "5" : "4"});
+            // The pane has scrolled once the control has moved; at the end of its range it stays.
+            const QRect before = at;
             waitServing(
-                app, [] { return false; }, 100);
-            at = awaitControl(name, role);
+                app,
+                [&] {
+                    at = accessibleExtents(app.processId(), name, role).value(0);
+                    return !at.isEmpty() && at != before;
+                },
+                2000);
+            if (at.isEmpty())
+                at = awaitControl(name, role);
         }
         return at;
     }
-    // Clicks a control; one of the pane is scrolled into the window first.
+    // Clicks a control; one of the pane is scrolled into the window first. The caller waits for
+    // what the click does.
     void click(const QString& name, AtspiRole role, bool inPane = true) {
         const QRect at = inPane ? scrolledIntoView(name, role) : awaitControl(name, role);
         ASSERT_FALSE(at.isEmpty()) << name.toStdString() << "\n" << logText(home).right(1500).toStdString();
         xdotool({"mousemove", "--sync", QString::number(at.center().x()), QString::number(at.center().y())});
         xdotool({"click", "1"});
-        waitServing(
-            app, [] { return false; }, 150);
     }
     // Replaces what the field named `name` holds with `text`, typed once the field has the
     // keyboard (keys sent before it has go to the field before it); each key waited for until the
@@ -228,11 +235,19 @@ TEST_P(CloudSettingsProcess, SaveAndTestThenUploadFromTheCard) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
     const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
-    waitServing(
-        app, [] { return false; }, 900);
+    // Hovered once the card has slid in; its shortcuts hold their keys while it is hovered.
+    ASSERT_TRUE(waitServing(
+        app, [&] { return quickAccessAtRest(logText(home)); }, 10000))
+        << logText(home).right(2000).toStdString();
     xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
-    waitServing(
-        app, [] { return false; }, 300);
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return logSinceLast(logText(home), QStringLiteral("Quick access screenshot added"))
+                .contains(QStringLiteral("Quick access hover shortcuts armed"));
+        },
+        10000))
+        << logText(home).right(2000).toStdString();
     // The card's button when the card offers it to assistive tools, else its shortcut under the pointer.
     const QRect button = awaitControl("Upload to Cloud", ATSPI_ROLE_PUSH_BUTTON, 2000);
     if (!button.isEmpty())
@@ -314,9 +329,16 @@ TEST_P(CloudSettingsProcess, PermanentRemovesOurLifecycleRule) {
     endpoint = bucket.endpoint();
     openOwnStorage();
     fill(secretKey);
-    // A picker is named by its value: the form starts at 7 days.
+    // A picker is named by its value: the form starts at 7 days. Its keys reach the list once it
+    // has opened.
     click("7 days", ATSPI_ROLE_COMBO_BOX);
+    ASSERT_TRUE(waitServing(
+        app, [&] { return !shownListItems(app.processId(), QStringLiteral("7 days")).isEmpty(); }, 10000))
+        << "the list does not open";
     xdotool({"key", "End"});
+    ASSERT_TRUE(waitServing(
+        app, [&] { return shownListItemIsCurrent(app.processId(), QStringLiteral("Permanent")); }, 10000))
+        << "End does not reach Permanent";
     xdotool({"key", "Return"});
     saveAndTest();
     // The check's success line shows for a second before the summary replaces it, too short for a

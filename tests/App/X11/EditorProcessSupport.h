@@ -38,18 +38,13 @@ inline QStringList visibleWindows(const QString& name) {
 }
 
 // The first visible window named `name`, read in the same look that found it (a second look may
-// miss it on a loaded display); empty when none showed within `timeoutMs`. `only`: once it is the
-// one window of that name that shows.
+// miss it on a loaded display); NothingFound when none showed within `timeoutMs`. `only`: once it is
+// the one window of that name that shows.
 inline QString awaitVisibleWindow(const QString& name, int timeoutMs = 10000, bool only = false) {
-    QString id;
-    waitUntil(
-        [&] {
-            const QStringList found = visibleWindows(name);
-            id = only && found.size() != 1 ? QString() : found.value(0);
-            return !id.isEmpty();
-        },
-        timeoutMs);
-    return id;
+    return awaitFirstFound(
+        [&] { return visibleWindows(name); },
+        [&](const QStringList& found) { return !only || onlyOne(found); },
+        (only ? QStringLiteral("one window titled ") : QStringLiteral("a window titled ")) + name, timeoutMs);
 }
 
 inline QString awaitOnlyVisibleWindow(const QString& name, int timeoutMs = 10000) {

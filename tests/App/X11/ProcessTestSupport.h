@@ -359,6 +359,13 @@ inline bool selectionKnowsWindows(const QString& log) {
         .contains(QStringLiteral("Area selection window candidates ready"));
 }
 
+// Whether the quick-access panel has come to rest after it last slid in: its cards stop moving
+// and take the pointer.
+inline bool quickAccessAtRest(const QString& log) {
+    const qsizetype settled = log.lastIndexOf(QStringLiteral("Quick access panel settled"));
+    return settled >= 0 && settled >= log.lastIndexOf(QStringLiteral("Quick access panel sliding in"));
+}
+
 // Whether the keyboard's focus is on the window `id` (as xdotool writes window ids).
 inline bool hasFocus(const QString& id) {
     return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == id;

@@ -169,12 +169,6 @@ struct Day {
             return ::send(instance.home, QStringLiteral("zurivedizoduvu://capture/fullscreen"));
         });
     }
-    // Whether the quick-access panel has come to rest (its cards stop moving and take clicks).
-    bool quickAccessAtRest() const {
-        const QString text = log();
-        return text.lastIndexOf(QStringLiteral("Quick access panel settled")) >=
-               text.lastIndexOf(QStringLiteral("Quick access panel sliding in"));
-    }
     // A capture's card opened with a double click, a rectangle drawn in its editor: the editor's
     // window and the capture's file. Empty when the editor did not open or take the rectangle.
     std::pair<QString, QString> editNewCard() {
@@ -186,10 +180,10 @@ struct Day {
         QRect card;
         if (!wait(
                 [&] {
-                    card = quickAccessAtRest() ? accessibleOnScreenWhere(
-                                                     pid, [](const QString&) { return true; }, file)
-                                                     .value_or(QRect())
-                                               : QRect();
+                    card = quickAccessAtRest(log()) ? accessibleOnScreenWhere(
+                                                          pid, [](const QString&) { return true; }, file)
+                                                          .value_or(QRect())
+                                                    : QRect();
                     return !card.isEmpty();
                 },
                 10000))

@@ -25,12 +25,11 @@ protected:
                 return id;
         return {};
     }
-    // The "Invalid File" alert's message, once it shows; dismissed with Return.
+    // The "Invalid File" alert's message once it shows (NothingFound when it never does); dismissed
+    // with Return.
     QString awaitAlertAndDismiss() {
         QString message;
         const QString alert = awaitOnlyVisibleWindow(QStringLiteral("Invalid File"));
-        if (alert.isEmpty())
-            return message;
         for (const QString& text :
              {QStringLiteral("Please select a valid video or GIF file"), QStringLiteral("File not found"),
               QStringLiteral("Unsupported file type")})
@@ -151,7 +150,6 @@ TEST_P(DropRoads, APictureDroppedOnTheEmptyAnnotationEditorIsItsImage) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://open/annotate")));
     const QString editor = awaitOnlyVisibleWindow(QStringLiteral("annotated_image"));
-    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
     const QRect frame = geometryOf(editor);
     const XdndDropResult result = dropFiles(frame.center(), {png});
     EXPECT_EQ(result.status, 0) << result.said.toStdString();

@@ -410,7 +410,10 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
 
     EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QLatin1String("clip"))) << copy.toStdString();
     // A finished save may offer the upload; Escape declines it.
-    if (const QString offer = awaitVisibleWindow(QStringLiteral("Upload to Cloud"), 5000); !offer.isEmpty()) {
+    QString offer;
+    waitUntil([&] { return !(offer = visibleWindows(QStringLiteral("Upload to Cloud")).value(0)).isEmpty(); },
+              5000);
+    if (!offer.isEmpty()) {
         ASSERT_TRUE(activateAndAwaitFocus(offer));
         key(QStringLiteral("Escape"));
         ASSERT_TRUE(
@@ -421,7 +424,10 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     ASSERT_TRUE(activateAndAwaitFocus(editor));
     ASSERT_TRUE(tabTo(QStringLiteral("Cancel"), window));
     key(QStringLiteral("Return"));
-    if (const QString ask = awaitVisibleWindow(QStringLiteral("Unsaved Changes"), 5000); !ask.isEmpty()) {
+    QString ask;
+    waitUntil([&] { return !(ask = visibleWindows(QStringLiteral("Unsaved Changes")).value(0)).isEmpty(); },
+              5000);
+    if (!ask.isEmpty()) {
         ASSERT_TRUE(activateAndAwaitFocus(ask));
         ASSERT_TRUE(tabTo(QStringLiteral("Don't Save"), geometryOf(ask), 8));
         key(QStringLiteral("space"));

@@ -61,7 +61,6 @@ TEST_P(VideoEditorProcess, UnsavedZoomAsksBeforeClosing) {
 
     key(QStringLiteral("alt+F4"));
     const QString sheet = awaitOnlyVisibleWindow(QStringLiteral("Unsaved Changes"));
-    ASSERT_FALSE(sheet.isEmpty()) << logText(home).toStdString();
     // The sheet's Cancel is its Escape key (the bottom bar has a Cancel button of its own).
     ASSERT_TRUE(activateAndAwaitFocus(sheet));
     key(QStringLiteral("Escape"));
@@ -188,7 +187,6 @@ TEST_P(VideoEditorProcess, ShortcutOpensTheEmptyEditorAndTheTaskBarFollowsTheEdi
     const QString png = writePng(QStringLiteral("shot.png"), {200, 150}, Qt::red);
     ASSERT_TRUE(send(home, png));
     const QString shot = awaitOnlyVisibleWindow(QStringLiteral("shot.png"));
-    ASSERT_FALSE(shot.isEmpty());
     awaitNewWindowFocus(shot, 3);
     closeWindow(file);
     ASSERT_TRUE(awaitEditors(0));

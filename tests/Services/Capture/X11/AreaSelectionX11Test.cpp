@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 #include <xcb/xcb.h>
 
 namespace {
@@ -401,8 +403,9 @@ TEST_F(SelectionX11, WithACompositorAWindowClosedUnderALiveOverlayDisappears) {
     controller->cancelSelection();
 }
 
-// A display frozen on demand under a compositor: the still is taken once the compositor has
-// drawn the screen without the overlay, so it holds no dim pixel.
+// A display frozen on demand under a compositor that draws late, as on a loaded machine: the still
+// is taken once the compositor has drawn the screen without the overlay, so it holds no dim pixel.
+// Taken as soon as the overlay is unmapped, it would show the compositor's last frame: the dim.
 TEST_F(SelectionX11, WithACompositorALazyFreezeHoldsNoDimPixel) {
     TestCompositor compositor;
     ASSERT_TRUE(compositor.isRunning());
@@ -411,12 +414,31 @@ TEST_F(SelectionX11, WithACompositorALazyFreezeHoldsNoDimPixel) {
     for (const CaptureScreen& s : f.manager->screens())
         (s.frame.x() == 0 ? first : second) = s.displayID;
     ASSERT_TRUE(first && second);
+    const QRect monitorB(1280, 0, 640, 480);
+    const QImage expected = patternImage.copy(monitorB);
+    // The sampled pixels of a still of B that are not the pattern's.
+    const auto offPattern = [&](const QImage& still) {
+        int off = 0;
+        for (int y = 0; y < expected.height(); y += 2)
+            for (int x = 0; x < expected.width(); x += 2)
+                off += !near(still.pixel(x, y), expected.pixel(x, y));
+        return off;
+    };
+    const int samples = (expected.width() / 2) * (expected.height() / 2);
     AreaSelectionController::SessionOptions options;
     options.backdrops.insert(*first, *frozen->backdrop(*first));
     std::optional<QImage> still;
+    std::thread lateRedraw;
     options.onDisplayActivationRequested = [&](quint32 id) {
+        // The compositor takes up its drawing a while after the overlay steps aside.
+        if (!lateRedraw.joinable())
+            lateRedraw = std::thread([&compositor] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                compositor.resume();
+            });
         const auto snapshot = controller->withDisplayOverlayHidden(
             id, [&] { return f.manager->captureFastDisplaySnapshot(id, false, CaptureExclusions{}, false); });
+        compositor.resume();
         if (!snapshot)
             return;
         still = snapshot->image;
@@ -428,18 +450,25 @@ TEST_F(SelectionX11, WithACompositorALazyFreezeHoldsNoDimPixel) {
         ++calls;
         result = r;
     });
-    QTest::qWait(400);
+    for (const auto& [id, w] : controller->windowPool())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
+    // The compositor has drawn B dimmed under its overlay before it stops.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto shown = f.backend.grabRoot(monitorB);
+            return shown && offPattern(*shown) > samples * 9 / 10;
+        },
+        5000))
+        << "monitor B never showed dimmed";
+    compositor.pause();
     ASSERT_TRUE(xdotool({"mousemove", "1400", "200"}));
-    QTest::qWait(100);
-    ASSERT_TRUE(xdotool({"mousemove", "1410", "210"}));
-    ASSERT_TRUE(waitUntil([&] { return still.has_value(); }, 3000));
-    const QImage expected = patternImage.copy(1280, 0, 640, 480);
+    const bool taken = waitUntil([&] { return still.has_value(); }, 3000);
+    compositor.resume();
+    if (lateRedraw.joinable())
+        lateRedraw.join();
+    ASSERT_TRUE(taken) << "the pointer on B froze nothing";
     ASSERT_EQ(still->size(), expected.size());
-    int off = 0;
-    for (int y = 0; y < expected.height(); y += 2)
-        for (int x = 0; x < expected.width(); x += 2)
-            off += !near(still->pixel(x, y), expected.pixel(x, y));
-    EXPECT_EQ(off, 0) << "pixels of the still that are not the screen's";
+    EXPECT_EQ(offPattern(*still), 0) << "pixels of the still that are not the screen's";
 }
 
 // Without a compositor an unfrozen display shows what it showed when the session began, never

@@ -15,6 +15,7 @@ target_precompile_headers(zr_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
 # compiled alike in every build tree as tests/CMakeLists.txt sets out, with the tests' precompiled
 # header (zr_pch_tests, made there).
 function(zr_test_code target)
+  set_target_properties(${target} PROPERTIES ZR_TEST_CODE ON)
   target_compile_options(${target} PRIVATE -O0)
   # Set whatever the build type (Qt sets it for all but Debug), so that it is the same in each tree.
   target_compile_definitions(${target} PRIVATE QT_NO_DEBUG)
@@ -71,6 +72,45 @@ function(zr_automoc_where_needed target)
   endforeach()
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${scanned})
+endfunction()
+
+# zr_moc_in_unity_batches(<dir>): every target under <dir> that runs AUTOMOC in unity batches
+# compiles its moc output (mocs_compilation.cpp) in its last batch, through a source of its own
+# that includes it, rather than as a unit of its own loading the whole precompiled header. The moc
+# step still writes the file at build time, so a class that gains or loses Q_OBJECT, or a header
+# added, removed or renamed, changes what the batch includes and the batch compiles again. The
+# tests' code keeps the unit: compiled alike in each tree (zr_test_code), it comes from the
+# compiler cache in the second one, which a batch naming its own tree's moc folder would not.
+# Called once at the end of the top-level CMakeLists.txt, for the targets of every folder.
+function(zr_moc_in_unity_batches dir)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    zr_moc_in_unity_batches(${sub})
+  endforeach()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(automoc ${target} AUTOMOC)
+    get_target_property(unity ${target} UNITY_BUILD)
+    get_target_property(test_code ${target} ZR_TEST_CODE)
+    if(NOT automoc OR NOT unity OR test_code)
+      continue()
+    endif()
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+    if(NOT autogen_dir)
+      set(autogen_dir ${binary_dir}/${target}_autogen)
+    endif()
+    set(mocs ${autogen_dir}/mocs_compilation.cpp)
+    set(unit ${binary_dir}/CMakeFiles/${target}_mocs_in_batch.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${mocs}\"\n")
+    target_sources(${target} PRIVATE ${unit})
+    set_source_files_properties(${unit} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOMOC ON)
+    set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  endforeach()
 endfunction()
 
 # zr_automoc_where_needed_here(): the same for every target the calling folder made itself with

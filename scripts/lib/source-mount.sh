@@ -29,7 +29,7 @@ enter_source_mount() {
 # every checkout. Call it after enter_source_mount.
 build_optimised() {
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-  export CCACHE_BASEDIR="$(pwd)" CCACHE_INODECACHE=true
+  export CCACHE_BASEDIR="$(pwd)" CCACHE_INODECACHE=true CCACHE_DEPEND=true
   cmake --preset ci-optimised >/dev/null
   cmake --build --preset ci-optimised -j "${ZR_JOBS:-3}" --target "$@"
 }

@@ -122,10 +122,13 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
         app, [&] { return stored().optionalStringArray("seenFeatureCampaigns") == shippedCampaignIds; },
         5000));
 
-    // Return on the panel finishes onboarding and closes it.
+    // Return on the panel finishes onboarding and closes it. The campaign asks for the keyboard
+    // once it is first drawn, which may come after it is mapped: the panel is activated once that
+    // request was served, or the key would go to the campaign.
+    EXPECT_TRUE(waitServing(
+        app, [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == campaign; },
+        5000));
     xdotool({"windowactivate", "--sync", id});
-    waitServing(
-        app, [] { return false; }, 300);
     xdotool({"key", "Return"});
     EXPECT_TRUE(waitServing(
         app, [&] { return windowsMatching(QStringLiteral("^Zelk Rovozizoro$")).isEmpty(); }, 5000));

@@ -126,9 +126,12 @@ public:
     SecondDisplay() {
         m_numberFile = m_dir.filePath(QStringLiteral("number"));
         m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(
-            QStringLiteral("bash"),
-            {"-c", "exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>\"$0\"", m_numberFile});
+        // -noreset: with no window manager on it, the server resets whenever its last client leaves,
+        // and drops a client that connected in that moment. The application's first short
+        // connection is such a last client, and Qt's own connection follows at once.
+        m_server.start(QStringLiteral("bash"),
+                       {"-c", "exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>\"$0\"",
+                        m_numberFile});
         if (!m_server.waitForStarted() ||
             !waitUntil([&] { return !readTestFile(m_numberFile).trimmed().isEmpty(); }, 15000))
             return;

@@ -159,9 +159,13 @@ TEST(ScrollingCaptureCoordinator, ScrollingThenCopyGivesTheTallPageAndEndsTheSes
         EXPECT_GE(c.model()->acceptedFrameCount(), 6);
         EXPECT_EQ(c.model()->message(), std::nullopt); // the first append cleared the hint
         EXPECT_EQ(c.lockedScrollDirection(), 1);
+        // Held, so that the session is still finishing when the second press comes: otherwise a
+        // merge done before the first press looked at it could end the whole session within it.
+        f.holdCopy = true;
         c.complete(Action::copyToClipboard);
         c.complete(Action::copyToClipboard); // a second press is only counted
         EXPECT_EQ(c.metrics().finalizingBlockedInputCount, 1);
+        f.holdCopy = false;
         ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
         EXPECT_EQ(f.copies, 1);
         EXPECT_EQ(f.sounds, 1);

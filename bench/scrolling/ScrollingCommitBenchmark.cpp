@@ -1,14 +1,17 @@
 // One commit of a scrolling capture under X, as a session runs it: a wheel click over a
 // 1280x800 region of a page window on a 1920x1080 screen, with the session's chrome where the
-// session puts it (beside the result bar, outside the region), then the region's frame (our own
-// windows left out), the stitch, and the preview shown. p50 and p95 of 60 commits split into capture,
-// leaving our windows out, stitch and publish, beside the stitcher's own append time on the same
-// frames in the same run, back to back and paced as the commits are. Needs DISPLAY
-// (scripts/bench-scrolling-commit starts an Xvfb).
+// session puts it (beside the result bar, outside the region), then the region's frames (our own
+// windows left out) at the live stream's rate, each new one prepared for the stitch while the next
+// is awaited, until one repeats the frame before it; that one is stitched and the preview shown.
+// p50 and p95 of 60 commits split into capture, leaving our windows out, stitch and publish, beside
+// the stitcher's own append time on the same frames in the same run, back to back and paced as the
+// commits are. Needs DISPLAY (scripts/bench-scrolling-commit starts an Xvfb).
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeLayout.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromePanel.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromeViews.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureCoordinator.h"
+#include "Services/Capture/ScrollingCapture/ScrollingCaptureFrameRing.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureSessionModel.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureStitcher.h"
 #include "StitchPhases.h"
@@ -25,11 +28,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 800, kStep = 120, kCommits = 60;
+// The session's live stream: a frame each interval, and how long a commit waits for one that holds still.
+constexpr double kFrameIntervalMs = 1000.0 / ScrollingCaptureCoordinator::previewFPS;
+constexpr int kSettleFrames = int(ScrollingCaptureCoordinator::commitSettleTimeoutMs / kFrameIntervalMs) + 1;
 
 // The page another application would show: a tall corpus page moved by whole clicks.
 class PageWindow : public QWidget {
@@ -121,7 +128,8 @@ int main(int argc, char** argv) {
 
     ScrollingCaptureStitcher stitcher(480);
     std::vector<QImage> frames;
-    std::vector<double> capture, leaveOut, stitch, publish, whole, latency;
+    std::vector<double> capture, leaveOut, stitch, publish, whole, latency, ahead, work, settleFrames;
+    int prepared = 0;
     Phases inCommit, alone;
     auto first = backend.captureImage(leavingOut, config);
     if (!first) {
@@ -132,39 +140,72 @@ int main(int argc, char** argv) {
     stitcher.start(*first);
     int appended = 0;
     for (int i = 0; i < kCommits; ++i) {
-        const int before = page.offset;
+        const int offset = page.offset;
         QElapsedTimer click;
         click.start();
         QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(kWidth / 2),
                                                       QString::number(kHeight / 2), "click", "5"});
-        while (page.offset == before && click.elapsed() < 2000)
+        while (page.offset == offset && click.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
+        // The live stream after the scroll, a frame each interval: each one is prepared for the
+        // stitch while the next is awaited, as the session does on its stitch queue, and the commit
+        // takes the first that repeats the frame before it. A prepare longer than what is left of
+        // its interval holds up the commit's stitch, which waits behind it on that queue.
         QElapsedTimer t;
+        std::optional<QImage> frame, last;
+        double grab = 0, compare = 0, overrun = 0, preparing = 0;
+        int grabs = 0;
+        while (!frame) {
+            QElapsedTimer interval;
+            interval.start();
+            t.start();
+            auto grabbed = backend.captureImage(leavingOut, config);
+            grab = ms(t);
+            if (!grabbed)
+                return 1;
+            ++grabs;
+            const bool repeats = last && scrollingCaptureSamePixels(*last, *grabbed);
+            compare = ms(t);
+            if (repeats || grabs == kSettleFrames) {
+                frame = std::move(*grabbed); // the commit starts
+                break;
+            }
+            stitcher.prepare(*grabbed);
+            const double p = ms(t);
+            preparing += p;
+            overrun = std::max(0.0, grab + compare + p - kFrameIntervalMs);
+            last = std::move(*grabbed);
+            const double left = kFrameIntervalMs - double(interval.nsecsElapsed()) / 1e6;
+            if (left > 0)
+                QThread::usleep((unsigned long)(left * 1000));
+        }
+        // The same grab with nothing left out, which the session never makes: what leaving out costs.
         t.start();
-        const auto raw = backend.captureImage(plain, config);
-        const double c = ms(t);
-        const auto frame = backend.captureImage(leavingOut, config);
-        const double withLeaveOut = ms(t);
-        if (!raw || !frame)
+        if (!backend.captureImage(plain, config))
             return 1;
+        const double c = ms(t);
         const auto update = stitcher.append(*frame, 32768, kStep, false, false, true);
-        const double s = ms(t);
+        const double s = ms(t) + overrun;
         inCommit.add(stitcher.lastAppendTimings());
+        prepared += stitcher.lastAppendTimings().preparedAhead;
         const auto image = stitcher.previewImage(1600);
         if (image)
             preview.show(*image, ScrollingCaptureChromeLayout::previewFrame(region, screen, image->height()));
         preview.repaint();
         const double p = ms(t);
+        latency.push_back(double(click.nsecsElapsed()) / 1e6 - c);
         if (update && update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended)
             ++appended;
         frames.push_back(*frame);
         capture.push_back(c);
-        leaveOut.push_back(std::max(0.0, withLeaveOut - c));
+        leaveOut.push_back(std::max(0.0, grab - c));
         stitch.push_back(s);
         publish.push_back(p);
-        whole.push_back(withLeaveOut + s + p);
-        latency.push_back(double(click.nsecsElapsed()) / 1e6);
+        whole.push_back(grab + compare + s + p);
+        ahead.push_back(preparing);
+        work.push_back(preparing + whole.back());
+        settleFrames.push_back(grabs);
     }
     // The stitcher's own append on the same frames, as its benchmark times it.
     std::vector<double> appendAlone;
@@ -197,12 +238,17 @@ int main(int argc, char** argv) {
                 kCommits, kStep, appended, composited ? "compositing manager" : "no compositing manager");
     row("capture (X grab)", capture);
     row("leaving our windows out", leaveOut);
+    row("prepared ahead (awaiting frames)", ahead);
     row("stitch (append)", stitch);
     row("publish (preview render + show)", publish);
     row("whole commit", whole);
+    row("prepared ahead + whole commit", work);
     row("stitcher append alone, same frames", appendAlone);
     row("the same, paced as the commits", appendPaced);
     row("click to preview shown", latency);
+    std::printf("%-34s p50 %7.0f      p95 %7.0f\n", "frames grabbed until one settled",
+                percentile(settleFrames, 0.5), percentile(settleFrames, 0.95));
+    std::printf("commits whose frame was prepared ahead: %d of %d\n", prepared, kCommits);
     std::printf("stitch stages p50, in the commit / alone (ms):");
     const auto stage = [](const char* name, const std::vector<double>& a, const std::vector<double>& b) {
         std::printf(" %s %.1f/%.1f", name, percentile(a, 0.5), percentile(b, 0.5));

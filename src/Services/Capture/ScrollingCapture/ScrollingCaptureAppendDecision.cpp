@@ -12,8 +12,9 @@ using Kind = ScrollingCaptureStitchOutcome::Kind;
 ScrollingCaptureStitcher::AppendDecision::AppendDecision(ScrollingCaptureStitcher& stitcher,
                                                          const AppendRequest& request,
                                                          const RasterImage& previous,
-                                                         const RasterImage& current, Clock::time_point& clock)
-    : m_s(stitcher), m_request(request), P(previous), C(current), m_clock(clock) {
+                                                         const RasterImage& current, Clock::time_point& clock,
+                                                         const AheadEstimate* ahead)
+    : m_s(stitcher), m_request(request), P(previous), C(current), m_clock(clock), m_ahead(ahead) {
     if (request.expectedSignedDelta)
         E = std::abs(*request.expectedSignedDelta);
 }
@@ -58,30 +59,20 @@ std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::AppendDeci
 }
 
 void ScrollingCaptureStitcher::AppendDecision::measureBands() {
-    const Bands detected{detectStaticBandHeight(P, C, true), detectStaticBandHeight(P, C, false),
-                         detectStaticSideBandWidth(P, C, true), detectStaticSideBandWidth(P, C, false)};
-    const Bands& stored = m_s.m_bands;
-    m_bands = {stored.header ? stored.header : detected.header,
-               stored.footer ? stored.footer : detected.footer,
-               stored.leading ? stored.leading : detected.leading,
-               stored.trailing ? stored.trailing : detected.trailing};
-    // A bar that turned static after the last frame taken (a header that sticks once scrolled to)
-    // differs from that frame but not from the frames refused since: seen against the last of
-    // them, it is left out of the matching, which it would otherwise fail for good, even where a
-    // row or two of content that happened to match was stored as the band before.
+    m_bands = m_s.bandsFor(P, C);
     const auto& refused = m_s.m_lastRefusedRaster;
     if (refused && refused->width == C.width && refused->height == C.height)
         m_refused = refused;
-    if (refused && refused->width == C.width && refused->height == C.height) {
-        m_bands.header = std::max(m_bands.header, detectStaticBandHeight(*refused, C, true));
-        m_bands.footer = std::max(m_bands.footer, detectStaticBandHeight(*refused, C, false));
-    }
     m_s.m_lastRefusedRaster = C; // until it is taken
     m_s.m_timings.bands = lap(m_clock);
 }
 
 void ScrollingCaptureStitcher::AppendDecision::estimateShift() {
-    V = m_s.estimateVisionAlignment(P, C, m_bands);
+    // Made when the frame was prepared, against this last frame: the same answer.
+    if (m_ahead && m_ahead->bands == m_bands)
+        V = m_ahead->estimate;
+    else
+        V = m_s.estimateVisionAlignment(P, C, m_bands);
     m_s.m_timings.estimate = lap(m_clock);
     m_matchingExpected = E;
     if (m_request.allowsSettledPartialStep && E && V && V->agreementCount >= 2 && V->deltaPixels >= 1 &&

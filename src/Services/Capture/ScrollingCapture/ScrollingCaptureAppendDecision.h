@@ -17,7 +17,8 @@ public:
     using Direction = ScrollingCaptureMergeDirection;
 
     AppendDecision(ScrollingCaptureStitcher& stitcher, const AppendRequest& request,
-                   const RasterImage& previous, const RasterImage& current, Clock::time_point& clock);
+                   const RasterImage& previous, const RasterImage& current, Clock::time_point& clock,
+                   const AheadEstimate* ahead);
     ScrollingCaptureStitchUpdate decide();
 
 private:
@@ -73,7 +74,8 @@ private:
     const RasterImage& P; // the last frame taken
     const RasterImage& C; // this one
     Clock::time_point& m_clock;
-    std::optional<int> E; // the step the caller expects, unsigned
+    const AheadEstimate* m_ahead; // the estimate made when this frame was prepared, if it was
+    std::optional<int> E;         // the step the caller expects, unsigned
     std::optional<int> m_matchingExpected;
     std::optional<VisionAlignmentEstimate> V;
     Bands m_bands;

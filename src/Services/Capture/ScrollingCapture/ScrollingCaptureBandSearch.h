@@ -56,6 +56,7 @@ public:
         int footer = 0;
         int leading = 0;
         int trailing = 0;
+        bool operator==(const Bands&) const = default;
     };
 
     // Unshifted frames whose difference is under this are the same screen (X11 frames are exact

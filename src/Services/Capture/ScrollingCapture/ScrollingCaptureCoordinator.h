@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -184,6 +185,7 @@ private:
         std::optional<ScrollingCaptureStitchUpdate> update;
         std::shared_ptr<ScrollingCaptureStitcher> stitcher;
         std::optional<QImage> preview;
+        bool preparedAhead = false;
     };
     struct CommitFrame {
         QImage image;
@@ -235,6 +237,7 @@ private:
     QCoro::Task<CaptureExpected<std::optional<PreparedAreaCaptureResult>>>
     settledStill(PreparedAreaCaptureContext context);
     QCoro::Task<StitchResult> stitchCapturedImage(QImage image, std::optional<int> expected, bool hint);
+    void prepareCommitAhead(const ScrollingCaptureFrame& frame);
     // What the scrolling since the last commit asks of this one; taking it clears it.
     struct PendingCommit {
         std::optional<int> direction;
@@ -248,6 +251,7 @@ private:
         qint64 captureMs = 0;
         qint64 stitchMs = 0;
         qint64 publishMs = 0;
+        bool preparedAhead = false;
     };
     PendingCommit takePendingScroll(std::optional<int> expectedSignedDeltaPixelsOverride);
     void recordRefreshFailure(const QString& reason, double start, const QString& stage, qint64 captureMs,
@@ -301,6 +305,10 @@ private:
     QTimer* m_ownWindowsWatch = nullptr;
     std::shared_ptr<int> m_messageDismissal; // the running transient message's token
     std::shared_ptr<ScrollingCaptureStitcher> m_stitcher;
+    // A live frame being prepared for the next commit's stitch, and whether a commit's stitch is
+    // under way (a frame prepared behind it would be the one it takes).
+    std::shared_ptr<std::atomic<bool>> m_preparingAhead = std::make_shared<std::atomic<bool>>(false);
+    bool m_isStitchingCommit = false;
     std::unique_ptr<ScrollingCaptureFrameSource> m_liveFrameSource;
     ScrollingCaptureFrameRing m_ring{8};
     std::unique_ptr<ScrollingCaptureCommitScheduler> m_commitScheduler;

@@ -164,6 +164,28 @@ void ScrollingCaptureCoordinator::publishLivePreviewFrame(ScrollingCaptureFrame 
              {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
              {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())},
              {QStringLiteral("publishMs"), QString::number(publishMs)}});
+    prepareCommitAhead(stored);
+}
+
+// The frames after a scroll of the user's are the ones its commit takes (the settled frame repeats
+// the one before it): each is decoded and its shift estimated meanwhile, on the queue the commit's
+// stitch runs on, so that the stitch finds that work done. One at a time, and none behind a
+// commit's stitch, whose frame it would be.
+void ScrollingCaptureCoordinator::prepareCommitAhead(const ScrollingCaptureFrame& frame) {
+    const std::shared_ptr<ScrollingCaptureStitcher> stitcher = m_stitcher;
+    if (!stitcher || m_autoScrollRun || m_isStitchingCommit || !m_lastScrollEventTime ||
+        *m_lastScrollEventTime <= m_lastJudgedScrollAt || frame.capturedAt <= *m_lastScrollEventTime)
+        return;
+    const std::shared_ptr<std::atomic<bool>> busy = m_preparingAhead;
+    if (busy->exchange(true))
+        return;
+    m_processingQueue.async([stitcher, image = frame.image, busy] {
+        struct Done {
+            std::shared_ptr<std::atomic<bool>> busy;
+            ~Done() { busy->store(false); }
+        } done{busy};
+        stitcher->prepare(image);
+    });
 }
 
 void ScrollingCaptureCoordinator::handleLivePreviewFailure(const QString& message) {
@@ -346,6 +368,7 @@ ScrollingCaptureCoordinator::stitchCapturedImage(QImage image, std::optional<int
         result.stitcher = stitcher ? stitcher : std::make_shared<ScrollingCaptureStitcher>(previewWidth);
         result.update = stitcher ? result.stitcher->append(image, limit, expected, false, settledStep, hint)
                                  : result.stitcher->start(image);
+        result.preparedAhead = stitcher && result.stitcher->lastAppendTimings().preparedAhead;
         using K = ScrollingCaptureStitchOutcome::Kind;
         if (result.update && result.update->outcome.kind != K::ignoredNoMovement &&
             result.update->outcome.kind != K::ignoredAlignmentFailed)
@@ -438,6 +461,7 @@ void ScrollingCaptureCoordinator::logStitchUpdate(const QString& reason, double 
         {QStringLiteral("captureMs"), QString::number(t.captureMs)},
         {QStringLiteral("stitchMs"), QString::number(t.stitchMs)},
         {QStringLiteral("previewPublishMs"), QString::number(t.publishMs)},
+        {QStringLiteral("preparedAhead"), t.preparedAhead ? QStringLiteral("true") : QStringLiteral("false")},
         {QStringLiteral("totalMs"), QString::number(elapsedMs(start))},
         {QStringLiteral("liveStream"),
          m_isUsingLivePreview ? QStringLiteral("true") : QStringLiteral("false")},
@@ -568,11 +592,14 @@ ScrollingCaptureCoordinator::refreshPreview(QString reason, std::optional<int> o
         const double stitchStart = scrollingCaptureUptime();
         // Each application scrolls its own distance per wheel click: what automatic scrolling
         // expects stays a hint.
+        m_isStitchingCommit = true;
         auto stitching = stitchCapturedImage((*frame)->image, expected, !override || m_autoScrollRun);
         StitchResult stitched = co_await stitching;
         if (!self)
             co_return std::nullopt;
+        m_isStitchingCommit = false;
         t.stitchMs = elapsedMs(stitchStart);
+        t.preparedAhead = stitched.preparedAhead;
         if (g != m_sessionGeneration || !m_model)
             break;
         if (stitched.stitcher)

@@ -1,6 +1,7 @@
 #include "ScrollingCaptureStitcher.h"
 
 #include "ScrollingCaptureAppendDecision.h"
+#include "ScrollingCaptureFrameRing.h"
 
 #include <QSysInfo>
 #include <QThreadPool>
@@ -287,6 +288,7 @@ std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::start(cons
     m_baseRaster = raster;
     m_lastRaster = raster;
     m_lastRefusedRaster.reset();
+    m_prepared.reset();
     m_changedInPlaceRows = {0, 0};
     m_outputWidth = raster->width;
     m_previewPixelWidth = std::min(raster->width, m_requestedPreviewPixelWidth);
@@ -321,7 +323,19 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
         return start(image);
     m_timings = {};
     auto clock = std::chrono::steady_clock::now();
-    auto decoded = RasterImage::fromImage(image, &m_spareFrame);
+    std::optional<RasterImage> decoded;
+    std::optional<AheadEstimate> ahead;
+    if (std::optional<PreparedFrame> prepared = std::exchange(m_prepared, std::nullopt)) {
+        if (isPreparedFor(*prepared, image)) {
+            decoded = std::move(prepared->raster);
+            ahead = prepared->estimate;
+        } else {
+            keepAsSpare(std::move(prepared->raster.image)); // its bytes decode this frame
+        }
+    }
+    m_timings.preparedAhead = decoded.has_value();
+    if (!decoded)
+        decoded = RasterImage::fromImage(image, &m_spareFrame);
     m_spareFrame = QImage();
     m_timings.decode = lapMilliseconds(clock);
     if (!decoded)
@@ -335,13 +349,59 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     std::optional<RasterImage> refused = m_lastRefusedRaster;
     const AppendRequest request{maxOutputHeight, expectedSignedDeltaPixels, renderMergedImage,
                                 allowsSettledPartialStep, expectedDeltaIsHint};
-    auto update = AppendDecision(*this, request, P, *decoded, clock).decide();
+    auto update = AppendDecision(*this, request, P, *decoded, clock, ahead ? &*ahead : nullptr).decide();
     // Whichever of the frames this append saw is held no longer decodes the next one.
     for (std::optional<RasterImage>* frame : {&decoded, &refused})
         if (*frame)
             keepAsSpare(std::move((*frame)->image));
     keepAsSpare(std::move(P.image));
     return update;
+}
+
+void ScrollingCaptureStitcher::prepare(const QImage& image) {
+    if (!m_lastRaster || image.isNull())
+        return;
+    if (m_prepared && isPreparedFor(*m_prepared, image))
+        return;
+    if (m_prepared)
+        keepAsSpare(std::move(m_prepared->raster.image));
+    m_prepared.reset();
+    auto decoded = RasterImage::fromImage(image, &m_spareFrame);
+    m_spareFrame = QImage();
+    if (!decoded || decoded->width != m_lastRaster->width || decoded->height != m_lastRaster->height)
+        return;
+    // The estimate leaves its transforms of the frame on the frame, where the next append finds them
+    // too when it meets other bands.
+    const Bands bands = bandsFor(*m_lastRaster, *decoded);
+    auto estimate = estimateVisionAlignment(*m_lastRaster, *decoded, bands);
+    m_prepared = PreparedFrame{image, std::move(*decoded), m_lastRaster->image, {bands, estimate}};
+}
+
+bool ScrollingCaptureStitcher::isPreparedFor(const PreparedFrame& prepared, const QImage& image) const {
+    return m_lastRaster && prepared.previous.constBits() == m_lastRaster->pixels() &&
+           scrollingCaptureSamePixels(prepared.source, image);
+}
+
+ScrollingCaptureStitcher::Bands ScrollingCaptureStitcher::bandsFor(const RasterImage& previous,
+                                                                   const RasterImage& current) const {
+    const Bands detected{detectStaticBandHeight(previous, current, true),
+                         detectStaticBandHeight(previous, current, false),
+                         detectStaticSideBandWidth(previous, current, true),
+                         detectStaticSideBandWidth(previous, current, false)};
+    Bands bands{m_bands.header ? m_bands.header : detected.header,
+                m_bands.footer ? m_bands.footer : detected.footer,
+                m_bands.leading ? m_bands.leading : detected.leading,
+                m_bands.trailing ? m_bands.trailing : detected.trailing};
+    // A bar that turned static after the last frame taken (a header that sticks once scrolled to)
+    // differs from that frame but not from the frames refused since: seen against the last of
+    // them, it is left out of the matching, which it would otherwise fail for good, even where a
+    // row or two of content that happened to match was stored as the band before.
+    const auto& refused = m_lastRefusedRaster;
+    if (refused && refused->width == current.width && refused->height == current.height) {
+        bands.header = std::max(bands.header, detectStaticBandHeight(*refused, current, true));
+        bands.footer = std::max(bands.footer, detectStaticBandHeight(*refused, current, false));
+    }
+    return bands;
 }
 
 void ScrollingCaptureStitcher::keepAsSpare(QImage image) {

@@ -30,6 +30,7 @@ public:
         double searches = 0;
         double slice = 0;
         double preview = 0;
+        bool preparedAhead = false; // the decode and the estimate were done by `prepare`
     };
     struct ContentSlice {
         std::shared_ptr<const std::vector<std::uint8_t>> pixels;
@@ -47,6 +48,11 @@ public:
                                                        std::optional<int> expectedSignedDeltaPixels,
                                                        bool renderMergedImage, bool allowsSettledPartialStep,
                                                        bool expectedDeltaIsHint);
+    // What an append of `image` does first, done while the caller waits for the frame it will
+    // append (a live stream's settled frame repeats the one before it): the frame decoded and its
+    // shift against the last frame taken estimated. The next append takes that work where its
+    // frame has the same pixels and the last frame taken is still the same, and drops it otherwise.
+    void prepare(const QImage& image);
 
     std::optional<QImage> mergedImage();
     std::optional<QImage> previewImage(int maxPixelHeight) const;
@@ -91,6 +97,21 @@ private:
         bool expectedDeltaIsHint = true;
     };
     class AppendDecision;
+    // The shift estimate of a prepared frame, with the bands it was made for.
+    struct AheadEstimate {
+        Bands bands;
+        std::optional<VisionAlignmentEstimate> estimate;
+    };
+    struct PreparedFrame {
+        QImage source;
+        RasterImage raster;
+        QImage previous; // the last frame taken then, held so that its bytes stay its own
+        AheadEstimate estimate;
+    };
+    // The bands an append of `current` after `previous` measures: those stored, else those seen
+    // against `previous`, and a bar seen static against the last frame refused.
+    Bands bandsFor(const RasterImage& previous, const RasterImage& current) const;
+    bool isPreparedFor(const PreparedFrame& prepared, const QImage& image) const;
     // Milliseconds since `from`, and `from` moved to now.
     static double lapMilliseconds(std::chrono::steady_clock::time_point& from);
     ScrollingCaptureStitchUpdate currentUpdate(ScrollingCaptureStitchOutcome outcome, bool includeMergedImage,
@@ -111,6 +132,7 @@ private:
     std::optional<RasterImage> m_lastRaster;
     // The last frame given since the last one taken, when it was not taken.
     std::optional<RasterImage> m_lastRefusedRaster;
+    std::optional<PreparedFrame> m_prepared;
     // Frame rows [first, end) where the frames given since the last one taken differed from it
     // in a block of rows alone (what changes in place, a spinner), all of them together.
     std::pair<int, int> m_changedInPlaceRows{0, 0};

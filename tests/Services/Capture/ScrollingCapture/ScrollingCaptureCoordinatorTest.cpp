@@ -1,6 +1,7 @@
 // A scrolling-capture session with fakes for the capture engine and the result services.
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureCoordinator.h"
 #include "Services/Capture/ScrollingCapture/ScrollingCaptureChromePanel.h"
+#include "support/RecordingLogger.h"
 #include "support/ScrollingCorpus/ScrollingCorpus.h"
 #include "support/WaitUntil.h"
 
@@ -174,6 +175,36 @@ TEST(ScrollingCaptureCoordinator, ScrollingThenCopyGivesTheTallPageAndEndsTheSes
         EXPECT_TRUE(f.copied.convertToFormat(QImage::Format_RGB32) ==
                     f.page.content.copy(0, 0, 200, 160 + f.offset));
     }
+}
+
+// A live frame seen after a scroll is prepared while the commit waits for its frame: a commit of
+// those pixels takes that work, one of other pixels (the page still on its way) does it itself.
+TEST(ScrollingCaptureCoordinator, ACommitTakesTheWorkDoneOnTheFrameSeenSinceTheScroll) {
+    RecordingLogger log;
+    SessionFixture f;
+    ScrollingCaptureCoordinator c(f.deps());
+    f.begin(c);
+    c.startCapture();
+    ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+    qint64 sequence = 0;
+    for (const bool settled : {true, false, true}) {
+        SCOPED_TRACE(settled);
+        f.offset += 18;
+        const auto before = c.metrics().refreshAttemptCount;
+        c.handleScrollEvent({0, 1, false, false, f.region.center()});
+        const QImage seen = settled ? f.still() : f.page.content.copy(0, f.offset - 7, 200, 160);
+        c.publishLivePreviewFrame({++sequence, seen, scrollingCaptureUptime(), std::nullopt});
+        ASSERT_TRUE(
+            waitUntil([&] { return c.metrics().refreshAttemptCount > before && !c.isRefreshLoopRunning(); }));
+        const auto updates = log.entries(QStringLiteral("ScrollingCaptureDebug stitch-update"));
+        ASSERT_FALSE(updates.empty());
+        ASSERT_TRUE(updates.back().context);
+        EXPECT_EQ(updates.back().context->value(QStringLiteral("outcome")), QStringLiteral("appended"));
+        EXPECT_EQ(updates.back().context->value(QStringLiteral("preparedAhead")),
+                  settled ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    EXPECT_EQ(c.model()->acceptedFrameCount(), 4);
+    c.cancel();
 }
 
 // One wheel input that shows the last screen again proves little (a page slow to redraw, a click

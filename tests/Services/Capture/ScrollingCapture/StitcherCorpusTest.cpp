@@ -574,3 +574,56 @@ TEST(ScrollingCaptureCorpus, RefusesContentThatRepeatsRowForRow) {
     EXPECT_EQ(update->safety.reason, QStringLiteral("periodic-content"));
     EXPECT_EQ(stitcher.outputHeight(), 400);
 }
+
+// A frame prepared ahead changes no decision. Each frame is prepared first as its twin (the live
+// stream's repeat of it, in bytes of its own), or as a frame one pixel off it (not used), or as
+// that frame and then its twin; then it is stitched, beside a stitcher that never prepares.
+TEST(ScrollingCaptureCorpus, AFramePreparedAheadChangesNoDecision) {
+    for (const CorpusCase& c : {
+             CorpusCase{PageClass::stickyLater, Motion::variableSteps, 480, 400, 1, exact},
+             CorpusCase{PageClass::spinner, Motion::variableSteps, 560, 420, 1, exact},
+             CorpusCase{PageClass::stickyHeaderFooter, Motion::pauses, 600, 500, 1, none},
+             CorpusCase{PageClass::table, Motion::scrollUpMidway, 480, 400, 1, exact},
+             CorpusCase{PageClass::chat, Motion::largeSteps, 1200, 800, 2, exact},
+         }) {
+        const Sequence sequence = sequenceOf(c, 11);
+        SCOPED_TRACE(qPrintable(traceOf(c, 11)));
+        ScrollingCaptureStitcher plain(240), ahead(240);
+        ASSERT_TRUE(plain.start(sequence.frames.front().image));
+        ASSERT_TRUE(ahead.start(sequence.frames.front().image));
+        const Frame* last = &sequence.frames.front();
+        for (size_t i = 1; i < sequence.frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Frame& frame = sequence.frames[i];
+            QImage off = frame.image.copy();
+            off.setPixel(off.width() / 2, off.height() / 2,
+                         off.pixel(off.width() / 2, off.height() / 2) ^ 0x40);
+            if (i % 3 != 1)
+                ahead.prepare(off);
+            if (i % 3 != 0)
+                ahead.prepare(frame.image.copy());
+            const auto step = sequence.expectedStep(*last, frame);
+            const auto a = plain.append(frame.image, 32768, step, false, false, c.expected.hint);
+            const auto b = ahead.append(frame.image, 32768, step, false, false, c.expected.hint);
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(ahead.lastAppendTimings().preparedAhead, i % 3 != 0);
+            EXPECT_EQ(b->outcome, a->outcome);
+            EXPECT_EQ(b->safety, a->safety);
+            EXPECT_EQ(b->outputHeight, a->outputHeight);
+            EXPECT_EQ(b->matchFailureCount, a->matchFailureCount);
+            EXPECT_EQ(b->likelyReachedBoundary, a->likelyReachedBoundary);
+            ASSERT_EQ(b->alignmentDebug.has_value(), a->alignmentDebug.has_value());
+            if (a->alignmentDebug) {
+                EXPECT_EQ(b->alignmentDebug->path, a->alignmentDebug->path);
+                EXPECT_EQ(b->alignmentDebug->visionAgreementCount, a->alignmentDebug->visionAgreementCount);
+                EXPECT_EQ(b->alignmentDebug->appendDeltaY, a->alignmentDebug->appendDeltaY);
+            }
+            if (a->outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended)
+                last = &frame;
+        }
+        const auto merged = plain.mergedImage();
+        const auto mergedAhead = ahead.mergedImage();
+        ASSERT_TRUE(merged && mergedAhead);
+        EXPECT_TRUE(sameImage(*mergedAhead, *merged));
+    }
+}

@@ -279,7 +279,7 @@ void applyColorScheme(QApplication& app, const ThemeManager& theme) {
 } // namespace
 
 bool ZuriVedizoduvuApp::hasProbeArgument(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
         if (std::strcmp(argv[i], probeArgument) == 0)
             return true;
     return false;
@@ -292,15 +292,15 @@ void ZuriVedizoduvuApp::prepareDefaults(UserDefaults& defaults) {
 }
 
 int ZuriVedizoduvuApp::main(int argc, char** argv) {
-    // The probe answers from a fresh process and must touch nothing: no settings, no logs, no windows.
-    if (hasProbeArgument(argc, argv))
-        return ScreenCaptureAccess::preflight() ? 0 : 1;
     // The usage, the version and an unknown option are answered before anything starts.
     {
         const std::vector<std::string_view> options(argv + 1, argv + argc);
         if (const std::optional<int> status = CommandLineOptions::answer(options))
             return *status;
     }
+    // The probe answers from a fresh process and must touch nothing: no settings, no logs, no windows.
+    if (hasProbeArgument(argc, argv))
+        return ScreenCaptureAccess::preflight() ? 0 : 1;
 
     // A relaunch (after a change of language) waits for the old process to let go of the instance.
     if (const auto previous =
@@ -366,7 +366,10 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("zelk.com"));
     QApplication::setDesktopFileName(QStringLiteral("zurivedizoduvu"));
     QApplication::setApplicationVersion(QStringLiteral(ZR_VERSION));
-    QApplication app(argc, argv);
+    // Qt sees no argument of the launch: its own options are refused above, and a file after "--"
+    // named like one ("-reverse") must not be taken for it.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     app.setQuitOnLastWindowClosed(false);
     letIdlePooledThreadsEndSoon(); // before the first task: a waiting thread keeps the timeout it began with
     installTerminationHandlers(app);

@@ -292,6 +292,8 @@ void ZuriVedizoduvuApp::prepareDefaults(UserDefaults& defaults) {
 }
 
 int ZuriVedizoduvuApp::main(int argc, char** argv) {
+    // Where this process was started from, before an upgrade can put another file there.
+    (void)AppLanguageManager::executablePath();
     // The usage, the version and an unknown option are answered before anything starts.
     {
         const std::vector<std::string_view> options(argv + 1, argv + argc);
@@ -303,9 +305,13 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         return ScreenCaptureAccess::preflight() ? 0 : 1;
 
     // A relaunch (after a change of language) waits for the old process to let go of the instance.
-    if (const auto previous =
-            AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment()))
+    const std::optional<qint64> previous =
+        AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment());
+    if (previous) {
         waitForProcessExit(static_cast<pid_t>(*previous), 10000);
+        // Not handed on to what this process starts.
+        qunsetenv(AppLanguageManager::relaunchWaitVariable);
+    }
 
     // A running instance takes this launch's request; this process then has nothing left to do.
     QList<QByteArray> arguments;
@@ -453,6 +459,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::requestReceived, &app,
                      [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
     delegate.applicationDidFinishLaunching();
+    if (previous)
+        delegate.showSettingsAfterRelaunch();
     standInForAMissingTrayHost(app, delegate, defaults);
     if (!isPrimary)
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),

@@ -191,9 +191,10 @@ TEST(LaunchRequest, ArgumentsAndWireFormat) {
     EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
     EXPECT_TRUE(LaunchRequest::decode(LaunchRequest{}.encode())->isReopen());
     // After "--" nothing is an option, a second "--" included.
-    const LaunchRequest ended = LaunchArguments::requestFrom(
-        {"--dock-action=settings", "--", "-x.png", "--dock-action=settings", "--", "zurivedizoduvu://settings"},
-        "/work");
+    const LaunchRequest ended =
+        LaunchArguments::requestFrom({"--dock-action=settings", "--", "-x.png", "--dock-action=settings",
+                                      "--", "zurivedizoduvu://settings"},
+                                     "/work");
     EXPECT_EQ(ended.files, (QStringList{"/work/-x.png", "/work/--dock-action=settings", "/work/--"}));
     EXPECT_EQ(ended.dockActions, QList<DockMenuAction>{DockMenuAction::preferences});
     EXPECT_EQ(ended.urls, QList<QUrl>{QUrl("zurivedizoduvu://settings")});

@@ -163,17 +163,15 @@ std::optional<QUrl> CaptureDownloadService::runFileDialog(const SavePanelRequest
     return dialog.selectedUrls().first();
 }
 
-QCoro::Task<CaptureDownloadOutcome> CaptureDownloadService::download(QImage image, double scaleFactor,
-                                                                     ImageFormat format,
-                                                                     CaptureContext context,
-                                                                     UserDefaults& defaults,
-                                                                     Location location) {
+QCoro::Task<CaptureDownloadOutcome>
+CaptureDownloadService::download(QImage image, double scaleFactor, ImageFormat format, CaptureContext context,
+                                 UserDefaults& defaults, Location location) {
     const QString baseName = CaptureOutputNaming::resolveBaseName(
         std::nullopt, CaptureOutputKind::screenshot, QDateTime::currentDateTime(), context, defaults);
-    const auto chosen = destination(
-        baseName, format.fileExtension(),
-        {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")}, defaults,
-        location);
+    const auto chosen =
+        destination(baseName, format.fileExtension(),
+                    {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
+                    defaults, location);
     if (!chosen)
         co_return CaptureDownloadOutcome::cancelled();
     const QFileInfo target(FileURL::localPath(chosen->url));

@@ -236,7 +236,8 @@ QProcessEnvironment languageTestEnvironment(const TempHome& home) {
         const QRect label = accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0);
         if (!label.isEmpty() && frame.adjusted(0, 60, 0, -40).contains(label.center()))
             for (const QRect& control : accessibleExtents(pid, QString(), ATSPI_ROLE_COMBO_BOX))
-                if (control.left() > label.right() && std::abs(control.center().y() - label.center().y()) < 24)
+                if (control.left() > label.right() &&
+                    std::abs(control.center().y() - label.center().y()) < 24)
                     picker = control;
         if (picker.isEmpty()) {
             xdotool({"mousemove", "--sync", QString::number(frame.center().x() + 100),
@@ -354,7 +355,8 @@ struct InstalledCopy {
     // What a package upgrade does: the new file written beside the old, then renamed over it.
     bool upgrade() const {
         const QString fresh = program() + QStringLiteral(".new");
-        return copy(QDir(qEnvironmentVariable("ZR_BINARY_DIR")).filePath(QStringLiteral("src/App/zurivedizoduvu-app")),
+        return copy(QDir(qEnvironmentVariable("ZR_BINARY_DIR"))
+                        .filePath(QStringLiteral("src/App/zurivedizoduvu-app")),
                     fresh) &&
                ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(program()).constData()) == 0;
     }
@@ -375,7 +377,8 @@ TEST_F(LanguageLaunchTest, TheRelaunchStartsTheProgramAtItsPathAfterAnUpgrade) {
         first.start(installed.program(), {});
         ASSERT_TRUE(first.waitForStarted());
         ASSERT_TRUE(waitWhileRunning(
-            first, [&] { return logText(home).contains(QStringLiteral("App launch sequence started")); }, 30000));
+            first, [&] { return logText(home).contains(QStringLiteral("App launch sequence started")); },
+            30000));
         qint64 pid = first.processId();
         auto stopLast = qScopeGuard([&] {
             if (isRunning(pid))

@@ -144,8 +144,8 @@ TEST(ProcessEntry, HelpAndVersionAnswerAtOnceAndAnUnknownOptionIsAUsageError) {
     struct Case {
         QStringList arguments;
         int status;
-        const char* out; // what standard output begins with
-        const char* err; // what standard error holds
+        const char* out;         // what standard output begins with
+        const char* err;         // what standard error holds
         bool fullOutput = false; // standard output is /dev/full
     };
     const std::vector<Case> cases{
@@ -176,8 +176,8 @@ TEST(ProcessEntry, HelpAndVersionAnswerAtOnceAndAnUnknownOptionIsAUsageError) {
             .value_or(std::vector<unsigned long>{});
     };
     // The windows as they are once the started instance has settled.
-    const std::optional<std::vector<unsigned long>> windowsBefore =
-        settled(instanceWindows, [](const auto&) { return true; }, 500, 10000);
+    const std::optional<std::vector<unsigned long>> windowsBefore = settled(
+        instanceWindows, [](const auto&) { return true; }, 500, 10000);
     ASSERT_TRUE(windowsBefore);
     const qsizetype logBefore = logText(instanceHome).size();
 
@@ -185,14 +185,15 @@ TEST(ProcessEntry, HelpAndVersionAnswerAtOnceAndAnUnknownOptionIsAUsageError) {
     for (const QString& program : {executable(), application})
         for (const Beside beside : {Beside::noDisplay, Beside::display, Beside::runningInstance})
             for (const Case& c : cases) {
-                SCOPED_TRACE((program + " " + c.arguments.join(' ') + " beside " +
-                              QString::number(int(beside)))
-                                 .toStdString());
+                SCOPED_TRACE(
+                    (program + " " + c.arguments.join(' ') + " beside " + QString::number(int(beside)))
+                        .toStdString());
                 TempHome home;
                 QProcess p;
-                p.setProcessEnvironment(beside == Beside::runningInstance
-                                            ? environmentFor(instanceHome, true)
-                                            : environmentFor(home, beside == Beside::display, FirstRun::asFound));
+                p.setProcessEnvironment(
+                    beside == Beside::runningInstance
+                        ? environmentFor(instanceHome, true)
+                        : environmentFor(home, beside == Beside::display, FirstRun::asFound));
                 if (c.fullOutput)
                     p.setStandardOutputFile(QStringLiteral("/dev/full"));
                 p.start(program, c.arguments);
@@ -210,8 +211,8 @@ TEST(ProcessEntry, HelpAndVersionAnswerAtOnceAndAnUnknownOptionIsAUsageError) {
             }
     // The instance heard of none of them: a reopen, a Dock menu entry or a file would have said so.
     const QString heard = logText(instanceHome).mid(logBefore);
-    for (const char* line : {"Preferences window requested", "Received open-file request", "Handling deeplink",
-                             "Dock menu", "launch request"})
+    for (const char* line : {"Preferences window requested", "Received open-file request",
+                             "Handling deeplink", "Dock menu", "launch request"})
         EXPECT_FALSE(heard.contains(QLatin1String(line), Qt::CaseInsensitive)) << heard.toStdString();
     EXPECT_EQ(instanceWindows(), *windowsBefore);
 
@@ -230,7 +231,8 @@ TEST(ProcessEntry, HelpAndVersionAnswerAtOnceAndAnUnknownOptionIsAUsageError) {
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         EXPECT_TRUE(waitWhileRunning(
-            instance, [&] { return logText(instanceHome).mid(logStart).contains("Received open-file request"); },
+            instance,
+            [&] { return logText(instanceHome).mid(logStart).contains("Received open-file request"); },
             10000))
             << logText(instanceHome).mid(logStart).toStdString();
         EXPECT_TRUE(waitWhileRunning(

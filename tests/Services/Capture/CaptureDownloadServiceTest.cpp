@@ -62,9 +62,9 @@ TEST(CaptureDownloadService, WithoutThePanelAFreeNameInTheExportFolder) {
         f.defaults->set(CaptureDownloadService::asksForLocationKey, asks);
         writeTestFile(f.exportPath("shot.png"), "older file");
         QSignalSpy announced(f.manager.get(), &ScreenCaptureManager::captureCompleted);
-        const auto outcome = run(f.service->download(
-            f.image(), 1, ImageFormat::png(), {}, *f.defaults,
-            asks ? CaptureDownloadService::Location::exportFolder : CaptureDownloadService::Location::asSet));
+        const auto outcome = run(f.service->download(f.image(), 1, ImageFormat::png(), {}, *f.defaults,
+                                                     asks ? CaptureDownloadService::Location::exportFolder
+                                                          : CaptureDownloadService::Location::asSet));
         ASSERT_EQ(outcome.kind(), CaptureDownloadOutcome::Kind::saved);
         EXPECT_EQ(outcome.url().fileName(), "shot_2.png");
         EXPECT_EQ(readTestFile(f.exportPath("shot.png")), "older file");

@@ -168,8 +168,8 @@ void ScrollingCaptureCoordinator::endForQuit(std::function<void()> ended) {
     m_quitEnded = std::move(ended);
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture ends for quit"),
             LogContext{{QStringLiteral("phase"), QString::fromLatin1(phaseNames[size_t(m_model->phase())])},
-                       {QStringLiteral("finishing"), m_isFinishRequested ? QStringLiteral("true")
-                                                                         : QStringLiteral("false")}});
+                       {QStringLiteral("finishing"),
+                        m_isFinishRequested ? QStringLiteral("true") : QStringLiteral("false")}});
     if (m_isFinishRequested || m_model->isInteractionLocked())
         return; // the finish under way ends the session
     if (!m_model->canFinishCapture()) {
@@ -179,7 +179,8 @@ void ScrollingCaptureCoordinator::endForQuit(std::function<void()> ended) {
     m_isFinishRequested = true;
     m_isSavingForQuit = true;
     const bool wasCapturing = m_model->phase() == ScrollingCapturePhase::capturing;
-    [[maybe_unused]] auto task = finish(m_sessionGeneration, ScrollingCaptureCompletionAction::download, wasCapturing);
+    [[maybe_unused]] auto task =
+        finish(m_sessionGeneration, ScrollingCaptureCompletionAction::download, wasCapturing);
 }
 
 QCoro::Task<void> ScrollingCaptureCoordinator::finish(qint64 g, ScrollingCaptureCompletionAction action,

@@ -237,8 +237,8 @@ TEST(ScrollingCaptureCoordinator, TheWheelReachesTheBottomOnTheSecondInputThatSh
 // finish under way let end instead, and the quit told of the end in every case.
 TEST(ScrollingCaptureCoordinator, AQuitSavesTheImageOnceAndIsToldOfTheEnd) {
     enum class Before { nothing, started, scrolled, copying, failingSave };
-    for (const Before before : {Before::nothing, Before::started, Before::scrolled, Before::copying,
-                                Before::failingSave}) {
+    for (const Before before :
+         {Before::nothing, Before::started, Before::scrolled, Before::copying, Before::failingSave}) {
         SCOPED_TRACE(int(before));
         SessionFixture f;
         ScrollingCaptureCoordinator c(f.deps());

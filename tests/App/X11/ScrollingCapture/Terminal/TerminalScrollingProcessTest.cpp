@@ -434,9 +434,10 @@ TEST_P(TerminalQuitProcess, QuitFromTheTrayKeepsTheLinesCapturedSoFar) {
     const int pitch = terminal.rowHeight();
     ASSERT_EQ(tall.height(), (kRows + clicks * kClickRows) * pitch) << log.toStdString();
     EXPECT_EQ(misplacedLines(tall, reference, pitch), QStringList());
-    const QString rows = run(QStringLiteral("sqlite3"),
-                             {s.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
-                              "SELECT filePath, captureType FROM captureHistoryRecord WHERE isDeleted = 0"});
+    const QString rows =
+        run(QStringLiteral("sqlite3"),
+            {s.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
+             "SELECT filePath, captureType FROM captureHistoryRecord WHERE isDeleted = 0"});
     EXPECT_EQ(rows.trimmed().toStdString(), (saved.first() + QStringLiteral("|screenshot")).toStdString())
         << log.toStdString();
 }

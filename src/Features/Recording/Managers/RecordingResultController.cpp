@@ -154,9 +154,13 @@ RecordingResultController::convert(QString movie, std::shared_ptr<GIFConverter::
 }
 
 void RecordingResultController::runPostCaptureAutomation(const QUrl& file) {
-    if (m_ranAutomation || !m_services.runPostCaptureActions)
+    if (m_ranAutomation)
         return;
     m_ranAutomation = true;
+    if (!m_services.runPostCaptureActions) {
+        m_quitHold = {}; // nothing will list the output
+        return;
+    }
     // Not stored and not cancelled: it outlives the panel, and so does the quit's wait for it.
     [[maybe_unused]] auto task = holding(m_services.runPostCaptureActions(file), std::move(m_quitHold));
 }

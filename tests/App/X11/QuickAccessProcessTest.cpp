@@ -4,6 +4,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestCompositor.h"
+#include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
 #include <QGuiApplication>
@@ -176,6 +177,11 @@ TEST_P(QuickAccessHostedCloudProcess, ARedirectedHostedCloudFailsTheUploadWithIt
         15000))
         << said.join(u'|').toStdString() << "\n"
         << logText(home).toStdString();
+    // The card as it then looks is kept.
+    ViewRendering::saveArtifact(QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height())
+                                    .toImage(),
+                                GetParam() ? "hosted-redirect-card-composited" : "hosted-redirect-card");
     EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the redirect was followed";
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));

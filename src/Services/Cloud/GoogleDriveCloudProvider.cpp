@@ -315,7 +315,7 @@ GoogleDriveCloudProvider::performResumableUpload(QString path, QString fileName,
         if (chunk.isEmpty())
             co_return std::unexpected(CloudError::fileNotFound(QUrl::fromLocalFile(path)));
         URLRequest put = request("PUT", uploadURL, accessToken);
-        // A chunk is never re-sent elsewhere: an answer naming another address ends the upload (below).
+        // A chunk is never re-sent elsewhere.
         put.followsRedirects = false;
         // The range is what was read, so a file that shrank never claims bytes it did not send.
         const qint64 sent = chunk.size();
@@ -329,7 +329,9 @@ GoogleDriveCloudProvider::performResumableUpload(QString path, QString fileName,
         auto answer = httpAnswer(co_await sending);
         if (!answer)
             co_return std::unexpected(answer.error());
-        if (const auto moved = answer->second.value("Location"); moved && !moved->trimmed().isEmpty()) {
+        // Chunks still to send would follow an answer that names another session: it ends the upload.
+        if (const auto moved = answer->second.value("Location");
+            offset < fileSize && moved && !moved->trimmed().isEmpty()) {
             const QUrl named = uploadURL.resolved(QUrl::fromEncoded(moved->trimmed()));
             if (named != uploadURL) {
                 driveLog().error(QStringLiteral("Resumable upload session address changed mid-upload"));

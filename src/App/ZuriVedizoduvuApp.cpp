@@ -355,6 +355,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         }
     }
 
+    // Before any thread: the instance holds whole-screen images for a while and then none.
+    ProcessMemory::keepLargeBuffersOutOfTheHeap();
     UserDefaults& defaults = UserDefaults::standard();
     prepareDefaults(defaults);
     // The language is fixed for the process: pick it while only the main thread runs.

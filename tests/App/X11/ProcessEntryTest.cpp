@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -135,6 +136,27 @@ TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
         EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(5000));
+}
+
+// The build users run keeps its memory to itself (the cloud keys and tokens in it): it writes no
+// core file and no other process of the user may read it. Only a development build keeps its cores.
+// The instance itself is asked, through the debugger.
+TEST(ProcessEntry, OnlyADevelopmentBuildIsDumpable) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+        ZR_SKIP_WITHOUT_PEER("gdb is not installed");
+    const QString buildType = qEnvironmentVariable("ZR_BUILD_TYPE");
+    ASSERT_FALSE(buildType.isEmpty()) << "ctest sets ZR_BUILD_TYPE";
+    TempHome home;
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    // PR_GET_DUMPABLE is 3.
+    const QString answer =
+        run(QStringLiteral("gdb"), {"-q", "-nx", "-batch", "-p", QString::number(app.processId()), "-ex",
+                                    "print ((int (*)(int, ...)) prctl)(3)"});
+    const QString expected = buildType == u"Debug" ? QStringLiteral("$1 = 1") : QStringLiteral("$1 = 0");
+    EXPECT_TRUE(answer.contains(expected)) << buildType.toStdString() << ": " << answer.toStdString();
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(10000));
 }
 
 // The usage and the version are answered by the launcher and by the application alike, with no

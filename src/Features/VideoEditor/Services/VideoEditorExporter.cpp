@@ -204,6 +204,12 @@ VideoEditorExporter::Pipeline VideoEditorExporter::Job::pipeline() const {
     return exportSettings.audioMode == AudioExportMode::mute ? Pipeline::videoOnly : Pipeline::standard;
 }
 
+double VideoEditorExporter::motionFrameRate(const Job& job) {
+    if (!job.hasZooms && !job.hasSpeed)
+        return 0;
+    return std::max(30, job.captureFramesPerSecond);
+}
+
 QSize VideoEditorExporter::Job::pictureSize() const {
     const bool original = exportSettings.dimensionPreset == ExportDimensionPreset::original;
     const QSizeF chosen = original ? naturalSize : exportSettings.exportSize(naturalSize);
@@ -294,6 +300,7 @@ std::expected<void, Error> configureZoomExport(const VideoEditorExporter::Job& j
         retiming.outputSeconds = trimEnd - trimStart;
     }
     settings.retiming = std::move(retiming);
+    settings.motionFrameRate = VideoEditorExporter::motionFrameRate(job);
 
     trace(QStringLiteral("Adjusted zooms count: %1").arg(job.zooms.size()));
     for (qsizetype i = 0; i < job.zooms.size(); ++i) {

@@ -62,6 +62,8 @@ public:
         double backgroundPadding = 0;
         double backgroundCornerRadius = 0;
         std::vector<VideoEditorAudioTrackRole> audioTrackRoles;
+        // The rate the recording was captured at, where its metadata says; 0 otherwise.
+        int captureFramesPerSecond = 0;
 
         bool operator==(const Job&) const = default;
         bool hasCustomAudio() const;
@@ -98,6 +100,11 @@ public:
     static MovieWriterSettings::Container outputContainer(const QString& extension);
 
     // The blocking export, for a worker thread.
+    // The fewest frames a second the zoom pipeline renders: zooms and speed changes move between a
+    // source's frames, so they get the capture rate, never below 30; 0 (the source's own rate)
+    // without them.
+    static double motionFrameRate(const Job& job);
+
     static std::expected<void, ExportError> exportSynchronously(const Job& job, const QString& outputPath,
                                                                 const std::function<void(double)>& progress,
                                                                 std::stop_token stop);

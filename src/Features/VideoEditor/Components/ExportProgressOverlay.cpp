@@ -91,6 +91,9 @@ void ExportProgressOverlay::followDocument() {
             m_cancel->setFocus(Qt::OtherFocusReason);
         m_pulse->start();
     } else {
+        // The pulse runs exactly while an export shows.
+        if (m_pulse->isActive())
+            logInfo(DiagnosticLogCategory::editor, QStringLiteral("Export progress overlay hidden"));
         m_pulse->stop();
         const QWidget* focused = QApplication::focusWidget();
         const bool heldFocus = focused && (focused == this || isAncestorOf(focused));

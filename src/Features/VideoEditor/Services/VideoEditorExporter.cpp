@@ -223,9 +223,10 @@ QSize VideoEditorExporter::Job::pictureSize() const {
     return QSize(size.width() + (size.width() & 1), size.height() + (size.height() & 1));
 }
 
-QString VideoEditorExporter::generateCopyFilename(const QUrl& url) {
+QString VideoEditorExporter::generateCopyFilename(const QUrl& url, bool trimmed) {
     const QFileInfo info(url.toLocalFile().isEmpty() ? url.path() : url.toLocalFile());
-    return info.completeBaseName() + QStringLiteral("_trimmed.") + info.suffix();
+    return info.completeBaseName() + (trimmed ? QStringLiteral("_trimmed.") : QStringLiteral("_edited.")) +
+           info.suffix();
 }
 
 MovieWriterSettings::Container VideoEditorExporter::outputContainer(const QString& extension) {
@@ -415,8 +416,10 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
                                      QString::number(written->audioSamplesWritten)}});
             if (!written) {
                 const Error error = engineError(written.error());
-                logErrorMessage(category, QStringLiteral("Video export failed"),
-                                LogContext{{QStringLiteral("error"), written.error().message}});
+                // A stop the user asked for is theirs to log, once; it is no failure.
+                if (error.kind != Kind::cancelled)
+                    logErrorMessage(category, QStringLiteral("Video export failed"),
+                                    LogContext{{QStringLiteral("error"), written.error().message}});
                 return std::unexpected(error);
             }
             if (written->framesUndecodable > 0)

@@ -94,8 +94,9 @@ public:
     static QCoro::Task<std::expected<void, ExportError>> replaceOriginal(Job job, ProgressCallback progress,
                                                                          std::stop_token stop = {});
 
-    // clip.mov gives clip_trimmed.mov.
-    static QString generateCopyFilename(const QUrl& url);
+    // clip.mov gives clip_trimmed.mov; a copy that keeps the whole length is no trimmed one, and
+    // gives clip_edited.mov.
+    static QString generateCopyFilename(const QUrl& url, bool trimmed = true);
     // "mov" (any case) gives QuickTime, anything else MPEG-4.
     static MovieWriterSettings::Container outputContainer(const QString& extension);
 

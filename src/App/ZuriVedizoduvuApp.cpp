@@ -25,6 +25,7 @@
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "InlineAreaCaptureModeTargets.h"
+#include "InterfaceLanguageFormats.h"
 #include "LaunchArguments.h"
 #include "LaunchServices.h"
 #include "LinuxPlatform.h"
@@ -361,6 +362,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     prepareDefaults(defaults);
     // The language is fixed for the process: pick it while only the main thread runs.
     L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
+    applyInterfaceLanguageFormats();
     LaunchArguments::logIgnored(parsed.ignored);
 
     // Decided before the application object exists: Qt cannot start without a display.

@@ -106,6 +106,7 @@ TEST(DeepLinkAction, SettingsPanes) {
         {"zurivedizoduvu:settings/capture", std::nullopt}, // no host: the first segment is "settings"
         {"zurivedizoduvu:settings?tab=capture", PreferencesTab::capture},
         {"zurivedizoduvu://settings/MenuBar", PreferencesTab::menuBar},
+        {"zurivedizoduvu://settings/tray", PreferencesTab::menuBar},
         {"zurivedizoduvu://settings/privacy", PreferencesTab::permissions},
     };
     for (const auto& [url, tab] : cases) {

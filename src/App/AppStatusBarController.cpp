@@ -13,6 +13,7 @@
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/Texts/RecordingToolbar.h"
 #include "Shared/Models/ApplicationSettings.h"
 
@@ -28,10 +29,6 @@
 namespace {
 
 const QString kIdleTooltip = QStringLiteral("Zelk Rovozizoro");
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 } // namespace
 
@@ -479,12 +476,12 @@ ZR_VIEW_MODEL_ACTION(showPendingFeatureIntroAction, "showPendingFeatureIntro", s
 void AppStatusBarController::openCloudUploadsAction() {
     const bool configured = m_viewModel && m_viewModel->isCloudConfigured();
     logMenuAction(QStringLiteral("openCloudUploads"),
-                  {{QStringLiteral("cloudConfigured"), boolText(configured)}});
+                  {{QStringLiteral("cloudConfigured"), LogText::flag(configured)}});
     if (!m_viewModel)
         return;
     const bool shown = m_viewModel->toggleCloudUploads();
     logDebug(DiagnosticLogCategory::cloud, QStringLiteral("Cloud uploads window toggled"),
-             LogContext{{QStringLiteral("shown"), boolText(shown)}});
+             LogContext{{QStringLiteral("shown"), LogText::flag(shown)}});
     if (shown)
         m_viewModel->activateApplication();
 }

@@ -164,6 +164,14 @@ std::expected<QByteArray, CryptoError> aesGcmOpen(const QByteArray& key, const S
 
 extern "C" __attribute__((visibility("default"))) const CryptoFunctions* zrCryptoFunctions() {
     static const CryptoFunctions functions{
-        sha256, md5, hmacSha256, pbkdf2HmacSha256, constantTimeEquals, randomBytes, aesGcmSeal, aesGcmOpen};
+        .sha256 = sha256,
+        .md5 = md5,
+        .hmacSha256 = hmacSha256,
+        .pbkdf2HmacSha256 = pbkdf2HmacSha256,
+        .constantTimeEquals = constantTimeEquals,
+        .randomBytes = randomBytes,
+        .aesGcmSeal = aesGcmSeal,
+        .aesGcmOpen = aesGcmOpen,
+    };
     return &functions;
 }

@@ -4,7 +4,10 @@
 
 extern "C" __attribute__((visibility("default"))) const DesktopFunctions* zrDesktopFunctions() {
     static AtspiAccessibility accessibility;
-    static const DesktopFunctions functions{GioDesktop::readGSettings, GioDesktop::moveToTrash,
-                                            &accessibility};
+    static const DesktopFunctions functions{
+        .readGSettings = GioDesktop::readGSettings,
+        .moveToTrash = GioDesktop::moveToTrash,
+        .accessibility = &accessibility,
+    };
     return &functions;
 }

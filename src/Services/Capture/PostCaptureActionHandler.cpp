@@ -6,6 +6,7 @@
 #include "ScreenCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Services/FileAccess/WebPEncoderService.h"
 #include "Shared/Extensions/FileURL.h"
 #include "TempCaptureManager.h"
@@ -17,10 +18,6 @@
 namespace {
 
 const QString kHandlerLogger = QStringLiteral("PostCaptureActionHandler");
-
-QString boolText(bool v) {
-    return v ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString optionalText(std::optional<int> v) {
     return v ? QString::number(*v) : QStringLiteral("unknown");
@@ -104,7 +101,7 @@ PostCaptureActionHandler::executeActions(CaptureType type, QUrl url, bool skipQu
             LogContext{{QStringLiteral("captureType"), typeRaw},
                        {QStringLiteral("fileName"), fileName},
                        {QStringLiteral("location"), location},
-                       {QStringLiteral("skipQuickAccess"), boolText(skipQuickAccess)}});
+                       {QStringLiteral("skipQuickAccess"), LogText::flag(skipQuickAccess)}});
 
     if (enabled(AfterCaptureAction::copyFile, type)) {
         copyToClipboard(url, type == CaptureType::recording);
@@ -133,7 +130,7 @@ PostCaptureActionHandler::executeActions(CaptureType type, QUrl url, bool skipQu
         logDebug(DiagnosticLogCategory::action, QStringLiteral("Post-capture quick access action skipped"),
                  LogContext{{QStringLiteral("captureType"), typeRaw},
                             {QStringLiteral("fileName"), fileName},
-                            {QStringLiteral("skipQuickAccess"), boolText(skipQuickAccess)}});
+                            {QStringLiteral("skipQuickAccess"), LogText::flag(skipQuickAccess)}});
     }
 
     if (type == CaptureType::screenshot && pinToScreen) {

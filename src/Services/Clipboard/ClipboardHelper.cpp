@@ -4,6 +4,7 @@
 #include "Platform/Foundation/PngEncoding.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Services/FileAccess/CaptureStorageManager.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/FileAccess/WebPEncoderService.h"
@@ -28,10 +29,6 @@ namespace {
 
 LogContext fileContext(const QUrl& url) {
     return LogContext{{QStringLiteral("file"), FileURL::lastPathComponent(FileURL::localPath(url))}};
-}
-
-QString flag(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 std::optional<QByteArray> encodeWithQt(const QImage& image, const char* format, int quality,
@@ -186,8 +183,8 @@ void ClipboardHelper::writeSingleImageItem(const QUrl& fileURL, const FileImage&
             DiagnosticLogCategory::clipboard, QStringLiteral("Clipboard image write incomplete"),
             LogContext{
                 {QStringLiteral("file"), FileURL::lastPathComponent(FileURL::localPath(fileURL))},
-                {QStringLiteral("writeObjects"), flag(true)},
-                {QStringLiteral("representations"), flag(false)},
+                {QStringLiteral("writeObjects"), LogText::flag(true)},
+                {QStringLiteral("representations"), LogText::flag(false)},
                 {QStringLiteral("types"), types.isEmpty() ? QStringLiteral("none") : types.join(u',')}});
     }
 }
@@ -328,7 +325,7 @@ void ClipboardHelper::copyMediaFile(const QUrl& fileURL) {
                                    DiagnosticLogCategory::clipboard,
                                    QStringLiteral("Media file URL written to clipboard"),
                                    LogContext{{QStringLiteral("file"), FileURL::lastPathComponent(path)},
-                                              {QStringLiteral("writeObjects"), flag(true)},
+                                              {QStringLiteral("writeObjects"), LogText::flag(true)},
                                               {QStringLiteral("readbackCount"), QString::number(readback)},
                                               {QStringLiteral("types"), typeList},
                                               {QStringLiteral("itemTypes"), typeList}});
@@ -364,7 +361,7 @@ QCoro::Task<bool> ClipboardHelper::copyBitmap(QImage image, double scaleFactor) 
     DiagnosticLogger::shared().log(written ? DiagnosticLogLevel::info : DiagnosticLogLevel::warning,
                                    DiagnosticLogCategory::clipboard,
                                    QStringLiteral("Bitmap written to clipboard"),
-                                   LogContext{{QStringLiteral("written"), flag(written)},
+                                   LogContext{{QStringLiteral("written"), LogText::flag(written)},
                                               {QStringLiteral("pngBytes"), QString::number(png->size())}});
     co_return written;
 }

@@ -10,6 +10,7 @@
 #include "S3CloudProvider.h"
 #include "S3MultipartUploader.h"
 #include "Services/Cloud/CloudSettings.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Services/Networking/URLSession.h"
 #include "Shared/Localization/Texts/CloudPassword.h"
 #include "Shared/Localization/Texts/CloudSettings.h"
@@ -42,10 +43,6 @@ const QString customDomain = CloudSettings::customDomain.name();
 const QString expireTime = CloudSettings::expireTime.name();
 const QString passwordSkipped = CloudSettings::passwordSkipped.name();
 } // namespace Keys
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 std::optional<QString> nonEmpty(const std::optional<QString>& text) {
     if (!text || text->isEmpty())
@@ -175,8 +172,8 @@ QCoro::Task<bool> CloudManager::probeHostedCloud() {
 LogContext CloudManager::cloudContext(const CloudConfiguration& config, LogContext extra) {
     extra.insert(QStringLiteral("provider"), toRaw(config.providerType));
     extra.insert(QStringLiteral("expireTime"), toRaw(config.expireTime));
-    extra.insert(QStringLiteral("hasEndpoint"), boolText(nonEmpty(config.endpoint).has_value()));
-    extra.insert(QStringLiteral("hasCustomDomain"), boolText(nonEmpty(config.customDomain).has_value()));
+    extra.insert(QStringLiteral("hasEndpoint"), LogText::flag(nonEmpty(config.endpoint).has_value()));
+    extra.insert(QStringLiteral("hasCustomDomain"), LogText::flag(nonEmpty(config.customDomain).has_value()));
     return extra;
 }
 
@@ -196,7 +193,7 @@ void CloudManager::loadState() {
     m_cachedMaskedAccessKey = m_isCustomStorageConfigured ? storedSecurely() : eightBullets();
     logDebug(category, QStringLiteral("Cloud state loaded"),
              LogContext{{QStringLiteral("storageMode"), toRaw(m_storageMode)},
-                        {QStringLiteral("configured"), boolText(m_isCustomStorageConfigured)},
+                        {QStringLiteral("configured"), LogText::flag(m_isCustomStorageConfigured)},
                         {QStringLiteral("provider"),
                          m_providerType ? toRaw(*m_providerType) : QStringLiteral("none")}});
     Q_EMIT stateChanged();
@@ -213,7 +210,7 @@ std::optional<CloudConfiguration> CloudManager::loadConfiguration() {
         logWarning(category,
                    QStringLiteral(
                        "Cloud configuration could not be loaded because provider type is missing or invalid"),
-                   LogContext{{QStringLiteral("configured"), boolText(m_isCustomStorageConfigured)}});
+                   LogContext{{QStringLiteral("configured"), LogText::flag(m_isCustomStorageConfigured)}});
         return std::nullopt;
     }
     CloudConfiguration config;
@@ -729,7 +726,7 @@ CloudManager::upload(QUrl fileURL, std::optional<QString> existingKey, std::stop
     const QString contentType = mimeType(fileURL);
     context.insert(QStringLiteral("fileName"), fileURL.fileName());
     context.insert(QStringLiteral("contentType"), contentType);
-    context.insert(QStringLiteral("hasExistingKey"), boolText(keyForProvider.has_value()));
+    context.insert(QStringLiteral("hasExistingKey"), LogText::flag(keyForProvider.has_value()));
     logInfo(category, QStringLiteral("Cloud upload started"), context);
 
     // A count, so that two overlapping uploads keep the flag up until both have ended.

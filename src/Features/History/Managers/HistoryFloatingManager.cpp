@@ -4,6 +4,7 @@
 #include "Platform/Keyboard/KeyEventMonitor.h"
 #include "Platform/Keyboard/VirtualKey.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Services/History/HistorySettings.h"
 #include "Shared/Localization/Texts/CloudOperation.h"
 #include "Shared/Localization/Texts/PreferencesHistory.h"
@@ -21,10 +22,6 @@ constexpr auto history = DiagnosticLogCategory::history;
 constexpr auto cloud = DiagnosticLogCategory::cloud;
 
 HistoryFloatingManager* g_shared = nullptr;
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString modeText(HistoryFloatingPresentationMode mode) {
     return mode == HistoryFloatingPresentationMode::compact ? QStringLiteral("compact")
@@ -143,7 +140,7 @@ void HistoryFloatingManager::loadSettings() {
                                                      : std::nullopt;
     m_toggleModeShortcut = stored.value_or(defaultToggleModeShortcut);
     logDebug(history, QStringLiteral("Floating history settings loaded"),
-             LogContext{{QStringLiteral("enabled"), boolText(m_isEnabled)},
+             LogContext{{QStringLiteral("enabled"), LogText::flag(m_isEnabled)},
                         {QStringLiteral("position"), toRaw(m_position)},
                         {QStringLiteral("maxDisplayedItems"), QString::number(m_maxDisplayedItems)}});
 }
@@ -240,8 +237,8 @@ void HistoryFloatingManager::presentCurrentMode() {
 
 void HistoryFloatingManager::toggle() {
     logInfo(history, QStringLiteral("Floating history toggled"),
-            LogContext{{QStringLiteral("isPresenting"), boolText(m_panelController->isPresenting())},
-                       {QStringLiteral("enabled"), boolText(m_isEnabled)}});
+            LogContext{{QStringLiteral("isPresenting"), LogText::flag(m_panelController->isPresenting())},
+                       {QStringLiteral("enabled"), LogText::flag(m_isEnabled)}});
     if (m_panelController->isPresenting()) {
         hide();
         return;

@@ -17,6 +17,7 @@
 #include "QuickAccessProgressView.h"
 #include "QuickAccessTextButton.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Models/QuickAccessCloudUploading.h"
 #include "Shared/Models/SpringMotion.h"
@@ -34,9 +35,6 @@
 
 namespace {
 
-QString bool01(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 LogContext fileContext(const QUrl& url, LogContext extra = {}) {
     extra.insert(QStringLiteral("fileName"), url.fileName());
     return extra;
@@ -65,10 +63,10 @@ bool QuickAccessCardView::shouldShowCloudButton() const {
 
 QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
     if (m_isCloudUploading || alreadyUploadedToCloud()) {
-        logDebug(
-            DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud upload skipped"),
-            fileContext(m_item.url, {{QStringLiteral("isUploading"), bool01(m_isCloudUploading)},
-                                     {QStringLiteral("alreadyUploaded"), bool01(alreadyUploadedToCloud())}}));
+        logDebug(DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud upload skipped"),
+                 fileContext(m_item.url,
+                             {{QStringLiteral("isUploading"), LogText::flag(m_isCloudUploading)},
+                              {QStringLiteral("alreadyUploaded"), LogText::flag(alreadyUploadedToCloud())}}));
         co_return;
     }
     QuickAccessCloudUploading* cloud = environment().cloud;
@@ -87,7 +85,7 @@ QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
     QElapsedTimer started;
     started.start();
     logInfo(DiagnosticLogCategory::cloud, QStringLiteral("Quick access cloud upload started"),
-            fileContext(item.url, {{QStringLiteral("hasOldCloudKey"), bool01(oldKey.has_value())}}));
+            fileContext(item.url, {{QStringLiteral("hasOldCloudKey"), LogText::flag(oldKey.has_value())}}));
     // The ring does not follow the bytes: it rises to 80 % and waits there.
     m_cloudUploadProgress = 0.8;
     refreshVeils();

@@ -13,14 +13,11 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/GlobalHotkeys.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <QPointer>
 
-namespace {
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-} // namespace
+namespace {} // namespace
 
 const ShortcutConfig QuickAccessManager::defaultOpenEditorShortcut{36, ModifierBits::command};
 
@@ -117,14 +114,14 @@ void QuickAccessManager::loadSettings() {
     setOpenEditorShortcutEnabled(readBool(openEditorShortcutEnabledKey, false));
     loadOpenEditorShortcut();
     m_loading = false;
-    logDebug(
-        DiagnosticLogCategory::ui, QStringLiteral("Quick access settings loaded"),
-        LogContext{{QStringLiteral("enabled"), boolText(m_isEnabled)},
-                   {QStringLiteral("position"), toRaw(m_position)},
-                   {QStringLiteral("autoDismiss"), boolText(m_autoDismissEnabled)},
-                   {QStringLiteral("delay"), swiftDescription(m_autoDismissDelay)},
-                   {QStringLiteral("twoFingerSwipeToDismiss"), boolText(m_twoFingerSwipeToDismissEnabled)},
-                   {QStringLiteral("swipeSensitivity"), swiftDescription(m_swipeSensitivity)}});
+    logDebug(DiagnosticLogCategory::ui, QStringLiteral("Quick access settings loaded"),
+             LogContext{
+                 {QStringLiteral("enabled"), LogText::flag(m_isEnabled)},
+                 {QStringLiteral("position"), toRaw(m_position)},
+                 {QStringLiteral("autoDismiss"), LogText::flag(m_autoDismissEnabled)},
+                 {QStringLiteral("delay"), swiftDescription(m_autoDismissDelay)},
+                 {QStringLiteral("twoFingerSwipeToDismiss"), LogText::flag(m_twoFingerSwipeToDismissEnabled)},
+                 {QStringLiteral("swipeSensitivity"), swiftDescription(m_swipeSensitivity)}});
 }
 
 void QuickAccessManager::loadOpenEditorShortcut() {
@@ -275,7 +272,7 @@ bool QuickAccessManager::openEditorForNewestItem() {
         m_deps.collaborators->openAnnotation(newest);
     logInfo(DiagnosticLogCategory::action, QStringLiteral("Quick access editor opened via keyboard shortcut"),
             LogContext{{QStringLiteral("itemId"), newest.id.toString(QUuid::WithoutBraces).toUpper()},
-                       {QStringLiteral("isVideo"), boolText(newest.isVideo())}});
+                       {QStringLiteral("isVideo"), LogText::flag(newest.isVideo())}});
     return true;
 }
 

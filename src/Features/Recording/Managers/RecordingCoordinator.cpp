@@ -24,6 +24,7 @@
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/Texts/Camera.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/Microphone.h"
@@ -46,14 +47,6 @@ namespace P = RecordingToolbarPreferences;
 namespace {
 
 constexpr auto category = DiagnosticLogCategory::recording;
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString sizeText(const QRectF& r) {
-    return QStringLiteral("%1x%2").arg(qint64(r.width())).arg(qint64(r.height()));
-}
 
 QString modeText(RecordingCaptureMode mode) {
     return mode == RecordingCaptureMode::application ? QStringLiteral("application") : QStringLiteral("area");
@@ -169,10 +162,10 @@ void RecordingCoordinator::presentToolbar(const QRectF& rect, RecordingCaptureMo
                                           std::optional<WindowCaptureTarget> target) {
     logInfo(category, QStringLiteral("Recording panel shown"),
             LogContext{{QStringLiteral("mode"), modeText(mode)},
-                       {QStringLiteral("rect"), sizeText(rect)},
+                       {QStringLiteral("rect"), LogText::size(rect)},
                        {QStringLiteral("origin"),
                         QStringLiteral("%1,%2").arg(qint64(rect.x())).arg(qint64(rect.y()))},
-                       {QStringLiteral("windowTarget"), boolText(target.has_value())}});
+                       {QStringLiteral("windowTarget"), LogText::flag(target.has_value())}});
     m_selectedRect = rect;
     m_windowTarget = std::move(target);
     saveLastAreaRect(rect);
@@ -340,7 +333,7 @@ void RecordingCoordinator::toggleApplicationCaptureMode() {
 void RecordingCoordinator::restartSelection(RecordingCaptureMode mode) {
     logInfo(category, QStringLiteral("Recording selection restart requested"),
             LogContext{{QStringLiteral("mode"), modeText(mode)},
-                       {QStringLiteral("hasToolbar"), boolText(bool(m_toolbar))}});
+                       {QStringLiteral("hasToolbar"), LogText::flag(bool(m_toolbar))}});
     removeEscapeMonitors();
     closePreRecordUI();
     if (!m_deps.areaSelection) {
@@ -436,7 +429,7 @@ void RecordingCoordinator::setupEscapeMonitors() {
         });
     }
     logDebug(category, QStringLiteral("Recording key monitors started"),
-             LogContext{{QStringLiteral("systemWide"), boolText(m_systemKeyMonitor)}});
+             LogContext{{QStringLiteral("systemWide"), LogText::flag(m_systemKeyMonitor)}});
 }
 
 void RecordingCoordinator::removeEscapeMonitors() {
@@ -572,12 +565,12 @@ void RecordingCoordinator::startRecording(const QString& source) {
                        {QStringLiteral("format"), VideoFormats::rawValue(options.videoFormat)},
                        {QStringLiteral("quality"), VideoQualities::rawValue(options.quality)},
                        {QStringLiteral("fps"), QString::number(options.fps)},
-                       {QStringLiteral("systemAudio"), boolText(options.captureSystemAudio)},
-                       {QStringLiteral("microphone"), boolText(options.captureMicrophone)},
+                       {QStringLiteral("systemAudio"), LogText::flag(options.captureSystemAudio)},
+                       {QStringLiteral("microphone"), LogText::flag(options.captureMicrophone)},
                        {QStringLiteral("microphoneDevice"), options.microphoneDeviceID},
-                       {QStringLiteral("camera"), boolText(options.captureCamera)},
-                       {QStringLiteral("showCursor"), boolText(options.showCursor)},
-                       {QStringLiteral("rect"), sizeText(*m_selectedRect)}});
+                       {QStringLiteral("camera"), LogText::flag(options.captureCamera)},
+                       {QStringLiteral("showCursor"), LogText::flag(options.showCursor)},
+                       {QStringLiteral("rect"), LogText::size(*m_selectedRect)}});
     m_toolbar->orderOut();
     for (const auto& overlay : m_overlays)
         if (overlay)

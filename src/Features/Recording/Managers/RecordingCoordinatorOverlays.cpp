@@ -9,15 +9,12 @@
 #include "Features/Recording/Overlays/MouseClickHighlightWindow.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/Texts/Camera.h"
 
 namespace {
 
 constexpr auto overlaysLog = DiagnosticLogCategory::recording;
-
-QString trueOrFalse(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 void closeWindow(QWidget* window) {
     if (!window)
@@ -201,8 +198,8 @@ void RecordingCoordinatorOverlays::setupMouseEffects(const QRectF& rect, bool hi
     m_clickService = std::move(service);
     logInfo(overlaysLog, QStringLiteral("Mouse effects overlay started"),
             LogContext{{QStringLiteral("windowID"), QString::number(window->overlayWindowID())},
-                       {QStringLiteral("clickEffect"), trueOrFalse(highlightClicks)},
-                       {QStringLiteral("highlightEffect"), trueOrFalse(highlightCursor)}});
+                       {QStringLiteral("clickEffect"), LogText::flag(highlightClicks)},
+                       {QStringLiteral("highlightEffect"), LogText::flag(highlightCursor)}});
     if (m_deps.addExceptedWindow)
         m_deps.addExceptedWindow(window->overlayWindowID());
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Features/VideoEditor/Components/DocumentTrackPolicy.h"
+#include "Features/VideoEditor/Document/VideoEditorTimeline.h"
 
-// The zoom row's document calls: zooms may overlap, a click adds a 2 s zoom around its time and a
-// double click opens the zoom in the right inspector.
+// The zoom row's document calls: zooms may overlap, a click adds a zoom around its time (of the
+// timeline's added length) and a double click opens the zoom in the right inspector.
 class ZoomTrackPolicy : public DocumentTrackPolicy {
 public:
     using DocumentTrackPolicy::DocumentTrackPolicy;
@@ -15,5 +16,5 @@ public:
     void open(const QUuid& id) override;
     void remove(const QUuid& id) override;
     void write(const Span& span) override;
-    double addedSeconds() const override { return 2; }
+    double addedSeconds() const override { return VideoEditorTimeline::addedZoomSeconds; }
 };

@@ -91,9 +91,9 @@ QUuid VideoEditorTimeline::addZoom(double time, bool hasMouseTrackingData) {
     const ZoomType type = hasMouseTrackingData ? ZoomType::auto_ : ZoomType::manual;
     logDebug(DiagnosticLogCategory::editor, QStringLiteral("Adding zoom segment"),
              LogContext{{QStringLiteral("time"), twoDecimals(time)}, {QStringLiteral("type"), toRaw(type)}});
-    const ZoomSegment segment =
-        ZoomSegment(QUuid::createUuid(), std::max(time - 1, 0.0), 2, 2, {0.5, 0.5}, type, 0.55, 0.45, true)
-            .clamped(durationSeconds());
+    const ZoomSegment segment = ZoomSegment(QUuid::createUuid(), std::max(time - addedZoomSeconds / 2, 0.0),
+                                            addedZoomSeconds, 2, {0.5, 0.5}, type, 0.55, 0.45, true)
+                                    .clamped(durationSeconds());
     m_zoomSegments.push_back(segment);
     setSelectedZoomId(segment.id);
     m_history.record(EditorAction::AddZoom{segment});

@@ -52,6 +52,8 @@ public:
         if (id)
             m_lastSelected = BlockKind::zoom;
     }
+    // The length of an added zoom, centred on the time it is added at.
+    static constexpr double addedZoomSeconds = 2;
     // Automatic when the recording has cursor samples; selected.
     QUuid addZoom(double time, bool hasMouseTrackingData);
     // Records a step when the segment changed (fold a drag into one with the history's group).

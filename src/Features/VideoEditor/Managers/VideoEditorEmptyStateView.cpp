@@ -3,6 +3,7 @@
 #include "Platform/Foundation/LocalFileName.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "VideoEditorFileTypes.h"
@@ -27,10 +28,6 @@ constexpr QSize zoneSize{400, 250};
 
 QString fileName(const QUrl& url) {
     return QFileInfo(url.isLocalFile() ? url.toLocalFile() : url.path()).fileName();
-}
-
-QString flag(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 } // namespace
@@ -213,7 +210,7 @@ bool VideoEditorEmptyStateView::validateAndLoad(const QUrl& url, const std::opti
     }
     logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video editor loading file"),
             LogContext{{QStringLiteral("fileName"), fileName(url)},
-                       {QStringLiteral("hasOriginalURL"), flag(originalURL.has_value())}});
+                       {QStringLiteral("hasOriginalURL"), LogText::flag(originalURL.has_value())}});
     if (m_onVideoDropped)
         m_onVideoDropped(url, originalURL);
     return true;

@@ -8,6 +8,7 @@
 #include "Services/Capture/Recording/RecordingAudioCompatibilityExporter.h"
 #include "Services/Capture/Recording/RecordingMetadataStore.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Shared/Localization/Texts/VideoExport.h"
 
@@ -41,10 +42,6 @@ QString lowerExtension(const QUrl& url) {
 
 QString sizeText(QSizeF size) {
     return QStringLiteral("%1x%2").arg(int(size.width())).arg(int(size.height()));
-}
-
-QString flag(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 int64_t micros(const MediaTime& time) {
@@ -187,7 +184,8 @@ VideoEditorExporter::OutputZooms VideoEditorExporter::outputZooms(
             auto path = VideoEditorAutoFocusEngine::trimmedPath(stored, trimStart, trimEnd);
             if (speedMap && !path.empty())
                 path = VideoEditorAutoFocusEngine::scaledPath(path, *speedMap);
-            result.cameraPaths.insert(zoom.id, std::move(path));
+            // QHash::insert takes a const reference: emplace is the one that moves.
+            result.cameraPaths.emplace(zoom.id, std::move(path));
         }
         result.zooms.append(zoom);
     }
@@ -311,7 +309,7 @@ std::expected<void, Error> configureZoomExport(const VideoEditorExporter::Job& j
                   .arg(z.startTime)
                   .arg(z.duration)
                   .arg(z.zoomLevel)
-                  .arg(flag(z.isEnabled)));
+                  .arg(LogText::flag(z.isEnabled)));
     }
     const bool original = job.exportSettings.dimensionPreset == ExportDimensionPreset::original;
     const QSizeF renderSize = original ? job.naturalSize : job.exportSettings.exportSize(job.naturalSize);
@@ -367,10 +365,10 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
     const QString extension = lowerExtension(job.sourceURL);
     logInfo(category, QStringLiteral("Video export started"),
             LogContext{{QStringLiteral("file"), QFileInfo(job.sourceURL.toLocalFile()).fileName()},
-                       {QStringLiteral("hasZooms"), flag(job.hasZooms)},
-                       {QStringLiteral("hasBackground"), flag(job.hasBackground)},
-                       {QStringLiteral("hasCustomAudio"), flag(job.hasCustomAudio())},
-                       {QStringLiteral("hasSpeed"), flag(job.hasSpeed)},
+                       {QStringLiteral("hasZooms"), LogText::flag(job.hasZooms)},
+                       {QStringLiteral("hasBackground"), LogText::flag(job.hasBackground)},
+                       {QStringLiteral("hasCustomAudio"), LogText::flag(job.hasCustomAudio())},
+                       {QStringLiteral("hasSpeed"), LogText::flag(job.hasSpeed)},
                        {QStringLiteral("quality"), toRaw(job.exportSettings.quality)}});
     const Pipeline pipeline = job.pipeline();
 

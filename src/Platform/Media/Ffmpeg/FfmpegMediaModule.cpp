@@ -48,19 +48,21 @@ createMovieWriter(const MovieWriterSettings& settings) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const MediaBackend* zrMediaBackend() {
-    static const MediaBackend backend{&frameReader,
-                                      &createGIFEncoder,
-                                      &createGIFPaletteBuilder,
-                                      &openMovie,
-                                      &readFfmpegMediaProperties,
-                                      &createMovieWriter,
-                                      &readFfmpegMovieStreamFacts,
-                                      &readFfmpegMovieTracks,
-                                      &writeFfmpegMovieAudioMix,
-                                      &openFfmpegMoviePlayer,
-                                      &exportFfmpegMovie,
-                                      &ffmpegImageToPlanar,
-                                      &ffmpegPlanarToImage,
-                                      &readFfmpegPictureBytes};
+    static const MediaBackend backend{
+        .frameReader = &frameReader,
+        .createGIFEncoder = &createGIFEncoder,
+        .createGIFPaletteBuilder = &createGIFPaletteBuilder,
+        .openMovie = &openMovie,
+        .readProperties = &readFfmpegMediaProperties,
+        .createMovieWriter = &createMovieWriter,
+        .readMovieStreamFacts = &readFfmpegMovieStreamFacts,
+        .readMovieTracks = &readFfmpegMovieTracks,
+        .writeMovieAudioMix = &writeFfmpegMovieAudioMix,
+        .openMoviePlayer = &openFfmpegMoviePlayer,
+        .exportMovie = &exportFfmpegMovie,
+        .imageToPlanar = &ffmpegImageToPlanar,
+        .planarToImage = &ffmpegPlanarToImage,
+        .readPictureBytes = &readFfmpegPictureBytes,
+    };
     return &backend;
 }

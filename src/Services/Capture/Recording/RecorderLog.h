@@ -6,6 +6,7 @@
 #include "RecordingInterruptions.h"
 #include "RecordingStopPipeline.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <QFileInfo>
 #include <QRectF>
@@ -15,10 +16,6 @@
 namespace RecorderLog {
 
 constexpr auto kRecorderLog = DiagnosticLogCategory::recording;
-
-inline QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 inline QString fileNameOf(const std::optional<QUrl>& url) {
     return url ? QFileInfo(url->toLocalFile()).fileName() : QStringLiteral("nil");
@@ -43,7 +40,6 @@ inline DiagnosticError diagnosticOf(const MediaError& error) {
 
 } // namespace RecorderLog
 
-using RecorderLog::boolText;
 using RecorderLog::causeOf;
 using RecorderLog::diagnosticOf;
 using RecorderLog::fileNameOf;

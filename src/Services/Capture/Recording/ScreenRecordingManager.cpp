@@ -123,14 +123,14 @@ ScreenRecordingManager::prepareRecording(const RecordingPrepareRequest& r) {
                        {QStringLiteral("format"), VideoFormats::rawValue(r.format)},
                        {QStringLiteral("quality"), VideoQualities::rawValue(r.quality)},
                        {QStringLiteral("fps"), QString::number(r.fps)},
-                       {QStringLiteral("systemAudio"), boolText(r.captureSystemAudio)},
-                       {QStringLiteral("microphone"), boolText(r.captureMicrophone)},
+                       {QStringLiteral("systemAudio"), LogText::flag(r.captureSystemAudio)},
+                       {QStringLiteral("microphone"), LogText::flag(r.captureMicrophone)},
                        {QStringLiteral("microphoneDevice"),
                         r.microphoneDeviceID.value_or(QStringLiteral("system-default"))},
-                       {QStringLiteral("showCursor"), boolText(r.showCursor)},
-                       {QStringLiteral("excludeOwnApp"), boolText(r.excludeOwnApplication)},
-                       {QStringLiteral("excludeDesktopIcons"), boolText(r.excludeDesktopIcons)},
-                       {QStringLiteral("excludeDesktopWidgets"), boolText(r.excludeDesktopWidgets)},
+                       {QStringLiteral("showCursor"), LogText::flag(r.showCursor)},
+                       {QStringLiteral("excludeOwnApp"), LogText::flag(r.excludeOwnApplication)},
+                       {QStringLiteral("excludeDesktopIcons"), LogText::flag(r.excludeDesktopIcons)},
+                       {QStringLiteral("excludeDesktopWidgets"), LogText::flag(r.excludeDesktopWidgets)},
                        {QStringLiteral("excludedWindows"), QString::number(r.excludedWindowIDs.size())},
                        {QStringLiteral("saveDirectory"), QFileInfo(r.saveDirectory.toLocalFile()).fileName()},
                        {QStringLiteral("processingDirectory"),
@@ -189,7 +189,7 @@ ScreenRecordingManager::prepareRecording(const RecordingPrepareRequest& r) {
                                                               .arg(qint64(target.y()))
                                                               .arg(qint64(target.width()))
                                                               .arg(qint64(target.height()))},
-                        {QStringLiteral("usedFallback"), boolText(!best)}});
+                        {QStringLiteral("usedFallback"), LogText::flag(!best)}});
     if (content->displays.empty()) {
         logErrorMessage(kRecorderLog, QStringLiteral("Recording display resolution failed"),
                         LogContext{{QStringLiteral("targetDisplayID"), QString::number(targetDisplayID)},
@@ -353,8 +353,8 @@ std::expected<void, RecordingError> ScreenRecordingManager::startRecording() {
                                                     .arg(qint64(m_recordingRect.height()))},
                        {QStringLiteral("fps"), QString::number(m_fps)},
                        {QStringLiteral("format"), VideoFormats::rawValue(m_videoFormat)},
-                       {QStringLiteral("systemAudio"), boolText(m_captureSystemAudio)},
-                       {QStringLiteral("microphone"), boolText(m_captureMicrophone)},
+                       {QStringLiteral("systemAudio"), LogText::flag(m_captureSystemAudio)},
+                       {QStringLiteral("microphone"), LogText::flag(m_captureMicrophone)},
                        {QStringLiteral("microphoneDevice"),
                         m_microphoneDeviceID.value_or(QStringLiteral("system-default"))}});
     m_startTime = now();
@@ -612,7 +612,7 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
                 kRecorderLog, QStringLiteral("Recording metadata saved"),
                 LogContext{{QStringLiteral("file"), fileNameOf(finalURL)},
                            {QStringLiteral("samples"), QString::number(samples.size())},
-                           {QStringLiteral("hasEditorAudioSource"), boolText(audioSource.has_value())},
+                           {QStringLiteral("hasEditorAudioSource"), LogText::flag(audioSource.has_value())},
                            {QStringLiteral("editorAudioSourceRoles"), roleNames.join(QLatin1Char(','))},
                            {QStringLiteral("editorAudioSourceTrackIDs"), trackIDs.join(QLatin1Char(','))}});
         }

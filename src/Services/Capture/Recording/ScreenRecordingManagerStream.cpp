@@ -163,8 +163,8 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
                        {QStringLiteral("fps"), QString::number(m_fps)},
                        {QStringLiteral("captureResolutionMode"), QStringLiteral("best")},
                        {QStringLiteral("sourceRect"), rectText(geometry.sourceRect)},
-                       {QStringLiteral("systemAudio"), boolText(m_captureSystemAudio)},
-                       {QStringLiteral("microphone"), boolText(m_captureMicrophone)},
+                       {QStringLiteral("systemAudio"), LogText::flag(m_captureSystemAudio)},
+                       {QStringLiteral("microphone"), LogText::flag(m_captureMicrophone)},
                        {QStringLiteral("outputTypes"), outputTypes.join(QLatin1Char('+'))}});
     return {};
 }

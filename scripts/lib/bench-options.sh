@@ -9,6 +9,7 @@
 #                             default, and openbox) for the rest of the shell, its files in the
 #                             output folder; a subshell gets one of its own that ends with it.
 #   bench_fresh_home          a home of its own for this run, inside the output folder.
+#   bench_bus_config          a session bus configuration with its socket in the output folder.
 #   bench_needs TOOL...       fails, naming what is missing, where a tool is not installed
 #                             (scripts/install-deps installs them; a benchmark installs nothing).
 # By default the files go to ${TMPDIR:-/tmp}/zr-bench/NAME, kept for the next run (inputs made once).
@@ -68,4 +69,25 @@ bench_display() {
 bench_fresh_home() {
   rm -rf "$bench_out/home" && mkdir -p "$bench_out/home" || return 1
   echo "$bench_out/home"
+}
+
+# A session bus configuration whose socket lies in the output folder (the system's puts it in /tmp),
+# for dbus-run-session --config-file and dbus-launch --config-file.
+bench_bus_config() {
+  local config="$bench_out/session-bus.conf"
+  cat >"$config" <<CONF || return 1
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$bench_out</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  echo "$config"
 }

@@ -8,7 +8,8 @@
 #   bench_display [SIZE]      the test display (test-services.sh: Xvfb of SIZE, 1920x1080 by
 #                             default, and openbox) for the rest of the shell, its files in the
 #                             output folder; a subshell gets one of its own that ends with it.
-#   bench_fresh_home          a home of its own for this run, inside the output folder.
+#   bench_fresh_home          a home of its own for this run, inside the output folder (the
+#                             scripts point TMPDIR at the output folder too).
 #   bench_bus_config          a session bus configuration with its socket in the output folder.
 #   bench_needs TOOL...       fails, naming what is missing, where a tool is not installed
 #                             (scripts/install-deps installs them; a benchmark installs nothing).

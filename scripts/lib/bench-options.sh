@@ -92,3 +92,31 @@ bench_bus_config() {
 CONF
   echo "$config"
 }
+
+# Where the script runs: without --build, in the shared mount (enter_source_mount), where it builds.
+# A build of the shared mount (every scripts/test build) finds its modules by their paths there, so
+# a script given one runs in a mount namespace of its own with that build's checkout at the mount
+# point (bound there, nothing written), and its programs are run by those paths.
+# Usage: bench_enter SCRIPT "$@" (returns once it runs where it should).
+bench_enter() {
+  if [ -z "$bench_given_build" ]; then
+    enter_source_mount "$@"
+    return 0
+  fi
+  local made root
+  if [ -n "${ZR_BENCH_BUILD_ROOT:-}" ]; then
+    bench_build=$mount_point/${bench_build#"$ZR_BENCH_BUILD_ROOT"/}
+    return 0
+  fi
+  made=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$bench_build/CMakeCache.txt" 2>/dev/null)
+  [ -n "$mount_point" ] && [ "$made" = "$mount_point" ] || return 0
+  case "$bench_build" in "$mount_point"/*) return 0 ;; esac
+  root=$(dirname "$(dirname "$bench_build")")
+  mkdir -p "$mount_point" 2>/dev/null || true
+  if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+    echo "$bench_build was built at $mount_point and runs only there (needs root for the mount)" >&2
+    return 1
+  fi
+  ZR_BENCH_BUILD_ROOT=$root exec unshare -m bash -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
+    _ "$root" "$mount_point" "$@"
+}

@@ -2,6 +2,7 @@
 # Sourced, from the checkout's root:
 #   bench_options NAME "$@"   takes --build DIR and --out DIR (or ZR_BENCH_BUILD, ZR_BENCH_OUT) out of
 #                             the arguments: bench_build, bench_out and bench_args (what is left).
+#   bench_enter SCRIPT "$@"   runs the script where its build finds its modules (below).
 #   bench_targets T...        without --build, builds the targets in the checkout's optimised tree
 #                             (in the shared mount, as scripts/test does); with one, builds nothing.
 #   bench_program PATH        the program PATH (relative to the build) or a failure saying it is missing.

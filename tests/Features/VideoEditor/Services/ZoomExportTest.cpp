@@ -246,13 +246,17 @@ TEST_F(ZoomExportTest, ABackgroundAlonePadsTheMovie) {
     EXPECT_NEAR(corner.green(), 40, 12);
 }
 
-// A composed movie shows the source's colours whatever its matrix: without a background the
-// frames keep the source's own (an untagged movie stays BT.601, unconverted), on a background they
-// are converted to BT.709 with it.
+// A composed movie shows the source's colours whatever its matrix and range: without a background
+// the frames keep the source's own matrix (an untagged movie stays BT.601, unconverted), on a
+// background they are converted to BT.709 with it; a full-range source comes out in limited range.
 TEST_F(ZoomExportTest, ComposedFramesKeepTheSourcesColoursInEitherMatrix) {
     const QString untagged = out.filePath("untagged.mp4");
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-c:v", "libx264",
                         "-preset", "ultrafast", "-pix_fmt", "yuv420p", untagged}));
+    // Full range in 4:2:0 planes the decoder hands over as they are: their range still converts.
+    const QString fullRange = out.filePath("full-range.mp4");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-c:v", "libx264",
+                        "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-color_range", "pc", fullRange}));
     struct Case {
         QString source;
         int padding;
@@ -262,6 +266,7 @@ TEST_F(ZoomExportTest, ComposedFramesKeepTheSourcesColoursInEitherMatrix) {
         {movie("tone.mp4"), 0, "bt709"},
         {untagged, 0, "smpte170m"},
         {untagged, 10, "bt709"},
+        {fullRange, 0, "smpte170m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1, padding %2")

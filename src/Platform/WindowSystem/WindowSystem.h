@@ -110,6 +110,11 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
 // X11 connection, all of them.
 QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs = 500);
 
+// Whether the pointer is over `window` where it shows: the X server's top-level window under the
+// pointer is it, or its frame, not another window covering it there. True without X (the toolkit's
+// geometry is all there is).
+bool isUnderPointer(QWidget* window);
+
 // The window manager's frames of shown windows: for each, the root's child that holds it, where
 // that is not the window itself. The frame unmaps after its client, its title bar with it.
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows);

@@ -69,8 +69,9 @@ void QuickAccessPinWindow::updateMousePassthrough() {
         m_appliedInput = input;
     }
     // Focus follows the pointer into the pin, so that Escape reaches it; only on entering, so
-    // that switching to another window while the pointer rests here is not undone.
-    if (!isLocked() && entered && isVisible() && !isActiveWindow())
+    // that switching to another window while the pointer rests here is not undone. Only where the
+    // pin shows: activated under a question of ours, it came up over it.
+    if (!isLocked() && entered && isVisible() && !isActiveWindow() && WindowSystem::isUnderPointer(this))
         activateWindow();
 }
 

@@ -482,6 +482,20 @@ QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs) {
     }
 }
 
+bool isUnderPointer(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return true;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto pointer = xcbReply(xcb_query_pointer_reply, c, xcb_query_pointer(c, root));
+    if (!pointer)
+        return true;
+    const std::vector<quint32> frames = frameWindows({window});
+    const xcb_window_t top =
+        frames.empty() ? xcb_window_t(window->internalWinId()) : xcb_window_t(frames.front());
+    return pointer->child == top;
+}
+
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows) {
     std::vector<quint32> frames;
     xcb_connection_t* c = connection(nullptr);

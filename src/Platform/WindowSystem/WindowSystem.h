@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class QObject;
+class QRegion;
 class QWidget;
 
 // Facts of the window system and the stacking of our own floating windows.
@@ -16,6 +18,18 @@ namespace WindowSystem {
 // True when a compositing manager runs (_NET_WM_CM_S<n> has an owner), so translucent windows
 // show what lies beneath them. Without one, translucent chrome falls back to opaque colours.
 bool hasCompositingManager();
+
+// Calls `changed` on the main thread, while `context` lives, each time a compositing manager starts
+// or stops.
+void watchCompositing(QObject* context, const std::function<void(bool composited)>& changed);
+
+// Makes a top-level window translucent whatever runs now: it asks for an alpha visual, which only a
+// window whose native window is not made yet gets (call it first), and `apply` switches between
+// see-through and opaque chrome: at once, and each time a compositing manager starts or stops.
+void makeTranslucent(QWidget* window, const std::function<void(bool composited)>& apply);
+// The rounded rectangle `rect` as a window shape (QWidget::setMask): translucent chrome drawn
+// opaque, without a compositor, keeps its rounded corners this way.
+QRegion roundedShape(const QRect& rect, double radius);
 
 // Keeps a floating window above normal windows, full-screen ones included, on every desktop.
 // Changing these flags hides a shown window: call it before show().

@@ -332,7 +332,8 @@ void FeatureIntroView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QWidget* top = window();
-    const bool translucent = top && top->testAttribute(Qt::WA_TranslucentBackground);
+    // The window says whether a compositor shows what lies beneath it now.
+    const bool translucent = top && top->property(FeatureIntroView::compositedProperty).toBool();
     if (!translucent)
         p.fillRect(rect(), palette().color(QPalette::Window));
     QColor card = palette().color(QPalette::Window);

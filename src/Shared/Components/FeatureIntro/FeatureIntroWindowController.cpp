@@ -19,8 +19,12 @@ public:
 
     FeatureIntroWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
         setWindowTitle(L10n::WhatsNew::windowTitle());
-        if (WindowSystem::hasCompositingManager())
-            setAttribute(Qt::WA_TranslucentBackground);
+        WindowSystem::makeTranslucent(this, [this](bool composited) {
+            setProperty(FeatureIntroView::compositedProperty, composited);
+            update();
+            for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                child->update();
+        });
         setFixedSize(FeatureIntroView::cardSize);
     }
 

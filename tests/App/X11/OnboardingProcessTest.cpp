@@ -203,7 +203,9 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
                 .contains("first");
         },
         5000));
-    // Escape closes it, the keyboard alone.
+    // A tap on its background moves nothing; Escape closes it, the keyboard alone.
+    const QRect card = clientRect(campaign);
+    EXPECT_TRUE(tapLeavesWindowInPlace(campaign, card.topLeft() + QPoint(card.width() / 2, 12)));
     ASSERT_TRUE(activateAndAwaitFocus(campaign));
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitServing(

@@ -1,6 +1,7 @@
 #include "FeatureIntroWindowController.h"
 
 #include "FeatureIntroView.h"
+#include "Platform/WindowSystem/DragToMove.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Shared/Localization/Texts/WhatsNew.h"
 
@@ -27,17 +28,10 @@ public:
                 child->update();
         });
         setFixedSize(FeatureIntroView::cardSize);
+        DragToMove::install(this);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && windowHandle()) {
-            windowHandle()->startSystemMove();
-            event->accept();
-            return;
-        }
-        QWidget::mousePressEvent(event);
-    }
     void keyPressEvent(QKeyEvent* event) override {
         // No title bar to close it by: Escape does, as in a dialog.
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

@@ -4,6 +4,7 @@
 #include "App/AppTeardown.h"
 #include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
+#include "Platform/WindowSystem/QuestionStacking.h"
 
 #include "AnnotateEditorWiring.h"
 #include "App/Launch/CommandLineOptions.h"
@@ -388,6 +389,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     ClipboardHelper::setSharedTemporaryCaptureDirectory(
         [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
     AnnotateEditorWiring::install();
+    QuestionStacking::install();
     AppQuitWiring::install();
     AppLanguageManager::shared().setTerminator([](auto handOver, auto onCancelled) {
         AppTermination::shared().request(

@@ -75,6 +75,8 @@ void AppTermination::request(Request request) {
             finishQuit();
             return;
         }
+        // A person asking again sees the question that waits for them.
+        Q_EMIT askedAgain(request.by);
         [[fallthrough]];
     case Phase::finishing:
     case Phase::ending:

@@ -82,6 +82,8 @@ public:
 
 Q_SIGNALS:
     void cancelled(const QString& by, const QString& reason);
+    // A person's quit came while the questions of another were open: they are to come forward.
+    void askedAgain(const QString& by);
 
 private:
     enum class Phase { idle, asking, finishing, ending };

@@ -135,10 +135,10 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
     EXPECT_TRUE(waitServing(
         app, [&] { return stored().optionalBool("onboardingCompleted") == true; }, 5000));
 
-    // The campaign window closes by its own button.
-    clickAt(named("Close").center());
+    // The campaign opened over the onboarding closes with it: alone it floated over later work.
     EXPECT_TRUE(waitServing(
-        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
+        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000))
+        << "What's New outlived the onboarding";
 
     // Restart Onboarding in the General pane brings the panel back.
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/general", FirstRun::asFound));
@@ -203,7 +203,11 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
                 .contains("first");
         },
         5000));
-    clickAt(named("Close").center());
+    // A tap on its background moves nothing; Escape closes it, the keyboard alone.
+    const QRect card = clientRect(campaign);
+    EXPECT_TRUE(tapLeavesWindowInPlace(campaign, card.topLeft() + QPoint(card.width() / 2, 12)));
+    ASSERT_TRUE(activateAndAwaitFocus(campaign));
+    xdotool({"key", "Escape"});
     ASSERT_TRUE(waitServing(
         app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
 

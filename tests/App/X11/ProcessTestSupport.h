@@ -435,6 +435,25 @@ inline QRect windowIdGeometry(const QString& id) {
     return window;
 }
 
+// A tap at `p` (press and release at once, as a touchpad gives), then the pointer 300 px away:
+// whether the window `id` stayed where it was once it holds still. A move begun on the press
+// had the window follow the pointer with the button up.
+inline ::testing::AssertionResult tapLeavesWindowInPlace(const QString& id, QPoint p) {
+    const QRect before = windowIdGeometry(id);
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    xdotool({"click", "1"});
+    xdotool({"mousemove", "--sync", QString::number(p.x() + 300), QString::number(p.y() + 40)});
+    xdotool({"mousemove", "--sync", QString::number(p.x() + 300), QString::number(p.y() + 80)});
+    const auto after = settled([&] { return windowIdGeometry(id); }, [](const QRect&) { return true; }, 300);
+    if (after && *after == before)
+        return ::testing::AssertionSuccess();
+    const QRect seen = after.value_or(windowIdGeometry(id));
+    // A move still under way ends with the next click, so that later steps find the window.
+    xdotool({"click", "1"});
+    return ::testing::AssertionFailure() << "the window moved from " << before.x() << "," << before.y()
+                                         << " to " << seen.x() << "," << seen.y() << " after a tap";
+}
+
 // The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when
 // there is none.
 inline QRect windowGeometry(const QString& titlePattern) {

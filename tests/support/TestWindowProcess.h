@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WaitUntil.h"
+#include "X11WindowSearch.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -91,6 +92,20 @@ public:
                 return m_windowID != 0;
             },
             timeoutMs);
+    }
+
+    // Waits for the window manager to have framed the shown window (X11WindowPlacement::managed):
+    // until then its decorations, and where the client sits in the frame, may still change. The
+    // placement it was seen at, or nothing on a timeout.
+    std::optional<X11WindowPlacement> waitUntilFramed(int timeoutMs = 10000) {
+        std::optional<X11WindowPlacement> placed;
+        const bool framed = waitUntilShown(timeoutMs) && waitUntil(
+                                                             [&] {
+                                                                 placed = windowPlacement(m_windowID);
+                                                                 return placed && placed->managed();
+                                                             },
+                                                             timeoutMs);
+        return framed ? placed : std::nullopt;
     }
 
     // The characters the window has reported as typed so far (with echoKeys).

@@ -481,8 +481,8 @@ TEST_F(SidebarTest, MockupPresetsAndSliders) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "de_DE.UTF-8");
     state->setEditorMode(AnnotateState::EditorMode::mockup);
-    MockupControlsSection section(*state);
-    MockupPresetBarInline bar(*state, DefaultPresets::all());
+    MockupControlsSection section(state->mockup());
+    MockupPresetBarInline bar(state->mockup(), DefaultPresets::all());
     ASSERT_EQ(bar.buttons().size(), 8);
     MockupPresetButtonInline* dramatic = bar.buttons().last();
     ASSERT_EQ(dramatic->preset().name, "Dramatic");
@@ -494,7 +494,7 @@ TEST_F(SidebarTest, MockupPresetsAndSliders) {
     EXPECT_TRUE(dramatic->isSelected());
     EXPECT_FALSE(bar.buttons().first()->isSelected());
     section.sliders()[2]->moveTo(-200);
-    EXPECT_EQ(state->mockupRotationZ(), -180.0) << "a slider writes within its range";
+    EXPECT_EQ(state->mockup().mockupRotationZ(), -180.0) << "a slider writes within its range";
     EXPECT_TRUE(dramatic->isSelected()) << "editing by hand keeps the highlight";
     section.resetButton()->click();
     EXPECT_FALSE(dramatic->isSelected());

@@ -261,7 +261,7 @@ TEST_F(SidebarTest, TypedValuesClampAndIgnoreTheLocale) {
 // it writes nothing.
 TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
     state->setEditorMode(AnnotateState::EditorMode::mockup);
-    MockupControlsSection mockup(*state);
+    MockupControlsSection mockup(state->mockup());
     const auto typed = [](CompactSliderRow* row) {
         return [row](double v) {
             row->field()->setText(QString::number(v));
@@ -283,9 +283,9 @@ TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
         {"corners", view->cornersRow()->slider(), typed(view->cornersRow()), 12, 1, 60,
          [&] { return effects().cornerRadius; }},
         {"rotation", mockup.sliders()[0]->slider(), moved(0), 2.4, 1, 45,
-         [&] { return state->mockupRotationX(); }},
+         [&] { return state->mockup().mockupRotationX(); }},
         {"depth", mockup.sliders()[3]->slider(), moved(3), 0.5, 0.01, 1,
-         [&] { return state->mockupPerspective(); }},
+         [&] { return state->mockup().mockupPerspective(); }},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -95,12 +95,7 @@ AnnotateCanvasView::AnnotateCanvasView(AnnotateState& state, QWidget* parent)
     m_cropOverlay->hide();
     // Every change of the document may move the canvas: one layout per turn of the event loop.
     const QMetaMethod relayoutSlot = metaObject()->method(metaObject()->indexOfSlot("scheduleRelayout()"));
-    const QMetaObject* meta = state.metaObject();
-    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-            connect(&state, method, this, relayoutSlot);
-    }
+    state.connectEveryChange(this, relayoutSlot);
     relayout();
 }
 
@@ -233,9 +228,9 @@ void AnnotateCanvasView::relayout() {
     } else {
         m_drawingView->clearMask();
     }
-    const MockupTransform::Values tilt{s.mockupRotationX(),       s.mockupRotationY(),
-                                       s.mockupRotationZ(),       s.mockupPerspective(),
-                                       s.mockupShadowIntensity(), s.mockupCornerRadius()};
+    const MockupTransform::Values tilt{s.mockup().mockupRotationX(),       s.mockup().mockupRotationY(),
+                                       s.mockup().mockupRotationZ(),       s.mockup().mockupPerspective(),
+                                       s.mockup().mockupShadowIntensity(), s.mockup().mockupCornerRadius()};
     m_showsMockup = MockupTransform::shouldShow(s.editorMode(), tilt);
     if (m_showsMockup) {
         m_tilt.setTarget(tilt, m_tiltClock.nsecsElapsed() / 1e9);

@@ -107,8 +107,9 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
           &AnnotateState::editorModeChanged, &AnnotateState::cropChanged, &AnnotateState::sourceImageChanged,
           &AnnotateState::cutoutChanged, &AnnotateState::embeddedImageAssetsChanged,
           &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged,
-          &AnnotateState::combineChanged, &AnnotateState::mockupChanged})
+          &AnnotateState::combineChanged})
         connect(&state, signal, this, requestUpdate);
+    connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     updateState();
 }
 

@@ -261,7 +261,7 @@ TEST_F(SidebarTest, TypedValuesClampAndIgnoreTheLocale) {
 // it writes nothing.
 TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
     state->setEditorMode(AnnotateState::EditorMode::mockup);
-    MockupControlsSection mockup(*state);
+    MockupControlsSection mockup(state->mockup());
     const auto typed = [](CompactSliderRow* row) {
         return [row](double v) {
             row->field()->setText(QString::number(v));
@@ -283,9 +283,9 @@ TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
         {"corners", view->cornersRow()->slider(), typed(view->cornersRow()), 12, 1, 60,
          [&] { return effects().cornerRadius; }},
         {"rotation", mockup.sliders()[0]->slider(), moved(0), 2.4, 1, 45,
-         [&] { return state->mockupRotationX(); }},
+         [&] { return state->mockup().mockupRotationX(); }},
         {"depth", mockup.sliders()[3]->slider(), moved(3), 0.5, 0.01, 1,
-         [&] { return state->mockupPerspective(); }},
+         [&] { return state->mockup().mockupPerspective(); }},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -535,8 +535,8 @@ TEST_F(SidebarTest, MockupPresetsAndSliders) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "de_DE.UTF-8");
     state->setEditorMode(AnnotateState::EditorMode::mockup);
-    MockupControlsSection section(*state);
-    MockupPresetBarInline bar(*state, DefaultPresets::all());
+    MockupControlsSection section(state->mockup());
+    MockupPresetBarInline bar(state->mockup(), DefaultPresets::all());
     ASSERT_EQ(bar.buttons().size(), 8);
     MockupPresetButtonInline* dramatic = bar.buttons().last();
     ASSERT_EQ(dramatic->preset().name, "Dramatic");
@@ -548,7 +548,7 @@ TEST_F(SidebarTest, MockupPresetsAndSliders) {
     EXPECT_TRUE(dramatic->isSelected());
     EXPECT_FALSE(bar.buttons().first()->isSelected());
     section.sliders()[2]->moveTo(-200);
-    EXPECT_EQ(state->mockupRotationZ(), -180.0) << "a slider writes within its range";
+    EXPECT_EQ(state->mockup().mockupRotationZ(), -180.0) << "a slider writes within its range";
     EXPECT_TRUE(dramatic->isSelected()) << "editing by hand keeps the highlight";
     section.resetButton()->click();
     EXPECT_FALSE(dramatic->isSelected());

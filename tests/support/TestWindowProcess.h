@@ -105,6 +105,11 @@ public:
         readReports();
         return m_dropped;
     }
+    // The files dropped, as the drag named them.
+    QStringList droppedSources() {
+        readReports();
+        return m_droppedSources;
+    }
 
     // A scrolling page: the scrolling part in root coordinates once shown, and its scrolls so far.
     bool waitUntilPageShown(int timeoutMs = 10000) {
@@ -143,6 +148,8 @@ private:
             else if (parts.size() == 2 && parts[0] == QLatin1String("key")) {
                 const char32_t c = parts[1].toUInt();
                 m_typed += QString::fromUcs4(&c, 1);
+            } else if (!parts.isEmpty() && parts[0] == QLatin1String("dropped-from")) {
+                m_droppedSources << parts.mid(1).join(QLatin1Char(' '));
             } else if (!parts.isEmpty() && parts[0] == QLatin1String("dropped")) {
                 m_dropped << parts.mid(1).join(QLatin1Char(' '));
             } else if (parts.size() == 5 && parts[0] == QLatin1String("button"))
@@ -159,6 +166,7 @@ private:
     QProcess m_process;
     QString m_typed;
     QStringList m_dropped;
+    QStringList m_droppedSources;
     quint32 m_windowID = 0;
     std::optional<QRect> m_button;
     std::optional<QRect> m_viewport;

@@ -51,6 +51,14 @@ AppTermination::Hold AppTermination::hold(const QString& what, int timeoutMs) {
     return h;
 }
 
+AppTermination::Permit AppTermination::permitStepWork() {
+    ++*m_permits;
+    return Permit(new char, [permits = m_permits](void* p) {
+        delete static_cast<char*>(p);
+        --*permits;
+    });
+}
+
 void AppTermination::request(Request request) {
     logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("App termination requested"),
             LogContext{{QStringLiteral("by"), request.by}});

@@ -366,6 +366,12 @@ inline bool quickAccessAtRest(const QString& log) {
     return settled >= 0 && settled >= log.lastIndexOf(QStringLiteral("Quick access panel sliding in"));
 }
 
+// Whether the card of the last screenshot added holds its shortcut keys: it is hovered.
+inline bool quickAccessHoverArmed(const QString& log) {
+    return logSinceLast(log, QStringLiteral("Quick access screenshot added"))
+        .contains(QStringLiteral("Quick access hover shortcuts armed"));
+}
+
 // Whether the keyboard's focus is on the window `id` (as xdotool writes window ids).
 inline bool hasFocus(const QString& id) {
     return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == id;

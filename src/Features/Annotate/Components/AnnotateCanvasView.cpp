@@ -19,6 +19,7 @@
 #include "Platform/Keyboard/ModifierDomain.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Models/AspectRatioOption.h"
 #include "Shared/Models/GradientPreset.h"
 #include "Shared/Models/WallpaperPreset.h"
@@ -683,7 +684,7 @@ bool AnnotateCanvasView::handleDrop(const QMimeData& mime) {
                     if (!self || !self->m_state)
                         return;
                     if (!dropped) {
-                        self->showError(QStringLiteral("Failed to load image data"));
+                        self->showError(L10n::AnnotateUI::imageDataUnreadable());
                         return;
                     }
                     self->m_state->addImportedImage(dropped->image, dropped->data);
@@ -691,7 +692,7 @@ bool AnnotateCanvasView::handleDrop(const QMimeData& mime) {
                 Qt::QueuedConnection);
         });
     if (!accepted)
-        showError(QStringLiteral("Unsupported file type"));
+        showError(L10n::VideoEditor::unsupportedFileType());
     return accepted;
 }
 

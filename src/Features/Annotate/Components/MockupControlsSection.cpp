@@ -43,11 +43,13 @@ MockupSlider::MockupSlider(const QString& label, double minimum, double maximum,
     header->addWidget(m_valueLabel);
     column->addLayout(header);
     m_slider = new SidebarSlider(label, this);
+    m_slider->setKeyUnit(SidebarSlider::unitOf(m_minimum, m_maximum), m_minimum, m_maximum);
     column->addWidget(m_slider);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         if (!m_moving)
             moveTo(SidebarSlider::value(position, m_minimum, m_maximum));
     });
+    connect(m_slider, &SidebarSlider::keyStepped, this, &MockupSlider::moveTo);
     refresh();
 }
 

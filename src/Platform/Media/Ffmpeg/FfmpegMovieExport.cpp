@@ -63,6 +63,15 @@ double sourceFrameDuration(const AVStream* stream) {
     return 1.0 / 30.0;
 }
 
+// The output's frame duration: the source's, or shorter where moving pictures need their own
+// frames. A still recording's frames come seconds apart, and a zoom's ease would fall between two.
+double exportFrameDuration(const AVStream* stream, double motionFrameRate) {
+    const double source = sourceFrameDuration(stream);
+    if (motionFrameRate <= 0)
+        return source;
+    return std::min(source, std::round(60000.0 / motionFrameRate) / 60000.0);
+}
+
 // A black 4:2:0 picture in three planes (chroma rounded up for odd sizes).
 struct PlanarCanvas {
     QSize size;
@@ -221,7 +230,7 @@ private:
                 MediaError{QStringLiteral("The picture has no room in the movie"), AVERROR(EINVAL)});
         m_canvas.reset(canvas);
         if (m_settings.compose || m_settings.retiming) {
-            m_frameDuration = sourceFrameDuration(video);
+            m_frameDuration = exportFrameDuration(video, m_settings.motionFrameRate);
             m_retiming = m_settings.retiming.value_or(MovieExportSettings::Retiming{
                 [](double seconds) { return seconds; }, double(lengthMicros()) / 1e6, {}});
             if (!m_retiming.sourceSeconds)

@@ -1,5 +1,6 @@
 #include "Features/Annotate/Components/AnnotateSidebarView.h"
 #include "Features/Annotate/Components/BlurredBackgroundEffectButton.h"
+#include "Features/Annotate/Components/MockupControlsSection.h"
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Components/EditorKit/CompactColorSwatchGrid.h"
@@ -17,6 +18,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -251,6 +254,57 @@ TEST_F(SidebarTest, TypedValuesClampAndIgnoreTheLocale) {
     EXPECT_EQ(effects().shadowIntensity, 0.35);
     EXPECT_EQ(view->shadowRow()->field()->text(), "0");
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+// A key on a framing or mockup slider moves its value by one of its own units from the whole unit
+// it shows (a pixel, 1 % of the shadow, a degree, 0.01 of the depth), Page Up by ten; at the bound
+// it writes nothing.
+TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
+    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    MockupControlsSection mockup(*state);
+    const auto typed = [](CompactSliderRow* row) {
+        return [row](double v) {
+            row->field()->setText(QString::number(v));
+            row->applyTextValue();
+        };
+    };
+    const auto moved = [&](int i) { return [&, i](double v) { mockup.sliders()[i]->moveTo(v); }; };
+    const struct {
+        const char* name;
+        SidebarSlider* slider;
+        std::function<void(double)> set;
+        double start, unit, maximum;
+        std::function<double()> stored;
+    } rows[] = {
+        {"padding", view->paddingRow()->slider(), typed(view->paddingRow()), 40.3, 1, 300,
+         [&] { return effects().padding; }},
+        {"shadow", view->shadowRow()->slider(), typed(view->shadowRow()), 0.5, 0.01, 1,
+         [&] { return effects().shadowIntensity; }},
+        {"corners", view->cornersRow()->slider(), typed(view->cornersRow()), 12, 1, 60,
+         [&] { return effects().cornerRadius; }},
+        {"rotation", mockup.sliders()[0]->slider(), moved(0), 2.4, 1, 45,
+         [&] { return state->mockupRotationX(); }},
+        {"depth", mockup.sliders()[3]->slider(), moved(3), 0.5, 0.01, 1,
+         [&] { return state->mockupPerspective(); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.set(r.start);
+        const double start = std::round(r.start / r.unit) * r.unit;
+        QTest::keyClick(r.slider, Qt::Key_Right);
+        EXPECT_NEAR(r.stored(), start + r.unit, 1e-3);
+        QTest::keyClick(r.slider, Qt::Key_Left);
+        QTest::keyClick(r.slider, Qt::Key_Left);
+        EXPECT_NEAR(r.stored(), start - r.unit, 1e-3);
+        QTest::keyClick(r.slider, Qt::Key_PageUp);
+        EXPECT_NEAR(r.stored(), start + 9 * r.unit, 1e-3);
+        QTest::keyClick(r.slider, Qt::Key_End);
+        EXPECT_DOUBLE_EQ(r.stored(), r.maximum);
+        QSignalSpy writes(r.slider, &SidebarSlider::keyStepped);
+        QTest::keyClick(r.slider, Qt::Key_Right);
+        QTest::keyClick(r.slider, Qt::Key_PageUp);
+        EXPECT_EQ(writes.count(), 0) << "a press at the bound writes nothing";
+    }
 }
 
 TEST_F(SidebarTest, FramingRules) {

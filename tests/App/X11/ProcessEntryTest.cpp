@@ -115,25 +115,29 @@ TEST(ProcessEntry, AFirstLaunchEndsCleanlyOnSigtermWithItsWelcomeUp) {
 }
 
 // What loads on first use stays out of an idle instance: start-up itself must not touch it, and
-// SQLite, which start-up does use, is gone once the database has been idle for a while.
+// SQLite, which start-up does use, is gone once start-up's history sweep is done, well before the
+// database's idle delay (ten seconds) would close it.
 TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
     TempHome home;
     QProcess app;
-    qputenv("ZR_DATABASE_IDLE_CLOSE_MS", "300");
-    const auto unset = qScopeGuard([] { qunsetenv("ZR_DATABASE_IDLE_CLOSE_MS"); });
     ASSERT_TRUE(startAndAwaitLaunch(app, home));
+    const auto mapped = [&] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+    };
+    // Sooner than the idle delay counted from the launch could.
+    EXPECT_TRUE(waitWhileRunning(
+        app, [&] { return !mapped().contains(QLatin1String("libsqlite3")); }, 8000));
     waitWhileRunning(
         app, [] { return false; }, 2000); // what start-up defers by a moment has run
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString mapped = QString::fromUtf8(maps.readAll());
+    ASSERT_TRUE(mapped().contains(QLatin1String("libQt6Core")));
     for (const char* name :
          {"zurivedizoduvu-imagefilters", "zurivedizoduvu-barcode", "zurivedizoduvu-crypto",
           "zurivedizoduvu-textrecognition", "zurivedizoduvu-segmentation", "zurivedizoduvu-ffmpeg",
           "zurivedizoduvu-keychain", "zurivedizoduvu-sound", "zurivedizoduvu-desktop",
           "zurivedizoduvu-sqlite", "libopencv", "libZXing", "libcrypto.", "libsecret", "libcanberra",
           "libgio-2.0", "libgobject-2.0", "libatspi", "libsqlite3"})
-        EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
+        EXPECT_FALSE(mapped().contains(QLatin1String(name))) << name;
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(5000));
 }

@@ -208,13 +208,14 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
             [this](QWidget*, bool success) { Q_EMIT dragEnded(success); });
 
     for (auto signal :
-         {&AnnotateState::selectedToolChanged, &AnnotateState::cropChanged, &AnnotateState::editorModeChanged,
+         {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
           &AnnotateState::sourceImageChanged, &AnnotateState::zoomLevelChanged,
           &AnnotateState::viewportMetricsChanged, &AnnotateState::canvasPanningModeChanged,
           &AnnotateState::dragToAppPreparationStateChanged, &AnnotateState::sourceURLChanged,
           &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged,
           &AnnotateState::hasUnsavedChangesChanged, &AnnotateState::canvasEffectsChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
+    connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateBottomBarView::refresh);
     connect(&shortcuts, &AnnotateShortcutManager::actionShortcutsChanged, this,
             &AnnotateBottomBarView::refreshActions);
     // The cloud button appears once the hosted cloud answers, and goes when it stops.
@@ -265,7 +266,7 @@ QString AnnotateBottomBarView::tooltipText(const QString& title, const AnnotateS
 }
 
 bool AnnotateBottomBarView::showsCropRow() const {
-    return m_state && m_state->selectedTool() == AnnotationToolType::crop && m_state->isCropActive();
+    return m_state && m_state->selectedTool() == AnnotationToolType::crop && m_state->crop().isCropActive();
 }
 
 QWidget* AnnotateBottomBarView::rightSection() const {

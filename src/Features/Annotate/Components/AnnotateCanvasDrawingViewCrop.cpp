@@ -13,14 +13,14 @@
 void AnnotateCanvasDrawingView::handleCropMouseDown(QPointF p) {
     AnnotateState& s = *m_state;
     s.collapseSidebarForCropInteraction();
-    if (!s.cropRect()) {
+    if (!s.crop().cropRect()) {
         // This press only lays the rectangle over the image; the next one can grab it.
         defer([this] { m_state->initializeCrop(); });
         return;
     }
-    if (!s.isCropActive())
-        defer([this] { m_state->setCropActive(true); });
-    const QRectF rect = *s.cropRect();
+    if (!s.crop().isCropActive())
+        defer([this] { m_state->crop().setCropActive(true); });
+    const QRectF rect = *s.crop().cropRect();
     auto handle = hitTestCropHandle(p, rect);
     if (!handle) {
         if (!rect.contains(p))
@@ -39,7 +39,7 @@ void AnnotateCanvasDrawingView::handleCropMouseDown(QPointF p) {
 
 void AnnotateCanvasDrawingView::handleCropDrag(QPointF origin) {
     const QRectF moved(origin, m_originalCropRect.size());
-    defer([this, moved] { m_state->updateCropRect(moved); });
+    defer([this, moved] { m_state->crop().updateCropRect(moved); });
 }
 
 void AnnotateCanvasDrawingView::handleCropResize(CropHandle handle, QPointF p, bool shiftHeld,
@@ -50,8 +50,8 @@ void AnnotateCanvasDrawingView::handleCropResize(CropHandle handle, QPointF p, b
     if (shiftHeld) {
         if (o.height() > 0)
             ratio = o.width() / o.height();
-    } else if (s.cropAspectRatio() != CropAspectRatio::free) {
-        ratio = effectiveRatio(s.cropAspectRatio(), s.isCropPortraitOrientation());
+    } else if (s.crop().cropAspectRatio() != CropAspectRatio::free) {
+        ratio = effectiveRatio(s.crop().cropAspectRatio(), s.crop().isCropPortraitOrientation());
     }
     constexpr double minSide = 20;
     // y grows upward: o.top() is the minimum y, o.bottom() the maximum.
@@ -79,12 +79,12 @@ void AnnotateCanvasDrawingView::handleCropResize(CropHandle handle, QPointF p, b
     QRectF r(x, y, w, h);
     if (ratio && *ratio > 0 && handle != CropHandle::body)
         r = applyAspectRatio(r, *ratio, handle, o);
-    if (s.isCropEdgeSnappingEnabled() && !commandHeld && !shiftHeld &&
-        s.cropAspectRatio() == CropAspectRatio::free && s.cropEdgeProfile()) {
+    if (s.crop().isCropEdgeSnappingEnabled() && !commandHeld && !shiftHeld &&
+        s.crop().cropAspectRatio() == CropAspectRatio::free && s.crop().cropEdgeProfile()) {
         const double tolerance = 10 / std::max(m_displayScale * s.zoomLevel(), 0.0001);
-        r = CropEdgeSnapping::resolve(handle, r, *s.cropEdgeProfile(), tolerance, minSide);
+        r = CropEdgeSnapping::resolve(handle, r, *s.crop().cropEdgeProfile(), tolerance, minSide);
     }
-    defer([this, r] { m_state->updateCropRect(r); });
+    defer([this, r] { m_state->crop().updateCropRect(r); });
 }
 
 void AnnotateCanvasDrawingView::finishCropGesture() {
@@ -92,8 +92,8 @@ void AnnotateCanvasDrawingView::finishCropGesture() {
     m_isCropDragging = false;
     m_activeCropHandle.reset();
     defer([this] {
-        m_state->setCropResizing(false);
-        m_state->setCropShiftLocked(false);
+        m_state->crop().setCropResizing(false);
+        m_state->crop().setCropShiftLocked(false);
     });
     invalidateDrawing();
 }

@@ -108,11 +108,11 @@ QList<AnnotateTextSnapSegment>
 AnnotateCanvasDrawingView::resolveHighlightSnap(QPointF current, Qt::KeyboardModifiers modifiers) const {
     const AnnotateState& s = *m_state;
     // Command (Control here) turns snapping off for this step.
-    if (!s.isHighlighterTextSnappingEnabled() || (modifiers & Qt::ControlModifier) || !s.textLineProfile() ||
-        s.textLineProfile()->lines.isEmpty() || !m_dragStart)
+    if (!s.crop().isHighlighterTextSnappingEnabled() || (modifiers & Qt::ControlModifier) || !s.crop().textLineProfile() ||
+        s.crop().textLineProfile()->lines.isEmpty() || !m_dragStart)
         return {};
     const double tolerance = 8 / std::max(m_displayScale * s.zoomLevel(), 0.0001);
-    return AnnotateTextSnapping::resolve(*m_dragStart, current, m_currentPath, *s.textLineProfile(),
+    return AnnotateTextSnapping::resolve(*m_dragStart, current, m_currentPath, *s.crop().textLineProfile(),
                                          tolerance, 1.15);
 }
 
@@ -204,7 +204,7 @@ void AnnotateCanvasDrawingView::createSnappedHighlights(const QList<AnnotateText
     context.arrowStyle = s.arrowStyle();
     context.blurType = s.blurType();
     context.watermarkText = s.watermarkText();
-    context.canvasBounds = s.cropRect().value_or(s.sourceImageBounds()).normalized();
+    context.canvasBounds = s.crop().cropRect().value_or(s.sourceImageBounds()).normalized();
     context.arrowType = ArrowType::tapered;
     context.arrowBendDirection = ArrowBendDirection::primary;
     context.arrowStartHead = ArrowEndpointStyle::none;

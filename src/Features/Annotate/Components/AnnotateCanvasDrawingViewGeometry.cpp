@@ -62,7 +62,7 @@ QPointF AnnotateCanvasDrawingView::viewPoint(QPointF widgetPosition) const {
 QRectF AnnotateCanvasDrawingView::activeDrawingBounds() const {
     if (m_state->isCombineMode())
         return m_state->effectiveContentBounds().normalized();
-    return m_state->cropRect().value_or(m_state->sourceImageBounds()).normalized();
+    return m_state->crop().cropRect().value_or(m_state->sourceImageBounds()).normalized();
 }
 
 QPointF AnnotateCanvasDrawingView::clampToCanvasBounds(QPointF point) const {

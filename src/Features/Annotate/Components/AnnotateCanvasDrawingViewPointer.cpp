@@ -245,8 +245,8 @@ void AnnotateCanvasDrawingView::handleDrag(QMouseEvent* event) {
             // Command is Control in our windows.
             handleCropResize(*m_activeCropHandle, p, shift, event->modifiers() & Qt::ControlModifier);
             defer([this, shift] {
-                m_state->setCropResizing(true);
-                m_state->setCropShiftLocked(shift);
+                m_state->crop().setCropResizing(true);
+                m_state->crop().setCropShiftLocked(shift);
             });
         } else {
             handleCropDrag(p - m_dragOffset);
@@ -565,13 +565,13 @@ void AnnotateCanvasDrawingView::updateCursor(QPointF widgetPosition) {
         setCursor(Qt::PointingHandCursor);
         return;
     }
-    if (s.selectedTool() != AnnotationToolType::crop || !s.cropRect()) {
+    if (s.selectedTool() != AnnotationToolType::crop || !s.crop().cropRect()) {
         setCursor(Qt::ArrowCursor);
         return;
     }
-    if (const auto handle = hitTestCropHandle(q, *s.cropRect())) {
+    if (const auto handle = hitTestCropHandle(q, *s.crop().cropRect())) {
         setCursorForCropHandle(*handle);
         return;
     }
-    setCursor(s.cropRect()->contains(q) ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    setCursor(s.crop().cropRect()->contains(q) ? Qt::OpenHandCursor : Qt::ArrowCursor);
 }

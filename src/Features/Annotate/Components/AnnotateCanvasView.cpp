@@ -54,7 +54,7 @@ AnnotateCanvasView::AnnotateCanvasView(AnnotateState& state, QWidget* parent)
     : QWidget(parent), m_state(&state), m_bridge(new CanvasInteractionBridge(this)),
       m_drawingView(new AnnotateCanvasDrawingView(state, false, this)),
       m_textOverlay(new AnnotateTextEditOverlay(state, m_bridge, this)),
-      m_cropOverlay(new AnnotateCropOverlayView(state, this)), m_dropZone(new AnnotateDropZoneView(this)),
+      m_cropOverlay(new AnnotateCropOverlayView(state.crop(), this)), m_dropZone(new AnnotateDropZoneView(this)),
       m_banner(new QLabel(this)), m_bannerTimer(new QTimer(this)), m_tiltTimer(new QTimer(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
@@ -145,20 +145,20 @@ AnnotateCanvasView::Geometry AnnotateCanvasView::computeGeometry(const AnnotateS
     QRectF fit;
     if (state.isCombineMode())
         fit = state.effectiveContentBounds();
-    else if (!state.cropRect() || state.isCropActive())
+    else if (!state.crop().cropRect() || state.crop().isCropActive())
         fit = state.sourceImageBounds();
     else
-        fit = state.cropRect()->normalized();
+        fit = state.crop().cropRect()->normalized();
     const QSizeF fitCanvas = framed(fit);
     g.fitScale = std::min({aw / fitCanvas.width(), ah / fitCanvas.height(), 1.0});
     if (state.isCombineMode())
         g.contentRect = state.effectiveContentBounds();
-    else if (!state.cropRect())
+    else if (!state.crop().cropRect())
         g.contentRect = state.sourceImageBounds();
-    else if (state.isCropActive())
+    else if (state.crop().isCropActive())
         g.contentRect = cropWorkspaceBounds(state.sourceImageBounds(), g.availableSize, g.fitScale);
     else
-        g.contentRect = state.cropRect()->normalized();
+        g.contentRect = state.crop().cropRect()->normalized();
     g.canvasSize = framed(g.contentRect);
     g.displayCanvasSize = g.canvasSize * g.fitScale;
     g.displayContentSize = g.contentRect.size() * g.fitScale;
@@ -257,7 +257,7 @@ void AnnotateCanvasView::relayout() {
     m_drawingView->setVisible(!m_showsMockup);
     m_textOverlay->setGeometryInputs(m_geometry.fitScale, m_geometry.contentRect);
     m_textOverlay->setPlacement(content.topLeft(), zoom);
-    const bool cropping = s.selectedTool() == AnnotationToolType::crop && s.isCropActive();
+    const bool cropping = s.selectedTool() == AnnotationToolType::crop && s.crop().isCropActive();
     m_cropOverlay->setGeometry(rect());
     m_cropOverlay->setGeometryInputs(m_geometry.fitScale, m_geometry.contentRect);
     m_cropOverlay->setPlacement(content.topLeft(), zoom);

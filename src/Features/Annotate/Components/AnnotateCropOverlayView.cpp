@@ -2,18 +2,18 @@
 
 #include "Features/Annotate/Components/CanvasDisplayMapping.h"
 
-#include "Features/Annotate/State/AnnotateState.h"
+#include "Features/Annotate/State/AnnotateCropState.h"
 
 #include <QFontDatabase>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-AnnotateCropOverlayView::AnnotateCropOverlayView(AnnotateState& state, QWidget* parent)
-    : QWidget(parent), m_state(&state) {
+AnnotateCropOverlayView::AnnotateCropOverlayView(AnnotateCropState& crop, QWidget* parent)
+    : QWidget(parent), m_crop(&crop) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(&state, &AnnotateState::cropChanged, this, qOverload<>(&QWidget::update));
+    connect(&crop, &AnnotateCropState::changed, this, qOverload<>(&QWidget::update));
 }
 
 void AnnotateCropOverlayView::setGeometryInputs(double scale, const QRectF& canvasBounds) {
@@ -91,9 +91,9 @@ QPainterPath bar(QPointF centre, double width, double height) {
 } // namespace
 
 void AnnotateCropOverlayView::paintEvent(QPaintEvent*) {
-    if (!m_state || !m_state->cropRect())
+    if (!m_crop || !m_crop->cropRect())
         return;
-    const QRectF document = *m_state->cropRect();
+    const QRectF document = *m_crop->cropRect();
     const QRectF display = scaledCropRect(document);
     // Positions follow the zoom; the container is the zoomed canvas.
     const QRectF s(m_origin + display.topLeft() * m_zoom, display.size() * m_zoom);
@@ -110,7 +110,7 @@ void AnnotateCropOverlayView::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawRect(local);
     p.restore();
-    if (m_state->showCropGrid()) {
+    if (m_crop->showCropGrid()) {
         const QColor grid(255, 255, 255, 102);
         for (int i = 1; i <= 2; ++i) {
             p.fillRect(bar({local.left() + local.width() * i / 3, local.center().y()}, 0.5, local.height())

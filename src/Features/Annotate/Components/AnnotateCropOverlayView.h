@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class AnnotateState;
+class AnnotateCropState;
 
 // The picture of the pending crop rectangle over the displayed canvas: the surround dimmed, the
 // border, the optional thirds grid, corner and edge handles, and the size in document points
@@ -13,7 +13,7 @@ class AnnotateState;
 class AnnotateCropOverlayView : public QWidget {
     Q_OBJECT
 public:
-    explicit AnnotateCropOverlayView(AnnotateState& state, QWidget* parent = nullptr);
+    explicit AnnotateCropOverlayView(AnnotateCropState& crop, QWidget* parent = nullptr);
 
     // Display points per document point, and the canvas rectangle in document points (y up).
     void setGeometryInputs(double scale, const QRectF& canvasBounds);
@@ -34,7 +34,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPointer<AnnotateState> m_state;
+    QPointer<AnnotateCropState> m_crop;
     double m_scale = 1;
     QRectF m_canvasBounds;
     QPointF m_origin{0, 0};

@@ -89,27 +89,27 @@ CropToolbarView::CropToolbarView(AnnotateState& state, QWidget* parent) : QWidge
     AnnotateState* s = &state;
     for (CropAspectRatio ratio : EnumCases<CropAspectRatio>::all) {
         auto* button = new CropRatioButton(ratio, this);
-        connect(button, &QAbstractButton::clicked, this, [s, ratio] { s->applyCropAspectRatio(ratio); });
+        connect(button, &QAbstractButton::clicked, this, [s, ratio] { s->crop().applyCropAspectRatio(ratio); });
         m_ratios.insert(ratio, button);
         picker->addWidget(button);
     }
     m_orientationDivider = new ToolbarDivider(this);
     picker->addWidget(m_orientationDivider);
     m_orientation = iconButton(L10n::AnnotateUI::toggleCropOrientation());
-    connect(m_orientation, &QAbstractButton::clicked, this, [s] { s->toggleCropOrientation(); });
+    connect(m_orientation, &QAbstractButton::clicked, this, [s] { s->crop().toggleCropOrientation(); });
     picker->addWidget(m_orientation);
     row->addLayout(picker);
     row->addWidget(new ToolbarDivider(this));
 
     m_grid = iconButton(L10n::AnnotateUI::toggleRuleOfThirdsGrid());
-    connect(m_grid, &QAbstractButton::clicked, this, [s] { s->setShowCropGrid(!s->showCropGrid()); });
+    connect(m_grid, &QAbstractButton::clicked, this, [s] { s->crop().setShowCropGrid(!s->crop().showCropGrid()); });
     row->addWidget(m_grid);
     m_snap = iconButton(L10n::AnnotateUI::cropSnapToEdges() + QStringLiteral(" \u2014 ") +
                         L10n::AnnotateUI::cropSnapToEdgesHint());
     m_snap->setIcon(CropToolbarSymbols::snapToEdges());
     // The setter keeps the choice for later editors and announces nothing.
     connect(m_snap, &QAbstractButton::clicked, this, [this, s] {
-        s->setCropEdgeSnappingEnabled(!s->isCropEdgeSnappingEnabled());
+        s->setCropEdgeSnappingEnabled(!s->crop().isCropEdgeSnappingEnabled());
         refresh();
     });
     row->addWidget(m_snap);
@@ -119,7 +119,7 @@ CropToolbarView::CropToolbarView(AnnotateState& state, QWidget* parent) : QWidge
     connect(m_autoCrop, &QAbstractButton::clicked, this, [s] { s->autoCropToContent(); });
     row->addWidget(m_autoCrop);
 
-    connect(&state, &AnnotateState::cropChanged, this, &CropToolbarView::refresh);
+    connect(&state.crop(), &AnnotateCropState::changed, this, &CropToolbarView::refresh);
     refresh();
 }
 
@@ -133,8 +133,8 @@ void CropToolbarView::refresh() {
         return;
     const AnnotateState& s = *m_state;
     for (auto it = m_ratios.cbegin(); it != m_ratios.cend(); ++it)
-        it.value()->setChoice(s.cropAspectRatio() == it.key(), s.isCropPortraitOrientation());
-    const bool orientable = hasOrientation(s.cropAspectRatio());
+        it.value()->setChoice(s.crop().cropAspectRatio() == it.key(), s.crop().isCropPortraitOrientation());
+    const bool orientable = hasOrientation(s.crop().cropAspectRatio());
     m_orientationDivider->setVisible(orientable);
     m_orientation->setVisible(orientable);
 
@@ -143,10 +143,10 @@ void CropToolbarView::refresh() {
         button->setSymbolColor(on ? std::optional(accent) : std::nullopt);
         button->setRestingFill(on ? withOpacity(accent, 0.2) : QColor(Qt::transparent));
     };
-    m_orientation->setIcon(s.isCropPortraitOrientation() ? QStringLiteral("rectangle.portrait")
+    m_orientation->setIcon(s.crop().isCropPortraitOrientation() ? QStringLiteral("rectangle.portrait")
                                                          : QStringLiteral("rectangle"));
     toggle(m_orientation, true);
-    m_grid->setIcon(s.showCropGrid() ? QStringLiteral("grid") : QStringLiteral("grid.circle"));
-    toggle(m_grid, s.showCropGrid());
-    toggle(m_snap, s.isCropEdgeSnappingEnabled());
+    m_grid->setIcon(s.crop().showCropGrid() ? QStringLiteral("grid") : QStringLiteral("grid.circle"));
+    toggle(m_grid, s.crop().showCropGrid());
+    toggle(m_snap, s.crop().isCropEdgeSnappingEnabled());
 }

@@ -117,11 +117,12 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     setFixedHeight(static_cast<int>(ToolbarButton::kSide) + 2 * verticalPadding);
 
     for (auto signal :
-         {&AnnotateState::selectedToolChanged, &AnnotateState::cropChanged, &AnnotateState::editorModeChanged,
+         {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
           &AnnotateState::showSidebarChanged, &AnnotateState::sourceImageChanged,
           &AnnotateState::cutoutChanged, &AnnotateState::canUndoChanged, &AnnotateState::canRedoChanged,
           &AnnotateState::combineChanged})
         connect(&state, signal, this, &AnnotateToolbarView::refresh);
+    connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateToolbarView::refresh);
     connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (ForegroundCutoutSettings::autoCropEnabled.isKey(key))
             refresh();
@@ -157,7 +158,7 @@ QPushButton* AnnotateToolbarView::textButton(const QString& title, bool prominen
 }
 
 bool AnnotateToolbarView::showsCropActions() const {
-    return m_state && m_state->selectedTool() == AnnotationToolType::crop && m_state->isCropActive();
+    return m_state && m_state->selectedTool() == AnnotationToolType::crop && m_state->crop().isCropActive();
 }
 
 ToolbarButton* AnnotateToolbarView::iconButton(const QString& helpText) const {

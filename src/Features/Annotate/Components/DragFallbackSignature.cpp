@@ -155,7 +155,7 @@ std::optional<DragFallbackSignature> DragFallbackSignature::of(const AnnotateSta
     DragFallbackSignature s;
     s.sourceIdentity = sourceIdentityOf(state);
     s.editorMode = AnnotateExporter::editorModeRaw(state.editorMode());
-    if (const auto crop = state.cropRect())
+    if (const auto crop = state.crop().cropRect())
         s.cropRect = rectSignature(*crop);
     s.backgroundStyle = backgroundStyleSignature(effects.backgroundStyle);
     s.isBlurredBackgroundEnabled = effects.isBlurredBackgroundEnabled;

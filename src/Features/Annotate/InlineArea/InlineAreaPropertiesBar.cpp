@@ -276,6 +276,7 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
     connect(&m_state, &AnnotateState::selectionChanged, this, &InlineAreaPropertiesBar::refresh);
     connect(&m_state, &AnnotateState::annotationsChanged, this, &InlineAreaPropertiesBar::refresh);
     connect(&m_state, &AnnotateState::imageAnalysisChanged, this, &InlineAreaPropertiesBar::refresh);
+    connect(&m_state.crop(), &AnnotateCropState::profilesChanged, this, &InlineAreaPropertiesBar::refresh);
     refresh();
 }
 

@@ -17,6 +17,9 @@ constexpr int maxEdgeAnalysisDimension = 1024;
 
 } // namespace
 
+AnnotateCropState::AnnotateCropState(Callbacks callbacks, QObject* parent)
+    : QObject(parent), m_callbacks(std::move(callbacks)) {}
+
 bool AnnotateCropState::approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance) {
     return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance &&
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
@@ -24,12 +27,12 @@ bool AnnotateCropState::approximatelyEqual(const QRectF& a, const QRectF& b, dou
 
 void AnnotateCropState::setCropRect(std::optional<QRectF> rect) {
     m_cropRect = rect;
-    cropWritten();
+    Q_EMIT changed();
 }
 
 void AnnotateCropState::setCropActive(bool active) {
     m_isCropActive = active;
-    cropWritten();
+    Q_EMIT changed();
 }
 
 QRectF AnnotateCropState::withMinimumCropSize(const QRectF& rect) {
@@ -43,13 +46,13 @@ QRectF AnnotateCropState::withMinimumCropSize(const QRectF& rect) {
 
 void AnnotateCropState::updateCropRect(const QRectF& rect) {
     const QRectF r = withMinimumCropSize(rect);
-    cropRectChosen(r);
+    m_callbacks.rectChosen(r);
     setCropRect(r);
 }
 
 void AnnotateCropState::applyCropAspectRatio(CropAspectRatio ratio) {
     m_cropAspectRatio = ratio;
-    cropWritten();
+    Q_EMIT changed();
     const auto base = m_originalCropRect ? m_originalCropRect : m_cropRect;
     if (!base || ratio == CropAspectRatio::free)
         return;
@@ -63,7 +66,7 @@ void AnnotateCropState::applyCropAspectRatio(CropAspectRatio ratio) {
         fitted = QRectF(base->x(), base->y() + (base->height() - height) / 2, base->width(), height);
     }
     fitted = withMinimumCropSize(fitted);
-    cropRectChosen(fitted);
+    m_callbacks.rectChosen(fitted);
     setCropRect(fitted);
 }
 
@@ -98,14 +101,14 @@ void AnnotateCropState::detectCropEdgeProfile(const SharedImage& image,
 }
 
 void AnnotateCropState::prepareCropEdgeProfileIfNeeded() {
-    const SharedImage image = profiledImage();
-    if (!hasProfiledBaseImage() || !image || image->isNull() || m_cropEdgeProfileImageID == image)
+    const SharedImage image = m_callbacks.profiledImage();
+    if (!m_callbacks.hasProfiledBaseImage() || !image || image->isNull() || m_cropEdgeProfileImageID == image)
         return;
     // The identity is recorded with the result, so a request before it lands starts another run.
     m_cropEdgeProfile.reset();
     const std::weak_ptr<bool> alive = m_profileLifetime;
     detectCropEdgeProfile(image, [this, alive, image](std::optional<CropEdgeProfile> profile) {
-        if (alive.expired() || !profile || profiledImage() != image)
+        if (alive.expired() || !profile || m_callbacks.profiledImage() != image)
             return;
         m_cropEdgeProfile = std::move(profile);
         m_cropEdgeProfileImageID = image;
@@ -114,13 +117,13 @@ void AnnotateCropState::prepareCropEdgeProfileIfNeeded() {
                             QString::number(m_cropEdgeProfile->verticalEdges.size())},
                            {QStringLiteral("horizontalEdges"),
                             QString::number(m_cropEdgeProfile->horizontalEdges.size())}});
-        imageProfileWritten();
+        Q_EMIT profilesChanged();
     });
 }
 
 void AnnotateCropState::prepareTextLineProfileIfNeeded() {
-    const SharedImage image = profiledImage();
-    if (!m_isHighlighterTextSnappingEnabled || !hasProfiledBaseImage() || !image || image->isNull() ||
+    const SharedImage image = m_callbacks.profiledImage();
+    if (!m_isHighlighterTextSnappingEnabled || !m_callbacks.hasProfiledBaseImage() || !image || image->isNull() ||
         m_textLineProfileImageID == image)
         return;
     // Recorded at once: one run per image, and a newer request makes this one's result stale.
@@ -128,12 +131,12 @@ void AnnotateCropState::prepareTextLineProfileIfNeeded() {
     m_textLineProfileImageID = image;
     const std::weak_ptr<bool> alive = m_profileLifetime;
     auto done = [this, alive, image](AnnotateTextLineProfile profile) {
-        if (alive.expired() || profiledImage() != image || m_textLineProfileImageID != image)
+        if (alive.expired() || m_callbacks.profiledImage() != image || m_textLineProfileImageID != image)
             return;
         m_textLineProfile = std::move(profile);
         logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Text line profile computed"),
                 LogContext{{QStringLiteral("lines"), QString::number(m_textLineProfile->lines.size())}});
-        imageProfileWritten();
+        Q_EMIT profilesChanged();
     };
     const QSizeF points = image->deviceIndependentSize();
     if (textLineDetector) {

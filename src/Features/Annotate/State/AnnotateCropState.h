@@ -7,6 +7,7 @@
 #include "Features/Annotate/Services/AnnotateTextLineProfile.h"
 
 #include <QImage>
+#include <QObject>
 #include <QRectF>
 #include <QSet>
 #include <QSizeF>
@@ -16,9 +17,21 @@
 #include <optional>
 
 // The crop rectangle, its interaction and the image profiles it and the highlighter snap to.
-// A component of `AnnotateState`, which announces each write it reports and runs the interaction.
-class AnnotateCropState {
+// A component of `AnnotateState`, which runs the interaction (its fields are the state's to
+// save and restore); `changed` follows every write, also of an unchanged value.
+class AnnotateCropState : public QObject {
+    Q_OBJECT
+
 public:
+    struct Callbacks {
+        // The user put the crop at the rectangle, before it is written.
+        std::function<void(const QRectF&)> rectChosen;
+        // The image the profiles describe (the cut-out when applied), and whether a base image is loaded.
+        std::function<SharedImage()> profiledImage;
+        std::function<bool()> hasProfiledBaseImage;
+    };
+    explicit AnnotateCropState(Callbacks callbacks, QObject* parent = nullptr);
+
     std::optional<QRectF> cropRect() const { return m_cropRect; }
     std::optional<QRectF> originalCropRect() const { return m_originalCropRect; }
     bool isCropActive() const { return m_isCropActive; }
@@ -39,7 +52,7 @@ public:
     // The crop overlay draws its thirds grid.
     void setShowCropGrid(bool on) {
         m_showCropGrid = on;
-        cropWritten();
+        Q_EMIT changed();
     }
     void updateCropRect(const QRectF& rect);
     void applyCropAspectRatio(CropAspectRatio ratio);
@@ -55,25 +68,21 @@ public:
         cropEdgeProfileDetector;
     std::function<void(QImage, QSizeF, std::function<void(AnnotateTextLineProfile)>)> textLineDetector;
 
-protected:
-    ~AnnotateCropState() = default;
-    // Every write reports itself, also of an unchanged value.
-    virtual void cropWritten() = 0;
-    // The user put the crop at `rect`, before it is written.
-    virtual void cropRectChosen(const QRectF& rect) = 0;
-    // A profile landed.
-    virtual void imageProfileWritten() = 0;
-    // The image the profiles describe (the cut-out when applied), and whether a base image is loaded.
-    virtual SharedImage profiledImage() const = 0;
-    virtual bool hasProfiledBaseImage() const = 0;
+    static QRectF withMinimumCropSize(const QRectF& rect);
+    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
+
+Q_SIGNALS:
+    void changed();
+    // A profile landed or was forgotten.
+    void profilesChanged();
+
+private:
+    friend class AnnotateState;
 
     // Forgets both profiles; the next request analyses again.
     void resetImageProfiles();
     void detectCropEdgeProfile(const SharedImage& image,
                                std::function<void(std::optional<CropEdgeProfile>)> done);
-
-    static QRectF withMinimumCropSize(const QRectF& rect);
-    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
 
     struct CropInteractionContext {
         AnnotationToolType selectedTool = AnnotationToolType::selection;
@@ -100,7 +109,7 @@ protected:
     std::optional<AnnotateTextLineProfile> m_textLineProfile;
     SharedImage m_textLineProfileImageID;
 
-private:
+    Callbacks m_callbacks;
     // Expires with the component, so an analysis answering later finds it gone.
     std::shared_ptr<bool> m_profileLifetime = std::make_shared<bool>(true);
 };

@@ -32,7 +32,7 @@ AnnotateState::~AnnotateState() = default;
 QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* receiver,
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
-    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_mockup}) {
+    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_mockup, &m_crop}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -121,19 +121,11 @@ void AnnotateState::toolSelected(AnnotationToolType previous) {
     syncActiveToolProperties();
     // In-place annotation has no text snapping.
     if (m_selectedTool == AnnotationToolType::highlighter && m_toolSurface == AnnotateToolSurface::editor)
-        prepareTextLineProfileIfNeeded();
+        m_crop.prepareTextLineProfileIfNeeded();
 }
 
 QSizeF AnnotateState::textContentSize() const {
     return effectiveContentBounds().size();
-}
-
-void AnnotateState::cropWritten() {
-    Q_EMIT cropChanged();
-}
-
-void AnnotateState::cropRectChosen(const QRectF& rect) {
-    dropAutoCropMarkIfMoved(rect);
 }
 
 void AnnotateState::markDocumentChanged() {
@@ -179,7 +171,7 @@ void AnnotateState::recordTextEditUndo(const AnnotationSnapshot& snapshot) {
 }
 
 QRectF AnnotateState::textLayoutArea() const {
-    return m_cropRect ? m_cropRect->normalized() : QRectF(QPointF(0, 0), sourceImageBounds().size());
+    return m_crop.m_cropRect ? m_crop.m_cropRect->normalized() : QRectF(QPointF(0, 0), sourceImageBounds().size());
 }
 
 void AnnotateState::activateTool(AnnotationToolType tool) {

@@ -64,7 +64,6 @@ class AnnotateState : public QObject,
                       public AnnotateToolStyleState,
                       public AnnotateTextEditingState,
                       public AnnotateViewportState,
-                      public AnnotateCropState,
                       public AnnotateCombineState,
                       public AnnotateImageTaskState,
                       public AnnotateCanvasEffectsState {
@@ -92,6 +91,8 @@ public:
     // The components, each with its own change signals.
     AnnotateMockupState& mockup() { return m_mockup; }
     const AnnotateMockupState& mockup() const { return m_mockup; }
+    AnnotateCropState& crop() { return m_crop; }
+    const AnnotateCropState& crop() const { return m_crop; }
     // Connects every signal without arguments of the state and of its components to `slot`.
     QList<QMetaObject::Connection> connectEveryChange(const QObject* receiver, const QMetaMethod& slot) const;
 
@@ -394,7 +395,6 @@ Q_SIGNALS:
     void panOffsetChanged();
     void viewportMetricsChanged();
     void canvasPanningModeChanged();
-    void cropChanged();
     void sourceImageChanged();
     // The full picture of a preview did not decode.
     void fullImageFailed();
@@ -413,8 +413,6 @@ Q_SIGNALS:
 
 private:
     // What the components report, announced as the signals above.
-    void cropWritten() override;
-    void cropRectChosen(const QRectF& rect) override;
     void documentWritten(DocumentChange change) override;
     void viewportWritten(ViewportChange change) override;
     void undoWritten(UndoChange change) override;
@@ -436,9 +434,6 @@ private:
     void imageTaskWritten(ImageTaskChange change) override;
     void cutoutImageChanged() override { invalidateImageAnalysisProfiles(); }
     SharedImage imageTaskSource() const override { return effectiveSourceImage(); }
-    void imageProfileWritten() override { Q_EMIT imageAnalysisChanged(); }
-    SharedImage profiledImage() const override { return effectiveSourceImage(); }
-    bool hasProfiledBaseImage() const override { return hasImage(); }
     void commitOpenTextEdit() override;
     UndoEntry snapshotLike(const UndoEntry& entry) const override;
     void restoreSnapshot(const UndoEntry& entry) override;
@@ -538,6 +533,9 @@ private:
     // Canvas effects and presets
 
     AnnotateMockupState m_mockup{[this] { markDocumentChanged(); }};
+    AnnotateCropState m_crop{{.rectChosen = [this](const QRectF& rect) { dropAutoCropMarkIfMoved(rect); },
+                              .profiledImage = [this] { return effectiveSourceImage(); },
+                              .hasProfiledBaseImage = [this] { return hasImage(); }}};
 };
 
 // The bindings the quick-properties members return, complete for every caller.

@@ -85,8 +85,8 @@ QPointF AnnotateState::clampedAnnotationOffset(const QList<AnnotationItem>& item
     QRectF container;
     if (m_isCombineMode)
         container = effectiveContentBounds();
-    else if (m_cropRect)
-        container = m_cropRect->normalized();
+    else if (m_crop.m_cropRect)
+        container = m_crop.m_cropRect->normalized();
     else
         container = QRectF(QPointF(0, 0), sourceImageBounds().size());
     const QRectF u = unionOfSelectionBounds(items);

@@ -361,7 +361,7 @@ QUuid AnnotateState::placeTagAnnotation(const QPointF& anchor) {
                                                    AnnotateTextLayout::maxHeight, TextPresentation::tag)
                             .size();
     QRectF label = TagLabelGeometry::labelBounds(size, anchor, true, f);
-    const QRectF active = m_cropRect ? m_cropRect->normalized() : sourceImageBounds();
+    const QRectF active = m_crop.m_cropRect ? m_crop.m_cropRect->normalized() : sourceImageBounds();
     if (label.right() > active.right())
         label = TagLabelGeometry::flippedBounds(label, anchor, f);
     p.calloutTailTarget = anchor;

@@ -15,7 +15,7 @@ CreationContext creationContext(AnnotationToolType tool, const AnnotateState& st
     context.blurType = state.blurType();
     context.counterValue = state.nextCounterValue();
     context.watermarkText = state.watermarkText();
-    context.canvasBounds = state.cropRect().value_or(state.sourceImageBounds()).normalized();
+    context.canvasBounds = state.crop().cropRect().value_or(state.sourceImageBounds()).normalized();
     const bool inlineCapture = state.toolSurface() == AnnotateToolSurface::inlineCapture;
     if (inlineCapture)
         context.highlightShape = state.quorDrawSettings().highlightShape;

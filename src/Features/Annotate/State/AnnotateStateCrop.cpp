@@ -5,20 +5,20 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 bool AnnotateState::isCropInteractionActive() const {
-    return m_selectedTool == AnnotationToolType::crop && m_isCropActive;
+    return m_selectedTool == AnnotationToolType::crop && m_crop.m_isCropActive;
 }
 
 void AnnotateState::setCropEdgeSnappingEnabled(bool on) {
-    m_isCropEdgeSnappingEnabled = on;
+    m_crop.m_isCropEdgeSnappingEnabled = on;
     m_defaults.set(AnnotateToolDefaultsKeys::cropSnapToEdgesEnabled, on);
 }
 
 void AnnotateState::setHighlighterTextSnappingEnabled(bool on) {
-    m_isHighlighterTextSnappingEnabled = on;
+    m_crop.m_isHighlighterTextSnappingEnabled = on;
     m_defaults.set(AnnotateToolDefaultsKeys::highlighterTextSnappingEnabled, on);
     // Switching off keeps a computed profile.
     if (on && m_selectedTool == AnnotationToolType::highlighter)
-        prepareTextLineProfileIfNeeded();
+        m_crop.prepareTextLineProfileIfNeeded();
 }
 
 void AnnotateState::clearCutoutAutoCropTracking() {
@@ -28,38 +28,38 @@ void AnnotateState::clearCutoutAutoCropTracking() {
 
 void AnnotateState::dropAutoCropMarkIfMoved(const QRectF& rect) {
     if (m_didCutoutAutoApplyCrop && m_cutoutAutoAppliedCropRect &&
-        !approximatelyEqual(rect, *m_cutoutAutoAppliedCropRect))
+        !AnnotateCropState::approximatelyEqual(rect, *m_cutoutAutoAppliedCropRect))
         clearCutoutAutoCropTracking();
 }
 
 void AnnotateState::beginCropInteraction() {
     if (m_editingTextAnnotationId)
         commitTextEditing();
-    if (!m_cropInteractionContext)
-        m_cropInteractionContext = CropInteractionContext{
+    if (!m_crop.m_cropInteractionContext)
+        m_crop.m_cropInteractionContext = AnnotateCropState::CropInteractionContext{
             m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool,
-            m_selectedAnnotationIds, m_cropRect, m_didCutoutAutoApplyCrop, m_cutoutAutoAppliedCropRect};
+            m_selectedAnnotationIds, m_crop.m_cropRect, m_didCutoutAutoApplyCrop, m_cutoutAutoAppliedCropRect};
     collapseSidebarForCropInteraction();
     setSelectedAnnotationIds({});
     setEditingTextAnnotationId(std::nullopt);
     setSelectedTool(AnnotationToolType::crop);
     if (!m_sourceImage)
         return;
-    if (!m_cropRect) {
+    if (!m_crop.m_cropRect) {
         initializeCrop();
     } else {
-        m_originalCropRect = m_cropRect;
-        setCropActive(true);
+        m_crop.m_originalCropRect = m_crop.m_cropRect;
+        m_crop.setCropActive(true);
     }
-    m_isCropResizing = false;
-    m_isCropShiftLocked = false;
-    prepareCropEdgeProfileIfNeeded();
+    m_crop.m_isCropResizing = false;
+    m_crop.m_isCropShiftLocked = false;
+    m_crop.prepareCropEdgeProfileIfNeeded();
 }
 
 void AnnotateState::collapseSidebarForCropInteraction() {
     if (!m_showSidebar)
         return;
-    m_shouldRestoreSidebarAfterCropInteraction = true;
+    m_crop.m_shouldRestoreSidebarAfterCropInteraction = true;
     setShowSidebar(false);
 }
 
@@ -67,25 +67,25 @@ void AnnotateState::initializeCrop() {
     const QSizeF size = sourceImageBounds().size();
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop initialized"),
             LogContext{{QStringLiteral("imageSize"), AnnotateImageCoding::sizeText(size)}});
-    m_originalCropRect = QRectF(QPointF(0, 0), size);
-    m_cropRect = m_originalCropRect;
-    setCropActive(true);
+    m_crop.m_originalCropRect = QRectF(QPointF(0, 0), size);
+    m_crop.m_cropRect = m_crop.m_originalCropRect;
+    m_crop.setCropActive(true);
 }
 
 void AnnotateState::cancelCrop() {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop cancelled"));
-    if (m_cropInteractionContext) {
-        m_cropRect = m_cropInteractionContext->cropRect;
-        m_didCutoutAutoApplyCrop = m_cropInteractionContext->didCutoutAutoApplyCrop;
-        m_cutoutAutoAppliedCropRect = m_cropInteractionContext->cutoutAutoAppliedCropRect;
+    if (m_crop.m_cropInteractionContext) {
+        m_crop.m_cropRect = m_crop.m_cropInteractionContext->cropRect;
+        m_didCutoutAutoApplyCrop = m_crop.m_cropInteractionContext->didCutoutAutoApplyCrop;
+        m_cutoutAutoAppliedCropRect = m_crop.m_cropInteractionContext->cutoutAutoAppliedCropRect;
     } else {
-        m_cropRect.reset();
+        m_crop.m_cropRect.reset();
         clearCutoutAutoCropTracking();
     }
-    m_originalCropRect.reset();
-    m_isCropResizing = false;
-    m_isCropShiftLocked = false;
-    setCropActive(false);
+    m_crop.m_originalCropRect.reset();
+    m_crop.m_isCropResizing = false;
+    m_crop.m_isCropShiftLocked = false;
+    m_crop.setCropActive(false);
     restoreSidebarAfterCropInteractionIfNeeded();
     restoreContextAfterCropInteraction();
 }
@@ -94,41 +94,41 @@ void AnnotateState::revertCropToOriginalBounds() {
     if (!m_sourceImage)
         return;
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop reverted to original bounds"));
-    m_cropRect = QRectF(QPointF(0, 0), sourceImageBounds().size());
-    m_originalCropRect = m_cropRect;
-    m_cropAspectRatio = CropAspectRatio::free;
-    m_isCropPortraitOrientation = false;
-    m_isCropResizing = false;
-    m_isCropShiftLocked = false;
+    m_crop.m_cropRect = QRectF(QPointF(0, 0), sourceImageBounds().size());
+    m_crop.m_originalCropRect = m_crop.m_cropRect;
+    m_crop.m_cropAspectRatio = CropAspectRatio::free;
+    m_crop.m_isCropPortraitOrientation = false;
+    m_crop.m_isCropResizing = false;
+    m_crop.m_isCropShiftLocked = false;
     clearCutoutAutoCropTracking();
-    setCropActive(true);
+    m_crop.setCropActive(true);
 }
 
 void AnnotateState::applyCrop() {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop applied"),
-            LogContext{{QStringLiteral("rect"), m_cropRect ? AnnotateImageCoding::sizeText(m_cropRect->size())
+            LogContext{{QStringLiteral("rect"), m_crop.m_cropRect ? AnnotateImageCoding::sizeText(m_crop.m_cropRect->size())
                                                            : QStringLiteral("nil")}});
     // The crop as it stood before this interaction; a changed crop is one undo step back to it.
     RotationSnapshot before = currentRotationSnapshot();
-    before.cropRect = m_cropInteractionContext ? m_cropInteractionContext->cropRect : std::nullopt;
+    before.cropRect = m_crop.m_cropInteractionContext ? m_crop.m_cropInteractionContext->cropRect : std::nullopt;
     before.didCutoutAutoApplyCrop =
-        m_cropInteractionContext && m_cropInteractionContext->didCutoutAutoApplyCrop;
+        m_crop.m_cropInteractionContext && m_crop.m_cropInteractionContext->didCutoutAutoApplyCrop;
     before.cutoutAutoAppliedCropRect =
-        m_cropInteractionContext ? m_cropInteractionContext->cutoutAutoAppliedCropRect : std::nullopt;
+        m_crop.m_cropInteractionContext ? m_crop.m_cropInteractionContext->cutoutAutoAppliedCropRect : std::nullopt;
     before.originalCropRect.reset();
-    if (m_cropRect)
-        dropAutoCropMarkIfMoved(*m_cropRect);
+    if (m_crop.m_cropRect)
+        dropAutoCropMarkIfMoved(*m_crop.m_cropRect);
     const QRectF whole(QPointF(0, 0), sourceImageBounds().size());
-    if (!approximatelyEqual(before.cropRect.value_or(whole), m_cropRect.value_or(whole), 0.001))
+    if (!AnnotateCropState::approximatelyEqual(before.cropRect.value_or(whole), m_crop.m_cropRect.value_or(whole), 0.001))
         pushRotationUndo(std::move(before));
-    setCropActive(false);
+    m_crop.setCropActive(false);
     setHasUnsavedChanges(true);
     restoreSidebarAfterCropInteractionIfNeeded();
 }
 
 void AnnotateState::restoreContextAfterCropInteraction() {
-    const auto context = std::exchange(m_cropInteractionContext, std::nullopt);
-    m_originalCropRect.reset();
+    const auto context = std::exchange(m_crop.m_cropInteractionContext, std::nullopt);
+    m_crop.m_originalCropRect.reset();
     AnnotationToolType tool = context ? context->selectedTool : AnnotationToolType::selection;
     if (tool == AnnotationToolType::crop)
         tool = AnnotationToolType::selection;
@@ -137,9 +137,9 @@ void AnnotateState::restoreContextAfterCropInteraction() {
 }
 
 void AnnotateState::restoreSidebarAfterCropInteractionIfNeeded() {
-    if (!m_shouldRestoreSidebarAfterCropInteraction)
+    if (!m_crop.m_shouldRestoreSidebarAfterCropInteraction)
         return;
-    m_shouldRestoreSidebarAfterCropInteraction = false;
+    m_crop.m_shouldRestoreSidebarAfterCropInteraction = false;
     if (!m_showSidebar)
         setShowSidebar(true);
 }

@@ -91,7 +91,7 @@ void AnnotateState::finishTextExtraction(const QUuid& operation, const SharedIma
     OCRResult recognized;
     recognized.text = text;
     recognized.averageConfidence = 1;
-    const QRectF source = m_cropRect ? m_cropRect->normalized() : sourceImageBounds();
+    const QRectF source = m_crop.m_cropRect ? m_crop.m_cropRect->normalized() : sourceImageBounds();
     report(Kind::copied, [&](AnnotateTextExtractionOutcome& o) {
         o.text = text;
         o.detectedURLs = recognized.detectedURLs();
@@ -224,15 +224,15 @@ void AnnotateState::finishBackgroundCutout(
 
 void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutResult& result,
                                                          const QImage& source, bool autoCropEnabled) {
-    if (!autoCropEnabled || m_cropRect || m_isCropActive ||
+    if (!autoCropEnabled || m_crop.m_cropRect || m_crop.m_isCropActive ||
         result.autoCropDecision != ForegroundAutoCropDecision::suggested || !result.suggestedAutoCropRect)
         return;
     const QRectF r = convertAutoCropRectToImageCoordinates(QRectF(*result.suggestedAutoCropRect),
                                                            source.deviceIndependentSize(), source.size());
     if (r.isEmpty())
         return;
-    const QRectF crop = withMinimumCropSize(r);
-    setCropRect(crop);
+    const QRectF crop = AnnotateCropState::withMinimumCropSize(r);
+    m_crop.setCropRect(crop);
     m_didCutoutAutoApplyCrop = true;
     m_cutoutAutoAppliedCropRect = crop;
 }
@@ -247,10 +247,10 @@ void AnnotateState::toggleBackgroundCutout() {
 void AnnotateState::resetBackgroundCutoutState(bool markUnsaved) {
     m_activeCutoutOperationID.reset();
     m_isCutoutProcessing = false;
-    if (m_didCutoutAutoApplyCrop && m_cropRect && m_cutoutAutoAppliedCropRect &&
-        approximatelyEqual(*m_cropRect, *m_cutoutAutoAppliedCropRect)) {
-        setCropRect(std::nullopt);
-        setCropActive(false);
+    if (m_didCutoutAutoApplyCrop && m_crop.m_cropRect && m_cutoutAutoAppliedCropRect &&
+        AnnotateCropState::approximatelyEqual(*m_crop.m_cropRect, *m_cutoutAutoAppliedCropRect)) {
+        m_crop.setCropRect(std::nullopt);
+        m_crop.setCropActive(false);
     }
     clearCutoutAutoCropTracking();
     m_cutoutErrorMessage.reset();

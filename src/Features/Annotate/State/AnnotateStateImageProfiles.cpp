@@ -23,10 +23,11 @@ constexpr double minimumAutoCropReduction = 0.05;
 
 void AnnotateState::invalidateImageAnalysisProfiles() {
     cancelOCRExtraction();
-    resetImageProfiles();
+    m_crop.resetImageProfiles();
     Q_EMIT imageAnalysisChanged();
+    Q_EMIT m_crop.profilesChanged();
     if (m_selectedTool == AnnotationToolType::highlighter)
-        prepareTextLineProfileIfNeeded();
+        m_crop.prepareTextLineProfileIfNeeded();
 }
 
 // ---- Automatic crop to content ----
@@ -44,25 +45,25 @@ QRectF AnnotateState::convertAutoCropRectToImageCoordinates(const QRectF& p, con
 
 void AnnotateState::autoCropToContent() {
     const SharedImage image = effectiveSourceImage();
-    if (!m_isCropActive || !m_sourceImage || m_isCropResizing || !image || image->isNull())
+    if (!m_crop.m_isCropActive || !m_sourceImage || m_crop.m_isCropResizing || !image || image->isNull())
         return;
-    if (!m_cropRect)
+    if (!m_crop.m_cropRect)
         initializeCrop();
-    if (!m_cropRect)
+    if (!m_crop.m_cropRect)
         return;
-    const QRectF start = *m_cropRect;
-    if (m_cropEdgeProfile) {
-        autoCropWithProfile(image, start, m_cropEdgeProfile);
+    const QRectF start = *m_crop.m_cropRect;
+    if (m_crop.m_cropEdgeProfile) {
+        autoCropWithProfile(image, start, m_crop.m_cropEdgeProfile);
         return;
     }
     const QPointer<AnnotateState> self(this);
-    detectCropEdgeProfile(image, [self, image, start](std::optional<CropEdgeProfile> profile) {
+    m_crop.detectCropEdgeProfile(image, [self, image, start](std::optional<CropEdgeProfile> profile) {
         if (!self || self->effectiveSourceImage() != image)
             return;
         if (profile) {
-            self->m_cropEdgeProfile = profile;
-            self->m_cropEdgeProfileImageID = image;
-            Q_EMIT self->imageAnalysisChanged();
+            self->m_crop.m_cropEdgeProfile = profile;
+            self->m_crop.m_cropEdgeProfileImageID = image;
+            Q_EMIT self->m_crop.profilesChanged();
         }
         self->autoCropWithProfile(image, start, profile);
     });
@@ -76,7 +77,7 @@ void AnnotateState::autoCropWithProfile(const SharedImage& image, const QRectF& 
             logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Auto-crop to content (edge profile)"),
                     LogContext{{QStringLiteral("from"), rectText(start)},
                                {QStringLiteral("to"), rectText(*content)}});
-            updateCropRect(*content);
+            m_crop.updateCropRect(*content);
             return;
         }
     }
@@ -91,13 +92,13 @@ void AnnotateState::autoCropWithProfile(const SharedImage& image, const QRectF& 
             return;
         }
         // The user may have moved the crop, or the image may have changed, while the detector ran.
-        if (self->effectiveSourceImage() != image || !self->m_cropRect ||
-            !approximatelyEqual(*self->m_cropRect, start))
+        if (self->effectiveSourceImage() != image || !self->m_crop.m_cropRect ||
+            !AnnotateCropState::approximatelyEqual(*self->m_crop.m_cropRect, start))
             return;
         logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Auto-crop to content (Vision fallback)"),
                 LogContext{{QStringLiteral("from"), rectText(start)},
                            {QStringLiteral("to"), rectText(*suggestion)}});
-        self->updateCropRect(*suggestion);
+        self->m_crop.updateCropRect(*suggestion);
     });
 }
 

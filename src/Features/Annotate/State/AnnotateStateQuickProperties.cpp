@@ -560,6 +560,7 @@ AnnotateQuickBinding<BlurType> AnnotateState::quickBlurTypeBinding() {
 }
 
 AnnotateQuickBinding<bool> AnnotateState::quickHighlighterTextSnappingBinding() {
-    return passThrough(this, true, &AnnotateState::isHighlighterTextSnappingEnabled,
-                       &AnnotateState::setHighlighterTextSnappingEnabled);
+    return AnnotateQuickBinding<bool>(
+        this, true, [](const AnnotateState& s) { return s.crop().isHighlighterTextSnappingEnabled(); },
+        [](AnnotateState& s, const bool& on) { s.setHighlighterTextSnappingEnabled(on); });
 }

@@ -10,7 +10,7 @@
 namespace R = AnnotateImageRotation;
 
 bool AnnotateState::canRotateImage() const {
-    return m_sourceImage && !m_isCropActive && !m_isCutoutProcessing;
+    return m_sourceImage && !m_crop.m_isCropActive && !m_isCutoutProcessing;
 }
 
 SharedImage AnnotateState::rotated90(const SharedImage& image, bool clockwise) {
@@ -110,11 +110,11 @@ void AnnotateState::rotateImage(bool clockwise) {
         if (r)
             r = R::rotateRect(*r, old, clockwise);
     };
-    turnRect(m_cropRect);
-    turnRect(m_originalCropRect);
+    turnRect(m_crop.m_cropRect);
+    turnRect(m_crop.m_originalCropRect);
     turnRect(m_cutoutAutoAppliedCropRect);
-    if (m_cropAspectRatio != CropAspectRatio::free && m_cropAspectRatio != CropAspectRatio::square)
-        m_isCropPortraitOrientation = !m_isCropPortraitOrientation;
-    Q_EMIT cropChanged();
+    if (m_crop.m_cropAspectRatio != CropAspectRatio::free && m_crop.m_cropAspectRatio != CropAspectRatio::square)
+        m_crop.m_isCropPortraitOrientation = !m_crop.m_isCropPortraitOrientation;
+    Q_EMIT m_crop.changed();
     setHasUnsavedChanges(true);
 }

@@ -128,7 +128,7 @@ AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalI
     s.canvasEffects = canvasEffectsSnapshot();
     s.selectedCanvasPresetId = m_selectedCanvasPresetId;
     s.isSelectedCanvasPresetDirty = m_isSelectedCanvasPresetDirty;
-    s.cropRect = m_cropRect;
+    s.cropRect = m_crop.m_cropRect;
     const auto cutout = cutoutSnapshot();
     s.isCutoutApplied = cutout.isApplied;
     s.cutoutImageData = cutout.cutoutImageData;
@@ -179,10 +179,10 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_redoStack.clear();
     setCanUndo(false);
     setCanRedo(false);
-    m_cropRect.reset();
-    m_originalCropRect.reset();
-    m_cropInteractionContext.reset();
-    setCropActive(false);
+    m_crop.m_cropRect.reset();
+    m_crop.m_originalCropRect.reset();
+    m_crop.m_cropInteractionContext.reset();
+    m_crop.setCropActive(false);
     setEditorMode(EditorMode::annotate);
     setHasUnsavedChanges(false);
     m_isDefaultCanvasPresetAutoApplied = false;
@@ -202,10 +202,10 @@ void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, c
     m_cutoutErrorMessage.reset();
     m_activeCutoutOperationID.reset();
     Q_EMIT cutoutChanged();
-    m_cropRect.reset();
-    m_originalCropRect.reset();
-    m_cropInteractionContext.reset();
-    setCropActive(false);
+    m_crop.m_cropRect.reset();
+    m_crop.m_originalCropRect.reset();
+    m_crop.m_cropInteractionContext.reset();
+    m_crop.setCropActive(false);
     setSelectedTool(m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection
                                                                : m_selectedTool);
 }
@@ -268,8 +268,8 @@ void AnnotateState::restoreSession(const AnnotationSessionData& session) {
     setAnnotations(session.annotations);
     applyCanvasEffects(session.canvasEffects, session.selectedCanvasPresetId,
                        session.isSelectedCanvasPresetDirty);
-    setCropRect(session.cropRect);
-    setCropActive(false);
+    m_crop.setCropRect(session.cropRect);
+    m_crop.setCropActive(false);
     restoreBackgroundCutout(session.isCutoutApplied, session.cutoutImageData, session.didCutoutAutoApplyCrop,
                             session.cutoutAutoAppliedCropRect);
     if (session.combineSession)
@@ -297,7 +297,7 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     s.editorMode = m_editorMode;
     s.isCombineMode = m_isCombineMode;
     s.effectiveContentBounds = effectiveContentBounds();
-    s.cropRect = m_cropRect;
+    s.cropRect = m_crop.m_cropRect;
     s.annotations = m_annotations;
     s.embeddedImages = m_embeddedImageAssets;
     s.embeddedCGImages = m_embeddedImageCGImageCache;

@@ -21,10 +21,10 @@ RotationSnapshot AnnotateState::currentRotationSnapshot() const {
             m_embeddedImageSourceData,
             m_embeddedImageSnapshotCacheData,
             m_annotations,
-            m_cropRect,
-            m_originalCropRect,
-            m_cropAspectRatio,
-            m_isCropPortraitOrientation,
+            m_crop.m_cropRect,
+            m_crop.m_originalCropRect,
+            m_crop.m_cropAspectRatio,
+            m_crop.m_isCropPortraitOrientation,
             m_didCutoutAutoApplyCrop,
             m_cutoutAutoAppliedCropRect};
 }
@@ -93,20 +93,20 @@ void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
     m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
     m_embeddedImageCGImageCache.clear();
     writeAnnotations(s.annotations);
-    m_cropRect = s.cropRect;
-    m_originalCropRect = s.originalCropRect;
-    m_cropAspectRatio = s.cropAspectRatio;
-    m_isCropPortraitOrientation = s.isCropPortraitOrientation;
+    m_crop.m_cropRect = s.cropRect;
+    m_crop.m_originalCropRect = s.originalCropRect;
+    m_crop.m_cropAspectRatio = s.cropAspectRatio;
+    m_crop.m_isCropPortraitOrientation = s.isCropPortraitOrientation;
     m_didCutoutAutoApplyCrop = s.didCutoutAutoApplyCrop;
     m_cutoutAutoAppliedCropRect = s.cutoutAutoAppliedCropRect;
-    Q_EMIT cropChanged();
+    Q_EMIT m_crop.changed();
     // The crop rectangle belongs to the other orientation now: end crop mode without restoring.
-    if (m_isCropActive) {
-        m_isCropResizing = false;
-        m_isCropShiftLocked = false;
-        m_cropInteractionContext.reset();
-        m_shouldRestoreSidebarAfterCropInteraction = false;
-        setCropActive(false);
+    if (m_crop.m_isCropActive) {
+        m_crop.m_isCropResizing = false;
+        m_crop.m_isCropShiftLocked = false;
+        m_crop.m_cropInteractionContext.reset();
+        m_crop.m_shouldRestoreSidebarAfterCropInteraction = false;
+        m_crop.setCropActive(false);
         if (m_selectedTool == AnnotationToolType::crop)
             setSelectedTool(AnnotationToolType::selection);
     }

@@ -8,42 +8,42 @@ protected:
     void startCrop(const QRectF& rect) {
         state->setCropEdgeSnappingEnabled(false);
         state->beginCropInteraction();
-        state->updateCropRect(rect);
+        state->crop().updateCropRect(rect);
         settle();
     }
 };
 
 TEST_F(CanvasCropTest, TheFirstPressLaysTheRectangleOverTheImageAndGrabsNothing) {
     state->setSelectedTool(AnnotationToolType::crop);
-    ASSERT_FALSE(state->cropRect());
+    ASSERT_FALSE(state->crop().cropRect());
     press({100, 100});
     EXPECT_FALSE(canvas->isCropDragging());
     release({100, 100});
     settle();
-    EXPECT_EQ(state->cropRect(), QRectF(0, 0, 400, 300));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(0, 0, 400, 300));
     // Now the body can be grabbed; the rectangle may leave the image.
     drag({200, 150}, {150, 100});
-    EXPECT_EQ(state->cropRect(), QRectF(-50, -50, 400, 300));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(-50, -50, 400, 300));
 }
 
 TEST_F(CanvasCropTest, HandlesResizeWithTheMinimumRatioAndShiftLock) {
     startCrop(QRectF(100, 100, 200, 100));
     // Top-left past the opposite corner stops at 20 by 20, anchored at the bottom-right.
     drag({100, 200}, {390, 10});
-    EXPECT_EQ(state->cropRect(), QRectF(280, 100, 20, 20));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(280, 100, 20, 20));
 
-    state->updateCropRect(QRectF(100, 100, 200, 100));
+    state->crop().updateCropRect(QRectF(100, 100, 200, 100));
     drag({300, 100}, {350, 80}, Qt::ShiftModifier);
-    const QRectF locked = *state->cropRect();
+    const QRectF locked = *state->crop().cropRect();
     EXPECT_DOUBLE_EQ(locked.width() / locked.height(), 2);
-    EXPECT_FALSE(state->isCropResizing()) << "back to false at the release";
+    EXPECT_FALSE(state->crop().isCropResizing()) << "back to false at the release";
 
-    state->updateCropRect(QRectF(100, 100, 200, 100));
-    state->applyCropAspectRatio(CropAspectRatio::ratio16x9);
-    state->updateCropRect(QRectF(100, 100, 200, 100));
+    state->crop().updateCropRect(QRectF(100, 100, 200, 100));
+    state->crop().applyCropAspectRatio(CropAspectRatio::ratio16x9);
+    state->crop().updateCropRect(QRectF(100, 100, 200, 100));
     settle();
     drag({300, 150}, {340, 150});
-    const QRectF fixed = *state->cropRect();
+    const QRectF fixed = *state->crop().cropRect();
     EXPECT_NEAR(fixed.width() / fixed.height(), 16.0 / 9.0, 1e-9);
 }
 
@@ -51,18 +51,18 @@ TEST_F(CanvasCropTest, EdgesSnapToContentUnlessCommandIsHeld) {
     CropEdgeProfile profile;
     profile.verticalEdges = {327};
     profile.verticalStrengths = {10};
-    state->cropEdgeProfileDetector = [profile](QImage, QSizeF,
+    state->crop().cropEdgeProfileDetector = [profile](QImage, QSizeF,
                                                std::function<void(std::optional<CropEdgeProfile>)> done) {
         done(profile);
     };
     startCrop(QRectF(100, 100, 200, 100));
     state->setCropEdgeSnappingEnabled(true);
-    ASSERT_TRUE(state->cropEdgeProfile());
+    ASSERT_TRUE(state->crop().cropEdgeProfile());
     drag({300, 150}, {320, 150});
-    EXPECT_DOUBLE_EQ(state->cropRect()->right(), 327);
-    state->updateCropRect(QRectF(100, 100, 200, 100));
+    EXPECT_DOUBLE_EQ(state->crop().cropRect()->right(), 327);
+    state->crop().updateCropRect(QRectF(100, 100, 200, 100));
     drag({300, 150}, {320, 150}, Qt::ControlModifier);
-    EXPECT_DOUBLE_EQ(state->cropRect()->right(), 320);
+    EXPECT_DOUBLE_EQ(state->crop().cropRect()->right(), 320);
 }
 
 TEST_F(CanvasCropTest, HandleHitTestAndRatioFitting) {
@@ -87,11 +87,11 @@ TEST_F(CanvasCropTest, AnAnnotationHandleWinsOverTheCropRectangle) {
     const QUuid id = add(rectangle(QRectF(150, 120, 60, 40)));
     state->setSelectedAnnotationId(id);
     state->setSelectedTool(AnnotationToolType::crop);
-    state->setCropRect(QRectF(0, 0, 400, 300));
-    state->setCropActive(true);
+    state->crop().setCropRect(QRectF(0, 0, 400, 300));
+    state->crop().setCropActive(true);
     drag({210, 120}, {240, 110});
     EXPECT_EQ(state->annotation(id)->bounds, QRectF(150, 110, 90, 50));
-    EXPECT_EQ(state->cropRect(), QRectF(0, 0, 400, 300));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(0, 0, 400, 300));
 }
 
 TEST(CropOverlayGeometry, DimmingPiecesNeverGoNegativeAndTheLabelTruncates) {
@@ -108,7 +108,7 @@ TEST(CropOverlayGeometry, DimmingPiecesNeverGoNegativeAndTheLabelTruncates) {
 
 TEST_F(CanvasCropTest, OverlayDimsOutsideTheRectangleAndKeepsHandleSizesWhenZoomed) {
     startCrop(QRectF(100, 100, 200, 100));
-    AnnotateCropOverlayView overlay(*state);
+    AnnotateCropOverlayView overlay(state->crop());
     overlay.resize(400, 300);
     overlay.setGeometryInputs(1, QRectF(0, 0, 400, 300));
     QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);

@@ -68,7 +68,7 @@ TEST_F(CanvasGeometryTest, HandleListsPerKind) {
 
 TEST_F(CanvasGeometryTest, InteractionPointsAreClampedExceptForCrop) {
     EXPECT_EQ(canvas->interactionPoint({-50, 500}), QPointF(0, 300));
-    state->setCropRect(QRectF(100, 100, 50, 50));
+    state->crop().setCropRect(QRectF(100, 100, 50, 50));
     EXPECT_EQ(canvas->interactionPoint({0, 0}), QPointF(100, 100));
     state->setSelectedTool(AnnotationToolType::crop);
     EXPECT_EQ(canvas->interactionPoint({-50, 500}), QPointF(-50, 500));
@@ -131,7 +131,7 @@ TEST_F(CanvasKeyTest, UndoRedoDeleteEscapeAndToolLetters) {
     key(Qt::Key_C, {}, "c");
     EXPECT_TRUE(state->isCropInteractionActive());
     key(Qt::Key_Escape);
-    EXPECT_FALSE(state->isCropActive());
+    EXPECT_FALSE(state->crop().isCropActive());
 }
 
 // A press that follows a tool's key before the key's work has run (both in one batch of input on
@@ -159,7 +159,7 @@ TEST_F(CanvasKeyTest, InPlaceSurfacePassesOnToolsItDoesNotOffer) {
 
 TEST_F(CanvasKeyTest, TheAKeyAutoCropsOnlyDuringACropAndCommandAIsPassedOn) {
     bool detected = false;
-    state->cropEdgeProfileDetector = [&](QImage, QSizeF,
+    state->crop().cropEdgeProfileDetector = [&](QImage, QSizeF,
                                          std::function<void(std::optional<CropEdgeProfile>)> done) {
         detected = true;
         done(std::nullopt);

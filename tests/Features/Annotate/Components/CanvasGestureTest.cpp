@@ -110,7 +110,7 @@ TEST_F(CanvasGestureTest, ShiftMakesASquareAndRepliesToShiftAlone) {
 }
 
 TEST_F(CanvasGestureTest, StrokesEndOnTheEdgeOfTheDrawingArea) {
-    state->setCropRect(QRectF(50, 50, 200, 100));
+    state->crop().setCropRect(QRectF(50, 50, 200, 100));
     state->activateTool(AnnotationToolType::line);
     drag({100, 100}, {390, 290});
     ASSERT_EQ(state->annotations().size(), 1);

@@ -132,7 +132,7 @@ TEST_F(CanvasHostInputTest, TypedCharactersPickToolsButNeverWithCtrl) {
     // A detector that never answers: entering crop may start one in the background, and a profile
     // ready before the key would crop without asking (a fast build finishes it in time).
     bool autoCropAsked = false;
-    state->cropEdgeProfileDetector =
+    state->crop().cropEdgeProfileDetector =
         [&](QImage, QSizeF, std::function<void(std::optional<CropEdgeProfile>)>) { autoCropAsked = true; };
     typeOnHost(Qt::Key_C, "c");
     EXPECT_TRUE(state->isCropInteractionActive()) << "the crop key enters crop interaction";

@@ -31,10 +31,10 @@ TEST_F(CanvasHostTest, AlignmentAddsSpaceAndMovesTheContentToItsEdge) {
 }
 
 TEST_F(CanvasHostTest, CroppingKeepsTheWholeImageFitAndShowsTheWorkspace) {
-    state->setCropRect(QRectF(100, 100, 100, 50));
+    state->crop().setCropRect(QRectF(100, 100, 100, 50));
     auto g = AnnotateCanvasView::computeGeometry(*state, QSizeF(480, 380));
     EXPECT_EQ(g.contentRect, QRectF(100, 100, 100, 50)) << "a committed crop is what is shown";
-    state->setCropActive(true);
+    state->crop().setCropActive(true);
     g = AnnotateCanvasView::computeGeometry(*state, QSizeF(480, 380));
     EXPECT_DOUBLE_EQ(g.fitScale, 1);
     EXPECT_GE(g.contentRect.width(), 3 * 400);

@@ -109,7 +109,7 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
         {"arrow end head",
          editArrow([](const ArrowGeometry& g) { return g.withEndHead(ArrowEndpointStyle::none); })},
         {"padding", [](AnnotateState& s) { s.setPadding(24); }},
-        {"crop", [](AnnotateState& s) { s.setCropRect(QRectF(0, 0, 50, 50)); }},
+        {"crop", [](AnnotateState& s) { s.crop().setCropRect(QRectF(0, 0, 50, 50)); }},
         {"background",
          [](AnnotateState& s) {
              s.setBackgroundStyle(BackgroundStyle::Gradient{GradientPreset::bluePurple});

@@ -182,7 +182,7 @@ TEST_F(EditorBottomBarTest, CropRowLabelsInPortrait) {
     row.ratioButton(CropAspectRatio::square)->click();
     EXPECT_TRUE(row.orientationToggle()->isHidden());
     row.snapToggle()->click();
-    EXPECT_FALSE(state->isCropEdgeSnappingEnabled());
+    EXPECT_FALSE(state->crop().isCropEdgeSnappingEnabled());
     EXPECT_EQ(row.snapToggle()->symbolColor(), PlatformColors::primary(row.palette()));
 }
 

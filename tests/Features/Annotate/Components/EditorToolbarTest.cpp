@@ -124,7 +124,7 @@ TEST_F(EditorToolbarTest, CutoutRunningCropActiveAndTheFailureAlert) {
     EXPECT_TRUE(bar->window()->findChildren<QMessageBox*>().isEmpty()) << "the alert does not come back";
 
     bar->iconButton(QStringLiteral("Crop"))->click();
-    ASSERT_TRUE(state->isCropActive());
+    ASSERT_TRUE(state->crop().isCropActive());
     EXPECT_EQ(rotate(), std::pair(false, true));
     EXPECT_EQ(look(bar->iconButton(QStringLiteral("Crop"))), std::pair(true, false));
     EXPECT_TRUE(bar->iconButton(QStringLiteral("Crop"))->configuration().isSelected);
@@ -147,16 +147,16 @@ TEST_F(EditorToolbarTest, CropSwapsTheRightHandSet) {
     EXPECT_TRUE(waitUntil([&] { return bar->cropActions()->geometry().right() == rest; }, 5000))
         << bar->cropActions()->geometry().right();
 
-    state->setCropRect(QRectF(10, 10, 100, 80));
+    state->crop().setCropRect(QRectF(10, 10, 100, 80));
     textButton(*bar, QStringLiteral("Apply"))->click();
     EXPECT_FALSE(bar->showsCropActions());
     EXPECT_TRUE(shown(bar->defaultActions()));
-    EXPECT_EQ(state->cropRect(), QRectF(10, 10, 100, 80));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(10, 10, 100, 80));
 
     bar->iconButton(QStringLiteral("Crop"))->click();
     textButton(*bar, QStringLiteral("Cancel"))->click();
     EXPECT_FALSE(bar->showsCropActions());
-    EXPECT_EQ(state->cropRect(), QRectF(10, 10, 100, 80));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(10, 10, 100, 80));
 }
 
 // Save as and Done ask the window; in combine mode Save as asks for the window's save too.

@@ -323,11 +323,11 @@ TEST_F(QuickPropertiesTest, ChoiceChipsFollowAndWriteTheirBindings) {
     bar.show();
     bar.refreshNow();
     auto* snap = controlIn<QuickPropertiesChoiceControl>(bar, Slot::textSnap)->chips().first();
-    const bool was = state->isHighlighterTextSnappingEnabled();
+    const bool was = state->crop().isHighlighterTextSnappingEnabled();
     EXPECT_EQ(snap->accessibleDescription(), was ? "On" : "Off");
     QTest::mouseClick(snap, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(state->isHighlighterTextSnappingEnabled(), !was);
+    EXPECT_EQ(state->crop().isHighlighterTextSnappingEnabled(), !was);
     EXPECT_EQ(snap->accessibleDescription(), was ? "Off" : "On");
     EXPECT_EQ(snap->accessibleName(), "Snap Highlight to Text");
 

@@ -14,7 +14,7 @@ TEST_F(AnnotateStateTest, CreationContextFollowsTheSurfaceAndCrop) {
     EXPECT_EQ(ctx.counterValue, 1);
     EXPECT_EQ(ctx.properties, state.annotationCreationProperties(AnnotationToolType::blur));
 
-    state.setCropRect(QRectF(50, 40, -20, 100));
+    state.crop().setCropRect(QRectF(50, 40, -20, 100));
     EXPECT_EQ(AnnotationFactory::creationContext(AnnotationToolType::blur, state).canvasBounds,
               QRectF(30, 40, 20, 100));
 

@@ -81,24 +81,24 @@ TEST_F(ImageAnalysisTest, CutoutAppliesWithAnAutomaticCrop) {
     EXPECT_FALSE(state->isCutoutProcessing());
     EXPECT_TRUE(state->isCutoutApplied());
     EXPECT_EQ(state->effectiveSourceImage(), state->cutoutImage());
-    EXPECT_EQ(state->cropRect(), QRectF(100, 280, 50, 20));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(100, 280, 50, 20));
     EXPECT_TRUE(state->didCutoutAutoApplyCrop());
     EXPECT_TRUE(state->hasUnsavedChanges());
 
     state->resetBackgroundCutoutState(true);
-    EXPECT_FALSE(state->cropRect());
+    EXPECT_FALSE(state->crop().cropRect());
     EXPECT_FALSE(state->isCutoutApplied());
 }
 
 TEST_F(ImageAnalysisTest, CutoutNeverCropsOverAnExistingCrop) {
     auto state = makeAnalysingState(400, 300);
-    state->setCropRect(QRectF(0, 0, 200, 200));
+    state->crop().setCropRect(QRectF(0, 0, 200, 200));
     state->applyBackgroundCutout();
     pendingCutout(cutoutOf({400, 300}, QRect(100, 10, 50, 10)));
-    EXPECT_EQ(state->cropRect(), QRectF(0, 0, 200, 200));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(0, 0, 200, 200));
     // The user's crop survives the reset.
     state->resetBackgroundCutoutState(false);
-    EXPECT_EQ(state->cropRect(), QRectF(0, 0, 200, 200));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(0, 0, 200, 200));
 }
 
 TEST_F(ImageAnalysisTest, ResetDuringARunDropsTheResult) {

@@ -37,10 +37,10 @@ protected:
     std::unique_ptr<AnnotateState> makeAnalysingState(SharedImage image = solidImage(400, 300)) {
         auto state = std::make_unique<AnnotateState>(std::move(image), std::nullopt, std::nullopt,
                                                      std::nullopt, std::nullopt, false, defaults);
-        state->textLineDetector = [this](QImage, QSizeF, std::function<void(AnnotateTextLineProfile)> done) {
+        state->crop().textLineDetector = [this](QImage, QSizeF, std::function<void(AnnotateTextLineProfile)> done) {
             textRuns.append(std::move(done));
         };
-        state->cropEdgeProfileDetector = [this](QImage, QSizeF,
+        state->crop().cropEdgeProfileDetector = [this](QImage, QSizeF,
                                                 std::function<void(std::optional<CropEdgeProfile>)> done) {
             edgeRuns.append(std::move(done));
         };
@@ -66,12 +66,12 @@ TEST_F(ImageProfilesTest, TextLinesAreComputedOncePerImageObject) {
     state->activateTool(AnnotationToolType::highlighter);
     ASSERT_EQ(textRuns.size(), 1);
     textRuns.takeFirst()(oneLine());
-    EXPECT_EQ(state->textLineProfile(), oneLine());
+    EXPECT_EQ(state->crop().textLineProfile(), oneLine());
     EXPECT_TRUE(logger.contains("Text line profile computed"));
 
     // A new image object drops the profile and, with the highlighter chosen, starts again.
     state->rotateImage(true);
-    EXPECT_FALSE(state->textLineProfile());
+    EXPECT_FALSE(state->crop().textLineProfile());
     ASSERT_EQ(textRuns.size(), 1);
 
     // A result for the old image arriving after the cut-out replaced it is dropped.
@@ -80,9 +80,9 @@ TEST_F(ImageProfilesTest, TextLinesAreComputedOncePerImageObject) {
     ASSERT_EQ(textRuns.size(), 3);
     textRuns.takeFirst()(oneLine());
     textRuns.takeFirst()(oneLine());
-    EXPECT_FALSE(state->textLineProfile());
+    EXPECT_FALSE(state->crop().textLineProfile());
     textRuns.takeFirst()(oneLine());
-    EXPECT_EQ(state->textLineProfile(), oneLine());
+    EXPECT_EQ(state->crop().textLineProfile(), oneLine());
 }
 
 TEST_F(ImageProfilesTest, TextSnappingSwitchGatesTheComputation) {
@@ -95,14 +95,14 @@ TEST_F(ImageProfilesTest, TextSnappingSwitchGatesTheComputation) {
     textRuns.takeFirst()(oneLine());
     // Switching off keeps what was computed.
     state->setHighlighterTextSnappingEnabled(false);
-    EXPECT_TRUE(state->textLineProfile());
+    EXPECT_TRUE(state->crop().textLineProfile());
 
     state->setHighlighterTextSnappingEnabled(true);
     EXPECT_TRUE(textRuns.isEmpty());
 
     // The in-place surface does not snap to text.
     AnnotateState inPlace(defaults);
-    inPlace.textLineDetector = state->textLineDetector;
+    inPlace.crop().textLineDetector = state->crop().textLineDetector;
     inPlace.setToolSurface(AnnotateToolSurface::inlineCapture);
     inPlace.loadImage(solidImage(100, 100), std::nullopt);
     inPlace.activateTool(AnnotationToolType::highlighter);
@@ -113,34 +113,34 @@ TEST_F(ImageProfilesTest, EdgeProfileIsKeptOnlyForTheImageItCameFrom) {
     auto state = makeAnalysingState();
     state->beginCropInteraction();
     // Until a result lands every request starts a run; whichever lands for the current image is kept.
-    state->prepareCropEdgeProfileIfNeeded();
+    state->crop().prepareCropEdgeProfileIfNeeded();
     ASSERT_EQ(edgeRuns.size(), 2);
     const CropEdgeProfile profile{{0, 120, 400}, {0, 300}, {0, 90, 0}, {0, 0}};
     edgeRuns.takeLast()(profile);
-    EXPECT_EQ(state->cropEdgeProfile(), profile);
-    state->prepareCropEdgeProfileIfNeeded();
+    EXPECT_EQ(state->crop().cropEdgeProfile(), profile);
+    state->crop().prepareCropEdgeProfileIfNeeded();
     EXPECT_EQ(edgeRuns.size(), 1);
 
     state->cancelCrop();
     state->setCutoutImage(solidImage(400, 300, Qt::transparent));
     state->setCutoutApplied(true);
-    EXPECT_FALSE(state->cropEdgeProfile());
+    EXPECT_FALSE(state->crop().cropEdgeProfile());
     edgeRuns.takeFirst()(profile);
-    EXPECT_FALSE(state->cropEdgeProfile());
+    EXPECT_FALSE(state->crop().cropEdgeProfile());
 }
 
 TEST_F(ImageProfilesTest, AutoCropFindsTheContentEdges) {
     auto state = makeAnalysingState(cardImage());
-    state->cropEdgeProfileDetector = [](QImage image, QSizeF points,
+    state->crop().cropEdgeProfileDetector = [](QImage image, QSizeF points,
                                         std::function<void(std::optional<CropEdgeProfile>)> done) {
         done(CropContentAnalyzer::edgeProfile(image, points, 1024));
     };
     state->beginCropInteraction();
-    ASSERT_TRUE(state->cropEdgeProfile());
+    ASSERT_TRUE(state->crop().cropEdgeProfile());
     state->autoCropToContent();
-    ASSERT_TRUE(state->cropRect());
+    ASSERT_TRUE(state->crop().cropRect());
     // Points from the bottom-left: the card spans y 100 to 250.
-    const QRectF crop = *state->cropRect();
+    const QRectF crop = *state->crop().cropRect();
     EXPECT_NEAR(crop.x(), 100, 2);
     EXPECT_NEAR(crop.y(), 100, 2);
     EXPECT_NEAR(crop.width(), 200, 3);
@@ -158,14 +158,14 @@ TEST_F(ImageProfilesTest, RealAnalysisLandsOnTheMainThreadAndOutlivesAClosedEdit
     }
     AnnotateState state(cardImage(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, defaults);
     state.beginCropInteraction();
-    EXPECT_FALSE(state.cropEdgeProfile());
+    EXPECT_FALSE(state.crop().cropEdgeProfile());
     QElapsedTimer waited;
     waited.start();
-    while (!state.cropEdgeProfile() && waited.elapsed() < 20000) {
+    while (!state.crop().cropEdgeProfile() && waited.elapsed() < 20000) {
         QThreadPool::globalInstance()->waitForDone(50);
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(state.cropEdgeProfile());
+    ASSERT_TRUE(state.crop().cropEdgeProfile());
     EXPECT_TRUE(logger.contains("Crop edge profile computed"));
 }
 
@@ -180,16 +180,16 @@ TEST_F(ImageProfilesTest, SubjectFallbackNeedsAnUnchangedCrop) {
     edgeRuns.takeFirst()(std::nullopt);
     ASSERT_EQ(subjectRuns.size(), 1);
     subjectRuns.takeFirst()(suggestion(QRect(40, 30, 200, 100))); // pixels from the top-left
-    EXPECT_EQ(state->cropRect(), QRectF(40, 170, 200, 100));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(40, 170, 200, 100));
     EXPECT_TRUE(logger.contains("Auto-crop to content (Vision fallback)"));
 
     // Moved by more than half a point while the detector ran: the suggestion is dropped.
     state->revertCropToOriginalBounds();
     state->autoCropToContent();
     edgeRuns.takeFirst()(std::nullopt);
-    state->updateCropRect(QRectF(0, 0, 399, 300));
+    state->crop().updateCropRect(QRectF(0, 0, 399, 300));
     subjectRuns.takeFirst()(suggestion(QRect(40, 30, 200, 100)));
-    EXPECT_EQ(state->cropRect(), QRectF(0, 0, 399, 300));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(0, 0, 399, 300));
 
     // Suggestions that trim too little, are too narrow or none at all change nothing.
     for (const std::optional<QRect>& rejected :
@@ -199,7 +199,7 @@ TEST_F(ImageProfilesTest, SubjectFallbackNeedsAnUnchangedCrop) {
         state->autoCropToContent();
         edgeRuns.takeFirst()(std::nullopt);
         subjectRuns.takeFirst()(suggestion(rejected));
-        EXPECT_EQ(state->cropRect(), QRectF(0, 0, 400, 300));
+        EXPECT_EQ(state->crop().cropRect(), QRectF(0, 0, 400, 300));
     }
 }
 

@@ -25,7 +25,7 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     state->setSelectedAnnotationIds({arrow});
     state->setActiveArrowType(ArrowType::classic);
     state->beginCropInteraction();
-    state->updateCropRect({50, 50, 600, 500});
+    state->crop().updateCropRect({50, 50, 600, 500});
     state->applyCrop();
     state->restoreContextAfterCropInteraction();
     state->rotateImage(true);
@@ -49,7 +49,7 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     expectedArrow.type = AnnotationType::Arrow{pointer.withArrowType(ArrowType::classic)};
     expectedArrow = AnnotateState::rotateAnnotation(expectedArrow, {800, 600}, true);
     ASSERT_TRUE(sameDocument(state->annotations(), {expectedBox, expectedNote, expectedArrow}));
-    EXPECT_EQ(state->cropRect(), QRectF(50, 150, 500, 600));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(50, 150, 500, 600));
     EXPECT_EQ(state->sourceImage()->size(), QSize(600, 800));
 
     const auto session = state->sessionSnapshot(QByteArray("original"));
@@ -57,7 +57,7 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
                            false, defaults);
     restored.restoreSession(session);
     EXPECT_TRUE(sameDocument(restored.annotations(), state->annotations()));
-    EXPECT_EQ(restored.cropRect(), state->cropRect());
+    EXPECT_EQ(restored.crop().cropRect(), state->crop().cropRect());
     EXPECT_EQ(restored.canvasEffectsSnapshot(), effects);
     EXPECT_FALSE(restored.hasUnsavedChanges());
     EXPECT_EQ(session.sourceLogicalSize, QSizeF(600, 800));
@@ -83,7 +83,7 @@ TEST_F(SessionTest, ReplacingTheImageKeepsAnnotationsAndHistory) {
     state->replaceSourceImagePreservingAnnotations(solidImage(100, 100), {5, 5});
     EXPECT_EQ(state->annotation(id)->bounds, QRectF(15, 15, 20, 20));
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
-    EXPECT_FALSE(state->cropRect());
+    EXPECT_FALSE(state->crop().cropRect());
     EXPECT_TRUE(state->canUndo());
 }
 

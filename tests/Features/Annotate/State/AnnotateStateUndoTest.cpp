@@ -129,24 +129,24 @@ TEST_F(UndoTest, AppliedCropIsOneStepThatKeepsTheEditsBeforeIt) {
     const auto depth = state->undoDepth();
 
     state->beginCropInteraction();
-    state->updateCropRect({50, 50, 200, 100});
+    state->crop().updateCropRect({50, 50, 200, 100});
     state->confirmCropInteraction();
-    ASSERT_EQ(state->cropRect(), QRectF(50, 50, 200, 100));
+    ASSERT_EQ(state->crop().cropRect(), QRectF(50, 50, 200, 100));
     EXPECT_EQ(state->undoDepth(), depth + 1);
 
     state->undo();
-    EXPECT_EQ(state->cropRect(), std::nullopt);
+    EXPECT_EQ(state->crop().cropRect(), std::nullopt);
     ASSERT_EQ(state->annotations().size(), 1);
     EXPECT_EQ(state->annotations().front().id, first);
     state->redo();
-    EXPECT_EQ(state->cropRect(), QRectF(50, 50, 200, 100));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(50, 50, 200, 100));
 
     // A second crop steps back to the first one, not to the whole image.
     state->beginCropInteraction();
-    state->updateCropRect({60, 60, 100, 50});
+    state->crop().updateCropRect({60, 60, 100, 50});
     state->confirmCropInteraction();
     state->undo();
-    EXPECT_EQ(state->cropRect(), QRectF(50, 50, 200, 100));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(50, 50, 200, 100));
 
     // Confirming an unchanged crop records nothing.
     const auto unchanged = state->undoDepth();

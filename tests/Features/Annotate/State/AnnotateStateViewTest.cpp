@@ -58,18 +58,18 @@ TEST_F(ViewTest, SidebarToggleIgnoredInPreview) {
 TEST_F(ViewTest, CropRatioFitsTheLargestCentredRectangle) {
     auto state = makeState(1600, 1600);
     state->beginCropInteraction();
-    state->applyCropAspectRatio(CropAspectRatio::ratio16x9);
-    EXPECT_EQ(state->cropRect(), QRectF(0, 350, 1600, 900));
-    state->toggleCropOrientation();
-    EXPECT_EQ(state->cropRect(), QRectF(350, 0, 900, 1600));
-    state->applyCropAspectRatio(CropAspectRatio::free);
-    EXPECT_EQ(state->cropRect(), QRectF(350, 0, 900, 1600));
-    state->applyCropAspectRatio(CropAspectRatio::square);
-    state->toggleCropOrientation();
-    EXPECT_TRUE(state->isCropPortraitOrientation());
-    EXPECT_EQ(state->cropRect(), QRectF(0, 0, 1600, 1600));
-    state->updateCropRect({10, 10, 5, 50});
-    EXPECT_EQ(state->cropRect(), QRectF(10, 10, 20, 50));
+    state->crop().applyCropAspectRatio(CropAspectRatio::ratio16x9);
+    EXPECT_EQ(state->crop().cropRect(), QRectF(0, 350, 1600, 900));
+    state->crop().toggleCropOrientation();
+    EXPECT_EQ(state->crop().cropRect(), QRectF(350, 0, 900, 1600));
+    state->crop().applyCropAspectRatio(CropAspectRatio::free);
+    EXPECT_EQ(state->crop().cropRect(), QRectF(350, 0, 900, 1600));
+    state->crop().applyCropAspectRatio(CropAspectRatio::square);
+    state->crop().toggleCropOrientation();
+    EXPECT_TRUE(state->crop().isCropPortraitOrientation());
+    EXPECT_EQ(state->crop().cropRect(), QRectF(0, 0, 1600, 1600));
+    state->crop().updateCropRect({10, 10, 5, 50});
+    EXPECT_EQ(state->crop().cropRect(), QRectF(10, 10, 20, 50));
 }
 
 TEST_F(ViewTest, CancelRestoresTheCropFromBeforeTheFirstEntry) {
@@ -77,22 +77,22 @@ TEST_F(ViewTest, CancelRestoresTheCropFromBeforeTheFirstEntry) {
     state->setShowSidebar(true);
     state->beginCropInteraction();
     EXPECT_FALSE(state->showSidebar());
-    state->updateCropRect({10, 10, 100, 100});
+    state->crop().updateCropRect({10, 10, 100, 100});
     state->beginCropInteraction();
     state->cancelCrop();
-    EXPECT_FALSE(state->cropRect());
+    EXPECT_FALSE(state->crop().cropRect());
     EXPECT_TRUE(state->showSidebar());
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
 
     state->beginCropInteraction();
-    state->updateCropRect({10, 10, 100, 100});
+    state->crop().updateCropRect({10, 10, 100, 100});
     state->applyCrop();
     state->restoreContextAfterCropInteraction();
     state->beginCropInteraction();
-    EXPECT_EQ(state->originalCropRect(), QRectF(10, 10, 100, 100));
-    state->updateCropRect({0, 0, 50, 50});
+    EXPECT_EQ(state->crop().originalCropRect(), QRectF(10, 10, 100, 100));
+    state->crop().updateCropRect({0, 0, 50, 50});
     state->cancelCrop();
-    EXPECT_EQ(state->cropRect(), QRectF(10, 10, 100, 100));
+    EXPECT_EQ(state->crop().cropRect(), QRectF(10, 10, 100, 100));
 }
 
 TEST_F(ViewTest, QuarterTurnRules) {
@@ -154,23 +154,23 @@ TEST_F(ViewTest, RotationIsOneUndoStepForImageAnnotationsAndCrop) {
     const auto image = state->sourceImage();
     const auto id = add(*state, rectangleAt({100, 50, 200, 100}));
     state->beginCropInteraction();
-    state->applyCropAspectRatio(CropAspectRatio::ratio16x9);
+    state->crop().applyCropAspectRatio(CropAspectRatio::ratio16x9);
     EXPECT_FALSE(state->canRotateImage());
     state->applyCrop();
     state->restoreContextAfterCropInteraction();
-    const auto crop = state->cropRect();
+    const auto crop = state->crop().cropRect();
 
     state->rotateImage(true);
     EXPECT_EQ(state->sourceImage()->size(), QSize(720, 1280));
     EXPECT_EQ(state->annotation(id)->bounds, QRectF(50, 980, 100, 200));
-    EXPECT_TRUE(state->isCropPortraitOrientation());
-    EXPECT_EQ(state->cropRect(), AnnotateImageRotation::rotateRect(*crop, {1280, 720}, true));
+    EXPECT_TRUE(state->crop().isCropPortraitOrientation());
+    EXPECT_EQ(state->crop().cropRect(), AnnotateImageRotation::rotateRect(*crop, {1280, 720}, true));
 
     state->undo();
     EXPECT_EQ(state->sourceImage(), image);
     EXPECT_EQ(state->annotation(id)->bounds, QRectF(100, 50, 200, 100));
-    EXPECT_EQ(state->cropRect(), crop);
-    EXPECT_FALSE(state->isCropPortraitOrientation());
+    EXPECT_EQ(state->crop().cropRect(), crop);
+    EXPECT_FALSE(state->crop().isCropPortraitOrientation());
     state->redo();
     EXPECT_EQ(state->sourceImage()->size(), QSize(720, 1280));
 }

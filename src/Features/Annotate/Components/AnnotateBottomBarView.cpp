@@ -344,7 +344,7 @@ void AnnotateBottomBarView::refreshActions() {
                     m_shortcuts, AnnotateActionShortcutKind::togglePin));
     m_copy->setTooltipText(tooltipText(L10n::AnnotateUI::copyToClipboard(), m_shortcuts,
                                        AnnotateActionShortcutKind::copyAndClose));
-    const bool deletable = s.sourceURL().has_value() && !s.protectsSourceFiles();
+    const bool deletable = s.sourceURL().has_value() && !s.combine().protectsSourceFiles();
     m_delete->setEnabled(deletable);
     m_delete->setOpacity(deletable ? 1.0 : 0.5);
 }

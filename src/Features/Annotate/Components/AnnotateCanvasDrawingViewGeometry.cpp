@@ -60,7 +60,7 @@ QPointF AnnotateCanvasDrawingView::viewPoint(QPointF widgetPosition) const {
 }
 
 QRectF AnnotateCanvasDrawingView::activeDrawingBounds() const {
-    if (m_state->isCombineMode())
+    if (m_state->combine().isCombineMode())
         return m_state->effectiveContentBounds().normalized();
     return m_state->crop().cropRect().value_or(m_state->sourceImageBounds()).normalized();
 }

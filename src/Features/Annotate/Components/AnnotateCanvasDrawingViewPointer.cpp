@@ -90,15 +90,15 @@ void AnnotateCanvasDrawingView::handleHover(QMouseEvent* event) {
 }
 
 bool AnnotateCanvasDrawingView::canResizeAnnotation(const AnnotationItem& item) const {
-    return !(item.type.as<AnnotationType::EmbeddedImage>() && m_state->isCombineMode() &&
-             m_state->combineMode() == CombineImagesMode::autoStitch);
+    return !(item.type.as<AnnotationType::EmbeddedImage>() && m_state->combine().isCombineMode() &&
+             m_state->combine().combineMode() == CombineImagesMode::autoStitch);
 }
 
 void AnnotateCanvasDrawingView::handlePress(QMouseEvent* event) {
     AnnotateState& s = *m_state;
     setFocus(Qt::MouseFocusReason);
-    if (s.isCombineMode())
-        s.setFrozenCombineContentBounds(s.combineContentBounds());
+    if (s.combine().isCombineMode())
+        s.combine().setFrozenCombineContentBounds(s.combine().combineContentBounds());
     const QPointF vp = viewPoint(event->position());
     const QPointF imagePoint = displayToImage(vp);
     s.setCanvasMouseLocation(imagePoint);
@@ -278,7 +278,7 @@ void AnnotateCanvasDrawingView::applyGestureMove(QPointF point) {
         m_gestureLocalItems.insert(id, start->applyingResizeBounds(bounds->translated(d)));
     }
     AnnotateState& s = *m_state;
-    if (s.isCombineMode() && s.combineMode() == CombineImagesMode::freeCanvas && moving.size() == 1) {
+    if (s.combine().isCombineMode() && s.combine().combineMode() == CombineImagesMode::freeCanvas && moving.size() == 1) {
         const QUuid id = *moving.cbegin();
         const auto working = m_gestureLocalItems.constFind(id);
         if (working != m_gestureLocalItems.cend() && working->type.as<AnnotationType::EmbeddedImage>()) {
@@ -286,7 +286,7 @@ void AnnotateCanvasDrawingView::applyGestureMove(QPointF point) {
             for (const auto& item : s.annotations())
                 if (item.id != id && item.type.as<AnnotationType::EmbeddedImage>())
                     candidates.append(item.bounds);
-            if (const auto snapped = CombineSnapping::resolve(working->bounds, candidates, s.combineGap(),
+            if (const auto snapped = CombineSnapping::resolve(working->bounds, candidates, s.combine().combineGap(),
                                                               AnnotateState::combineSnapTolerance))
                 m_gestureLocalItems.insert(id, working->applyingResizeBounds(*snapped));
         }
@@ -346,7 +346,7 @@ void AnnotateCanvasDrawingView::applyGestureResize(ResizeHandle handle, const QU
     } else if (handle == ResizeHandle::topLeft || handle == ResizeHandle::topRight ||
                handle == ResizeHandle::bottomLeft || handle == ResizeHandle::bottomRight) {
         const bool proportional =
-            shiftHeld || (start.type.as<AnnotationType::EmbeddedImage>() && m_state->isCombineMode());
+            shiftHeld || (start.type.as<AnnotationType::EmbeddedImage>() && m_state->combine().isCombineMode());
         const QRectF r = calculateResizedBounds(handle, p, proportional);
         m_gestureLastResizeBounds = r;
         working = start.applyingResizeBounds(r);
@@ -417,8 +417,8 @@ QRectF AnnotateCanvasDrawingView::calculateResizedBounds(ResizeHandle handle, QP
 
 void AnnotateCanvasDrawingView::handleRelease(QMouseEvent* event) {
     AnnotateState& s = *m_state;
-    if (s.isCombineMode())
-        s.setFrozenCombineContentBounds(std::nullopt);
+    if (s.combine().isCombineMode())
+        s.combine().setFrozenCombineContentBounds(std::nullopt);
     const QPointF vp = viewPoint(event->position());
     const QPointF p = interactionPoint(vp);
     if (m_isResizingAnnotation) {

@@ -83,12 +83,12 @@ AnnotateCanvasView::AnnotateCanvasView(AnnotateState& state, QWidget* parent)
     m_bannerTimer->setSingleShot(true);
     m_bannerTimer->setInterval(2500);
     connect(m_bannerTimer, &QTimer::timeout, m_banner, &QWidget::hide);
-    connect(&state, &AnnotateState::importWarningMessageChanged, this, [this] {
+    connect(&state.combine(), &AnnotateCombineState::importWarningMessageChanged, this, [this] {
         if (!m_state)
             return;
-        if (const auto message = m_state->importWarningMessage()) {
+        if (const auto message = m_state->combine().importWarningMessage()) {
             showError(*message);
-            m_state->consumeImportWarningMessage();
+            m_state->combine().consumeImportWarningMessage();
         }
     });
     m_cropOverlay->setCornerHandleLength(20);
@@ -137,13 +137,13 @@ AnnotateCanvasView::Geometry AnnotateCanvasView::computeGeometry(const AnnotateS
     const double alignmentSpace =
         effects.imageAlignment == ImageAlignment::center ? 0 : alignmentSpaceOffCentre;
     auto framed = [&](const QRectF& r) {
-        if (state.isCombineMode())
+        if (state.combine().isCombineMode())
             return QSizeF(r.width() + 2 * padding, r.height() + 2 * padding);
         return canvasSize(effects.aspectRatio, r.size(), padding, alignmentSpace,
                           effects.aspectRatioOrientation);
     };
     QRectF fit;
-    if (state.isCombineMode())
+    if (state.combine().isCombineMode())
         fit = state.effectiveContentBounds();
     else if (!state.crop().cropRect() || state.crop().isCropActive())
         fit = state.sourceImageBounds();
@@ -151,7 +151,7 @@ AnnotateCanvasView::Geometry AnnotateCanvasView::computeGeometry(const AnnotateS
         fit = state.crop().cropRect()->normalized();
     const QSizeF fitCanvas = framed(fit);
     g.fitScale = std::min({aw / fitCanvas.width(), ah / fitCanvas.height(), 1.0});
-    if (state.isCombineMode())
+    if (state.combine().isCombineMode())
         g.contentRect = state.effectiveContentBounds();
     else if (!state.crop().cropRect())
         g.contentRect = state.sourceImageBounds();
@@ -163,7 +163,7 @@ AnnotateCanvasView::Geometry AnnotateCanvasView::computeGeometry(const AnnotateS
     g.displayCanvasSize = g.canvasSize * g.fitScale;
     g.displayContentSize = g.contentRect.size() * g.fitScale;
     g.contentOffset =
-        state.isCombineMode() ? QPointF(0, 0) : state.imageOffset(g.displayCanvasSize, g.displayContentSize);
+        state.combine().isCombineMode() ? QPointF(0, 0) : state.imageOffset(g.displayCanvasSize, g.displayContentSize);
     return g;
 }
 
@@ -220,7 +220,7 @@ void AnnotateCanvasView::relayout() {
     m_drawingView->applyConfiguration({&s, m_geometry.fitScale, m_geometry.contentRect, false, m_bridge});
     m_drawingView->setViewOrigin(content.topLeft());
     // Combined layers are clipped to the canvas's rounded corners, scaled with the fit and zoom.
-    if (s.isCombineMode()) {
+    if (s.combine().isCombineMode()) {
         const double radius = s.effectiveCornerRadius() * m_geometry.fitScale * zoom;
         QPainterPath clip;
         clip.addRoundedRect(zoomedCanvasRect(), radius, radius);
@@ -279,7 +279,7 @@ void AnnotateCanvasView::paintEvent(QPaintEvent* event) {
         if (m_state && m_state->sourceImage()) {
             c.setRenderHint(QPainter::Antialiasing);
             c.setRenderHint(QPainter::SmoothPixmapTransform);
-            if (m_state->isCombineMode()) {
+            if (m_state->combine().isCombineMode()) {
                 const double radius =
                     m_state->effectiveCornerRadius() * m_geometry.fitScale * m_state->zoomLevel();
                 QPainterPath clip;

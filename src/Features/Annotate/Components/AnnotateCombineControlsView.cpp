@@ -67,7 +67,7 @@ AnnotateCombineControlsView::AnnotateCombineControlsView(AnnotateState& state, Q
         m_modeGroup->addButton(b, int(value));
         connect(b, &QToolButton::clicked, this, [this, value] {
             if (m_state)
-                m_state->setCombineMode(value);
+                m_state->combine().setCombineMode(value);
         });
         segments->addWidget(b);
     }
@@ -112,7 +112,7 @@ AnnotateCombineControlsView::AnnotateCombineControlsView(AnnotateState& state, Q
         m_directionGroup->addButton(b, int(direction));
         connect(b, &QToolButton::clicked, this, [this, direction] {
             if (m_state)
-                m_state->setCombineDirection(direction);
+                m_state->combine().setCombineDirection(direction);
         });
         buttons->addWidget(b);
     }
@@ -142,16 +142,16 @@ AnnotateCombineControlsView::AnnotateCombineControlsView(AnnotateState& state, Q
     spacing->setSpacing(int(Spacing::sm));
     spacing->addWidget(new SidebarSectionHeader(L10n::Combine::spacing(), m_spacing));
     m_gapRow = new CompactSliderRow(
-        L10n::Combine::imageGap(), 0, 80, [this] { return m_state ? m_state->combineGap() : 0.0; },
+        L10n::Combine::imageGap(), 0, 80, [this] { return m_state ? m_state->combine().combineGap() : 0.0; },
         [this](double v) {
             if (m_state)
-                m_state->setCombineGap(v);
+                m_state->combine().setCombineGap(v);
         },
         {}, m_spacing);
     spacing->addWidget(m_gapRow);
     column->addWidget(m_spacing);
 
-    connect(&state, &AnnotateState::combineChanged, this, &AnnotateCombineControlsView::refresh);
+    connect(&state.combine(), &AnnotateCombineState::changed, this, &AnnotateCombineControlsView::refresh);
     refresh();
 }
 
@@ -167,19 +167,19 @@ void AnnotateCombineControlsView::refresh() {
     if (!m_state)
         return;
     const AnnotateState& s = *m_state;
-    m_modeGroup->button(int(s.combineMode()))->setChecked(true);
-    m_directionGroup->button(int(s.combineDirection()))->setChecked(true);
-    const bool smart = s.combineDirection() == CombineImagesDirection::smart;
+    m_modeGroup->button(int(s.combine().combineMode()))->setChecked(true);
+    m_directionGroup->button(int(s.combine().combineDirection()))->setChecked(true);
+    const bool smart = s.combine().combineDirection() == CombineImagesDirection::smart;
     m_resolved->setVisible(smart);
-    m_resolved->setText(s.combineResolvedDirection() == CombineImagesDirection::horizontal
+    m_resolved->setText(s.combine().combineResolvedDirection() == CombineImagesDirection::horizontal
                             ? L10n::Combine::horizontal()
                             : L10n::Combine::vertical());
-    const qsizetype count = s.combineImageCount();
+    const qsizetype count = s.combine().combineImageCount();
     m_count->setText(QString::number(count));
     if (count != m_rows.size())
         rebuildRows(count);
     // A free canvas places the images by hand: no direction and no gap to speak of.
-    const bool free = s.combineMode() == CombineImagesMode::freeCanvas;
+    const bool free = s.combine().combineMode() == CombineImagesMode::freeCanvas;
     for (QWidget* block : {m_arrangement, m_spacing}) {
         block->setEnabled(!free);
         if (free) {

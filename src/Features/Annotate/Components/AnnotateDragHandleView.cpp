@@ -106,11 +106,11 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
          {&AnnotateState::annotationsChanged, &AnnotateState::hasUnsavedChangesChanged,
           &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
           &AnnotateState::cutoutChanged, &AnnotateState::embeddedImageAssetsChanged,
-          &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged,
-          &AnnotateState::combineChanged})
+          &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged})
         connect(&state, signal, this, requestUpdate);
     connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     connect(&state.crop(), &AnnotateCropState::changed, this, requestUpdate);
+    connect(&state.combine(), &AnnotateCombineState::changed, this, requestUpdate);
     updateState();
 }
 

@@ -19,9 +19,9 @@ AnnotateSidebarSnapshot::AnnotateSidebarSnapshot(const AnnotateState& state) {
     selectedCanvasPresetId = state.selectedCanvasPresetId();
     isSelectedCanvasPresetDirty = state.isSelectedCanvasPresetDirty();
     defaultCanvasPresetId = state.defaultCanvasPresetId();
-    isCombineMode = state.isCombineMode();
-    combineMode = state.combineMode();
-    combineDirection = state.combineDirection();
-    combineResolvedDirection = state.combineResolvedDirection();
-    combineGap = state.combineGap();
+    isCombineMode = state.combine().isCombineMode();
+    combineMode = state.combine().combineMode();
+    combineDirection = state.combine().combineDirection();
+    combineResolvedDirection = state.combine().combineResolvedDirection();
+    combineGap = state.combine().combineGap();
 }

@@ -78,8 +78,9 @@ AnnotateSidebarView::AnnotateSidebarView(AnnotateState& state, SidebarDialogs& d
     build();
     // Only the signals that can move a snapshot field; the check itself decides.
     for (auto signal : {&AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged,
-                        &AnnotateState::editorModeChanged, &AnnotateState::combineChanged})
+                        &AnnotateState::editorModeChanged})
         connect(&state, signal, this, &AnnotateSidebarView::scheduleSnapshotCheck);
+    connect(&state.combine(), &AnnotateCombineState::changed, this, &AnnotateSidebarView::scheduleSnapshotCheck);
     connect(&state, &AnnotateState::backgroundImagesChanged, this, &AnnotateSidebarView::refreshBlurred);
     refresh();
     m_refreshCount = 0;

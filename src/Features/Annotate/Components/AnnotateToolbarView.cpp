@@ -88,7 +88,7 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     QPushButton* saveAs = textButton(L10n::Common::saveAs(), false, m_defaultActions);
     // A combined image is saved through the window's save, which asks how to export it.
     connect(saveAs, &QPushButton::clicked, this, [this] {
-        if (m_state && m_state->isCombineMode())
+        if (m_state && m_state->combine().isCombineMode())
             Q_EMIT saveRequested();
         else
             Q_EMIT saveAsRequested();
@@ -119,10 +119,10 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     for (auto signal :
          {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
           &AnnotateState::showSidebarChanged, &AnnotateState::sourceImageChanged,
-          &AnnotateState::cutoutChanged, &AnnotateState::canUndoChanged, &AnnotateState::canRedoChanged,
-          &AnnotateState::combineChanged})
+          &AnnotateState::cutoutChanged, &AnnotateState::canUndoChanged, &AnnotateState::canRedoChanged})
         connect(&state, signal, this, &AnnotateToolbarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateToolbarView::refresh);
+    connect(&state.combine(), &AnnotateCombineState::changed, this, &AnnotateToolbarView::refresh);
     connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (ForegroundCutoutSettings::autoCropEnabled.isKey(key))
             refresh();
@@ -210,8 +210,8 @@ void AnnotateToolbarView::refresh() {
 
     set(m_undo, false, s.canUndo(), !s.canUndo());
     set(m_redo, false, s.canRedo(), !s.canRedo());
-    m_addImage->setVisible(s.isCombineMode());
-    m_addImageDivider->setVisible(s.isCombineMode());
+    m_addImage->setVisible(s.combine().isCombineMode());
+    m_addImageDivider->setVisible(s.combine().isCombineMode());
 
     placeActionSets(m_shownCropActions.has_value() && *m_shownCropActions != showsCropActions());
     presentCutoutErrorIfNeeded();

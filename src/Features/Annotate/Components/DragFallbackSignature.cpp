@@ -168,7 +168,7 @@ std::optional<DragFallbackSignature> DragFallbackSignature::of(const AnnotateSta
     s.imageAlignment = toRaw(effects.imageAlignment);
     s.aspectRatio = toRaw(effects.aspectRatio);
     s.aspectRatioOrientation = toRaw(effects.aspectRatioOrientation);
-    s.isCombineMode = state.isCombineMode();
+    s.isCombineMode = state.combine().isCombineMode();
     s.contentBounds = rectSignature(state.effectiveContentBounds());
     s.mockupRotationX = quantize(state.mockup().mockupRotationX());
     s.mockupRotationY = quantize(state.mockup().mockupRotationY());

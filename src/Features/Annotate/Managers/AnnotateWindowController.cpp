@@ -116,7 +116,7 @@ QString fileName(const QUrl& url) {
 AnnotateWindowController::AnnotateWindowController(AnnotateEditorServices& services, SessionCache cache)
     : m_services(services), m_cache(std::move(cache)),
       m_state(std::make_unique<AnnotateState>(services.defaults(), nullptr, true)) {
-    m_state->setManualImportSession(true);
+    m_state->combine().setManualImportSession(true);
     buildWindow();
 }
 
@@ -574,7 +574,7 @@ QString AnnotateWindowController::generateFileName(const std::optional<QUrl>& so
 }
 
 QString AnnotateWindowController::generateFileName() const {
-    return generateFileName(m_state->sourceURL(), m_state->isCombineMode(), QDateTime::currentDateTime());
+    return generateFileName(m_state->sourceURL(), m_state->combine().isCombineMode(), QDateTime::currentDateTime());
 }
 
 AnnotateSourceWriting::Outcome
@@ -583,10 +583,10 @@ AnnotateWindowController::sourceWriteOutcome(AnnotateSourceWriting::Road road) c
 }
 
 bool AnnotateWindowController::combineSaveNeedsDialog() const {
-    if (!m_state->isCombineMode())
+    if (!m_state->combine().isCombineMode())
         return false;
     return !CombineSaveAsEditPreference::isEnabled(m_services.defaults()) ||
-           m_state->isManualImportSession() || !m_state->sourceURL();
+           m_state->combine().isManualImportSession() || !m_state->sourceURL();
 }
 
 void AnnotateWindowController::performSave() {

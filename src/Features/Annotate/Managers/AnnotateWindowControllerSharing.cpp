@@ -53,7 +53,7 @@ bool AnnotateWindowController::requiresCloudOverwriteConfirmation() const {
 }
 
 bool AnnotateWindowController::protectsSourceFromImplicitCombineWrite() const {
-    return m_state->protectsSourceFiles();
+    return m_state->combine().protectsSourceFiles();
 }
 
 void AnnotateWindowController::showCloudOverwriteAlert(AnnotateEditorDialogs::CloudOverwriteContext context,
@@ -553,7 +553,7 @@ void AnnotateWindowController::importImages(const QList<QUrl>& urls) {
 
 void AnnotateWindowController::confirmAndDeleteImage() {
     const auto source = m_state->sourceURL();
-    if (!source || !m_window || m_isCloudUploading || m_state->protectsSourceFiles())
+    if (!source || !m_window || m_isCloudUploading || m_state->combine().protectsSourceFiles())
         return;
     QPointer<AnnotateWindowController> self(this);
     const QUrl url = *source;

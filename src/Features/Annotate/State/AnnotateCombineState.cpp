@@ -15,13 +15,17 @@ constexpr qint64 importWarningPixelLimit = 40'000'000;
 
 } // namespace
 
+AnnotateCombineState::AnnotateCombineState(AnnotateDocumentState& document, Callbacks callbacks,
+                                           QObject* parent)
+    : QObject(parent), m_document(document), m_callbacks(std::move(callbacks)) {}
+
 void AnnotateCombineState::setFrozenCombineContentBounds(std::optional<QRectF> bounds) {
     m_frozenCombineContentBounds = bounds;
-    combineWritten(CombineChange::layout);
+    Q_EMIT changed();
 }
 
 qsizetype AnnotateCombineState::combineImageCount() const {
-    const auto& annotations = combineDocument().annotations();
+    const auto& annotations = m_document.annotations();
     return std::count_if(
                annotations.begin(), annotations.end(),
                [](const AnnotationItem& item) { return AnnotateItemKinds::isEmbeddedImage(item.type); }) +
@@ -38,7 +42,7 @@ void AnnotateCombineState::setCombineMode(CombineImagesMode mode) {
     if (m_combineMode == CombineImagesMode::freeCanvas)
         captureCurrentFreeCombineBounds();
     m_combineMode = mode;
-    combineWritten(CombineChange::layout);
+    Q_EMIT changed();
     if (mode == CombineImagesMode::autoStitch)
         applyAutomaticCombineLayout();
     else
@@ -47,14 +51,14 @@ void AnnotateCombineState::setCombineMode(CombineImagesMode mode) {
 
 void AnnotateCombineState::setCombineDirection(CombineImagesDirection direction) {
     m_combineDirection = direction;
-    combineWritten(CombineChange::layout);
+    Q_EMIT changed();
     if (m_isCombineMode && m_combineMode == CombineImagesMode::autoStitch)
         applyAutomaticCombineLayout();
 }
 
 void AnnotateCombineState::setCombineGap(double gap) {
     m_combineGap = gap > 0 ? gap : 0; // NaN fails the comparison too
-    combineWritten(CombineChange::layout);
+    Q_EMIT changed();
     if (!m_isCombineMode)
         return;
     if (m_combineMode == CombineImagesMode::autoStitch)
@@ -66,7 +70,7 @@ void AnnotateCombineState::setCombineGap(double gap) {
 void AnnotateCombineState::refreshCombineLayout() {
     if (!m_isCombineMode) {
         // Outside combine mode the content is the image.
-        m_combineContentBounds = combineBaseBounds();
+        m_combineContentBounds = m_callbacks.baseBounds();
         return;
     }
     if (m_combineMode == CombineImagesMode::freeCanvas)
@@ -76,13 +80,13 @@ void AnnotateCombineState::refreshCombineLayout() {
 }
 
 void AnnotateCombineState::captureCurrentFreeCombineBounds() {
-    for (const auto& item : combineDocument().annotations())
+    for (const auto& item : m_document.annotations())
         if (AnnotateItemKinds::isEmbeddedImage(item.type))
             m_freeCombineBoundsByAnnotationID.insert(item.id, item.bounds);
 }
 
 void AnnotateCombineState::restoreFreeCombineBounds() {
-    auto& document = combineDocument();
+    auto& document = m_document;
     const auto& annotations = document.annotations();
     for (qsizetype i = 0; i < annotations.size(); ++i) {
         const auto& item = annotations[i];
@@ -101,8 +105,8 @@ void AnnotateCombineState::restoreFreeCombineBounds() {
 }
 
 QList<CombineImagesLayoutItem> AnnotateCombineState::combineLayoutItems() const {
-    const auto& document = combineDocument();
-    QList<CombineImagesLayoutItem> items{{combineBaseLayerID, combineBaseBounds().size()}};
+    const auto& document = m_document;
+    QList<CombineImagesLayoutItem> items{{combineBaseLayerID, m_callbacks.baseBounds().size()}};
     for (const auto& item : document.annotations()) {
         const auto* e = item.type.as<AnnotationType::EmbeddedImage>();
         if (!e)
@@ -118,9 +122,9 @@ QList<CombineImagesLayoutItem> AnnotateCombineState::combineLayoutItems() const 
 }
 
 void AnnotateCombineState::applyAutomaticCombineLayout() {
-    if (!m_isCombineMode || !hasCombineBaseImage())
+    if (!m_isCombineMode || !m_callbacks.hasBaseImage())
         return;
-    auto& document = combineDocument();
+    auto& document = m_document;
     const auto& annotations = document.annotations();
     const auto result = CombineImagesLayout::layout(combineLayoutItems(), m_combineDirection, m_combineGap);
     m_combineResolvedDirection = result.resolvedDirection;
@@ -134,29 +138,29 @@ void AnnotateCombineState::applyAutomaticCombineLayout() {
             document.requestFullCanvasInvalidation();
         }
     }
-    m_combineContentBounds = result.contentBounds.isEmpty() ? combineBaseBounds() : result.contentBounds;
-    combineWritten(CombineChange::layout);
+    m_combineContentBounds = result.contentBounds.isEmpty() ? m_callbacks.baseBounds() : result.contentBounds;
+    Q_EMIT changed();
 }
 
 void AnnotateCombineState::updateCombineContentBounds() {
-    QRectF bounds = combineBaseBounds();
+    QRectF bounds = m_callbacks.baseBounds();
     if (m_isCombineMode)
-        for (const auto& item : combineDocument().annotations())
+        for (const auto& item : m_document.annotations())
             if (AnnotateItemKinds::isEmbeddedImage(item.type))
                 bounds = bounds.united(item.bounds);
     m_combineContentBounds = bounds;
-    combineWritten(CombineChange::layout);
+    Q_EMIT changed();
 }
 
 QRectF AnnotateCombineState::importedImagePlacementBounds(const QSizeF& size) const {
-    const double height = std::max(combineBaseBounds().height(), 1.0);
+    const double height = std::max(m_callbacks.baseBounds().height(), 1.0);
     const double width = height / std::max(size.height(), 1.0) * size.width();
     return {m_combineContentBounds.right() + m_combineGap, m_combineContentBounds.top(), width, height};
 }
 
 void AnnotateCombineState::consumeImportWarningMessage() {
     m_importWarningMessage.reset();
-    combineWritten(CombineChange::importWarning);
+    Q_EMIT importWarningMessageChanged();
 }
 
 void AnnotateCombineState::updateImportWarning(qint64 n, qint64 pixels) {
@@ -164,7 +168,7 @@ void AnnotateCombineState::updateImportWarning(qint64 n, qint64 pixels) {
         m_lastImportWarningSignature.reset();
         if (m_importWarningMessage) {
             m_importWarningMessage.reset();
-            combineWritten(CombineChange::importWarning);
+            Q_EMIT importWarningMessageChanged();
         }
         return;
     }
@@ -173,7 +177,7 @@ void AnnotateCombineState::updateImportWarning(qint64 n, qint64 pixels) {
         return;
     m_lastImportWarningSignature = signature;
     m_importWarningMessage = L10n::Combine::importWarning(n, QString::number(pixels / 1e6, 'f', 1));
-    combineWritten(CombineChange::importWarning);
+    Q_EMIT importWarningMessageChanged();
     logWarning(DiagnosticLogCategory::annotate, QStringLiteral("Imported image budget warning"),
                LogContext{{QStringLiteral("layers"), QString::number(n)},
                           {QStringLiteral("pixels"), QString::number(pixels)},

@@ -6,19 +6,31 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 class AnnotateDocumentState;
 
 // Combining images: the layout of the picture layers, its bounds and the import warning.
-// A component of `AnnotateState`, which announces each write it reports and lends it the
-// document the layers live in.
-class AnnotateCombineState {
+// A component of `AnnotateState`, which lends it the document the layers live in and runs the
+// edits that reach past the layout (its fields are the state's to save and restore). Each signal
+// follows every write of its value, also of an unchanged one.
+class AnnotateCombineState : public QObject {
+    Q_OBJECT
+
 public:
+    struct Callbacks {
+        // The base image's rectangle, and whether there is a base image.
+        std::function<QRectF()> baseBounds;
+        std::function<bool()> hasBaseImage;
+    };
+    AnnotateCombineState(AnnotateDocumentState& document, Callbacks callbacks, QObject* parent = nullptr);
+
     // Names the base layer in the layout; no annotation carries it.
     static inline const QUuid combineBaseLayerID{QStringLiteral("00000000-0000-0000-0000-000000000001")};
 
@@ -50,17 +62,13 @@ public:
     // The embedded images plus the base layer.
     qsizetype combineImageCount() const;
 
-protected:
-    enum class CombineChange { layout, importWarning };
+Q_SIGNALS:
+    // The mode, direction, gap, layout or content bounds.
+    void changed();
+    void importWarningMessageChanged();
 
-    ~AnnotateCombineState() = default;
-    // Every write reports itself, also of an unchanged value.
-    virtual void combineWritten(CombineChange change) = 0;
-    virtual AnnotateDocumentState& combineDocument() = 0;
-    virtual const AnnotateDocumentState& combineDocument() const = 0;
-    // The base image's rectangle, and whether there is a base image.
-    virtual QRectF combineBaseBounds() const = 0;
-    virtual bool hasCombineBaseImage() const = 0;
+private:
+    friend class AnnotateState;
 
     void captureCurrentFreeCombineBounds();
     void applyAutomaticCombineLayout();
@@ -82,4 +90,7 @@ protected:
     std::optional<QString> m_importWarningMessage;
     std::optional<QString> m_lastImportWarningSignature;
     bool m_isManualImportSession = false;
+
+    AnnotateDocumentState& m_document;
+    Callbacks m_callbacks;
 };

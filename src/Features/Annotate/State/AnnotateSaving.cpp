@@ -64,7 +64,7 @@ void saveAs(AnnotateState& state, bool closeWindow, SaveDialogs& dialogs, SoundM
         return;
     const auto target = dialogs.runSavePanel(
         {{QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
-         generateFileName(state.sourceURL(), state.isCombineMode()),
+         generateFileName(state.sourceURL(), state.combine().isCombineMode()),
          SaveDialogs::initialDirectory(state.sourceURL(),
                                        SandboxFileAccessManager::shared().resolvedExportDirectoryURL())});
     if (!target || !target->isLocalFile())

@@ -32,7 +32,7 @@ AnnotateState::~AnnotateState() = default;
 QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* receiver,
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
-    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_mockup, &m_crop}) {
+    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_mockup, &m_crop, &m_combine}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -134,7 +134,7 @@ void AnnotateState::markDocumentChanged() {
 
 void AnnotateState::initializeCommon() {
     m_strokeColor = SystemColors::red();
-    m_combineContentBounds = sourceImageBounds();
+    m_combine.m_combineContentBounds = sourceImageBounds();
     // A stored Boolean is kept; anything else counts as absent and is written back as true.
     const auto readSwitch = [this](const QString& key) {
         const QVariant v = m_defaults.object(key);
@@ -146,13 +146,6 @@ void AnnotateState::initializeCommon() {
     loadSharedAnnotationParameterDefaults();
     loadAnnotationToolProperties();
     loadCanvasPresets();
-}
-
-void AnnotateState::combineWritten(CombineChange change) {
-    if (change == CombineChange::layout)
-        Q_EMIT combineChanged();
-    else
-        Q_EMIT importWarningMessageChanged();
 }
 
 void AnnotateState::imageTaskWritten(ImageTaskChange change) {

@@ -64,7 +64,6 @@ class AnnotateState : public QObject,
                       public AnnotateToolStyleState,
                       public AnnotateTextEditingState,
                       public AnnotateViewportState,
-                      public AnnotateCombineState,
                       public AnnotateImageTaskState,
                       public AnnotateCanvasEffectsState {
     Q_OBJECT
@@ -93,6 +92,8 @@ public:
     const AnnotateMockupState& mockup() const { return m_mockup; }
     AnnotateCropState& crop() { return m_crop; }
     const AnnotateCropState& crop() const { return m_crop; }
+    AnnotateCombineState& combine() { return m_combine; }
+    const AnnotateCombineState& combine() const { return m_combine; }
     // Connects every signal without arguments of the state and of its components to `slot`.
     QList<QMetaObject::Connection> connectEveryChange(const QObject* receiver, const QMetaMethod& slot) const;
 
@@ -404,8 +405,6 @@ Q_SIGNALS:
     void canvasEffectsChanged();
     void canvasPresetsChanged();
     void backgroundImagesChanged();
-    void combineChanged();
-    void importWarningMessageChanged();
     void dragToAppPreparationStateChanged();
     void sourceURLChanged();
     void cloudChanged();
@@ -426,11 +425,6 @@ private:
     AnnotationSnapshot snapshotBeforeTextEdit() const override { return currentSnapshot(); }
     void recordTextEditUndo(const AnnotationSnapshot& snapshot) override;
     QRectF textLayoutArea() const override;
-    void combineWritten(CombineChange change) override;
-    AnnotateDocumentState& combineDocument() override { return *this; }
-    const AnnotateDocumentState& combineDocument() const override { return *this; }
-    QRectF combineBaseBounds() const override { return sourceImageBounds(); }
-    bool hasCombineBaseImage() const override { return hasImage(); }
     void imageTaskWritten(ImageTaskChange change) override;
     void cutoutImageChanged() override { invalidateImageAnalysisProfiles(); }
     SharedImage imageTaskSource() const override { return effectiveSourceImage(); }
@@ -536,6 +530,8 @@ private:
     AnnotateCropState m_crop{{.rectChosen = [this](const QRectF& rect) { dropAutoCropMarkIfMoved(rect); },
                               .profiledImage = [this] { return effectiveSourceImage(); },
                               .hasProfiledBaseImage = [this] { return hasImage(); }}};
+    AnnotateCombineState m_combine{*this, {.baseBounds = [this] { return sourceImageBounds(); },
+                                           .hasBaseImage = [this] { return hasImage(); }}};
 };
 
 // The bindings the quick-properties members return, complete for every caller.

@@ -83,7 +83,7 @@ QPointF AnnotateState::clampedAnnotationOffset(const QList<AnnotationItem>& item
     if (items.isEmpty())
         return {0, 0};
     QRectF container;
-    if (m_isCombineMode)
+    if (m_combine.m_isCombineMode)
         container = effectiveContentBounds();
     else if (m_crop.m_cropRect)
         container = m_crop.m_cropRect->normalized();
@@ -140,11 +140,11 @@ void AnnotateState::appendClonedAnnotations(const AnnotationCloneResult& result)
     QSet<QUuid> ids;
     for (const auto& copy : result.annotations) {
         ids.insert(copy.id);
-        if (m_isCombineMode && m_combineMode == CombineImagesMode::freeCanvas &&
+        if (m_combine.m_isCombineMode && m_combine.m_combineMode == CombineImagesMode::freeCanvas &&
             copy.type.kind() == AnnotationType::Kind::embeddedImage)
-            m_freeCombineBoundsByAnnotationID.insert(copy.id, copy.bounds);
+            m_combine.m_freeCombineBoundsByAnnotationID.insert(copy.id, copy.bounds);
     }
-    refreshCombineLayout();
+    m_combine.refreshCombineLayout();
     updateImportWarningIfNeeded();
     setSelectedTool(AnnotationToolType::selection);
     setSelectedAnnotationIds(ids);

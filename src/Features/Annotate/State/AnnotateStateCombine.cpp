@@ -8,20 +8,20 @@ void AnnotateState::activateCombineMode(CombineImagesMode preferredMode) {
         return;
     if (!m_sourceImage)
         return;
-    if (!m_isCombineMode) {
-        m_isCombineMode = true;
-        Q_EMIT combineChanged();
+    if (!m_combine.m_isCombineMode) {
+        m_combine.m_isCombineMode = true;
+        Q_EMIT m_combine.changed();
         setShowSidebar(true);
         setSelectedTool(AnnotationToolType::selection);
-        captureCurrentFreeCombineBounds();
+        m_combine.captureCurrentFreeCombineBounds();
     }
-    setCombineMode(preferredMode);
+    m_combine.setCombineMode(preferredMode);
 }
 
 void AnnotateState::moveCombineImage(qsizetype index, qsizetype offset) {
     if (!settleFullImage())
         return;
-    if (!m_isCombineMode || offset == 0 || !m_sourceImage)
+    if (!m_combine.m_isCombineMode || offset == 0 || !m_sourceImage)
         return;
     QList<QUuid> assetIds;
     QList<SharedImage> pictures{m_sourceImage};
@@ -50,7 +50,7 @@ void AnnotateState::moveCombineImage(qsizetype index, qsizetype offset) {
     Q_EMIT sourceImageChanged();
     Q_EMIT embeddedImageAssetsChanged();
     setHasUnsavedChanges(true);
-    refreshCombineLayout();
+    m_combine.refreshCombineLayout();
 }
 
 bool AnnotateState::importImage(const QUrl& url) {
@@ -75,8 +75,8 @@ std::optional<QUuid> AnnotateState::addImportedImage(SharedImage image,
     const QSizeF size = image->deviceIndependentSize();
     if (!(size.width() > 0) || !(size.height() > 0))
         return std::nullopt;
-    activateCombineMode(m_combineMode);
-    const QRectF placement = importedImagePlacementBounds(size);
+    activateCombineMode(m_combine.m_combineMode);
+    const QRectF placement = m_combine.importedImagePlacementBounds(size);
     const QUuid assetId = QUuid::createUuid();
     saveState();
     m_embeddedImageAssets.insert(assetId, std::move(image));
@@ -94,8 +94,8 @@ std::optional<QUuid> AnnotateState::addImportedImage(SharedImage image,
     auto list = m_annotations;
     list.append(item);
     writeAnnotations(std::move(list));
-    m_freeCombineBoundsByAnnotationID.insert(item.id, placement);
-    refreshCombineLayout();
+    m_combine.m_freeCombineBoundsByAnnotationID.insert(item.id, placement);
+    m_combine.refreshCombineLayout();
     setSelectedAnnotationId(item.id);
     setEditingTextAnnotationId(std::nullopt);
     setSelectedTool(AnnotationToolType::selection);
@@ -131,5 +131,5 @@ void AnnotateState::translateAnnotations(double dx, double dy) {
 
 void AnnotateState::updateImportWarningIfNeeded() {
     const auto used = usedEmbeddedImageAssetIDs();
-    updateImportWarning(used.size(), totalEmbeddedImagePixelCount(used));
+    m_combine.updateImportWarning(used.size(), totalEmbeddedImagePixelCount(used));
 }

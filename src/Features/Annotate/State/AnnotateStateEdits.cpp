@@ -289,10 +289,10 @@ void AnnotateState::updateAnnotationBounds(const QUuid& id, const QRectF& bounds
     if (updated.type.as<AnnotationType::Text>() &&
         std::abs(updated.resizeBounds().width() - before.width()) > 0.5)
         m_autoSizingTextAnnotationIDs.remove(id);
-    if (m_isCombineMode && m_combineMode == CombineImagesMode::freeCanvas &&
+    if (m_combine.m_isCombineMode && m_combine.m_combineMode == CombineImagesMode::freeCanvas &&
         updated.type.kind() == AnnotationType::Kind::embeddedImage) {
-        m_freeCombineBoundsByAnnotationID.insert(id, updated.bounds);
-        refreshCombineLayout();
+        m_combine.m_freeCombineBoundsByAnnotationID.insert(id, updated.bounds);
+        m_combine.refreshCombineLayout();
     }
 }
 
@@ -323,11 +323,11 @@ void AnnotateState::deleteSelectedAnnotation() {
             kept.append(item);
     for (const auto& id : m_selectedAnnotationIds) {
         m_autoSizingTextAnnotationIDs.remove(id);
-        m_freeCombineBoundsByAnnotationID.remove(id);
+        m_combine.m_freeCombineBoundsByAnnotationID.remove(id);
     }
     writeAnnotations(std::move(kept));
     pruneUnusedEmbeddedAssets();
-    refreshCombineLayout();
+    m_combine.refreshCombineLayout();
     setSelectedAnnotationIds({});
     setEditingTextAnnotationId(std::nullopt);
 }

@@ -55,8 +55,8 @@ QRectF AnnotateState::sourceImageBounds() const {
 }
 
 QRectF AnnotateState::effectiveContentBounds() const {
-    return m_isCombineMode
-               ? (m_frozenCombineContentBounds ? *m_frozenCombineContentBounds : m_combineContentBounds)
+    return m_combine.m_isCombineMode
+               ? (m_combine.m_frozenCombineContentBounds ? *m_combine.m_frozenCombineContentBounds : m_combine.m_combineContentBounds)
                : sourceImageBounds();
 }
 
@@ -115,10 +115,10 @@ QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {
 }
 
 std::optional<CombineSessionSnapshot> AnnotateState::combineSessionSnapshot() const {
-    if (!m_isCombineMode)
+    if (!m_combine.m_isCombineMode)
         return std::nullopt;
-    return CombineSessionSnapshot{m_combineMode, m_combineDirection, m_combineGap,
-                                  m_freeCombineBoundsByAnnotationID};
+    return CombineSessionSnapshot{m_combine.m_combineMode, m_combine.m_combineDirection, m_combine.m_combineGap,
+                                  m_combine.m_freeCombineBoundsByAnnotationID};
 }
 
 AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalImageData) {
@@ -164,14 +164,14 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_embeddedImageSnapshotCacheData.clear();
     m_embeddedImageCGImageCache.clear();
     Q_EMIT embeddedImageAssetsChanged();
-    m_isCombineMode = false;
-    m_combineMode = CombineImagesMode::autoStitch;
-    m_combineDirection = CombineImagesDirection::smart;
-    m_combineResolvedDirection = CombineImagesDirection::horizontal;
-    m_combineGap = 0;
-    m_combineContentBounds = sourceImageBounds();
-    m_frozenCombineContentBounds.reset();
-    m_freeCombineBoundsByAnnotationID.clear();
+    m_combine.m_isCombineMode = false;
+    m_combine.m_combineMode = CombineImagesMode::autoStitch;
+    m_combine.m_combineDirection = CombineImagesDirection::smart;
+    m_combine.m_combineResolvedDirection = CombineImagesDirection::horizontal;
+    m_combine.m_combineGap = 0;
+    m_combine.m_combineContentBounds = sourceImageBounds();
+    m_combine.m_frozenCombineContentBounds.reset();
+    m_combine.m_freeCombineBoundsByAnnotationID.clear();
     m_autoSizingTextAnnotationIDs.clear();
     setSelectedAnnotationId(std::nullopt);
     setEditingTextAnnotationId(std::nullopt);
@@ -254,13 +254,13 @@ void AnnotateState::restoreBackgroundCutout(bool isApplied, const std::optional<
 void AnnotateState::restoreCombineSession(const CombineSessionSnapshot& snapshot) {
     if (!m_sourceImage)
         return;
-    m_isCombineMode = true;
+    m_combine.m_isCombineMode = true;
     setShowSidebar(true);
-    m_combineMode = snapshot.mode;
-    m_combineDirection = snapshot.direction;
-    m_combineGap = snapshot.gap >= 0 ? snapshot.gap : 0; // NaN fails the comparison too
-    m_freeCombineBoundsByAnnotationID = snapshot.freeBoundsByAnnotationID;
-    refreshCombineLayout();
+    m_combine.m_combineMode = snapshot.mode;
+    m_combine.m_combineDirection = snapshot.direction;
+    m_combine.m_combineGap = snapshot.gap >= 0 ? snapshot.gap : 0; // NaN fails the comparison too
+    m_combine.m_freeCombineBoundsByAnnotationID = snapshot.freeBoundsByAnnotationID;
+    m_combine.refreshCombineLayout();
 }
 
 void AnnotateState::restoreSession(const AnnotationSessionData& session) {
@@ -295,7 +295,7 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     AnnotateRenderSnapshot s;
     s.sourceImage = image;
     s.editorMode = m_editorMode;
-    s.isCombineMode = m_isCombineMode;
+    s.isCombineMode = m_combine.m_isCombineMode;
     s.effectiveContentBounds = effectiveContentBounds();
     s.cropRect = m_crop.m_cropRect;
     s.annotations = m_annotations;

@@ -9,7 +9,7 @@ AnnotationSnapshot AnnotateState::currentSnapshot() const {
             m_embeddedImageSourceData,
             m_embeddedImageSnapshotCacheData,
             m_autoSizingTextAnnotationIDs,
-            m_freeCombineBoundsByAnnotationID,
+            m_combine.m_freeCombineBoundsByAnnotationID,
             m_selectedAnnotationIds};
 }
 
@@ -76,11 +76,11 @@ void AnnotateState::applySnapshot(const AnnotationSnapshot& s) {
     m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
     m_embeddedImageCGImageCache.clear();
     m_autoSizingTextAnnotationIDs = s.autoSizingTextAnnotationIDs;
-    m_freeCombineBoundsByAnnotationID = s.freeCombineBoundsByAnnotationID;
+    m_combine.m_freeCombineBoundsByAnnotationID = s.freeCombineBoundsByAnnotationID;
     pruneUnusedEmbeddedAssets();
     setSelectedAnnotationIds(s.selectedAnnotationIds);
     dropSelectionAndEditingNotIn(s.annotations);
-    refreshCombineLayout();
+    m_combine.refreshCombineLayout();
 }
 
 void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {

@@ -136,10 +136,10 @@ TEST_F(EditorBottomBarTest, DeleteOnlyForTheEditorsOwnFile) {
     };
     for (const Row& row : rows) {
         make(barImage(), row.source);
-        state->setManualImportSession(row.manualImport);
+        state->combine().setManualImportSession(row.manualImport);
         for (int i = 0; i < row.imports; ++i)
             state->addImportedImage(barImage(400, 300), QByteArray("bytes"));
-        EXPECT_EQ(state->isCombineMode(), row.imports > 0) << row.name;
+        EXPECT_EQ(state->combine().isCombineMode(), row.imports > 0) << row.name;
         EXPECT_EQ(bar->deleteButton()->isEnabled(), row.deletable) << row.name;
         EXPECT_DOUBLE_EQ(bar->deleteButton()->opacity(), row.deletable ? 1.0 : 0.5) << row.name;
     }

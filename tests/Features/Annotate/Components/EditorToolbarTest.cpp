@@ -88,7 +88,7 @@ TEST_F(EditorToolbarTest, EnabledAndDimmedMatrix) {
     EXPECT_FALSE(shown(bar->addImageButton()));
     state->addImportedImage(testImage(100, 80), std::nullopt);
     state->activateCombineMode(CombineImagesMode::autoStitch);
-    ASSERT_TRUE(state->isCombineMode());
+    ASSERT_TRUE(state->combine().isCombineMode());
     EXPECT_TRUE(shown(bar->addImageButton()));
 }
 

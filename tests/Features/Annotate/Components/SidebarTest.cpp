@@ -129,7 +129,7 @@ TEST_F(SidebarTest, SectionsFollowTheMode) {
     EXPECT_EQ(view->visibleSections(), (framing + L{Section::ratio, Section::alignment, Section::mockup}));
     state->activateCombineMode(CombineImagesMode::autoStitch);
     view->refreshIfChanged();
-    ASSERT_TRUE(state->isCombineMode());
+    ASSERT_TRUE(state->combine().isCombineMode());
     EXPECT_EQ(view->visibleSections(), (framing + L{Section::mockup, Section::combine}));
     state->setEditorMode(AnnotateState::EditorMode::annotate);
     view->refreshIfChanged();
@@ -506,15 +506,15 @@ TEST_F(SidebarTest, CombineRowsChevronsAndFreeCanvas) {
     // Smart names the direction it resolved to; a chosen direction hides it.
     EXPECT_FALSE(controls.resolvedDirectionLabel()->isHidden());
     EXPECT_EQ(controls.resolvedDirectionLabel()->text(),
-              state->combineResolvedDirection() == CombineImagesDirection::horizontal ? "Horizontal"
+              state->combine().combineResolvedDirection() == CombineImagesDirection::horizontal ? "Horizontal"
                                                                                       : "Vertical");
     controls.directionButtons()[2]->click();
-    EXPECT_EQ(state->combineDirection(), CombineImagesDirection::vertical);
+    EXPECT_EQ(state->combine().combineDirection(), CombineImagesDirection::vertical);
     EXPECT_TRUE(controls.resolvedDirectionLabel()->isHidden());
 
     // A free canvas dims and disables the direction and the gap, never the order.
     controls.modeButtons()[1]->click();
-    ASSERT_EQ(state->combineMode(), CombineImagesMode::freeCanvas);
+    ASSERT_EQ(state->combine().combineMode(), CombineImagesMode::freeCanvas);
     for (QWidget* block : {controls.arrangementBlock(), controls.spacingBlock()}) {
         EXPECT_FALSE(block->isEnabled());
         auto* dim = qobject_cast<QGraphicsOpacityEffect*>(block->graphicsEffect());
@@ -528,7 +528,7 @@ TEST_F(SidebarTest, CombineRowsChevronsAndFreeCanvas) {
 
     controls.gapRow()->field()->setText("120");
     controls.gapRow()->applyTextValue();
-    EXPECT_EQ(state->combineGap(), 80.0) << "the gap row stops at 80";
+    EXPECT_EQ(state->combine().combineGap(), 80.0) << "the gap row stops at 80";
 }
 
 TEST_F(SidebarTest, MockupPresetsAndSliders) {

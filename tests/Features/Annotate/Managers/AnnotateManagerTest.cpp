@@ -109,8 +109,8 @@ TEST_F(AnnotateManagerTest, CombineNeedsTwoReadableImages) {
     ASSERT_TRUE(manager.openCombineImages({a, b}));
     AnnotateWindowController* controller = onlyController();
     ASSERT_TRUE(controller);
-    EXPECT_TRUE(controller->state().isCombineMode());
-    EXPECT_EQ(controller->state().combineImageCount(), 2);
+    EXPECT_TRUE(controller->state().combine().isCombineMode());
+    EXPECT_EQ(controller->state().combine().combineImageCount(), 2);
     EXPECT_TRUE(controller->combineSaveNeedsDialog());
 }
 

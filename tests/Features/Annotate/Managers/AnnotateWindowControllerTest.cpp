@@ -256,7 +256,7 @@ TEST_F(AnnotateWindowControllerTest, CombineSaveNeedsDialog) {
     AnnotateWindowController* controller = onlyController();
     EXPECT_FALSE(controller->combineSaveNeedsDialog());
     ASSERT_TRUE(controller->state().importImage(extra));
-    ASSERT_TRUE(controller->state().isCombineMode());
+    ASSERT_TRUE(controller->state().combine().isCombineMode());
     EXPECT_FALSE(controller->combineSaveNeedsDialog()) << "a file editor saves its stitched result";
     defaults.set(QStringLiteral("annotate.combineSaveAsEdit"), false);
     EXPECT_TRUE(controller->combineSaveNeedsDialog());

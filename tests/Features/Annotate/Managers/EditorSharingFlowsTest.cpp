@@ -82,7 +82,7 @@ TEST_F(EditorSharingFlowsTest, CloudConfirmationAndCombineProtectionTable) {
         {writeImage(QStringLiteral("a.png")), writeImage(QStringLiteral("b.png"))}));
     AnnotateWindowController* combined = nullptr;
     for (AnnotateWindowController* c : manager.controllers())
-        if (c->state().isCombineMode())
+        if (c->state().combine().isCombineMode())
             combined = c;
     ASSERT_TRUE(combined);
     EXPECT_TRUE(combined->protectsSourceFromImplicitCombineWrite());
@@ -301,7 +301,7 @@ TEST_F(EditorSharingFlowsTest, PinAndAddImages) {
     const QUrl notAnImage = writeBytes(QStringLiteral("notes.png"), "text");
     services.scriptedDialogs.addImagePanels.front()(
         {writeImage(QStringLiteral("one.png")), notAnImage, writeImage(QStringLiteral("two.png"))});
-    EXPECT_EQ(editor->state().combineImageCount(), 3);
+    EXPECT_EQ(editor->state().combine().combineImageCount(), 3);
 }
 
 // The editor offers the upload only where one can run: a hosted cloud that has not answered shows

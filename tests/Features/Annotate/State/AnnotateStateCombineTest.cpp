@@ -15,8 +15,8 @@ TEST_F(CombineTest, FirstPictureBecomesTheBaseImage) {
     AnnotateState state(defaults);
     EXPECT_FALSE(addLayer(state, 300, 200));
     EXPECT_EQ(state.sourceImageBounds(), QRectF(0, 0, 300, 200));
-    EXPECT_FALSE(state.isCombineMode());
-    EXPECT_EQ(state.combineImageCount(), 1);
+    EXPECT_FALSE(state.combine().isCombineMode());
+    EXPECT_EQ(state.combine().combineImageCount(), 1);
 }
 
 TEST_F(CombineTest, SecondPictureStitchesVerticallyForTwoWideImages) {
@@ -24,42 +24,42 @@ TEST_F(CombineTest, SecondPictureStitchesVerticallyForTwoWideImages) {
     state->activateTool(AnnotationToolType::rectangle);
     const auto layer = addLayer(*state, 1000, 500);
     ASSERT_TRUE(layer);
-    EXPECT_TRUE(state->isCombineMode());
+    EXPECT_TRUE(state->combine().isCombineMode());
     EXPECT_TRUE(state->showSidebar());
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
     EXPECT_EQ(state->selectedAnnotationId(), layer);
-    EXPECT_EQ(state->combineImageCount(), 2);
-    EXPECT_EQ(state->combineResolvedDirection(), CombineImagesDirection::vertical);
+    EXPECT_EQ(state->combine().combineImageCount(), 2);
+    EXPECT_EQ(state->combine().combineResolvedDirection(), CombineImagesDirection::vertical);
     EXPECT_EQ(state->annotation(*layer)->bounds, QRectF(0, 500, 1000, 500));
     EXPECT_EQ(state->effectiveContentBounds(), QRectF(0, 0, 1000, 1000));
     EXPECT_TRUE(state->hasUnsavedChanges());
 
-    state->setCombineGap(-5);
-    EXPECT_EQ(state->combineGap(), 0);
-    state->setCombineGap(20);
+    state->combine().setCombineGap(-5);
+    EXPECT_EQ(state->combine().combineGap(), 0);
+    state->combine().setCombineGap(20);
     EXPECT_EQ(state->annotation(*layer)->bounds, QRectF(0, 520, 1000, 500));
 
     // Undo removes the layer; the editor stays in combine mode with the base layer alone.
     state->undo();
     EXPECT_FALSE(state->annotation(*layer));
-    EXPECT_TRUE(state->isCombineMode());
+    EXPECT_TRUE(state->combine().isCombineMode());
     EXPECT_TRUE(state->embeddedImageAssets().isEmpty());
 }
 
 TEST_F(CombineTest, FreeFramesSurviveAnAutomaticInterlude) {
     auto state = makeState(400, 300);
     const auto layer = *addLayer(*state, 400, 300);
-    state->setCombineMode(CombineImagesMode::freeCanvas);
+    state->combine().setCombineMode(CombineImagesMode::freeCanvas);
     const QRectF placed(700, 50, 400, 300);
     state->updateAnnotationBounds(layer, placed);
-    EXPECT_EQ(state->combineContentBounds(), QRectF(0, 0, 1100, 350));
+    EXPECT_EQ(state->combine().combineContentBounds(), QRectF(0, 0, 1100, 350));
 
     // The direction waits in free mode, and the automatic layout uses it afterwards.
-    state->setCombineDirection(CombineImagesDirection::vertical);
+    state->combine().setCombineDirection(CombineImagesDirection::vertical);
     EXPECT_EQ(state->annotation(layer)->bounds, placed);
-    state->setCombineMode(CombineImagesMode::autoStitch);
+    state->combine().setCombineMode(CombineImagesMode::autoStitch);
     EXPECT_EQ(state->annotation(layer)->bounds, QRectF(0, 300, 400, 300));
-    state->setCombineMode(CombineImagesMode::freeCanvas);
+    state->combine().setCombineMode(CombineImagesMode::freeCanvas);
     EXPECT_EQ(state->annotation(layer)->bounds, placed);
 }
 
@@ -74,7 +74,7 @@ TEST_F(CombineTest, ReorderSwapsPicturesAndUndoes) {
     state->moveCombineImage(0, 1);
     EXPECT_EQ(state->sourceImage(), picture);
     EXPECT_EQ(state->embeddedImageAssets().value(assetId), base);
-    EXPECT_EQ(state->combineImageCount(), 2);
+    EXPECT_EQ(state->combine().combineImageCount(), 2);
     state->undo();
     EXPECT_EQ(state->sourceImage(), base);
     EXPECT_EQ(state->embeddedImageAssets().value(assetId), picture);
@@ -84,22 +84,22 @@ TEST_F(CombineTest, ImportWarningAboveTheBudget) {
     auto state = makeState(100, 100);
     for (int i = 0; i < 8; ++i)
         addLayer(*state, 10, 10);
-    EXPECT_FALSE(state->importWarningMessage());
+    EXPECT_FALSE(state->combine().importWarningMessage());
     addLayer(*state, 10, 10);
-    ASSERT_TRUE(state->importWarningMessage());
-    EXPECT_TRUE(state->importWarningMessage()->contains(QLatin1String("9")));
+    ASSERT_TRUE(state->combine().importWarningMessage());
+    EXPECT_TRUE(state->combine().importWarningMessage()->contains(QLatin1String("9")));
     const auto warned = [&] { return logger.entries("Imported image budget warning").size(); };
     EXPECT_EQ(warned(), 1u);
 
     // Deleting a layer brings it back within the budget; the same state again does not log.
     state->setSelectedAnnotationId(state->annotations().last().id);
     state->deleteSelectedAnnotation();
-    EXPECT_FALSE(state->importWarningMessage());
+    EXPECT_FALSE(state->combine().importWarningMessage());
     addLayer(*state, 10, 10);
     EXPECT_EQ(warned(), 2u);
     state->setSelectedAnnotationId(add(*state, rectangleAt({0, 0, 5, 5})));
     state->deleteSelectedAnnotation();
-    EXPECT_TRUE(state->importWarningMessage());
+    EXPECT_TRUE(state->combine().importWarningMessage());
     EXPECT_EQ(warned(), 2u);
     EXPECT_EQ(state->totalEmbeddedImagePixelCount({}), 0);
     EXPECT_EQ(state->totalEmbeddedImagePixelCount({QUuid::createUuid()}), 0);

@@ -108,7 +108,7 @@ TEST_F(SessionTest, SnapshotsOfCutoutEmbeddedImagesAndCombine) {
     EXPECT_TRUE(state->showSidebar());
     AnnotateState empty(defaults);
     empty.restoreCombineSession({});
-    EXPECT_FALSE(empty.isCombineMode());
+    EXPECT_FALSE(empty.combine().isCombineMode());
 }
 
 TEST_F(SessionTest, RenderSnapshotCarriesTheAppliedCutout) {

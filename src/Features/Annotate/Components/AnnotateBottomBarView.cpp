@@ -207,13 +207,12 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
     connect(m_dragHandle, &AnnotateDragHandleView::dragEnded, this,
             [this](QWidget*, bool success) { Q_EMIT dragEnded(success); });
 
-    for (auto signal :
-         {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
-          &AnnotateState::sourceImageChanged, &AnnotateState::zoomLevelChanged,
-          &AnnotateState::viewportMetricsChanged, &AnnotateState::canvasPanningModeChanged,
-          &AnnotateState::dragToAppPreparationStateChanged, &AnnotateState::sourceURLChanged,
-          &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged,
-          &AnnotateState::hasUnsavedChangesChanged, &AnnotateState::canvasEffectsChanged})
+    for (auto signal : {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
+                        &AnnotateState::sourceImageChanged, &AnnotateState::zoomLevelChanged,
+                        &AnnotateState::viewportMetricsChanged, &AnnotateState::canvasPanningModeChanged,
+                        &AnnotateState::dragToAppPreparationStateChanged, &AnnotateState::sourceURLChanged,
+                        &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged,
+                        &AnnotateState::hasUnsavedChangesChanged, &AnnotateState::canvasEffectsChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateBottomBarView::refresh);
     connect(&shortcuts, &AnnotateShortcutManager::actionShortcutsChanged, this,

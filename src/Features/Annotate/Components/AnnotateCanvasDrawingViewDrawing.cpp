@@ -108,8 +108,8 @@ QList<AnnotateTextSnapSegment>
 AnnotateCanvasDrawingView::resolveHighlightSnap(QPointF current, Qt::KeyboardModifiers modifiers) const {
     const AnnotateState& s = *m_state;
     // Command (Control here) turns snapping off for this step.
-    if (!s.crop().isHighlighterTextSnappingEnabled() || (modifiers & Qt::ControlModifier) || !s.crop().textLineProfile() ||
-        s.crop().textLineProfile()->lines.isEmpty() || !m_dragStart)
+    if (!s.crop().isHighlighterTextSnappingEnabled() || (modifiers & Qt::ControlModifier) ||
+        !s.crop().textLineProfile() || s.crop().textLineProfile()->lines.isEmpty() || !m_dragStart)
         return {};
     const double tolerance = 8 / std::max(m_displayScale * s.zoomLevel(), 0.0001);
     return AnnotateTextSnapping::resolve(*m_dragStart, current, m_currentPath, *s.crop().textLineProfile(),

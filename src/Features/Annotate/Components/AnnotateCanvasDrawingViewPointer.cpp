@@ -278,7 +278,8 @@ void AnnotateCanvasDrawingView::applyGestureMove(QPointF point) {
         m_gestureLocalItems.insert(id, start->applyingResizeBounds(bounds->translated(d)));
     }
     AnnotateState& s = *m_state;
-    if (s.combine().isCombineMode() && s.combine().combineMode() == CombineImagesMode::freeCanvas && moving.size() == 1) {
+    if (s.combine().isCombineMode() && s.combine().combineMode() == CombineImagesMode::freeCanvas &&
+        moving.size() == 1) {
         const QUuid id = *moving.cbegin();
         const auto working = m_gestureLocalItems.constFind(id);
         if (working != m_gestureLocalItems.cend() && working->type.as<AnnotationType::EmbeddedImage>()) {
@@ -286,8 +287,9 @@ void AnnotateCanvasDrawingView::applyGestureMove(QPointF point) {
             for (const auto& item : s.annotations())
                 if (item.id != id && item.type.as<AnnotationType::EmbeddedImage>())
                     candidates.append(item.bounds);
-            if (const auto snapped = CombineSnapping::resolve(working->bounds, candidates, s.combine().combineGap(),
-                                                              AnnotateState::combineSnapTolerance))
+            if (const auto snapped =
+                    CombineSnapping::resolve(working->bounds, candidates, s.combine().combineGap(),
+                                             AnnotateState::combineSnapTolerance))
                 m_gestureLocalItems.insert(id, working->applyingResizeBounds(*snapped));
         }
     }
@@ -345,8 +347,8 @@ void AnnotateCanvasDrawingView::applyGestureResize(ResizeHandle handle, const QU
             TextBubbleGeometry::resolvedTailTarget(start.bounds, p, start.properties.fontSize);
     } else if (handle == ResizeHandle::topLeft || handle == ResizeHandle::topRight ||
                handle == ResizeHandle::bottomLeft || handle == ResizeHandle::bottomRight) {
-        const bool proportional =
-            shiftHeld || (start.type.as<AnnotationType::EmbeddedImage>() && m_state->combine().isCombineMode());
+        const bool proportional = shiftHeld || (start.type.as<AnnotationType::EmbeddedImage>() &&
+                                                m_state->combine().isCombineMode());
         const QRectF r = calculateResizedBounds(handle, p, proportional);
         m_gestureLastResizeBounds = r;
         working = start.applyingResizeBounds(r);

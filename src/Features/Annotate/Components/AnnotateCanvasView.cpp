@@ -54,8 +54,9 @@ AnnotateCanvasView::AnnotateCanvasView(AnnotateState& state, QWidget* parent)
     : QWidget(parent), m_state(&state), m_bridge(new CanvasInteractionBridge(this)),
       m_drawingView(new AnnotateCanvasDrawingView(state, false, this)),
       m_textOverlay(new AnnotateTextEditOverlay(state, m_bridge, this)),
-      m_cropOverlay(new AnnotateCropOverlayView(state.crop(), this)), m_dropZone(new AnnotateDropZoneView(this)),
-      m_banner(new QLabel(this)), m_bannerTimer(new QTimer(this)), m_tiltTimer(new QTimer(this)) {
+      m_cropOverlay(new AnnotateCropOverlayView(state.crop(), this)),
+      m_dropZone(new AnnotateDropZoneView(this)), m_banner(new QLabel(this)), m_bannerTimer(new QTimer(this)),
+      m_tiltTimer(new QTimer(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     // Tool keys reach the host whenever the drawing surface or a text editor does not take them.
@@ -162,8 +163,9 @@ AnnotateCanvasView::Geometry AnnotateCanvasView::computeGeometry(const AnnotateS
     g.canvasSize = framed(g.contentRect);
     g.displayCanvasSize = g.canvasSize * g.fitScale;
     g.displayContentSize = g.contentRect.size() * g.fitScale;
-    g.contentOffset =
-        state.combine().isCombineMode() ? QPointF(0, 0) : state.imageOffset(g.displayCanvasSize, g.displayContentSize);
+    g.contentOffset = state.combine().isCombineMode()
+                          ? QPointF(0, 0)
+                          : state.imageOffset(g.displayCanvasSize, g.displayContentSize);
     return g;
 }
 

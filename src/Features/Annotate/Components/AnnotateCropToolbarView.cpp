@@ -89,7 +89,8 @@ CropToolbarView::CropToolbarView(AnnotateState& state, QWidget* parent) : QWidge
     AnnotateState* s = &state;
     for (CropAspectRatio ratio : EnumCases<CropAspectRatio>::all) {
         auto* button = new CropRatioButton(ratio, this);
-        connect(button, &QAbstractButton::clicked, this, [s, ratio] { s->crop().applyCropAspectRatio(ratio); });
+        connect(button, &QAbstractButton::clicked, this,
+                [s, ratio] { s->crop().applyCropAspectRatio(ratio); });
         m_ratios.insert(ratio, button);
         picker->addWidget(button);
     }
@@ -102,7 +103,8 @@ CropToolbarView::CropToolbarView(AnnotateState& state, QWidget* parent) : QWidge
     row->addWidget(new ToolbarDivider(this));
 
     m_grid = iconButton(L10n::AnnotateUI::toggleRuleOfThirdsGrid());
-    connect(m_grid, &QAbstractButton::clicked, this, [s] { s->crop().setShowCropGrid(!s->crop().showCropGrid()); });
+    connect(m_grid, &QAbstractButton::clicked, this,
+            [s] { s->crop().setShowCropGrid(!s->crop().showCropGrid()); });
     row->addWidget(m_grid);
     m_snap = iconButton(L10n::AnnotateUI::cropSnapToEdges() + QStringLiteral(" \u2014 ") +
                         L10n::AnnotateUI::cropSnapToEdgesHint());
@@ -144,7 +146,7 @@ void CropToolbarView::refresh() {
         button->setRestingFill(on ? withOpacity(accent, 0.2) : QColor(Qt::transparent));
     };
     m_orientation->setIcon(s.crop().isCropPortraitOrientation() ? QStringLiteral("rectangle.portrait")
-                                                         : QStringLiteral("rectangle"));
+                                                                : QStringLiteral("rectangle"));
     toggle(m_orientation, true);
     m_grid->setIcon(s.crop().showCropGrid() ? QStringLiteral("grid") : QStringLiteral("grid.circle"));
     toggle(m_grid, s.crop().showCropGrid());

@@ -102,11 +102,10 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
             },
             Qt::QueuedConnection);
     };
-    for (const auto signal :
-         {&AnnotateState::annotationsChanged, &AnnotateState::hasUnsavedChangesChanged,
-          &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
-          &AnnotateState::cutoutChanged, &AnnotateState::embeddedImageAssetsChanged,
-          &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged})
+    for (const auto signal : {&AnnotateState::annotationsChanged, &AnnotateState::hasUnsavedChangesChanged,
+                              &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
+                              &AnnotateState::cutoutChanged, &AnnotateState::embeddedImageAssetsChanged,
+                              &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged})
         connect(&state, signal, this, requestUpdate);
     connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     connect(&state.crop(), &AnnotateCropState::changed, this, requestUpdate);

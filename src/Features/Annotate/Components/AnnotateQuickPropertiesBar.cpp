@@ -103,11 +103,10 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     setObjectName(QStringLiteral("annotateQuickPropertiesBar"));
     m_regular = build(QuickPropertiesDensity::regular);
     m_compact = build(QuickPropertiesDensity::compact);
-    for (auto signal :
-         {&AnnotateState::annotationsChanged, &AnnotateState::selectionChanged,
-          &AnnotateState::selectedToolChanged, &AnnotateState::toolPropertiesChanged,
-          &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
-          &AnnotateState::imageAnalysisChanged, &AnnotateState::editingTextAnnotationIdChanged})
+    for (auto signal : {&AnnotateState::annotationsChanged, &AnnotateState::selectionChanged,
+                        &AnnotateState::selectedToolChanged, &AnnotateState::toolPropertiesChanged,
+                        &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
+                        &AnnotateState::imageAnalysisChanged, &AnnotateState::editingTextAnnotationIdChanged})
         connect(&state, signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal : {&AnnotateCropState::changed, &AnnotateCropState::profilesChanged})
         connect(&state.crop(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);

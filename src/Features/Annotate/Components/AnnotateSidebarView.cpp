@@ -80,7 +80,8 @@ AnnotateSidebarView::AnnotateSidebarView(AnnotateState& state, SidebarDialogs& d
     for (auto signal : {&AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged,
                         &AnnotateState::editorModeChanged})
         connect(&state, signal, this, &AnnotateSidebarView::scheduleSnapshotCheck);
-    connect(&state.combine(), &AnnotateCombineState::changed, this, &AnnotateSidebarView::scheduleSnapshotCheck);
+    connect(&state.combine(), &AnnotateCombineState::changed, this,
+            &AnnotateSidebarView::scheduleSnapshotCheck);
     connect(&state, &AnnotateState::backgroundImagesChanged, this, &AnnotateSidebarView::refreshBlurred);
     refresh();
     m_refreshCount = 0;

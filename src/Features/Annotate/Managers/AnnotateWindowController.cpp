@@ -574,7 +574,8 @@ QString AnnotateWindowController::generateFileName(const std::optional<QUrl>& so
 }
 
 QString AnnotateWindowController::generateFileName() const {
-    return generateFileName(m_state->sourceURL(), m_state->combine().isCombineMode(), QDateTime::currentDateTime());
+    return generateFileName(m_state->sourceURL(), m_state->combine().isCombineMode(),
+                            QDateTime::currentDateTime());
 }
 
 AnnotateSourceWriting::Outcome

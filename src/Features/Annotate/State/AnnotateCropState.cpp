@@ -123,8 +123,8 @@ void AnnotateCropState::prepareCropEdgeProfileIfNeeded() {
 
 void AnnotateCropState::prepareTextLineProfileIfNeeded() {
     const SharedImage image = m_callbacks.profiledImage();
-    if (!m_isHighlighterTextSnappingEnabled || !m_callbacks.hasProfiledBaseImage() || !image || image->isNull() ||
-        m_textLineProfileImageID == image)
+    if (!m_isHighlighterTextSnappingEnabled || !m_callbacks.hasProfiledBaseImage() || !image ||
+        image->isNull() || m_textLineProfileImageID == image)
         return;
     // Recorded at once: one run per image, and a newer request makes this one's result stale.
     m_textLineProfile.reset();

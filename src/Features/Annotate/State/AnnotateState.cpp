@@ -32,7 +32,8 @@ AnnotateState::~AnnotateState() = default;
 QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* receiver,
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
-    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_mockup, &m_crop, &m_combine}) {
+    for (const QObject* source :
+         std::initializer_list<const QObject*>{this, &m_mockup, &m_crop, &m_combine}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -164,7 +165,8 @@ void AnnotateState::recordTextEditUndo(const AnnotationSnapshot& snapshot) {
 }
 
 QRectF AnnotateState::textLayoutArea() const {
-    return m_crop.m_cropRect ? m_crop.m_cropRect->normalized() : QRectF(QPointF(0, 0), sourceImageBounds().size());
+    return m_crop.m_cropRect ? m_crop.m_cropRect->normalized()
+                             : QRectF(QPointF(0, 0), sourceImageBounds().size());
 }
 
 void AnnotateState::activateTool(AnnotationToolType tool) {

@@ -530,8 +530,9 @@ private:
     AnnotateCropState m_crop{{.rectChosen = [this](const QRectF& rect) { dropAutoCropMarkIfMoved(rect); },
                               .profiledImage = [this] { return effectiveSourceImage(); },
                               .hasProfiledBaseImage = [this] { return hasImage(); }}};
-    AnnotateCombineState m_combine{*this, {.baseBounds = [this] { return sourceImageBounds(); },
-                                           .hasBaseImage = [this] { return hasImage(); }}};
+    AnnotateCombineState m_combine{*this,
+                                   {.baseBounds = [this] { return sourceImageBounds(); },
+                                    .hasBaseImage = [this] { return hasImage(); }}};
 };
 
 // The bindings the quick-properties members return, complete for every caller.

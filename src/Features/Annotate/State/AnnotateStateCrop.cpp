@@ -38,7 +38,8 @@ void AnnotateState::beginCropInteraction() {
     if (!m_crop.m_cropInteractionContext)
         m_crop.m_cropInteractionContext = AnnotateCropState::CropInteractionContext{
             m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool,
-            m_selectedAnnotationIds, m_crop.m_cropRect, m_didCutoutAutoApplyCrop, m_cutoutAutoAppliedCropRect};
+            m_selectedAnnotationIds, m_crop.m_cropRect, m_didCutoutAutoApplyCrop,
+            m_cutoutAutoAppliedCropRect};
     collapseSidebarForCropInteraction();
     setSelectedAnnotationIds({});
     setEditingTextAnnotationId(std::nullopt);
@@ -106,20 +107,24 @@ void AnnotateState::revertCropToOriginalBounds() {
 
 void AnnotateState::applyCrop() {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop applied"),
-            LogContext{{QStringLiteral("rect"), m_crop.m_cropRect ? AnnotateImageCoding::sizeText(m_crop.m_cropRect->size())
-                                                           : QStringLiteral("nil")}});
+            LogContext{{QStringLiteral("rect"), m_crop.m_cropRect
+                                                    ? AnnotateImageCoding::sizeText(m_crop.m_cropRect->size())
+                                                    : QStringLiteral("nil")}});
     // The crop as it stood before this interaction; a changed crop is one undo step back to it.
     RotationSnapshot before = currentRotationSnapshot();
-    before.cropRect = m_crop.m_cropInteractionContext ? m_crop.m_cropInteractionContext->cropRect : std::nullopt;
+    before.cropRect =
+        m_crop.m_cropInteractionContext ? m_crop.m_cropInteractionContext->cropRect : std::nullopt;
     before.didCutoutAutoApplyCrop =
         m_crop.m_cropInteractionContext && m_crop.m_cropInteractionContext->didCutoutAutoApplyCrop;
-    before.cutoutAutoAppliedCropRect =
-        m_crop.m_cropInteractionContext ? m_crop.m_cropInteractionContext->cutoutAutoAppliedCropRect : std::nullopt;
+    before.cutoutAutoAppliedCropRect = m_crop.m_cropInteractionContext
+                                           ? m_crop.m_cropInteractionContext->cutoutAutoAppliedCropRect
+                                           : std::nullopt;
     before.originalCropRect.reset();
     if (m_crop.m_cropRect)
         dropAutoCropMarkIfMoved(*m_crop.m_cropRect);
     const QRectF whole(QPointF(0, 0), sourceImageBounds().size());
-    if (!AnnotateCropState::approximatelyEqual(before.cropRect.value_or(whole), m_crop.m_cropRect.value_or(whole), 0.001))
+    if (!AnnotateCropState::approximatelyEqual(before.cropRect.value_or(whole),
+                                               m_crop.m_cropRect.value_or(whole), 0.001))
         pushRotationUndo(std::move(before));
     m_crop.setCropActive(false);
     setHasUnsavedChanges(true);

@@ -56,7 +56,8 @@ QRectF AnnotateState::sourceImageBounds() const {
 
 QRectF AnnotateState::effectiveContentBounds() const {
     return m_combine.m_isCombineMode
-               ? (m_combine.m_frozenCombineContentBounds ? *m_combine.m_frozenCombineContentBounds : m_combine.m_combineContentBounds)
+               ? (m_combine.m_frozenCombineContentBounds ? *m_combine.m_frozenCombineContentBounds
+                                                         : m_combine.m_combineContentBounds)
                : sourceImageBounds();
 }
 
@@ -117,8 +118,8 @@ QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {
 std::optional<CombineSessionSnapshot> AnnotateState::combineSessionSnapshot() const {
     if (!m_combine.m_isCombineMode)
         return std::nullopt;
-    return CombineSessionSnapshot{m_combine.m_combineMode, m_combine.m_combineDirection, m_combine.m_combineGap,
-                                  m_combine.m_freeCombineBoundsByAnnotationID};
+    return CombineSessionSnapshot{m_combine.m_combineMode, m_combine.m_combineDirection,
+                                  m_combine.m_combineGap, m_combine.m_freeCombineBoundsByAnnotationID};
 }
 
 AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalImageData) {

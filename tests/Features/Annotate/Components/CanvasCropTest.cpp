@@ -51,10 +51,10 @@ TEST_F(CanvasCropTest, EdgesSnapToContentUnlessCommandIsHeld) {
     CropEdgeProfile profile;
     profile.verticalEdges = {327};
     profile.verticalStrengths = {10};
-    state->crop().cropEdgeProfileDetector = [profile](QImage, QSizeF,
-                                               std::function<void(std::optional<CropEdgeProfile>)> done) {
-        done(profile);
-    };
+    state->crop().cropEdgeProfileDetector =
+        [profile](QImage, QSizeF, std::function<void(std::optional<CropEdgeProfile>)> done) {
+            done(profile);
+        };
     startCrop(QRectF(100, 100, 200, 100));
     state->setCropEdgeSnappingEnabled(true);
     ASSERT_TRUE(state->crop().cropEdgeProfile());

@@ -160,7 +160,7 @@ TEST_F(CanvasKeyTest, InPlaceSurfacePassesOnToolsItDoesNotOffer) {
 TEST_F(CanvasKeyTest, TheAKeyAutoCropsOnlyDuringACropAndCommandAIsPassedOn) {
     bool detected = false;
     state->crop().cropEdgeProfileDetector = [&](QImage, QSizeF,
-                                         std::function<void(std::optional<CropEdgeProfile>)> done) {
+                                                std::function<void(std::optional<CropEdgeProfile>)> done) {
         detected = true;
         done(std::nullopt);
     };

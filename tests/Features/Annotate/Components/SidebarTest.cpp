@@ -507,7 +507,7 @@ TEST_F(SidebarTest, CombineRowsChevronsAndFreeCanvas) {
     EXPECT_FALSE(controls.resolvedDirectionLabel()->isHidden());
     EXPECT_EQ(controls.resolvedDirectionLabel()->text(),
               state->combine().combineResolvedDirection() == CombineImagesDirection::horizontal ? "Horizontal"
-                                                                                      : "Vertical");
+                                                                                                : "Vertical");
     controls.directionButtons()[2]->click();
     EXPECT_EQ(state->combine().combineDirection(), CombineImagesDirection::vertical);
     EXPECT_TRUE(controls.resolvedDirectionLabel()->isHidden());

@@ -37,13 +37,14 @@ protected:
     std::unique_ptr<AnnotateState> makeAnalysingState(SharedImage image = solidImage(400, 300)) {
         auto state = std::make_unique<AnnotateState>(std::move(image), std::nullopt, std::nullopt,
                                                      std::nullopt, std::nullopt, false, defaults);
-        state->crop().textLineDetector = [this](QImage, QSizeF, std::function<void(AnnotateTextLineProfile)> done) {
+        state->crop().textLineDetector = [this](QImage, QSizeF,
+                                                std::function<void(AnnotateTextLineProfile)> done) {
             textRuns.append(std::move(done));
         };
-        state->crop().cropEdgeProfileDetector = [this](QImage, QSizeF,
-                                                std::function<void(std::optional<CropEdgeProfile>)> done) {
-            edgeRuns.append(std::move(done));
-        };
+        state->crop().cropEdgeProfileDetector =
+            [this](QImage, QSizeF, std::function<void(std::optional<CropEdgeProfile>)> done) {
+                edgeRuns.append(std::move(done));
+            };
         state->foregroundExtractor = [this](QImage, ForegroundAutoCropPolicy,
                                             std::function<void(CutoutResult)> done) {
             subjectRuns.append(std::move(done));
@@ -132,7 +133,7 @@ TEST_F(ImageProfilesTest, EdgeProfileIsKeptOnlyForTheImageItCameFrom) {
 TEST_F(ImageProfilesTest, AutoCropFindsTheContentEdges) {
     auto state = makeAnalysingState(cardImage());
     state->crop().cropEdgeProfileDetector = [](QImage image, QSizeF points,
-                                        std::function<void(std::optional<CropEdgeProfile>)> done) {
+                                               std::function<void(std::optional<CropEdgeProfile>)> done) {
         done(CropContentAnalyzer::edgeProfile(image, points, 1024));
     };
     state->beginCropInteraction();

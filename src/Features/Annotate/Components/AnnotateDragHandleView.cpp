@@ -104,12 +104,13 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
     };
     for (const auto signal : {&AnnotateState::annotationsChanged, &AnnotateState::hasUnsavedChangesChanged,
                               &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
-                              &AnnotateState::cutoutChanged, &AnnotateState::embeddedImageAssetsChanged,
+                              &AnnotateState::embeddedImageAssetsChanged,
                               &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged})
         connect(&state, signal, this, requestUpdate);
     connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     connect(&state.crop(), &AnnotateCropState::changed, this, requestUpdate);
     connect(&state.combine(), &AnnotateCombineState::changed, this, requestUpdate);
+    connect(&state.imageTasks(), &AnnotateImageTaskState::cutoutChanged, this, requestUpdate);
     updateState();
 }
 

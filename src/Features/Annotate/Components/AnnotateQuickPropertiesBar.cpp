@@ -106,10 +106,12 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     for (auto signal : {&AnnotateState::annotationsChanged, &AnnotateState::selectionChanged,
                         &AnnotateState::selectedToolChanged, &AnnotateState::toolPropertiesChanged,
                         &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
-                        &AnnotateState::imageAnalysisChanged, &AnnotateState::editingTextAnnotationIdChanged})
+                        &AnnotateState::editingTextAnnotationIdChanged})
         connect(&state, signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal : {&AnnotateCropState::changed, &AnnotateCropState::profilesChanged})
         connect(&state.crop(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
+    connect(&state.imageTasks(), &AnnotateImageTaskState::analysisChanged, this,
+            &AnnotateQuickPropertiesBar::scheduleRefresh);
     // Some writes publish nothing (the snap toggle): every control's own action refreshes too.
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         connect(button, &QAbstractButton::clicked, this, &AnnotateQuickPropertiesBar::scheduleRefresh);

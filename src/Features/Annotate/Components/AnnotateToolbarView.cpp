@@ -119,10 +119,11 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     for (auto signal :
          {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
           &AnnotateState::showSidebarChanged, &AnnotateState::sourceImageChanged,
-          &AnnotateState::cutoutChanged, &AnnotateState::canUndoChanged, &AnnotateState::canRedoChanged})
+          &AnnotateState::canUndoChanged, &AnnotateState::canRedoChanged})
         connect(&state, signal, this, &AnnotateToolbarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateToolbarView::refresh);
     connect(&state.combine(), &AnnotateCombineState::changed, this, &AnnotateToolbarView::refresh);
+    connect(&state.imageTasks(), &AnnotateImageTaskState::cutoutChanged, this, &AnnotateToolbarView::refresh);
     connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (ForegroundCutoutSettings::autoCropEnabled.isKey(key))
             refresh();
@@ -193,15 +194,15 @@ void AnnotateToolbarView::refresh() {
     }
 
     const bool hasImage = s.sourceImage() != nullptr;
-    set(m_cutout, s.isCutoutApplied(), hasImage && !s.isCutoutProcessing(), !hasImage, SystemColors::blue());
+    set(m_cutout, s.imageTasks().isCutoutApplied(), hasImage && !s.imageTasks().isCutoutProcessing(), !hasImage, SystemColors::blue());
     {
         auto configuration = m_cutout->configuration();
         configuration.icon =
-            s.isCutoutProcessing() ? QStringLiteral("hourglass") : QStringLiteral("wand.and.stars");
+            s.imageTasks().isCutoutProcessing() ? QStringLiteral("hourglass") : QStringLiteral("wand.and.stars");
         m_cutout->setConfiguration(std::move(configuration));
     }
     const bool autoCropEnabled = ForegroundCutoutSettings::autoCropEnabled.readExactly(m_defaults);
-    const QString cutoutHelp = s.isCutoutApplied() ? L10n::AnnotateUI::backgroundRemovedClickToRestore()
+    const QString cutoutHelp = s.imageTasks().isCutoutApplied() ? L10n::AnnotateUI::backgroundRemovedClickToRestore()
                                : autoCropEnabled
                                    ? L10n::AnnotateUI::removeBackgroundAutoCropsWhenSafe()
                                    : L10n::AnnotateUI::removeBackgroundAutoCropDisabledInSettings();
@@ -246,11 +247,11 @@ void AnnotateToolbarView::resizeEvent(QResizeEvent* event) {
 }
 
 void AnnotateToolbarView::presentCutoutErrorIfNeeded() {
-    if (!m_state || !m_state->cutoutErrorMessage() || m_cutoutAlert)
+    if (!m_state || !m_state->imageTasks().cutoutErrorMessage() || m_cutoutAlert)
         return;
-    const QString message = m_state->cutoutErrorMessage()->isEmpty()
+    const QString message = m_state->imageTasks().cutoutErrorMessage()->isEmpty()
                                 ? L10n::AnnotateUI::unableToRemoveBackground()
-                                : *m_state->cutoutErrorMessage();
+                                : *m_state->imageTasks().cutoutErrorMessage();
     m_cutoutAlert = new QMessageBox(QMessageBox::Warning, L10n::AnnotateUI::backgroundCutoutTitle(), message,
                                     QMessageBox::NoButton, window());
     m_cutoutAlert->setAttribute(Qt::WA_DeleteOnClose);
@@ -259,8 +260,8 @@ void AnnotateToolbarView::presentCutoutErrorIfNeeded() {
     QPointer<AnnotateState> state = m_state;
     // Any way out of the alert clears the error, so it does not come back on the next change.
     connect(m_cutoutAlert, &QMessageBox::finished, this, [state] {
-        if (state && state->cutoutErrorMessage())
-            state->clearCutoutErrorMessage();
+        if (state && state->imageTasks().cutoutErrorMessage())
+            state->imageTasks().clearCutoutErrorMessage();
     });
     m_cutoutAlert->open();
 }

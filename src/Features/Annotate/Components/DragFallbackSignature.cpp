@@ -53,7 +53,7 @@ QString DragFallbackSignature::sourceIdentityOf(const AnnotateState& state) {
            imageIdentity(state.sourceImage()).value_or(QStringLiteral("nil")) + u'|' +
            imageIdentity(state.effectiveSourceImage()).value_or(QStringLiteral("nil")) +
            QStringLiteral("|cutout=") +
-           (state.isCutoutApplied() ? QStringLiteral("true") : QStringLiteral("false"));
+           (state.imageTasks().isCutoutApplied() ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 QString DragFallbackSignature::colorSignature(const QColor& color) {

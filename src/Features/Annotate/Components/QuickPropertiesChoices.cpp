@@ -103,7 +103,7 @@ QuickPropertiesChoiceControl* autoRedact(AnnotateState& state, Sizes sizes) {
     control->addRefresher([chip, s] {
         if (!s)
             return;
-        const bool scanning = s->isSensitiveRedactionScanning();
+        const bool scanning = s->imageTasks().isSensitiveRedactionScanning();
         chip->setSymbol(scanning ? QStringLiteral("hourglass") : QStringLiteral("shield.lefthalf.filled"));
         chip->setNeutral(scanning ? std::optional(PlatformColors::accent()) : std::nullopt);
         const QString tip = scanning ? L10n::AnnotateUI::autoRedactionScanning()

@@ -57,7 +57,7 @@ QuickPropertiesFlags QuickPropertiesFlags::of(const AnnotateState& s) {
             .isAnnotateMode = s.editorMode() == AnnotateEditorMode::annotate,
             .showsSelectionStyle = s.quickPropertiesShowsSelectionStyle(),
             .hasImage = s.hasImage(),
-            .isRedactionScanning = s.isSensitiveRedactionScanning(),
+            .isRedactionScanning = s.imageTasks().isSensitiveRedactionScanning(),
             .isCropInteractionActive = s.isCropInteractionActive(),
             .strokeColor = s.quickPropertiesSupportsStrokeColor(),
             .fill = s.quickPropertiesSupportsFill(),

@@ -188,7 +188,7 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
             [s, autoBlur, scheme](QPainter& p, const QRectF& r, const QColor&) {
                 const QColor c = QuorScreenshotTheme::icon(scheme);
                 const QRectF icon(r.left() + 6, r.center().y() - 6.5, 13, 13);
-                if (!s->isSensitiveRedactionScanning())
+                if (!s->imageTasks().isSensitiveRedactionScanning())
                     p.drawImage(
                         icon, SymbolImage::image(u"wand.and.stars", 13, c, p.device()->devicePixelRatioF()));
                 else {
@@ -275,7 +275,7 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
     connect(&m_state, &AnnotateState::quorDrawSettingsChanged, this, &InlineAreaPropertiesBar::refresh);
     connect(&m_state, &AnnotateState::selectionChanged, this, &InlineAreaPropertiesBar::refresh);
     connect(&m_state, &AnnotateState::annotationsChanged, this, &InlineAreaPropertiesBar::refresh);
-    connect(&m_state, &AnnotateState::imageAnalysisChanged, this, &InlineAreaPropertiesBar::refresh);
+    connect(&m_state.imageTasks(), &AnnotateImageTaskState::analysisChanged, this, &InlineAreaPropertiesBar::refresh);
     connect(&m_state.crop(), &AnnotateCropState::profilesChanged, this, &InlineAreaPropertiesBar::refresh);
     refresh();
 }
@@ -312,7 +312,7 @@ void InlineAreaPropertiesBar::refresh() {
     for (auto* w : m_swatches)
         w->setMarked(color == w->color());
     if (m_autoBlur)
-        m_autoBlur->setEnabled(!m_state.isSensitiveRedactionScanning());
+        m_autoBlur->setEnabled(!m_state.imageTasks().isSensitiveRedactionScanning());
     if (m_slider && !m_slider->isSliderDown())
         m_slider->setValue(int(std::lround(std::clamp(m_sliderValue(), 0.0, 1.0) * sliderSteps)));
     if (m_watermarkField && !m_watermarkField->hasFocus())

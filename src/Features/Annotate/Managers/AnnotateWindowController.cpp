@@ -680,7 +680,7 @@ std::optional<QImage> AnnotateWindowController::captureCanvasThumbnail() const {
 
 bool AnnotateWindowController::confirmTransparencyLoss(const QUrl& target) {
     const QString extension = QFileInfo(target.toLocalFile()).suffix().toLower();
-    if (!m_state->isCutoutApplied() || (extension != u"jpg" && extension != u"jpeg"))
+    if (!m_state->imageTasks().isCutoutApplied() || (extension != u"jpg" && extension != u"jpeg"))
         return true;
     return m_services.dialogs().confirmJPEGFlattening();
 }

@@ -24,6 +24,9 @@ void dismissToast(std::optional<AppToastHandle>& toast) {
 
 } // namespace
 
+AnnotateImageTaskState::AnnotateImageTaskState(Callbacks callbacks, QObject* parent)
+    : QObject(parent), m_callbacks(std::move(callbacks)) {}
+
 void AnnotateImageTaskState::showImageTaskResult(const QString& message, AppToastStyle style) {
     AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, 2.5,
                                    AppToastVariant::compact, AppToastIconMode::symbol);
@@ -35,18 +38,18 @@ QUuid AnnotateImageTaskState::startOCRExtraction() {
     const QUuid operation = QUuid::createUuid();
     m_activeOCROperationID = operation;
     m_isOCRProcessing = true;
-    imageTaskWritten(ImageTaskChange::analysis);
+    Q_EMIT analysisChanged();
     m_ocrToast = showProgressToast(L10n::OCR::extractingContent());
     return operation;
 }
 
 bool AnnotateImageTaskState::finishOCRExtraction(const QUuid& operation, const SharedImage& image) {
-    if (m_activeOCROperationID != operation || imageTaskSource() != image)
+    if (m_activeOCROperationID != operation || m_callbacks.source() != image)
         return false;
     m_activeOCROperationID.reset();
     m_isOCRProcessing = false;
     dismissToast(m_ocrToast);
-    imageTaskWritten(ImageTaskChange::analysis);
+    Q_EMIT analysisChanged();
     return true;
 }
 
@@ -56,7 +59,7 @@ void AnnotateImageTaskState::cancelOCRExtraction() {
     m_activeOCROperationID.reset();
     m_isOCRProcessing = false;
     dismissToast(m_ocrToast);
-    imageTaskWritten(ImageTaskChange::analysis);
+    Q_EMIT analysisChanged();
 }
 
 // ---- Automatic redaction ----
@@ -65,7 +68,7 @@ QUuid AnnotateImageTaskState::startSensitiveRedactionScan() {
     const QUuid operation = QUuid::createUuid();
     m_activeSensitiveRedactionOperationID = operation;
     m_isSensitiveRedactionScanning = true;
-    imageTaskWritten(ImageTaskChange::analysis);
+    Q_EMIT analysisChanged();
     m_sensitiveRedactionToast = showProgressToast(L10n::AnnotateUI::autoRedactionScanning());
     return operation;
 }
@@ -73,13 +76,13 @@ QUuid AnnotateImageTaskState::startSensitiveRedactionScan() {
 bool AnnotateImageTaskState::finishSensitiveRedactionRun(const QUuid& operation, const SharedImage& image) {
     if (m_activeSensitiveRedactionOperationID != operation)
         return false;
-    if (imageTaskSource() != image) {
+    if (m_callbacks.source() != image) {
         cancelSensitiveRedactionScan();
         return false;
     }
     m_isSensitiveRedactionScanning = false;
     m_activeSensitiveRedactionOperationID.reset();
-    imageTaskWritten(ImageTaskChange::analysis);
+    Q_EMIT analysisChanged();
     return true;
 }
 
@@ -96,26 +99,26 @@ void AnnotateImageTaskState::cancelSensitiveRedactionScan() {
     m_activeSensitiveRedactionOperationID.reset();
     m_isSensitiveRedactionScanning = false;
     dismissToast(m_sensitiveRedactionToast);
-    imageTaskWritten(ImageTaskChange::analysis);
+    Q_EMIT analysisChanged();
 }
 
 // ---- Background cut-out ----
 
 void AnnotateImageTaskState::setCutoutImage(SharedImage image) {
     m_cutoutImage = std::move(image);
-    imageTaskWritten(ImageTaskChange::cutout);
-    cutoutImageChanged();
+    Q_EMIT cutoutChanged();
+    m_callbacks.cutoutImageChanged();
 }
 
 void AnnotateImageTaskState::setCutoutApplied(bool applied) {
     m_isCutoutApplied = applied;
-    imageTaskWritten(ImageTaskChange::cutout);
-    cutoutImageChanged();
+    Q_EMIT cutoutChanged();
+    m_callbacks.cutoutImageChanged();
 }
 
 void AnnotateImageTaskState::clearCutoutErrorMessage() {
     m_cutoutErrorMessage.reset();
-    imageTaskWritten(ImageTaskChange::cutout);
+    Q_EMIT cutoutChanged();
 }
 
 bool AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled() {

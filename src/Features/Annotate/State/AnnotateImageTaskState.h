@@ -4,16 +4,29 @@
 #include "Services/Diagnostics/AppToastManager.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QRectF>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 // The cut-out and the text extraction and redaction scans: what is applied, what is running and
 // the toast each run shows.
-// A component of `AnnotateState`, which announces each write it reports and starts the runs.
-class AnnotateImageTaskState {
+// A component of `AnnotateState`, which starts the runs and applies their results (its fields are
+// the state's to save and restore). Each signal follows every write, also of an unchanged value.
+class AnnotateImageTaskState : public QObject {
+    Q_OBJECT
+
 public:
+    struct Callbacks {
+        // The cut-out changed the image the analyses read.
+        std::function<void()> cutoutImageChanged;
+        // The image the text extraction and the redaction scan read now.
+        std::function<SharedImage()> source;
+    };
+    explicit AnnotateImageTaskState(Callbacks callbacks, QObject* parent = nullptr);
+
     SharedImage cutoutImage() const { return m_cutoutImage; }
     bool isCutoutApplied() const { return m_isCutoutApplied; }
     bool isCutoutProcessing() const { return m_isCutoutProcessing; }
@@ -38,16 +51,14 @@ public:
     // The applied cut-out as PNG, for the session; nothing when none is applied or it does not encode.
     CutoutSnapshot cutoutSnapshot() const;
 
-protected:
-    enum class ImageTaskChange { cutout, analysis };
+Q_SIGNALS:
+    // The cut-out image, whether it is applied, running, or failed.
+    void cutoutChanged();
+    // A text extraction or redaction scan started or ended.
+    void analysisChanged();
 
-    ~AnnotateImageTaskState() = default;
-    // Every write reports itself, also of an unchanged value.
-    virtual void imageTaskWritten(ImageTaskChange change) = 0;
-    // The cut-out changed the image the analyses read.
-    virtual void cutoutImageChanged() = 0;
-    // The image the text extraction and the redaction scan read now.
-    virtual SharedImage imageTaskSource() const = 0;
+private:
+    friend class AnnotateState;
 
     // Each run takes a new identifier; a result is applied only while it is still the current one.
     QUuid startOCRExtraction();
@@ -76,4 +87,6 @@ protected:
     std::optional<QUuid> m_activeCutoutOperationID;
     bool m_didCutoutAutoApplyCrop = false;
     std::optional<QRectF> m_cutoutAutoAppliedCropRect;
+
+    Callbacks m_callbacks;
 };

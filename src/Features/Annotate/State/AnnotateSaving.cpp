@@ -69,7 +69,7 @@ void saveAs(AnnotateState& state, bool closeWindow, SaveDialogs& dialogs, SoundM
                                        SandboxFileAccessManager::shared().resolvedExportDirectoryURL())});
     if (!target || !target->isLocalFile())
         return;
-    if (!confirmTransparencyLossIfNeeded(state.isCutoutApplied(), *target, dialogs))
+    if (!confirmTransparencyLossIfNeeded(state.imageTasks().isCutoutApplied(), *target, dialogs))
         return;
     if (save(state, *target, sounds) && closeWindow)
         dialogs.closeKeyWindow();

@@ -33,7 +33,7 @@ QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* 
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
     for (const QObject* source :
-         std::initializer_list<const QObject*>{this, &m_mockup, &m_crop, &m_combine}) {
+         std::initializer_list<const QObject*>{this, &m_mockup, &m_crop, &m_combine, &m_imageTasks}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -147,13 +147,6 @@ void AnnotateState::initializeCommon() {
     loadSharedAnnotationParameterDefaults();
     loadAnnotationToolProperties();
     loadCanvasPresets();
-}
-
-void AnnotateState::imageTaskWritten(ImageTaskChange change) {
-    if (change == ImageTaskChange::cutout)
-        Q_EMIT cutoutChanged();
-    else
-        Q_EMIT imageAnalysisChanged();
 }
 
 void AnnotateState::textEditingWritten() {

@@ -64,7 +64,6 @@ class AnnotateState : public QObject,
                       public AnnotateToolStyleState,
                       public AnnotateTextEditingState,
                       public AnnotateViewportState,
-                      public AnnotateImageTaskState,
                       public AnnotateCanvasEffectsState {
     Q_OBJECT
 
@@ -94,6 +93,8 @@ public:
     const AnnotateCropState& crop() const { return m_crop; }
     AnnotateCombineState& combine() { return m_combine; }
     const AnnotateCombineState& combine() const { return m_combine; }
+    AnnotateImageTaskState& imageTasks() { return m_imageTasks; }
+    const AnnotateImageTaskState& imageTasks() const { return m_imageTasks; }
     // Connects every signal without arguments of the state and of its components to `slot`.
     QList<QMetaObject::Connection> connectEveryChange(const QObject* receiver, const QMetaMethod& slot) const;
 
@@ -399,8 +400,6 @@ Q_SIGNALS:
     void sourceImageChanged();
     // The full picture of a preview did not decode.
     void fullImageFailed();
-    void cutoutChanged();
-    void imageAnalysisChanged();
     void embeddedImageAssetsChanged();
     void canvasEffectsChanged();
     void canvasPresetsChanged();
@@ -425,9 +424,6 @@ private:
     AnnotationSnapshot snapshotBeforeTextEdit() const override { return currentSnapshot(); }
     void recordTextEditUndo(const AnnotationSnapshot& snapshot) override;
     QRectF textLayoutArea() const override;
-    void imageTaskWritten(ImageTaskChange change) override;
-    void cutoutImageChanged() override { invalidateImageAnalysisProfiles(); }
-    SharedImage imageTaskSource() const override { return effectiveSourceImage(); }
     void commitOpenTextEdit() override;
     UndoEntry snapshotLike(const UndoEntry& entry) const override;
     void restoreSnapshot(const UndoEntry& entry) override;
@@ -533,6 +529,8 @@ private:
     AnnotateCombineState m_combine{*this,
                                    {.baseBounds = [this] { return sourceImageBounds(); },
                                     .hasBaseImage = [this] { return hasImage(); }}};
+    AnnotateImageTaskState m_imageTasks{{.cutoutImageChanged = [this] { invalidateImageAnalysisProfiles(); },
+                                         .source = [this] { return effectiveSourceImage(); }}};
 };
 
 // The bindings the quick-properties members return, complete for every caller.

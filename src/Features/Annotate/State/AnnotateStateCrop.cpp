@@ -22,13 +22,13 @@ void AnnotateState::setHighlighterTextSnappingEnabled(bool on) {
 }
 
 void AnnotateState::clearCutoutAutoCropTracking() {
-    m_didCutoutAutoApplyCrop = false;
-    m_cutoutAutoAppliedCropRect.reset();
+    m_imageTasks.m_didCutoutAutoApplyCrop = false;
+    m_imageTasks.m_cutoutAutoAppliedCropRect.reset();
 }
 
 void AnnotateState::dropAutoCropMarkIfMoved(const QRectF& rect) {
-    if (m_didCutoutAutoApplyCrop && m_cutoutAutoAppliedCropRect &&
-        !AnnotateCropState::approximatelyEqual(rect, *m_cutoutAutoAppliedCropRect))
+    if (m_imageTasks.m_didCutoutAutoApplyCrop && m_imageTasks.m_cutoutAutoAppliedCropRect &&
+        !AnnotateCropState::approximatelyEqual(rect, *m_imageTasks.m_cutoutAutoAppliedCropRect))
         clearCutoutAutoCropTracking();
 }
 
@@ -38,8 +38,8 @@ void AnnotateState::beginCropInteraction() {
     if (!m_crop.m_cropInteractionContext)
         m_crop.m_cropInteractionContext = AnnotateCropState::CropInteractionContext{
             m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool,
-            m_selectedAnnotationIds, m_crop.m_cropRect, m_didCutoutAutoApplyCrop,
-            m_cutoutAutoAppliedCropRect};
+            m_selectedAnnotationIds, m_crop.m_cropRect, m_imageTasks.m_didCutoutAutoApplyCrop,
+            m_imageTasks.m_cutoutAutoAppliedCropRect};
     collapseSidebarForCropInteraction();
     setSelectedAnnotationIds({});
     setEditingTextAnnotationId(std::nullopt);
@@ -77,8 +77,8 @@ void AnnotateState::cancelCrop() {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop cancelled"));
     if (m_crop.m_cropInteractionContext) {
         m_crop.m_cropRect = m_crop.m_cropInteractionContext->cropRect;
-        m_didCutoutAutoApplyCrop = m_crop.m_cropInteractionContext->didCutoutAutoApplyCrop;
-        m_cutoutAutoAppliedCropRect = m_crop.m_cropInteractionContext->cutoutAutoAppliedCropRect;
+        m_imageTasks.m_didCutoutAutoApplyCrop = m_crop.m_cropInteractionContext->didCutoutAutoApplyCrop;
+        m_imageTasks.m_cutoutAutoAppliedCropRect = m_crop.m_cropInteractionContext->cutoutAutoAppliedCropRect;
     } else {
         m_crop.m_cropRect.reset();
         clearCutoutAutoCropTracking();

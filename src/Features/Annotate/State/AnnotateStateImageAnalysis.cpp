@@ -21,7 +21,7 @@
 // ---- Text extraction ----
 
 bool AnnotateState::canExtractText() const {
-    return !m_isOCRProcessing && m_editorMode == EditorMode::annotate && !m_combine.m_isCombineMode &&
+    return !m_imageTasks.m_isOCRProcessing && m_editorMode == EditorMode::annotate && !m_combine.m_isCombineMode &&
            effectiveSourceImage() != nullptr;
 }
 
@@ -31,7 +31,7 @@ void AnnotateState::extractText() {
     if (!canExtractText())
         return;
     const SharedImage image = effectiveSourceImage();
-    const QUuid operation = startOCRExtraction();
+    const QUuid operation = m_imageTasks.startOCRExtraction();
     const QSizeF size = image->deviceIndependentSize();
     logInfo(DiagnosticLogCategory::ocr, QStringLiteral("Annotate OCR started"),
             LogContext{{QStringLiteral("width"), QString::number(qint64(size.width()))},
@@ -52,7 +52,7 @@ void AnnotateState::extractText() {
 
 void AnnotateState::finishTextExtraction(const QUuid& operation, const SharedImage& image,
                                          std::expected<QString, OCRProviderError> result) {
-    if (!finishOCRExtraction(operation, image))
+    if (!m_imageTasks.finishOCRExtraction(operation, image))
         return;
     using Kind = AnnotateTextExtractionOutcome::Kind;
     const auto report = [this](Kind kind, auto&& fill) {
@@ -104,16 +104,16 @@ void AnnotateState::finishTextExtraction(const QUuid& operation, const SharedIma
 void AnnotateState::autoRedactSensitiveData() {
     if (!settleFullImage())
         return;
-    if (m_isSensitiveRedactionScanning)
+    if (m_imageTasks.m_isSensitiveRedactionScanning)
         return;
     const SharedImage image = effectiveSourceImage();
     if (!image || image->isNull()) {
-        showImageTaskResult(L10n::AnnotateUI::autoRedactionImageUnavailable(), AppToastStyle::warning);
+        AnnotateImageTaskState::showImageTaskResult(L10n::AnnotateUI::autoRedactionImageUnavailable(), AppToastStyle::warning);
         return;
     }
     if (m_editingTextAnnotationId)
         commitTextEditing();
-    const QUuid operation = startSensitiveRedactionScan();
+    const QUuid operation = m_imageTasks.startSensitiveRedactionScan();
     const QPointer<AnnotateState> self(this);
     const auto done = [self, operation, image](const AnnotateSensitiveRedactionOutcome& outcome) {
         if (self)
@@ -131,10 +131,10 @@ void AnnotateState::autoRedactSensitiveData() {
 
 void AnnotateState::finishSensitiveRedactionScan(const QUuid& operation, const SharedImage& image,
                                                  const AnnotateSensitiveRedactionOutcome& outcome) {
-    if (!finishSensitiveRedactionRun(operation, image))
+    if (!m_imageTasks.finishSensitiveRedactionRun(operation, image))
         return;
     if (!outcome) {
-        updateSensitiveRedactionToast(outcome.error().localizedDescription(), AppToastStyle::error);
+        m_imageTasks.updateSensitiveRedactionToast(outcome.error().localizedDescription(), AppToastStyle::error);
         logErrorMessage(
             DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan failed"),
             LogContext{{QStringLiteral("error"), QStringLiteral("AnnotateSensitiveRedactionError")}});
@@ -142,9 +142,9 @@ void AnnotateState::finishSensitiveRedactionScan(const QUuid& operation, const S
     }
     const int added = applySensitiveRedactionRegions(outcome->regions);
     if (added > 0)
-        updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionComplete(added), AppToastStyle::success);
+        m_imageTasks.updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionComplete(added), AppToastStyle::success);
     else
-        updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionNoMatches(), AppToastStyle::warning);
+        m_imageTasks.updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionNoMatches(), AppToastStyle::warning);
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan completed"),
             LogContext{{QStringLiteral("regions"), QString::number(added)}});
 }
@@ -178,20 +178,20 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
 void AnnotateState::applyBackgroundCutout() {
     if (!settleFullImage())
         return;
-    if (m_isCutoutProcessing)
+    if (m_imageTasks.m_isCutoutProcessing)
         return;
     if (!m_sourceImage || m_sourceImage->isNull()) {
-        m_cutoutErrorMessage = L10n::ForegroundCutout::imageDataUnavailable();
-        Q_EMIT cutoutChanged();
+        m_imageTasks.m_cutoutErrorMessage = L10n::ForegroundCutout::imageDataUnavailable();
+        Q_EMIT m_imageTasks.cutoutChanged();
         return;
     }
     const SharedImage source = m_sourceImage;
     const QUuid operation = QUuid::createUuid();
-    m_activeCutoutOperationID = operation;
+    m_imageTasks.m_activeCutoutOperationID = operation;
     clearCutoutAutoCropTracking();
-    m_isCutoutProcessing = true;
-    m_cutoutErrorMessage.reset();
-    Q_EMIT cutoutChanged();
+    m_imageTasks.m_isCutoutProcessing = true;
+    m_imageTasks.m_cutoutErrorMessage.reset();
+    Q_EMIT m_imageTasks.cutoutChanged();
     const QPointer<AnnotateState> self(this);
     const auto done = [self, operation,
                        source](std::expected<ForegroundCutoutResult, ForegroundCutoutError> r) {
@@ -204,21 +204,21 @@ void AnnotateState::applyBackgroundCutout() {
 void AnnotateState::finishBackgroundCutout(
     const QUuid& operation, const SharedImage& source,
     std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
-    if (m_activeCutoutOperationID != operation)
+    if (m_imageTasks.m_activeCutoutOperationID != operation)
         return;
     if (!result) {
-        m_isCutoutProcessing = false;
-        m_cutoutErrorMessage = result.error().localizedDescription();
-        Q_EMIT cutoutChanged();
+        m_imageTasks.m_isCutoutProcessing = false;
+        m_imageTasks.m_cutoutErrorMessage = result.error().localizedDescription();
+        Q_EMIT m_imageTasks.cutoutChanged();
         return;
     }
     QImage cutout = result->fullCanvasImage;
     // The source's point size: the same pixels per point.
     cutout.setDevicePixelRatio(cutout.width() / std::max(source->deviceIndependentSize().width(), 1.0));
-    m_isCutoutProcessing = false;
-    setCutoutImage(std::make_shared<const QImage>(std::move(cutout)));
-    setCutoutApplied(true);
-    applyCutoutSuggestedAutoCropIfNeeded(*result, *source, isBackgroundCutoutAutoCropEnabled());
+    m_imageTasks.m_isCutoutProcessing = false;
+    m_imageTasks.setCutoutImage(std::make_shared<const QImage>(std::move(cutout)));
+    m_imageTasks.setCutoutApplied(true);
+    applyCutoutSuggestedAutoCropIfNeeded(*result, *source, AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled());
     setHasUnsavedChanges(true);
 }
 
@@ -233,29 +233,29 @@ void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutR
         return;
     const QRectF crop = AnnotateCropState::withMinimumCropSize(r);
     m_crop.setCropRect(crop);
-    m_didCutoutAutoApplyCrop = true;
-    m_cutoutAutoAppliedCropRect = crop;
+    m_imageTasks.m_didCutoutAutoApplyCrop = true;
+    m_imageTasks.m_cutoutAutoAppliedCropRect = crop;
 }
 
 void AnnotateState::toggleBackgroundCutout() {
-    if (m_isCutoutApplied)
+    if (m_imageTasks.m_isCutoutApplied)
         resetBackgroundCutoutState(true);
     else
         applyBackgroundCutout();
 }
 
 void AnnotateState::resetBackgroundCutoutState(bool markUnsaved) {
-    m_activeCutoutOperationID.reset();
-    m_isCutoutProcessing = false;
-    if (m_didCutoutAutoApplyCrop && m_crop.m_cropRect && m_cutoutAutoAppliedCropRect &&
-        AnnotateCropState::approximatelyEqual(*m_crop.m_cropRect, *m_cutoutAutoAppliedCropRect)) {
+    m_imageTasks.m_activeCutoutOperationID.reset();
+    m_imageTasks.m_isCutoutProcessing = false;
+    if (m_imageTasks.m_didCutoutAutoApplyCrop && m_crop.m_cropRect && m_imageTasks.m_cutoutAutoAppliedCropRect &&
+        AnnotateCropState::approximatelyEqual(*m_crop.m_cropRect, *m_imageTasks.m_cutoutAutoAppliedCropRect)) {
         m_crop.setCropRect(std::nullopt);
         m_crop.setCropActive(false);
     }
     clearCutoutAutoCropTracking();
-    m_cutoutErrorMessage.reset();
-    setCutoutImage(nullptr);
-    setCutoutApplied(false);
+    m_imageTasks.m_cutoutErrorMessage.reset();
+    m_imageTasks.setCutoutImage(nullptr);
+    m_imageTasks.setCutoutApplied(false);
     if (markUnsaved)
         setHasUnsavedChanges(true);
 }

@@ -22,9 +22,9 @@ constexpr double minimumAutoCropReduction = 0.05;
 } // namespace
 
 void AnnotateState::invalidateImageAnalysisProfiles() {
-    cancelOCRExtraction();
+    m_imageTasks.cancelOCRExtraction();
     m_crop.resetImageProfiles();
-    Q_EMIT imageAnalysisChanged();
+    Q_EMIT m_imageTasks.analysisChanged();
     Q_EMIT m_crop.profilesChanged();
     if (m_selectedTool == AnnotationToolType::highlighter)
         m_crop.prepareTextLineProfileIfNeeded();

@@ -10,7 +10,7 @@
 namespace R = AnnotateImageRotation;
 
 bool AnnotateState::canRotateImage() const {
-    return m_sourceImage && !m_crop.m_isCropActive && !m_isCutoutProcessing;
+    return m_sourceImage && !m_crop.m_isCropActive && !m_imageTasks.m_isCutoutProcessing;
 }
 
 SharedImage AnnotateState::rotated90(const SharedImage& image, bool clockwise) {
@@ -90,8 +90,8 @@ void AnnotateState::rotateImage(bool clockwise) {
                        {QStringLiteral("oldSize"), AnnotateImageCoding::sizeText(old)}});
     pushRotationUndo(currentRotationSnapshot());
     setSourceImage(turned);
-    if (m_cutoutImage)
-        setCutoutImage(rotated90(m_cutoutImage, clockwise));
+    if (m_imageTasks.m_cutoutImage)
+        m_imageTasks.setCutoutImage(rotated90(m_imageTasks.m_cutoutImage, clockwise));
     for (auto it = m_embeddedImageAssets.begin(); it != m_embeddedImageAssets.end(); ++it) {
         if (auto image = rotated90(*it, clockwise)) {
             *it = image;
@@ -112,7 +112,7 @@ void AnnotateState::rotateImage(bool clockwise) {
     };
     turnRect(m_crop.m_cropRect);
     turnRect(m_crop.m_originalCropRect);
-    turnRect(m_cutoutAutoAppliedCropRect);
+    turnRect(m_imageTasks.m_cutoutAutoAppliedCropRect);
     if (m_crop.m_cropAspectRatio != CropAspectRatio::free &&
         m_crop.m_cropAspectRatio != CropAspectRatio::square)
         m_crop.m_isCropPortraitOrientation = !m_crop.m_isCropPortraitOrientation;

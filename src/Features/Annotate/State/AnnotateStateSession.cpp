@@ -44,7 +44,7 @@ bool AnnotateState::settleFullImage() {
 }
 
 SharedImage AnnotateState::effectiveSourceImage() const {
-    return m_isCutoutApplied && m_cutoutImage ? m_cutoutImage : m_sourceImage;
+    return m_imageTasks.m_isCutoutApplied && m_imageTasks.m_cutoutImage ? m_imageTasks.m_cutoutImage : m_sourceImage;
 }
 
 QRectF AnnotateState::sourceImageBounds() const {
@@ -130,7 +130,7 @@ AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalI
     s.selectedCanvasPresetId = m_selectedCanvasPresetId;
     s.isSelectedCanvasPresetDirty = m_isSelectedCanvasPresetDirty;
     s.cropRect = m_crop.m_cropRect;
-    const auto cutout = cutoutSnapshot();
+    const auto cutout = m_imageTasks.cutoutSnapshot();
     s.isCutoutApplied = cutout.isApplied;
     s.cutoutImageData = cutout.cutoutImageData;
     s.didCutoutAutoApplyCrop = cutout.didAutoApplyCrop;
@@ -151,7 +151,7 @@ void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
 }
 
 void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url) {
-    cancelSensitiveRedactionScan();
+    m_imageTasks.cancelSensitiveRedactionScan();
     resetBackgroundCutoutState(false);
     // Another base image: a preview's pending picture no longer belongs to the document.
     m_awaitFullImage = nullptr;
@@ -197,12 +197,12 @@ void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, c
     if (offset != QPointF(0, 0))
         for (qsizetype i = 0; i < m_annotations.size(); ++i)
             translateAnnotation(i, offset.x(), offset.y());
-    m_cutoutImage.reset();
-    m_isCutoutApplied = false;
-    m_isCutoutProcessing = false;
-    m_cutoutErrorMessage.reset();
-    m_activeCutoutOperationID.reset();
-    Q_EMIT cutoutChanged();
+    m_imageTasks.m_cutoutImage.reset();
+    m_imageTasks.m_isCutoutApplied = false;
+    m_imageTasks.m_isCutoutProcessing = false;
+    m_imageTasks.m_cutoutErrorMessage.reset();
+    m_imageTasks.m_activeCutoutOperationID.reset();
+    Q_EMIT m_imageTasks.cutoutChanged();
     m_crop.m_cropRect.reset();
     m_crop.m_originalCropRect.reset();
     m_crop.m_cropInteractionContext.reset();
@@ -228,9 +228,9 @@ void AnnotateState::restoreEmbeddedImageAssets(const QHash<QUuid, QByteArray>& d
 void AnnotateState::restoreBackgroundCutout(bool isApplied, const std::optional<QByteArray>& cutoutImageData,
                                             bool didAutoApplyCrop,
                                             const std::optional<QRectF>& autoAppliedCropRect) {
-    m_activeCutoutOperationID.reset();
-    m_isCutoutProcessing = false;
-    m_cutoutErrorMessage.reset();
+    m_imageTasks.m_activeCutoutOperationID.reset();
+    m_imageTasks.m_isCutoutProcessing = false;
+    m_imageTasks.m_cutoutErrorMessage.reset();
     SharedImage cutout = isApplied && cutoutImageData ? decodedImage(*cutoutImageData) : nullptr;
     if (cutout) {
         if (m_sourceImage && !m_sourceImage->isNull() && cutout->width() > 0) {
@@ -239,16 +239,16 @@ void AnnotateState::restoreBackgroundCutout(bool isApplied, const std::optional<
             sized.setDevicePixelRatio(sized.width() / m_sourceImage->deviceIndependentSize().width());
             cutout = std::make_shared<const QImage>(std::move(sized));
         }
-        m_cutoutImage = cutout;
-        m_isCutoutApplied = true;
-        m_didCutoutAutoApplyCrop = didAutoApplyCrop && autoAppliedCropRect;
-        m_cutoutAutoAppliedCropRect = m_didCutoutAutoApplyCrop ? autoAppliedCropRect : std::nullopt;
+        m_imageTasks.m_cutoutImage = cutout;
+        m_imageTasks.m_isCutoutApplied = true;
+        m_imageTasks.m_didCutoutAutoApplyCrop = didAutoApplyCrop && autoAppliedCropRect;
+        m_imageTasks.m_cutoutAutoAppliedCropRect = m_imageTasks.m_didCutoutAutoApplyCrop ? autoAppliedCropRect : std::nullopt;
     } else {
-        m_cutoutImage.reset();
-        m_isCutoutApplied = false;
+        m_imageTasks.m_cutoutImage.reset();
+        m_imageTasks.m_isCutoutApplied = false;
         clearCutoutAutoCropTracking();
     }
-    Q_EMIT cutoutChanged();
+    Q_EMIT m_imageTasks.cutoutChanged();
     invalidateImageAnalysisProfiles();
 }
 

@@ -15,8 +15,8 @@ AnnotationSnapshot AnnotateState::currentSnapshot() const {
 
 RotationSnapshot AnnotateState::currentRotationSnapshot() const {
     return {m_sourceImage,
-            m_cutoutImage,
-            m_isCutoutApplied,
+            m_imageTasks.m_cutoutImage,
+            m_imageTasks.m_isCutoutApplied,
             m_embeddedImageAssets,
             m_embeddedImageSourceData,
             m_embeddedImageSnapshotCacheData,
@@ -25,8 +25,8 @@ RotationSnapshot AnnotateState::currentRotationSnapshot() const {
             m_crop.m_originalCropRect,
             m_crop.m_cropAspectRatio,
             m_crop.m_isCropPortraitOrientation,
-            m_didCutoutAutoApplyCrop,
-            m_cutoutAutoAppliedCropRect};
+            m_imageTasks.m_didCutoutAutoApplyCrop,
+            m_imageTasks.m_cutoutAutoAppliedCropRect};
 }
 
 void AnnotateState::commitOpenTextEdit() {
@@ -85,8 +85,8 @@ void AnnotateState::applySnapshot(const AnnotationSnapshot& s) {
 
 void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
     setSourceImage(s.sourceImage);
-    setCutoutImage(s.cutoutImage);
-    setCutoutApplied(s.isCutoutApplied);
+    m_imageTasks.setCutoutImage(s.cutoutImage);
+    m_imageTasks.setCutoutApplied(s.isCutoutApplied);
     m_embeddedImageAssets = s.embeddedImageAssets;
     Q_EMIT embeddedImageAssetsChanged();
     m_embeddedImageSourceData = s.embeddedImageSourceData;
@@ -97,8 +97,8 @@ void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
     m_crop.m_originalCropRect = s.originalCropRect;
     m_crop.m_cropAspectRatio = s.cropAspectRatio;
     m_crop.m_isCropPortraitOrientation = s.isCropPortraitOrientation;
-    m_didCutoutAutoApplyCrop = s.didCutoutAutoApplyCrop;
-    m_cutoutAutoAppliedCropRect = s.cutoutAutoAppliedCropRect;
+    m_imageTasks.m_didCutoutAutoApplyCrop = s.didCutoutAutoApplyCrop;
+    m_imageTasks.m_cutoutAutoAppliedCropRect = s.cutoutAutoAppliedCropRect;
     Q_EMIT m_crop.changed();
     // The crop rectangle belongs to the other orientation now: end crop mode without restoring.
     if (m_crop.m_isCropActive) {

@@ -103,7 +103,7 @@ TEST_F(EditorToolbarTest, CutoutRunningCropActiveAndTheFailureAlert) {
     };
     const auto rotate = [&] { return look(bar->iconButton(QStringLiteral("Rotate left 90°"))); };
     bar->cutoutButton()->click();
-    ASSERT_TRUE(state->isCutoutProcessing());
+    ASSERT_TRUE(state->imageTasks().isCutoutProcessing());
     EXPECT_EQ(bar->cutoutButton()->configuration().icon, QStringLiteral("hourglass"));
     EXPECT_EQ(look(bar->cutoutButton()), std::pair(false, false));
     EXPECT_EQ(rotate(), std::pair(false, true));
@@ -116,9 +116,9 @@ TEST_F(EditorToolbarTest, CutoutRunningCropActiveAndTheFailureAlert) {
     const QList<QMessageBox*> alerts = bar->window()->findChildren<QMessageBox*>();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first()->windowTitle(), QStringLiteral("Background Cutout"));
-    EXPECT_EQ(alerts.first()->text(), state->cutoutErrorMessage().value_or(QString()));
+    EXPECT_EQ(alerts.first()->text(), state->imageTasks().cutoutErrorMessage().value_or(QString()));
     alerts.first()->buttons().first()->click();
-    EXPECT_FALSE(state->cutoutErrorMessage());
+    EXPECT_FALSE(state->imageTasks().cutoutErrorMessage());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state->rotateImage(true);
     EXPECT_TRUE(bar->window()->findChildren<QMessageBox*>().isEmpty()) << "the alert does not come back";
@@ -182,8 +182,8 @@ TEST_F(EditorToolbarTest, CutoutHelpText) {
     defaults.set(QStringLiteral("backgroundCutout.autoCropEnabled"), false);
     EXPECT_EQ(bar->cutoutButton()->toolTip(),
               QStringLiteral("Remove Background (Auto-crop disabled in Settings)"));
-    state->setCutoutImage(testImage());
-    state->setCutoutApplied(true);
+    state->imageTasks().setCutoutImage(testImage());
+    state->imageTasks().setCutoutApplied(true);
     EXPECT_EQ(bar->cutoutButton()->toolTip(), QStringLiteral("Background Removed (Click to restore)"));
     EXPECT_TRUE(bar->cutoutButton()->configuration().isSelected);
 }

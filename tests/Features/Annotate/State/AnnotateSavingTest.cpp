@@ -32,7 +32,7 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         cutout.save(&buffer, "png");
         state.restoreBackgroundCutout(true, png, false, std::nullopt);
-        ASSERT_TRUE(state.isCutoutApplied());
+        ASSERT_TRUE(state.imageTasks().isCutoutApplied());
     }
 
     RecordingSoundPlayer player;

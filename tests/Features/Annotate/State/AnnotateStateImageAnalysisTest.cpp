@@ -37,10 +37,10 @@ TEST_F(ImageAnalysisTest, RecognizedTextGoesToTheClipboard) {
     auto state = makeAnalysingState();
     QGuiApplication::clipboard()->setText("before");
     state->extractText();
-    EXPECT_TRUE(state->isOCRProcessing());
+    EXPECT_TRUE(state->imageTasks().isOCRProcessing());
     EXPECT_FALSE(state->canExtractText());
     pendingText(QString("see https://example.com\n"));
-    EXPECT_FALSE(state->isOCRProcessing());
+    EXPECT_FALSE(state->imageTasks().isOCRProcessing());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "see https://example.com\n");
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, AnnotateTextExtractionOutcome::Kind::copied);
@@ -63,7 +63,7 @@ TEST_F(ImageAnalysisTest, ImageChangeDropsTheRunningExtraction) {
     auto state = makeAnalysingState();
     state->extractText();
     state->rotateImage(true);
-    EXPECT_FALSE(state->isOCRProcessing());
+    EXPECT_FALSE(state->imageTasks().isOCRProcessing());
     pendingText(QString("late"));
     EXPECT_FALSE(outcome);
     EXPECT_TRUE(state->canExtractText());
@@ -72,22 +72,22 @@ TEST_F(ImageAnalysisTest, ImageChangeDropsTheRunningExtraction) {
 TEST_F(ImageAnalysisTest, CutoutAppliesWithAnAutomaticCrop) {
     auto state = makeAnalysingState(400, 300);
     state->applyBackgroundCutout();
-    EXPECT_TRUE(state->isCutoutProcessing());
+    EXPECT_TRUE(state->imageTasks().isCutoutProcessing());
     const auto callback = pendingCutout;
     state->applyBackgroundCutout(); // ignored while one runs
     EXPECT_EQ(pendingCutout.target_type(), callback.target_type());
     // Pixels from the top-left: rows 10…19 are the top of a 300-row image.
     pendingCutout(cutoutOf({400, 300}, QRect(100, 10, 50, 10)));
-    EXPECT_FALSE(state->isCutoutProcessing());
-    EXPECT_TRUE(state->isCutoutApplied());
-    EXPECT_EQ(state->effectiveSourceImage(), state->cutoutImage());
+    EXPECT_FALSE(state->imageTasks().isCutoutProcessing());
+    EXPECT_TRUE(state->imageTasks().isCutoutApplied());
+    EXPECT_EQ(state->effectiveSourceImage(), state->imageTasks().cutoutImage());
     EXPECT_EQ(state->crop().cropRect(), QRectF(100, 280, 50, 20));
-    EXPECT_TRUE(state->didCutoutAutoApplyCrop());
+    EXPECT_TRUE(state->imageTasks().didCutoutAutoApplyCrop());
     EXPECT_TRUE(state->hasUnsavedChanges());
 
     state->resetBackgroundCutoutState(true);
     EXPECT_FALSE(state->crop().cropRect());
-    EXPECT_FALSE(state->isCutoutApplied());
+    EXPECT_FALSE(state->imageTasks().isCutoutApplied());
 }
 
 TEST_F(ImageAnalysisTest, CutoutNeverCropsOverAnExistingCrop) {
@@ -105,16 +105,16 @@ TEST_F(ImageAnalysisTest, ResetDuringARunDropsTheResult) {
     auto state = makeAnalysingState();
     state->applyBackgroundCutout();
     state->resetBackgroundCutoutState(false);
-    EXPECT_FALSE(state->isCutoutProcessing());
+    EXPECT_FALSE(state->imageTasks().isCutoutProcessing());
     pendingCutout(cutoutOf({400, 300}, std::nullopt));
-    EXPECT_FALSE(state->isCutoutApplied());
-    EXPECT_FALSE(state->cutoutImage());
+    EXPECT_FALSE(state->imageTasks().isCutoutApplied());
+    EXPECT_FALSE(state->imageTasks().cutoutImage());
 
     state->applyBackgroundCutout();
     pendingCutout(std::unexpected(ForegroundCutoutError::cutoutFailed("segmenter broke")));
-    EXPECT_FALSE(state->isCutoutProcessing());
-    ASSERT_TRUE(state->cutoutErrorMessage());
-    EXPECT_TRUE(state->cutoutErrorMessage()->contains("segmenter broke"));
+    EXPECT_FALSE(state->imageTasks().isCutoutProcessing());
+    ASSERT_TRUE(state->imageTasks().cutoutErrorMessage());
+    EXPECT_TRUE(state->imageTasks().cutoutErrorMessage()->contains("segmenter broke"));
 }
 
 } // namespace

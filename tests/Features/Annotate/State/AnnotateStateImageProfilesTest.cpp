@@ -76,8 +76,8 @@ TEST_F(ImageProfilesTest, TextLinesAreComputedOncePerImageObject) {
     ASSERT_EQ(textRuns.size(), 1);
 
     // A result for the old image arriving after the cut-out replaced it is dropped.
-    state->setCutoutImage(solidImage(300, 400, Qt::transparent));
-    state->setCutoutApplied(true);
+    state->imageTasks().setCutoutImage(solidImage(300, 400, Qt::transparent));
+    state->imageTasks().setCutoutApplied(true);
     ASSERT_EQ(textRuns.size(), 3);
     textRuns.takeFirst()(oneLine());
     textRuns.takeFirst()(oneLine());
@@ -123,8 +123,8 @@ TEST_F(ImageProfilesTest, EdgeProfileIsKeptOnlyForTheImageItCameFrom) {
     EXPECT_EQ(edgeRuns.size(), 1);
 
     state->cancelCrop();
-    state->setCutoutImage(solidImage(400, 300, Qt::transparent));
-    state->setCutoutApplied(true);
+    state->imageTasks().setCutoutImage(solidImage(400, 300, Qt::transparent));
+    state->imageTasks().setCutoutApplied(true);
     EXPECT_FALSE(state->crop().cropEdgeProfile());
     edgeRuns.takeFirst()(profile);
     EXPECT_FALSE(state->crop().cropEdgeProfile());

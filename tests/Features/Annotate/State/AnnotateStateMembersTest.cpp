@@ -99,10 +99,10 @@ TEST_F(MembersTest, TheCutoutButtonTogglesTheCutout) {
     cut.fullCanvasImage.fill(Qt::transparent);
     cut.autoCropDecision = ForegroundAutoCropDecision::skippedNotMeaningful;
     pending(cut);
-    ASSERT_TRUE(state->isCutoutApplied());
-    QSignalSpy changed(state.get(), &AnnotateState::cutoutChanged);
+    ASSERT_TRUE(state->imageTasks().isCutoutApplied());
+    QSignalSpy changed(&state->imageTasks(), &AnnotateImageTaskState::cutoutChanged);
     state->toggleBackgroundCutout();
-    EXPECT_FALSE(state->isCutoutApplied());
+    EXPECT_FALSE(state->imageTasks().isCutoutApplied());
     EXPECT_GE(changed.count(), 1);
 }
 

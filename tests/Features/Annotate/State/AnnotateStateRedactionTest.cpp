@@ -78,12 +78,12 @@ TEST_F(RedactionTest, NothingUsableChangesNothing) {
 TEST_F(RedactionTest, ScanAddsItsRegionsOnceAndRefusesASecondStart) {
     auto state = makeScanningState();
     state->autoRedactSensitiveData();
-    EXPECT_TRUE(state->isSensitiveRedactionScanning());
+    EXPECT_TRUE(state->imageTasks().isSensitiveRedactionScanning());
     state->autoRedactSensitiveData();
     EXPECT_EQ(scans, 1);
 
     pending.takeFirst()(AnnotateSensitiveRedactionResult{foundRegions()});
-    EXPECT_FALSE(state->isSensitiveRedactionScanning());
+    EXPECT_FALSE(state->imageTasks().isSensitiveRedactionScanning());
     EXPECT_EQ(state->annotations().size(), 2);
     ASSERT_EQ(logger.entries("Sensitive redaction scan completed").size(), 1u);
     EXPECT_EQ(logger.entries("Sensitive redaction scan completed")[0].context->value("regions"), "2");
@@ -99,16 +99,16 @@ TEST_F(RedactionTest, ResultForAReplacedImageIsDropped) {
         state->autoRedactSensitiveData();
         if (reset) {
             state->loadImage(solidImage(400, 300), std::nullopt);
-            EXPECT_FALSE(state->isSensitiveRedactionScanning());
+            EXPECT_FALSE(state->imageTasks().isSensitiveRedactionScanning());
         } else {
-            state->setCutoutImage(solidImage(400, 300, Qt::transparent));
-            state->setCutoutApplied(true);
+            state->imageTasks().setCutoutImage(solidImage(400, 300, Qt::transparent));
+            state->imageTasks().setCutoutApplied(true);
         }
         pending.takeFirst()(AnnotateSensitiveRedactionResult{foundRegions()});
         EXPECT_TRUE(state->annotations().isEmpty());
         EXPECT_FALSE(state->canUndo());
         // A new scan can start.
-        EXPECT_FALSE(state->isSensitiveRedactionScanning());
+        EXPECT_FALSE(state->imageTasks().isSensitiveRedactionScanning());
         state->autoRedactSensitiveData();
         EXPECT_EQ(pending.size(), 1);
     }
@@ -118,7 +118,7 @@ TEST_F(RedactionTest, FailedScanLeavesTheImageAlone) {
     auto state = makeScanningState();
     state->autoRedactSensitiveData();
     pending.takeFirst()(std::unexpected(AnnotateSensitiveRedactionError{}));
-    EXPECT_FALSE(state->isSensitiveRedactionScanning());
+    EXPECT_FALSE(state->imageTasks().isSensitiveRedactionScanning());
     EXPECT_TRUE(state->annotations().isEmpty());
     EXPECT_TRUE(logger.contains("Sensitive redaction scan failed"));
 
@@ -127,7 +127,7 @@ TEST_F(RedactionTest, FailedScanLeavesTheImageAlone) {
     empty.sensitiveDataScanner = state->sensitiveDataScanner;
     empty.autoRedactSensitiveData();
     EXPECT_EQ(scans, 1);
-    EXPECT_FALSE(empty.isSensitiveRedactionScanning());
+    EXPECT_FALSE(empty.imageTasks().isSensitiveRedactionScanning());
 }
 
 } // namespace

@@ -89,7 +89,7 @@ TEST_F(SessionTest, ReplacingTheImageKeepsAnnotationsAndHistory) {
 
 TEST_F(SessionTest, SnapshotsOfCutoutEmbeddedImagesAndCombine) {
     auto state = makeState(100, 100);
-    EXPECT_FALSE(state->cutoutSnapshot().isApplied);
+    EXPECT_FALSE(state->imageTasks().cutoutSnapshot().isApplied);
     EXPECT_FALSE(state->combineSessionSnapshot());
     const auto used = state->addEmbeddedImage(solidImage(4, 4), QByteArray("raw"), {0, 0, 4, 4});
     const auto unused = state->addEmbeddedImage(solidImage(4, 4), {}, {0, 0, 4, 4});
@@ -101,7 +101,7 @@ TEST_F(SessionTest, SnapshotsOfCutoutEmbeddedImagesAndCombine) {
     Q_UNUSED(used);
 
     state->restoreBackgroundCutout(true, QByteArray("not an image"), false, std::nullopt);
-    EXPECT_FALSE(state->isCutoutApplied());
+    EXPECT_FALSE(state->imageTasks().isCutoutApplied());
     state->restoreCombineSession({CombineImagesMode::freeCanvas, CombineImagesDirection::vertical, -4, {}});
     ASSERT_TRUE(state->combineSessionSnapshot());
     EXPECT_EQ(state->combineSessionSnapshot()->gap, 0);
@@ -114,12 +114,12 @@ TEST_F(SessionTest, SnapshotsOfCutoutEmbeddedImagesAndCombine) {
 TEST_F(SessionTest, RenderSnapshotCarriesTheAppliedCutout) {
     auto state = makeState(50, 50);
     const auto cutout = solidImage(50, 50, Qt::transparent);
-    state->setCutoutImage(cutout);
-    state->setCutoutApplied(true);
+    state->imageTasks().setCutoutImage(cutout);
+    state->imageTasks().setCutoutApplied(true);
     const auto snapshot = state->makeRenderSnapshot();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->sourceImage, cutout);
-    EXPECT_TRUE(state->cutoutSnapshot().isApplied);
+    EXPECT_TRUE(state->imageTasks().cutoutSnapshot().isApplied);
     EXPECT_FALSE(AnnotateState(defaults).makeRenderSnapshot());
 }
 

@@ -127,7 +127,8 @@ void AnnotateCanvasDrawingView::observeStateChanges() {
     o << connect(s, &AnnotateState::embeddedImageAssetsChanged, this,
                  &AnnotateCanvasDrawingView::invalidateDrawing);
     o << connect(s, &AnnotateState::sourceImageChanged, this, &AnnotateCanvasDrawingView::invalidateDrawing);
-    o << connect(&s->imageTasks(), &AnnotateImageTaskState::cutoutChanged, this, &AnnotateCanvasDrawingView::invalidateDrawing);
+    o << connect(&s->imageTasks(), &AnnotateImageTaskState::cutoutChanged, this,
+                 &AnnotateCanvasDrawingView::invalidateDrawing);
     // The painter applies the zoom, so the cached layers follow it.
     o << connect(s, &AnnotateState::zoomLevelChanged, this, &AnnotateCanvasDrawingView::invalidateDrawing);
     // Any change of the document may change what the live layers show.

@@ -116,10 +116,9 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
 
     setFixedHeight(static_cast<int>(ToolbarButton::kSide) + 2 * verticalPadding);
 
-    for (auto signal :
-         {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
-          &AnnotateState::showSidebarChanged, &AnnotateState::sourceImageChanged,
-          &AnnotateState::canUndoChanged, &AnnotateState::canRedoChanged})
+    for (auto signal : {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
+                        &AnnotateState::showSidebarChanged, &AnnotateState::sourceImageChanged,
+                        &AnnotateState::canUndoChanged, &AnnotateState::canRedoChanged})
         connect(&state, signal, this, &AnnotateToolbarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateToolbarView::refresh);
     connect(&state.combine(), &AnnotateCombineState::changed, this, &AnnotateToolbarView::refresh);
@@ -194,18 +193,19 @@ void AnnotateToolbarView::refresh() {
     }
 
     const bool hasImage = s.sourceImage() != nullptr;
-    set(m_cutout, s.imageTasks().isCutoutApplied(), hasImage && !s.imageTasks().isCutoutProcessing(), !hasImage, SystemColors::blue());
+    set(m_cutout, s.imageTasks().isCutoutApplied(), hasImage && !s.imageTasks().isCutoutProcessing(),
+        !hasImage, SystemColors::blue());
     {
         auto configuration = m_cutout->configuration();
-        configuration.icon =
-            s.imageTasks().isCutoutProcessing() ? QStringLiteral("hourglass") : QStringLiteral("wand.and.stars");
+        configuration.icon = s.imageTasks().isCutoutProcessing() ? QStringLiteral("hourglass")
+                                                                 : QStringLiteral("wand.and.stars");
         m_cutout->setConfiguration(std::move(configuration));
     }
     const bool autoCropEnabled = ForegroundCutoutSettings::autoCropEnabled.readExactly(m_defaults);
-    const QString cutoutHelp = s.imageTasks().isCutoutApplied() ? L10n::AnnotateUI::backgroundRemovedClickToRestore()
-                               : autoCropEnabled
-                                   ? L10n::AnnotateUI::removeBackgroundAutoCropsWhenSafe()
-                                   : L10n::AnnotateUI::removeBackgroundAutoCropDisabledInSettings();
+    const QString cutoutHelp =
+        s.imageTasks().isCutoutApplied() ? L10n::AnnotateUI::backgroundRemovedClickToRestore()
+        : autoCropEnabled                ? L10n::AnnotateUI::removeBackgroundAutoCropsWhenSafe()
+                                         : L10n::AnnotateUI::removeBackgroundAutoCropDisabledInSettings();
     m_cutout->setToolTip(cutoutHelp);
     m_cutout->setAccessibleName(cutoutHelp);
 

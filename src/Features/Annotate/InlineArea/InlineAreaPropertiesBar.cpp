@@ -275,7 +275,8 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
     connect(&m_state, &AnnotateState::quorDrawSettingsChanged, this, &InlineAreaPropertiesBar::refresh);
     connect(&m_state, &AnnotateState::selectionChanged, this, &InlineAreaPropertiesBar::refresh);
     connect(&m_state, &AnnotateState::annotationsChanged, this, &InlineAreaPropertiesBar::refresh);
-    connect(&m_state.imageTasks(), &AnnotateImageTaskState::analysisChanged, this, &InlineAreaPropertiesBar::refresh);
+    connect(&m_state.imageTasks(), &AnnotateImageTaskState::analysisChanged, this,
+            &InlineAreaPropertiesBar::refresh);
     connect(&m_state.crop(), &AnnotateCropState::profilesChanged, this, &InlineAreaPropertiesBar::refresh);
     refresh();
 }

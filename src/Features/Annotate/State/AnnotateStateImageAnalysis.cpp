@@ -21,8 +21,8 @@
 // ---- Text extraction ----
 
 bool AnnotateState::canExtractText() const {
-    return !m_imageTasks.m_isOCRProcessing && m_editorMode == EditorMode::annotate && !m_combine.m_isCombineMode &&
-           effectiveSourceImage() != nullptr;
+    return !m_imageTasks.m_isOCRProcessing && m_editorMode == EditorMode::annotate &&
+           !m_combine.m_isCombineMode && effectiveSourceImage() != nullptr;
 }
 
 void AnnotateState::extractText() {
@@ -108,7 +108,8 @@ void AnnotateState::autoRedactSensitiveData() {
         return;
     const SharedImage image = effectiveSourceImage();
     if (!image || image->isNull()) {
-        AnnotateImageTaskState::showImageTaskResult(L10n::AnnotateUI::autoRedactionImageUnavailable(), AppToastStyle::warning);
+        AnnotateImageTaskState::showImageTaskResult(L10n::AnnotateUI::autoRedactionImageUnavailable(),
+                                                    AppToastStyle::warning);
         return;
     }
     if (m_editingTextAnnotationId)
@@ -134,7 +135,8 @@ void AnnotateState::finishSensitiveRedactionScan(const QUuid& operation, const S
     if (!m_imageTasks.finishSensitiveRedactionRun(operation, image))
         return;
     if (!outcome) {
-        m_imageTasks.updateSensitiveRedactionToast(outcome.error().localizedDescription(), AppToastStyle::error);
+        m_imageTasks.updateSensitiveRedactionToast(outcome.error().localizedDescription(),
+                                                   AppToastStyle::error);
         logErrorMessage(
             DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan failed"),
             LogContext{{QStringLiteral("error"), QStringLiteral("AnnotateSensitiveRedactionError")}});
@@ -142,9 +144,11 @@ void AnnotateState::finishSensitiveRedactionScan(const QUuid& operation, const S
     }
     const int added = applySensitiveRedactionRegions(outcome->regions);
     if (added > 0)
-        m_imageTasks.updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionComplete(added), AppToastStyle::success);
+        m_imageTasks.updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionComplete(added),
+                                                   AppToastStyle::success);
     else
-        m_imageTasks.updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionNoMatches(), AppToastStyle::warning);
+        m_imageTasks.updateSensitiveRedactionToast(L10n::AnnotateUI::autoRedactionNoMatches(),
+                                                   AppToastStyle::warning);
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Sensitive redaction scan completed"),
             LogContext{{QStringLiteral("regions"), QString::number(added)}});
 }
@@ -218,7 +222,8 @@ void AnnotateState::finishBackgroundCutout(
     m_imageTasks.m_isCutoutProcessing = false;
     m_imageTasks.setCutoutImage(std::make_shared<const QImage>(std::move(cutout)));
     m_imageTasks.setCutoutApplied(true);
-    applyCutoutSuggestedAutoCropIfNeeded(*result, *source, AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled());
+    applyCutoutSuggestedAutoCropIfNeeded(*result, *source,
+                                         AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled());
     setHasUnsavedChanges(true);
 }
 
@@ -247,8 +252,10 @@ void AnnotateState::toggleBackgroundCutout() {
 void AnnotateState::resetBackgroundCutoutState(bool markUnsaved) {
     m_imageTasks.m_activeCutoutOperationID.reset();
     m_imageTasks.m_isCutoutProcessing = false;
-    if (m_imageTasks.m_didCutoutAutoApplyCrop && m_crop.m_cropRect && m_imageTasks.m_cutoutAutoAppliedCropRect &&
-        AnnotateCropState::approximatelyEqual(*m_crop.m_cropRect, *m_imageTasks.m_cutoutAutoAppliedCropRect)) {
+    if (m_imageTasks.m_didCutoutAutoApplyCrop && m_crop.m_cropRect &&
+        m_imageTasks.m_cutoutAutoAppliedCropRect &&
+        AnnotateCropState::approximatelyEqual(*m_crop.m_cropRect,
+                                              *m_imageTasks.m_cutoutAutoAppliedCropRect)) {
         m_crop.setCropRect(std::nullopt);
         m_crop.setCropActive(false);
     }

@@ -44,7 +44,8 @@ bool AnnotateState::settleFullImage() {
 }
 
 SharedImage AnnotateState::effectiveSourceImage() const {
-    return m_imageTasks.m_isCutoutApplied && m_imageTasks.m_cutoutImage ? m_imageTasks.m_cutoutImage : m_sourceImage;
+    return m_imageTasks.m_isCutoutApplied && m_imageTasks.m_cutoutImage ? m_imageTasks.m_cutoutImage
+                                                                        : m_sourceImage;
 }
 
 QRectF AnnotateState::sourceImageBounds() const {
@@ -242,7 +243,8 @@ void AnnotateState::restoreBackgroundCutout(bool isApplied, const std::optional<
         m_imageTasks.m_cutoutImage = cutout;
         m_imageTasks.m_isCutoutApplied = true;
         m_imageTasks.m_didCutoutAutoApplyCrop = didAutoApplyCrop && autoAppliedCropRect;
-        m_imageTasks.m_cutoutAutoAppliedCropRect = m_imageTasks.m_didCutoutAutoApplyCrop ? autoAppliedCropRect : std::nullopt;
+        m_imageTasks.m_cutoutAutoAppliedCropRect =
+            m_imageTasks.m_didCutoutAutoApplyCrop ? autoAppliedCropRect : std::nullopt;
     } else {
         m_imageTasks.m_cutoutImage.reset();
         m_imageTasks.m_isCutoutApplied = false;

@@ -133,8 +133,8 @@ AnnotateCanvasView::Geometry AnnotateCanvasView::computeGeometry(const AnnotateS
     if (ah <= 1)
         ah = 1;
     g.availableSize = {aw, ah};
-    const double padding = state.effectivePadding();
-    const auto effects = state.canvasEffectsSnapshot();
+    const double padding = state.canvasEffects().effectivePadding();
+    const auto effects = state.canvasEffects().canvasEffectsSnapshot();
     const double alignmentSpace =
         effects.imageAlignment == ImageAlignment::center ? 0 : alignmentSpaceOffCentre;
     auto framed = [&](const QRectF& r) {
@@ -165,7 +165,7 @@ AnnotateCanvasView::Geometry AnnotateCanvasView::computeGeometry(const AnnotateS
     g.displayContentSize = g.contentRect.size() * g.fitScale;
     g.contentOffset = state.combine().isCombineMode()
                           ? QPointF(0, 0)
-                          : state.imageOffset(g.displayCanvasSize, g.displayContentSize);
+                          : state.canvasEffects().imageOffset(g.displayCanvasSize, g.displayContentSize);
     return g;
 }
 
@@ -223,7 +223,7 @@ void AnnotateCanvasView::relayout() {
     m_drawingView->setViewOrigin(content.topLeft());
     // Combined layers are clipped to the canvas's rounded corners, scaled with the fit and zoom.
     if (s.combine().isCombineMode()) {
-        const double radius = s.effectiveCornerRadius() * m_geometry.fitScale * zoom;
+        const double radius = s.canvasEffects().effectiveCornerRadius() * m_geometry.fitScale * zoom;
         QPainterPath clip;
         clip.addRoundedRect(zoomedCanvasRect(), radius, radius);
         m_drawingView->setMask(QRegion(clip.toFillPolygon().toPolygon()));
@@ -283,7 +283,7 @@ void AnnotateCanvasView::paintEvent(QPaintEvent* event) {
             c.setRenderHint(QPainter::SmoothPixmapTransform);
             if (m_state->combine().isCombineMode()) {
                 const double radius =
-                    m_state->effectiveCornerRadius() * m_geometry.fitScale * m_state->zoomLevel();
+                    m_state->canvasEffects().effectiveCornerRadius() * m_geometry.fitScale * m_state->zoomLevel();
                 QPainterPath clip;
                 clip.addRoundedRect(zoomedCanvasRect(), radius, radius);
                 c.setClipPath(clip);
@@ -303,11 +303,11 @@ void AnnotateCanvasView::paintEvent(QPaintEvent* event) {
 
 void AnnotateCanvasView::paintBackground(QPainter& p, const QRectF& r) {
     const AnnotateState& s = *m_state;
-    const auto effects = s.canvasEffectsSnapshot();
+    const auto effects = s.canvasEffects().canvasEffectsSnapshot();
     const BackgroundStyle& style = effects.backgroundStyle;
     const double zoom = s.zoomLevel();
     const CanvasPainting::Shadow shadow{backgroundShadowOffset * zoom, backgroundShadowRadius * zoom,
-                                        QColor::fromRgbF(0, 0, 0, float(s.effectiveShadowIntensity()))};
+                                        QColor::fromRgbF(0, 0, 0, float(s.canvasEffects().effectiveShadowIntensity()))};
     auto withShadow = [&](const std::function<void(QPainter&)>& draw) {
         // The shadow helper's user space is y up; here it is the widget's, so the offset flips.
         CanvasPainting::Shadow down = shadow;
@@ -324,7 +324,7 @@ void AnnotateCanvasView::paintBackground(QPainter& p, const QRectF& r) {
     } else if (const auto* solid = style.as<BackgroundStyle::SolidColor>()) {
         withShadow([&](QPainter& q) {
             q.fillRect(r, solid->color);
-            if (s.isBlurredBackgroundEffectActive()) {
+            if (s.canvasEffects().isBlurredBackgroundEffectActive()) {
                 const double b = brightness(blurredEffect);
                 q.fillRect(r, b >= 0 ? QColor::fromRgbF(1, 1, 1, float(b))
                                      : QColor::fromRgbF(0, 0, 0, float(-b)));
@@ -348,10 +348,10 @@ void AnnotateCanvasView::paintBackground(QPainter& p, const QRectF& r) {
             withShadow([&](QPainter& q) { q.fillRect(r, g); });
             return;
         }
-        const bool blurred = isBlurredStyle || s.isBlurredBackgroundEffectActive();
-        SharedImage image = blurred ? s.cachedBlurredBackgroundImage(url) : nullptr;
+        const bool blurred = isBlurredStyle || s.canvasEffects().isBlurredBackgroundEffectActive();
+        SharedImage image = blurred ? s.canvasEffects().cachedBlurredBackgroundImage(url) : nullptr;
         if (!image)
-            image = s.cachedBackgroundImage(url);
+            image = s.canvasEffects().cachedBackgroundImage(url);
         if (!image || image->isNull())
             return;
         p.save();
@@ -380,11 +380,11 @@ void AnnotateCanvasView::paintSourceImage(QPainter& p, const QRectF& visible) {
     const QRectF imageRect(visible.left() + (source.left() - content.left()) * scale,
                            visible.top() + (content.bottom() - source.bottom()) * scale,
                            source.width() * scale, source.height() * scale);
-    const double radius = s.effectiveCornerRadius();
+    const double radius = s.canvasEffects().effectiveCornerRadius();
     QPainterPath clip;
     clip.addRoundedRect(visible, radius, radius);
     const double intensity =
-        s.canvasEffectsSnapshot().backgroundStyle.isNone() ? 0 : s.effectiveShadowIntensity();
+        s.canvasEffects().canvasEffectsSnapshot().backgroundStyle.isNone() ? 0 : s.canvasEffects().effectiveShadowIntensity();
     auto draw = [&](QPainter& q) {
         q.save();
         q.setClipPath(clip, Qt::IntersectClip);

@@ -104,13 +104,14 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
     };
     for (const auto signal : {&AnnotateState::annotationsChanged, &AnnotateState::hasUnsavedChangesChanged,
                               &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
-                              &AnnotateState::embeddedImageAssetsChanged,
-                              &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged})
+                              &AnnotateState::embeddedImageAssetsChanged})
         connect(&state, signal, this, requestUpdate);
     connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     connect(&state.crop(), &AnnotateCropState::changed, this, requestUpdate);
     connect(&state.combine(), &AnnotateCombineState::changed, this, requestUpdate);
     connect(&state.imageTasks(), &AnnotateImageTaskState::cutoutChanged, this, requestUpdate);
+    for (const auto signal : {&AnnotateCanvasEffectsState::changed, &AnnotateCanvasEffectsState::presetsChanged})
+        connect(&state.canvasEffects(), signal, this, requestUpdate);
     updateState();
 }
 

@@ -77,12 +77,12 @@ AnnotateSidebarView::AnnotateSidebarView(AnnotateState& state, SidebarDialogs& d
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     build();
     // Only the signals that can move a snapshot field; the check itself decides.
-    for (auto signal : {&AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged,
-                        &AnnotateState::editorModeChanged})
-        connect(&state, signal, this, &AnnotateSidebarView::scheduleSnapshotCheck);
+    connect(&state, &AnnotateState::editorModeChanged, this, &AnnotateSidebarView::scheduleSnapshotCheck);
+    for (auto signal : {&AnnotateCanvasEffectsState::changed, &AnnotateCanvasEffectsState::presetsChanged})
+        connect(&state.canvasEffects(), signal, this, &AnnotateSidebarView::scheduleSnapshotCheck);
     connect(&state.combine(), &AnnotateCombineState::changed, this,
             &AnnotateSidebarView::scheduleSnapshotCheck);
-    connect(&state, &AnnotateState::backgroundImagesChanged, this, &AnnotateSidebarView::refreshBlurred);
+    connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::backgroundImagesChanged, this, &AnnotateSidebarView::refreshBlurred);
     refresh();
     m_refreshCount = 0;
     m_wallpapers.loadDefaultWallpapers();
@@ -191,7 +191,7 @@ QWidget* AnnotateSidebarView::buildPresetSection() {
     none->setToolTip(L10n::AnnotateUI::resetCanvasEffectsHelp());
     connect(none, &QAbstractButton::clicked, this, [this] {
         if (m_state)
-            m_state->resetCanvasEffectsToNone();
+            m_state->canvasEffects().resetCanvasEffectsToNone();
     });
     m_noneButton = none;
     auto* dropdown = new SidebarPillButton(section);
@@ -232,7 +232,7 @@ QWidget* AnnotateSidebarView::buildPresetSection() {
 void AnnotateSidebarView::refreshPresets() {
     const AnnotateState& s = *m_state;
     auto* none = static_cast<SidebarPillButton*>(m_noneButton);
-    const bool active = s.isNoneCanvasEffectsActive();
+    const bool active = s.canvasEffects().isNoneCanvasEffectsActive();
     SidebarPillButton::Look noneLook;
     noneLook.fill = active ? withOpacity(PlatformColors::accent(), 0.25) : SidebarColors::itemDefault();
     noneLook.border = active ? PlatformColors::accent() : QColor(Qt::transparent);
@@ -245,7 +245,7 @@ void AnnotateSidebarView::refreshPresets() {
     none->setAccessibleDescription(active ? QStringLiteral("selected") : QString());
 
     auto* dropdown = static_cast<SidebarPillButton*>(m_dropdownButton);
-    const auto selected = s.selectedCanvasPreset();
+    const auto selected = s.canvasEffects().selectedCanvasPreset();
     dropdown->setText(selected ? selected->name : L10n::AnnotateUI::selectPreset());
     dropdown->setAccessibleName(L10n::AnnotateUI::presets());
     dropdown->setAccessibleDescription(QStringLiteral("presetList"));
@@ -257,7 +257,7 @@ void AnnotateSidebarView::refreshPresets() {
     look.trailingChevron = true;
     look.chevronTurned = m_isPresetDropdownPresented;
     dropdown->setLook(look);
-    m_updateButton->setVisible(s.canUpdateSelectedCanvasPreset());
+    m_updateButton->setVisible(s.canvasEffects().canUpdateSelectedCanvasPreset());
     if (m_isPresetDropdownPresented)
         rebuildPresetDropdown();
 }
@@ -312,7 +312,7 @@ void AnnotateSidebarView::rebuildPresetDropdown() {
     add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add->setText(L10n::AnnotateUI::addNewPreset());
     add->setAccessibleName(L10n::AnnotateUI::addNewPreset());
-    const bool limited = s.isCanvasPresetLimitReached();
+    const bool limited = s.canvasEffects().isCanvasPresetLimitReached();
     add->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(
         u"plus", 11, limited ? SidebarColors::labelSecondary() : SidebarColors::labelPrimary(),
         devicePixelRatioF()))));
@@ -328,7 +328,7 @@ void AnnotateSidebarView::rebuildPresetDropdown() {
     column->addSpacing(4);
     column->addWidget(separator(m_dropdown));
     column->addSpacing(4);
-    if (s.canvasPresets().isEmpty()) {
+    if (s.canvasEffects().canvasPresets().isEmpty()) {
         auto* empty = new QLabel(L10n::AnnotateUI::noPresetsYet(), m_dropdown);
         empty->setFont(Typography::labelSmall());
         empty->setContentsMargins(8, 7, 8, 7);
@@ -337,11 +337,11 @@ void AnnotateSidebarView::rebuildPresetDropdown() {
         empty->setPalette(p);
         column->addWidget(empty);
     }
-    for (const AnnotateCanvasPreset& preset : s.canvasPresets()) {
+    for (const AnnotateCanvasPreset& preset : s.canvasEffects().canvasPresets()) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(8, 6, 8, 6);
         row->setSpacing(4);
-        const bool isSelected = s.selectedCanvasPresetId() == preset.id;
+        const bool isSelected = s.canvasEffects().selectedCanvasPresetId() == preset.id;
         auto* apply = new QToolButton(m_dropdown);
         flat(apply);
         apply->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -356,10 +356,10 @@ void AnnotateSidebarView::rebuildPresetDropdown() {
         apply->setStyleSheet(QStringLiteral("QToolButton { text-align: left; }"));
         connect(apply, &QToolButton::clicked, this, [this, preset] {
             if (m_state)
-                m_state->applyCanvasPreset(preset, true);
+                m_state->canvasEffects().applyCanvasPreset(preset, true);
             setPresetDropdownPresented(false);
         });
-        const bool isDefault = s.isDefaultCanvasPreset(preset);
+        const bool isDefault = s.canvasEffects().isDefaultCanvasPreset(preset);
         auto* star = new QToolButton(m_dropdown);
         flat(star);
         star->setFixedSize(18, 18);
@@ -373,7 +373,7 @@ void AnnotateSidebarView::rebuildPresetDropdown() {
         star->setAccessibleDescription(preset.name);
         connect(star, &QToolButton::clicked, this, [this, id = preset.id] {
             if (m_state)
-                m_state->toggleDefaultCanvasPreset(id);
+                m_state->canvasEffects().toggleDefaultCanvasPreset(id);
         });
         auto* trash = new QToolButton(m_dropdown);
         flat(trash);
@@ -411,17 +411,17 @@ void AnnotateSidebarView::handleCreatePreset() {
         m_dialogs.inform(window(), L10n::AnnotateUI::presetLimitReachedTitle(),
                          L10n::AnnotateUI::presetLimitReachedMessage());
     };
-    if (m_state->isCanvasPresetLimitReached()) {
+    if (m_state->canvasEffects().isCanvasPresetLimitReached()) {
         limitAlert();
         return;
     }
     const auto name =
         promptForPresetName(L10n::AnnotateUI::savePresetTitle(), L10n::AnnotateUI::savePresetMessage(),
-                            m_state->nextSuggestedCanvasPresetName());
+                            m_state->canvasEffects().nextSuggestedCanvasPresetName());
     if (!name || !m_state)
         return;
-    using R = AnnotateState::CanvasPresetMutationResult;
-    switch (m_state->saveCurrentCanvasAsPreset(*name)) {
+    using R = AnnotateCanvasEffectsState::CanvasPresetMutationResult;
+    switch (m_state->canvasEffects().saveCurrentCanvasAsPreset(*name)) {
     case R::limitReached:
         limitAlert();
         break;
@@ -437,15 +437,15 @@ void AnnotateSidebarView::handleCreatePreset() {
 void AnnotateSidebarView::handleUpdatePreset() {
     if (!m_state)
         return;
-    const auto selected = m_state->selectedCanvasPreset();
+    const auto selected = m_state->canvasEffects().selectedCanvasPreset();
     if (!selected)
         return;
     if (!m_dialogs.confirm(window(), L10n::AnnotateUI::updatePresetTitle(),
                            L10n::AnnotateUI::updatePresetMessage(selected->name),
                            L10n::AnnotateUI::updatePreset()))
         return;
-    if (m_state && m_state->updateSelectedCanvasPreset() ==
-                       AnnotateState::CanvasPresetMutationResult::payloadUnavailable)
+    if (m_state && m_state->canvasEffects().updateSelectedCanvasPreset() ==
+                       AnnotateCanvasEffectsState::CanvasPresetMutationResult::payloadUnavailable)
         m_dialogs.inform(window(), L10n::AnnotateUI::unableToSavePresetTitle(),
                          L10n::AnnotateUI::unableToSavePresetMessage());
 }
@@ -455,5 +455,5 @@ void AnnotateSidebarView::handleDeletePreset(const AnnotateCanvasPreset& preset)
                            L10n::AnnotateUI::deletePresetMessage(preset.name), L10n::Common::deleteAction()))
         return;
     if (m_state)
-        m_state->deleteCanvasPreset(preset.id);
+        m_state->canvasEffects().deleteCanvasPreset(preset.id);
 }

@@ -77,8 +77,8 @@ QAbstractButton* makeAlignmentCell(ImageAlignment alignment, QWidget* parent) {
 } // namespace
 
 void AnnotateSidebarView::bumpPaddingForBackground() {
-    if (m_state->canvasEffectsSnapshot().padding <= 0)
-        m_state->setPadding(24);
+    if (m_state->canvasEffects().canvasEffectsSnapshot().padding <= 0)
+        m_state->canvasEffects().setPadding(24);
 }
 
 // ---- Gradients ----
@@ -97,7 +97,7 @@ void AnnotateSidebarView::selectGradient(GradientPreset preset) {
     if (!m_state)
         return;
     bumpPaddingForBackground();
-    m_state->setBackgroundStyle(BackgroundStyle::Gradient{preset});
+    m_state->canvasEffects().setBackgroundStyle(BackgroundStyle::Gradient{preset});
 }
 
 void AnnotateSidebarView::refreshGradients() {
@@ -137,7 +137,7 @@ void AnnotateSidebarView::selectWallpaper(const QUrl& url) {
     if (!m_state)
         return;
     bumpPaddingForBackground();
-    m_state->setBackgroundStyle(BackgroundStyle::Wallpaper{url});
+    m_state->canvasEffects().setBackgroundStyle(BackgroundStyle::Wallpaper{url});
 }
 
 void AnnotateSidebarView::removeCustomWallpaper(const SystemWallpaperManager::WallpaperItem& item) {
@@ -145,10 +145,10 @@ void AnnotateSidebarView::removeCustomWallpaper(const SystemWallpaperManager::Wa
     m_wallpapers.removeCustomWallpaper(item);
     if (!m_state)
         return;
-    const auto effects = m_state->canvasEffectsSnapshot(); // a copy: the style below points into it
+    const auto effects = m_state->canvasEffects().canvasEffectsSnapshot(); // a copy: the style below points into it
     const auto* wallpaper = effects.backgroundStyle.as<BackgroundStyle::Wallpaper>();
     if (wallpaper && wallpaper->url == url)
-        m_state->resetCanvasEffectsToNone();
+        m_state->canvasEffects().resetCanvasEffectsToNone();
 }
 
 void AnnotateSidebarView::addWallpaper() {
@@ -183,39 +183,39 @@ QList<BlurredBackgroundEffectButton*> AnnotateSidebarView::blurredButtons() cons
 }
 
 bool AnnotateSidebarView::isBlurredEffectSelected(BlurredBackgroundEffect effect) const {
-    return m_state && m_state->isBlurredBackgroundEffectActive() &&
-           m_state->canvasEffectsSnapshot().blurredBackgroundEffect == effect;
+    return m_state && m_state->canvasEffects().isBlurredBackgroundEffectActive() &&
+           m_state->canvasEffects().canvasEffectsSnapshot().blurredBackgroundEffect == effect;
 }
 
 void AnnotateSidebarView::selectBlurredEffect(BlurredBackgroundEffect effect) {
     if (!m_state)
         return;
-    const BackgroundStyle style = m_state->canvasEffectsSnapshot().backgroundStyle;
+    const BackgroundStyle style = m_state->canvasEffects().canvasEffectsSnapshot().backgroundStyle;
     if (!style.supportsBlurredBackgroundEffect())
         return;
     // Touching an effect turns a blurred picture into a wallpaper with the blur switch.
     const auto unblur = [&] {
         if (const auto* blurred = style.as<BackgroundStyle::Blurred>())
-            m_state->setBackgroundStyle(BackgroundStyle::Wallpaper{blurred->url});
+            m_state->canvasEffects().setBackgroundStyle(BackgroundStyle::Wallpaper{blurred->url});
     };
     if (isBlurredEffectSelected(effect)) {
         unblur();
-        m_state->setBlurredBackgroundEnabled(false);
+        m_state->canvasEffects().setBlurredBackgroundEnabled(false);
         return;
     }
     bumpPaddingForBackground();
     unblur();
-    m_state->setBlurredBackgroundEffect(effect);
-    m_state->setBlurredBackgroundEnabled(true);
+    m_state->canvasEffects().setBlurredBackgroundEffect(effect);
+    m_state->canvasEffects().setBlurredBackgroundEnabled(true);
 }
 
 void AnnotateSidebarView::refreshBlurred() {
     if (!m_state)
         return;
-    const BackgroundStyle style = m_state->canvasEffectsSnapshot().backgroundStyle;
+    const BackgroundStyle style = m_state->canvasEffects().canvasEffectsSnapshot().backgroundStyle;
     QImage preview;
     if (const auto url = style.blurredEffectImageURL())
-        if (const SharedImage image = m_state->cachedBackgroundImage(*url))
+        if (const SharedImage image = m_state->canvasEffects().cachedBackgroundImage(*url))
             preview = *image;
     const bool enabled = style.supportsBlurredBackgroundEffect();
     for (BlurredBackgroundEffectButton* b : blurredButtons()) {
@@ -234,14 +234,14 @@ QWidget* AnnotateSidebarView::buildColorSection() {
         [this]() -> std::optional<QColor> {
             if (!m_state)
                 return std::nullopt;
-            const BackgroundStyle style = m_state->canvasEffectsSnapshot().backgroundStyle;
+            const BackgroundStyle style = m_state->canvasEffects().canvasEffectsSnapshot().backgroundStyle;
             if (const auto* solid = style.as<BackgroundStyle::SolidColor>())
                 return solid->color;
             return std::nullopt;
         },
         [this](std::optional<QColor> colour) {
             if (colour && m_state)
-                m_state->setBackgroundStyle(BackgroundStyle::SolidColor{*colour});
+                m_state->canvasEffects().setBackgroundStyle(BackgroundStyle::SolidColor{*colour});
         }};
     m_colorGrid = new CompactColorSwatchGrid(std::move(binding), m_paletteStore, section);
     c->addWidget(m_colorGrid);
@@ -256,38 +256,40 @@ QWidget* AnnotateSidebarView::buildSlidersSection() {
     using Field = double AnnotationCanvasEffects::*;
     // The setters live on the state's parts: called through std::invoke, which converts the state
     // (a part's member pointer cast to the state's own type fails the sanitizer's type check).
-    using Write = std::function<void(AnnotateState&, double)>;
-    using Preview = std::function<void(AnnotateState&, std::optional<double>)>;
+    using Write = std::function<void(AnnotateCanvasEffectsState&, double)>;
+    using Preview = std::function<void(AnnotateCanvasEffectsState&, std::optional<double>)>;
     // A row reads its effect, writes it through the document's setter and previews while dragged.
     const auto row = [this, section](const QString& label, double maximum, Field field, Write write,
                                      Preview preview, std::function<void()> afterWrite = {}) {
         return new CompactSliderRow(
             label, 0, maximum,
-            [this, field] { return m_state ? m_state->canvasEffectsSnapshot().*field : 0.0; },
+            [this, field] { return m_state ? m_state->canvasEffects().canvasEffectsSnapshot().*field : 0.0; },
             [this, write, afterWrite](double v) {
                 if (!m_state)
                     return;
-                write(*m_state, v);
+                write(m_state->canvasEffects(), v);
                 if (afterWrite)
                     afterWrite();
             },
             [this, preview](bool dragging, double v) {
                 if (m_state)
-                    preview(*m_state, dragging ? std::optional(v) : std::nullopt);
+                    preview(m_state->canvasEffects(), dragging ? std::optional(v) : std::nullopt);
             },
             section);
     };
     m_paddingRow = row(L10n::Common::padding(), 300, &AnnotationCanvasEffects::padding,
-                       &AnnotateState::setPadding, &AnnotateState::setPreviewPadding, [this] {
+                       &AnnotateCanvasEffectsState::setPadding, &AnnotateCanvasEffectsState::setPreviewPadding, [this] {
                            // Padding on a bare canvas needs something to show: white.
-                           const AnnotationCanvasEffects e = m_state->canvasEffectsSnapshot();
+                           const AnnotationCanvasEffects e = m_state->canvasEffects().canvasEffectsSnapshot();
                            if (e.padding > 0 && e.backgroundStyle.isNone())
-                               m_state->setBackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::white)});
+                               m_state->canvasEffects().setBackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::white)});
                        });
     m_shadowRow = row(L10n::Common::shadow(), 1, &AnnotationCanvasEffects::shadowIntensity,
-                      &AnnotateState::setShadowIntensity, &AnnotateState::setPreviewShadowIntensity);
+                      &AnnotateCanvasEffectsState::setShadowIntensity,
+                      &AnnotateCanvasEffectsState::setPreviewShadowIntensity);
     m_cornersRow = row(L10n::Common::corners(), 60, &AnnotationCanvasEffects::cornerRadius,
-                       &AnnotateState::setCanvasCornerRadius, &AnnotateState::setPreviewCornerRadius);
+                       &AnnotateCanvasEffectsState::setCanvasCornerRadius,
+                       &AnnotateCanvasEffectsState::setPreviewCornerRadius);
     c->addWidget(m_paddingRow);
     c->addWidget(m_shadowRow);
     c->addWidget(m_cornersRow);
@@ -298,11 +300,11 @@ QWidget* AnnotateSidebarView::buildRatioSection() {
     m_ratioSection = new SidebarRatioSection;
     connect(m_ratioSection, &SidebarRatioSection::orientationChosen, this, [this](AspectRatioOrientation o) {
         if (m_state)
-            m_state->setAspectRatioOrientation(o);
+            m_state->canvasEffects().setAspectRatioOrientation(o);
     });
     connect(m_ratioSection, &SidebarRatioSection::ratioChosen, this, [this](AspectRatioOption option) {
         if (m_state)
-            m_state->setAspectRatio(option);
+            m_state->canvasEffects().setAspectRatio(option);
     });
     return m_ratioSection;
 }
@@ -367,16 +369,16 @@ QWidget* AnnotateSidebarView::buildAlignmentSection() {
 void AnnotateSidebarView::chooseAlignment(ImageAlignment alignment) {
     if (!m_state)
         return;
-    m_state->setImageAlignment(alignment);
-    const AnnotationCanvasEffects before = m_state->canvasEffectsSnapshot();
+    m_state->canvasEffects().setImageAlignment(alignment);
+    const AnnotationCanvasEffects before = m_state->canvasEffects().canvasEffectsSnapshot();
     const auto category = DiagnosticLogCategory::annotate;
     logDebug(category,
              QStringLiteral("Alignment chosen: %1, padding %2").arg(toRaw(alignment)).arg(before.padding));
     // Off-centre placement needs room to show: at least 24 points, and a background.
     if (before.padding < 24 && alignment != ImageAlignment::center) {
-        m_state->setPadding(24);
+        m_state->canvasEffects().setPadding(24);
         if (before.backgroundStyle.isNone())
-            m_state->setBackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::white)});
+            m_state->canvasEffects().setBackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::white)});
         logDebug(category,
                  QStringLiteral("Alignment raised padding to 24%1")
                      .arg(before.backgroundStyle.isNone() ? QStringLiteral(" on white") : QString()));

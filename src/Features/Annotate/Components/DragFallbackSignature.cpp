@@ -151,7 +151,7 @@ QString DragFallbackSignature::annotationSignature(const AnnotationItem& item) {
 std::optional<DragFallbackSignature> DragFallbackSignature::of(const AnnotateState& state) {
     if (!state.sourceImage())
         return std::nullopt;
-    const auto effects = state.canvasEffectsSnapshot();
+    const auto effects = state.canvasEffects().canvasEffectsSnapshot();
     DragFallbackSignature s;
     s.sourceIdentity = sourceIdentityOf(state);
     s.editorMode = AnnotateExporter::editorModeRaw(state.editorMode());

@@ -11,9 +11,12 @@
 #include <cmath>
 
 AnnotateCanvasEffectsState::AnnotateCanvasEffectsState(AnnotateCanvasPresetStore& presetStore,
-                                                       bool appliesDefaultCanvasPresetOnNewImages)
-    : m_canvasPresetStore(presetStore),
-      m_appliesDefaultCanvasPresetOnNewImages(appliesDefaultCanvasPresetOnNewImages) {}
+                                                       bool appliesDefaultCanvasPresetOnNewImages,
+                                                       std::function<void()> markDocumentChanged,
+                                                       QObject* parent)
+    : QObject(parent), m_canvasPresetStore(presetStore),
+      m_appliesDefaultCanvasPresetOnNewImages(appliesDefaultCanvasPresetOnNewImages),
+      m_markDocumentChanged(std::move(markDocumentChanged)) {}
 
 AnnotationCanvasEffects AnnotateCanvasEffectsState::canvasEffectsSnapshot() const {
     return m_canvasEffects;
@@ -41,7 +44,7 @@ void AnnotateCanvasEffectsState::applyCanvasEffects(const AnnotationCanvasEffect
 void AnnotateCanvasEffectsState::writeCanvasEffects(
     const std::function<void(AnnotationCanvasEffects&)>& change) {
     change(m_canvasEffects);
-    canvasEffectsWritten(CanvasEffectsChange::effects);
+    Q_EMIT changed();
 }
 
 void AnnotateCanvasEffectsState::handleCanvasEffectDidChange() {
@@ -49,7 +52,7 @@ void AnnotateCanvasEffectsState::handleCanvasEffectDidChange() {
     if (m_suppressCanvasEffectChangeTracking)
         return;
     m_isDefaultCanvasPresetAutoApplied = false;
-    markDocumentChanged();
+    m_markDocumentChanged();
 }
 
 void AnnotateCanvasEffectsState::withCanvasEffectChangeTrackingSuspended(const std::function<void()>& body) {
@@ -83,7 +86,7 @@ void AnnotateCanvasEffectsState::setBackgroundStyle(const BackgroundStyle& style
         m_cachedBlurredImage.reset();
         m_cachedBackgroundURL.reset();
         m_loadingBackgroundURL.reset();
-        canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
+        Q_EMIT backgroundImagesChanged();
     }
     if (style.supportsBlurredBackgroundEffect())
         refreshCachedBlurredBackgroundImage();
@@ -146,22 +149,22 @@ void AnnotateCanvasEffectsState::setAutoBalance(bool on) {
 
 void AnnotateCanvasEffectsState::setPreviewPadding(std::optional<double> v) {
     m_previewPadding = v;
-    canvasEffectsWritten(CanvasEffectsChange::effects);
+    Q_EMIT changed();
 }
 
 void AnnotateCanvasEffectsState::setPreviewInset(std::optional<double> v) {
     m_previewInset = v;
-    canvasEffectsWritten(CanvasEffectsChange::effects);
+    Q_EMIT changed();
 }
 
 void AnnotateCanvasEffectsState::setPreviewShadowIntensity(std::optional<double> v) {
     m_previewShadowIntensity = v;
-    canvasEffectsWritten(CanvasEffectsChange::effects);
+    Q_EMIT changed();
 }
 
 void AnnotateCanvasEffectsState::setPreviewCornerRadius(std::optional<double> v) {
     m_previewCornerRadius = v;
-    canvasEffectsWritten(CanvasEffectsChange::effects);
+    Q_EMIT changed();
 }
 
 double AnnotateCanvasEffectsState::effectivePadding() const {
@@ -228,7 +231,7 @@ void AnnotateCanvasEffectsState::resetCanvasEffectsToNone() {
     m_isDefaultCanvasPresetAutoApplied = false;
     const auto after = currentCanvasPresetPayload();
     if (before && after && !before->approximatelyEquals(*after, 0.0001))
-        markDocumentChanged();
+        m_markDocumentChanged();
 }
 
 // ---- Background images ----
@@ -240,14 +243,14 @@ void AnnotateCanvasEffectsState::loadBackgroundImage(const QUrl& url) {
         m_cachedBlurredImage.reset();
         m_cachedBackgroundURL.reset();
         m_loadingBackgroundURL.reset();
-        canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
+        Q_EMIT backgroundImagesChanged();
         return;
     }
     m_loadingBackgroundURL = url;
     m_cachedBackgroundImage.reset();
     m_cachedBlurredImage.reset();
     m_cachedBackgroundURL.reset();
-    canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
+    Q_EMIT backgroundImagesChanged();
     const std::weak_ptr<AnnotateCanvasEffectsState*> self = m_self;
     const auto deliver = [self, url](std::optional<QImage> image) {
         // Applied in a new main-thread task, and only while this is still the load in flight.
@@ -276,7 +279,7 @@ void AnnotateCanvasEffectsState::applyLoadedBackgroundImage(const QUrl& url,
     m_cachedBlurredImage = activeBlurredBackgroundURL() == url
                                ? makeBlurredBackgroundImage(m_cachedBackgroundImage)
                                : SharedImage();
-    canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
+    Q_EMIT backgroundImagesChanged();
 }
 
 void AnnotateCanvasEffectsState::refreshCachedBlurredBackgroundImage() {
@@ -284,7 +287,7 @@ void AnnotateCanvasEffectsState::refreshCachedBlurredBackgroundImage() {
     m_cachedBlurredImage = url && m_cachedBackgroundURL == url && m_cachedBackgroundImage
                                ? makeBlurredBackgroundImage(m_cachedBackgroundImage)
                                : SharedImage();
-    canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
+    Q_EMIT backgroundImagesChanged();
 }
 
 SharedImage AnnotateCanvasEffectsState::makeBlurredBackgroundImage(const SharedImage& image) const {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QPointF>
 #include <QSizeF>
 #include <QUrl>
@@ -18,9 +19,16 @@
 class AnnotateCanvasPresetStore;
 
 // The canvas effects, the presets and their previews, and the background images they draw.
-// A component of `AnnotateState`, which announces each write it reports.
-class AnnotateCanvasEffectsState {
+// A component of `AnnotateState`; each signal follows every write of its values, also of an
+// unchanged one.
+class AnnotateCanvasEffectsState : public QObject {
+    Q_OBJECT
+
 public:
+    // `markDocumentChanged` runs for each user change: the document owns the unsaved mark.
+    AnnotateCanvasEffectsState(AnnotateCanvasPresetStore& presetStore, bool appliesDefaultCanvasPresetOnNewImages,
+                               std::function<void()> markDocumentChanged, QObject* parent = nullptr);
+
     static constexpr qsizetype canvasPresetLimit = 20;
     std::optional<double> previewPadding() const { return m_previewPadding; }
     std::optional<double> previewInset() const { return m_previewInset; }
@@ -104,15 +112,13 @@ public:
     // Offset of the image centre from the canvas centre for the alignment (y down).
     QPointF imageOffset(const QSizeF& canvasSize, const QSizeF& imageDisplaySize) const;
 
-protected:
-    enum class CanvasEffectsChange { effects, backgroundImages, presets };
+Q_SIGNALS:
+    void changed();
+    void backgroundImagesChanged();
+    void presetsChanged();
 
-    AnnotateCanvasEffectsState(AnnotateCanvasPresetStore& presetStore,
-                               bool appliesDefaultCanvasPresetOnNewImages);
-    ~AnnotateCanvasEffectsState() = default;
-    // Every write reports itself, also of an unchanged value.
-    virtual void canvasEffectsWritten(CanvasEffectsChange change) = 0;
-    virtual void markDocumentChanged() = 0;
+private:
+    friend class AnnotateState;
 
     void writeCanvasEffects(const std::function<void(AnnotationCanvasEffects&)>& change);
     void assignCanvasEffects(const AnnotationCanvasEffects& effects);
@@ -148,8 +154,8 @@ protected:
     SharedImage m_cachedBlurredImage;
     std::optional<QUrl> m_cachedBackgroundURL;
     std::optional<QUrl> m_loadingBackgroundURL;
+    std::function<void()> m_markDocumentChanged;
 
-private:
     // Held weakly by a background load in flight, which lands only while this lives.
     std::shared_ptr<AnnotateCanvasEffectsState*> m_self = std::make_shared<AnnotateCanvasEffectsState*>(this);
 };

@@ -61,7 +61,7 @@ void AnnotateCanvasEffectsState::loadCanvasPresets() {
 void AnnotateCanvasEffectsState::recomputeCanvasPresetDirtyState() {
     const auto selected = selectedCanvasPreset();
     m_isSelectedCanvasPresetDirty = selected && !samePayload(currentCanvasPresetPayload(), selected->payload);
-    canvasEffectsWritten(CanvasEffectsChange::presets);
+    Q_EMIT presetsChanged();
 }
 
 void AnnotateCanvasEffectsState::applyCanvasPreset(const AnnotateCanvasPreset& preset, bool marksUnsaved) {
@@ -88,12 +88,12 @@ void AnnotateCanvasEffectsState::applyCanvasPreset(const AnnotateCanvasPreset& p
     if (marksUnsaved) {
         if (changed) {
             m_isDefaultCanvasPresetAutoApplied = false;
-            markDocumentChanged();
+            m_markDocumentChanged();
         }
     } else {
         m_isDefaultCanvasPresetAutoApplied = changed;
     }
-    canvasEffectsWritten(CanvasEffectsChange::presets);
+    Q_EMIT presetsChanged();
 }
 
 void AnnotateCanvasEffectsState::applyDefaultCanvasPresetForNewImageIfNeeded() {
@@ -181,13 +181,13 @@ void AnnotateCanvasEffectsState::setDefaultCanvasPreset(const QUuid& id) {
         return;
     m_defaultCanvasPresetId = id;
     m_canvasPresetStore.saveDefaultPresetId(id);
-    canvasEffectsWritten(CanvasEffectsChange::presets);
+    Q_EMIT presetsChanged();
 }
 
 void AnnotateCanvasEffectsState::clearDefaultCanvasPreset() {
     m_defaultCanvasPresetId.reset();
     m_canvasPresetStore.saveDefaultPresetId(std::nullopt);
-    canvasEffectsWritten(CanvasEffectsChange::presets);
+    Q_EMIT presetsChanged();
 }
 
 void AnnotateCanvasEffectsState::toggleDefaultCanvasPreset(const QUuid& id) {
@@ -205,7 +205,7 @@ void AnnotateCanvasEffectsState::restoreCanvasPresetSelection(
             m_isSelectedCanvasPresetDirty = *preferredPresetDirtyState;
         else
             recomputeCanvasPresetDirtyState();
-        canvasEffectsWritten(CanvasEffectsChange::presets);
+        Q_EMIT presetsChanged();
         return;
     }
     m_selectedCanvasPresetId.reset();
@@ -217,11 +217,11 @@ void AnnotateCanvasEffectsState::restoreCanvasPresetSelection(
         if (it != m_canvasPresets.end())
             m_selectedCanvasPresetId = it->id;
     }
-    canvasEffectsWritten(CanvasEffectsChange::presets);
+    Q_EMIT presetsChanged();
 }
 
 void AnnotateCanvasEffectsState::persistCanvasPresets() {
     // The store reports a failed write in the diagnostic log and keeps what it had.
     m_canvasPresetStore.savePresets(m_canvasPresets);
-    canvasEffectsWritten(CanvasEffectsChange::presets);
+    Q_EMIT presetsChanged();
 }

@@ -9,21 +9,21 @@ AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
                              std::optional<QString> cloudKey, bool isCloudStale, UserDefaults& defaults,
                              AnnotateCanvasPresetStore* canvasPresetStore,
                              bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
-    : QObject(parent), AnnotateToolStyleState(defaults),
-      AnnotateCanvasEffectsState(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
-                                 appliesDefaultCanvasPresetOnNewImages),
-      m_sourceImage(std::move(image)), m_sourceURL(std::move(url)), m_quickAccessItemId(quickAccessItemId),
-      m_cloudURL(std::move(cloudURL)), m_cloudKey(std::move(cloudKey)), m_isCloudStale(isCloudStale),
-      m_dragToAppPreparationState(DragToAppPreparationState::ready) {
+    : QObject(parent), AnnotateToolStyleState(defaults), m_sourceImage(std::move(image)),
+      m_sourceURL(std::move(url)), m_quickAccessItemId(quickAccessItemId), m_cloudURL(std::move(cloudURL)),
+      m_cloudKey(std::move(cloudKey)), m_isCloudStale(isCloudStale),
+      m_dragToAppPreparationState(DragToAppPreparationState::ready),
+      m_canvasEffects(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
+                      appliesDefaultCanvasPresetOnNewImages, [this] { markDocumentChanged(); }) {
     initializeCommon();
-    applyDefaultCanvasPresetForNewImageIfNeeded();
+    m_canvasEffects.applyDefaultCanvasPresetForNewImageIfNeeded();
 }
 
 AnnotateState::AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* canvasPresetStore,
                              bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
     : QObject(parent), AnnotateToolStyleState(defaults),
-      AnnotateCanvasEffectsState(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
-                                 appliesDefaultCanvasPresetOnNewImages) {
+      m_canvasEffects(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
+                      appliesDefaultCanvasPresetOnNewImages, [this] { markDocumentChanged(); }) {
     initializeCommon();
 }
 
@@ -33,7 +33,7 @@ QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* 
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
     for (const QObject* source :
-         std::initializer_list<const QObject*>{this, &m_mockup, &m_crop, &m_combine, &m_imageTasks}) {
+         std::initializer_list<const QObject*>{this, &m_mockup, &m_crop, &m_combine, &m_imageTasks, &m_canvasEffects}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -88,20 +88,6 @@ void AnnotateState::documentWritten(DocumentChange change) {
     }
 }
 
-void AnnotateState::canvasEffectsWritten(CanvasEffectsChange change) {
-    switch (change) {
-    case CanvasEffectsChange::effects:
-        Q_EMIT canvasEffectsChanged();
-        break;
-    case CanvasEffectsChange::backgroundImages:
-        Q_EMIT backgroundImagesChanged();
-        break;
-    case CanvasEffectsChange::presets:
-        Q_EMIT canvasPresetsChanged();
-        break;
-    }
-}
-
 void AnnotateState::toolStyleWritten(ToolStyleChange change) {
     switch (change) {
     case ToolStyleChange::selectedTool:
@@ -146,7 +132,7 @@ void AnnotateState::initializeCommon() {
     loadSharedAnnotationColor();
     loadSharedAnnotationParameterDefaults();
     loadAnnotationToolProperties();
-    loadCanvasPresets();
+    m_canvasEffects.loadCanvasPresets();
 }
 
 void AnnotateState::textEditingWritten() {

@@ -63,8 +63,7 @@ class AnnotateState : public QObject,
                       public AnnotateUndoState,
                       public AnnotateToolStyleState,
                       public AnnotateTextEditingState,
-                      public AnnotateViewportState,
-                      public AnnotateCanvasEffectsState {
+                      public AnnotateViewportState {
     Q_OBJECT
 
 public:
@@ -95,6 +94,8 @@ public:
     const AnnotateCombineState& combine() const { return m_combine; }
     AnnotateImageTaskState& imageTasks() { return m_imageTasks; }
     const AnnotateImageTaskState& imageTasks() const { return m_imageTasks; }
+    AnnotateCanvasEffectsState& canvasEffects() { return m_canvasEffects; }
+    const AnnotateCanvasEffectsState& canvasEffects() const { return m_canvasEffects; }
     // Connects every signal without arguments of the state and of its components to `slot`.
     QList<QMetaObject::Connection> connectEveryChange(const QObject* receiver, const QMetaMethod& slot) const;
 
@@ -401,9 +402,6 @@ Q_SIGNALS:
     // The full picture of a preview did not decode.
     void fullImageFailed();
     void embeddedImageAssetsChanged();
-    void canvasEffectsChanged();
-    void canvasPresetsChanged();
-    void backgroundImagesChanged();
     void dragToAppPreparationStateChanged();
     void sourceURLChanged();
     void cloudChanged();
@@ -414,7 +412,6 @@ private:
     void documentWritten(DocumentChange change) override;
     void viewportWritten(ViewportChange change) override;
     void undoWritten(UndoChange change) override;
-    void canvasEffectsWritten(CanvasEffectsChange change) override;
     void toolStyleWritten(ToolStyleChange change) override;
     void toolSelected(AnnotationToolType previous) override;
     QSizeF textContentSize() const override;
@@ -531,6 +528,7 @@ private:
                                     .hasBaseImage = [this] { return hasImage(); }}};
     AnnotateImageTaskState m_imageTasks{{.cutoutImageChanged = [this] { invalidateImageAnalysisProfiles(); },
                                          .source = [this] { return effectiveSourceImage(); }}};
+    AnnotateCanvasEffectsState m_canvasEffects;
 };
 
 // The bindings the quick-properties members return, complete for every caller.

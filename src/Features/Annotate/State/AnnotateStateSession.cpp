@@ -95,7 +95,7 @@ void AnnotateState::setDragToAppPreparationState(DragToAppPreparationState state
 }
 
 bool AnnotateState::requiresRenderedOutputForSharing() const {
-    return m_hasUnsavedChanges || m_isDefaultCanvasPresetAutoApplied;
+    return m_hasUnsavedChanges || m_canvasEffects.isDefaultCanvasPresetAutoApplied();
 }
 
 QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {
@@ -127,9 +127,9 @@ AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalI
     AnnotationSessionData s;
     s.originalImageData = originalImageData;
     s.annotations = m_annotations;
-    s.canvasEffects = canvasEffectsSnapshot();
-    s.selectedCanvasPresetId = m_selectedCanvasPresetId;
-    s.isSelectedCanvasPresetDirty = m_isSelectedCanvasPresetDirty;
+    s.canvasEffects = m_canvasEffects.canvasEffectsSnapshot();
+    s.selectedCanvasPresetId = m_canvasEffects.selectedCanvasPresetId();
+    s.isSelectedCanvasPresetDirty = m_canvasEffects.isSelectedCanvasPresetDirty();
     s.cropRect = m_crop.m_cropRect;
     const auto cutout = m_imageTasks.cutoutSnapshot();
     s.isCutoutApplied = cutout.isApplied;
@@ -187,8 +187,8 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_crop.setCropActive(false);
     setEditorMode(EditorMode::annotate);
     setHasUnsavedChanges(false);
-    m_isDefaultCanvasPresetAutoApplied = false;
-    applyDefaultCanvasPresetForNewImageIfNeeded();
+    m_canvasEffects.m_isDefaultCanvasPresetAutoApplied = false;
+    m_canvasEffects.applyDefaultCanvasPresetForNewImageIfNeeded();
     setDragToAppPreparationState(hasURL ? DragToAppPreparationState::ready
                                         : DragToAppPreparationState::preparing);
 }
@@ -269,7 +269,7 @@ void AnnotateState::restoreCombineSession(const CombineSessionSnapshot& snapshot
 void AnnotateState::restoreSession(const AnnotationSessionData& session) {
     restoreEmbeddedImageAssets(session.embeddedImageAssetsData);
     setAnnotations(session.annotations);
-    applyCanvasEffects(session.canvasEffects, session.selectedCanvasPresetId,
+    m_canvasEffects.applyCanvasEffects(session.canvasEffects, session.selectedCanvasPresetId,
                        session.isSelectedCanvasPresetDirty);
     m_crop.setCropRect(session.cropRect);
     m_crop.setCropActive(false);
@@ -304,15 +304,16 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     s.annotations = m_annotations;
     s.embeddedImages = m_embeddedImageAssets;
     s.embeddedCGImages = m_embeddedImageCGImageCache;
-    s.backgroundStyle = m_canvasEffects.backgroundStyle;
-    s.isBlurredBackgroundEffectActive = m_canvasEffects.isBlurredBackgroundEnabled;
-    s.blurredBackgroundEffect = m_canvasEffects.blurredBackgroundEffect;
-    s.padding = m_canvasEffects.padding;
-    s.cornerRadius = m_canvasEffects.cornerRadius;
-    s.shadowIntensity = m_canvasEffects.shadowIntensity;
-    s.imageAlignment = m_canvasEffects.imageAlignment;
-    s.aspectRatio = m_canvasEffects.aspectRatio;
-    s.aspectRatioOrientation = m_canvasEffects.aspectRatioOrientation;
+    const AnnotationCanvasEffects effects = m_canvasEffects.canvasEffectsSnapshot();
+    s.backgroundStyle = effects.backgroundStyle;
+    s.isBlurredBackgroundEffectActive = effects.isBlurredBackgroundEnabled;
+    s.blurredBackgroundEffect = effects.blurredBackgroundEffect;
+    s.padding = effects.padding;
+    s.cornerRadius = effects.cornerRadius;
+    s.shadowIntensity = effects.shadowIntensity;
+    s.imageAlignment = effects.imageAlignment;
+    s.aspectRatio = effects.aspectRatio;
+    s.aspectRatioOrientation = effects.aspectRatioOrientation;
     s.mockupRotationX = m_mockup.mockupRotationX();
     s.mockupRotationY = m_mockup.mockupRotationY();
     s.mockupRotationZ = m_mockup.mockupRotationZ();

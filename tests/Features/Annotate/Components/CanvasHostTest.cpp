@@ -20,11 +20,11 @@ TEST_F(CanvasHostTest, FitsTheImageWithoutEnlargingItAndSurvivesTinyContainers) 
 }
 
 TEST_F(CanvasHostTest, AlignmentAddsSpaceAndMovesTheContentToItsEdge) {
-    auto effects = state->canvasEffectsSnapshot();
+    auto effects = state->canvasEffects().canvasEffectsSnapshot();
     effects.imageAlignment = ImageAlignment::top;
     effects.aspectRatio = AspectRatioOption::free;
     effects.padding = 20;
-    state->applyCanvasEffects(effects);
+    state->canvasEffects().applyCanvasEffects(effects);
     const auto g = AnnotateCanvasView::computeGeometry(*state, QSizeF(2000, 2000));
     EXPECT_EQ(g.canvasSize, QSizeF(400 + 40 + 40, 300 + 40 + 40));
     EXPECT_EQ(g.contentOffset, QPointF(0, -40));
@@ -42,12 +42,12 @@ TEST_F(CanvasHostTest, CroppingKeepsTheWholeImageFitAndShowsTheWorkspace) {
 }
 
 TEST_F(CanvasHostTest, DrawsTheFramedImageWithItsLayersAndReportsTheViewport) {
-    auto effects = state->canvasEffectsSnapshot();
+    auto effects = state->canvasEffects().canvasEffectsSnapshot();
     effects.backgroundStyle = BackgroundStyle::Gradient{GradientPreset::bluePurple};
     effects.padding = 40;
     effects.aspectRatio = AspectRatioOption::free;
     effects.cornerRadius = 12;
-    state->applyCanvasEffects(effects);
+    state->canvasEffects().applyCanvasEffects(effects);
     AnnotateCanvasView host(*state);
     host.resize(700, 560);
     host.show();

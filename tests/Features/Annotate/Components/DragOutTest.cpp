@@ -71,7 +71,7 @@ TEST(DragFallbackSignatureForms, QuantizeAndGeometryForms) {
 
 TEST_F(DragFallbackSignatureTest, NoImageGivesNoSignature) {
     AnnotateState empty(defaults);
-    empty.setPadding(20);
+    empty.canvasEffects().setPadding(20);
     EXPECT_FALSE(DragFallbackSignature::of(empty));
     EXPECT_TRUE(DragFallbackSignature::of(state));
 }
@@ -108,14 +108,14 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
          editArrow([](const ArrowGeometry& g) { return g.withStartHead(ArrowEndpointStyle::circle); })},
         {"arrow end head",
          editArrow([](const ArrowGeometry& g) { return g.withEndHead(ArrowEndpointStyle::none); })},
-        {"padding", [](AnnotateState& s) { s.setPadding(24); }},
+        {"padding", [](AnnotateState& s) { s.canvasEffects().setPadding(24); }},
         {"crop", [](AnnotateState& s) { s.crop().setCropRect(QRectF(0, 0, 50, 50)); }},
         {"background",
          [](AnnotateState& s) {
-             s.setBackgroundStyle(BackgroundStyle::Gradient{GradientPreset::bluePurple});
+             s.canvasEffects().setBackgroundStyle(BackgroundStyle::Gradient{GradientPreset::bluePurple});
          }},
         {"ratio orientation",
-         [](AnnotateState& s) { s.setAspectRatioOrientation(AspectRatioOrientation::vertical); }},
+         [](AnnotateState& s) { s.canvasEffects().setAspectRatioOrientation(AspectRatioOrientation::vertical); }},
         {"editor mode", [](AnnotateState& s) { s.setEditorMode(AnnotateEditorMode::mockup); }},
         {"mockup angle", [](AnnotateState& s) { s.mockup().setMockupRotationY(12); }},
         {"source image", [](AnnotateState& s) { s.setSourceImage(solidImage(200, 100)); }},
@@ -192,7 +192,7 @@ protected:
         waitUntil([this] { return state->dragToAppPreparationState() != Preparation::preparing; });
     }
     void edit(double padding = 10) {
-        state->setPadding(padding);
+        state->canvasEffects().setPadding(padding);
         QCoreApplication::processEvents();
     }
     void press() {

@@ -64,7 +64,7 @@ protected:
         QCoreApplication::processEvents();
         return view->refreshCount() - before;
     }
-    AnnotationCanvasEffects effects() const { return state->canvasEffectsSnapshot(); }
+    AnnotationCanvasEffects effects() const { return state->canvasEffects().canvasEffectsSnapshot(); }
     void savePreset(const std::optional<QString>& name) {
         dialogs.typed.push_back(name);
         view->handleCreatePreset();
@@ -83,17 +83,17 @@ TEST_F(SidebarTest, RefreshesOnlyWhenItsSnapshotChanges) {
     state->setSelectedAnnotationIds({item.id});
     EXPECT_EQ(refreshesAfter([&] { state->quickStrokeColorBinding().setValue(QColor(Qt::blue)); }), 0)
         << "recolouring";
-    EXPECT_EQ(refreshesAfter([&] { state->setPadding(0.1); }), 1) << "padding by 0.1";
+    EXPECT_EQ(refreshesAfter([&] { state->canvasEffects().setPadding(0.1); }), 1) << "padding by 0.1";
     EXPECT_EQ(refreshesAfter([&] {
-                  state->setPadding(0.1);
-                  state->setShadowIntensity(effects().shadowIntensity);
+                  state->canvasEffects().setPadding(0.1);
+                  state->canvasEffects().setShadowIntensity(effects().shadowIntensity);
               }),
               0)
         << "equal values";
     EXPECT_EQ(refreshesAfter([&] {
-                  state->setPadding(4);
-                  state->setPadding(5);
-                  state->setCanvasCornerRadius(3);
+                  state->canvasEffects().setPadding(4);
+                  state->canvasEffects().setPadding(5);
+                  state->canvasEffects().setCanvasCornerRadius(3);
               }),
               1)
         << "one turn, one refresh";
@@ -105,11 +105,11 @@ TEST_F(SidebarTest, RefreshesOnlyWhenItsSnapshotChanges) {
                   row->dragTo(40);
               }),
               1);
-    EXPECT_EQ(state->previewPadding(), 40.0);
+    EXPECT_EQ(state->canvasEffects().previewPadding(), 40.0);
     EXPECT_EQ(effects().padding, 5.0);
     EXPECT_EQ(refreshesAfter([&] { row->endDrag(); }), 1);
     EXPECT_EQ(effects().padding, 40.0);
-    EXPECT_FALSE(state->previewPadding());
+    EXPECT_FALSE(state->canvasEffects().previewPadding());
 
     AnnotateSidebarSnapshot a(*state);
     AnnotateSidebarSnapshot b = a;
@@ -138,32 +138,32 @@ TEST_F(SidebarTest, SectionsFollowTheMode) {
 
 TEST_F(SidebarTest, PresetFlowsAskAndStore) {
     savePreset(QStringLiteral("  Shot  "));
-    ASSERT_EQ(state->canvasPresets().size(), 1);
-    EXPECT_EQ(state->canvasPresets().first().name, "Shot");
+    ASSERT_EQ(state->canvasEffects().canvasPresets().size(), 1);
+    EXPECT_EQ(state->canvasEffects().canvasPresets().first().name, "Shot");
     EXPECT_EQ(dialogs.asked.last().defaultValue, "Preset 1");
     savePreset(QStringLiteral("Shot"));
-    EXPECT_EQ(state->canvasPresets().first().name, "Shot 2") << "names stay unique";
+    EXPECT_EQ(state->canvasEffects().canvasPresets().first().name, "Shot 2") << "names stay unique";
     savePreset(QStringLiteral("   "));
     savePreset(std::nullopt);
-    EXPECT_EQ(state->canvasPresets().size(), 2) << "spaces only or Cancel store nothing";
+    EXPECT_EQ(state->canvasEffects().canvasPresets().size(), 2) << "spaces only or Cancel store nothing";
     EXPECT_EQ(dialogs.asked.last().kind, "prompt") << "and warn of nothing";
 
     // Update asks first; a declined update changes nothing.
-    state->setPadding(50);
+    state->canvasEffects().setPadding(50);
     view->refreshIfChanged();
     EXPECT_TRUE(view->updatePresetButton()->isVisibleTo(view.get()));
     dialogs.confirmations = {false, true};
     view->handleUpdatePreset();
-    EXPECT_TRUE(state->isSelectedCanvasPresetDirty());
+    EXPECT_TRUE(state->canvasEffects().isSelectedCanvasPresetDirty());
     view->handleUpdatePreset();
     EXPECT_EQ(dialogs.asked.last().message, "Replace \"Shot 2\" with current settings?");
-    EXPECT_FALSE(state->isSelectedCanvasPresetDirty());
+    EXPECT_FALSE(state->canvasEffects().isSelectedCanvasPresetDirty());
     view->refreshIfChanged();
     EXPECT_FALSE(view->updatePresetButton()->isVisibleTo(view.get()));
 
     // The star moves and clears.
-    const AnnotateCanvasPreset first = state->canvasPresets()[0];
-    const AnnotateCanvasPreset second = state->canvasPresets()[1];
+    const AnnotateCanvasPreset first = state->canvasEffects().canvasPresets()[0];
+    const AnnotateCanvasPreset second = state->canvasEffects().canvasPresets()[1];
     view->show();
     view->setPresetDropdownPresented(true);
     const auto star = [&](const AnnotateCanvasPreset& p) {
@@ -176,23 +176,23 @@ TEST_F(SidebarTest, PresetFlowsAskAndStore) {
     ASSERT_TRUE(star(first));
     star(first)->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(state->defaultCanvasPresetId(), first.id);
+    EXPECT_EQ(state->canvasEffects().defaultCanvasPresetId(), first.id);
     EXPECT_EQ(star(first)->toolTip(), "Clear default preset");
     star(second)->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(state->defaultCanvasPresetId(), second.id) << "the star moves";
+    EXPECT_EQ(state->canvasEffects().defaultCanvasPresetId(), second.id) << "the star moves";
     star(second)->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(state->defaultCanvasPresetId()) << "and clears";
+    EXPECT_FALSE(state->canvasEffects().defaultCanvasPresetId()) << "and clears";
     EXPECT_TRUE(view->isPresetDropdownPresented()) << "starring leaves the list open";
 
     // Delete asks; the selected preset goes with its checkmark.
     dialogs.confirmations = {false, true};
     view->handleDeletePreset(first);
-    EXPECT_EQ(state->canvasPresets().size(), 2);
+    EXPECT_EQ(state->canvasEffects().canvasPresets().size(), 2);
     view->handleDeletePreset(first);
     EXPECT_EQ(dialogs.asked.last().message, "Delete \"Shot 2\"?");
-    EXPECT_EQ(state->canvasPresets().size(), 1);
+    EXPECT_EQ(state->canvasEffects().canvasPresets().size(), 1);
     view->refreshIfChanged();
     EXPECT_EQ(view->presetDropdownButton()->text(), "Select preset");
 
@@ -200,16 +200,16 @@ TEST_F(SidebarTest, PresetFlowsAskAndStore) {
     view->noneButton()->click();
     view->refreshIfChanged();
     EXPECT_EQ(view->noneButton()->accessibleDescription(), "selected");
-    state->setCanvasCornerRadius(4);
+    state->canvasEffects().setCanvasCornerRadius(4);
     view->refreshIfChanged();
     EXPECT_EQ(view->noneButton()->accessibleDescription(), "");
 }
 
 TEST_F(SidebarTest, TwentyPresetsDisableTheAddRow) {
     for (int i = 0; i < 20; ++i) {
-        state->setPadding(i + 1);
-        ASSERT_EQ(state->saveCurrentCanvasAsPreset(QStringLiteral("P%1").arg(i)),
-                  AnnotateState::CanvasPresetMutationResult::success);
+        state->canvasEffects().setPadding(i + 1);
+        ASSERT_EQ(state->canvasEffects().saveCurrentCanvasAsPreset(QStringLiteral("P%1").arg(i)),
+                  AnnotateCanvasEffectsState::CanvasPresetMutationResult::success);
     }
     view->show();
     view->refreshIfChanged();
@@ -217,8 +217,8 @@ TEST_F(SidebarTest, TwentyPresetsDisableTheAddRow) {
     EXPECT_FALSE(view->addPresetButton()->isEnabled());
     view->handleCreatePreset();
     EXPECT_EQ(dialogs.asked.last().kind, "inform") << "the limit alert, no prompt";
-    EXPECT_EQ(state->canvasPresets().size(), 20);
-    state->deleteCanvasPreset(state->canvasPresets().last().id);
+    EXPECT_EQ(state->canvasEffects().canvasPresets().size(), 20);
+    state->canvasEffects().deleteCanvasPreset(state->canvasEffects().canvasPresets().last().id);
     view->refreshIfChanged();
     EXPECT_TRUE(view->addPresetButton()->isEnabled());
     dialogs.typed.push_back(std::nullopt);
@@ -309,24 +309,24 @@ TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
 
 TEST_F(SidebarTest, FramingRules) {
     // Padding on a bare canvas turns it white; the alignment rule raises padding to 24.
-    state->setPadding(10);
+    state->canvasEffects().setPadding(10);
     view->chooseAlignment(ImageAlignment::topLeft);
     EXPECT_EQ(effects().imageAlignment, ImageAlignment::topLeft);
     EXPECT_EQ(effects().padding, 24.0);
     EXPECT_EQ(effects().backgroundStyle, BackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::white)}));
-    state->resetCanvasEffectsToNone();
+    state->canvasEffects().resetCanvasEffectsToNone();
     view->selectGradient(GradientPreset::bluePurple);
     EXPECT_EQ(effects().padding, 24.0) << "a gradient on no padding bumps it";
-    state->setPadding(10);
+    state->canvasEffects().setPadding(10);
     view->chooseAlignment(ImageAlignment::right);
     EXPECT_EQ(effects().backgroundStyle,
               BackgroundStyle(BackgroundStyle::Gradient{GradientPreset::bluePurple}));
     EXPECT_EQ(effects().padding, 24.0);
-    state->setPadding(0);
+    state->canvasEffects().setPadding(0);
     view->chooseAlignment(ImageAlignment::center);
     EXPECT_EQ(effects().padding, 0.0) << "the centre changes only the alignment";
     view->selectGradient(GradientPreset::greenBlue);
-    state->setPadding(10);
+    state->canvasEffects().setPadding(10);
     view->selectGradient(GradientPreset::pinkOrange);
     EXPECT_EQ(effects().padding, 10.0) << "padding above 0 stays";
     view->refreshIfChanged();
@@ -337,7 +337,7 @@ TEST_F(SidebarTest, FramingRules) {
     for (auto* b : view->blurredButtons())
         EXPECT_FALSE(b->isEnabled());
     view->selectBlurredEffect(BlurredBackgroundEffect::vivid);
-    EXPECT_FALSE(state->isBlurredBackgroundEffectActive());
+    EXPECT_FALSE(state->canvasEffects().isBlurredBackgroundEffectActive());
     const QUrl picture = QUrl::fromLocalFile(home.filePath("wall.png"));
     view->selectWallpaper(picture);
     view->refreshIfChanged();
@@ -348,19 +348,19 @@ TEST_F(SidebarTest, FramingRules) {
     view->selectBlurredEffect(BlurredBackgroundEffect::frosted);
     EXPECT_TRUE(view->isBlurredEffectSelected(BlurredBackgroundEffect::frosted));
     view->selectBlurredEffect(BlurredBackgroundEffect::frosted);
-    EXPECT_FALSE(state->isBlurredBackgroundEffectActive());
+    EXPECT_FALSE(state->canvasEffects().isBlurredBackgroundEffectActive());
     EXPECT_EQ(effects().backgroundStyle, BackgroundStyle(BackgroundStyle::Wallpaper{picture}));
-    state->setBackgroundStyle(BackgroundStyle::Blurred{picture});
-    ASSERT_TRUE(state->isBlurredBackgroundEffectActive());
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::Blurred{picture});
+    ASSERT_TRUE(state->canvasEffects().isBlurredBackgroundEffectActive());
     view->selectBlurredEffect(effects().blurredBackgroundEffect);
     EXPECT_EQ(effects().backgroundStyle, BackgroundStyle(BackgroundStyle::Wallpaper{picture}));
-    EXPECT_FALSE(state->isBlurredBackgroundEffectActive());
-    state->setBackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::red)});
+    EXPECT_FALSE(state->canvasEffects().isBlurredBackgroundEffectActive());
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::red)});
     view->selectBlurredEffect(BlurredBackgroundEffect::dim);
     EXPECT_TRUE(view->isBlurredEffectSelected(BlurredBackgroundEffect::dim));
 
     // A colour swatch makes a solid background and never touches padding.
-    state->setPadding(0);
+    state->canvasEffects().setPadding(0);
     view->refreshIfChanged();
     view->colorGrid()->swatches()[3]->click();
     EXPECT_EQ(effects().backgroundStyle,
@@ -380,7 +380,7 @@ TEST_F(SidebarTest, RemovingTheWallpaperInUseResetsTheCanvas) {
     const auto item = wallpapers.customWallpapers().first();
     EXPECT_EQ(effects().backgroundStyle, BackgroundStyle(BackgroundStyle::Wallpaper{item.fullImageURL}));
     EXPECT_EQ(effects().padding, 24.0);
-    state->setCanvasCornerRadius(12);
+    state->canvasEffects().setCanvasCornerRadius(12);
     QList<CustomWallpaperButton*> custom;
     for (auto* b : view->wallpaperButtons())
         if (auto* c = qobject_cast<CustomWallpaperButton*>(b))
@@ -389,7 +389,7 @@ TEST_F(SidebarTest, RemovingTheWallpaperInUseResetsTheCanvas) {
     custom.first()->setHovering(true);
     custom.first()->removeBadge()->click();
     EXPECT_TRUE(wallpapers.customWallpapers().isEmpty());
-    EXPECT_TRUE(state->isNoneCanvasEffectsActive());
+    EXPECT_TRUE(state->canvasEffects().isNoneCanvasEffectsActive());
     EXPECT_EQ(effects().cornerRadius, 0.0);
 }
 
@@ -412,9 +412,9 @@ TEST_F(SidebarTest, RendersInLightAndDark) {
     ASSERT_TRUE(
         waitUntil([&] { return !builtIn.isLoading() && !builtIn.defaultWallpapers().isEmpty(); }, 10000));
     const QUrl wallpaper = builtIn.defaultWallpapers().first().fullImageURL;
-    state->setBackgroundStyle(BackgroundStyle::Wallpaper{wallpaper});
-    state->setPadding(24);
-    ASSERT_TRUE(waitUntil([&] { return bool(state->cachedBackgroundImage(wallpaper)); }, 10000));
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::Wallpaper{wallpaper});
+    state->canvasEffects().setPadding(24);
+    ASSERT_TRUE(waitUntil([&] { return bool(state->canvasEffects().cachedBackgroundImage(wallpaper)); }, 10000));
     for (const auto& [name, look] : {std::pair{QStringLiteral("light"), ViewRendering::lightTestPalette()},
                                      std::pair{QStringLiteral("dark"), ViewRendering::darkTestPalette()}}) {
         SCOPED_TRACE(name.toStdString());
@@ -617,7 +617,7 @@ TEST_F(SidebarTest, RatioLabelsFitTheirTiles) {
     view->resize(view->requiredColumnWidth(), 900);
     view->show();
     for (AspectRatioOrientation orientation : EnumCases<AspectRatioOrientation>::all) {
-        state->setAspectRatioOrientation(orientation);
+        state->canvasEffects().setAspectRatioOrientation(orientation);
         QCoreApplication::processEvents();
         for (QAbstractButton* tile : view->ratioButtons())
             EXPECT_GE(tile->width(), tile->sizeHint().width()) << tile->text().toStdString();

@@ -12,7 +12,7 @@ protected:
     QHash<QUrl, std::function<void(std::optional<QImage>)>> pending;
     std::unique_ptr<AnnotateState> makeLoadingState() {
         auto state = makeState();
-        state->backgroundPreviewLoader = [this](const QUrl& url,
+        state->canvasEffects().backgroundPreviewLoader = [this](const QUrl& url,
                                                 std::function<void(std::optional<QImage>)> done) {
             pending.insert(url, std::move(done));
         };
@@ -31,44 +31,44 @@ const QUrl wallB = QUrl::fromLocalFile("/walls/b.png");
 
 TEST_F(CanvasEffectsTest, GradientTurnsTheBlurSwitchOff) {
     auto state = makeLoadingState();
-    state->setBlurredBackgroundEnabled(true);
+    state->canvasEffects().setBlurredBackgroundEnabled(true);
     state->markAsSaved();
-    state->setBackgroundStyle(BackgroundStyle::Gradient{});
-    EXPECT_FALSE(state->canvasEffectsSnapshot().isBlurredBackgroundEnabled);
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::Gradient{});
+    EXPECT_FALSE(state->canvasEffects().canvasEffectsSnapshot().isBlurredBackgroundEnabled);
     EXPECT_TRUE(state->hasUnsavedChanges());
 
-    state->setBlurredBackgroundEnabled(false);
-    state->setBackgroundStyle(BackgroundStyle::Blurred{wallA});
-    EXPECT_TRUE(state->isBlurredBackgroundEffectActive());
-    state->setBackgroundStyle(BackgroundStyle::SolidColor{Qt::white});
-    EXPECT_FALSE(state->isBlurredBackgroundEffectActive());
-    state->setBlurredBackgroundEnabled(true);
-    state->setBackgroundStyle(BackgroundStyle::SolidColor{Qt::black});
-    EXPECT_TRUE(state->canvasEffectsSnapshot().isBlurredBackgroundEnabled);
+    state->canvasEffects().setBlurredBackgroundEnabled(false);
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::Blurred{wallA});
+    EXPECT_TRUE(state->canvasEffects().isBlurredBackgroundEffectActive());
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::SolidColor{Qt::white});
+    EXPECT_FALSE(state->canvasEffects().isBlurredBackgroundEffectActive());
+    state->canvasEffects().setBlurredBackgroundEnabled(true);
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::SolidColor{Qt::black});
+    EXPECT_TRUE(state->canvasEffects().canvasEffectsSnapshot().isBlurredBackgroundEnabled);
 }
 
 TEST_F(CanvasEffectsTest, OnlyTheLatestWallpaperLoadLands) {
     auto state = makeLoadingState();
-    state->setBackgroundStyle(BackgroundStyle::Blurred{wallA});
-    state->setBackgroundStyle(BackgroundStyle::Wallpaper{wallB});
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::Blurred{wallA});
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::Wallpaper{wallB});
     answer(wallA, Qt::red);
-    EXPECT_FALSE(state->cachedBackgroundImage(wallA));
-    EXPECT_FALSE(state->cachedBackgroundImage(wallB));
+    EXPECT_FALSE(state->canvasEffects().cachedBackgroundImage(wallA));
+    EXPECT_FALSE(state->canvasEffects().cachedBackgroundImage(wallB));
     answer(wallB, Qt::green);
-    ASSERT_TRUE(state->cachedBackgroundImage(wallB));
-    EXPECT_EQ(state->cachedBackgroundImage(wallB)->pixelColor(0, 0), QColor(Qt::green));
-    EXPECT_FALSE(state->cachedBlurredBackgroundImage(wallB));
+    ASSERT_TRUE(state->canvasEffects().cachedBackgroundImage(wallB));
+    EXPECT_EQ(state->canvasEffects().cachedBackgroundImage(wallB)->pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_FALSE(state->canvasEffects().cachedBlurredBackgroundImage(wallB));
 
     // The switch only recomputes the blur from the cached image.
-    state->setBlurredBackgroundEnabled(true);
-    ASSERT_TRUE(state->cachedBlurredBackgroundImage(wallB));
-    EXPECT_EQ(state->cachedBlurredBackgroundImage(wallB)->size(), QSize(40, 30));
+    state->canvasEffects().setBlurredBackgroundEnabled(true);
+    ASSERT_TRUE(state->canvasEffects().cachedBlurredBackgroundImage(wallB));
+    EXPECT_EQ(state->canvasEffects().cachedBlurredBackgroundImage(wallB)->size(), QSize(40, 30));
     EXPECT_TRUE(pending.isEmpty());
 }
 
 TEST_F(CanvasEffectsTest, LoadAnsweringAfterTheEditorClosedIsDropped) {
     auto state = makeLoadingState();
-    state->setBackgroundStyle(BackgroundStyle::Wallpaper{wallA});
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::Wallpaper{wallA});
     auto done = pending.take(wallA);
     state.reset();
     done(QImage(4, 4, QImage::Format_ARGB32));
@@ -78,41 +78,41 @@ TEST_F(CanvasEffectsTest, LoadAnsweringAfterTheEditorClosedIsDropped) {
 TEST_F(CanvasEffectsTest, PresetWallpaperLoadsNothing) {
     auto state = makeLoadingState();
     const QUrl preset("preset://sonoma");
-    state->setBackgroundStyle(BackgroundStyle::Wallpaper{preset});
+    state->canvasEffects().setBackgroundStyle(BackgroundStyle::Wallpaper{preset});
     EXPECT_TRUE(pending.isEmpty());
-    EXPECT_FALSE(state->cachedBackgroundImage(preset));
-    EXPECT_FALSE(state->cachedBlurredBackgroundImage(preset));
+    EXPECT_FALSE(state->canvasEffects().cachedBackgroundImage(preset));
+    EXPECT_FALSE(state->canvasEffects().cachedBlurredBackgroundImage(preset));
 }
 
 TEST_F(CanvasEffectsTest, ResetToNoneMarksOnlyARealChange) {
     auto state = makeState();
-    state->resetCanvasEffectsToNone();
+    state->canvasEffects().resetCanvasEffectsToNone();
     state->markAsSaved();
-    state->resetCanvasEffectsToNone();
+    state->canvasEffects().resetCanvasEffectsToNone();
     EXPECT_FALSE(state->hasUnsavedChanges());
-    state->setPadding(24);
+    state->canvasEffects().setPadding(24);
     state->markAsSaved();
-    state->resetCanvasEffectsToNone();
+    state->canvasEffects().resetCanvasEffectsToNone();
     EXPECT_TRUE(state->hasUnsavedChanges());
-    EXPECT_TRUE(state->isNoneCanvasEffectsActive());
+    EXPECT_TRUE(state->canvasEffects().isNoneCanvasEffectsActive());
 }
 
 TEST_F(CanvasEffectsTest, PreviewsAndTheNoneTest) {
     auto state = makeState();
-    state->resetCanvasEffectsToNone();
+    state->canvasEffects().resetCanvasEffectsToNone();
     state->markAsSaved();
-    state->setPadding(16);
+    state->canvasEffects().setPadding(16);
     state->markAsSaved();
-    state->setPreviewPadding(80);
-    EXPECT_EQ(state->effectivePadding(), 80);
+    state->canvasEffects().setPreviewPadding(80);
+    EXPECT_EQ(state->canvasEffects().effectivePadding(), 80);
     EXPECT_FALSE(state->hasUnsavedChanges());
-    state->setPreviewPadding(std::nullopt);
-    EXPECT_EQ(state->effectivePadding(), 16);
+    state->canvasEffects().setPreviewPadding(std::nullopt);
+    EXPECT_EQ(state->canvasEffects().effectivePadding(), 16);
 
-    state->setPadding(0.00005);
-    EXPECT_TRUE(state->isNoneCanvasEffectsActive());
-    state->setPadding(0.001);
-    EXPECT_FALSE(state->isNoneCanvasEffectsActive());
+    state->canvasEffects().setPadding(0.00005);
+    EXPECT_TRUE(state->canvasEffects().isNoneCanvasEffectsActive());
+    state->canvasEffects().setPadding(0.001);
+    EXPECT_FALSE(state->canvasEffects().isNoneCanvasEffectsActive());
 }
 
 TEST_F(CanvasEffectsTest, RestoredEffectsDoNotMarkTheDocument) {
@@ -120,10 +120,10 @@ TEST_F(CanvasEffectsTest, RestoredEffectsDoNotMarkTheDocument) {
     AnnotationCanvasEffects effects;
     effects.backgroundStyle = BackgroundStyle::Wallpaper{wallA};
     effects.padding = 30;
-    state->applyCanvasEffects(effects);
+    state->canvasEffects().applyCanvasEffects(effects);
     EXPECT_FALSE(state->hasUnsavedChanges());
     EXPECT_TRUE(pending.contains(wallA));
-    EXPECT_EQ(state->canvasEffectsSnapshot(), effects);
+    EXPECT_EQ(state->canvasEffects().canvasEffectsSnapshot(), effects);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     AnnotationCanvasEffects effects;
     effects.padding = 24;
     effects.cornerRadius = 8;
-    state->setCanvasEffects(effects);
+    state->canvasEffects().setCanvasEffects(effects);
 
     // Expected: the rectangle moved and restyled, then everything turned clockwise in 800 × 600.
     auto expectedBox = rectangleAt({110, 95, 200, 100});
@@ -58,7 +58,7 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     restored.restoreSession(session);
     EXPECT_TRUE(sameDocument(restored.annotations(), state->annotations()));
     EXPECT_EQ(restored.crop().cropRect(), state->crop().cropRect());
-    EXPECT_EQ(restored.canvasEffectsSnapshot(), effects);
+    EXPECT_EQ(restored.canvasEffects().canvasEffectsSnapshot(), effects);
     EXPECT_FALSE(restored.hasUnsavedChanges());
     EXPECT_EQ(session.sourceLogicalSize, QSizeF(600, 800));
 }

@@ -111,7 +111,7 @@ TEST_F(CanvasOnX11, ADragOutDeliversThePngOfTheExport) {
     p.strokeColor = Qt::red;
     state.saveState();
     state.addAnnotation({QUuid::createUuid(), AnnotationType::FilledRectangle{}, QRectF(20, 20, 60, 40), p});
-    state.setPadding(12);
+    state.canvasEffects().setPadding(12);
     AnnotateDragHandleView handle(state, defaults);
     showAt(handle, QRect(50, 150, 120, 60));
     ASSERT_TRUE(QTest::qWaitFor(

@@ -215,7 +215,8 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
                         &AnnotateState::hasUnsavedChangesChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateBottomBarView::refresh);
-    connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::changed, this, &AnnotateBottomBarView::refresh);
+    connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::changed, this,
+            &AnnotateBottomBarView::refresh);
     connect(&shortcuts, &AnnotateShortcutManager::actionShortcutsChanged, this,
             &AnnotateBottomBarView::refreshActions);
     // The cloud button appears once the hosted cloud answers, and goes when it stops.

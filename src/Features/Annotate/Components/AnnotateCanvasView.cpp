@@ -282,8 +282,8 @@ void AnnotateCanvasView::paintEvent(QPaintEvent* event) {
             c.setRenderHint(QPainter::Antialiasing);
             c.setRenderHint(QPainter::SmoothPixmapTransform);
             if (m_state->combine().isCombineMode()) {
-                const double radius =
-                    m_state->canvasEffects().effectiveCornerRadius() * m_geometry.fitScale * m_state->zoomLevel();
+                const double radius = m_state->canvasEffects().effectiveCornerRadius() * m_geometry.fitScale *
+                                      m_state->zoomLevel();
                 QPainterPath clip;
                 clip.addRoundedRect(zoomedCanvasRect(), radius, radius);
                 c.setClipPath(clip);
@@ -306,8 +306,9 @@ void AnnotateCanvasView::paintBackground(QPainter& p, const QRectF& r) {
     const auto effects = s.canvasEffects().canvasEffectsSnapshot();
     const BackgroundStyle& style = effects.backgroundStyle;
     const double zoom = s.zoomLevel();
-    const CanvasPainting::Shadow shadow{backgroundShadowOffset * zoom, backgroundShadowRadius * zoom,
-                                        QColor::fromRgbF(0, 0, 0, float(s.canvasEffects().effectiveShadowIntensity()))};
+    const CanvasPainting::Shadow shadow{
+        backgroundShadowOffset * zoom, backgroundShadowRadius * zoom,
+        QColor::fromRgbF(0, 0, 0, float(s.canvasEffects().effectiveShadowIntensity()))};
     auto withShadow = [&](const std::function<void(QPainter&)>& draw) {
         // The shadow helper's user space is y up; here it is the widget's, so the offset flips.
         CanvasPainting::Shadow down = shadow;
@@ -383,8 +384,9 @@ void AnnotateCanvasView::paintSourceImage(QPainter& p, const QRectF& visible) {
     const double radius = s.canvasEffects().effectiveCornerRadius();
     QPainterPath clip;
     clip.addRoundedRect(visible, radius, radius);
-    const double intensity =
-        s.canvasEffects().canvasEffectsSnapshot().backgroundStyle.isNone() ? 0 : s.canvasEffects().effectiveShadowIntensity();
+    const double intensity = s.canvasEffects().canvasEffectsSnapshot().backgroundStyle.isNone()
+                                 ? 0
+                                 : s.canvasEffects().effectiveShadowIntensity();
     auto draw = [&](QPainter& q) {
         q.save();
         q.setClipPath(clip, Qt::IntersectClip);

@@ -110,7 +110,8 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
     connect(&state.crop(), &AnnotateCropState::changed, this, requestUpdate);
     connect(&state.combine(), &AnnotateCombineState::changed, this, requestUpdate);
     connect(&state.imageTasks(), &AnnotateImageTaskState::cutoutChanged, this, requestUpdate);
-    for (const auto signal : {&AnnotateCanvasEffectsState::changed, &AnnotateCanvasEffectsState::presetsChanged})
+    for (const auto signal :
+         {&AnnotateCanvasEffectsState::changed, &AnnotateCanvasEffectsState::presetsChanged})
         connect(&state.canvasEffects(), signal, this, requestUpdate);
     updateState();
 }

@@ -82,7 +82,8 @@ AnnotateSidebarView::AnnotateSidebarView(AnnotateState& state, SidebarDialogs& d
         connect(&state.canvasEffects(), signal, this, &AnnotateSidebarView::scheduleSnapshotCheck);
     connect(&state.combine(), &AnnotateCombineState::changed, this,
             &AnnotateSidebarView::scheduleSnapshotCheck);
-    connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::backgroundImagesChanged, this, &AnnotateSidebarView::refreshBlurred);
+    connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::backgroundImagesChanged, this,
+            &AnnotateSidebarView::refreshBlurred);
     refresh();
     m_refreshCount = 0;
     m_wallpapers.loadDefaultWallpapers();

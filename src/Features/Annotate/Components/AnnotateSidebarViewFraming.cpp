@@ -145,7 +145,8 @@ void AnnotateSidebarView::removeCustomWallpaper(const SystemWallpaperManager::Wa
     m_wallpapers.removeCustomWallpaper(item);
     if (!m_state)
         return;
-    const auto effects = m_state->canvasEffects().canvasEffectsSnapshot(); // a copy: the style below points into it
+    const auto effects =
+        m_state->canvasEffects().canvasEffectsSnapshot(); // a copy: the style below points into it
     const auto* wallpaper = effects.backgroundStyle.as<BackgroundStyle::Wallpaper>();
     if (wallpaper && wallpaper->url == url)
         m_state->canvasEffects().resetCanvasEffectsToNone();
@@ -277,13 +278,14 @@ QWidget* AnnotateSidebarView::buildSlidersSection() {
             },
             section);
     };
-    m_paddingRow = row(L10n::Common::padding(), 300, &AnnotationCanvasEffects::padding,
-                       &AnnotateCanvasEffectsState::setPadding, &AnnotateCanvasEffectsState::setPreviewPadding, [this] {
-                           // Padding on a bare canvas needs something to show: white.
-                           const AnnotationCanvasEffects e = m_state->canvasEffects().canvasEffectsSnapshot();
-                           if (e.padding > 0 && e.backgroundStyle.isNone())
-                               m_state->canvasEffects().setBackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::white)});
-                       });
+    m_paddingRow = row(
+        L10n::Common::padding(), 300, &AnnotationCanvasEffects::padding,
+        &AnnotateCanvasEffectsState::setPadding, &AnnotateCanvasEffectsState::setPreviewPadding, [this] {
+            // Padding on a bare canvas needs something to show: white.
+            const AnnotationCanvasEffects e = m_state->canvasEffects().canvasEffectsSnapshot();
+            if (e.padding > 0 && e.backgroundStyle.isNone())
+                m_state->canvasEffects().setBackgroundStyle(BackgroundStyle::SolidColor{QColor(Qt::white)});
+        });
     m_shadowRow = row(L10n::Common::shadow(), 1, &AnnotationCanvasEffects::shadowIntensity,
                       &AnnotateCanvasEffectsState::setShadowIntensity,
                       &AnnotateCanvasEffectsState::setPreviewShadowIntensity);

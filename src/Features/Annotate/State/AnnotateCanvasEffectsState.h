@@ -26,7 +26,8 @@ class AnnotateCanvasEffectsState : public QObject {
 
 public:
     // `markDocumentChanged` runs for each user change: the document owns the unsaved mark.
-    AnnotateCanvasEffectsState(AnnotateCanvasPresetStore& presetStore, bool appliesDefaultCanvasPresetOnNewImages,
+    AnnotateCanvasEffectsState(AnnotateCanvasPresetStore& presetStore,
+                               bool appliesDefaultCanvasPresetOnNewImages,
                                std::function<void()> markDocumentChanged, QObject* parent = nullptr);
 
     static constexpr qsizetype canvasPresetLimit = 20;

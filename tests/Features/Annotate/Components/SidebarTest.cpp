@@ -414,7 +414,8 @@ TEST_F(SidebarTest, RendersInLightAndDark) {
     const QUrl wallpaper = builtIn.defaultWallpapers().first().fullImageURL;
     state->canvasEffects().setBackgroundStyle(BackgroundStyle::Wallpaper{wallpaper});
     state->canvasEffects().setPadding(24);
-    ASSERT_TRUE(waitUntil([&] { return bool(state->canvasEffects().cachedBackgroundImage(wallpaper)); }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return bool(state->canvasEffects().cachedBackgroundImage(wallpaper)); }, 10000));
     for (const auto& [name, look] : {std::pair{QStringLiteral("light"), ViewRendering::lightTestPalette()},
                                      std::pair{QStringLiteral("dark"), ViewRendering::darkTestPalette()}}) {
         SCOPED_TRACE(name.toStdString());

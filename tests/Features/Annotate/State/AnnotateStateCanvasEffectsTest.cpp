@@ -12,10 +12,10 @@ protected:
     QHash<QUrl, std::function<void(std::optional<QImage>)>> pending;
     std::unique_ptr<AnnotateState> makeLoadingState() {
         auto state = makeState();
-        state->canvasEffects().backgroundPreviewLoader = [this](const QUrl& url,
-                                                std::function<void(std::optional<QImage>)> done) {
-            pending.insert(url, std::move(done));
-        };
+        state->canvasEffects().backgroundPreviewLoader =
+            [this](const QUrl& url, std::function<void(std::optional<QImage>)> done) {
+                pending.insert(url, std::move(done));
+            };
         return state;
     }
     void answer(const QUrl& url, QColor colour) {

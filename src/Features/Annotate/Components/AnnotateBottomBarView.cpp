@@ -213,8 +213,10 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
           &AnnotateState::viewportMetricsChanged, &AnnotateState::canvasPanningModeChanged,
           &AnnotateState::dragToAppPreparationStateChanged, &AnnotateState::sourceURLChanged,
           &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged,
-          &AnnotateState::hasUnsavedChangesChanged, &AnnotateState::canvasEffectsChanged})
+          &AnnotateState::canvasEffectsChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
+    connect(&state.document(), &AnnotateDocumentState::hasUnsavedChangesChanged, this,
+            &AnnotateBottomBarView::refresh);
     connect(&shortcuts, &AnnotateShortcutManager::actionShortcutsChanged, this,
             &AnnotateBottomBarView::refreshActions);
     // The cloud button appears once the hosted cloud answers, and goes when it stops.

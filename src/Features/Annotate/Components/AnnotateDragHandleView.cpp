@@ -103,12 +103,13 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
             Qt::QueuedConnection);
     };
     for (const auto signal :
-         {&AnnotateState::annotationsChanged, &AnnotateState::hasUnsavedChangesChanged,
-          &AnnotateState::editorModeChanged, &AnnotateState::cropChanged, &AnnotateState::sourceImageChanged,
+         {&AnnotateState::editorModeChanged, &AnnotateState::cropChanged, &AnnotateState::sourceImageChanged,
           &AnnotateState::cutoutChanged, &AnnotateState::embeddedImageAssetsChanged,
           &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged,
           &AnnotateState::combineChanged})
         connect(&state, signal, this, requestUpdate);
+    connect(&state.document(), &AnnotateDocumentState::annotationsChanged, this, requestUpdate);
+    connect(&state.document(), &AnnotateDocumentState::hasUnsavedChangesChanged, this, requestUpdate);
     connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     updateState();
 }

@@ -197,7 +197,7 @@ bool InlineAreaAnnotateSession::handleKeyEvent(const KeyEvent& event, InlineArea
 void InlineAreaAnnotateSession::handleRightMouseDown() {
     if (m_didComplete)
         return;
-    switch (InlineAreaKeyTable::rightClickAction(m_phase, m_state->annotations().size())) {
+    switch (InlineAreaKeyTable::rightClickAction(m_phase, m_state->document().annotations().size())) {
     case InlineAreaRightClickAction::cancel:
         cancel();
         break;

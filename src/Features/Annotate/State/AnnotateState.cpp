@@ -32,7 +32,7 @@ AnnotateState::~AnnotateState() = default;
 QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* receiver,
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
-    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_mockup}) {
+    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_document, &m_mockup}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -71,20 +71,6 @@ void AnnotateState::undoWritten(UndoChange change) {
         Q_EMIT canUndoChanged();
     else
         Q_EMIT canRedoChanged();
-}
-
-void AnnotateState::documentWritten(DocumentChange change) {
-    switch (change) {
-    case DocumentChange::annotations:
-        Q_EMIT annotationsChanged();
-        break;
-    case DocumentChange::selection:
-        Q_EMIT selectionChanged();
-        break;
-    case DocumentChange::hasUnsavedChanges:
-        Q_EMIT hasUnsavedChangesChanged();
-        break;
-    }
 }
 
 void AnnotateState::canvasEffectsWritten(CanvasEffectsChange change) {
@@ -137,7 +123,7 @@ void AnnotateState::cropRectChosen(const QRectF& rect) {
 }
 
 void AnnotateState::markDocumentChanged() {
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
 }
 
 void AnnotateState::initializeCommon() {
@@ -186,7 +172,7 @@ void AnnotateState::activateTool(AnnotationToolType tool) {
     if (m_editingTextAnnotationId)
         commitTextEditing();
     if (tool != AnnotationToolType::selection) {
-        setSelectedAnnotationIds({});
+        m_document.setSelectedAnnotationIds({});
         setEditingTextAnnotationId(std::nullopt);
     }
     setSelectedTool(tool);

@@ -53,13 +53,12 @@ template <typename T> class AnnotateQuickBinding;
 //
 // Made of component states (document and selection, undo, tool defaults and styles, text
 // editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its data,
-// getters and the behaviour that stays within it. The mockup is a member object with its own
-// change signal, handed to the views that edit it; the others are still bases that report each
-// write through a hook this class turns into its signal, and ask through other hooks for what
-// they need of the rest. This class holds the logic across the components, implemented by
+// getters and the behaviour that stays within it. The document and the mockup are member objects
+// with their own change signals, handed to the views that edit them; the others are still bases
+// that report each write through a hook this class turns into its signal, and ask through other
+// hooks for what they need of the rest. This class holds the logic across the components, implemented by
 // concern in the AnnotateState*.cpp files beside it.
 class AnnotateState : public QObject,
-                      public AnnotateDocumentState,
                       public AnnotateUndoState,
                       public AnnotateToolStyleState,
                       public AnnotateTextEditingState,
@@ -90,6 +89,8 @@ public:
     static constexpr double combineSnapTolerance = 14;
 
     // The components, each with its own change signals.
+    AnnotateDocumentState& document() { return m_document; }
+    const AnnotateDocumentState& document() const { return m_document; }
     AnnotateMockupState& mockup() { return m_mockup; }
     const AnnotateMockupState& mockup() const { return m_mockup; }
     // Connects every signal without arguments of the state and of its components to `slot`.
@@ -119,7 +120,7 @@ public:
     void nudgeSelectedAnnotation(double dx, double dy);
     void deleteSelectedAnnotation();
     QList<AnnotationItem> selectAnnotations(const QRectF& rect);
-    void deselectAnnotation() { setSelectedAnnotationIds({}); }
+    void deselectAnnotation() { m_document.setSelectedAnnotationIds({}); }
 
     // ---- Clipboard ----
     bool copySelectedAnnotations();
@@ -379,10 +380,7 @@ public:
     std::optional<AnnotateRenderSnapshot> makeRenderSnapshot(bool awaitFullImage = true);
 
 Q_SIGNALS:
-    void annotationsChanged();
-    void selectionChanged();
     void editingTextAnnotationIdChanged();
-    void hasUnsavedChangesChanged();
     void canUndoChanged();
     void canRedoChanged();
     void selectedToolChanged();
@@ -415,7 +413,6 @@ private:
     // What the components report, announced as the signals above.
     void cropWritten() override;
     void cropRectChosen(const QRectF& rect) override;
-    void documentWritten(DocumentChange change) override;
     void viewportWritten(ViewportChange change) override;
     void undoWritten(UndoChange change) override;
     void canvasEffectsWritten(CanvasEffectsChange change) override;
@@ -423,14 +420,14 @@ private:
     void toolSelected(AnnotationToolType previous) override;
     QSizeF textContentSize() const override;
     void textEditingWritten() override;
-    AnnotateDocumentState& textDocument() override { return *this; }
-    const AnnotateDocumentState& textDocument() const override { return *this; }
+    AnnotateDocumentState& textDocument() override { return m_document; }
+    const AnnotateDocumentState& textDocument() const override { return m_document; }
     AnnotationSnapshot snapshotBeforeTextEdit() const override { return currentSnapshot(); }
     void recordTextEditUndo(const AnnotationSnapshot& snapshot) override;
     QRectF textLayoutArea() const override;
     void combineWritten(CombineChange change) override;
-    AnnotateDocumentState& combineDocument() override { return *this; }
-    const AnnotateDocumentState& combineDocument() const override { return *this; }
+    AnnotateDocumentState& combineDocument() override { return m_document; }
+    const AnnotateDocumentState& combineDocument() const override { return m_document; }
     QRectF combineBaseBounds() const override { return sourceImageBounds(); }
     bool hasCombineBaseImage() const override { return hasImage(); }
     void imageTaskWritten(ImageTaskChange change) override;
@@ -455,9 +452,10 @@ private:
     QHash<QUuid, QByteArray> embeddedImageDataFor(const QList<AnnotationItem>& items);
     QPointF pasteOffset(const QList<AnnotationItem>& items, int pasteIndex) const;
     QPointF clampedAnnotationOffset(const QList<AnnotationItem>& items, const QPointF& proposed) const;
-    AnnotationCloneResult cloneAnnotations(const QList<AnnotationItem>& items, const QPointF& offset,
-                                           const QHash<QUuid, QByteArray>& embeddedImageData) const;
-    void appendClonedAnnotations(const AnnotationCloneResult& result);
+    AnnotateDocumentState::AnnotationCloneResult
+    cloneAnnotations(const QList<AnnotationItem>& items, const QPointF& offset,
+                     const QHash<QUuid, QByteArray>& embeddedImageData) const;
+    void appendClonedAnnotations(const AnnotateDocumentState::AnnotationCloneResult& result);
 
     // Undo
     void applySnapshot(const AnnotationSnapshot& snapshot);
@@ -520,6 +518,8 @@ private:
 
     // Session
     void resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url);
+
+    AnnotateDocumentState m_document;
 
     // Base image and cut-out
     SharedImage m_sourceImage;

@@ -38,9 +38,10 @@ void AnnotateState::beginCropInteraction() {
     if (!m_cropInteractionContext)
         m_cropInteractionContext = CropInteractionContext{
             m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool,
-            m_selectedAnnotationIds, m_cropRect, m_didCutoutAutoApplyCrop, m_cutoutAutoAppliedCropRect};
+            m_document.m_selectedAnnotationIds, m_cropRect, m_didCutoutAutoApplyCrop,
+            m_cutoutAutoAppliedCropRect};
     collapseSidebarForCropInteraction();
-    setSelectedAnnotationIds({});
+    m_document.setSelectedAnnotationIds({});
     setEditingTextAnnotationId(std::nullopt);
     setSelectedTool(AnnotationToolType::crop);
     if (!m_sourceImage)
@@ -122,7 +123,7 @@ void AnnotateState::applyCrop() {
     if (!approximatelyEqual(before.cropRect.value_or(whole), m_cropRect.value_or(whole), 0.001))
         pushRotationUndo(std::move(before));
     setCropActive(false);
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
     restoreSidebarAfterCropInteractionIfNeeded();
 }
 
@@ -133,7 +134,7 @@ void AnnotateState::restoreContextAfterCropInteraction() {
     if (tool == AnnotationToolType::crop)
         tool = AnnotationToolType::selection;
     setSelectedTool(tool);
-    setSelectedAnnotationIds(context ? context->selectedAnnotationIds : QSet<QUuid>{});
+    m_document.setSelectedAnnotationIds(context ? context->selectedAnnotationIds : QSet<QUuid>{});
 }
 
 void AnnotateState::restoreSidebarAfterCropInteractionIfNeeded() {

@@ -166,8 +166,8 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
     QSet<QUuid> ids;
     for (const AnnotationItem& cover : covers)
         ids.insert(cover.id);
-    writeAnnotations(m_annotations + covers);
-    setSelectedAnnotationIds(ids);
+    m_document.writeAnnotations(m_document.m_annotations + covers);
+    m_document.setSelectedAnnotationIds(ids);
     setSelectedTool(AnnotationToolType::selection);
     setEditingTextAnnotationId(std::nullopt);
     return int(covers.size());
@@ -219,7 +219,7 @@ void AnnotateState::finishBackgroundCutout(
     setCutoutImage(std::make_shared<const QImage>(std::move(cutout)));
     setCutoutApplied(true);
     applyCutoutSuggestedAutoCropIfNeeded(*result, *source, isBackgroundCutoutAutoCropEnabled());
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
 }
 
 void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutResult& result,
@@ -257,5 +257,5 @@ void AnnotateState::resetBackgroundCutoutState(bool markUnsaved) {
     setCutoutImage(nullptr);
     setCutoutApplied(false);
     if (markUnsaved)
-        setHasUnsavedChanges(true);
+        m_document.setHasUnsavedChanges(true);
 }

@@ -92,20 +92,21 @@ void AnnotateState::rotateImage(bool clockwise) {
     setSourceImage(turned);
     if (m_cutoutImage)
         setCutoutImage(rotated90(m_cutoutImage, clockwise));
-    for (auto it = m_embeddedImageAssets.begin(); it != m_embeddedImageAssets.end(); ++it) {
+    for (auto it = m_document.m_embeddedImageAssets.begin(); it != m_document.m_embeddedImageAssets.end();
+         ++it) {
         if (auto image = rotated90(*it, clockwise)) {
             *it = image;
-            m_embeddedImageSourceData.remove(it.key());
-            m_embeddedImageSnapshotCacheData.remove(it.key());
+            m_document.m_embeddedImageSourceData.remove(it.key());
+            m_document.m_embeddedImageSnapshotCacheData.remove(it.key());
         }
     }
-    m_embeddedImageCGImageCache.clear();
+    m_document.m_embeddedImageCGImageCache.clear();
     Q_EMIT embeddedImageAssetsChanged();
     QList<AnnotationItem> list;
-    list.reserve(m_annotations.size());
-    for (const auto& item : m_annotations)
+    list.reserve(m_document.m_annotations.size());
+    for (const auto& item : m_document.m_annotations)
         list.append(rotateAnnotation(item, old, clockwise));
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
     const auto turnRect = [&](std::optional<QRectF>& r) {
         if (r)
             r = R::rotateRect(*r, old, clockwise);
@@ -116,5 +117,5 @@ void AnnotateState::rotateImage(bool clockwise) {
     if (m_cropAspectRatio != CropAspectRatio::free && m_cropAspectRatio != CropAspectRatio::square)
         m_isCropPortraitOrientation = !m_isCropPortraitOrientation;
     Q_EMIT cropChanged();
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
 }

@@ -93,7 +93,7 @@ void AnnotateState::setDragToAppPreparationState(DragToAppPreparationState state
 }
 
 bool AnnotateState::requiresRenderedOutputForSharing() const {
-    return m_hasUnsavedChanges || m_isDefaultCanvasPresetAutoApplied;
+    return m_document.m_hasUnsavedChanges || m_isDefaultCanvasPresetAutoApplied;
 }
 
 QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {
@@ -124,7 +124,7 @@ std::optional<CombineSessionSnapshot> AnnotateState::combineSessionSnapshot() co
 AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalImageData) {
     AnnotationSessionData s;
     s.originalImageData = originalImageData;
-    s.annotations = m_annotations;
+    s.annotations = m_document.m_annotations;
     s.canvasEffects = canvasEffectsSnapshot();
     s.selectedCanvasPresetId = m_selectedCanvasPresetId;
     s.isSelectedCanvasPresetDirty = m_isSelectedCanvasPresetDirty;
@@ -158,11 +158,11 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     const bool hasURL = url.has_value();
     setSourceImage(std::move(image));
     setSourceURL(std::move(url));
-    writeAnnotations({});
-    m_embeddedImageAssets.clear();
-    m_embeddedImageSourceData.clear();
-    m_embeddedImageSnapshotCacheData.clear();
-    m_embeddedImageCGImageCache.clear();
+    m_document.writeAnnotations({});
+    m_document.m_embeddedImageAssets.clear();
+    m_document.m_embeddedImageSourceData.clear();
+    m_document.m_embeddedImageSnapshotCacheData.clear();
+    m_document.m_embeddedImageCGImageCache.clear();
     Q_EMIT embeddedImageAssetsChanged();
     m_isCombineMode = false;
     m_combineMode = CombineImagesMode::autoStitch;
@@ -173,7 +173,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_frozenCombineContentBounds.reset();
     m_freeCombineBoundsByAnnotationID.clear();
     m_autoSizingTextAnnotationIDs.clear();
-    setSelectedAnnotationId(std::nullopt);
+    m_document.setSelectedAnnotationId(std::nullopt);
     setEditingTextAnnotationId(std::nullopt);
     m_undoStack.clear();
     m_redoStack.clear();
@@ -184,7 +184,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_cropInteractionContext.reset();
     setCropActive(false);
     setEditorMode(EditorMode::annotate);
-    setHasUnsavedChanges(false);
+    m_document.setHasUnsavedChanges(false);
     m_isDefaultCanvasPresetAutoApplied = false;
     applyDefaultCanvasPresetForNewImageIfNeeded();
     setDragToAppPreparationState(hasURL ? DragToAppPreparationState::ready
@@ -194,7 +194,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
 void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, const QPointF& offset) {
     setSourceImage(std::move(image));
     if (offset != QPointF(0, 0))
-        for (qsizetype i = 0; i < m_annotations.size(); ++i)
+        for (qsizetype i = 0; i < m_document.m_annotations.size(); ++i)
             translateAnnotation(i, offset.x(), offset.y());
     m_cutoutImage.reset();
     m_isCutoutApplied = false;
@@ -211,16 +211,16 @@ void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, c
 }
 
 void AnnotateState::restoreEmbeddedImageAssets(const QHash<QUuid, QByteArray>& data) {
-    m_embeddedImageAssets.clear();
+    m_document.m_embeddedImageAssets.clear();
     for (auto it = data.begin(); it != data.end(); ++it)
         if (auto image = decodedImage(*it))
-            m_embeddedImageAssets.insert(it.key(), image);
+            m_document.m_embeddedImageAssets.insert(it.key(), image);
     // Undecodable bytes stay in both maps, so a later snapshot writes them back unchanged.
-    m_embeddedImageSourceData = data;
-    m_embeddedImageSnapshotCacheData = data;
-    m_embeddedImageCGImageCache.clear();
+    m_document.m_embeddedImageSourceData = data;
+    m_document.m_embeddedImageSnapshotCacheData = data;
+    m_document.m_embeddedImageCGImageCache.clear();
     Q_EMIT embeddedImageAssetsChanged();
-    if (!m_annotations.isEmpty())
+    if (!m_document.m_annotations.isEmpty())
         pruneUnusedEmbeddedAssets();
 }
 
@@ -265,7 +265,7 @@ void AnnotateState::restoreCombineSession(const CombineSessionSnapshot& snapshot
 
 void AnnotateState::restoreSession(const AnnotationSessionData& session) {
     restoreEmbeddedImageAssets(session.embeddedImageAssetsData);
-    setAnnotations(session.annotations);
+    m_document.setAnnotations(session.annotations);
     applyCanvasEffects(session.canvasEffects, session.selectedCanvasPresetId,
                        session.isSelectedCanvasPresetDirty);
     setCropRect(session.cropRect);
@@ -283,10 +283,10 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     if (!image)
         return std::nullopt;
     for (const auto& id : usedEmbeddedImageAssetIDs()) {
-        if (m_embeddedImageCGImageCache.contains(id))
+        if (m_document.m_embeddedImageCGImageCache.contains(id))
             continue;
-        if (const auto asset = m_embeddedImageAssets.value(id); asset && !asset->isNull())
-            m_embeddedImageCGImageCache.insert(
+        if (const auto asset = m_document.m_embeddedImageAssets.value(id); asset && !asset->isNull())
+            m_document.m_embeddedImageCGImageCache.insert(
                 id, asset->format() == QImage::Format_ARGB32_Premultiplied
                         ? asset
                         : std::make_shared<const QImage>(
@@ -298,9 +298,9 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     s.isCombineMode = m_isCombineMode;
     s.effectiveContentBounds = effectiveContentBounds();
     s.cropRect = m_cropRect;
-    s.annotations = m_annotations;
-    s.embeddedImages = m_embeddedImageAssets;
-    s.embeddedCGImages = m_embeddedImageCGImageCache;
+    s.annotations = m_document.m_annotations;
+    s.embeddedImages = m_document.m_embeddedImageAssets;
+    s.embeddedCGImages = m_document.m_embeddedImageCGImageCache;
     s.backgroundStyle = m_canvasEffects.backgroundStyle;
     s.isBlurredBackgroundEffectActive = m_canvasEffects.isBlurredBackgroundEnabled;
     s.blurredBackgroundEffect = m_canvasEffects.blurredBackgroundEffect;

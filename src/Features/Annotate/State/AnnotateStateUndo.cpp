@@ -4,23 +4,23 @@
 #include <type_traits>
 
 AnnotationSnapshot AnnotateState::currentSnapshot() const {
-    return {m_annotations,
-            m_embeddedImageAssets,
-            m_embeddedImageSourceData,
-            m_embeddedImageSnapshotCacheData,
+    return {m_document.m_annotations,
+            m_document.m_embeddedImageAssets,
+            m_document.m_embeddedImageSourceData,
+            m_document.m_embeddedImageSnapshotCacheData,
             m_autoSizingTextAnnotationIDs,
             m_freeCombineBoundsByAnnotationID,
-            m_selectedAnnotationIds};
+            m_document.m_selectedAnnotationIds};
 }
 
 RotationSnapshot AnnotateState::currentRotationSnapshot() const {
     return {m_sourceImage,
             m_cutoutImage,
             m_isCutoutApplied,
-            m_embeddedImageAssets,
-            m_embeddedImageSourceData,
-            m_embeddedImageSnapshotCacheData,
-            m_annotations,
+            m_document.m_embeddedImageAssets,
+            m_document.m_embeddedImageSourceData,
+            m_document.m_embeddedImageSnapshotCacheData,
+            m_document.m_annotations,
             m_cropRect,
             m_originalCropRect,
             m_cropAspectRatio,
@@ -57,7 +57,7 @@ void AnnotateState::restoreSnapshot(const UndoEntry& entry) {
 }
 
 void AnnotateState::saveState() {
-    pushUndoSnapshot(currentSnapshot(), m_annotations.size());
+    pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
 }
 
 void AnnotateState::dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations) {
@@ -69,16 +69,16 @@ void AnnotateState::dropSelectionAndEditingNotIn(const QList<AnnotationItem>& an
 }
 
 void AnnotateState::applySnapshot(const AnnotationSnapshot& s) {
-    writeAnnotations(s.annotations);
-    m_embeddedImageAssets = s.embeddedImageAssets;
+    m_document.writeAnnotations(s.annotations);
+    m_document.m_embeddedImageAssets = s.embeddedImageAssets;
     Q_EMIT embeddedImageAssetsChanged();
-    m_embeddedImageSourceData = s.embeddedImageSourceData;
-    m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
-    m_embeddedImageCGImageCache.clear();
+    m_document.m_embeddedImageSourceData = s.embeddedImageSourceData;
+    m_document.m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
+    m_document.m_embeddedImageCGImageCache.clear();
     m_autoSizingTextAnnotationIDs = s.autoSizingTextAnnotationIDs;
     m_freeCombineBoundsByAnnotationID = s.freeCombineBoundsByAnnotationID;
     pruneUnusedEmbeddedAssets();
-    setSelectedAnnotationIds(s.selectedAnnotationIds);
+    m_document.setSelectedAnnotationIds(s.selectedAnnotationIds);
     dropSelectionAndEditingNotIn(s.annotations);
     refreshCombineLayout();
 }
@@ -87,12 +87,12 @@ void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
     setSourceImage(s.sourceImage);
     setCutoutImage(s.cutoutImage);
     setCutoutApplied(s.isCutoutApplied);
-    m_embeddedImageAssets = s.embeddedImageAssets;
+    m_document.m_embeddedImageAssets = s.embeddedImageAssets;
     Q_EMIT embeddedImageAssetsChanged();
-    m_embeddedImageSourceData = s.embeddedImageSourceData;
-    m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
-    m_embeddedImageCGImageCache.clear();
-    writeAnnotations(s.annotations);
+    m_document.m_embeddedImageSourceData = s.embeddedImageSourceData;
+    m_document.m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
+    m_document.m_embeddedImageCGImageCache.clear();
+    m_document.writeAnnotations(s.annotations);
     m_cropRect = s.cropRect;
     m_originalCropRect = s.originalCropRect;
     m_cropAspectRatio = s.cropAspectRatio;
@@ -111,7 +111,7 @@ void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
             setSelectedTool(AnnotationToolType::selection);
     }
     pruneUnusedEmbeddedAssets();
-    setSelectedAnnotationIds(m_selectedAnnotationIds);
+    m_document.setSelectedAnnotationIds(m_document.m_selectedAnnotationIds);
     dropSelectionAndEditingNotIn(s.annotations);
 }
 

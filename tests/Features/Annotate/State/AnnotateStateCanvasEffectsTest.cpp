@@ -32,10 +32,10 @@ const QUrl wallB = QUrl::fromLocalFile("/walls/b.png");
 TEST_F(CanvasEffectsTest, GradientTurnsTheBlurSwitchOff) {
     auto state = makeLoadingState();
     state->setBlurredBackgroundEnabled(true);
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->setBackgroundStyle(BackgroundStyle::Gradient{});
     EXPECT_FALSE(state->canvasEffectsSnapshot().isBlurredBackgroundEnabled);
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
 
     state->setBlurredBackgroundEnabled(false);
     state->setBackgroundStyle(BackgroundStyle::Blurred{wallA});
@@ -87,25 +87,25 @@ TEST_F(CanvasEffectsTest, PresetWallpaperLoadsNothing) {
 TEST_F(CanvasEffectsTest, ResetToNoneMarksOnlyARealChange) {
     auto state = makeState();
     state->resetCanvasEffectsToNone();
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->resetCanvasEffectsToNone();
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     state->setPadding(24);
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->resetCanvasEffectsToNone();
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->isNoneCanvasEffectsActive());
 }
 
 TEST_F(CanvasEffectsTest, PreviewsAndTheNoneTest) {
     auto state = makeState();
     state->resetCanvasEffectsToNone();
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->setPadding(16);
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->setPreviewPadding(80);
     EXPECT_EQ(state->effectivePadding(), 80);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     state->setPreviewPadding(std::nullopt);
     EXPECT_EQ(state->effectivePadding(), 16);
 
@@ -121,7 +121,7 @@ TEST_F(CanvasEffectsTest, RestoredEffectsDoNotMarkTheDocument) {
     effects.backgroundStyle = BackgroundStyle::Wallpaper{wallA};
     effects.padding = 30;
     state->applyCanvasEffects(effects);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(pending.contains(wallA));
     EXPECT_EQ(state->canvasEffectsSnapshot(), effects);
 }

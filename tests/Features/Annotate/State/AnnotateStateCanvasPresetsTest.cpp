@@ -62,21 +62,21 @@ TEST_F(CanvasPresetsTest, DefaultPresetAppliesToNewImagesWithoutMarkingThem) {
     EXPECT_EQ(state->defaultCanvasPresetId(), id);
     EXPECT_EQ(state->selectedCanvasPresetId(), id);
     EXPECT_DOUBLE_EQ(state->canvasEffectsSnapshot().padding, 48);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->isDefaultCanvasPresetAutoApplied());
     EXPECT_TRUE(state->requiresRenderedOutputForSharing());
 
     // A user change takes the automatic application over.
     state->setCanvasCornerRadius(8);
     EXPECT_FALSE(state->isDefaultCanvasPresetAutoApplied());
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->isSelectedCanvasPresetDirty());
 
     // A new base image gets the default again.
     state->resetCanvasEffectsToNone();
     state->loadImage(solidImage(100, 100), std::nullopt);
     EXPECT_DOUBLE_EQ(state->canvasEffectsSnapshot().padding, 48);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->isDefaultCanvasPresetAutoApplied());
 
     // An editor that restores a session, and the in-place surface, apply nothing.
@@ -105,7 +105,7 @@ TEST_F(CanvasPresetsTest, SavingRulesAndNames) {
     ASSERT_EQ(state->saveCurrentCanvasAsPreset("DARK"), Result::success);
     EXPECT_EQ(state->canvasPresets()[0].name, "DARK 3");
     EXPECT_EQ(state->canvasPresets()[1].name, "dark 2");
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
 
     // A colour without a stored form has no payload.
     state->setBackgroundStyle(BackgroundStyle::SolidColor{QColor()});
@@ -124,7 +124,7 @@ TEST_F(CanvasPresetsTest, DeletingTheDefaultClearsItEverywhere) {
     auto state = makeEditor(false);
     EXPECT_FALSE(state->deleteCanvasPreset(QUuid::createUuid()));
     state->applyCanvasPreset(state->canvasPresets().first(), true);
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->deleteCanvasPreset(id));
     EXPECT_FALSE(state->selectedCanvasPresetId());
     EXPECT_FALSE(state->defaultCanvasPresetId());

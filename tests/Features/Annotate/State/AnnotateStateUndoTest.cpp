@@ -12,11 +12,11 @@ TEST_F(UndoTest, HistoryKeepsTheNewestFiftySteps) {
     for (int i = 0; i < 50; ++i)
         state->undo();
     // The ten oldest additions can no longer be undone.
-    EXPECT_EQ(state->annotations().size(), 10);
+    EXPECT_EQ(state->document().annotations().size(), 10);
     EXPECT_FALSE(state->canUndo());
     logger.clear();
     state->undo();
-    EXPECT_EQ(state->annotations().size(), 10);
+    EXPECT_EQ(state->document().annotations().size(), 10);
     ASSERT_EQ(logger.entries("Undo").size(), 1u);
     EXPECT_EQ(logger.entries("Undo").front().context->value("stackDepth"), "0");
 }
@@ -31,19 +31,19 @@ TEST_F(UndoTest, NewEditAfterUndoDropsRedo) {
     EXPECT_FALSE(state->canRedo());
     EXPECT_EQ(state->redoDepth(), 0);
     state->redo();
-    EXPECT_EQ(state->annotations().size(), 3);
+    EXPECT_EQ(state->document().annotations().size(), 3);
 }
 
 TEST_F(UndoTest, UndoAndRedoAfterASaveMarkTheDocumentChanged) {
     auto state = makeState();
     add(*state, rectangleAt({0, 0, 10, 10}));
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->undo();
     // The saved file shows the rectangle, the document does not: sharing must render again.
-    EXPECT_TRUE(state->hasUnsavedChanges());
-    state->markAsSaved();
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
+    state->document().markAsSaved();
     state->redo();
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->canUndo());
     EXPECT_FALSE(state->canRedo());
 }
@@ -52,14 +52,14 @@ TEST_F(UndoTest, UndoOfDeleteBringsBackImageAndSelection) {
     auto state = makeState();
     const auto imageId =
         state->addEmbeddedImage(solidImage(20, 20, Qt::blue), QByteArray("bytes"), {5, 5, 20, 20});
-    state->setSelectedAnnotationIds({imageId});
+    state->document().setSelectedAnnotationIds({imageId});
     state->deleteSelectedAnnotation();
-    EXPECT_TRUE(state->annotations().isEmpty());
-    EXPECT_TRUE(state->embeddedImageAssets().isEmpty());
+    EXPECT_TRUE(state->document().annotations().isEmpty());
+    EXPECT_TRUE(state->document().embeddedImageAssets().isEmpty());
     state->undo();
-    ASSERT_EQ(state->annotations().size(), 1);
-    EXPECT_EQ(state->embeddedImageAssets().size(), 1);
-    EXPECT_EQ(state->selectedAnnotationId(), imageId);
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    EXPECT_EQ(state->document().embeddedImageAssets().size(), 1);
+    EXPECT_EQ(state->document().selectedAnnotationId(), imageId);
 }
 
 TEST_F(UndoTest, SliderDragIsOneStepAndAnUnchangedDragNone) {
@@ -67,7 +67,7 @@ TEST_F(UndoTest, SliderDragIsOneStepAndAnUnchangedDragNone) {
     QSet<QUuid> ids;
     for (int i = 0; i < 3; ++i)
         ids.insert(add(*state, rectangleAt({i * 20.0, 0, 10, 10})));
-    state->setSelectedAnnotationIds(ids);
+    state->document().setSelectedAnnotationIds(ids);
     const auto depth = state->undoDepth();
 
     state->setQuickPropertiesControlEditing(true);
@@ -76,7 +76,7 @@ TEST_F(UndoTest, SliderDragIsOneStepAndAnUnchangedDragNone) {
     state->setQuickPropertiesControlEditing(false);
     EXPECT_EQ(state->undoDepth(), depth + 1);
     state->undo();
-    for (const auto& item : state->annotations())
+    for (const auto& item : state->document().annotations())
         EXPECT_EQ(item.properties.strokeWidth, 3);
 
     state->setQuickPropertiesControlEditing(true);
@@ -102,23 +102,23 @@ TEST_F(UndoTest, OneInPlaceTextEditIsOneStep) {
     // Undo while typing commits first, then returns to the text from before editing.
     state->undo();
     EXPECT_FALSE(state->editingTextAnnotationId());
-    EXPECT_EQ(state->annotation(id)->type.as<AnnotationType::Text>()->text, "abc");
+    EXPECT_EQ(state->document().annotation(id)->type.as<AnnotationType::Text>()->text, "abc");
 }
 
 TEST_F(UndoTest, CommitTrimsTextAndDropsABlankOne) {
     auto state = makeState();
     const auto id = add(*state, textAt({10, 10, 100, 30}, "  two words \n"));
-    state->setSelectedAnnotationIds({id});
+    state->document().setSelectedAnnotationIds({id});
     state->beginTextEditing(id, true);
     state->commitTextEditing();
-    EXPECT_EQ(state->annotation(id)->type.as<AnnotationType::Text>()->text, "two words");
+    EXPECT_EQ(state->document().annotation(id)->type.as<AnnotationType::Text>()->text, "two words");
 
     const auto blank = add(*state, textAt({10, 100, 100, 30}, "   "));
-    state->setSelectedAnnotationIds({blank});
+    state->document().setSelectedAnnotationIds({blank});
     state->beginTextEditing(blank, true);
     state->commitTextEditing();
-    EXPECT_FALSE(state->annotation(blank));
-    EXPECT_TRUE(state->selectedAnnotationIds().isEmpty());
+    EXPECT_FALSE(state->document().annotation(blank));
+    EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
 }
 
 } // namespace
@@ -136,8 +136,8 @@ TEST_F(UndoTest, AppliedCropIsOneStepThatKeepsTheEditsBeforeIt) {
 
     state->undo();
     EXPECT_EQ(state->cropRect(), std::nullopt);
-    ASSERT_EQ(state->annotations().size(), 1);
-    EXPECT_EQ(state->annotations().front().id, first);
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    EXPECT_EQ(state->document().annotations().front().id, first);
     state->redo();
     EXPECT_EQ(state->cropRect(), QRectF(50, 50, 200, 100));
 

@@ -162,13 +162,13 @@ TEST_F(ViewTest, RotationIsOneUndoStepForImageAnnotationsAndCrop) {
 
     state->rotateImage(true);
     EXPECT_EQ(state->sourceImage()->size(), QSize(720, 1280));
-    EXPECT_EQ(state->annotation(id)->bounds, QRectF(50, 980, 100, 200));
+    EXPECT_EQ(state->document().annotation(id)->bounds, QRectF(50, 980, 100, 200));
     EXPECT_TRUE(state->isCropPortraitOrientation());
     EXPECT_EQ(state->cropRect(), AnnotateImageRotation::rotateRect(*crop, {1280, 720}, true));
 
     state->undo();
     EXPECT_EQ(state->sourceImage(), image);
-    EXPECT_EQ(state->annotation(id)->bounds, QRectF(100, 50, 200, 100));
+    EXPECT_EQ(state->document().annotation(id)->bounds, QRectF(100, 50, 200, 100));
     EXPECT_EQ(state->cropRect(), crop);
     EXPECT_FALSE(state->isCropPortraitOrientation());
     state->redo();

@@ -175,7 +175,7 @@ void AnnotateCanvasDrawingView::keyPressEvent(QKeyEvent* event) {
     switch (key->keyCode) {
     case VirtualKey::z:
         act(command ? std::function<void(AnnotateState&)>(
-                          [shift](AnnotateState& st) { shift ? st.redo() : st.undo(); })
+                          [shift](AnnotateState& st) { shift ? st.history().redo() : st.history().undo(); })
                     : nullptr);
         return;
     case VirtualKey::returnKey:

@@ -43,7 +43,7 @@ void AnnotateCanvasDrawingView::mousePressEvent(QMouseEvent* event) {
         w->activateWindow();
         return;
     }
-    m_state->setCanvasPressActive(true);
+    m_state->history().setCanvasPressActive(true);
     handlePress(event);
 }
 
@@ -57,7 +57,7 @@ void AnnotateCanvasDrawingView::mouseMoveEvent(QMouseEvent* event) {
         handleDrag(event);
     } else {
         // A release that never reached us must not keep undo refused.
-        m_state->setCanvasPressActive(false);
+        m_state->history().setCanvasPressActive(false);
         handleHover(event);
     }
 }
@@ -68,7 +68,7 @@ void AnnotateCanvasDrawingView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     handleRelease(event);
-    m_state->setCanvasPressActive(false);
+    m_state->history().setCanvasPressActive(false);
 }
 
 void AnnotateCanvasDrawingView::enterEvent(QEnterEvent* event) {

@@ -139,11 +139,11 @@ void AnnotateTextEditOverlay::refresh() {
     view->onCancel = [this] { cancelEdit(); };
     view->onUndo = [this] {
         if (m_state)
-            m_state->undo();
+            m_state->history().undo();
     };
     view->onRedo = [this] {
         if (m_state)
-            m_state->redo();
+            m_state->history().redo();
     };
     view->interactionBridge = m_bridge;
     if (m_bridge)

@@ -68,9 +68,9 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     auto* history = new QHBoxLayout;
     history->setSpacing(groupSpacing);
     m_undo = addIconButton(history, QStringLiteral("arrow.uturn.backward"), L10n::Common::undo(),
-                           [s] { s->undo(); });
+                           [s] { s->history().undo(); });
     m_redo = addIconButton(history, QStringLiteral("arrow.uturn.forward"), L10n::Common::redo(),
-                           [s] { s->redo(); });
+                           [s] { s->history().redo(); });
     row->addLayout(history);
     row->addWidget(new ToolbarDivider(this));
 
@@ -119,9 +119,10 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     for (auto signal :
          {&AnnotateState::selectedToolChanged, &AnnotateState::cropChanged, &AnnotateState::editorModeChanged,
           &AnnotateState::showSidebarChanged, &AnnotateState::sourceImageChanged,
-          &AnnotateState::cutoutChanged, &AnnotateState::canUndoChanged, &AnnotateState::canRedoChanged,
-          &AnnotateState::combineChanged})
+          &AnnotateState::cutoutChanged, &AnnotateState::combineChanged})
         connect(&state, signal, this, &AnnotateToolbarView::refresh);
+    for (auto signal : {&AnnotateUndoState::canUndoChanged, &AnnotateUndoState::canRedoChanged})
+        connect(&state.history(), signal, this, &AnnotateToolbarView::refresh);
     connect(&defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (ForegroundCutoutSettings::autoCropEnabled.isKey(key))
             refresh();
@@ -207,8 +208,8 @@ void AnnotateToolbarView::refresh() {
     m_cutout->setToolTip(cutoutHelp);
     m_cutout->setAccessibleName(cutoutHelp);
 
-    set(m_undo, false, s.canUndo(), !s.canUndo());
-    set(m_redo, false, s.canRedo(), !s.canRedo());
+    set(m_undo, false, s.history().canUndo(), !s.history().canUndo());
+    set(m_redo, false, s.history().canRedo(), !s.history().canRedo());
     m_addImage->setVisible(s.isCombineMode());
     m_addImageDivider->setVisible(s.isCombineMode());
 

@@ -174,10 +174,10 @@ bool InlineAreaAnnotateSession::handleKeyEvent(const KeyEvent& event, InlineArea
         saveToClipboardAndClose();
         return true;
     case Kind::undo:
-        m_state->undo();
+        m_state->history().undo();
         return true;
     case Kind::redo:
-        m_state->redo();
+        m_state->history().redo();
         return true;
     case Kind::copyMagnifierColor:
         return onCopyMagnifierColor && onCopyMagnifierColor(m_pointerDisplayID);

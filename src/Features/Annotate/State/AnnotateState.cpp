@@ -32,7 +32,8 @@ AnnotateState::~AnnotateState() = default;
 QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* receiver,
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
-    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_document, &m_mockup}) {
+    for (const QObject* source :
+         std::initializer_list<const QObject*>{this, &m_document, &m_history, &m_mockup}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -64,13 +65,6 @@ void AnnotateState::viewportWritten(ViewportChange change) {
         Q_EMIT canvasPanningModeChanged();
         break;
     }
-}
-
-void AnnotateState::undoWritten(UndoChange change) {
-    if (change == UndoChange::canUndo)
-        Q_EMIT canUndoChanged();
-    else
-        Q_EMIT canRedoChanged();
 }
 
 void AnnotateState::canvasEffectsWritten(CanvasEffectsChange change) {
@@ -161,7 +155,7 @@ void AnnotateState::textEditingWritten() {
 }
 
 void AnnotateState::recordTextEditUndo(const AnnotationSnapshot& snapshot) {
-    pushUndoSnapshot(snapshot, snapshot.annotations.size());
+    m_history.pushUndoSnapshot(snapshot, snapshot.annotations.size());
 }
 
 QRectF AnnotateState::textLayoutArea() const {

@@ -53,13 +53,12 @@ template <typename T> class AnnotateQuickBinding;
 //
 // Made of component states (document and selection, undo, tool defaults and styles, text
 // editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its data,
-// getters and the behaviour that stays within it. The document and the mockup are member objects
-// with their own change signals, handed to the views that edit them; the others are still bases
-// that report each write through a hook this class turns into its signal, and ask through other
-// hooks for what they need of the rest. This class holds the logic across the components, implemented by
-// concern in the AnnotateState*.cpp files beside it.
+// getters and the behaviour that stays within it. The document, the undo history and the mockup are member
+// objects with their own change signals, handed to the views that edit them; the others are still bases that
+// report each write through a hook this class turns into its signal, and ask through other hooks for what
+// they need of the rest. This class holds the logic across the components, implemented by concern in the
+// AnnotateState*.cpp files beside it.
 class AnnotateState : public QObject,
-                      public AnnotateUndoState,
                       public AnnotateToolStyleState,
                       public AnnotateTextEditingState,
                       public AnnotateViewportState,
@@ -91,6 +90,8 @@ public:
     // The components, each with its own change signals.
     AnnotateDocumentState& document() { return m_document; }
     const AnnotateDocumentState& document() const { return m_document; }
+    AnnotateUndoState& history() { return m_history; }
+    const AnnotateUndoState& history() const { return m_history; }
     AnnotateMockupState& mockup() { return m_mockup; }
     const AnnotateMockupState& mockup() const { return m_mockup; }
     // Connects every signal without arguments of the state and of its components to `slot`.
@@ -381,8 +382,6 @@ public:
 
 Q_SIGNALS:
     void editingTextAnnotationIdChanged();
-    void canUndoChanged();
-    void canRedoChanged();
     void selectedToolChanged();
     void toolPropertiesChanged();
     void quorDrawSettingsChanged();
@@ -414,7 +413,6 @@ private:
     void cropWritten() override;
     void cropRectChosen(const QRectF& rect) override;
     void viewportWritten(ViewportChange change) override;
-    void undoWritten(UndoChange change) override;
     void canvasEffectsWritten(CanvasEffectsChange change) override;
     void toolStyleWritten(ToolStyleChange change) override;
     void toolSelected(AnnotationToolType previous) override;
@@ -436,9 +434,6 @@ private:
     void imageProfileWritten() override { Q_EMIT imageAnalysisChanged(); }
     SharedImage profiledImage() const override { return effectiveSourceImage(); }
     bool hasProfiledBaseImage() const override { return hasImage(); }
-    void commitOpenTextEdit() override;
-    UndoEntry snapshotLike(const UndoEntry& entry) const override;
-    void restoreSnapshot(const UndoEntry& entry) override;
     void markDocumentChanged() override;
 
     void initializeCommon();
@@ -458,6 +453,9 @@ private:
     void appendClonedAnnotations(const AnnotateDocumentState::AnnotationCloneResult& result);
 
     // Undo
+    void commitOpenTextEdit();
+    UndoEntry snapshotLike(const UndoEntry& entry) const;
+    void restoreSnapshot(const UndoEntry& entry);
     void applySnapshot(const AnnotationSnapshot& snapshot);
     void applyRotationSnapshot(const RotationSnapshot& snapshot);
     void recordQuickPropertiesUndo();
@@ -520,6 +518,9 @@ private:
     void resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url);
 
     AnnotateDocumentState m_document;
+    AnnotateUndoState m_history{{[this] { markDocumentChanged(); }, [this] { commitOpenTextEdit(); },
+                                 [this](const UndoEntry& entry) { return snapshotLike(entry); },
+                                 [this](const UndoEntry& entry) { restoreSnapshot(entry); }}};
 
     // Base image and cut-out
     SharedImage m_sourceImage;

@@ -37,7 +37,7 @@ void AnnotateState::moveCombineImage(qsizetype index, qsizetype offset) {
     if (index < 0 || index >= pictures.size() || target < 0 || target >= pictures.size())
         return;
     // A rotation entry, because the base image changes.
-    pushRotationUndo(currentRotationSnapshot());
+    m_history.pushRotationUndo(currentRotationSnapshot());
     pictures.move(index, target);
     m_sourceImage = pictures.first();
     invalidateImageAnalysisProfiles();

@@ -121,7 +121,7 @@ void AnnotateState::applyCrop() {
         dropAutoCropMarkIfMoved(*m_cropRect);
     const QRectF whole(QPointF(0, 0), sourceImageBounds().size());
     if (!approximatelyEqual(before.cropRect.value_or(whole), m_cropRect.value_or(whole), 0.001))
-        pushRotationUndo(std::move(before));
+        m_history.pushRotationUndo(std::move(before));
     setCropActive(false);
     m_document.setHasUnsavedChanges(true);
     restoreSidebarAfterCropInteractionIfNeeded();

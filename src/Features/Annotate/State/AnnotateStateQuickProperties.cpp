@@ -317,7 +317,7 @@ void AnnotateState::setTextPresentation(TextPresentation presentation) {
         Q_EMIT toolPropertiesChanged();
         return;
     }
-    pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
+    m_history.pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
     for (const auto& target : texts) {
         const auto index = m_document.indexOf(target.id);
         if (index < 0)

@@ -88,7 +88,7 @@ void AnnotateState::rotateImage(bool clockwise) {
             LogContext{{QStringLiteral("direction"),
                         clockwise ? QStringLiteral("clockwise") : QStringLiteral("counterclockwise")},
                        {QStringLiteral("oldSize"), AnnotateImageCoding::sizeText(old)}});
-    pushRotationUndo(currentRotationSnapshot());
+    m_history.pushRotationUndo(currentRotationSnapshot());
     setSourceImage(turned);
     if (m_cutoutImage)
         setCutoutImage(rotated90(m_cutoutImage, clockwise));

@@ -175,10 +175,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_autoSizingTextAnnotationIDs.clear();
     m_document.setSelectedAnnotationId(std::nullopt);
     setEditingTextAnnotationId(std::nullopt);
-    m_undoStack.clear();
-    m_redoStack.clear();
-    setCanUndo(false);
-    setCanRedo(false);
+    m_history.clearHistory();
     m_cropRect.reset();
     m_originalCropRect.reset();
     m_cropInteractionContext.reset();

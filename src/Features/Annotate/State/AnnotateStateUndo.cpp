@@ -57,7 +57,7 @@ void AnnotateState::restoreSnapshot(const UndoEntry& entry) {
 }
 
 void AnnotateState::saveState() {
-    pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
+    m_history.pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
 }
 
 void AnnotateState::dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations) {
@@ -116,24 +116,13 @@ void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
 }
 
 void AnnotateState::setQuickPropertiesControlEditing(bool editing) {
-    if (editing) {
-        if (m_isQuickPropertiesGestureEditing || quickPropertiesSelectionTargets().isEmpty())
-            return;
-        m_isQuickPropertiesGestureEditing = true;
-        m_quickPropertiesGestureUndoSnapshot = currentSnapshot();
-    } else {
-        m_isQuickPropertiesGestureEditing = false;
-        m_quickPropertiesGestureUndoSnapshot.reset();
-    }
+    if (!editing)
+        m_history.endGesture();
+    else if (!m_history.isGestureOpen() && !quickPropertiesSelectionTargets().isEmpty())
+        m_history.beginGesture(currentSnapshot());
 }
 
 void AnnotateState::recordQuickPropertiesUndo() {
-    if (m_quickPropertiesGestureUndoSnapshot) {
-        auto snapshot = std::move(*m_quickPropertiesGestureUndoSnapshot);
-        m_quickPropertiesGestureUndoSnapshot.reset();
-        const auto count = snapshot.annotations.size();
-        pushUndoSnapshot(std::move(snapshot), count);
-    } else if (!m_isQuickPropertiesGestureEditing) {
+    if (!m_history.recordGestureStep())
         saveState();
-    }
 }

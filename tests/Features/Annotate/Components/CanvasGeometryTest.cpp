@@ -90,11 +90,11 @@ TEST_F(CanvasKeyTest, ArrowsNudgeTheSelectionAsOneStepAndShiftMovesTen) {
     const QUuid a = add(rectangle(QRectF(50, 50, 40, 40)));
     const QUuid b = add(rectangle(QRectF(150, 50, 40, 40)));
     state->document().setSelectedAnnotationIds({a, b});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     key(Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(state->document().annotation(a)->bounds.left(), 40);
     EXPECT_EQ(state->document().annotation(b)->bounds.left(), 140);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     key(Qt::Key_Up);
     EXPECT_EQ(state->document().annotation(a)->bounds.top(), 51);
 

@@ -33,7 +33,7 @@ TEST_F(CanvasGestureTest, EachToolMakesItsAnnotationWithOneUndoStep) {
         SCOPED_TRACE(toRaw(c.tool).toStdString());
         state->activateTool(c.tool);
         const auto count = state->document().annotations().size();
-        const auto depth = state->undoDepth();
+        const auto depth = state->history().undoDepth();
         if (c.byClick)
             click({40, y});
         else
@@ -41,7 +41,7 @@ TEST_F(CanvasGestureTest, EachToolMakesItsAnnotationWithOneUndoStep) {
         settle();
         ASSERT_EQ(state->document().annotations().size(), count + 1);
         EXPECT_EQ(state->document().annotations().last().type.kind(), c.kind);
-        EXPECT_EQ(state->undoDepth(), depth + 1);
+        EXPECT_EQ(state->history().undoDepth(), depth + 1);
         EXPECT_EQ(state->document().selectedAnnotationId() == state->document().annotations().last().id,
                   c.staysSelected);
         if (c.tool == T::text || c.tool == T::tag) {
@@ -126,13 +126,13 @@ TEST_F(CanvasGestureTest, MovingTheSelectionTakesOneUndoStepAndAPlainClickNone) 
     const QUuid b = add(rectangle(QRectF(150, 50, 40, 40)));
     const QUuid c = add(rectangle(QRectF(250, 50, 40, 40)));
     state->document().setSelectedAnnotationIds({a, b});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     click({52, 70});
-    EXPECT_EQ(state->undoDepth(), depth) << "a press that moves nothing records nothing";
+    EXPECT_EQ(state->history().undoDepth(), depth) << "a press that moves nothing records nothing";
 
     state->document().setSelectedAnnotationIds({a, b});
     dragPath({{52, 70}, {60, 80}, {72, 100}});
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(70, 80, 40, 40));
     EXPECT_EQ(state->document().annotation(b)->bounds, QRectF(170, 80, 40, 40));
     EXPECT_EQ(state->document().annotation(c)->bounds, QRectF(250, 50, 40, 40));
@@ -143,10 +143,10 @@ TEST_F(CanvasGestureTest, MovingTheSelectionTakesOneUndoStepAndAPlainClickNone) 
     EXPECT_EQ(state->document().annotation(c)->bounds, QRectF(260, 40, 40, 40));
     EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(70, 80, 40, 40));
 
-    state->undo();
-    state->undo();
+    state->history().undo();
+    state->history().undo();
     EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(50, 50, 40, 40));
-    state->redo();
+    state->history().redo();
     EXPECT_EQ(state->document().annotation(b)->bounds, QRectF(170, 80, 40, 40));
 }
 
@@ -167,9 +167,9 @@ TEST_F(CanvasGestureTest, AMoveWritesNothingUntilTheRelease) {
 TEST_F(CanvasGestureTest, UndoDuringAHeldDragChangesNothing) {
     const QUuid a = add(rectangle(QRectF(50, 50, 40, 40)));
     add(rectangle(QRectF(250, 50, 40, 40)));
-    state->undo();
-    ASSERT_EQ(state->redoDepth(), 1);
-    const auto depth = state->undoDepth();
+    state->history().undo();
+    ASSERT_EQ(state->history().redoDepth(), 1);
+    const auto depth = state->history().undoDepth();
     for (const Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::ControlModifier),
                                           Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
         SCOPED_TRACE(m == Qt::ControlModifier ? "undo" : "redo");
@@ -180,18 +180,18 @@ TEST_F(CanvasGestureTest, UndoDuringAHeldDragChangesNothing) {
         release({100, 80});
         settle();
         EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(90, 70, 40, 40));
-        EXPECT_EQ(state->undoDepth(), depth + 1);
-        EXPECT_EQ(state->redoDepth(), 0);
-        state->undo();
+        EXPECT_EQ(state->history().undoDepth(), depth + 1);
+        EXPECT_EQ(state->history().redoDepth(), 0);
+        state->history().undo();
         EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(50, 50, 40, 40));
-        state->redo();
+        state->history().redo();
         EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(90, 70, 40, 40));
-        EXPECT_EQ(state->redoDepth(), 0);
-        state->undo();
+        EXPECT_EQ(state->history().redoDepth(), 0);
+        state->history().undo();
     }
     // Once released, the key works again.
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(state->undoDepth(), depth - 1);
+    EXPECT_EQ(state->history().undoDepth(), depth - 1);
 }
 
 TEST_F(CanvasGestureTest, CornerHandlesResizeWithTheMinimumAndShiftKeepsTheRatio) {
@@ -218,13 +218,13 @@ TEST_F(CanvasGestureTest, CornerHandlesResizeWithTheMinimumAndShiftKeepsTheRatio
     }
     const QUuid id = add(rectangle(QRectF(100, 100, 100, 50)));
     state->document().setSelectedAnnotationId(id);
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     drag({200, 100}, {300, 90}, Qt::ShiftModifier);
     const QRectF r = state->document().annotation(id)->bounds;
     EXPECT_DOUBLE_EQ(r.width() / r.height(), 2);
     EXPECT_DOUBLE_EQ(r.left(), 100);
     EXPECT_DOUBLE_EQ(r.bottom(), 150) << "the opposite corner stays";
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
 }
 
 TEST_F(CanvasGestureTest, LineEndsArrowBendAndCalloutTailHandles) {

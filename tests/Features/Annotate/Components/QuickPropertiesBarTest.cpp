@@ -281,15 +281,15 @@ TEST_F(QuickPropertiesTest, AWidthDragIsOneUndoStepAndAFontSizeDragOnePerValue) 
     AnnotateQuickPropertiesBar bar(*state, store);
     bar.resize(2400, 48);
     QSlider* width = controlIn<QuickPropertiesSliderControl>(bar, Slot::strokeWidth)->slider();
-    const auto before = state->undoDepth();
+    const auto before = state->history().undoDepth();
     width->setSliderDown(true);
     for (int v = 4; v <= 9; ++v)
         width->setValue(v - 1); // positions count from the lower bound 1
     width->setSliderDown(false);
-    EXPECT_EQ(state->undoDepth(), before + 1);
+    EXPECT_EQ(state->history().undoDepth(), before + 1);
     for (const auto& a : state->document().annotations())
         EXPECT_EQ(a.properties.strokeWidth, 9);
-    state->undo();
+    state->history().undo();
     for (const auto& a : state->document().annotations())
         EXPECT_EQ(a.properties.strokeWidth, 3);
 
@@ -297,20 +297,20 @@ TEST_F(QuickPropertiesTest, AWidthDragIsOneUndoStepAndAFontSizeDragOnePerValue) 
     select({quickItem(AnnotationType::Text{"t"})});
     bar.refreshNow();
     QSlider* size = controlIn<QuickPropertiesSliderControl>(bar, Slot::textFontSize)->slider();
-    const auto start = state->undoDepth();
+    const auto start = state->history().undoDepth();
     size->setSliderDown(true);
     for (int pt : {17, 18, 19})
         size->setValue(pt - 12);
     size->setSliderDown(false);
-    EXPECT_EQ(state->undoDepth(), start + 3);
+    EXPECT_EQ(state->history().undoDepth(), start + 3);
 
     // Without a selection only the tool's default changes.
     state->document().setSelectedAnnotationIds({});
     state->setSelectedTool(AnnotationToolType::rectangle);
     bar.refreshNow();
-    const auto quiet = state->undoDepth();
+    const auto quiet = state->history().undoDepth();
     controlIn<QuickPropertiesSliderControl>(bar, Slot::strokeWidth)->write(12);
-    EXPECT_EQ(state->undoDepth(), quiet);
+    EXPECT_EQ(state->history().undoDepth(), quiet);
     EXPECT_EQ(state->quickStrokeWidthBinding().value(), 12);
 }
 

@@ -80,7 +80,7 @@ TEST_F(TextEditOverlayTest, UndoKeysActOnTheDocument) {
     type(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(state->editingTextAnnotationId());
     EXPECT_EQ(textOf(id), QStringLiteral("Old")) << "the edit closes and is undone as one step";
-    state->redo();
+    state->history().redo();
     EXPECT_EQ(textOf(id), QStringLiteral("Oldx"));
 }
 

@@ -197,7 +197,7 @@ TEST_F(InlineAreaSessionTest, RightClickCancelsReturnsOrPasses) {
         {QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(10, 10, 20, 20), AnnotationProperties{}});
     s->handleRightMouseDown(); // annotations exist: the canvas gets the click
     EXPECT_EQ(s->phase(), InlineAreaAnnotatePhase::annotating);
-    s->state().undo();
+    s->state().history().undo();
     s->handleRightMouseDown();
     EXPECT_EQ(s->phase(), InlineAreaAnnotatePhase::selecting);
     EXPECT_TRUE(results.empty());

@@ -40,7 +40,7 @@ TEST_F(CombineTest, SecondPictureStitchesVerticallyForTwoWideImages) {
     EXPECT_EQ(state->document().annotation(*layer)->bounds, QRectF(0, 520, 1000, 500));
 
     // Undo removes the layer; the editor stays in combine mode with the base layer alone.
-    state->undo();
+    state->history().undo();
     EXPECT_FALSE(state->document().annotation(*layer));
     EXPECT_TRUE(state->isCombineMode());
     EXPECT_TRUE(state->document().embeddedImageAssets().isEmpty());
@@ -76,7 +76,7 @@ TEST_F(CombineTest, ReorderSwapsPicturesAndUndoes) {
     EXPECT_EQ(state->sourceImage(), picture);
     EXPECT_EQ(state->document().embeddedImageAssets().value(assetId), base);
     EXPECT_EQ(state->combineImageCount(), 2);
-    state->undo();
+    state->history().undo();
     EXPECT_EQ(state->sourceImage(), base);
     EXPECT_EQ(state->document().embeddedImageAssets().value(assetId), picture);
 }

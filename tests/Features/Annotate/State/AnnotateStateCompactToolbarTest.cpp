@@ -61,13 +61,13 @@ TEST_F(CompactToolbarTest, FontSizeAlreadyMetRecordsNothingButPersists) {
     auto text = itemOf(AnnotationType::Text{"abc"});
     text.properties.fontSize = 18;
     select(*state, {text});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setQuorFontSize(18);
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
     EXPECT_EQ(state->quorDrawSettings().fontSize, 18);
     EXPECT_EQ(stored().fontSize, 18);
     state->setQuorFontSize(24);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     EXPECT_EQ(state->document().annotation(text.id)->properties.fontSize, 24);
 }
 
@@ -85,9 +85,9 @@ TEST_F(CompactToolbarTest, ColourOfBubbleTextsIsOneStep) {
 
     auto one = makeState();
     select(*one, {label});
-    const auto depth = one->undoDepth();
+    const auto depth = one->history().undoDepth();
     one->setQuorColor(AnnotateQuorColor::yellow);
-    EXPECT_EQ(one->undoDepth(), depth + 1);
+    EXPECT_EQ(one->history().undoDepth(), depth + 1);
     const auto p = one->document().annotation(label.id)->properties;
     EXPECT_EQ(p.fillColor, color(AnnotateQuorColor::yellow));
     EXPECT_EQ(p.strokeColor, QColor(31, 35, 41));
@@ -138,7 +138,7 @@ TEST_F(CompactToolbarTest, WatermarkTextIsLimitedAndReachesTheClassicField) {
     EXPECT_EQ(stored().watermarkText, thirty.left(20));
     // Undoable and marked changed, so sharing never reuses the file with the old text.
     EXPECT_TRUE(state->document().hasUnsavedChanges());
-    state->undo();
+    state->history().undo();
     EXPECT_EQ(state->document().annotation(mark.id)->type.as<AnnotationType::Watermark>()->text, "old");
 }
 
@@ -147,15 +147,15 @@ TEST_F(CompactToolbarTest, SliderDragIsOneStepAndOneWrite) {
     auto shape = itemOf(AnnotationType::HighlightShapeFill{HighlightShape::rectangle});
     shape.properties.opacity = 0.4;
     select(*state, {shape});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->beginQuorSliderEdit();
     for (double v : {0.45, 0.5, 0.55, 0.6})
         state->setQuorHighlightOpacity(v, false);
     EXPECT_EQ(stored().highlightOpacity, 0.4); // not written during the drag
     state->endQuorSliderEdit();
     EXPECT_EQ(stored().highlightOpacity, 0.6);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    state->undo();
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    state->history().undo();
     EXPECT_EQ(state->document().annotation(shape.id)->properties.opacity, 0.4);
 }
 
@@ -173,14 +173,14 @@ TEST_F(CompactToolbarTest, TagPlacementFlipsAtTheRightEdge) {
     state->commitTextEditing();
     ASSERT_TRUE(state->document().annotation(id));
 
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->flipTagLabel(id);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     EXPECT_GT(state->document().annotation(id)->bounds.left(), 390);
     const auto rect = add(*state, itemOf(AnnotationType::Rectangle{}));
     state->flipTagLabel(rect);
     // Only the flip and the add's checkpoint: a rectangle is no tag.
-    EXPECT_EQ(state->undoDepth(), depth + 2);
+    EXPECT_EQ(state->history().undoDepth(), depth + 2);
 }
 
 TEST_F(CompactToolbarTest, SurfaceSwitchLoadsStoredSettings) {

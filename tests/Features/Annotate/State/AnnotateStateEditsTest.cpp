@@ -10,9 +10,9 @@ TEST_F(EditsTest, PropertyEditsClampAndSkipUnchangedValues) {
     r.properties.opacity = 0.65;
     add(*state, r);
     state->document().markAsSaved();
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->updateAnnotationProperties(r.id, {.opacity = 0.9}, true);
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
     EXPECT_FALSE(state->document().hasUnsavedChanges());
 
     AnnotationItem counter{QUuid::createUuid(), AnnotationType::Counter{1}, {100, 100, 28, 28}, {}};
@@ -54,15 +54,15 @@ TEST_F(EditsTest, BlurTypeAndWatermarkTextChangesAreRecorded) {
     add(*state, blur);
     add(*state, mark);
     state->document().markAsSaved();
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->updateBlurType(blur.id, BlurType::pixelated);
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
     state->updateBlurType(blur.id, BlurType::gaussian);
     state->updateWatermarkText(mark.id, "b");
-    EXPECT_EQ(state->undoDepth(), depth + 2);
+    EXPECT_EQ(state->history().undoDepth(), depth + 2);
     EXPECT_TRUE(state->document().hasUnsavedChanges());
-    state->undo();
-    state->undo();
+    state->history().undo();
+    state->history().undo();
     EXPECT_EQ(state->document().annotation(blur.id)->type.as<AnnotationType::Blur>()->type,
               BlurType::pixelated);
 }

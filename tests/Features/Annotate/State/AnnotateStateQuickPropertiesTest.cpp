@@ -53,11 +53,11 @@ protected:
 TEST_F(QuickPropertiesTest, ArrowDefaultWithoutSelectionIsSharedAndRecordsNothing) {
     auto state = makeState();
     EXPECT_EQ(state->activeArrowEndHead(), ArrowEndpointStyle::arrow);
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setActiveArrowEndHead(ArrowEndpointStyle::circle);
     EXPECT_EQ(state->arrowEndHead(), ArrowEndpointStyle::circle);
     EXPECT_EQ(storedSharedParameters().value("arrowEndHead").toString(), "circle");
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
     // The next editor starts with it.
     EXPECT_EQ(makeState()->arrowEndHead(), ArrowEndpointStyle::circle);
 }
@@ -68,15 +68,15 @@ TEST_F(QuickPropertiesTest, ArrowTypeChangesTheSelectionInOneStep) {
     const auto classic = arrowItem(ArrowStyle::straight, ArrowType::classic);
     select(*state, {tapered, classic});
     EXPECT_EQ(state->activeArrowType(), ArrowType::tapered);
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setActiveArrowType(ArrowType::classic);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     EXPECT_EQ(arrowGeometry(*state, tapered.id).arrowType(), ArrowType::classic);
     EXPECT_EQ(arrowGeometry(*state, classic.id).arrowType(), ArrowType::classic);
     // Nothing differs any more: no further step.
     state->setActiveArrowType(ArrowType::classic);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    state->undo();
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    state->history().undo();
     EXPECT_EQ(arrowGeometry(*state, tapered.id).arrowType(), ArrowType::tapered);
 }
 
@@ -99,18 +99,18 @@ TEST_F(QuickPropertiesTest, BendFlipReversesCurvedArrowsOnly) {
     auto state = makeState();
     const auto curved = arrowItem(ArrowStyle::curvedLeft, ArrowType::tapered);
     select(*state, {curved});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setActiveArrowBendDirection(ArrowBendDirection::alternate);
     EXPECT_EQ(arrowGeometry(*state, curved.id).style(), ArrowStyle::curvedRight);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
 
     auto other = makeState();
     const auto straight = arrowItem(ArrowStyle::straight, ArrowType::tapered);
     select(*other, {straight});
-    const auto otherDepth = other->undoDepth();
+    const auto otherDepth = other->history().undoDepth();
     other->setActiveArrowBendDirection(ArrowBendDirection::alternate);
     EXPECT_EQ(arrowGeometry(*other, straight.id), straight.type.as<AnnotationType::Arrow>()->geometry);
-    EXPECT_EQ(other->undoDepth(), otherDepth);
+    EXPECT_EQ(other->history().undoDepth(), otherDepth);
     EXPECT_EQ(other->arrowBendDirection(), ArrowBendDirection::alternate);
     EXPECT_EQ(storedSharedParameters().value("arrowBendDirection").toString(), "alternate");
 }
@@ -121,13 +121,13 @@ TEST_F(QuickPropertiesTest, BlurTypeOfTwoBlursIsOneUndoStepAndMarksChanged) {
     const auto b = quickItemOf(AnnotationType::BlurStroke{BlurType::pixelated, {{1, 1}, {5, 5}}});
     select(*state, {a, b});
     state->document().markAsSaved();
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setActiveBlurType(BlurType::gaussian);
     EXPECT_EQ(state->activeBlurType(), BlurType::gaussian);
     EXPECT_EQ(state->blurType(), BlurType::pixelated);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     EXPECT_TRUE(state->document().hasUnsavedChanges());
-    state->undo();
+    state->history().undo();
     EXPECT_EQ(state->document().annotation(b.id)->type.as<AnnotationType::BlurStroke>()->type,
               BlurType::pixelated);
 }
@@ -136,11 +136,11 @@ TEST_F(QuickPropertiesTest, WatermarkStyle) {
     auto state = makeState();
     const auto mark = quickItemOf(AnnotationType::Watermark{"x"});
     select(*state, {mark});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setActiveWatermarkStyle(WatermarkStyle::tiled);
     EXPECT_EQ(state->document().annotation(mark.id)->properties.watermarkStyle, WatermarkStyle::tiled);
     EXPECT_EQ(state->document().annotation(mark.id)->properties.rotationDegrees, -24);
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
     EXPECT_TRUE(state->document().hasUnsavedChanges());
 
     auto fresh = makeState();
@@ -362,22 +362,22 @@ TEST_F(QuickPropertiesTest, SliderDragIsOneUndoStep) {
     const auto a = quickItemOf(AnnotationType::Rectangle{});
     const auto b = quickItemOf(AnnotationType::Rectangle{});
     select(*state, {a, b});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     auto width = state->quickStrokeWidthBinding();
     state->setQuickPropertiesControlEditing(true);
     for (int i = 4; i < 14; ++i)
         width.setValue(i);
     state->setQuickPropertiesControlEditing(false);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     EXPECT_EQ(state->document().annotation(b.id)->properties.strokeWidth, 13);
-    state->undo();
+    state->history().undo();
     EXPECT_EQ(state->document().annotation(a.id)->properties.strokeWidth, a.properties.strokeWidth);
 
     // Repeating the current width leaves no step.
     state->setQuickPropertiesControlEditing(true);
     width.setValue(a.properties.strokeWidth);
     state->setQuickPropertiesControlEditing(false);
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
 }
 
 TEST_F(QuickPropertiesTest, TextPresentation) {

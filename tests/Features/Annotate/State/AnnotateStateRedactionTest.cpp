@@ -31,7 +31,7 @@ TEST_F(RedactionTest, CoversAreSolidClippedAndOneUndoStep) {
     state->setActiveBlurType(BlurType::gaussian);
     state->activateTool(AnnotationToolType::arrow);
     const QUuid existing = add(*state, rectangleAt({0, 0, 10, 10}));
-    const qsizetype depth = state->undoDepth();
+    const qsizetype depth = state->history().undoDepth();
 
     const QList<Region> regions{
         {DataKind::email, {10, 20, 100, 16}, 0.9f},          // y down: 20 from the top
@@ -58,9 +58,9 @@ TEST_F(RedactionTest, CoversAreSolidClippedAndOneUndoStep) {
     }
     EXPECT_EQ(state->document().selectedAnnotationIds(), covers);
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
 
-    state->undo();
+    state->history().undo();
     ASSERT_EQ(state->document().annotations().size(), 1);
     EXPECT_EQ(state->document().annotations()[0].id, existing);
 }
@@ -71,8 +71,8 @@ TEST_F(RedactionTest, NothingUsableChangesNothing) {
                   {{DataKind::url, {-50, -50, 30, 30}, 1}, {DataKind::url, {10, 10, 300, 1}, 1}}),
               0);
     EXPECT_TRUE(state->document().annotations().isEmpty());
-    EXPECT_EQ(state->undoDepth(), 0);
-    EXPECT_FALSE(state->canUndo());
+    EXPECT_EQ(state->history().undoDepth(), 0);
+    EXPECT_FALSE(state->history().canUndo());
 }
 
 TEST_F(RedactionTest, ScanAddsItsRegionsOnceAndRefusesASecondStart) {
@@ -106,7 +106,7 @@ TEST_F(RedactionTest, ResultForAReplacedImageIsDropped) {
         }
         pending.takeFirst()(AnnotateSensitiveRedactionResult{foundRegions()});
         EXPECT_TRUE(state->document().annotations().isEmpty());
-        EXPECT_FALSE(state->canUndo());
+        EXPECT_FALSE(state->history().canUndo());
         // A new scan can start.
         EXPECT_FALSE(state->isSensitiveRedactionScanning());
         state->autoRedactSensitiveData();

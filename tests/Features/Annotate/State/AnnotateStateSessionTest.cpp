@@ -29,8 +29,8 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     state->applyCrop();
     state->restoreContextAfterCropInteraction();
     state->rotateImage(true);
-    state->undo();
-    state->redo();
+    state->history().undo();
+    state->history().redo();
     AnnotationCanvasEffects effects;
     effects.padding = 24;
     effects.cornerRadius = 8;
@@ -71,7 +71,7 @@ TEST_F(SessionTest, LoadingAnImageResetsTheDocument) {
     add(state, rectangleAt({0, 0, 10, 10}));
     state.loadImage(solidImage(300, 200), QUrl::fromLocalFile("/tmp/a.png"));
     EXPECT_TRUE(state.document().annotations().isEmpty());
-    EXPECT_FALSE(state.canUndo());
+    EXPECT_FALSE(state.history().canUndo());
     EXPECT_FALSE(state.document().hasUnsavedChanges());
     EXPECT_EQ(state.dragToAppPreparationState(), AnnotateState::DragToAppPreparationState::ready);
 }
@@ -84,7 +84,7 @@ TEST_F(SessionTest, ReplacingTheImageKeepsAnnotationsAndHistory) {
     EXPECT_EQ(state->document().annotation(id)->bounds, QRectF(15, 15, 20, 20));
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
     EXPECT_FALSE(state->cropRect());
-    EXPECT_TRUE(state->canUndo());
+    EXPECT_TRUE(state->history().canUndo());
 }
 
 TEST_F(SessionTest, SnapshotsOfCutoutEmbeddedImagesAndCombine) {
@@ -174,7 +174,7 @@ TEST_F(SessionTest, EditsOnAPreviewLandOnTheFullPicture) {
     // The decode's own arrival later is no second swap; undo keeps the picture.
     state.adoptFullImage(solidImage(800, 600, Qt::black));
     EXPECT_EQ(state.sourceImage(), full);
-    state.undo();
+    state.history().undo();
     EXPECT_TRUE(state.document().annotations().isEmpty());
     EXPECT_EQ(state.sourceImage(), full);
 }

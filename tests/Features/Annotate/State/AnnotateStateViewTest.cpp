@@ -166,12 +166,12 @@ TEST_F(ViewTest, RotationIsOneUndoStepForImageAnnotationsAndCrop) {
     EXPECT_TRUE(state->isCropPortraitOrientation());
     EXPECT_EQ(state->cropRect(), AnnotateImageRotation::rotateRect(*crop, {1280, 720}, true));
 
-    state->undo();
+    state->history().undo();
     EXPECT_EQ(state->sourceImage(), image);
     EXPECT_EQ(state->document().annotation(id)->bounds, QRectF(100, 50, 200, 100));
     EXPECT_EQ(state->cropRect(), crop);
     EXPECT_FALSE(state->isCropPortraitOrientation());
-    state->redo();
+    state->history().redo();
     EXPECT_EQ(state->sourceImage()->size(), QSize(720, 1280));
 }
 

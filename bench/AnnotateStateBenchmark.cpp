@@ -34,8 +34,8 @@ std::unique_ptr<AnnotateState> documentWith(UserDefaults& defaults, QSize imageS
         items.append(
             {QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(i % 50 * 90, i / 50 * 90, 80, 60), p});
     }
-    state->setAnnotations(items);
-    state->setSelectedAnnotationIds({items.first().id});
+    state->document().setAnnotations(items);
+    state->document().setSelectedAnnotationIds({items.first().id});
     return state;
 }
 
@@ -48,10 +48,10 @@ void BM_CheckpointUndoRedo(benchmark::State& bench) {
     for (auto _ : bench) {
         // A nudge is one checkpoint plus one edit of the list, as an arrow key makes it.
         state->nudgeSelectedAnnotation(1, 0);
-        state->undo();
-        state->redo();
+        state->history().undo();
+        state->history().redo();
     }
-    bench.counters["undoDepth"] = double(state->undoDepth());
+    bench.counters["undoDepth"] = double(state->history().undoDepth());
 }
 
 void BM_RotationCheckpoint(benchmark::State& bench) {

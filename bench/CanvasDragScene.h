@@ -82,7 +82,7 @@ struct Scene {
     ulong clock = 1000;
 
     Scene() {
-        state.setAnnotations(annotations());
+        state.document().setAnnotations(annotations());
         // The editor's own host, sized so that the image shows at scale 1 (40 points of margin a side).
         host = std::make_unique<AnnotateCanvasView>(state);
         host->resize(width + 80, height + 80);
@@ -106,7 +106,7 @@ struct Scene {
     }
     // The 101st annotation: half of the others below it, half above.
     QPointF grabPoint() const {
-        const QRectF b = state.annotations()[100].bounds;
+        const QRectF b = state.document().annotations()[100].bounds;
         return {b.left(), b.center().y()};
     }
 };

@@ -73,7 +73,7 @@ void closeInTurn(std::shared_ptr<QList<EditorClose>> editors, AppTermination::An
 void askAnnotationEditors(AppTermination::Answer answer) {
     auto editors = std::make_shared<QList<EditorClose>>();
     for (AnnotateWindowController* c : AnnotateManager::shared().controllers()) {
-        if (!c->window() || !c->state().hasUnsavedChanges())
+        if (!c->window() || !c->state().document().hasUnsavedChanges())
             continue;
         QPointer<AnnotateWindowController> controller(c);
         editors->append({c->window(),

@@ -211,11 +211,11 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
                         &AnnotateState::sourceImageChanged, &AnnotateState::zoomLevelChanged,
                         &AnnotateState::viewportMetricsChanged, &AnnotateState::canvasPanningModeChanged,
                         &AnnotateState::dragToAppPreparationStateChanged, &AnnotateState::sourceURLChanged,
-                        &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged,
-                        &AnnotateState::hasUnsavedChangesChanged})
+                        &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateBottomBarView::refresh);
-    connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::changed, this,
+    connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::changed, this, &AnnotateBottomBarView::refresh);
+    connect(&state.document(), &AnnotateDocumentState::hasUnsavedChangesChanged, this,
             &AnnotateBottomBarView::refresh);
     connect(&shortcuts, &AnnotateShortcutManager::actionShortcutsChanged, this,
             &AnnotateBottomBarView::refreshActions);

@@ -115,9 +115,9 @@ void AnnotateCanvasDrawingView::observeStateChanges() {
     m_stateObservers.clear();
     AnnotateState* s = m_state;
     auto& o = m_stateObservers;
-    o << connect(s, &AnnotateState::annotationsChanged, this,
+    o << connect(&s->document(), &AnnotateDocumentState::annotationsChanged, this,
                  &AnnotateCanvasDrawingView::scheduleAnnotationsInvalidation);
-    o << connect(s, &AnnotateState::selectionChanged, this,
+    o << connect(&s->document(), &AnnotateDocumentState::selectionChanged, this,
                  &AnnotateCanvasDrawingView::invalidateSelectionChrome);
     o << connect(s, &AnnotateState::editingTextAnnotationIdChanged, this, [this] {
         invalidateDrawing();
@@ -186,7 +186,7 @@ void AnnotateCanvasDrawingView::scheduleAnnotationsInvalidation() {
     m_isAnnotationsInvalidationScheduled = true;
     defer([this] {
         m_isAnnotationsInvalidationScheduled = false;
-        const auto pending = m_state->consumePendingCanvasInvalidation();
+        const auto pending = m_state->document().consumePendingCanvasInvalidation();
         if (pending.needsFullRedraw || pending.rects.isEmpty()) {
             invalidateDrawing();
             return;

@@ -63,7 +63,7 @@ void AnnotateCanvasDrawingView::createTextAnnotation(QPointF p) {
     appendAnnotation(item);
     s.useAutomaticTextWidth(item.id);
     s.prepareTextCalloutTail(item.id);
-    s.setSelectedAnnotationId(item.id);
+    s.document().setSelectedAnnotationId(item.id);
     // The undo step was taken before the text was made.
     s.beginTextEditing(item.id, false);
 }
@@ -193,7 +193,7 @@ void AnnotateCanvasDrawingView::createAnnotation(AnnotationToolType tool, QPoint
         m_state->deselectAnnotation();
         m_state->finishTextEditing();
     } else {
-        m_state->setSelectedAnnotationId(item->id);
+        m_state->document().setSelectedAnnotationId(item->id);
     }
 }
 
@@ -216,10 +216,10 @@ void AnnotateCanvasDrawingView::createSnappedHighlights(const QList<AnnotateText
     if (items.isEmpty())
         return;
     recordUndoStep();
-    QList<AnnotationItem> list = s.annotations();
+    QList<AnnotationItem> list = s.document().annotations();
     list.append(items);
-    s.setAnnotations(std::move(list));
-    s.setHasUnsavedChanges(true);
+    s.document().setAnnotations(std::move(list));
+    s.document().setHasUnsavedChanges(true);
     s.deselectAnnotation();
     s.finishTextEditing();
 }

@@ -136,7 +136,7 @@ AnnotateCanvasDrawingView::hitTestHandle(QPointF point, const AnnotationItem& it
 
 std::optional<AnnotationItem> AnnotateCanvasDrawingView::hitTestAnnotation(QPointF imagePoint) const {
     const double t = annotationHitToleranceInImagePoints();
-    const QList<AnnotationItem> ordered = renderOrdered(m_state->annotations());
+    const QList<AnnotationItem> ordered = renderOrdered(m_state->document().annotations());
     for (auto it = ordered.crbegin(); it != ordered.crend(); ++it) {
         if (it->selectionBounds().adjusted(-t, -t, t, t).contains(imagePoint) &&
             it->containsPoint(imagePoint, t))
@@ -159,7 +159,7 @@ void AnnotateCanvasDrawingView::keyPressEvent(QKeyEvent* event) {
     const bool shift = key->modifierFlags & EventFlags::shift;
     const double step = shift ? 10 : 1;
     AnnotateState& s = *m_state;
-    const bool hasSelection = !s.selectedAnnotationIds().isEmpty() && !s.editingTextAnnotationId();
+    const bool hasSelection = !s.document().selectedAnnotationIds().isEmpty() && !s.editingTextAnnotationId();
     // Every action runs after the handler has returned, in the order the keys came.
     auto act = [&](std::function<void(AnnotateState&)> action) {
         if (action)
@@ -175,7 +175,7 @@ void AnnotateCanvasDrawingView::keyPressEvent(QKeyEvent* event) {
     switch (key->keyCode) {
     case VirtualKey::z:
         act(command ? std::function<void(AnnotateState&)>(
-                          [shift](AnnotateState& st) { shift ? st.redo() : st.undo(); })
+                          [shift](AnnotateState& st) { shift ? st.history().redo() : st.history().undo(); })
                     : nullptr);
         return;
     case VirtualKey::returnKey:

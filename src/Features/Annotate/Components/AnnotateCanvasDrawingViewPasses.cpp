@@ -29,7 +29,7 @@ QRectF spanning(QPointF a, QPointF b) {
 // ---- Display list ----
 
 QList<AnnotationItem> AnnotateCanvasDrawingView::currentDisplayItems() const {
-    QList<AnnotationItem> items = m_state->annotations();
+    QList<AnnotationItem> items = m_state->document().annotations();
     if (m_gestureLocalItems.isEmpty())
         return items;
     for (auto& item : items)
@@ -83,7 +83,7 @@ QRectF AnnotateCanvasDrawingView::liveContentImageRect(bool& coversCanvas) const
             coversCanvas = true;
             return {};
         }
-        const bool selected = s.isAnnotationSelected(item.id);
+        const bool selected = s.document().isAnnotationSelected(item.id);
         const bool underGesture = m_gestureLocalItems.contains(item.id);
         if (selected || underGesture) {
             unite(item.selectionBounds());
@@ -142,7 +142,7 @@ AnnotationRenderer AnnotateCanvasDrawingView::makeRenderer(QPainter& p) const {
     renderer.interactiveEmbeddedImageAnnotationId = activeInteractiveEmbeddedImageAnnotationId();
     AnnotateState* state = m_state;
     renderer.embeddedImageProvider = [state](const QUuid& id) {
-        return state->embeddedImageAssets().value(id);
+        return state->document().embeddedImageAssets().value(id);
     };
     renderer.embeddedCGImageProvider = [state](const QUuid& id) { return state->embeddedCGImage(id); };
     return renderer;
@@ -157,7 +157,7 @@ QSet<QUuid> AnnotateCanvasDrawingView::activeInteractiveBlurAnnotationIds() cons
                   ? QSet<QUuid>{*m_draggingAnnotationId}
                   : m_draggingAnnotationIds;
     QSet<QUuid> result;
-    for (const auto& item : m_state->annotations())
+    for (const auto& item : m_state->document().annotations())
         if (ids.contains(item.id) && isBlurEffect(item))
             result.insert(item.id);
     return result;
@@ -171,7 +171,7 @@ std::optional<QUuid> AnnotateCanvasDrawingView::activeInteractiveEmbeddedImageAn
         id = m_draggingAnnotationId;
     if (!id)
         return std::nullopt;
-    const auto item = m_state->annotation(*id);
+    const auto item = m_state->document().annotation(*id);
     return item && item->type.as<AnnotationType::EmbeddedImage>() ? id : std::nullopt;
 }
 
@@ -225,7 +225,7 @@ void AnnotateCanvasDrawingView::drawSpotlightOverlay(QPainter& p) {
 
 void AnnotateCanvasDrawingView::drawSelectionItems(
     QPainter& p, const QRectF& dirtyRect, const std::function<void(const AnnotationItem&)>& draw) const {
-    const auto& selected = m_state->selectedAnnotationIds();
+    const auto& selected = m_state->document().selectedAnnotationIds();
     if (selected.isEmpty())
         return;
     p.save();
@@ -263,7 +263,7 @@ void AnnotateCanvasDrawingView::drawSelectionGlow(QPainter& p, const QList<QPoin
 }
 
 void AnnotateCanvasDrawingView::drawSelectionChrome(QPainter& p, const QRectF& dirtyRect) const {
-    const bool single = m_state->selectedAnnotationIds().size() == 1;
+    const bool single = m_state->document().selectedAnnotationIds().size() == 1;
     drawSelectionItems(p, dirtyRect, [&](const AnnotationItem& item) {
         drawSelectionAffordance(p, item, single && item.supportsResize());
     });

@@ -26,7 +26,7 @@ void AnnotateCanvasDrawingView::recordUndoStep() {
 
 void AnnotateCanvasDrawingView::appendAnnotation(const AnnotationItem& item) {
     // The state marks the canvas for a full redraw unless a property edit is running.
-    m_state->addAnnotation(item);
+    m_state->document().addAnnotation(item);
 }
 
 void AnnotateCanvasDrawingView::mousePressEvent(QMouseEvent* event) {
@@ -43,7 +43,7 @@ void AnnotateCanvasDrawingView::mousePressEvent(QMouseEvent* event) {
         w->activateWindow();
         return;
     }
-    m_state->setCanvasPressActive(true);
+    m_state->history().setCanvasPressActive(true);
     handlePress(event);
 }
 
@@ -57,7 +57,7 @@ void AnnotateCanvasDrawingView::mouseMoveEvent(QMouseEvent* event) {
         handleDrag(event);
     } else {
         // A release that never reached us must not keep undo refused.
-        m_state->setCanvasPressActive(false);
+        m_state->history().setCanvasPressActive(false);
         handleHover(event);
     }
 }
@@ -68,24 +68,24 @@ void AnnotateCanvasDrawingView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     handleRelease(event);
-    m_state->setCanvasPressActive(false);
+    m_state->history().setCanvasPressActive(false);
 }
 
 void AnnotateCanvasDrawingView::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     const QPointF vp = viewPoint(event->position());
-    m_state->setCanvasMouseLocation(displayToImage(vp));
+    m_state->document().setCanvasMouseLocation(displayToImage(vp));
     updateCursor(event->position());
 }
 
 void AnnotateCanvasDrawingView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    m_state->setCanvasMouseLocation(std::nullopt);
+    m_state->document().setCanvasMouseLocation(std::nullopt);
     setCursor(Qt::ArrowCursor);
 }
 
 void AnnotateCanvasDrawingView::handleHover(QMouseEvent* event) {
-    m_state->setCanvasMouseLocation(displayToImage(viewPoint(event->position())));
+    m_state->document().setCanvasMouseLocation(displayToImage(viewPoint(event->position())));
     updateCursor(event->position());
 }
 
@@ -101,7 +101,7 @@ void AnnotateCanvasDrawingView::handlePress(QMouseEvent* event) {
         s.combine().setFrozenCombineContentBounds(s.combine().combineContentBounds());
     const QPointF vp = viewPoint(event->position());
     const QPointF imagePoint = displayToImage(vp);
-    s.setCanvasMouseLocation(imagePoint);
+    s.document().setCanvasMouseLocation(imagePoint);
     const QPointF p = interactionPoint(vp);
     m_dragStart = p;
 
@@ -121,7 +121,7 @@ void AnnotateCanvasDrawingView::handlePress(QMouseEvent* event) {
     const auto hit = hitTestAnnotation(p);
     if (clickCount == 2 && hit && hit->type.as<AnnotationType::Text>()) {
         defer([this, id = hit->id] {
-            m_state->setSelectedAnnotationId(id);
+            m_state->document().setSelectedAnnotationId(id);
             m_state->beginTextEditing(id, true);
         });
         invalidateDrawing();
@@ -136,13 +136,13 @@ void AnnotateCanvasDrawingView::handlePress(QMouseEvent* event) {
     if (s.editingTextAnnotationId()) {
         defer([this] {
             m_state->commitTextEditing();
-            m_state->setSelectedAnnotationId(std::nullopt);
+            m_state->document().setSelectedAnnotationId(std::nullopt);
         });
         invalidateDrawing();
         return;
     }
-    if (const auto selectedId = s.selectedAnnotationId()) {
-        const auto selected = s.annotation(*selectedId);
+    if (const auto selectedId = s.document().selectedAnnotationId()) {
+        const auto selected = s.document().annotation(*selectedId);
         if (selected && selected->supportsResize() && canResizeAnnotation(*selected)) {
             if (const auto handle = hitTestHandle(vp, *selected, ResizeHandleCoordinateSpace::display)) {
                 m_isResizingAnnotation = true;
@@ -185,8 +185,8 @@ void AnnotateCanvasDrawingView::handlePress(QMouseEvent* event) {
         beginAreaSelection(p);
         return;
     }
-    if (!s.isAnnotationSelected(hit->id))
-        s.setSelectedAnnotationIds({hit->id});
+    if (!s.document().isAnnotationSelected(hit->id))
+        s.document().setSelectedAnnotationIds({hit->id});
     beginAnnotationDrag(*hit, p);
 }
 
@@ -204,12 +204,13 @@ void AnnotateCanvasDrawingView::beginAnnotationDrag(const AnnotationItem& anchor
     AnnotateState& s = *m_state;
     if (!canResizeAnnotation(anchor)) {
         // The images of an automatic stitch can be selected, not moved.
-        s.setSelectedAnnotationIds({anchor.id});
+        s.document().setSelectedAnnotationIds({anchor.id});
         invalidateDrawing();
         return;
     }
-    const QSet<QUuid> moving =
-        s.selectedAnnotationIds().contains(anchor.id) ? s.selectedAnnotationIds() : QSet<QUuid>{anchor.id};
+    const QSet<QUuid> moving = s.document().selectedAnnotationIds().contains(anchor.id)
+                                   ? s.document().selectedAnnotationIds()
+                                   : QSet<QUuid>{anchor.id};
     m_isDraggingAnnotation = true;
     m_draggingAnnotationId = anchor.id;
     m_draggingAnnotationIds = moving;
@@ -217,7 +218,7 @@ void AnnotateCanvasDrawingView::beginAnnotationDrag(const AnnotationItem& anchor
     m_originalBounds = anchor.resizeBounds();
     m_originalBoundsByAnnotationId.clear();
     m_gestureOriginalItems.clear();
-    for (const auto& item : s.annotations()) {
+    for (const auto& item : s.document().annotations()) {
         if (!moving.contains(item.id))
             continue;
         m_originalBoundsByAnnotationId.insert(item.id, item.resizeBounds());
@@ -234,7 +235,7 @@ void AnnotateCanvasDrawingView::beginAnnotationDrag(const AnnotationItem& anchor
 
 void AnnotateCanvasDrawingView::handleDrag(QMouseEvent* event) {
     const QPointF vp = viewPoint(event->position());
-    m_state->setCanvasMouseLocation(displayToImage(vp));
+    m_state->document().setCanvasMouseLocation(displayToImage(vp));
     const QPointF p = interactionPoint(vp);
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (m_isResizingAnnotation && m_activeResizeHandle && m_resizingAnnotationId) {
@@ -284,7 +285,7 @@ void AnnotateCanvasDrawingView::applyGestureMove(QPointF point) {
         const auto working = m_gestureLocalItems.constFind(id);
         if (working != m_gestureLocalItems.cend() && working->type.as<AnnotationType::EmbeddedImage>()) {
             QList<QRectF> candidates{s.sourceImageBounds()};
-            for (const auto& item : s.annotations())
+            for (const auto& item : s.document().annotations())
                 if (item.id != id && item.type.as<AnnotationType::EmbeddedImage>())
                     candidates.append(item.bounds);
             if (const auto snapped =
@@ -425,7 +426,7 @@ void AnnotateCanvasDrawingView::handleRelease(QMouseEvent* event) {
     const QPointF p = interactionPoint(vp);
     if (m_isResizingAnnotation) {
         if (m_resizingAnnotationId)
-            if (const auto item = s.annotation(*m_resizingAnnotationId); item && isBlurItem(*item))
+            if (const auto item = s.document().annotation(*m_resizingAnnotationId); item && isBlurItem(*item))
                 m_blurCacheManager->invalidate(item->id);
         if (m_gestureDidMutate && m_resizingAnnotationId && m_activeResizeHandle) {
             const QUuid id = *m_resizingAnnotationId;
@@ -485,11 +486,11 @@ void AnnotateCanvasDrawingView::handleRelease(QMouseEvent* event) {
         if (moving.isEmpty() && m_draggingAnnotationId)
             moving.insert(*m_draggingAnnotationId);
         for (const QUuid& id : moving)
-            if (const auto item = s.annotation(id); item && isBlurItem(*item))
+            if (const auto item = s.document().annotation(id); item && isBlurItem(*item))
                 m_blurCacheManager->invalidate(id);
         if (m_gestureDidMutate) {
             // Document order, so every state write sees the same list.
-            for (const auto& item : s.annotations())
+            for (const auto& item : s.document().annotations())
                 if (const auto working = m_gestureLocalItems.constFind(item.id);
                     moving.contains(item.id) && working != m_gestureLocalItems.cend())
                     s.updateAnnotationBounds(item.id, working->resizeBounds());
@@ -544,8 +545,8 @@ void AnnotateCanvasDrawingView::updateCursor(QPointF widgetPosition) {
     const AnnotateState& s = *m_state;
     const QPointF vp = viewPoint(widgetPosition);
     const QPointF q = displayToImage(vp);
-    if (s.selectedAnnotationIds().size() == 1) {
-        if (const auto item = s.annotation(*s.selectedAnnotationIds().cbegin())) {
+    if (s.document().selectedAnnotationIds().size() == 1) {
+        if (const auto item = s.document().annotation(*s.document().selectedAnnotationIds().cbegin())) {
             if (item->supportsResize())
                 if (const auto handle = hitTestHandle(vp, *item, ResizeHandleCoordinateSpace::display)) {
                     setCursorForHandle(*handle);
@@ -558,8 +559,8 @@ void AnnotateCanvasDrawingView::updateCursor(QPointF widgetPosition) {
         }
     }
     const double tolerance = 6 / (std::max(m_displayScale, 0.0001) * std::max(s.zoomLevel(), 0.0001));
-    for (const auto& item : s.annotations())
-        if (s.isAnnotationSelected(item.id) && item.containsPoint(q, tolerance)) {
+    for (const auto& item : s.document().annotations())
+        if (s.document().isAnnotationSelected(item.id) && item.containsPoint(q, tolerance)) {
             setCursor(Qt::OpenHandCursor);
             return;
         }

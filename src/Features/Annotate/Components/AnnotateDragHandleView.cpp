@@ -102,10 +102,11 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
             },
             Qt::QueuedConnection);
     };
-    for (const auto signal : {&AnnotateState::annotationsChanged, &AnnotateState::hasUnsavedChangesChanged,
-                              &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
+    for (const auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
                               &AnnotateState::embeddedImageAssetsChanged})
         connect(&state, signal, this, requestUpdate);
+    connect(&state.document(), &AnnotateDocumentState::annotationsChanged, this, requestUpdate);
+    connect(&state.document(), &AnnotateDocumentState::hasUnsavedChangesChanged, this, requestUpdate);
     connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     connect(&state.crop(), &AnnotateCropState::changed, this, requestUpdate);
     connect(&state.combine(), &AnnotateCombineState::changed, this, requestUpdate);

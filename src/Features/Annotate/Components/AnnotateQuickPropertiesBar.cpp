@@ -103,11 +103,12 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     setObjectName(QStringLiteral("annotateQuickPropertiesBar"));
     m_regular = build(QuickPropertiesDensity::regular);
     m_compact = build(QuickPropertiesDensity::compact);
-    for (auto signal : {&AnnotateState::annotationsChanged, &AnnotateState::selectionChanged,
-                        &AnnotateState::selectedToolChanged, &AnnotateState::toolPropertiesChanged,
+    for (auto signal : {&AnnotateState::selectedToolChanged, &AnnotateState::toolPropertiesChanged,
                         &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
                         &AnnotateState::editingTextAnnotationIdChanged})
         connect(&state, signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
+    for (auto signal : {&AnnotateDocumentState::annotationsChanged, &AnnotateDocumentState::selectionChanged})
+        connect(&state.document(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal : {&AnnotateCropState::changed, &AnnotateCropState::profilesChanged})
         connect(&state.crop(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     connect(&state.imageTasks(), &AnnotateImageTaskState::analysisChanged, this,

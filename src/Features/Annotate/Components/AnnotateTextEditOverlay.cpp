@@ -15,7 +15,8 @@ AnnotateTextEditOverlay::AnnotateTextEditOverlay(AnnotateState& state, CanvasInt
     : QWidget(parent), m_state(&state), m_bridge(bridge) {
     setAttribute(Qt::WA_NoSystemBackground);
     connect(&state, &AnnotateState::editingTextAnnotationIdChanged, this, &AnnotateTextEditOverlay::refresh);
-    connect(&state, &AnnotateState::annotationsChanged, this, &AnnotateTextEditOverlay::refresh);
+    connect(&state.document(), &AnnotateDocumentState::annotationsChanged, this,
+            &AnnotateTextEditOverlay::refresh);
     connect(&state, &AnnotateState::zoomLevelChanged, this, &AnnotateTextEditOverlay::refresh);
     hide();
 }
@@ -74,7 +75,7 @@ void AnnotateTextEditOverlay::refresh() {
     if (!m_state)
         return;
     const auto id = m_state->editingTextAnnotationId();
-    const auto item = id ? m_state->annotation(*id) : std::nullopt;
+    const auto item = id ? m_state->document().annotation(*id) : std::nullopt;
     const auto* text = item ? item->type.as<AnnotationType::Text>() : nullptr;
     if (!text) {
         tearDownTextView();
@@ -138,11 +139,11 @@ void AnnotateTextEditOverlay::refresh() {
     view->onCancel = [this] { cancelEdit(); };
     view->onUndo = [this] {
         if (m_state)
-            m_state->undo();
+            m_state->history().undo();
     };
     view->onRedo = [this] {
         if (m_state)
-            m_state->redo();
+            m_state->history().redo();
     };
     view->interactionBridge = m_bridge;
     if (m_bridge)
@@ -187,16 +188,16 @@ void AnnotateTextEditOverlay::cancelEdit() {
     if (!m_state)
         return;
     if (const auto id = m_state->editingTextAnnotationId()) {
-        const auto item = m_state->annotation(*id);
+        const auto item = m_state->document().annotation(*id);
         const auto* text = item ? item->type.as<AnnotationType::Text>() : nullptr;
         // Only a text with no characters at all goes; spaces are text.
         if (text && text->text.isEmpty()) {
             QList<AnnotationItem> kept;
-            for (const auto& a : m_state->annotations())
+            for (const auto& a : m_state->document().annotations())
                 if (a.id != *id)
                     kept.append(a);
-            m_state->setAnnotations(std::move(kept));
-            m_state->setSelectedAnnotationId(std::nullopt);
+            m_state->document().setAnnotations(std::move(kept));
+            m_state->document().setSelectedAnnotationId(std::nullopt);
         }
     }
     m_state->finishTextEditing();

@@ -68,9 +68,9 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     auto* history = new QHBoxLayout;
     history->setSpacing(groupSpacing);
     m_undo = addIconButton(history, QStringLiteral("arrow.uturn.backward"), L10n::Common::undo(),
-                           [s] { s->undo(); });
+                           [s] { s->history().undo(); });
     m_redo = addIconButton(history, QStringLiteral("arrow.uturn.forward"), L10n::Common::redo(),
-                           [s] { s->redo(); });
+                           [s] { s->history().redo(); });
     row->addLayout(history);
     row->addWidget(new ToolbarDivider(this));
 
@@ -117,9 +117,10 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     setFixedHeight(static_cast<int>(ToolbarButton::kSide) + 2 * verticalPadding);
 
     for (auto signal : {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
-                        &AnnotateState::showSidebarChanged, &AnnotateState::sourceImageChanged,
-                        &AnnotateState::canUndoChanged, &AnnotateState::canRedoChanged})
+                        &AnnotateState::showSidebarChanged, &AnnotateState::sourceImageChanged})
         connect(&state, signal, this, &AnnotateToolbarView::refresh);
+    for (auto signal : {&AnnotateUndoState::canUndoChanged, &AnnotateUndoState::canRedoChanged})
+        connect(&state.history(), signal, this, &AnnotateToolbarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateToolbarView::refresh);
     connect(&state.combine(), &AnnotateCombineState::changed, this, &AnnotateToolbarView::refresh);
     connect(&state.imageTasks(), &AnnotateImageTaskState::cutoutChanged, this, &AnnotateToolbarView::refresh);
@@ -209,8 +210,8 @@ void AnnotateToolbarView::refresh() {
     m_cutout->setToolTip(cutoutHelp);
     m_cutout->setAccessibleName(cutoutHelp);
 
-    set(m_undo, false, s.canUndo(), !s.canUndo());
-    set(m_redo, false, s.canRedo(), !s.canRedo());
+    set(m_undo, false, s.history().canUndo(), !s.history().canUndo());
+    set(m_redo, false, s.history().canRedo(), !s.history().canRedo());
     m_addImage->setVisible(s.combine().isCombineMode());
     m_addImageDivider->setVisible(s.combine().isCombineMode());
 

@@ -177,13 +177,14 @@ std::optional<DragFallbackSignature> DragFallbackSignature::of(const AnnotateSta
     s.mockupShadowIntensity = quantize(state.mockup().mockupShadowIntensity());
     s.mockupCornerRadius = quantize(state.mockup().mockupCornerRadius());
     s.mockupPadding = quantize(state.mockup().mockupPadding());
-    const auto& items = state.annotations();
+    const auto& items = state.document().annotations();
     s.annotations.reserve(items.size());
     for (const auto& item : items) {
         s.annotations << annotationSignature(item);
         if (const auto* embedded = item.type.as<AnnotationType::EmbeddedImage>())
             s.embeddedAssets << embedded->assetId.toString(QUuid::WithoutBraces) + u'|' +
-                                    imageIdentity(state.embeddedImageAssets().value(embedded->assetId))
+                                    imageIdentity(
+                                        state.document().embeddedImageAssets().value(embedded->assetId))
                                         .value_or(QStringLiteral("nil"));
     }
     return s;

@@ -74,7 +74,7 @@ InlineAreaAnnotateRootView::InlineAreaAnnotateRootView(InlineAreaAnnotateSession
     connect(&state, &AnnotateState::sourceImageChanged, this, refresh);
     connect(&state, &AnnotateState::editingTextAnnotationIdChanged, this, refresh);
     connect(&state, &AnnotateState::selectedToolChanged, this, refresh);
-    connect(&state, &AnnotateState::selectionChanged, this, refresh);
+    connect(&state.document(), &AnnotateDocumentState::selectionChanged, this, refresh);
     m_magnifierHost->magnifier().resetZoom(
         CaptureSettings::showMagnifierByDefault.read(m_session.defaults()));
     relayout();
@@ -577,7 +577,7 @@ bool InlineAreaAnnotateRootView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_canvas && event->type() == QEvent::MouseButtonPress) {
         // A right click on an empty drawing goes back to selecting; with annotations the canvas has it.
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::RightButton && m_session.state().annotations().isEmpty()) {
+        if (e->button() == Qt::RightButton && m_session.state().document().annotations().isEmpty()) {
             m_session.handleRightMouseDown();
             return true;
         }

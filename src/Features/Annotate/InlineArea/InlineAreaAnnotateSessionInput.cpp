@@ -174,10 +174,10 @@ bool InlineAreaAnnotateSession::handleKeyEvent(const KeyEvent& event, InlineArea
         saveToClipboardAndClose();
         return true;
     case Kind::undo:
-        m_state->undo();
+        m_state->history().undo();
         return true;
     case Kind::redo:
-        m_state->redo();
+        m_state->history().redo();
         return true;
     case Kind::copyMagnifierColor:
         return onCopyMagnifierColor && onCopyMagnifierColor(m_pointerDisplayID);
@@ -197,7 +197,7 @@ bool InlineAreaAnnotateSession::handleKeyEvent(const KeyEvent& event, InlineArea
 void InlineAreaAnnotateSession::handleRightMouseDown() {
     if (m_didComplete)
         return;
-    switch (InlineAreaKeyTable::rightClickAction(m_phase, m_state->annotations().size())) {
+    switch (InlineAreaKeyTable::rightClickAction(m_phase, m_state->document().annotations().size())) {
     case InlineAreaRightClickAction::cancel:
         cancel();
         break;

@@ -53,7 +53,7 @@ InlineAreaControlDeck::InlineAreaControlDeck(InlineAreaAnnotateSession& session,
 
     AnnotateState& state = m_session.state();
     connect(&state, &AnnotateState::selectedToolChanged, this, &InlineAreaControlDeck::refresh);
-    connect(&state, &AnnotateState::canUndoChanged, this, &InlineAreaControlDeck::refresh);
+    connect(&state.history(), &AnnotateUndoState::canUndoChanged, this, &InlineAreaControlDeck::refresh);
     refresh();
 }
 
@@ -62,7 +62,7 @@ void InlineAreaControlDeck::refresh() {
     for (auto it = m_toolButtons.cbegin(); it != m_toolButtons.cend(); ++it)
         it.value()->setSelected(it.key() == selected);
     if (auto* undo = button(InlineAreaToolbarAction::undo))
-        undo->setEnabled(m_session.state().canUndo());
+        undo->setEnabled(m_session.state().history().canUndo());
 }
 
 void InlineAreaControlDeck::setTooltipEdge(InlineAreaEdge edge) {
@@ -106,7 +106,7 @@ void InlineAreaControlDeck::perform(InlineAreaToolbarAction action) {
         m_session.switchToScrollshot();
         break;
     case A::undo:
-        m_session.state().undo();
+        m_session.state().history().undo();
         break;
     case A::download: {
         auto task = m_session.download();

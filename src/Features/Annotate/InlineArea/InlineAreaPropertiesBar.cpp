@@ -273,8 +273,10 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
     setGraphicsEffect(shadow);
 
     connect(&m_state, &AnnotateState::quorDrawSettingsChanged, this, &InlineAreaPropertiesBar::refresh);
-    connect(&m_state, &AnnotateState::selectionChanged, this, &InlineAreaPropertiesBar::refresh);
-    connect(&m_state, &AnnotateState::annotationsChanged, this, &InlineAreaPropertiesBar::refresh);
+    connect(&m_state.document(), &AnnotateDocumentState::selectionChanged, this,
+            &InlineAreaPropertiesBar::refresh);
+    connect(&m_state.document(), &AnnotateDocumentState::annotationsChanged, this,
+            &InlineAreaPropertiesBar::refresh);
     connect(&m_state.imageTasks(), &AnnotateImageTaskState::analysisChanged, this,
             &InlineAreaPropertiesBar::refresh);
     connect(&m_state.crop(), &AnnotateCropState::profilesChanged, this, &InlineAreaPropertiesBar::refresh);

@@ -147,11 +147,11 @@ bool AnnotateWindow::handleKeyEvent(QKeyEvent* event) {
     switch (*action) {
     case A::undo:
         if (m_state)
-            m_state->undo();
+            m_state->history().undo();
         break;
     case A::redo:
         if (m_state)
-            m_state->redo();
+            m_state->history().redo();
         break;
     case A::confirmCrop:
         m_state->applyCrop();

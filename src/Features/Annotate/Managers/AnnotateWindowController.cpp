@@ -154,7 +154,7 @@ AnnotateWindowController::AnnotateWindowController(const QuickAccessItem& item,
                                               item.isCloudStale, services.defaults(), nullptr,
                                               !session.has_value());
     if (!source)
-        m_state->setHasUnsavedChanges(true);
+        m_state->document().setHasUnsavedChanges(true);
     if (session)
         restoreSession(*session);
     buildWindow();
@@ -506,7 +506,7 @@ void AnnotateWindowController::windowShouldClose() {
     // The upload closes the editor itself when it ends.
     if (m_isCloudUploading)
         return;
-    if (m_state->hasUnsavedChanges())
+    if (m_state->document().hasUnsavedChanges())
         showUnsavedChangesAlert();
     else
         forceClose();
@@ -546,7 +546,7 @@ void AnnotateWindowController::showUnsavedChangesAlert() {
 }
 
 void AnnotateWindowController::forceClose() {
-    m_state->setHasUnsavedChanges(false);
+    m_state->document().setHasUnsavedChanges(false);
     if (!m_window)
         return;
     // Unmapped at once; the rest of the close follows in the same turn.
@@ -695,13 +695,13 @@ void AnnotateWindowController::executeSave() {
     }
     if (!confirmTransparencyLoss(*source))
         return;
-    if (!m_state->hasUnsavedChanges()) {
+    if (!m_state->document().hasUnsavedChanges()) {
         // Nothing to write: the file already holds this document.
         forceClose();
         return;
     }
     const auto session = makeSessionData();
-    m_state->markAsSaved();
+    m_state->document().markAsSaved();
     saveSessionCache(session);
     auto snapshot = m_state->makeRenderSnapshot();
     std::optional<quint64> generation;
@@ -786,7 +786,7 @@ void AnnotateWindowController::performSaveAs() {
             self->m_services.dialogs().showSaveFailed(self->m_window);
             return;
         }
-        state.markAsSaved();
+        state.document().markAsSaved();
         if (const auto session = self->makeSessionData(); session && self->m_services.shouldPersist(*chosen))
             self->m_services.persistSession(*session, *chosen);
         if (self->m_quickAccessItemId)

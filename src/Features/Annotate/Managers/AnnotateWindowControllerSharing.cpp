@@ -111,7 +111,7 @@ void AnnotateWindowController::executeCopy() {
         sourceWriteOutcome(AnnotateSourceWriting::Road::copy) == AnnotateSourceWriting::Outcome::writeInPlace;
     const auto session = makeSessionData();
     if (source) {
-        m_state->markAsSaved();
+        m_state->document().markAsSaved();
         saveSessionCache(session);
     }
     std::optional<quint64> generation;
@@ -390,7 +390,7 @@ QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, 
             }
         }
         services.playSound(QStringLiteral("Pop"));
-        m_state->markAsSaved();
+        m_state->document().markAsSaved();
         m_state->setCloudStale(false);
         if (m_quickAccessItemId) {
             updateCardThumbnail(image);
@@ -426,7 +426,7 @@ QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, 
         logErrorMessage(DiagnosticLogCategory::cloud,
                         QStringLiteral("Annotate cloud re-upload failed; falling back to local save"),
                         context());
-        m_state->markAsSaved();
+        m_state->document().markAsSaved();
         updateCardThumbnail(image);
         if (const auto source = m_state->sourceURL())
             services.copyEditedCaptureIfEnabled(*source);
@@ -437,7 +437,7 @@ QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, 
                         context());
         if (image)
             services.copyImageToClipboard(*image);
-        m_state->markAsSaved();
+        m_state->document().markAsSaved();
         updateCardThumbnail(image);
         services.playSound(QStringLiteral("Pop"));
         break;
@@ -502,7 +502,7 @@ void AnnotateWindowController::commitDragSuccessChangesIfNeeded() {
     if (!m_state->requiresRenderedOutputForSharing() || protectsSourceFromImplicitCombineWrite() ||
         sourceWriteOutcome(AnnotateSourceWriting::Road::dragOut) !=
             AnnotateSourceWriting::Outcome::writeInPlace) {
-        m_state->markAsSaved();
+        m_state->document().markAsSaved();
         return;
     }
     auto snapshot = m_state->makeRenderSnapshot();
@@ -510,11 +510,11 @@ void AnnotateWindowController::commitDragSuccessChangesIfNeeded() {
         logErrorMessage(DiagnosticLogCategory::annotate,
                         QStringLiteral("Annotate drag success save skipped; render returned nil"),
                         LogContext{{QStringLiteral("fileName"), sharingFileName(*source)}});
-        m_state->markAsSaved();
+        m_state->document().markAsSaved();
         return;
     }
     const auto session = makeSessionData();
-    m_state->markAsSaved();
+    m_state->document().markAsSaved();
     saveSessionCache(session);
     std::optional<quint64> generation;
     if (m_quickAccessItemId)

@@ -8,7 +8,7 @@ void AnnotateDocumentState::writeAnnotations(QList<AnnotationItem> annotations) 
     // Property edits report their own dirty rectangles; every other write redraws everything.
     if (!m_isApplyingPropertyEdit)
         m_pendingFullCanvasInvalidation = true;
-    documentWritten(DocumentChange::annotations);
+    Q_EMIT annotationsChanged();
 }
 
 void AnnotateDocumentState::setAnnotations(QList<AnnotationItem> annotations) {
@@ -41,7 +41,7 @@ void AnnotateDocumentState::setSelectedAnnotationId(std::optional<QUuid> id) {
     m_selectedAnnotationId = id;
     if (!m_isSynchronizingSelection)
         m_selectedAnnotationIds = id ? QSet<QUuid>{*id} : QSet<QUuid>{};
-    documentWritten(DocumentChange::selection);
+    Q_EMIT selectionChanged();
 }
 
 void AnnotateDocumentState::setSelectedAnnotationIds(const QSet<QUuid>& ids) {
@@ -57,7 +57,7 @@ void AnnotateDocumentState::setSelectedAnnotationIds(const QSet<QUuid>& ids) {
 
 void AnnotateDocumentState::setHasUnsavedChanges(bool value) {
     m_hasUnsavedChanges = value;
-    documentWritten(DocumentChange::hasUnsavedChanges);
+    Q_EMIT hasUnsavedChangesChanged();
 }
 
 void AnnotateDocumentState::markAsSaved() {

@@ -7,16 +7,23 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QUuid>
 #include <optional>
 
+class AnnotateState;
+
 // The annotations of the document, their embedded images, the selection and the clipboard.
-// A component of `AnnotateState`, which announces each write it reports.
-class AnnotateDocumentState {
+// A component of `AnnotateState`; each write emits its signal, also of an unchanged value.
+class AnnotateDocumentState : public QObject {
+    Q_OBJECT
+
 public:
+    explicit AnnotateDocumentState(QObject* parent = nullptr) : QObject(parent) {}
+
     void setAnnotations(QList<AnnotationItem> annotations);
     // A direct write, as a view binding makes it; the set follows.
     void setSelectedAnnotationId(std::optional<QUuid> id);
@@ -55,12 +62,15 @@ public:
     bool isAnnotationSelected(const QUuid& id) const { return m_selectedAnnotationIds.contains(id); }
     const QHash<QUuid, SharedImage>& embeddedImageAssets() const { return m_embeddedImageAssets; }
 
-protected:
-    enum class DocumentChange { annotations, selection, hasUnsavedChanges };
+Q_SIGNALS:
+    void annotationsChanged();
+    void selectionChanged();
+    void hasUnsavedChangesChanged();
 
-    ~AnnotateDocumentState() = default;
-    // Every write reports itself, also of an unchanged value.
-    virtual void documentWritten(DocumentChange change) = 0;
+private:
+    // The state's edits, clipboard, undo and session write the annotations and their images in
+    // one step with the other components.
+    friend class AnnotateState;
 
     void writeAnnotations(QList<AnnotationItem> annotations);
     QList<AnnotationItem> selectedAnnotationsInOrder() const;

@@ -29,10 +29,11 @@ bool saveToFile(const std::optional<QImage>& image, const AnnotateState& state) 
 
 bool save(AnnotateState& state, const QUrl& target, SoundManager& sounds) {
     const QFileInfo file(target.toLocalFile());
-    logInfo(category, QStringLiteral("Save started"),
-            LogContext{{QStringLiteral("file"), file.fileName()},
-                       {QStringLiteral("format"), file.suffix()},
-                       {QStringLiteral("annotations"), QString::number(state.annotations().size())}});
+    logInfo(
+        category, QStringLiteral("Save started"),
+        LogContext{{QStringLiteral("file"), file.fileName()},
+                   {QStringLiteral("format"), file.suffix()},
+                   {QStringLiteral("annotations"), QString::number(state.document().annotations().size())}});
     const auto image = renderFinalImage(state);
     if (!image) {
         logErrorMessage(category, QStringLiteral("Save failed: render returned nil"));

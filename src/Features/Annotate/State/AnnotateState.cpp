@@ -32,8 +32,8 @@ AnnotateState::~AnnotateState() = default;
 QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* receiver,
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
-    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_mockup, &m_crop, &m_combine,
-                                                                       &m_imageTasks, &m_canvasEffects}) {
+    for (const QObject* source : std::initializer_list<const QObject*>{
+             this, &m_document, &m_history, &m_mockup, &m_crop, &m_combine, &m_imageTasks, &m_canvasEffects}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -67,27 +67,6 @@ void AnnotateState::viewportWritten(ViewportChange change) {
     }
 }
 
-void AnnotateState::undoWritten(UndoChange change) {
-    if (change == UndoChange::canUndo)
-        Q_EMIT canUndoChanged();
-    else
-        Q_EMIT canRedoChanged();
-}
-
-void AnnotateState::documentWritten(DocumentChange change) {
-    switch (change) {
-    case DocumentChange::annotations:
-        Q_EMIT annotationsChanged();
-        break;
-    case DocumentChange::selection:
-        Q_EMIT selectionChanged();
-        break;
-    case DocumentChange::hasUnsavedChanges:
-        Q_EMIT hasUnsavedChangesChanged();
-        break;
-    }
-}
-
 void AnnotateState::toolStyleWritten(ToolStyleChange change) {
     switch (change) {
     case ToolStyleChange::selectedTool:
@@ -116,7 +95,7 @@ QSizeF AnnotateState::textContentSize() const {
 }
 
 void AnnotateState::markDocumentChanged() {
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
 }
 
 void AnnotateState::initializeCommon() {
@@ -140,7 +119,7 @@ void AnnotateState::textEditingWritten() {
 }
 
 void AnnotateState::recordTextEditUndo(const AnnotationSnapshot& snapshot) {
-    pushUndoSnapshot(snapshot, snapshot.annotations.size());
+    m_history.pushUndoSnapshot(snapshot, snapshot.annotations.size());
 }
 
 QRectF AnnotateState::textLayoutArea() const {
@@ -152,7 +131,7 @@ void AnnotateState::activateTool(AnnotationToolType tool) {
     if (m_editingTextAnnotationId)
         commitTextEditing();
     if (tool != AnnotationToolType::selection) {
-        setSelectedAnnotationIds({});
+        m_document.setSelectedAnnotationIds({});
         setEditingTextAnnotationId(std::nullopt);
     }
     setSelectedTool(tool);

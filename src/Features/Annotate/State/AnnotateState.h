@@ -53,14 +53,13 @@ template <typename T> class AnnotateQuickBinding;
 //
 // Made of component states (document and selection, undo, tool defaults and styles, text
 // editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its data,
-// getters and the behaviour that stays within it. The mockup is a member object with its own
-// change signal, handed to the views that edit it; the others are still bases that report each
-// write through a hook this class turns into its signal, and ask through other hooks for what
-// they need of the rest. This class holds the logic across the components, implemented by
-// concern in the AnnotateState*.cpp files beside it.
+// getters and the behaviour that stays within it. The document, the undo history, the mockup, the
+// crop, combining, the image tasks and the canvas effects are member objects with their own change
+// signals, handed to the views that edit them; the others are still bases that report each write
+// through a hook this class turns into its signal, and ask through other hooks for what they need
+// of the rest. This class holds the logic across the components, implemented by concern in the
+// AnnotateState*.cpp files beside it.
 class AnnotateState : public QObject,
-                      public AnnotateDocumentState,
-                      public AnnotateUndoState,
                       public AnnotateToolStyleState,
                       public AnnotateTextEditingState,
                       public AnnotateViewportState {
@@ -86,6 +85,10 @@ public:
     static constexpr double combineSnapTolerance = 14;
 
     // The components, each with its own change signals.
+    AnnotateDocumentState& document() { return m_document; }
+    const AnnotateDocumentState& document() const { return m_document; }
+    AnnotateUndoState& history() { return m_history; }
+    const AnnotateUndoState& history() const { return m_history; }
     AnnotateMockupState& mockup() { return m_mockup; }
     const AnnotateMockupState& mockup() const { return m_mockup; }
     AnnotateCropState& crop() { return m_crop; }
@@ -123,7 +126,7 @@ public:
     void nudgeSelectedAnnotation(double dx, double dy);
     void deleteSelectedAnnotation();
     QList<AnnotationItem> selectAnnotations(const QRectF& rect);
-    void deselectAnnotation() { setSelectedAnnotationIds({}); }
+    void deselectAnnotation() { m_document.setSelectedAnnotationIds({}); }
 
     // ---- Clipboard ----
     bool copySelectedAnnotations();
@@ -383,12 +386,7 @@ public:
     std::optional<AnnotateRenderSnapshot> makeRenderSnapshot(bool awaitFullImage = true);
 
 Q_SIGNALS:
-    void annotationsChanged();
-    void selectionChanged();
     void editingTextAnnotationIdChanged();
-    void hasUnsavedChangesChanged();
-    void canUndoChanged();
-    void canRedoChanged();
     void selectedToolChanged();
     void toolPropertiesChanged();
     void quorDrawSettingsChanged();
@@ -409,22 +407,17 @@ Q_SIGNALS:
 
 private:
     // What the components report, announced as the signals above.
-    void documentWritten(DocumentChange change) override;
     void viewportWritten(ViewportChange change) override;
-    void undoWritten(UndoChange change) override;
     void toolStyleWritten(ToolStyleChange change) override;
     void toolSelected(AnnotationToolType previous) override;
     QSizeF textContentSize() const override;
     void textEditingWritten() override;
-    AnnotateDocumentState& textDocument() override { return *this; }
-    const AnnotateDocumentState& textDocument() const override { return *this; }
+    AnnotateDocumentState& textDocument() override { return m_document; }
+    const AnnotateDocumentState& textDocument() const override { return m_document; }
     AnnotationSnapshot snapshotBeforeTextEdit() const override { return currentSnapshot(); }
     void recordTextEditUndo(const AnnotationSnapshot& snapshot) override;
     QRectF textLayoutArea() const override;
-    void commitOpenTextEdit() override;
-    UndoEntry snapshotLike(const UndoEntry& entry) const override;
-    void restoreSnapshot(const UndoEntry& entry) override;
-    void markDocumentChanged() override;
+    void markDocumentChanged();
 
     void initializeCommon();
 
@@ -437,11 +430,15 @@ private:
     QHash<QUuid, QByteArray> embeddedImageDataFor(const QList<AnnotationItem>& items);
     QPointF pasteOffset(const QList<AnnotationItem>& items, int pasteIndex) const;
     QPointF clampedAnnotationOffset(const QList<AnnotationItem>& items, const QPointF& proposed) const;
-    AnnotationCloneResult cloneAnnotations(const QList<AnnotationItem>& items, const QPointF& offset,
-                                           const QHash<QUuid, QByteArray>& embeddedImageData) const;
-    void appendClonedAnnotations(const AnnotationCloneResult& result);
+    AnnotateDocumentState::AnnotationCloneResult
+    cloneAnnotations(const QList<AnnotationItem>& items, const QPointF& offset,
+                     const QHash<QUuid, QByteArray>& embeddedImageData) const;
+    void appendClonedAnnotations(const AnnotateDocumentState::AnnotationCloneResult& result);
 
     // Undo
+    void commitOpenTextEdit();
+    UndoEntry snapshotLike(const UndoEntry& entry) const;
+    void restoreSnapshot(const UndoEntry& entry);
     void applySnapshot(const AnnotationSnapshot& snapshot);
     void applyRotationSnapshot(const RotationSnapshot& snapshot);
     void recordQuickPropertiesUndo();
@@ -503,6 +500,11 @@ private:
     // Session
     void resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url);
 
+    AnnotateDocumentState m_document;
+    AnnotateUndoState m_history{{[this] { markDocumentChanged(); }, [this] { commitOpenTextEdit(); },
+                                 [this](const UndoEntry& entry) { return snapshotLike(entry); },
+                                 [this](const UndoEntry& entry) { restoreSnapshot(entry); }}};
+
     // Base image and cut-out
     SharedImage m_sourceImage;
     std::function<SharedImage()> m_awaitFullImage;
@@ -523,7 +525,7 @@ private:
     AnnotateCropState m_crop{{.rectChosen = [this](const QRectF& rect) { dropAutoCropMarkIfMoved(rect); },
                               .profiledImage = [this] { return effectiveSourceImage(); },
                               .hasProfiledBaseImage = [this] { return hasImage(); }}};
-    AnnotateCombineState m_combine{*this,
+    AnnotateCombineState m_combine{m_document,
                                    {.baseBounds = [this] { return sourceImageBounds(); },
                                     .hasBaseImage = [this] { return hasImage(); }}};
     AnnotateImageTaskState m_imageTasks{{.cutoutImageChanged = [this] { invalidateImageAnalysisProfiles(); },

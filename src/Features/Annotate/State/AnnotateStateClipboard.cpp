@@ -19,7 +19,7 @@ QRectF unionOfSelectionBounds(const QList<AnnotationItem>& items) {
 
 } // namespace
 
-QList<AnnotationItem> AnnotateState::AnnotationClipboardPayload::annotationItems() const {
+QList<AnnotationItem> AnnotateDocumentState::AnnotationClipboardPayload::annotationItems() const {
     QList<AnnotationItem> result;
     for (const auto& item : items)
         if (auto live = item.annotationItem())
@@ -28,19 +28,20 @@ QList<AnnotationItem> AnnotateState::AnnotationClipboardPayload::annotationItems
 }
 
 std::optional<QByteArray> AnnotateState::embeddedImageData(const QUuid& assetId) {
-    if (auto it = m_embeddedImageSourceData.constFind(assetId); it != m_embeddedImageSourceData.cend())
+    if (auto it = m_document.m_embeddedImageSourceData.constFind(assetId);
+        it != m_document.m_embeddedImageSourceData.cend())
         return *it;
-    if (auto it = m_embeddedImageSnapshotCacheData.constFind(assetId);
-        it != m_embeddedImageSnapshotCacheData.cend())
+    if (auto it = m_document.m_embeddedImageSnapshotCacheData.constFind(assetId);
+        it != m_document.m_embeddedImageSnapshotCacheData.cend())
         return *it;
-    const auto image = m_embeddedImageAssets.value(assetId);
+    const auto image = m_document.m_embeddedImageAssets.value(assetId);
     if (!image || image->isNull())
         return std::nullopt;
     // PNG keeps every pixel and its alpha, which is what the platform's TIFF form was for.
     QByteArray bytes = AnnotateImageCoding::pngData(*image);
     if (bytes.isEmpty())
         return std::nullopt;
-    m_embeddedImageSnapshotCacheData.insert(assetId, bytes);
+    m_document.m_embeddedImageSnapshotCacheData.insert(assetId, bytes);
     return bytes;
 }
 
@@ -56,26 +57,26 @@ QHash<QUuid, QByteArray> AnnotateState::embeddedImageDataFor(const QList<Annotat
 bool AnnotateState::copySelectedAnnotations() {
     if (m_editingTextAnnotationId)
         return false;
-    const auto selected = selectedAnnotationsInOrder();
+    const auto selected = m_document.selectedAnnotationsInOrder();
     if (selected.isEmpty())
         return false;
-    AnnotationClipboardPayload payload;
+    AnnotateDocumentState::AnnotationClipboardPayload payload;
     for (const auto& item : selected)
         payload.items.append(PersistedAnnotationItem::from(item));
     payload.embeddedImageData = embeddedImageDataFor(selected);
-    m_annotationClipboardPayload = std::move(payload);
-    m_annotationPasteCount = 0;
+    m_document.m_annotationClipboardPayload = std::move(payload);
+    m_document.m_annotationPasteCount = 0;
     return true;
 }
 
 QPointF AnnotateState::pasteOffset(const QList<AnnotationItem>& items, int n) const {
-    if (!m_canvasMouseLocation)
+    if (!m_document.m_canvasMouseLocation)
         return annotationDuplicationOffset * n;
     const QPointF step = annotationDuplicationOffset * std::max(n - 1, 0);
     const QRectF u = unionOfSelectionBounds(items);
     if (u.isNull() || u.isEmpty())
         return step;
-    return step + (*m_canvasMouseLocation - u.center());
+    return step + (*m_document.m_canvasMouseLocation - u.center());
 }
 
 QPointF AnnotateState::clampedAnnotationOffset(const QList<AnnotationItem>& items,
@@ -99,10 +100,10 @@ QPointF AnnotateState::clampedAnnotationOffset(const QList<AnnotationItem>& item
             axis(proposed.y(), container.top() - u.top(), container.bottom() - u.bottom())};
 }
 
-AnnotateState::AnnotationCloneResult
+AnnotateDocumentState::AnnotationCloneResult
 AnnotateState::cloneAnnotations(const QList<AnnotationItem>& items, const QPointF& offset,
                                 const QHash<QUuid, QByteArray>& data) const {
-    AnnotationCloneResult result;
+    AnnotateDocumentState::AnnotationCloneResult result;
     for (const auto& item : items) {
         AnnotationItem copy = item.duplicatedBy(offset.x(), offset.y());
         if (m_autoSizingTextAnnotationIDs.contains(item.id))
@@ -123,19 +124,19 @@ AnnotateState::cloneAnnotations(const QList<AnnotationItem>& items, const QPoint
     return result;
 }
 
-void AnnotateState::appendClonedAnnotations(const AnnotationCloneResult& result) {
+void AnnotateState::appendClonedAnnotations(const AnnotateDocumentState::AnnotationCloneResult& result) {
     saveState();
     for (auto it = result.images.begin(); it != result.images.end(); ++it)
-        m_embeddedImageAssets.insert(it.key(), *it);
+        m_document.m_embeddedImageAssets.insert(it.key(), *it);
     for (auto it = result.data.begin(); it != result.data.end(); ++it) {
-        m_embeddedImageSourceData.insert(it.key(), *it);
-        m_embeddedImageSnapshotCacheData.insert(it.key(), *it);
+        m_document.m_embeddedImageSourceData.insert(it.key(), *it);
+        m_document.m_embeddedImageSnapshotCacheData.insert(it.key(), *it);
     }
     if (!result.images.isEmpty())
         Q_EMIT embeddedImageAssetsChanged();
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list.append(result.annotations);
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
     m_autoSizingTextAnnotationIDs.unite(result.autoSizingIDs);
     QSet<QUuid> ids;
     for (const auto& copy : result.annotations) {
@@ -147,23 +148,24 @@ void AnnotateState::appendClonedAnnotations(const AnnotationCloneResult& result)
     m_combine.refreshCombineLayout();
     updateImportWarningIfNeeded();
     setSelectedTool(AnnotationToolType::selection);
-    setSelectedAnnotationIds(ids);
+    m_document.setSelectedAnnotationIds(ids);
     setEditingTextAnnotationId(std::nullopt);
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
 }
 
 bool AnnotateState::pasteAnnotationsFromClipboard() {
-    if (m_editingTextAnnotationId || !m_annotationClipboardPayload)
+    if (m_editingTextAnnotationId || !m_document.m_annotationClipboardPayload)
         return false;
-    const auto items = m_annotationClipboardPayload->annotationItems();
+    const auto items = m_document.m_annotationClipboardPayload->annotationItems();
     if (items.isEmpty())
         return false;
-    const int n = m_annotationPasteCount + 1;
+    const int n = m_document.m_annotationPasteCount + 1;
     const QPointF offset = clampedAnnotationOffset(items, pasteOffset(items, n));
-    const auto result = cloneAnnotations(items, offset, m_annotationClipboardPayload->embeddedImageData);
+    const auto result =
+        cloneAnnotations(items, offset, m_document.m_annotationClipboardPayload->embeddedImageData);
     if (result.annotations.isEmpty())
         return false;
-    m_annotationPasteCount = n;
+    m_document.m_annotationPasteCount = n;
     appendClonedAnnotations(result);
     return true;
 }
@@ -171,7 +173,7 @@ bool AnnotateState::pasteAnnotationsFromClipboard() {
 bool AnnotateState::duplicateSelectedAnnotations() {
     if (m_editingTextAnnotationId)
         return false;
-    const auto selected = selectedAnnotationsInOrder();
+    const auto selected = m_document.selectedAnnotationsInOrder();
     if (selected.isEmpty())
         return false;
     const auto data = embeddedImageDataFor(selected);

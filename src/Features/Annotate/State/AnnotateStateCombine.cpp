@@ -25,10 +25,10 @@ void AnnotateState::moveCombineImage(qsizetype index, qsizetype offset) {
         return;
     QList<QUuid> assetIds;
     QList<SharedImage> pictures{m_sourceImage};
-    for (const auto& item : m_annotations)
+    for (const auto& item : m_document.m_annotations)
         if (const auto* e = item.type.as<AnnotationType::EmbeddedImage>()) {
             assetIds.append(e->assetId);
-            if (const auto image = m_embeddedImageAssets.value(e->assetId))
+            if (const auto image = m_document.m_embeddedImageAssets.value(e->assetId))
                 pictures.append(image);
         }
     if (pictures.size() != assetIds.size() + 1)
@@ -37,19 +37,19 @@ void AnnotateState::moveCombineImage(qsizetype index, qsizetype offset) {
     if (index < 0 || index >= pictures.size() || target < 0 || target >= pictures.size())
         return;
     // A rotation entry, because the base image changes.
-    pushRotationUndo(currentRotationSnapshot());
+    m_history.pushRotationUndo(currentRotationSnapshot());
     pictures.move(index, target);
     m_sourceImage = pictures.first();
     invalidateImageAnalysisProfiles();
     for (qsizetype i = 0; i < assetIds.size(); ++i) {
-        m_embeddedImageAssets.insert(assetIds[i], pictures[i + 1]);
-        m_embeddedImageSourceData.remove(assetIds[i]);
-        m_embeddedImageSnapshotCacheData.remove(assetIds[i]);
-        m_embeddedImageCGImageCache.remove(assetIds[i]);
+        m_document.m_embeddedImageAssets.insert(assetIds[i], pictures[i + 1]);
+        m_document.m_embeddedImageSourceData.remove(assetIds[i]);
+        m_document.m_embeddedImageSnapshotCacheData.remove(assetIds[i]);
+        m_document.m_embeddedImageCGImageCache.remove(assetIds[i]);
     }
     Q_EMIT sourceImageChanged();
     Q_EMIT embeddedImageAssetsChanged();
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
     m_combine.refreshCombineLayout();
 }
 
@@ -79,27 +79,27 @@ std::optional<QUuid> AnnotateState::addImportedImage(SharedImage image,
     const QRectF placement = m_combine.importedImagePlacementBounds(size);
     const QUuid assetId = QUuid::createUuid();
     saveState();
-    m_embeddedImageAssets.insert(assetId, std::move(image));
+    m_document.m_embeddedImageAssets.insert(assetId, std::move(image));
     if (sourceData) {
-        m_embeddedImageSourceData.insert(assetId, *sourceData);
-        m_embeddedImageSnapshotCacheData.insert(assetId, *sourceData);
+        m_document.m_embeddedImageSourceData.insert(assetId, *sourceData);
+        m_document.m_embeddedImageSnapshotCacheData.insert(assetId, *sourceData);
     }
-    m_embeddedImageCGImageCache.remove(assetId);
+    m_document.m_embeddedImageCGImageCache.remove(assetId);
     Q_EMIT embeddedImageAssetsChanged();
     AnnotationProperties properties;
     properties.strokeColor = QColor(Qt::transparent);
     properties.fillColor = QColor(Qt::transparent);
     const AnnotationItem item{QUuid::createUuid(), AnnotationType::EmbeddedImage{assetId}, placement,
                               properties};
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list.append(item);
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
     m_combine.m_freeCombineBoundsByAnnotationID.insert(item.id, placement);
     m_combine.refreshCombineLayout();
-    setSelectedAnnotationId(item.id);
+    m_document.setSelectedAnnotationId(item.id);
     setEditingTextAnnotationId(std::nullopt);
     setSelectedTool(AnnotationToolType::selection);
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
     updateImportWarningIfNeeded();
     return item.id;
 }
@@ -107,25 +107,25 @@ std::optional<QUuid> AnnotateState::addImportedImage(SharedImage image,
 qint64 AnnotateState::totalEmbeddedImagePixelCount(const QSet<QUuid>& assetIds) const {
     qint64 total = 0;
     for (const auto& id : assetIds)
-        if (const auto image = m_embeddedImageAssets.value(id); image && !image->isNull())
+        if (const auto image = m_document.m_embeddedImageAssets.value(id); image && !image->isNull())
             total += qint64(image->width()) * image->height();
     return total;
 }
 
 SharedImage AnnotateState::embeddedCGImage(const QUuid& assetId) {
-    if (const auto cached = m_embeddedImageCGImageCache.value(assetId))
+    if (const auto cached = m_document.m_embeddedImageCGImageCache.value(assetId))
         return cached;
-    const auto image = m_embeddedImageAssets.value(assetId);
+    const auto image = m_document.m_embeddedImageAssets.value(assetId);
     if (!image || image->isNull())
         return nullptr;
-    m_embeddedImageCGImageCache.insert(assetId, image);
+    m_document.m_embeddedImageCGImageCache.insert(assetId, image);
     return image;
 }
 
 void AnnotateState::translateAnnotations(double dx, double dy) {
     if (dx == 0 && dy == 0)
         return;
-    for (qsizetype i = 0; i < m_annotations.size(); ++i)
+    for (qsizetype i = 0; i < m_document.m_annotations.size(); ++i)
         translateAnnotation(i, dx, dy);
 }
 

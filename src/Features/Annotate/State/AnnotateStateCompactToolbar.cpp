@@ -190,7 +190,7 @@ void AnnotateState::editInBatch(const QList<AnnotationItem>& changing,
         return;
     saveState();
     for (const auto& item : changing)
-        if (indexOf(item.id) >= 0)
+        if (m_document.indexOf(item.id) >= 0)
             edit(item);
 }
 
@@ -258,25 +258,25 @@ void AnnotateState::setQuorTextStyle(AnnotateQuorTextStyle style) {
         if (t.properties.textPresentation != target)
             changing.append(t);
     editInBatch(changing, [&](const AnnotationItem& i) {
-        const auto index = indexOf(i.id);
-        const auto* text = m_annotations[index].type.as<AnnotationType::Text>();
+        const auto index = m_document.indexOf(i.id);
+        const auto* text = m_document.m_annotations[index].type.as<AnnotationType::Text>();
         if (!text)
             return;
-        AnnotationProperties p = m_annotations[index].properties;
+        AnnotationProperties p = m_document.m_annotations[index].properties;
         const auto colour =
             matchingQuorColor(AnnotateQuorDrawSettings::accentColor(p)).value_or(m_quorDrawSettings.color);
         p.textPresentation = target;
         p.calloutTailTarget.reset();
         AnnotateQuorDrawSettings::applyTextColor(colour, p);
         const QString content = text->text;
-        auto list = m_annotations;
+        auto list = m_document.m_annotations;
         list[index].properties = p;
-        writeAnnotations(std::move(list));
+        m_document.writeAnnotations(std::move(list));
         // Refits the box for the new presentation.
         updateAnnotationText(i.id, content);
     });
     if (!changing.isEmpty())
-        setHasUnsavedChanges(true);
+        m_document.setHasUnsavedChanges(true);
     updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.textStyle = style; });
 }
 
@@ -287,7 +287,7 @@ void AnnotateState::setQuorMosaicEffect(BlurType effect) {
             changing.append(t);
     editInBatch(changing, [&](const AnnotationItem& i) { updateBlurType(i.id, effect, false); });
     if (!changing.isEmpty())
-        setHasUnsavedChanges(true);
+        m_document.setHasUnsavedChanges(true);
     updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.mosaicEffect = effect; });
 }
 
@@ -308,12 +308,12 @@ void AnnotateState::setQuorHighlightShape(HighlightShape shape) {
         if (const auto* fill = t.type.as<AnnotationType::HighlightShapeFill>(); fill && fill->shape != shape)
             changing.append(t);
     editInBatch(changing, [&](const AnnotationItem& i) {
-        auto list = m_annotations;
-        list[indexOf(i.id)].type = AnnotationType::HighlightShapeFill{shape};
-        writeAnnotations(std::move(list));
+        auto list = m_document.m_annotations;
+        list[m_document.indexOf(i.id)].type = AnnotationType::HighlightShapeFill{shape};
+        m_document.writeAnnotations(std::move(list));
     });
     if (!changing.isEmpty())
-        setHasUnsavedChanges(true);
+        m_document.setHasUnsavedChanges(true);
     updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.highlightShape = shape; });
 }
 
@@ -366,24 +366,24 @@ QUuid AnnotateState::placeTagAnnotation(const QPointF& anchor) {
         label = TagLabelGeometry::flippedBounds(label, anchor, f);
     p.calloutTailTarget = anchor;
     const AnnotationItem item{QUuid::createUuid(), AnnotationType::Text{QString()}, label, p};
-    addAnnotation(item);
+    m_document.addAnnotation(item);
     useAutomaticTextWidth(item.id);
-    setSelectedAnnotationId(item.id);
+    m_document.setSelectedAnnotationId(item.id);
     beginTextEditing(item.id, false);
     return item.id;
 }
 
 void AnnotateState::flipTagLabel(const QUuid& id) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto anchor = m_annotations[index].tagAnchor();
+    const auto anchor = m_document.m_annotations[index].tagAnchor();
     if (!anchor)
         return;
     saveState();
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list[index].bounds =
         TagLabelGeometry::flippedBounds(list[index].bounds, *anchor, list[index].properties.fontSize);
-    writeAnnotations(std::move(list));
-    setHasUnsavedChanges(true);
+    m_document.writeAnnotations(std::move(list));
+    m_document.setHasUnsavedChanges(true);
 }

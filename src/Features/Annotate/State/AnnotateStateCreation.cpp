@@ -13,7 +13,7 @@ CreationContext creationContext(AnnotationToolType tool, const AnnotateState& st
     context.arrowStartHead = state.arrowStartHead();
     context.arrowEndHead = state.arrowEndHead();
     context.blurType = state.blurType();
-    context.counterValue = state.nextCounterValue();
+    context.counterValue = state.document().nextCounterValue();
     context.watermarkText = state.watermarkText();
     context.canvasBounds = state.crop().cropRect().value_or(state.sourceImageBounds()).normalized();
     const bool inlineCapture = state.toolSurface() == AnnotateToolSurface::inlineCapture;

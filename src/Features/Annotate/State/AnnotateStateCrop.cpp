@@ -38,10 +38,10 @@ void AnnotateState::beginCropInteraction() {
     if (!m_crop.m_cropInteractionContext)
         m_crop.m_cropInteractionContext = AnnotateCropState::CropInteractionContext{
             m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool,
-            m_selectedAnnotationIds, m_crop.m_cropRect, m_imageTasks.m_didCutoutAutoApplyCrop,
+            m_document.m_selectedAnnotationIds, m_crop.m_cropRect, m_imageTasks.m_didCutoutAutoApplyCrop,
             m_imageTasks.m_cutoutAutoAppliedCropRect};
     collapseSidebarForCropInteraction();
-    setSelectedAnnotationIds({});
+    m_document.setSelectedAnnotationIds({});
     setEditingTextAnnotationId(std::nullopt);
     setSelectedTool(AnnotationToolType::crop);
     if (!m_sourceImage)
@@ -123,11 +123,10 @@ void AnnotateState::applyCrop() {
     if (m_crop.m_cropRect)
         dropAutoCropMarkIfMoved(*m_crop.m_cropRect);
     const QRectF whole(QPointF(0, 0), sourceImageBounds().size());
-    if (!AnnotateCropState::approximatelyEqual(before.cropRect.value_or(whole),
-                                               m_crop.m_cropRect.value_or(whole), 0.001))
-        pushRotationUndo(std::move(before));
+    if (!AnnotateCropState::approximatelyEqual(before.cropRect.value_or(whole), m_crop.m_cropRect.value_or(whole), 0.001))
+        m_history.pushRotationUndo(std::move(before));
     m_crop.setCropActive(false);
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
     restoreSidebarAfterCropInteractionIfNeeded();
 }
 
@@ -138,7 +137,7 @@ void AnnotateState::restoreContextAfterCropInteraction() {
     if (tool == AnnotationToolType::crop)
         tool = AnnotationToolType::selection;
     setSelectedTool(tool);
-    setSelectedAnnotationIds(context ? context->selectedAnnotationIds : QSet<QUuid>{});
+    m_document.setSelectedAnnotationIds(context ? context->selectedAnnotationIds : QSet<QUuid>{});
 }
 
 void AnnotateState::restoreSidebarAfterCropInteractionIfNeeded() {

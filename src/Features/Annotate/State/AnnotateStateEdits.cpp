@@ -49,20 +49,20 @@ bool AnnotateState::annotationPropertiesWillChange(const AnnotationItem& item,
 }
 
 void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEdit& raw, bool recordsUndo) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const PropertyEdit e = normalizedColorUpdate(m_annotations[index], raw);
-    if (!annotationPropertiesWillChange(m_annotations[index], e))
+    const PropertyEdit e = normalizedColorUpdate(m_document.m_annotations[index], raw);
+    if (!annotationPropertiesWillChange(m_document.m_annotations[index], e))
         return;
     if (recordsUndo)
         saveState();
-    const QRectF before = m_annotations[index].selectionBounds();
-    m_isApplyingPropertyEdit = true;
+    const QRectF before = m_document.m_annotations[index].selectionBounds();
+    m_document.m_isApplyingPropertyEdit = true;
     const auto write = [&](auto&& change) {
-        auto list = m_annotations;
+        auto list = m_document.m_annotations;
         change(list[index]);
-        writeAnnotations(std::move(list));
+        m_document.writeAnnotations(std::move(list));
     };
     if (e.strokeWidth)
         write([&](AnnotationItem& item) {
@@ -105,12 +105,12 @@ void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEd
         write([&](AnnotationItem& item) { item.properties.lineStyle = *e.lineStyle; });
     // A spotlight darkens everything outside it, so its opacity redraws the whole canvas.
     if (e.spotlightOpacity)
-        m_pendingFullCanvasInvalidation = true;
+        m_document.m_pendingFullCanvasInvalidation = true;
     else
-        m_pendingPropertyEditRects.append(
-            CanvasGeometry::unionOf(before, m_annotations[index].selectionBounds()));
-    setHasUnsavedChanges(true);
-    m_isApplyingPropertyEdit = false;
+        m_document.m_pendingPropertyEditRects.append(
+            CanvasGeometry::unionOf(before, m_document.m_annotations[index].selectionBounds()));
+    m_document.setHasUnsavedChanges(true);
+    m_document.m_isApplyingPropertyEdit = false;
 }
 
 QList<AnnotationItem> AnnotateState::quickPropertiesSelectionTargets() const {
@@ -142,10 +142,10 @@ bool AnnotateState::updateQuickSelectionProperties(
 }
 
 void AnnotateState::updateBlurType(const QUuid& id, BlurType blurType, bool recordsUndo) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    AnnotationItem item = m_annotations[index];
+    AnnotationItem item = m_document.m_annotations[index];
     if (auto* blur = item.type.as<AnnotationType::Blur>()) {
         if (blur->type == blurType)
             return;
@@ -161,26 +161,26 @@ void AnnotateState::updateBlurType(const QUuid& id, BlurType blurType, bool reco
     if (recordsUndo)
         saveState();
     else
-        setHasUnsavedChanges(true);
-    auto list = m_annotations;
+        m_document.setHasUnsavedChanges(true);
+    auto list = m_document.m_annotations;
     list[index] = item;
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
 }
 
 void AnnotateState::updateWatermarkText(const QUuid& id, const QString& text, bool recordsUndo) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    auto* watermark = m_annotations[index].type.as<AnnotationType::Watermark>();
+    auto* watermark = m_document.m_annotations[index].type.as<AnnotationType::Watermark>();
     if (!watermark || watermark->text == text)
         return;
     if (recordsUndo)
         saveState();
     else
-        setHasUnsavedChanges(true);
-    auto list = m_annotations;
+        m_document.setHasUnsavedChanges(true);
+    auto list = m_document.m_annotations;
     list[index].type.as<AnnotationType::Watermark>()->text = text;
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
 }
 
 void AnnotateState::updateWatermarkTexts(const QList<AnnotationItem>& marks, const QString& text) {
@@ -196,64 +196,64 @@ void AnnotateState::updateWatermarkTexts(const QList<AnnotationItem>& marks, con
 
 void AnnotateState::updateArrowEndpoint(const QUuid& id, std::optional<QPointF> start,
                                         std::optional<QPointF> end) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto* arrow = m_annotations[index].type.as<AnnotationType::Arrow>();
+    const auto* arrow = m_document.m_annotations[index].type.as<AnnotationType::Arrow>();
     if (!arrow)
         return;
     const auto geometry = arrow->geometry.withEndpoints(start.value_or(arrow->geometry.start()),
                                                         end.value_or(arrow->geometry.end()));
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list[index].type = AnnotationType::Arrow{geometry};
     list[index].bounds = geometry.bounds();
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
 }
 
 void AnnotateState::updateLineEndpoint(const QUuid& id, std::optional<QPointF> start,
                                        std::optional<QPointF> end) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto* line = m_annotations[index].type.as<AnnotationType::Line>();
+    const auto* line = m_document.m_annotations[index].type.as<AnnotationType::Line>();
     if (!line)
         return;
     const QPointF s = start.value_or(line->start), e = end.value_or(line->end);
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list[index].type = AnnotationType::Line{s, e};
     list[index].bounds = QRectF(std::min(s.x(), e.x()), std::min(s.y(), e.y()), std::abs(s.x() - e.x()),
                                 std::abs(s.y() - e.y()));
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
 }
 
 void AnnotateState::updateArrowControlPoint(const QUuid& id, const QPointF& controlPoint) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto* arrow = m_annotations[index].type.as<AnnotationType::Arrow>();
+    const auto* arrow = m_document.m_annotations[index].type.as<AnnotationType::Arrow>();
     if (!arrow || arrow->geometry.style() == ArrowStyle::straight)
         return;
     const auto geometry = arrow->geometry.withControlPoint(controlPoint);
     if (geometry == arrow->geometry)
         return;
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list[index].type = AnnotationType::Arrow{geometry};
     list[index].bounds = geometry.bounds();
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
 }
 
 void AnnotateState::updateTextCalloutTail(const QUuid& id, const QPointF& target) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto& item = m_annotations[index];
+    const auto& item = m_document.m_annotations[index];
     if (!item.type.as<AnnotationType::Text>() ||
         item.properties.textPresentation != TextPresentation::callout)
         return;
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list[index].properties.calloutTailTarget =
         TextBubbleGeometry::resolvedTailTarget(item.bounds, target, item.properties.fontSize);
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
 }
 
 namespace {
@@ -263,28 +263,28 @@ QPointF defaultCalloutTail(const QRectF& b) {
 } // namespace
 
 void AnnotateState::prepareTextCalloutTail(const QUuid& id) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto& item = m_annotations[index];
+    const auto& item = m_document.m_annotations[index];
     if (!item.type.as<AnnotationType::Text>() ||
         item.properties.textPresentation != TextPresentation::callout || item.properties.calloutTailTarget)
         return;
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list[index].properties.calloutTailTarget = defaultCalloutTail(item.bounds);
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
 }
 
 void AnnotateState::updateAnnotationBounds(const QUuid& id, const QRectF& bounds) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const AnnotationItem old = m_annotations[index];
+    const AnnotationItem old = m_document.m_annotations[index];
     const QRectF before = old.resizeBounds();
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list[index] = old.applyingResizeBounds(bounds.normalized());
     const AnnotationItem updated = list[index];
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
     // A box the user widened or narrowed by hand stops following its text.
     if (updated.type.as<AnnotationType::Text>() &&
         std::abs(updated.resizeBounds().width() - before.width()) > 0.5)
@@ -297,64 +297,65 @@ void AnnotateState::updateAnnotationBounds(const QUuid& id, const QRectF& bounds
 }
 
 void AnnotateState::translateAnnotation(qsizetype index, double dx, double dy) {
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list[index] = list[index].translatedBy(dx, dy);
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
 }
 
 void AnnotateState::nudgeSelectedAnnotation(double dx, double dy) {
-    if (m_selectedAnnotationIds.isEmpty())
+    if (m_document.m_selectedAnnotationIds.isEmpty())
         return;
     saveState();
-    for (qsizetype i = 0; i < m_annotations.size(); ++i)
-        if (m_selectedAnnotationIds.contains(m_annotations[i].id))
+    for (qsizetype i = 0; i < m_document.m_annotations.size(); ++i)
+        if (m_document.m_selectedAnnotationIds.contains(m_document.m_annotations[i].id))
             translateAnnotation(i, dx, dy);
 }
 
 void AnnotateState::deleteSelectedAnnotation() {
-    if (m_selectedAnnotationIds.isEmpty())
+    if (m_document.m_selectedAnnotationIds.isEmpty())
         return;
-    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Delete annotation"),
-             LogContext{{QStringLiteral("count"), QString::number(m_selectedAnnotationIds.size())}});
+    logDebug(
+        DiagnosticLogCategory::annotate, QStringLiteral("Delete annotation"),
+        LogContext{{QStringLiteral("count"), QString::number(m_document.m_selectedAnnotationIds.size())}});
     saveState();
     QList<AnnotationItem> kept;
-    for (const auto& item : m_annotations)
-        if (!m_selectedAnnotationIds.contains(item.id))
+    for (const auto& item : m_document.m_annotations)
+        if (!m_document.m_selectedAnnotationIds.contains(item.id))
             kept.append(item);
-    for (const auto& id : m_selectedAnnotationIds) {
+    for (const auto& id : m_document.m_selectedAnnotationIds) {
         m_autoSizingTextAnnotationIDs.remove(id);
         m_combine.m_freeCombineBoundsByAnnotationID.remove(id);
     }
-    writeAnnotations(std::move(kept));
+    m_document.writeAnnotations(std::move(kept));
     pruneUnusedEmbeddedAssets();
     m_combine.refreshCombineLayout();
-    setSelectedAnnotationIds({});
+    m_document.setSelectedAnnotationIds({});
     setEditingTextAnnotationId(std::nullopt);
 }
 
 QList<AnnotationItem> AnnotateState::selectAnnotations(const QRectF& rect) {
     const QRectF r = rect.normalized();
     if (!(r.width() > 0) || !(r.height() > 0)) {
-        setSelectedAnnotationIds({});
+        m_document.setSelectedAnnotationIds({});
         setEditingTextAnnotationId(std::nullopt);
         return {};
     }
     QList<AnnotationItem> hit;
     QSet<QUuid> ids;
-    for (const auto& item : m_annotations) {
+    for (const auto& item : m_document.m_annotations) {
         const QRectF b = item.selectionBounds();
         if (b.intersects(r) || r.contains(b)) {
             hit.append(item);
             ids.insert(item.id);
         }
     }
-    setSelectedAnnotationIds(ids);
+    m_document.setSelectedAnnotationIds(ids);
     return hit;
 }
 
 QSet<QUuid> AnnotateState::usedEmbeddedImageAssetIDs() const {
     QSet<QUuid> used;
-    for (const auto& item : m_annotations)
+    for (const auto& item : m_document.m_annotations)
         if (const auto* e = item.type.as<AnnotationType::EmbeddedImage>())
             used.insert(e->assetId);
     return used;
@@ -366,12 +367,12 @@ void AnnotateState::pruneUnusedEmbeddedAssets() {
         for (auto it = map.begin(); it != map.end();)
             it = used.contains(it.key()) ? std::next(it) : map.erase(it);
     };
-    const auto before = m_embeddedImageAssets.size();
-    prune(m_embeddedImageAssets);
-    prune(m_embeddedImageSourceData);
-    prune(m_embeddedImageSnapshotCacheData);
-    prune(m_embeddedImageCGImageCache);
-    if (before != m_embeddedImageAssets.size())
+    const auto before = m_document.m_embeddedImageAssets.size();
+    prune(m_document.m_embeddedImageAssets);
+    prune(m_document.m_embeddedImageSourceData);
+    prune(m_document.m_embeddedImageSnapshotCacheData);
+    prune(m_document.m_embeddedImageCGImageCache);
+    if (before != m_document.m_embeddedImageAssets.size())
         Q_EMIT embeddedImageAssetsChanged();
     updateImportWarningIfNeeded();
 }
@@ -379,14 +380,14 @@ void AnnotateState::pruneUnusedEmbeddedAssets() {
 QUuid AnnotateState::addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds) {
     saveState();
     const QUuid assetId = QUuid::createUuid();
-    m_embeddedImageAssets.insert(assetId, std::move(image));
+    m_document.m_embeddedImageAssets.insert(assetId, std::move(image));
     if (!sourceData.isEmpty())
-        m_embeddedImageSourceData.insert(assetId, std::move(sourceData));
+        m_document.m_embeddedImageSourceData.insert(assetId, std::move(sourceData));
     Q_EMIT embeddedImageAssetsChanged();
     AnnotationItem item{QUuid::createUuid(), AnnotationType::EmbeddedImage{assetId}, bounds,
                         defaultAnnotationProperties(std::nullopt)};
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list.append(item);
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
     return item.id;
 }

@@ -170,8 +170,8 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
     QSet<QUuid> ids;
     for (const AnnotationItem& cover : covers)
         ids.insert(cover.id);
-    writeAnnotations(m_annotations + covers);
-    setSelectedAnnotationIds(ids);
+    m_document.writeAnnotations(m_document.m_annotations + covers);
+    m_document.setSelectedAnnotationIds(ids);
     setSelectedTool(AnnotationToolType::selection);
     setEditingTextAnnotationId(std::nullopt);
     return int(covers.size());
@@ -222,9 +222,8 @@ void AnnotateState::finishBackgroundCutout(
     m_imageTasks.m_isCutoutProcessing = false;
     m_imageTasks.setCutoutImage(std::make_shared<const QImage>(std::move(cutout)));
     m_imageTasks.setCutoutApplied(true);
-    applyCutoutSuggestedAutoCropIfNeeded(*result, *source,
-                                         AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled());
-    setHasUnsavedChanges(true);
+    applyCutoutSuggestedAutoCropIfNeeded(*result, *source, AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled());
+    m_document.setHasUnsavedChanges(true);
 }
 
 void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutResult& result,
@@ -264,5 +263,5 @@ void AnnotateState::resetBackgroundCutoutState(bool markUnsaved) {
     m_imageTasks.setCutoutImage(nullptr);
     m_imageTasks.setCutoutApplied(false);
     if (markUnsaved)
-        setHasUnsavedChanges(true);
+        m_document.setHasUnsavedChanges(true);
 }

@@ -49,7 +49,7 @@ std::optional<AnnotationItem> AnnotateState::quickPropertiesAnnotation() const {
 QList<AnnotationItem> AnnotateState::quickPropertiesSelectionAnnotations() const {
     if (m_editorMode != EditorMode::annotate || m_selectedTool == AnnotationToolType::crop)
         return {};
-    return selectedAnnotationsInOrder();
+    return m_document.selectedAnnotationsInOrder();
 }
 
 std::optional<AnnotationToolType> AnnotateState::quickPropertiesCommonSelectedTool() const {
@@ -68,7 +68,7 @@ std::optional<AnnotationToolType> AnnotateState::quickPropertiesTool() const {
         return std::nullopt;
     if (const auto single = quickPropertiesAnnotation())
         return single->type.toolType();
-    const auto selectedCount = selectedAnnotationsInOrder().size();
+    const auto selectedCount = m_document.selectedAnnotationsInOrder().size();
     if (selectedCount >= 2)
         return quickPropertiesCommonSelectedTool().value_or(AnnotationToolType::selection);
     if (selectedCount == 1)
@@ -104,8 +104,8 @@ QuickContext contextOf(const AnnotateState& s) {
     q.addressable =
         s.editorMode() == AnnotateState::EditorMode::annotate && s.selectedTool() != AnnotationToolType::crop;
     if (q.addressable)
-        for (const auto& item : s.annotations())
-            if (s.selectedAnnotationIds().contains(item.id))
+        for (const auto& item : s.document().annotations())
+            if (s.document().selectedAnnotationIds().contains(item.id))
                 q.selected.append(item);
     q.edited = s.quickPropertiesSelectionTargets();
     q.tool = s.quickPropertiesTool();
@@ -230,7 +230,7 @@ bool AnnotateState::quickPropertiesShowsSelectionStyle() const {
 QString AnnotateState::quickPropertiesContextTitle() const {
     const bool addressable =
         m_editorMode == EditorMode::annotate && m_selectedTool != AnnotationToolType::crop;
-    const auto count = addressable ? selectedAnnotationsInOrder().size() : 0;
+    const auto count = addressable ? m_document.selectedAnnotationsInOrder().size() : 0;
     if (count >= 2)
         return L10n::AnnotateContext::selected(QString::number(count));
     if (count == 1) {
@@ -317,12 +317,12 @@ void AnnotateState::setTextPresentation(TextPresentation presentation) {
         Q_EMIT toolPropertiesChanged();
         return;
     }
-    pushUndoSnapshot(currentSnapshot(), m_annotations.size());
+    m_history.pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
     for (const auto& target : texts) {
-        const auto index = indexOf(target.id);
+        const auto index = m_document.indexOf(target.id);
         if (index < 0)
             continue;
-        auto list = m_annotations;
+        auto list = m_document.m_annotations;
         auto& item = list[index];
         item.properties.textPresentation = presentation;
         if (presentation != TextPresentation::callout)
@@ -331,9 +331,9 @@ void AnnotateState::setTextPresentation(TextPresentation presentation) {
             item.properties.calloutTailTarget =
                 TextBubbleGeometry::defaultTailTarget(item.bounds, item.properties.fontSize);
         bubbled(item.properties);
-        writeAnnotations(std::move(list));
+        m_document.writeAnnotations(std::move(list));
     }
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
 }
 
 // ---- Bindings ----

@@ -88,24 +88,25 @@ void AnnotateState::rotateImage(bool clockwise) {
             LogContext{{QStringLiteral("direction"),
                         clockwise ? QStringLiteral("clockwise") : QStringLiteral("counterclockwise")},
                        {QStringLiteral("oldSize"), AnnotateImageCoding::sizeText(old)}});
-    pushRotationUndo(currentRotationSnapshot());
+    m_history.pushRotationUndo(currentRotationSnapshot());
     setSourceImage(turned);
     if (m_imageTasks.m_cutoutImage)
         m_imageTasks.setCutoutImage(rotated90(m_imageTasks.m_cutoutImage, clockwise));
-    for (auto it = m_embeddedImageAssets.begin(); it != m_embeddedImageAssets.end(); ++it) {
+    for (auto it = m_document.m_embeddedImageAssets.begin(); it != m_document.m_embeddedImageAssets.end();
+         ++it) {
         if (auto image = rotated90(*it, clockwise)) {
             *it = image;
-            m_embeddedImageSourceData.remove(it.key());
-            m_embeddedImageSnapshotCacheData.remove(it.key());
+            m_document.m_embeddedImageSourceData.remove(it.key());
+            m_document.m_embeddedImageSnapshotCacheData.remove(it.key());
         }
     }
-    m_embeddedImageCGImageCache.clear();
+    m_document.m_embeddedImageCGImageCache.clear();
     Q_EMIT embeddedImageAssetsChanged();
     QList<AnnotationItem> list;
-    list.reserve(m_annotations.size());
-    for (const auto& item : m_annotations)
+    list.reserve(m_document.m_annotations.size());
+    for (const auto& item : m_document.m_annotations)
         list.append(rotateAnnotation(item, old, clockwise));
-    writeAnnotations(std::move(list));
+    m_document.writeAnnotations(std::move(list));
     const auto turnRect = [&](std::optional<QRectF>& r) {
         if (r)
             r = R::rotateRect(*r, old, clockwise);
@@ -113,9 +114,8 @@ void AnnotateState::rotateImage(bool clockwise) {
     turnRect(m_crop.m_cropRect);
     turnRect(m_crop.m_originalCropRect);
     turnRect(m_imageTasks.m_cutoutAutoAppliedCropRect);
-    if (m_crop.m_cropAspectRatio != CropAspectRatio::free &&
-        m_crop.m_cropAspectRatio != CropAspectRatio::square)
+    if (m_crop.m_cropAspectRatio != CropAspectRatio::free && m_crop.m_cropAspectRatio != CropAspectRatio::square)
         m_crop.m_isCropPortraitOrientation = !m_crop.m_isCropPortraitOrientation;
     Q_EMIT m_crop.changed();
-    setHasUnsavedChanges(true);
+    m_document.setHasUnsavedChanges(true);
 }

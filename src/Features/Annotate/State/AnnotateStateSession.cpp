@@ -95,7 +95,7 @@ void AnnotateState::setDragToAppPreparationState(DragToAppPreparationState state
 }
 
 bool AnnotateState::requiresRenderedOutputForSharing() const {
-    return m_hasUnsavedChanges || m_canvasEffects.isDefaultCanvasPresetAutoApplied();
+    return m_document.m_hasUnsavedChanges || m_canvasEffects.isDefaultCanvasPresetAutoApplied();
 }
 
 QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {
@@ -126,7 +126,7 @@ std::optional<CombineSessionSnapshot> AnnotateState::combineSessionSnapshot() co
 AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalImageData) {
     AnnotationSessionData s;
     s.originalImageData = originalImageData;
-    s.annotations = m_annotations;
+    s.annotations = m_document.m_annotations;
     s.canvasEffects = m_canvasEffects.canvasEffectsSnapshot();
     s.selectedCanvasPresetId = m_canvasEffects.selectedCanvasPresetId();
     s.isSelectedCanvasPresetDirty = m_canvasEffects.isSelectedCanvasPresetDirty();
@@ -160,11 +160,11 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     const bool hasURL = url.has_value();
     setSourceImage(std::move(image));
     setSourceURL(std::move(url));
-    writeAnnotations({});
-    m_embeddedImageAssets.clear();
-    m_embeddedImageSourceData.clear();
-    m_embeddedImageSnapshotCacheData.clear();
-    m_embeddedImageCGImageCache.clear();
+    m_document.writeAnnotations({});
+    m_document.m_embeddedImageAssets.clear();
+    m_document.m_embeddedImageSourceData.clear();
+    m_document.m_embeddedImageSnapshotCacheData.clear();
+    m_document.m_embeddedImageCGImageCache.clear();
     Q_EMIT embeddedImageAssetsChanged();
     m_combine.m_isCombineMode = false;
     m_combine.m_combineMode = CombineImagesMode::autoStitch;
@@ -175,18 +175,15 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_combine.m_frozenCombineContentBounds.reset();
     m_combine.m_freeCombineBoundsByAnnotationID.clear();
     m_autoSizingTextAnnotationIDs.clear();
-    setSelectedAnnotationId(std::nullopt);
+    m_document.setSelectedAnnotationId(std::nullopt);
     setEditingTextAnnotationId(std::nullopt);
-    m_undoStack.clear();
-    m_redoStack.clear();
-    setCanUndo(false);
-    setCanRedo(false);
+    m_history.clearHistory();
     m_crop.m_cropRect.reset();
     m_crop.m_originalCropRect.reset();
     m_crop.m_cropInteractionContext.reset();
     m_crop.setCropActive(false);
     setEditorMode(EditorMode::annotate);
-    setHasUnsavedChanges(false);
+    m_document.setHasUnsavedChanges(false);
     m_canvasEffects.m_isDefaultCanvasPresetAutoApplied = false;
     m_canvasEffects.applyDefaultCanvasPresetForNewImageIfNeeded();
     setDragToAppPreparationState(hasURL ? DragToAppPreparationState::ready
@@ -196,7 +193,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
 void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, const QPointF& offset) {
     setSourceImage(std::move(image));
     if (offset != QPointF(0, 0))
-        for (qsizetype i = 0; i < m_annotations.size(); ++i)
+        for (qsizetype i = 0; i < m_document.m_annotations.size(); ++i)
             translateAnnotation(i, offset.x(), offset.y());
     m_imageTasks.m_cutoutImage.reset();
     m_imageTasks.m_isCutoutApplied = false;
@@ -213,16 +210,16 @@ void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, c
 }
 
 void AnnotateState::restoreEmbeddedImageAssets(const QHash<QUuid, QByteArray>& data) {
-    m_embeddedImageAssets.clear();
+    m_document.m_embeddedImageAssets.clear();
     for (auto it = data.begin(); it != data.end(); ++it)
         if (auto image = decodedImage(*it))
-            m_embeddedImageAssets.insert(it.key(), image);
+            m_document.m_embeddedImageAssets.insert(it.key(), image);
     // Undecodable bytes stay in both maps, so a later snapshot writes them back unchanged.
-    m_embeddedImageSourceData = data;
-    m_embeddedImageSnapshotCacheData = data;
-    m_embeddedImageCGImageCache.clear();
+    m_document.m_embeddedImageSourceData = data;
+    m_document.m_embeddedImageSnapshotCacheData = data;
+    m_document.m_embeddedImageCGImageCache.clear();
     Q_EMIT embeddedImageAssetsChanged();
-    if (!m_annotations.isEmpty())
+    if (!m_document.m_annotations.isEmpty())
         pruneUnusedEmbeddedAssets();
 }
 
@@ -268,9 +265,9 @@ void AnnotateState::restoreCombineSession(const CombineSessionSnapshot& snapshot
 
 void AnnotateState::restoreSession(const AnnotationSessionData& session) {
     restoreEmbeddedImageAssets(session.embeddedImageAssetsData);
-    setAnnotations(session.annotations);
+    m_document.setAnnotations(session.annotations);
     m_canvasEffects.applyCanvasEffects(session.canvasEffects, session.selectedCanvasPresetId,
-                                       session.isSelectedCanvasPresetDirty);
+                       session.isSelectedCanvasPresetDirty);
     m_crop.setCropRect(session.cropRect);
     m_crop.setCropActive(false);
     restoreBackgroundCutout(session.isCutoutApplied, session.cutoutImageData, session.didCutoutAutoApplyCrop,
@@ -286,10 +283,10 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     if (!image)
         return std::nullopt;
     for (const auto& id : usedEmbeddedImageAssetIDs()) {
-        if (m_embeddedImageCGImageCache.contains(id))
+        if (m_document.m_embeddedImageCGImageCache.contains(id))
             continue;
-        if (const auto asset = m_embeddedImageAssets.value(id); asset && !asset->isNull())
-            m_embeddedImageCGImageCache.insert(
+        if (const auto asset = m_document.m_embeddedImageAssets.value(id); asset && !asset->isNull())
+            m_document.m_embeddedImageCGImageCache.insert(
                 id, asset->format() == QImage::Format_ARGB32_Premultiplied
                         ? asset
                         : std::make_shared<const QImage>(
@@ -301,9 +298,9 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     s.isCombineMode = m_combine.m_isCombineMode;
     s.effectiveContentBounds = effectiveContentBounds();
     s.cropRect = m_crop.m_cropRect;
-    s.annotations = m_annotations;
-    s.embeddedImages = m_embeddedImageAssets;
-    s.embeddedCGImages = m_embeddedImageCGImageCache;
+    s.annotations = m_document.m_annotations;
+    s.embeddedImages = m_document.m_embeddedImageAssets;
+    s.embeddedCGImages = m_document.m_embeddedImageCGImageCache;
     const AnnotationCanvasEffects effects = m_canvasEffects.canvasEffectsSnapshot();
     s.backgroundStyle = effects.backgroundStyle;
     s.isBlurredBackgroundEffectActive = effects.isBlurredBackgroundEnabled;

@@ -18,7 +18,7 @@ const ArrowGeometry* arrowOf(const AnnotationItem& item) {
 QList<AnnotationItem>
 AnnotateState::selectedAnnotationsWhere(const std::function<bool(const AnnotationItem&)>& test) const {
     QList<AnnotationItem> out;
-    for (const auto& item : selectedAnnotationsInOrder())
+    for (const auto& item : m_document.selectedAnnotationsInOrder())
         if (test(item))
             out.append(item);
     return out;
@@ -161,20 +161,20 @@ void AnnotateState::setActiveWatermarkStyle(WatermarkStyle style) {
 
 void AnnotateState::updateArrowGeometry(const QUuid& id,
                                         const std::function<ArrowGeometry(const ArrowGeometry&)>& change) {
-    const auto index = indexOf(id);
+    const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto* old = arrowOf(m_annotations[index]);
+    const auto* old = arrowOf(m_document.m_annotations[index]);
     if (!old)
         return;
     const ArrowGeometry geometry = change(*old);
     if (geometry == *old)
         return;
-    auto list = m_annotations;
+    auto list = m_document.m_annotations;
     list[index].type = AnnotationType::Arrow{geometry};
     list[index].bounds = geometry.bounds();
-    writeAnnotations(std::move(list));
-    setHasUnsavedChanges(true);
+    m_document.writeAnnotations(std::move(list));
+    m_document.setHasUnsavedChanges(true);
 }
 
 void AnnotateState::updateArrowStyle(const QUuid& id, ArrowStyle style) {

@@ -4,23 +4,23 @@
 #include <type_traits>
 
 AnnotationSnapshot AnnotateState::currentSnapshot() const {
-    return {m_annotations,
-            m_embeddedImageAssets,
-            m_embeddedImageSourceData,
-            m_embeddedImageSnapshotCacheData,
+    return {m_document.m_annotations,
+            m_document.m_embeddedImageAssets,
+            m_document.m_embeddedImageSourceData,
+            m_document.m_embeddedImageSnapshotCacheData,
             m_autoSizingTextAnnotationIDs,
             m_combine.m_freeCombineBoundsByAnnotationID,
-            m_selectedAnnotationIds};
+            m_document.m_selectedAnnotationIds};
 }
 
 RotationSnapshot AnnotateState::currentRotationSnapshot() const {
     return {m_sourceImage,
             m_imageTasks.m_cutoutImage,
             m_imageTasks.m_isCutoutApplied,
-            m_embeddedImageAssets,
-            m_embeddedImageSourceData,
-            m_embeddedImageSnapshotCacheData,
-            m_annotations,
+            m_document.m_embeddedImageAssets,
+            m_document.m_embeddedImageSourceData,
+            m_document.m_embeddedImageSnapshotCacheData,
+            m_document.m_annotations,
             m_crop.m_cropRect,
             m_crop.m_originalCropRect,
             m_crop.m_cropAspectRatio,
@@ -57,7 +57,7 @@ void AnnotateState::restoreSnapshot(const UndoEntry& entry) {
 }
 
 void AnnotateState::saveState() {
-    pushUndoSnapshot(currentSnapshot(), m_annotations.size());
+    m_history.pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
 }
 
 void AnnotateState::dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations) {
@@ -69,16 +69,16 @@ void AnnotateState::dropSelectionAndEditingNotIn(const QList<AnnotationItem>& an
 }
 
 void AnnotateState::applySnapshot(const AnnotationSnapshot& s) {
-    writeAnnotations(s.annotations);
-    m_embeddedImageAssets = s.embeddedImageAssets;
+    m_document.writeAnnotations(s.annotations);
+    m_document.m_embeddedImageAssets = s.embeddedImageAssets;
     Q_EMIT embeddedImageAssetsChanged();
-    m_embeddedImageSourceData = s.embeddedImageSourceData;
-    m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
-    m_embeddedImageCGImageCache.clear();
+    m_document.m_embeddedImageSourceData = s.embeddedImageSourceData;
+    m_document.m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
+    m_document.m_embeddedImageCGImageCache.clear();
     m_autoSizingTextAnnotationIDs = s.autoSizingTextAnnotationIDs;
     m_combine.m_freeCombineBoundsByAnnotationID = s.freeCombineBoundsByAnnotationID;
     pruneUnusedEmbeddedAssets();
-    setSelectedAnnotationIds(s.selectedAnnotationIds);
+    m_document.setSelectedAnnotationIds(s.selectedAnnotationIds);
     dropSelectionAndEditingNotIn(s.annotations);
     m_combine.refreshCombineLayout();
 }
@@ -87,12 +87,12 @@ void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
     setSourceImage(s.sourceImage);
     m_imageTasks.setCutoutImage(s.cutoutImage);
     m_imageTasks.setCutoutApplied(s.isCutoutApplied);
-    m_embeddedImageAssets = s.embeddedImageAssets;
+    m_document.m_embeddedImageAssets = s.embeddedImageAssets;
     Q_EMIT embeddedImageAssetsChanged();
-    m_embeddedImageSourceData = s.embeddedImageSourceData;
-    m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
-    m_embeddedImageCGImageCache.clear();
-    writeAnnotations(s.annotations);
+    m_document.m_embeddedImageSourceData = s.embeddedImageSourceData;
+    m_document.m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
+    m_document.m_embeddedImageCGImageCache.clear();
+    m_document.writeAnnotations(s.annotations);
     m_crop.m_cropRect = s.cropRect;
     m_crop.m_originalCropRect = s.originalCropRect;
     m_crop.m_cropAspectRatio = s.cropAspectRatio;
@@ -111,29 +111,18 @@ void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
             setSelectedTool(AnnotationToolType::selection);
     }
     pruneUnusedEmbeddedAssets();
-    setSelectedAnnotationIds(m_selectedAnnotationIds);
+    m_document.setSelectedAnnotationIds(m_document.m_selectedAnnotationIds);
     dropSelectionAndEditingNotIn(s.annotations);
 }
 
 void AnnotateState::setQuickPropertiesControlEditing(bool editing) {
-    if (editing) {
-        if (m_isQuickPropertiesGestureEditing || quickPropertiesSelectionTargets().isEmpty())
-            return;
-        m_isQuickPropertiesGestureEditing = true;
-        m_quickPropertiesGestureUndoSnapshot = currentSnapshot();
-    } else {
-        m_isQuickPropertiesGestureEditing = false;
-        m_quickPropertiesGestureUndoSnapshot.reset();
-    }
+    if (!editing)
+        m_history.endGesture();
+    else if (!m_history.isGestureOpen() && !quickPropertiesSelectionTargets().isEmpty())
+        m_history.beginGesture(currentSnapshot());
 }
 
 void AnnotateState::recordQuickPropertiesUndo() {
-    if (m_quickPropertiesGestureUndoSnapshot) {
-        auto snapshot = std::move(*m_quickPropertiesGestureUndoSnapshot);
-        m_quickPropertiesGestureUndoSnapshot.reset();
-        const auto count = snapshot.annotations.size();
-        pushUndoSnapshot(std::move(snapshot), count);
-    } else if (!m_isQuickPropertiesGestureEditing) {
+    if (!m_history.recordGestureStep())
         saveState();
-    }
 }

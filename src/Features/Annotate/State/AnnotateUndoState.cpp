@@ -3,14 +3,17 @@
 
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
+AnnotateUndoState::AnnotateUndoState(Hooks hooks, QObject* parent)
+    : QObject(parent), m_hooks(std::move(hooks)) {}
+
 void AnnotateUndoState::setCanUndo(bool v) {
     m_canUndo = v;
-    undoWritten(UndoChange::canUndo);
+    Q_EMIT canUndoChanged();
 }
 
 void AnnotateUndoState::setCanRedo(bool v) {
     m_canRedo = v;
-    undoWritten(UndoChange::canRedo);
+    Q_EMIT canRedoChanged();
 }
 
 void AnnotateUndoState::pushEntry(UndoEntry entry) {
@@ -20,7 +23,7 @@ void AnnotateUndoState::pushEntry(UndoEntry entry) {
     m_redoStack.clear();
     setCanUndo(true);
     setCanRedo(false);
-    markDocumentChanged();
+    m_hooks.markDocumentChanged();
 }
 
 void AnnotateUndoState::pushUndoSnapshot(AnnotationSnapshot snapshot, qsizetype annotationCount) {
@@ -46,32 +49,59 @@ bool AnnotateUndoState::refusesHistoryStepDuringPress(const char* step) const {
 void AnnotateUndoState::undo() {
     if (refusesHistoryStepDuringPress("undo"))
         return;
-    commitOpenTextEdit();
+    m_hooks.commitOpenTextEdit();
     logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Undo"),
              LogContext{{QStringLiteral("stackDepth"), QString::number(m_undoStack.size())}});
     if (m_undoStack.isEmpty())
         return;
     const UndoEntry entry = m_undoStack.takeLast();
-    m_redoStack.append(snapshotLike(entry));
-    restoreSnapshot(entry);
+    m_redoStack.append(m_hooks.snapshotLike(entry));
+    m_hooks.restoreSnapshot(entry);
     setCanUndo(!m_undoStack.isEmpty());
     setCanRedo(true);
     // The document now differs from what was saved last, even when it returns to an older state.
-    markDocumentChanged();
+    m_hooks.markDocumentChanged();
 }
 
 void AnnotateUndoState::redo() {
     if (refusesHistoryStepDuringPress("redo"))
         return;
-    commitOpenTextEdit();
+    m_hooks.commitOpenTextEdit();
     logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Redo"),
              LogContext{{QStringLiteral("stackDepth"), QString::number(m_redoStack.size())}});
     if (m_redoStack.isEmpty())
         return;
     const UndoEntry entry = m_redoStack.takeLast();
-    m_undoStack.append(snapshotLike(entry));
-    restoreSnapshot(entry);
+    m_undoStack.append(m_hooks.snapshotLike(entry));
+    m_hooks.restoreSnapshot(entry);
     setCanUndo(true);
     setCanRedo(!m_redoStack.isEmpty());
-    markDocumentChanged();
+    m_hooks.markDocumentChanged();
+}
+
+void AnnotateUndoState::clearHistory() {
+    m_undoStack.clear();
+    m_redoStack.clear();
+    setCanUndo(false);
+    setCanRedo(false);
+}
+
+void AnnotateUndoState::beginGesture(AnnotationSnapshot before) {
+    m_isGestureOpen = true;
+    m_gestureUndoSnapshot = std::move(before);
+}
+
+void AnnotateUndoState::endGesture() {
+    m_isGestureOpen = false;
+    m_gestureUndoSnapshot.reset();
+}
+
+bool AnnotateUndoState::recordGestureStep() {
+    if (m_gestureUndoSnapshot) {
+        auto snapshot = std::move(*m_gestureUndoSnapshot);
+        m_gestureUndoSnapshot.reset();
+        const auto count = snapshot.annotations.size();
+        pushUndoSnapshot(std::move(snapshot), count);
+    }
+    return m_isGestureOpen;
 }

@@ -85,12 +85,12 @@ TEST_F(CanvasCropTest, HandleHitTestAndRatioFitting) {
 
 TEST_F(CanvasCropTest, AnAnnotationHandleWinsOverTheCropRectangle) {
     const QUuid id = add(rectangle(QRectF(150, 120, 60, 40)));
-    state->setSelectedAnnotationId(id);
+    state->document().setSelectedAnnotationId(id);
     state->setSelectedTool(AnnotationToolType::crop);
     state->crop().setCropRect(QRectF(0, 0, 400, 300));
     state->crop().setCropActive(true);
     drag({210, 120}, {240, 110});
-    EXPECT_EQ(state->annotation(id)->bounds, QRectF(150, 110, 90, 50));
+    EXPECT_EQ(state->document().annotation(id)->bounds, QRectF(150, 110, 90, 50));
     EXPECT_EQ(state->crop().cropRect(), QRectF(0, 0, 400, 300));
 }
 

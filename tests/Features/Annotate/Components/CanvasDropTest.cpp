@@ -44,9 +44,9 @@ TEST_F(CanvasDropTest, AFileBecomesTheBaseImageOfAnEmptyEditorAndStaysInPlace) {
     ASSERT_TRUE(host.handleDrop(mime));
     ASSERT_TRUE(waitUntil([&] {
         settle();
-        return !empty.annotations().isEmpty();
+        return !empty.document().annotations().isEmpty();
     }));
-    EXPECT_EQ(empty.annotations().first().type.kind(), AnnotationType::Kind::embeddedImage);
+    EXPECT_EQ(empty.document().annotations().first().type.kind(), AnnotationType::Kind::embeddedImage);
 }
 
 TEST_F(CanvasDropTest, RefusedAndBrokenDropsShowTheBannerAndChangeNothing) {
@@ -65,7 +65,7 @@ TEST_F(CanvasDropTest, RefusedAndBrokenDropsShowTheBannerAndChangeNothing) {
         settle();
         return host.errorBanner()->text() == QStringLiteral("Failed to load image data");
     }));
-    EXPECT_TRUE(state->annotations().isEmpty());
+    EXPECT_TRUE(state->document().annotations().isEmpty());
 }
 
 TEST_F(CanvasDropTest, PastedFilesAreTestedByExtension) {

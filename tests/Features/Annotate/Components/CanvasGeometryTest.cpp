@@ -89,34 +89,34 @@ class CanvasKeyTest : public CanvasTest {};
 TEST_F(CanvasKeyTest, ArrowsNudgeTheSelectionAsOneStepAndShiftMovesTen) {
     const QUuid a = add(rectangle(QRectF(50, 50, 40, 40)));
     const QUuid b = add(rectangle(QRectF(150, 50, 40, 40)));
-    state->setSelectedAnnotationIds({a, b});
-    const auto depth = state->undoDepth();
+    state->document().setSelectedAnnotationIds({a, b});
+    const auto depth = state->history().undoDepth();
     key(Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(state->annotation(a)->bounds.left(), 40);
-    EXPECT_EQ(state->annotation(b)->bounds.left(), 140);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->document().annotation(a)->bounds.left(), 40);
+    EXPECT_EQ(state->document().annotation(b)->bounds.left(), 140);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     key(Qt::Key_Up);
-    EXPECT_EQ(state->annotation(a)->bounds.top(), 51);
+    EXPECT_EQ(state->document().annotation(a)->bounds.top(), 51);
 
     // While a text is edited the key is consumed and nothing moves.
     state->setEditingTextAnnotationId(a);
     key(Qt::Key_Right);
-    EXPECT_EQ(state->annotation(a)->bounds.left(), 40);
+    EXPECT_EQ(state->document().annotation(a)->bounds.left(), 40);
 }
 
 TEST_F(CanvasKeyTest, UndoRedoDeleteEscapeAndToolLetters) {
     const QUuid a = add(rectangle(QRectF(50, 50, 40, 40)));
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(state->annotations().isEmpty());
+    EXPECT_TRUE(state->document().annotations().isEmpty());
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_EQ(state->annotations().size(), 1);
+    ASSERT_EQ(state->document().annotations().size(), 1);
     QKeyEvent plainZ(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z");
     QCoreApplication::sendEvent(canvas.get(), &plainZ);
     EXPECT_TRUE(plainZ.isAccepted()) << "Z alone is consumed";
 
-    state->setSelectedAnnotationIds({a});
+    state->document().setSelectedAnnotationIds({a});
     key(Qt::Key_Backspace);
-    EXPECT_TRUE(state->annotations().isEmpty());
+    EXPECT_TRUE(state->document().annotations().isEmpty());
 
     key(Qt::Key_O, {}, "o");
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::oval);
@@ -143,8 +143,8 @@ TEST_F(CanvasKeyTest, APressRightAfterAToolKeyDrawsWithThatTool) {
     QCoreApplication::sendEvent(canvas.get(), &r);
     drag({60, 60}, {160, 140}); // no event loop in between
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::rectangle);
-    ASSERT_EQ(state->annotations().size(), 1);
-    EXPECT_EQ(state->annotations().first().type.kind(), AnnotationType::Kind::rectangle);
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    EXPECT_EQ(state->document().annotations().first().type.kind(), AnnotationType::Kind::rectangle);
 }
 
 TEST_F(CanvasKeyTest, InPlaceSurfacePassesOnToolsItDoesNotOffer) {

@@ -32,19 +32,20 @@ TEST_F(CanvasGestureTest, EachToolMakesItsAnnotationWithOneUndoStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(toRaw(c.tool).toStdString());
         state->activateTool(c.tool);
-        const auto count = state->annotations().size();
-        const auto depth = state->undoDepth();
+        const auto count = state->document().annotations().size();
+        const auto depth = state->history().undoDepth();
         if (c.byClick)
             click({40, y});
         else
             dragPath({{30, y}, {60, y + 5}, {90, y + 12}, {140, y + 15}});
         settle();
-        ASSERT_EQ(state->annotations().size(), count + 1);
-        EXPECT_EQ(state->annotations().last().type.kind(), c.kind);
-        EXPECT_EQ(state->undoDepth(), depth + 1);
-        EXPECT_EQ(state->selectedAnnotationId() == state->annotations().last().id, c.staysSelected);
+        ASSERT_EQ(state->document().annotations().size(), count + 1);
+        EXPECT_EQ(state->document().annotations().last().type.kind(), c.kind);
+        EXPECT_EQ(state->history().undoDepth(), depth + 1);
+        EXPECT_EQ(state->document().selectedAnnotationId() == state->document().annotations().last().id,
+                  c.staysSelected);
         if (c.tool == T::text || c.tool == T::tag) {
-            EXPECT_EQ(state->editingTextAnnotationId(), state->annotations().last().id);
+            EXPECT_EQ(state->editingTextAnnotationId(), state->document().annotations().last().id);
             state->commitTextEditing();
         }
         y += 21;
@@ -61,14 +62,14 @@ TEST_F(CanvasGestureTest, EachToolMakesItsAnnotationWithOneUndoStep) {
 TEST_F(CanvasGestureTest, TextByClickOpensAnEmptyBoxBelowTheClick) {
     state->activateTool(AnnotationToolType::text);
     click({100, 200});
-    ASSERT_EQ(state->annotations().size(), 1);
-    const AnnotationItem text = state->annotations().first();
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    const AnnotationItem text = state->document().annotations().first();
     EXPECT_EQ(text.bounds.left(), 100);
     EXPECT_DOUBLE_EQ(text.bounds.bottom(), 200);
     EXPECT_EQ(state->editingTextAnnotationId(), text.id);
     // A press while editing commits (the empty text goes) and starts nothing.
     click({300, 100});
-    EXPECT_TRUE(state->annotations().isEmpty());
+    EXPECT_TRUE(state->document().annotations().isEmpty());
     EXPECT_FALSE(state->editingTextAnnotationId());
 }
 
@@ -79,16 +80,16 @@ TEST_F(CanvasGestureTest, DragsBelowTwoScreenPointsMakeNothingAtAnyZoom) {
         state->activateTool(AnnotationToolType::rectangle);
         const double onePoint = 1.5 / zoom; // 1.5 screen points in image points
         drag({100, 100}, {100 + onePoint, 100});
-        EXPECT_TRUE(state->annotations().isEmpty());
+        EXPECT_TRUE(state->document().annotations().isEmpty());
         drag({100, 100}, {100 + 2.5 / zoom, 100});
-        EXPECT_EQ(state->annotations().size(), 1);
+        EXPECT_EQ(state->document().annotations().size(), 1);
         // Out and back counts the distance reached; ending on the start commits nothing.
         dragPath({{200, 200}, {230, 230}, {201, 201}});
-        EXPECT_EQ(state->annotations().size(), 2);
+        EXPECT_EQ(state->document().annotations().size(), 2);
         dragPath({{200, 100}, {230, 130}, {200, 100}});
-        EXPECT_EQ(state->annotations().size(), 2);
+        EXPECT_EQ(state->document().annotations().size(), 2);
         click({50, 50});
-        EXPECT_EQ(state->annotations().size(), 2);
+        EXPECT_EQ(state->document().annotations().size(), 2);
     }
 }
 
@@ -105,16 +106,17 @@ TEST_F(CanvasGestureTest, ShiftMakesASquareAndRepliesToShiftAlone) {
     moveTo({180, 140}, Qt::ShiftModifier);
     release({180, 140}, Qt::ShiftModifier);
     settle();
-    ASSERT_EQ(state->annotations().size(), 1);
-    EXPECT_DOUBLE_EQ(state->annotations()[0].bounds.width(), state->annotations()[0].bounds.height());
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    EXPECT_DOUBLE_EQ(state->document().annotations()[0].bounds.width(),
+                     state->document().annotations()[0].bounds.height());
 }
 
 TEST_F(CanvasGestureTest, StrokesEndOnTheEdgeOfTheDrawingArea) {
     state->crop().setCropRect(QRectF(50, 50, 200, 100));
     state->activateTool(AnnotationToolType::line);
     drag({100, 100}, {390, 290});
-    ASSERT_EQ(state->annotations().size(), 1);
-    const auto* line = state->annotations()[0].type.as<AnnotationType::Line>();
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    const auto* line = state->document().annotations()[0].type.as<AnnotationType::Line>();
     ASSERT_TRUE(line);
     EXPECT_EQ(line->end, QPointF(250, 150));
 }
@@ -123,51 +125,51 @@ TEST_F(CanvasGestureTest, MovingTheSelectionTakesOneUndoStepAndAPlainClickNone) 
     const QUuid a = add(rectangle(QRectF(50, 50, 40, 40)));
     const QUuid b = add(rectangle(QRectF(150, 50, 40, 40)));
     const QUuid c = add(rectangle(QRectF(250, 50, 40, 40)));
-    state->setSelectedAnnotationIds({a, b});
-    const auto depth = state->undoDepth();
+    state->document().setSelectedAnnotationIds({a, b});
+    const auto depth = state->history().undoDepth();
     click({52, 70});
-    EXPECT_EQ(state->undoDepth(), depth) << "a press that moves nothing records nothing";
+    EXPECT_EQ(state->history().undoDepth(), depth) << "a press that moves nothing records nothing";
 
-    state->setSelectedAnnotationIds({a, b});
+    state->document().setSelectedAnnotationIds({a, b});
     dragPath({{52, 70}, {60, 80}, {72, 100}});
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    EXPECT_EQ(state->annotation(a)->bounds, QRectF(70, 80, 40, 40));
-    EXPECT_EQ(state->annotation(b)->bounds, QRectF(170, 80, 40, 40));
-    EXPECT_EQ(state->annotation(c)->bounds, QRectF(250, 50, 40, 40));
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(70, 80, 40, 40));
+    EXPECT_EQ(state->document().annotation(b)->bounds, QRectF(170, 80, 40, 40));
+    EXPECT_EQ(state->document().annotation(c)->bounds, QRectF(250, 50, 40, 40));
 
     // Pressing one outside the selection selects and moves only it.
     dragPath({{252, 70}, {262, 60}});
-    EXPECT_EQ(state->selectedAnnotationIds(), QSet<QUuid>{c});
-    EXPECT_EQ(state->annotation(c)->bounds, QRectF(260, 40, 40, 40));
-    EXPECT_EQ(state->annotation(a)->bounds, QRectF(70, 80, 40, 40));
+    EXPECT_EQ(state->document().selectedAnnotationIds(), QSet<QUuid>{c});
+    EXPECT_EQ(state->document().annotation(c)->bounds, QRectF(260, 40, 40, 40));
+    EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(70, 80, 40, 40));
 
-    state->undo();
-    state->undo();
-    EXPECT_EQ(state->annotation(a)->bounds, QRectF(50, 50, 40, 40));
-    state->redo();
-    EXPECT_EQ(state->annotation(b)->bounds, QRectF(170, 80, 40, 40));
+    state->history().undo();
+    state->history().undo();
+    EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(50, 50, 40, 40));
+    state->history().redo();
+    EXPECT_EQ(state->document().annotation(b)->bounds, QRectF(170, 80, 40, 40));
 }
 
 TEST_F(CanvasGestureTest, AMoveWritesNothingUntilTheRelease) {
     const QUuid a = add(rectangle(QRectF(50, 50, 40, 40)));
     press({60, 60});
     moveTo({100, 80});
-    EXPECT_EQ(state->annotation(a)->bounds, QRectF(50, 50, 40, 40));
+    EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(50, 50, 40, 40));
     EXPECT_EQ(canvas->gestureLocalItems().constFind(a)->bounds, QRectF(90, 70, 40, 40));
     // The drag stops following a pointer that leaves the image.
     moveTo({500, 80});
     EXPECT_EQ(canvas->gestureLocalItems().constFind(a)->bounds.left(), 390);
     release({500, 80});
-    EXPECT_EQ(state->annotation(a)->bounds.left(), 390);
+    EXPECT_EQ(state->document().annotation(a)->bounds.left(), 390);
 }
 
 // Undo and redo wait for the release: the history always matches the document.
 TEST_F(CanvasGestureTest, UndoDuringAHeldDragChangesNothing) {
     const QUuid a = add(rectangle(QRectF(50, 50, 40, 40)));
     add(rectangle(QRectF(250, 50, 40, 40)));
-    state->undo();
-    ASSERT_EQ(state->redoDepth(), 1);
-    const auto depth = state->undoDepth();
+    state->history().undo();
+    ASSERT_EQ(state->history().redoDepth(), 1);
+    const auto depth = state->history().undoDepth();
     for (const Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::ControlModifier),
                                           Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
         SCOPED_TRACE(m == Qt::ControlModifier ? "undo" : "redo");
@@ -177,19 +179,19 @@ TEST_F(CanvasGestureTest, UndoDuringAHeldDragChangesNothing) {
         moveTo({100, 80});
         release({100, 80});
         settle();
-        EXPECT_EQ(state->annotation(a)->bounds, QRectF(90, 70, 40, 40));
-        EXPECT_EQ(state->undoDepth(), depth + 1);
-        EXPECT_EQ(state->redoDepth(), 0);
-        state->undo();
-        EXPECT_EQ(state->annotation(a)->bounds, QRectF(50, 50, 40, 40));
-        state->redo();
-        EXPECT_EQ(state->annotation(a)->bounds, QRectF(90, 70, 40, 40));
-        EXPECT_EQ(state->redoDepth(), 0);
-        state->undo();
+        EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(90, 70, 40, 40));
+        EXPECT_EQ(state->history().undoDepth(), depth + 1);
+        EXPECT_EQ(state->history().redoDepth(), 0);
+        state->history().undo();
+        EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(50, 50, 40, 40));
+        state->history().redo();
+        EXPECT_EQ(state->document().annotation(a)->bounds, QRectF(90, 70, 40, 40));
+        EXPECT_EQ(state->history().redoDepth(), 0);
+        state->history().undo();
     }
     // Once released, the key works again.
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(state->undoDepth(), depth - 1);
+    EXPECT_EQ(state->history().undoDepth(), depth - 1);
 }
 
 TEST_F(CanvasGestureTest, CornerHandlesResizeWithTheMinimumAndShiftKeepsTheRatio) {
@@ -208,20 +210,21 @@ TEST_F(CanvasGestureTest, CornerHandlesResizeWithTheMinimumAndShiftKeepsTheRatio
     };
     for (const Case& c : cases) {
         const QUuid id = add(rectangle(QRectF(100, 100, 100, 50)));
-        state->setSelectedAnnotationId(id);
+        state->document().setSelectedAnnotationId(id);
         drag(c.handle, c.to);
-        EXPECT_EQ(state->annotation(id)->bounds, c.expected) << c.handle.x() << "," << c.handle.y();
-        state->setAnnotations({});
+        EXPECT_EQ(state->document().annotation(id)->bounds, c.expected)
+            << c.handle.x() << "," << c.handle.y();
+        state->document().setAnnotations({});
     }
     const QUuid id = add(rectangle(QRectF(100, 100, 100, 50)));
-    state->setSelectedAnnotationId(id);
-    const auto depth = state->undoDepth();
+    state->document().setSelectedAnnotationId(id);
+    const auto depth = state->history().undoDepth();
     drag({200, 100}, {300, 90}, Qt::ShiftModifier);
-    const QRectF r = state->annotation(id)->bounds;
+    const QRectF r = state->document().annotation(id)->bounds;
     EXPECT_DOUBLE_EQ(r.width() / r.height(), 2);
     EXPECT_DOUBLE_EQ(r.left(), 100);
     EXPECT_DOUBLE_EQ(r.bottom(), 150) << "the opposite corner stays";
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
 }
 
 TEST_F(CanvasGestureTest, LineEndsArrowBendAndCalloutTailHandles) {
@@ -230,17 +233,18 @@ TEST_F(CanvasGestureTest, LineEndsArrowBendAndCalloutTailHandles) {
     const AnnotationItem line{QUuid::createUuid(), AnnotationType::Line{{50, 50}, {150, 50}},
                               QRectF(50, 50, 100, 0), props};
     add(line);
-    state->setSelectedAnnotationId(line.id);
+    state->document().setSelectedAnnotationId(line.id);
     drag({150, 50}, {180, 120});
-    EXPECT_EQ(state->annotation(line.id)->type, AnnotationType(AnnotationType::Line{{50, 50}, {180, 120}}));
+    EXPECT_EQ(state->document().annotation(line.id)->type,
+              AnnotationType(AnnotationType::Line{{50, 50}, {180, 120}}));
 
     const ArrowGeometry curved({50, 200}, {250, 200}, ArrowStyle::curvedRight);
     const AnnotationItem arrow{QUuid::createUuid(), AnnotationType::Arrow{curved}, curved.bounds(), props};
     add(arrow);
-    state->setSelectedAnnotationId(arrow.id);
+    state->document().setSelectedAnnotationId(arrow.id);
     const QPointF control = *curved.resolvedControlPoint();
     drag(control, {150, 280});
-    const auto bentItem = state->annotation(arrow.id);
+    const auto bentItem = state->document().annotation(arrow.id);
     const auto* bent = bentItem->type.as<AnnotationType::Arrow>();
     ASSERT_TRUE(bent);
     EXPECT_EQ(bent->geometry.controlPoint(), QPointF(150, 280));
@@ -251,9 +255,9 @@ TEST_F(CanvasGestureTest, LineEndsArrowBendAndCalloutTailHandles) {
     const AnnotationItem callout{QUuid::createUuid(), AnnotationType::Text{"Hi"}, QRectF(300, 120, 60, 30),
                                  calloutProps};
     add(callout);
-    state->setSelectedAnnotationId(callout.id);
+    state->document().setSelectedAnnotationId(callout.id);
     drag({320, 100}, {340, 60});
-    EXPECT_EQ(state->annotation(callout.id)->properties.calloutTailTarget, QPointF(340, 60));
+    EXPECT_EQ(state->document().annotation(callout.id)->properties.calloutTailTarget, QPointF(340, 60));
 }
 
 TEST_F(CanvasGestureTest, MarqueeSelectsWhatItTouchesAndASmallOneClears) {
@@ -261,22 +265,22 @@ TEST_F(CanvasGestureTest, MarqueeSelectsWhatItTouchesAndASmallOneClears) {
     const QUuid b = add(rectangle(QRectF(150, 50, 40, 40)));
     add(rectangle(QRectF(250, 200, 40, 40)));
     drag({20, 20}, {160, 100});
-    EXPECT_EQ(state->selectedAnnotationIds(), (QSet<QUuid>{a, b}));
+    EXPECT_EQ(state->document().selectedAnnotationIds(), (QSet<QUuid>{a, b}));
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
     drag({20, 20}, {22, 21});
-    EXPECT_TRUE(state->selectedAnnotationIds().isEmpty());
-    state->setSelectedAnnotationIds({a});
+    EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
+    state->document().setSelectedAnnotationIds({a});
     drag({20, 20}, {30, 20});
-    EXPECT_TRUE(state->selectedAnnotationIds().isEmpty()) << "no height, no selection";
+    EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty()) << "no height, no selection";
 }
 
 TEST_F(CanvasGestureTest, DrawingToolsDrawOverAnnotationsAndDoubleClicksEditText) {
     const QUuid box = add(rectangle(QRectF(50, 50, 100, 100)));
-    state->setSelectedAnnotationId(box);
+    state->document().setSelectedAnnotationId(box);
     state->activateTool(AnnotationToolType::oval);
     drag({90, 90}, {120, 120});
-    EXPECT_EQ(state->annotations().size(), 2);
-    EXPECT_EQ(state->annotation(box)->bounds, QRectF(50, 50, 100, 100));
+    EXPECT_EQ(state->document().annotations().size(), 2);
+    EXPECT_EQ(state->document().annotation(box)->bounds, QRectF(50, 50, 100, 100));
 
     state->activateTool(AnnotationToolType::selection);
     const QUuid text =

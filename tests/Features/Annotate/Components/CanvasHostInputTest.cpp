@@ -39,7 +39,7 @@ protected:
     }
     void editText() {
         add(AnnotationItem{QUuid::createUuid(), AnnotationType::Text{"Hi"}, QRectF(50, 50, 80, 30), {}});
-        state->beginTextEditing(state->annotations().last().id, false);
+        state->beginTextEditing(state->document().annotations().last().id, false);
         settle();
     }
 };
@@ -126,7 +126,7 @@ TEST_F(CanvasHostInputTest, TypedCharactersPickToolsButNeverWithCtrl) {
     ASSERT_TRUE(state->editingTextAnnotationId());
     typeOnHost(Qt::Key_A, "a");
     EXPECT_FALSE(state->editingTextAnnotationId()) << "the text was committed";
-    EXPECT_TRUE(state->selectedAnnotationIds().isEmpty());
+    EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::arrow);
 
     // A detector that never answers: entering crop may start one in the background, and a profile

@@ -72,8 +72,8 @@ TEST_F(CanvasHostTest, DrawsTheFramedImageWithItsLayersAndReportsTheViewport) {
     send(QEvent::MouseMove, {150, 120}, 1016);
     send(QEvent::MouseButtonRelease, {150, 120}, 1032);
     settle();
-    ASSERT_EQ(state->annotations().size(), 1);
-    EXPECT_EQ(state->annotations()[0].bounds, QRectF(50, 50, 100, 70));
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    EXPECT_EQ(state->document().annotations()[0].bounds, QRectF(50, 50, 100, 70));
     // Image point (0, 300) is the content's top-left corner: centred in the host.
     EXPECT_EQ(toWidget.map(QPointF(0, 300)), host.zoomedContentRect().topLeft());
     EXPECT_EQ(host.zoomedContentRect(), QRectF(150, 130, 400, 300));

@@ -24,7 +24,7 @@ TEST_F(CanvasPassesTest, HandlesKeepTheirScreenSizeAtEveryZoom) {
     for (const double zoom : {0.25, 1.0, 4.0}) {
         makeCanvas(400, 300, zoom);
         const QUuid id = add(rectangle(QRectF(100, 100, 160, 120), Qt::black));
-        state->setSelectedAnnotationId(id);
+        state->document().setSelectedAnnotationId(id);
         settle();
         const QImage image = canvasOnly();
         ViewRendering::saveArtifact(image, QStringLiteral("canvas-handles-zoom-%1").arg(zoom));
@@ -52,7 +52,7 @@ TEST_F(CanvasPassesTest, ChromeFollowsTheKindAndTheNumberSelected) {
         return c.blue() > 180 && c.red() < 120 && c.alpha() > 100;
     };
 
-    state->setSelectedAnnotationId(arrow.id);
+    state->document().setSelectedAnnotationId(arrow.id);
     settle();
     QImage image = canvasOnly();
     ViewRendering::saveArtifact(image, "canvas-chrome-arrow");
@@ -60,7 +60,7 @@ TEST_F(CanvasPassesTest, ChromeFollowsTheKindAndTheNumberSelected) {
     EXPECT_TRUE(isHandleWhite(pixelAt(image, {40, 40})));
     EXPECT_FALSE(blueAt(image, straight.bounds().topLeft() + QPointF(30, 0)));
 
-    state->setSelectedAnnotationIds({arrow.id, box});
+    state->document().setSelectedAnnotationIds({arrow.id, box});
     settle();
     image = canvasOnly();
     ViewRendering::saveArtifact(image, "canvas-chrome-two");
@@ -94,7 +94,7 @@ TEST_F(CanvasPassesTest, DraggingOneAnnotationLeavesTheStaticLayersAlone) {
     settle();
 
     // Two at once: no split, everything below.
-    state->setSelectedAnnotationIds({ids[0], ids[1]});
+    state->document().setSelectedAnnotationIds({ids[0], ids[1]});
     press({52, 130});
     moveTo({57, 130});
     const auto both = canvas->partitionedDisplayItems();
@@ -107,7 +107,7 @@ TEST_F(CanvasPassesTest, PropertyEditsRedrawTheirRectangleAndAFarOneRedrawsAll) 
     const QUuid id = add(rectangle(QRectF(50, 50, 40, 40)));
     canvasOnly();
     ASSERT_TRUE(canvas->pendingStaticLayerRegion().isEmpty());
-    state->setSelectedAnnotationId(id);
+    state->document().setSelectedAnnotationId(id);
     state->updateAnnotationProperties(id, {.strokeWidth = 8}, true);
     settle();
     const QRect dirty = canvas->pendingStaticLayerRegion().boundingRect();

@@ -98,7 +98,7 @@ protected:
 
     QUuid add(const AnnotationItem& item) {
         state->saveState();
-        state->addAnnotation(item);
+        state->document().addAnnotation(item);
         settle();
         return item.id;
     }

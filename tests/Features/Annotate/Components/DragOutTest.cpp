@@ -81,14 +81,14 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
     const auto rect = item(AnnotationType::Rectangle{});
     const auto spot = item(AnnotationType::Spotlight{});
     const auto embedded = item(AnnotationType::EmbeddedImage{QUuid::createUuid()});
-    state.setAnnotations({arrow, rect, spot, embedded});
+    state.document().setAnnotations({arrow, rect, spot, embedded});
 
     using Edit = std::function<void(AnnotateState&)>;
     const auto editItem = [](qsizetype index, std::function<void(AnnotationItem&)> change) -> Edit {
         return [index, change](AnnotateState& s) {
-            auto items = s.annotations();
+            auto items = s.document().annotations();
             change(items[index]);
-            s.setAnnotations(items);
+            s.document().setAnnotations(items);
         };
     };
     const auto editArrow = [&](std::function<ArrowGeometry(const ArrowGeometry&)> change) {
@@ -140,7 +140,7 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
     }
 
     const std::vector<std::pair<const char*, Edit>> viewChanges{
-        {"selection", [&](AnnotateState& s) { s.setSelectedAnnotationIds({rect.id}); }},
+        {"selection", [&](AnnotateState& s) { s.document().setSelectedAnnotationIds({rect.id}); }},
         {"zoom", [](AnnotateState& s) { s.setZoomLevel(2); }},
         {"tool", [](AnnotateState& s) { s.setSelectedTool(AnnotationToolType::oval); }},
     };
@@ -154,7 +154,7 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
 
 TEST_F(DragFallbackSignatureTest, MissingEmbeddedAssetEndsInNil) {
     const auto embedded = item(AnnotationType::EmbeddedImage{QUuid::createUuid()});
-    state.setAnnotations({embedded});
+    state.document().setAnnotations({embedded});
     const auto signature = DragFallbackSignature::of(state);
     ASSERT_EQ(signature->embeddedAssets.size(), 1);
     EXPECT_TRUE(signature->embeddedAssets[0].endsWith("|nil"));

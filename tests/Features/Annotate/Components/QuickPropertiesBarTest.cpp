@@ -118,7 +118,7 @@ TEST_F(QuickPropertiesTest, SelectionsModesAndCropDecideTheContext) {
     EXPECT_EQ(chipTitle(bar), QStringLiteral("Selected Rectangle"));
     EXPECT_TRUE(bar.contextChip(bar.density())->property("isSelectedItem").toBool());
 
-    state->setSelectedAnnotationIds({});
+    state->document().setSelectedAnnotationIds({});
     select({quickItem(AnnotationType::Rectangle{}), quickItem(AnnotationType::Rectangle{}),
             quickItem(AnnotationType::Rectangle{})});
     bar.refreshNow();
@@ -127,14 +127,14 @@ TEST_F(QuickPropertiesTest, SelectionsModesAndCropDecideTheContext) {
     EXPECT_TRUE(bar.contextChip(bar.density())->property("isSelectedItem").toBool());
 
     // A rectangle and a text: what either takes.
-    state->setSelectedAnnotationIds({});
+    state->document().setSelectedAnnotationIds({});
     select({quickItem(AnnotationType::Rectangle{}), quickItem(AnnotationType::Text{"t"})});
     bar.refreshNow();
     EXPECT_EQ(shownSlots(bar, Density::regular), "3 5| 6| 7| 15| 16| 17|");
     EXPECT_EQ(chipTitle(bar), QStringLiteral("Selected 2"));
 
     // Images of their own: the count, a divider and the style group.
-    state->setSelectedAnnotationIds({});
+    state->document().setSelectedAnnotationIds({});
     select({quickItem(AnnotationType::EmbeddedImage{QUuid::createUuid()}),
             quickItem(AnnotationType::EmbeddedImage{QUuid::createUuid()})});
     bar.refreshNow();
@@ -142,7 +142,7 @@ TEST_F(QuickPropertiesTest, SelectionsModesAndCropDecideTheContext) {
     EXPECT_EQ(controlIn<QuickSelectionInfoControl>(bar, Slot::selectionInfo)->countText(), "2");
 
     // Mockup and preview: idle; the selection tool's chip without its style group.
-    state->setSelectedAnnotationIds({});
+    state->document().setSelectedAnnotationIds({});
     for (auto mode : {AnnotateEditorMode::mockup, AnnotateEditorMode::preview}) {
         state->setEditorMode(mode);
         state->setSelectedTool(T::rectangle);
@@ -244,13 +244,13 @@ TEST_F(QuickPropertiesTest, SlidersWriteSteppedValuesAndReadOutAsThePartsSay) {
     AnnotateQuickPropertiesBar bar(*state, store);
     bar.resize(2400, 48);
     auto* width = controlIn<QuickPropertiesSliderControl>(bar, Slot::strokeWidth);
-    const auto strokeOf = [&] { return state->annotations().first().properties.strokeWidth; };
+    const auto strokeOf = [&] { return state->document().annotations().first().properties.strokeWidth; };
     for (auto [raw, written] : {std::pair{7.4, 7.0}, {7.5, 8.0}, {19.6, 20.0}, {0.4, 1.0}}) {
         width->write(raw);
         EXPECT_EQ(strokeOf(), written) << raw;
     }
 
-    state->setSelectedAnnotationIds({});
+    state->document().setSelectedAnnotationIds({});
     select({quickItem(AnnotationType::Watermark{"w"})});
     bar.refreshNow();
     auto* rotation = controlIn<QuickPropertiesSliderControl>(bar, Slot::watermarkRotation);
@@ -258,7 +258,7 @@ TEST_F(QuickPropertiesTest, SlidersWriteSteppedValuesAndReadOutAsThePartsSay) {
     rotation->write(-44.5);
     opacity->write(0.333);
     bar.refreshNow();
-    const auto& wm = state->annotations().last().properties;
+    const auto& wm = state->document().annotations().last().properties;
     EXPECT_EQ(wm.rotationDegrees, -45);
     EXPECT_EQ(rotation->readoutText(), "-45deg");
     EXPECT_NEAR(wm.opacity, 0.33, 1e-9);
@@ -268,7 +268,7 @@ TEST_F(QuickPropertiesTest, SlidersWriteSteppedValuesAndReadOutAsThePartsSay) {
     EXPECT_EQ(opacity->readoutText(), "65%");
 
     // A font size set elsewhere reads its whole part.
-    state->setSelectedAnnotationIds({});
+    state->document().setSelectedAnnotationIds({});
     auto text = quickItem(AnnotationType::Text{"t"});
     text.properties.fontSize = 13.6;
     select({text});
@@ -281,36 +281,36 @@ TEST_F(QuickPropertiesTest, AWidthDragIsOneUndoStepAndAFontSizeDragOnePerValue) 
     AnnotateQuickPropertiesBar bar(*state, store);
     bar.resize(2400, 48);
     QSlider* width = controlIn<QuickPropertiesSliderControl>(bar, Slot::strokeWidth)->slider();
-    const auto before = state->undoDepth();
+    const auto before = state->history().undoDepth();
     width->setSliderDown(true);
     for (int v = 4; v <= 9; ++v)
         width->setValue(v - 1); // positions count from the lower bound 1
     width->setSliderDown(false);
-    EXPECT_EQ(state->undoDepth(), before + 1);
-    for (const auto& a : state->annotations())
+    EXPECT_EQ(state->history().undoDepth(), before + 1);
+    for (const auto& a : state->document().annotations())
         EXPECT_EQ(a.properties.strokeWidth, 9);
-    state->undo();
-    for (const auto& a : state->annotations())
+    state->history().undo();
+    for (const auto& a : state->document().annotations())
         EXPECT_EQ(a.properties.strokeWidth, 3);
 
-    state->setSelectedAnnotationIds({});
+    state->document().setSelectedAnnotationIds({});
     select({quickItem(AnnotationType::Text{"t"})});
     bar.refreshNow();
     QSlider* size = controlIn<QuickPropertiesSliderControl>(bar, Slot::textFontSize)->slider();
-    const auto start = state->undoDepth();
+    const auto start = state->history().undoDepth();
     size->setSliderDown(true);
     for (int pt : {17, 18, 19})
         size->setValue(pt - 12);
     size->setSliderDown(false);
-    EXPECT_EQ(state->undoDepth(), start + 3);
+    EXPECT_EQ(state->history().undoDepth(), start + 3);
 
     // Without a selection only the tool's default changes.
-    state->setSelectedAnnotationIds({});
+    state->document().setSelectedAnnotationIds({});
     state->setSelectedTool(AnnotationToolType::rectangle);
     bar.refreshNow();
-    const auto quiet = state->undoDepth();
+    const auto quiet = state->history().undoDepth();
     controlIn<QuickPropertiesSliderControl>(bar, Slot::strokeWidth)->write(12);
-    EXPECT_EQ(state->undoDepth(), quiet);
+    EXPECT_EQ(state->history().undoDepth(), quiet);
     EXPECT_EQ(state->quickStrokeWidthBinding().value(), 12);
 }
 
@@ -358,13 +358,13 @@ TEST_F(QuickPropertiesTest, ChoiceChipsFollowAndWriteTheirBindings) {
     field->setFocus();
     QTest::keyClicks(field, "bc");
     int watermarks = 0;
-    for (const auto& a : state->annotations())
+    for (const auto& a : state->document().annotations())
         if (const auto* w = a.type.as<AnnotationType::Watermark>()) {
             EXPECT_EQ(w->text, "abc");
             ++watermarks;
         }
     EXPECT_EQ(watermarks, 2);
-    state->setSelectedAnnotationIds({});
+    state->document().setSelectedAnnotationIds({});
 
     // A selected text with the tag presentation: no text-style chip is current.
     state->setSelectedTool(AnnotationToolType::selection);

@@ -38,11 +38,11 @@ protected:
         QList<QUuid> order;
         for (const auto& i : items) {
             state->saveState();
-            state->addAnnotation(i);
+            state->document().addAnnotation(i);
             ids.insert(i.id);
             order << i.id;
         }
-        state->setSelectedAnnotationIds(ids);
+        state->document().setSelectedAnnotationIds(ids);
         return order;
     }
 };

@@ -52,7 +52,7 @@ TEST_F(QuickPropertiesTest, RendersTheStripThePopoverAndThePanelInLightAndDark) 
         SCOPED_TRACE(name.toStdString());
         QApplication::setPalette(palette);
         const QColor window = palette.color(QPalette::Window);
-        state->setSelectedAnnotationIds({});
+        state->document().setSelectedAnnotationIds({});
         state->setSelectedTool(AnnotationToolType::rectangle);
         {
             AnnotateQuickPropertiesBar bar(*state, store);
@@ -71,7 +71,7 @@ TEST_F(QuickPropertiesTest, RendersTheStripThePopoverAndThePanelInLightAndDark) 
             bar.resize(1200, 48);
             bar.refreshNow();
             render(bar, "quick-properties-arrow-" + name);
-            state->setSelectedAnnotationIds({});
+            state->document().setSelectedAnnotationIds({});
             state->setSelectedTool(AnnotationToolType::selection);
             bar.refreshNow();
             render(bar, "quick-properties-selection-" + name);

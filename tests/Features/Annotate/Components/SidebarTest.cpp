@@ -75,12 +75,12 @@ TEST_F(SidebarTest, RefreshesOnlyWhenItsSnapshotChanges) {
     const AnnotationItem item = sidebarItem();
     EXPECT_EQ(refreshesAfter([&] {
                   state->saveState();
-                  state->addAnnotation(item);
+                  state->document().addAnnotation(item);
               }),
               0)
         << "drawing";
     EXPECT_EQ(refreshesAfter([&] { state->translateAnnotations(5, 5); }), 0) << "moving";
-    state->setSelectedAnnotationIds({item.id});
+    state->document().setSelectedAnnotationIds({item.id});
     EXPECT_EQ(refreshesAfter([&] { state->quickStrokeColorBinding().setValue(QColor(Qt::blue)); }), 0)
         << "recolouring";
     EXPECT_EQ(refreshesAfter([&] { state->canvasEffects().setPadding(0.1); }), 1) << "padding by 0.1";
@@ -495,9 +495,9 @@ TEST_F(SidebarTest, CombineRowsChevronsAndFreeCanvas) {
     // The pictures in combine order, by colour.
     const auto order = [&] {
         QList<QColor> colours;
-        for (const auto& item : state->annotations())
+        for (const auto& item : state->document().annotations())
             if (const auto* e = item.type.as<AnnotationType::EmbeddedImage>())
-                colours << state->embeddedImageAssets().value(e->assetId)->pixelColor(0, 0);
+                colours << state->document().embeddedImageAssets().value(e->assetId)->pixelColor(0, 0);
         return colours;
     };
     ASSERT_EQ(order(), (QList<QColor>{Qt::red, Qt::blue}));
@@ -606,7 +606,7 @@ TEST_F(SidebarTest, WheelOverASliderScrollsTheColumn) {
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(notch(slider, onSlider)) << "handed on";
     EXPECT_EQ(effects().padding, padding);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_TRUE(notch(view->viewport(), slider->mapTo(view->viewport(), onSlider)));
     EXPECT_LT(bar->value(), scrolled) << "the column moves";

@@ -23,7 +23,7 @@ protected:
         p.strokeColor = Qt::darkBlue;
         p.fontSize = 20;
         const QUuid id = add(AnnotationItem{QUuid::createUuid(), AnnotationType::Text{text}, bounds, p});
-        state->setSelectedAnnotationId(id);
+        state->document().setSelectedAnnotationId(id);
         state->beginTextEditing(id, true);
         settle();
         return id;
@@ -34,7 +34,7 @@ protected:
         settle();
     }
     QString textOf(const QUuid& id) const {
-        const auto item = state->annotation(id);
+        const auto item = state->document().annotation(id);
         return item ? item->type.as<AnnotationType::Text>()->text : QString();
     }
 };
@@ -80,7 +80,7 @@ TEST_F(TextEditOverlayTest, UndoKeysActOnTheDocument) {
     type(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(state->editingTextAnnotationId());
     EXPECT_EQ(textOf(id), QStringLiteral("Old")) << "the edit closes and is undone as one step";
-    state->redo();
+    state->history().redo();
     EXPECT_EQ(textOf(id), QStringLiteral("Oldx"));
 }
 
@@ -93,12 +93,12 @@ TEST_F(TextEditOverlayTest, EscapeKeepsTypedTextAndRemovesOnlyAnEmptyText) {
 
     const QUuid spaces = editText(" ", QRectF(100, 100, 80, 30));
     type(Qt::Key_Escape);
-    EXPECT_TRUE(state->annotation(spaces));
+    EXPECT_TRUE(state->document().annotation(spaces));
 
     const QUuid empty = editText("", QRectF(200, 100, 80, 30));
     type(Qt::Key_Escape);
-    EXPECT_FALSE(state->annotation(empty));
-    EXPECT_FALSE(state->selectedAnnotationId());
+    EXPECT_FALSE(state->document().annotation(empty));
+    EXPECT_FALSE(state->document().selectedAnnotationId());
 }
 
 TEST_F(TextEditOverlayTest, BubblesShowForBubblePresentationsOnly) {

@@ -169,19 +169,20 @@ TEST_F(InlineAreaSessionTest, ResizeKeepsAnnotationsOnTheScreenAndMoveCarriesThe
     p.strokeColor = Qt::green;
     // Document points grow upward from the image's bottom edge.
     s->state().saveState();
-    s->state().addAnnotation({QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(20, 30, 40, 40), p});
+    s->state().document().addAnnotation(
+        {QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(20, 30, 40, 40), p});
 
     // Grow the selection 50 points to the left and 20 upward: the drawing stays put on screen.
     s->resizeSelection(QRectF(50, 80, 250, 220), QRectF(100, 100, 200, 200));
     EXPECT_EQ(s->selectionRect(), QRectF(50, 80, 250, 220));
-    EXPECT_EQ(s->state().annotations()[0].bounds, QRectF(70, 30, 40, 40));
+    EXPECT_EQ(s->state().document().annotations()[0].bounds, QRectF(70, 30, 40, 40));
     // Shrinking to 5 points is ignored.
     s->resizeSelection(QRectF(50, 80, 5, 220), QRectF(50, 80, 250, 220));
     EXPECT_EQ(s->selectionRect(), QRectF(50, 80, 250, 220));
 
     s->moveSelection(QRectF(1100, 100, 250, 220));
     EXPECT_EQ(s->selectionRect(), QRectF(1100, 100, 250, 220));
-    EXPECT_EQ(s->state().annotations()[0].bounds, QRectF(70, 30, 40, 40));
+    EXPECT_EQ(s->state().document().annotations()[0].bounds, QRectF(70, 30, 40, 40));
     EXPECT_EQ(s->state().sourceImage()->pixelColor(10, 10), QColor(Qt::blue));
 }
 

@@ -71,8 +71,8 @@ TEST_F(InlineAreaSessionTest, KeyboardWhileAnnotating) {
         auto s = makeSession();
         drag(*s, {100, 100}, {300, 300});
         s->state().saveState();
-        s->state().addAnnotation({QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(10, 10, 20, 20),
-                                  AnnotationProperties{}});
+        s->state().document().addAnnotation({QUuid::createUuid(), AnnotationType::Rectangle{},
+                                             QRectF(10, 10, 20, 20), AnnotationProperties{}});
         if (QByteArray(c.effect) == "move off")
             s->handleKeyEvent(key(49, " "), Source::local, false, true);
         // Each case counts on its own: a finish copies after its result, so an earlier case's copy
@@ -107,7 +107,7 @@ TEST_F(InlineAreaSessionTest, KeyboardWhileAnnotating) {
             effects << "copy";
         if (!results.empty())
             effects << (results[0].kind() == CaptureResult::Kind::copiedToClipboard ? "finish" : "cancel");
-        if (s->state().annotations().isEmpty())
+        if (s->state().document().annotations().isEmpty())
             effects << "undo";
         if (QByteArray(c.effect).startsWith("move"))
             effects << (s->isMoveModifierActive() ? "move on" : "move off");
@@ -193,11 +193,11 @@ TEST_F(InlineAreaSessionTest, RightClickCancelsReturnsOrPasses) {
     auto s = makeSession();
     drag(*s, {100, 100}, {300, 300});
     s->state().saveState();
-    s->state().addAnnotation(
+    s->state().document().addAnnotation(
         {QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(10, 10, 20, 20), AnnotationProperties{}});
     s->handleRightMouseDown(); // annotations exist: the canvas gets the click
     EXPECT_EQ(s->phase(), InlineAreaAnnotatePhase::annotating);
-    s->state().undo();
+    s->state().history().undo();
     s->handleRightMouseDown();
     EXPECT_EQ(s->phase(), InlineAreaAnnotatePhase::selecting);
     EXPECT_TRUE(results.empty());

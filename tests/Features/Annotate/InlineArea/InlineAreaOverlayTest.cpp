@@ -183,7 +183,8 @@ TEST_F(InlineAreaSessionTest, KeptPanelsStartTheNextCaptureClean) {
     first.state().activateTool(AnnotationToolType::arrow);
     AnnotationProperties props;
     const QUuid text = QUuid::createUuid();
-    first.state().addAnnotation({text, AnnotationType::Rectangle{}, QRectF(20, 30, 40, 40), props});
+    first.state().document().addAnnotation(
+        {text, AnnotationType::Rectangle{}, QRectF(20, 30, 40, 40), props});
     first.state().setEditingTextAnnotationId(text);
     firstView->moveChanged({10, 10}, {150, 150}); // the move crosshair blanks the cursor
     ASSERT_TRUE(firstView->deck());
@@ -210,7 +211,7 @@ TEST_F(InlineAreaSessionTest, KeptPanelsStartTheNextCaptureClean) {
     EXPECT_EQ(second.phase(), InlineAreaAnnotatePhase::selecting);
     EXPECT_FALSE(second.selectionRect());
     EXPECT_FALSE(second.hoverHighlightRect());
-    EXPECT_TRUE(second.state().annotations().isEmpty());
+    EXPECT_TRUE(second.state().document().annotations().isEmpty());
     EXPECT_FALSE(second.state().editingTextAnnotationId());
     EXPECT_FALSE(view->deck());
     EXPECT_FALSE(view->canvas()->isVisible());

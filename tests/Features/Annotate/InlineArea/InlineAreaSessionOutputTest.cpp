@@ -71,7 +71,7 @@ protected:
         p.strokeColor = Qt::green;
         p.strokeWidth = 4;
         s->state().saveState();
-        s->state().addAnnotation(
+        s->state().document().addAnnotation(
             {QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(20, 20, 60, 60), p});
         return s;
     }

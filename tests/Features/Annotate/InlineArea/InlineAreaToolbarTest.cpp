@@ -55,11 +55,11 @@ TEST_F(InlineAreaToolbarTest, UndoIsDisabledUntilThereIsSomethingToUndo) {
     EXPECT_EQ(undo->iconColor(), QuorScreenshotTheme::iconDisabled(ColorScheme::dark));
     EXPECT_EQ(undo->backgroundColor(), QColor(Qt::transparent));
     session->state().saveState();
-    session->state().addAnnotation(
+    session->state().document().addAnnotation(
         {QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(10, 10, 20, 20), AnnotationProperties{}});
     EXPECT_TRUE(undo->isEnabled());
     QTest::mouseClick(undo, Qt::LeftButton);
-    EXPECT_TRUE(session->state().annotations().isEmpty());
+    EXPECT_TRUE(session->state().document().annotations().isEmpty());
     EXPECT_FALSE(undo->isEnabled());
 
     QTest::mouseClick(deck.button(InlineAreaToolbarAction::quit), Qt::LeftButton);

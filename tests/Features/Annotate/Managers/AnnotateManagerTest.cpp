@@ -38,7 +38,7 @@ TEST_F(AnnotateManagerTest, FilesOpenTheirItemOrANewWindow) {
     ignored.annotations = {rectangle()};
     ASSERT_TRUE(manager.openAnnotation(listed, ignored));
     ASSERT_TRUE(manager.controllerForItem(item.id));
-    EXPECT_TRUE(manager.controllerForItem(item.id)->state().annotations().isEmpty());
+    EXPECT_TRUE(manager.controllerForItem(item.id)->state().document().annotations().isEmpty());
 
     const QUrl loose = writeImage(QStringLiteral("loose.png"));
     ASSERT_TRUE(manager.openAnnotation(loose));
@@ -60,7 +60,7 @@ TEST_F(AnnotateManagerTest, SessionCacheBeforeSidecar) {
     manager.openAnnotation(item);
     AnnotateWindowController* controller = manager.controllerForItem(item.id);
     ASSERT_TRUE(controller);
-    EXPECT_EQ(controller->state().annotations().size(), 1);
+    EXPECT_EQ(controller->state().document().annotations().size(), 1);
     EXPECT_EQ(controller->state().sourceImage()->deviceIndependentSize(), QSizeF(40, 30));
     EXPECT_EQ(services.sidecarLoads, 1);
     ASSERT_TRUE(manager.getSessionData(item.id));
@@ -69,7 +69,7 @@ TEST_F(AnnotateManagerTest, SessionCacheBeforeSidecar) {
     ASSERT_TRUE(windowGone());
     manager.openAnnotation(item);
     ASSERT_TRUE(manager.controllerForItem(item.id));
-    EXPECT_EQ(manager.controllerForItem(item.id)->state().annotations().size(), 1);
+    EXPECT_EQ(manager.controllerForItem(item.id)->state().document().annotations().size(), 1);
     EXPECT_EQ(services.sidecarLoads, 1);
 
     manager.clearSessionData(item.id);
@@ -156,7 +156,7 @@ TEST_F(AnnotateManagerTest, UnreadableItemFileEditsItsThumbnailWithoutASource) {
     AnnotateWindowController* controller = manager.controllerForItem(item.id);
     ASSERT_TRUE(controller);
     EXPECT_FALSE(controller->state().sourceURL());
-    EXPECT_TRUE(controller->state().hasUnsavedChanges());
+    EXPECT_TRUE(controller->state().document().hasUnsavedChanges());
     EXPECT_EQ(controller->state().sourceImage()->size(), item.thumbnail.size());
     Q_EMIT controller->router()->annotateSave();
     ASSERT_EQ(services.scriptedDialogs.savePanelRequests.size(), 1u);
@@ -285,11 +285,11 @@ TEST_F(AnnotateManagerTest, FileOpenedByPathRestoresItsStoredSession) {
     AnnotateWindowController* controller = onlyController();
     ASSERT_TRUE(controller);
     EXPECT_EQ(services.sidecarLoads, 1);
-    EXPECT_EQ(controller->state().annotations().size(), 2);
+    EXPECT_EQ(controller->state().document().annotations().size(), 2);
     EXPECT_EQ(controller->originalImageData(), stored.originalImageData);
     EXPECT_EQ(controller->state().sourceImage()->pixel(0, 0), qRgb(0, 0, 255));
 
-    controller->state().addAnnotation(rectangle());
+    controller->state().document().addAnnotation(rectangle());
     services.events.clear();
     Q_EMIT controller->router()->annotateSave();
     ASSERT_TRUE(waitUntil([&] { return services.events.contains(QStringLiteral("persist:x.png")); }));
@@ -302,7 +302,7 @@ TEST_F(AnnotateManagerTest, FileOpenedByPathRestoresItsStoredSession) {
     services.sidecars.insert(url.toLocalFile(), empty);
     ASSERT_TRUE(manager.openAnnotation(url));
     ASSERT_TRUE(onlyController());
-    EXPECT_TRUE(onlyController()->state().annotations().isEmpty());
+    EXPECT_TRUE(onlyController()->state().document().annotations().isEmpty());
     EXPECT_EQ(onlyController()->originalImageData(), readTestFile(url.toLocalFile()));
     EXPECT_TRUE(
         log.contains(QStringLiteral("Annotate session original unreadable; opening the file as it is")));

@@ -38,7 +38,7 @@ TEST_F(AnnotateWindowControllerTest, SaveClosesFirstThenWritesInOrder) {
     manager.openAnnotation(item);
     AnnotateWindowController* controller = manager.controllerForItem(item.id);
     ASSERT_TRUE(controller);
-    controller->state().addAnnotation(rectangle());
+    controller->state().document().addAnnotation(rectangle());
     services.events.clear();
 
     Q_EMIT controller->router()->annotateSave();
@@ -53,7 +53,7 @@ TEST_F(AnnotateWindowControllerTest, SaveClosesFirstThenWritesInOrder) {
 
     // A second save draws a newer generation, so the first render can never overwrite its thumbnail.
     manager.openAnnotation(item);
-    manager.controllerForItem(item.id)->state().addAnnotation(rectangle());
+    manager.controllerForItem(item.id)->state().document().addAnnotation(rectangle());
     services.events.clear();
     Q_EMIT manager.controllerForItem(item.id)->router()->annotateSave();
     ASSERT_TRUE(waitUntil([&] { return services.events.contains(QStringLiteral("thumbnail:full:2")); }));
@@ -74,7 +74,7 @@ TEST_F(AnnotateWindowControllerTest, UnchangedSaveOnlyCloses) {
 TEST_F(AnnotateWindowControllerTest, FailedWriteToastsAndKeepsTheEdits) {
     const QUrl url = writeImage(QStringLiteral("file.png"));
     ASSERT_TRUE(manager.openAnnotation(url));
-    onlyController()->state().addAnnotation(rectangle());
+    onlyController()->state().document().addAnnotation(rectangle());
     services.writeError = QStringLiteral("No space left on device");
     Q_EMIT onlyController()->router()->annotateSave();
     ASSERT_TRUE(windowGone());
@@ -86,7 +86,7 @@ TEST_F(AnnotateWindowControllerTest, FailedWriteToastsAndKeepsTheEdits) {
 
     services.writeError.reset();
     ASSERT_TRUE(manager.openAnnotation(url));
-    EXPECT_EQ(onlyController()->state().annotations().size(), 1);
+    EXPECT_EQ(onlyController()->state().document().annotations().size(), 1);
 }
 
 // A source in a format the editor does not write is never overwritten: Save asks where, as PNG.
@@ -97,7 +97,7 @@ TEST_F(AnnotateWindowControllerTest, SaveOverAGifAsksWhere) {
     if (!image.save(gif, "GIF"))
         writeTestFile(gif, encoded({20, 20}, Qt::red, "PNG")); // decodes by content either way
     ASSERT_TRUE(manager.openAnnotation(QUrl::fromLocalFile(gif)));
-    onlyController()->state().addAnnotation(rectangle());
+    onlyController()->state().document().addAnnotation(rectangle());
     Q_EMIT onlyController()->router()->annotateSave();
     ASSERT_EQ(services.scriptedDialogs.savePanelRequests.size(), 1u);
     EXPECT_EQ(services.scriptedDialogs.savePanelRequests.front().suggestedName,
@@ -111,7 +111,7 @@ TEST_F(AnnotateWindowControllerTest, SaveAsRetriesAfterAFailure) {
     const QuickAccessItem item = itemFor(writeImage(QStringLiteral("capture.png")));
     manager.openAnnotation(item);
     AnnotateWindowController* controller = manager.controllerForItem(item.id);
-    controller->state().addAnnotation(rectangle());
+    controller->state().document().addAnnotation(rectangle());
     services.events.clear();
     auto& dialogs = services.scriptedDialogs;
 
@@ -124,7 +124,7 @@ TEST_F(AnnotateWindowControllerTest, SaveAsRetriesAfterAFailure) {
     services.writeError = QStringLiteral("Permission denied");
     dialogs.answer(dialogs.savePanels, std::optional(QUrl::fromLocalFile(QStringLiteral("/ro/out.png"))));
     EXPECT_EQ(dialogs.saveFailures, 1);
-    EXPECT_TRUE(controller->state().hasUnsavedChanges());
+    EXPECT_TRUE(controller->state().document().hasUnsavedChanges());
     EXPECT_TRUE(controller->window()->isVisible());
 
     services.writeError.reset();
@@ -153,14 +153,14 @@ TEST_F(AnnotateWindowControllerTest, UnsavedChangesSheet) {
     const QuickAccessItem item = itemFor(writeImage(QStringLiteral("capture.png")));
     manager.openAnnotation(item);
     AnnotateWindowController* controller = manager.controllerForItem(item.id);
-    controller->state().addAnnotation(rectangle());
+    controller->state().document().addAnnotation(rectangle());
     auto& sheets = services.scriptedDialogs.unsavedChanges;
 
     controller->window()->close(); // the window manager's close button
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_TRUE(controller->window()->isVisible());
     ScriptedAnnotateEditorDialogs::answer(sheets, AnnotateEditorDialogs::UnsavedChangesChoice::cancel);
-    EXPECT_TRUE(controller->state().hasUnsavedChanges());
+    EXPECT_TRUE(controller->state().document().hasUnsavedChanges());
     EXPECT_TRUE(controller->window()->isVisible());
 
     QApplication::setActiveWindow(controller->window());
@@ -181,7 +181,7 @@ TEST_F(AnnotateWindowControllerTest, UnsavedChangesSheet) {
 // "Save" in the sheet saves and closes; over a JPEG with a cut-out it asks first, as Save does.
 TEST_F(AnnotateWindowControllerTest, SheetSaveWritesAndClosesLikeSave) {
     ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("photo.png"))));
-    onlyController()->state().addAnnotation(rectangle());
+    onlyController()->state().document().addAnnotation(rectangle());
     onlyController()->windowShouldClose();
     ScriptedAnnotateEditorDialogs::answer(services.scriptedDialogs.unsavedChanges,
                                           AnnotateEditorDialogs::UnsavedChangesChoice::save);
@@ -198,8 +198,8 @@ TEST_F(AnnotateWindowControllerTest, TwoEditorsNeverSaveEachOther) {
     AnnotateWindowController* one =
         controllers[0]->window()->windowTitle() == u"one.png" ? controllers[0] : controllers[1];
     AnnotateWindowController* two = one == controllers[0] ? controllers[1] : controllers[0];
-    one->state().addAnnotation(rectangle());
-    two->state().addAnnotation(rectangle());
+    one->state().document().addAnnotation(rectangle());
+    two->state().document().addAnnotation(rectangle());
     int saves[2] = {0, 0};
     QObject::connect(one->router(), &AnnotateWindowEventRouter::annotateSave, [&] { ++saves[0]; });
     QObject::connect(two->router(), &AnnotateWindowEventRouter::annotateSave, [&] { ++saves[1]; });

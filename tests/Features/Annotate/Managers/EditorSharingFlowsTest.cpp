@@ -66,7 +66,7 @@ TEST_F(EditorSharingFlowsTest, CloudConfirmationAndCombineProtectionTable) {
     AnnotateWindowController* current = openUploaded(QStringLiteral("current.png"));
     ASSERT_TRUE(current);
     EXPECT_FALSE(current->requiresCloudOverwriteConfirmation()) << "a current upload";
-    current->state().addAnnotation(rectangle());
+    current->state().document().addAnnotation(rectangle());
     EXPECT_TRUE(current->requiresCloudOverwriteConfirmation()) << "edited since";
     EXPECT_FALSE(current->protectsSourceFromImplicitCombineWrite());
 
@@ -75,7 +75,7 @@ TEST_F(EditorSharingFlowsTest, CloudConfirmationAndCombineProtectionTable) {
 
     ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("plain.png"))));
     AnnotateWindowController* plain = controllerFor(QStringLiteral("plain.png"));
-    plain->state().addAnnotation(rectangle());
+    plain->state().document().addAnnotation(rectangle());
     EXPECT_FALSE(plain->requiresCloudOverwriteConfirmation()) << "no link never asks";
 
     ASSERT_TRUE(manager.openCombineImages(
@@ -99,7 +99,7 @@ TEST_F(EditorSharingFlowsTest, CopyCopiesTheLinkOrTheImage) {
     EXPECT_THAT(services.events, Not(Contains(QStringLiteral("write:linked.png"))));
 
     ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("edited.png"))));
-    onlyController()->state().addAnnotation(rectangle());
+    onlyController()->state().document().addAnnotation(rectangle());
     services.events.clear();
     Q_EMIT onlyController()->router()->annotateCopyAndClose();
     ASSERT_TRUE(windowGone());
@@ -114,7 +114,7 @@ TEST_F(EditorSharingFlowsTest, CopyCopiesTheLinkOrTheImage) {
 // deletes the old key and records the link on the card. Cancel copies nothing.
 TEST_F(EditorSharingFlowsTest, CopyOfAnEditedUploadReuploads) {
     AnnotateWindowController* editor = openUploaded(QStringLiteral("shot.png"));
-    editor->state().addAnnotation(rectangle());
+    editor->state().document().addAnnotation(rectangle());
     Q_EMIT editor->router()->annotateCopyAndClose();
     ASSERT_EQ(services.scriptedDialogs.cloudOverwrites.size(), 1u);
     services.events.clear();
@@ -205,7 +205,7 @@ TEST_F(EditorSharingFlowsTest, CloudShortcutNeedsAShownEnabledButton) {
     AnnotateWindowController* editor = openUploaded(QStringLiteral("quiet.png"));
     Q_EMIT editor->router()->annotateCloudUpload(); // uploaded and current
     services.uploadActionEnabled = false;
-    editor->state().addAnnotation(rectangle());
+    editor->state().document().addAnnotation(rectangle());
     Q_EMIT editor->router()->annotateCloudUpload(); // upload switched off in the card settings
     EXPECT_TRUE(services.scriptedDialogs.cloudOverwrites.empty());
     EXPECT_TRUE(services.fakeCloud.events.isEmpty());
@@ -241,12 +241,12 @@ TEST_F(EditorSharingFlowsTest, DragEndClosesOrKeeps) {
     const QuickAccessItem item = itemFor(writeImage(QStringLiteral("dragged.png")));
     manager.openAnnotation(item);
     AnnotateWindowController* editor = manager.controllerForItem(item.id);
-    editor->state().addAnnotation(rectangle());
+    editor->state().document().addAnnotation(rectangle());
     defaults.set(QStringLiteral("annotate.closeAfterDrag"), false);
     Q_EMIT editor->router()->annotateDragStarted();
     Q_EMIT editor->router()->annotateDragEnded(true);
     EXPECT_FALSE(manager.controllers().isEmpty());
-    EXPECT_TRUE(editor->state().hasUnsavedChanges());
+    EXPECT_TRUE(editor->state().document().hasUnsavedChanges());
 
     defaults.set(QStringLiteral("annotate.closeAfterDrag"), true);
     services.events.clear();
@@ -263,7 +263,7 @@ TEST_F(EditorSharingFlowsTest, DragEndClosesOrKeeps) {
 TEST_F(EditorSharingFlowsTest, ShareMenuCopiesOrOpensTheRenderedImage) {
     ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("shared.png"))));
     AnnotateWindowController* editor = onlyController();
-    editor->state().addAnnotation(rectangle());
+    editor->state().document().addAnnotation(rectangle());
     QMenu* menu = nullptr;
     for (QMenu* m : editor->mainView()->bottomBarView()->findChildren<QMenu*>())
         if (!m->actions().isEmpty() && m->actions().first()->text() == QStringLiteral("Copy Image"))
@@ -283,7 +283,7 @@ TEST_F(EditorSharingFlowsTest, ShareMenuCopiesOrOpensTheRenderedImage) {
         EXPECT_THAT(services.events, Not(Contains(QStringLiteral("write:shared.png")))) << "the source stays";
     }
     EXPECT_FALSE(manager.controllers().isEmpty());
-    EXPECT_TRUE(editor->state().hasUnsavedChanges());
+    EXPECT_TRUE(editor->state().document().hasUnsavedChanges());
 }
 
 // Pin flips the document's flag and the window's resting level; add images imports what loads.

@@ -51,7 +51,7 @@ protected:
         if (!manager.openAnnotation(url))
             return false;
         AnnotateWindowController* editor = onlyController();
-        editor->state().addAnnotation(rectangle());
+        editor->state().document().addAnnotation(rectangle());
         switch (road) {
         case Road::save:
             Q_EMIT editor->router()->annotateSave();
@@ -154,13 +154,13 @@ TEST_F(SourceWritingTest, FailedUploadWritesNothing) {
     const QByteArray before = readTestFile(url.toLocalFile());
     ASSERT_TRUE(manager.openAnnotation(url));
     AnnotateWindowController* editor = onlyController();
-    editor->state().addAnnotation(rectangle());
+    editor->state().document().addAnnotation(rectangle());
     services.fakeCloud.results.push_back(std::unexpected(QStringLiteral("Zelk Cloud cannot be reached")));
     editor->requestCloudUpload();
     ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Annotate cloud upload failed")); }));
     EXPECT_EQ(readTestFile(url.toLocalFile()), before);
     EXPECT_FALSE(services.events.join(u' ').contains(QStringLiteral("persist")));
-    EXPECT_TRUE(editor->state().hasUnsavedChanges());
+    EXPECT_TRUE(editor->state().document().hasUnsavedChanges());
     EXPECT_THAT(services.fakeCloud.events, Contains(QStringLiteral("upload:shot.png")));
 }
 

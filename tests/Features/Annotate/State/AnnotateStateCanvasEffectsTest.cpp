@@ -32,10 +32,10 @@ const QUrl wallB = QUrl::fromLocalFile("/walls/b.png");
 TEST_F(CanvasEffectsTest, GradientTurnsTheBlurSwitchOff) {
     auto state = makeLoadingState();
     state->canvasEffects().setBlurredBackgroundEnabled(true);
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->canvasEffects().setBackgroundStyle(BackgroundStyle::Gradient{});
     EXPECT_FALSE(state->canvasEffects().canvasEffectsSnapshot().isBlurredBackgroundEnabled);
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
 
     state->canvasEffects().setBlurredBackgroundEnabled(false);
     state->canvasEffects().setBackgroundStyle(BackgroundStyle::Blurred{wallA});
@@ -87,25 +87,25 @@ TEST_F(CanvasEffectsTest, PresetWallpaperLoadsNothing) {
 TEST_F(CanvasEffectsTest, ResetToNoneMarksOnlyARealChange) {
     auto state = makeState();
     state->canvasEffects().resetCanvasEffectsToNone();
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->canvasEffects().resetCanvasEffectsToNone();
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     state->canvasEffects().setPadding(24);
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->canvasEffects().resetCanvasEffectsToNone();
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->canvasEffects().isNoneCanvasEffectsActive());
 }
 
 TEST_F(CanvasEffectsTest, PreviewsAndTheNoneTest) {
     auto state = makeState();
     state->canvasEffects().resetCanvasEffectsToNone();
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->canvasEffects().setPadding(16);
-    state->markAsSaved();
+    state->document().markAsSaved();
     state->canvasEffects().setPreviewPadding(80);
     EXPECT_EQ(state->canvasEffects().effectivePadding(), 80);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     state->canvasEffects().setPreviewPadding(std::nullopt);
     EXPECT_EQ(state->canvasEffects().effectivePadding(), 16);
 
@@ -121,7 +121,7 @@ TEST_F(CanvasEffectsTest, RestoredEffectsDoNotMarkTheDocument) {
     effects.backgroundStyle = BackgroundStyle::Wallpaper{wallA};
     effects.padding = 30;
     state->canvasEffects().applyCanvasEffects(effects);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(pending.contains(wallA));
     EXPECT_EQ(state->canvasEffects().canvasEffectsSnapshot(), effects);
 }

@@ -62,21 +62,21 @@ TEST_F(CanvasPresetsTest, DefaultPresetAppliesToNewImagesWithoutMarkingThem) {
     EXPECT_EQ(state->canvasEffects().defaultCanvasPresetId(), id);
     EXPECT_EQ(state->canvasEffects().selectedCanvasPresetId(), id);
     EXPECT_DOUBLE_EQ(state->canvasEffects().canvasEffectsSnapshot().padding, 48);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->canvasEffects().isDefaultCanvasPresetAutoApplied());
     EXPECT_TRUE(state->requiresRenderedOutputForSharing());
 
     // A user change takes the automatic application over.
     state->canvasEffects().setCanvasCornerRadius(8);
     EXPECT_FALSE(state->canvasEffects().isDefaultCanvasPresetAutoApplied());
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->canvasEffects().isSelectedCanvasPresetDirty());
 
     // A new base image gets the default again.
     state->canvasEffects().resetCanvasEffectsToNone();
     state->loadImage(solidImage(100, 100), std::nullopt);
     EXPECT_DOUBLE_EQ(state->canvasEffects().canvasEffectsSnapshot().padding, 48);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->canvasEffects().isDefaultCanvasPresetAutoApplied());
 
     // An editor that restores a session, and the in-place surface, apply nothing.
@@ -105,7 +105,7 @@ TEST_F(CanvasPresetsTest, SavingRulesAndNames) {
     ASSERT_EQ(state->canvasEffects().saveCurrentCanvasAsPreset("DARK"), Result::success);
     EXPECT_EQ(state->canvasEffects().canvasPresets()[0].name, "DARK 3");
     EXPECT_EQ(state->canvasEffects().canvasPresets()[1].name, "dark 2");
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
 
     // A colour without a stored form has no payload.
     state->canvasEffects().setBackgroundStyle(BackgroundStyle::SolidColor{QColor()});
@@ -124,7 +124,7 @@ TEST_F(CanvasPresetsTest, DeletingTheDefaultClearsItEverywhere) {
     auto state = makeEditor(false);
     EXPECT_FALSE(state->canvasEffects().deleteCanvasPreset(QUuid::createUuid()));
     state->canvasEffects().applyCanvasPreset(state->canvasEffects().canvasPresets().first(), true);
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
     EXPECT_TRUE(state->canvasEffects().deleteCanvasPreset(id));
     EXPECT_FALSE(state->canvasEffects().selectedCanvasPresetId());
     EXPECT_FALSE(state->canvasEffects().defaultCanvasPresetId());

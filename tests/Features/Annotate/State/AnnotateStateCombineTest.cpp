@@ -27,23 +27,23 @@ TEST_F(CombineTest, SecondPictureStitchesVerticallyForTwoWideImages) {
     EXPECT_TRUE(state->combine().isCombineMode());
     EXPECT_TRUE(state->showSidebar());
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
-    EXPECT_EQ(state->selectedAnnotationId(), layer);
+    EXPECT_EQ(state->document().selectedAnnotationId(), layer);
     EXPECT_EQ(state->combine().combineImageCount(), 2);
     EXPECT_EQ(state->combine().combineResolvedDirection(), CombineImagesDirection::vertical);
-    EXPECT_EQ(state->annotation(*layer)->bounds, QRectF(0, 500, 1000, 500));
+    EXPECT_EQ(state->document().annotation(*layer)->bounds, QRectF(0, 500, 1000, 500));
     EXPECT_EQ(state->effectiveContentBounds(), QRectF(0, 0, 1000, 1000));
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
 
     state->combine().setCombineGap(-5);
     EXPECT_EQ(state->combine().combineGap(), 0);
     state->combine().setCombineGap(20);
-    EXPECT_EQ(state->annotation(*layer)->bounds, QRectF(0, 520, 1000, 500));
+    EXPECT_EQ(state->document().annotation(*layer)->bounds, QRectF(0, 520, 1000, 500));
 
     // Undo removes the layer; the editor stays in combine mode with the base layer alone.
-    state->undo();
-    EXPECT_FALSE(state->annotation(*layer));
+    state->history().undo();
+    EXPECT_FALSE(state->document().annotation(*layer));
     EXPECT_TRUE(state->combine().isCombineMode());
-    EXPECT_TRUE(state->embeddedImageAssets().isEmpty());
+    EXPECT_TRUE(state->document().embeddedImageAssets().isEmpty());
 }
 
 TEST_F(CombineTest, FreeFramesSurviveAnAutomaticInterlude) {
@@ -56,28 +56,29 @@ TEST_F(CombineTest, FreeFramesSurviveAnAutomaticInterlude) {
 
     // The direction waits in free mode, and the automatic layout uses it afterwards.
     state->combine().setCombineDirection(CombineImagesDirection::vertical);
-    EXPECT_EQ(state->annotation(layer)->bounds, placed);
+    EXPECT_EQ(state->document().annotation(layer)->bounds, placed);
     state->combine().setCombineMode(CombineImagesMode::autoStitch);
-    EXPECT_EQ(state->annotation(layer)->bounds, QRectF(0, 300, 400, 300));
+    EXPECT_EQ(state->document().annotation(layer)->bounds, QRectF(0, 300, 400, 300));
     state->combine().setCombineMode(CombineImagesMode::freeCanvas);
-    EXPECT_EQ(state->annotation(layer)->bounds, placed);
+    EXPECT_EQ(state->document().annotation(layer)->bounds, placed);
 }
 
 TEST_F(CombineTest, ReorderSwapsPicturesAndUndoes) {
     auto state = makeState(400, 300);
     const auto base = state->sourceImage();
     const auto layer = *addLayer(*state, 200, 100);
-    const auto assetId = state->annotation(layer)->type.as<AnnotationType::EmbeddedImage>()->assetId;
-    const auto picture = state->embeddedImageAssets().value(assetId);
+    const auto assetId =
+        state->document().annotation(layer)->type.as<AnnotationType::EmbeddedImage>()->assetId;
+    const auto picture = state->document().embeddedImageAssets().value(assetId);
     state->moveCombineImage(0, 5); // out of range
     EXPECT_EQ(state->sourceImage(), base);
     state->moveCombineImage(0, 1);
     EXPECT_EQ(state->sourceImage(), picture);
-    EXPECT_EQ(state->embeddedImageAssets().value(assetId), base);
+    EXPECT_EQ(state->document().embeddedImageAssets().value(assetId), base);
     EXPECT_EQ(state->combine().combineImageCount(), 2);
-    state->undo();
+    state->history().undo();
     EXPECT_EQ(state->sourceImage(), base);
-    EXPECT_EQ(state->embeddedImageAssets().value(assetId), picture);
+    EXPECT_EQ(state->document().embeddedImageAssets().value(assetId), picture);
 }
 
 TEST_F(CombineTest, ImportWarningAboveTheBudget) {
@@ -92,12 +93,12 @@ TEST_F(CombineTest, ImportWarningAboveTheBudget) {
     EXPECT_EQ(warned(), 1u);
 
     // Deleting a layer brings it back within the budget; the same state again does not log.
-    state->setSelectedAnnotationId(state->annotations().last().id);
+    state->document().setSelectedAnnotationId(state->document().annotations().last().id);
     state->deleteSelectedAnnotation();
     EXPECT_FALSE(state->combine().importWarningMessage());
     addLayer(*state, 10, 10);
     EXPECT_EQ(warned(), 2u);
-    state->setSelectedAnnotationId(add(*state, rectangleAt({0, 0, 5, 5})));
+    state->document().setSelectedAnnotationId(add(*state, rectangleAt({0, 0, 5, 5})));
     state->deleteSelectedAnnotation();
     EXPECT_TRUE(state->combine().importWarningMessage());
     EXPECT_EQ(warned(), 2u);
@@ -120,7 +121,7 @@ TEST_F(CombineTest, MockupPresetAndReset) {
     EXPECT_EQ(state->mockup().mockupCornerRadius(), 20);
     EXPECT_DOUBLE_EQ(state->mockup().mockupShadowRadius(), 27.2);
     EXPECT_EQ(state->mockup().selectedMockupPresetId(), hero.id);
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
     EXPECT_DOUBLE_EQ(state->makeRenderSnapshot()->mockupShadowRadius, 27.2);
 
     state->mockup().resetMockup();

@@ -17,7 +17,7 @@ protected:
         QSet<QUuid> ids;
         for (const auto& i : items)
             ids.insert(add(s, i));
-        s.setSelectedAnnotationIds(ids);
+        s.document().setSelectedAnnotationIds(ids);
     }
     AnnotateQuorDrawSettings stored() { return AnnotateQuorDrawSettings::load(defaults); }
 };
@@ -49,7 +49,7 @@ TEST_F(CompactToolbarTest, PropertyGroup) {
         QSet<QUuid> ids;
         for (const auto& t : c.types)
             ids.insert(add(*s, itemOf(t)));
-        s->setSelectedAnnotationIds(ids);
+        s->document().setSelectedAnnotationIds(ids);
         EXPECT_EQ(s->quorPropertiesKind(), c.kind);
         s->setEditorMode(AnnotateState::EditorMode::mockup);
         EXPECT_FALSE(s->quorPropertiesKind());
@@ -61,14 +61,14 @@ TEST_F(CompactToolbarTest, FontSizeAlreadyMetRecordsNothingButPersists) {
     auto text = itemOf(AnnotationType::Text{"abc"});
     text.properties.fontSize = 18;
     select(*state, {text});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setQuorFontSize(18);
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
     EXPECT_EQ(state->quorDrawSettings().fontSize, 18);
     EXPECT_EQ(stored().fontSize, 18);
     state->setQuorFontSize(24);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    EXPECT_EQ(state->annotation(text.id)->properties.fontSize, 24);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    EXPECT_EQ(state->document().annotation(text.id)->properties.fontSize, 24);
 }
 
 TEST_F(CompactToolbarTest, ColourOfBubbleTextsIsOneStep) {
@@ -85,10 +85,10 @@ TEST_F(CompactToolbarTest, ColourOfBubbleTextsIsOneStep) {
 
     auto one = makeState();
     select(*one, {label});
-    const auto depth = one->undoDepth();
+    const auto depth = one->history().undoDepth();
     one->setQuorColor(AnnotateQuorColor::yellow);
-    EXPECT_EQ(one->undoDepth(), depth + 1);
-    const auto p = one->annotation(label.id)->properties;
+    EXPECT_EQ(one->history().undoDepth(), depth + 1);
+    const auto p = one->document().annotation(label.id)->properties;
     EXPECT_EQ(p.fillColor, color(AnnotateQuorColor::yellow));
     EXPECT_EQ(p.strokeColor, QColor(31, 35, 41));
     EXPECT_EQ(one->quorColor(), AnnotateQuorColor::yellow);
@@ -99,7 +99,7 @@ TEST_F(CompactToolbarTest, ColourWithBlurOnlyChangesTheSettings) {
     const auto blur = itemOf(AnnotationType::Blur{BlurType::pixelated});
     select(*state, {blur});
     state->setQuorColor(AnnotateQuorColor::green);
-    EXPECT_EQ(state->annotation(blur.id)->properties.strokeColor, blur.properties.strokeColor);
+    EXPECT_EQ(state->document().annotation(blur.id)->properties.strokeColor, blur.properties.strokeColor);
     EXPECT_EQ(state->quorDrawSettings().color, AnnotateQuorColor::green);
 
     auto grey = makeState();
@@ -117,28 +117,29 @@ TEST_F(CompactToolbarTest, TextStyleNormalMakesACalloutPlain) {
     callout.properties.calloutTailTarget = QPointF(300, 300);
     select(*state, {callout});
     state->setQuorTextStyle(AnnotateQuorTextStyle::normal);
-    const auto p = state->annotation(callout.id)->properties;
+    const auto p = state->document().annotation(callout.id)->properties;
     EXPECT_EQ(p.textPresentation, TextPresentation::plain);
     EXPECT_FALSE(p.calloutTailTarget);
     EXPECT_EQ(p.strokeColor, color(AnnotateQuorColor::blue));
     EXPECT_EQ(p.fillColor.alpha(), 0);
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
 }
 
 TEST_F(CompactToolbarTest, WatermarkTextIsLimitedAndReachesTheClassicField) {
     auto state = makeState();
     const auto mark = itemOf(AnnotationType::Watermark{"old"});
     select(*state, {mark});
-    state->markAsSaved();
+    state->document().markAsSaved();
     const QString thirty(30, QLatin1Char('w'));
     state->setQuorWatermarkText(thirty);
-    EXPECT_EQ(state->annotation(mark.id)->type.as<AnnotationType::Watermark>()->text, thirty.left(20));
+    EXPECT_EQ(state->document().annotation(mark.id)->type.as<AnnotationType::Watermark>()->text,
+              thirty.left(20));
     EXPECT_EQ(state->watermarkText(), thirty.left(20));
     EXPECT_EQ(stored().watermarkText, thirty.left(20));
     // Undoable and marked changed, so sharing never reuses the file with the old text.
-    EXPECT_TRUE(state->hasUnsavedChanges());
-    state->undo();
-    EXPECT_EQ(state->annotation(mark.id)->type.as<AnnotationType::Watermark>()->text, "old");
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
+    state->history().undo();
+    EXPECT_EQ(state->document().annotation(mark.id)->type.as<AnnotationType::Watermark>()->text, "old");
 }
 
 TEST_F(CompactToolbarTest, SliderDragIsOneStepAndOneWrite) {
@@ -146,16 +147,16 @@ TEST_F(CompactToolbarTest, SliderDragIsOneStepAndOneWrite) {
     auto shape = itemOf(AnnotationType::HighlightShapeFill{HighlightShape::rectangle});
     shape.properties.opacity = 0.4;
     select(*state, {shape});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->beginQuorSliderEdit();
     for (double v : {0.45, 0.5, 0.55, 0.6})
         state->setQuorHighlightOpacity(v, false);
     EXPECT_EQ(stored().highlightOpacity, 0.4); // not written during the drag
     state->endQuorSliderEdit();
     EXPECT_EQ(stored().highlightOpacity, 0.6);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    state->undo();
-    EXPECT_EQ(state->annotation(shape.id)->properties.opacity, 0.4);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    state->history().undo();
+    EXPECT_EQ(state->document().annotation(shape.id)->properties.opacity, 0.4);
 }
 
 TEST_F(CompactToolbarTest, TagPlacementFlipsAtTheRightEdge) {
@@ -163,23 +164,23 @@ TEST_F(CompactToolbarTest, TagPlacementFlipsAtTheRightEdge) {
     auto state = makeState(400, 300);
     state->saveState();
     const QUuid id = state->placeTagAnnotation({390, 150});
-    const auto tag = *state->annotation(id);
+    const auto tag = *state->document().annotation(id);
     EXPECT_EQ(tag.tagAnchor(), QPointF(390, 150));
     EXPECT_LT(tag.bounds.right(), 390);
-    EXPECT_EQ(state->selectedAnnotationId(), id);
+    EXPECT_EQ(state->document().selectedAnnotationId(), id);
     EXPECT_EQ(state->editingTextAnnotationId(), id);
     state->updateAnnotationText(id, "label");
     state->commitTextEditing();
-    ASSERT_TRUE(state->annotation(id));
+    ASSERT_TRUE(state->document().annotation(id));
 
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->flipTagLabel(id);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    EXPECT_GT(state->annotation(id)->bounds.left(), 390);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    EXPECT_GT(state->document().annotation(id)->bounds.left(), 390);
     const auto rect = add(*state, itemOf(AnnotationType::Rectangle{}));
     state->flipTagLabel(rect);
     // Only the flip and the add's checkpoint: a rectangle is no tag.
-    EXPECT_EQ(state->undoDepth(), depth + 2);
+    EXPECT_EQ(state->history().undoDepth(), depth + 2);
 }
 
 TEST_F(CompactToolbarTest, SurfaceSwitchLoadsStoredSettings) {

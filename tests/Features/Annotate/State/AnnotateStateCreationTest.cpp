@@ -5,7 +5,7 @@
 TEST_F(AnnotateStateTest, CreationContextFollowsTheSurfaceAndCrop) {
     auto owned = makeState(400, 300);
     AnnotateState& state = *owned;
-    state.addAnnotation(rectangleAt({0, 0, 10, 10}));
+    state.document().addAnnotation(rectangleAt({0, 0, 10, 10}));
 
     auto ctx = AnnotationFactory::creationContext(AnnotationToolType::blur, state);
     EXPECT_EQ(ctx.canvasBounds, QRectF(0, 0, 400, 300));

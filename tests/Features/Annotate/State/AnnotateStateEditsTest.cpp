@@ -9,16 +9,16 @@ TEST_F(EditsTest, PropertyEditsClampAndSkipUnchangedValues) {
     auto r = rectangleAt({0, 0, 50, 50});
     r.properties.opacity = 0.65;
     add(*state, r);
-    state->markAsSaved();
-    const auto depth = state->undoDepth();
+    state->document().markAsSaved();
+    const auto depth = state->history().undoDepth();
     state->updateAnnotationProperties(r.id, {.opacity = 0.9}, true);
-    EXPECT_EQ(state->undoDepth(), depth);
-    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_EQ(state->history().undoDepth(), depth);
+    EXPECT_FALSE(state->document().hasUnsavedChanges());
 
     AnnotationItem counter{QUuid::createUuid(), AnnotationType::Counter{1}, {100, 100, 28, 28}, {}};
     add(*state, counter);
     state->updateAnnotationProperties(counter.id, {.strokeWidth = 50}, true);
-    const auto c = *state->annotation(counter.id);
+    const auto c = *state->document().annotation(counter.id);
     EXPECT_EQ(c.properties.strokeWidth, 20);
     EXPECT_EQ(c.bounds, QRectF(114 - 46, 114 - 46, 92, 92));
 }
@@ -28,23 +28,23 @@ TEST_F(EditsTest, FilledRectangleColoursMoveTogether) {
     AnnotationItem filled{QUuid::createUuid(), AnnotationType::FilledRectangle{}, {0, 0, 40, 40}, {}};
     add(*state, filled);
     state->updateAnnotationProperties(filled.id, {.strokeColor = QColor(Qt::green)}, false);
-    EXPECT_EQ(state->annotation(filled.id)->properties.fillColor, QColor(Qt::green));
+    EXPECT_EQ(state->document().annotation(filled.id)->properties.fillColor, QColor(Qt::green));
     state->updateAnnotationProperties(filled.id, {.fillColor = QColor(Qt::blue)}, false);
-    EXPECT_EQ(state->annotation(filled.id)->properties.strokeColor, QColor(Qt::blue));
+    EXPECT_EQ(state->document().annotation(filled.id)->properties.strokeColor, QColor(Qt::blue));
 }
 
 TEST_F(EditsTest, SpotlightOpacityRedrawsEverythingOtherEditsTheirRegion) {
     auto state = makeState();
     AnnotationItem spot{QUuid::createUuid(), AnnotationType::Spotlight{}, {0, 0, 40, 40}, {}};
     add(*state, spot);
-    state->clearPendingFullCanvasInvalidation();
+    state->document().clearPendingFullCanvasInvalidation();
     state->updateAnnotationProperties(spot.id, {.spotlightOpacity = 0.7}, false);
-    EXPECT_TRUE(state->pendingFullCanvasInvalidation());
-    EXPECT_TRUE(state->takePendingPropertyEditRects().isEmpty());
-    state->clearPendingFullCanvasInvalidation();
+    EXPECT_TRUE(state->document().pendingFullCanvasInvalidation());
+    EXPECT_TRUE(state->document().takePendingPropertyEditRects().isEmpty());
+    state->document().clearPendingFullCanvasInvalidation();
     state->updateAnnotationProperties(spot.id, {.strokeColor = QColor(Qt::green)}, false);
-    EXPECT_FALSE(state->pendingFullCanvasInvalidation());
-    EXPECT_EQ(state->takePendingPropertyEditRects().size(), 1);
+    EXPECT_FALSE(state->document().pendingFullCanvasInvalidation());
+    EXPECT_EQ(state->document().takePendingPropertyEditRects().size(), 1);
 }
 
 TEST_F(EditsTest, BlurTypeAndWatermarkTextChangesAreRecorded) {
@@ -53,26 +53,27 @@ TEST_F(EditsTest, BlurTypeAndWatermarkTextChangesAreRecorded) {
     AnnotationItem mark{QUuid::createUuid(), AnnotationType::Watermark{"a"}, {0, 0, 40, 40}, {}};
     add(*state, blur);
     add(*state, mark);
-    state->markAsSaved();
-    const auto depth = state->undoDepth();
+    state->document().markAsSaved();
+    const auto depth = state->history().undoDepth();
     state->updateBlurType(blur.id, BlurType::pixelated);
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
     state->updateBlurType(blur.id, BlurType::gaussian);
     state->updateWatermarkText(mark.id, "b");
-    EXPECT_EQ(state->undoDepth(), depth + 2);
-    EXPECT_TRUE(state->hasUnsavedChanges());
-    state->undo();
-    state->undo();
-    EXPECT_EQ(state->annotation(blur.id)->type.as<AnnotationType::Blur>()->type, BlurType::pixelated);
+    EXPECT_EQ(state->history().undoDepth(), depth + 2);
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
+    state->history().undo();
+    state->history().undo();
+    EXPECT_EQ(state->document().annotation(blur.id)->type.as<AnnotationType::Blur>()->type,
+              BlurType::pixelated);
 }
 
 TEST_F(EditsTest, QuickTargetsLeaveOutASingleEmbeddedImage) {
     auto state = makeState();
     const auto a = state->addEmbeddedImage(solidImage(4, 4), {}, {0, 0, 4, 4});
-    state->setSelectedAnnotationIds({a});
+    state->document().setSelectedAnnotationIds({a});
     EXPECT_FALSE(state->updateQuickSelectionProperties({.opacity = 0.3}, true));
     const auto b = state->addEmbeddedImage(solidImage(4, 4), {}, {10, 0, 4, 4});
-    state->setSelectedAnnotationIds({a, b});
+    state->document().setSelectedAnnotationIds({a, b});
     EXPECT_EQ(state->quickPropertiesSelectionTargets().size(), 2);
 }
 
@@ -82,10 +83,10 @@ TEST_F(EditsTest, RubberBandSelectsTouchedAnnotationsAndAnEmptyOneClears) {
     add(*state, rectangleAt({200, 200, 50, 50}));
     const auto hit = state->selectAnnotations({40, 40, 20, 20});
     ASSERT_EQ(hit.size(), 1);
-    EXPECT_EQ(state->selectedAnnotationId(), a);
+    EXPECT_EQ(state->document().selectedAnnotationId(), a);
     state->beginTextEditing(a, false);
     EXPECT_TRUE(state->selectAnnotations({40, 40, 0, 20}).isEmpty());
-    EXPECT_TRUE(state->selectedAnnotationIds().isEmpty());
+    EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
     EXPECT_FALSE(state->editingTextAnnotationId());
 }
 
@@ -103,17 +104,17 @@ TEST_F(EditsTest, StraightArrowIsNeverBent) {
     auto state = makeState();
     AnnotationItem arrow{QUuid::createUuid(), AnnotationType::Arrow{ArrowGeometry({0, 0}, {100, 0})}, {}, {}};
     add(*state, arrow);
-    const auto before = *state->annotation(arrow.id);
+    const auto before = *state->document().annotation(arrow.id);
     state->updateArrowControlPoint(arrow.id, {50, 40});
-    EXPECT_TRUE(sameItem(before, *state->annotation(arrow.id)));
+    EXPECT_TRUE(sameItem(before, *state->document().annotation(arrow.id)));
 }
 
 TEST_F(EditsTest, CounterNumbersFollowTheHighest) {
     auto state = makeState();
-    EXPECT_EQ(state->nextCounterValue(), 1);
+    EXPECT_EQ(state->document().nextCounterValue(), 1);
     for (qint64 n : {1, 2, 5})
         add(*state, {QUuid::createUuid(), AnnotationType::Counter{n}, {0, 0, 24, 24}, {}});
-    EXPECT_EQ(state->nextCounterValue(), 6);
+    EXPECT_EQ(state->document().nextCounterValue(), 6);
 }
 
 TEST_F(EditsTest, ClipboardPastePlacement) {
@@ -131,13 +132,13 @@ TEST_F(EditsTest, ClipboardPastePlacement) {
         SCOPED_TRACE(c.name);
         auto state = makeState();
         const auto id = add(*state, rectangleAt({100, 100, 50, 50}));
-        state->setSelectedAnnotationIds({id});
+        state->document().setSelectedAnnotationIds({id});
         ASSERT_TRUE(state->copySelectedAnnotations());
-        state->setCanvasMouseLocation(c.pointer);
+        state->document().setCanvasMouseLocation(c.pointer);
         for (const auto& centre : c.expectedCentres) {
             ASSERT_TRUE(state->pasteAnnotationsFromClipboard());
-            EXPECT_EQ(state->annotations().last().bounds.center(), centre);
-            EXPECT_EQ(state->selectedAnnotationId(), state->annotations().last().id);
+            EXPECT_EQ(state->document().annotations().last().bounds.center(), centre);
+            EXPECT_EQ(state->document().selectedAnnotationId(), state->document().annotations().last().id);
         }
     }
 }
@@ -147,14 +148,14 @@ TEST_F(EditsTest, PasteStaysInsideTheImage) {
     const auto wide = add(*state, rectangleAt({-10, 100, 500, 20}));
     const auto edge = add(*state, rectangleAt({340, 100, 50, 20}));
     // Wider than the image: no horizontal step at all.
-    state->setSelectedAnnotationIds({wide});
+    state->document().setSelectedAnnotationIds({wide});
     ASSERT_TRUE(state->duplicateSelectedAnnotations());
-    EXPECT_EQ(state->annotations().last().bounds.x(), -10);
+    EXPECT_EQ(state->document().annotations().last().bounds.x(), -10);
     // Near the right edge: the step stops where the selection chrome meets the edge.
-    state->setSelectedAnnotationIds({edge});
+    state->document().setSelectedAnnotationIds({edge});
     ASSERT_TRUE(state->duplicateSelectedAnnotations());
-    EXPECT_DOUBLE_EQ(state->annotations().last().selectionBounds().right(), 400);
-    EXPECT_EQ(state->annotations().last().bounds.y(), 90);
+    EXPECT_DOUBLE_EQ(state->document().annotations().last().selectionBounds().right(), 400);
+    EXPECT_EQ(state->document().annotations().last().bounds.y(), 90);
 }
 
 TEST_F(EditsTest, ClipboardRefusesWhileEditingOrEmpty) {
@@ -162,7 +163,7 @@ TEST_F(EditsTest, ClipboardRefusesWhileEditingOrEmpty) {
     EXPECT_FALSE(state->copySelectedAnnotations());
     EXPECT_FALSE(state->pasteAnnotationsFromClipboard());
     const auto id = add(*state, textAt({0, 0, 50, 20}, "t"));
-    state->setSelectedAnnotationIds({id});
+    state->document().setSelectedAnnotationIds({id});
     state->beginTextEditing(id, false);
     EXPECT_FALSE(state->copySelectedAnnotations());
     EXPECT_FALSE(state->duplicateSelectedAnnotations());
@@ -171,12 +172,12 @@ TEST_F(EditsTest, ClipboardRefusesWhileEditingOrEmpty) {
 TEST_F(EditsTest, PastedEmbeddedImageGetsItsOwnAsset) {
     auto state = makeState();
     const auto id = state->addEmbeddedImage(solidImage(8, 8, Qt::green), {}, {0, 0, 8, 8});
-    state->setSelectedAnnotationIds({id});
+    state->document().setSelectedAnnotationIds({id});
     ASSERT_TRUE(state->copySelectedAnnotations());
     ASSERT_TRUE(state->pasteAnnotationsFromClipboard());
-    EXPECT_EQ(state->embeddedImageAssets().size(), 2);
-    const auto* original = state->annotations().first().type.as<AnnotationType::EmbeddedImage>();
-    const auto* copy = state->annotations().last().type.as<AnnotationType::EmbeddedImage>();
+    EXPECT_EQ(state->document().embeddedImageAssets().size(), 2);
+    const auto* original = state->document().annotations().first().type.as<AnnotationType::EmbeddedImage>();
+    const auto* copy = state->document().annotations().last().type.as<AnnotationType::EmbeddedImage>();
     EXPECT_NE(original->assetId, copy->assetId);
 }
 

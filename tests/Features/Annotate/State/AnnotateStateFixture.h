@@ -57,7 +57,7 @@ protected:
     // Adds an annotation the way the canvas does: checkpoint first.
     static QUuid add(AnnotateState& state, const AnnotationItem& item) {
         state.saveState();
-        state.addAnnotation(item);
+        state.document().addAnnotation(item);
         return item.id;
     }
 };

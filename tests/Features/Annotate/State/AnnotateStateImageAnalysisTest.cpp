@@ -83,7 +83,7 @@ TEST_F(ImageAnalysisTest, CutoutAppliesWithAnAutomaticCrop) {
     EXPECT_EQ(state->effectiveSourceImage(), state->imageTasks().cutoutImage());
     EXPECT_EQ(state->crop().cropRect(), QRectF(100, 280, 50, 20));
     EXPECT_TRUE(state->imageTasks().didCutoutAutoApplyCrop());
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
 
     state->resetBackgroundCutoutState(true);
     EXPECT_FALSE(state->crop().cropRect());

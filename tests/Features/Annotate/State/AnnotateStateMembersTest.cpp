@@ -7,11 +7,19 @@ namespace {
 using MembersTest = AnnotateStateTest;
 using Cutout = std::expected<ForegroundCutoutResult, ForegroundCutoutError>;
 
+// The state or the component that declares `signal`.
+QObject* signalSender(AnnotateState& state, const QMetaMethod& signal) {
+    for (QObject* source : std::initializer_list<QObject*>{&state.document()})
+        if (signal.enclosingMetaObject() == source->metaObject())
+            return source;
+    return &state;
+}
+
 // Each member the editor window binds to: what a new editor holds, one write, the signal it sends.
 TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
     struct Case {
         const char* member;
-        void (AnnotateState::*signal)();
+        QMetaMethod signal;
         std::function<bool(const AnnotateState&)> initial;
         std::function<void(AnnotateState&)> write;
         std::function<bool(const AnnotateState&)> written;
@@ -19,32 +27,39 @@ TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/shot.png"));
     const QUrl link(QStringLiteral("https://example.com/s/abc"));
     const Case cases[] = {
-        {"isPinned", &AnnotateState::isPinnedChanged, [](auto& s) { return !s.isPinned(); },
-         [](auto& s) { s.setPinned(true); }, [](auto& s) { return s.isPinned(); }},
-        {"sourceURL", &AnnotateState::sourceURLChanged, [](auto& s) { return !s.sourceURL(); },
-         [&](auto& s) { s.setSourceURL(file); }, [&](auto& s) { return s.sourceURL() == file; }},
-        {"cloudURL", &AnnotateState::cloudChanged, [](auto& s) { return !s.cloudURL(); },
-         [&](auto& s) { s.setCloudURL(link); }, [&](auto& s) { return s.cloudURL() == link; }},
-        {"cloudKey", &AnnotateState::cloudChanged, [](auto& s) { return !s.cloudKey(); },
+        {"isPinned", QMetaMethod::fromSignal(&AnnotateState::isPinnedChanged),
+         [](auto& s) { return !s.isPinned(); }, [](auto& s) { s.setPinned(true); },
+         [](auto& s) { return s.isPinned(); }},
+        {"sourceURL", QMetaMethod::fromSignal(&AnnotateState::sourceURLChanged),
+         [](auto& s) { return !s.sourceURL(); }, [&](auto& s) { s.setSourceURL(file); },
+         [&](auto& s) { return s.sourceURL() == file; }},
+        {"cloudURL", QMetaMethod::fromSignal(&AnnotateState::cloudChanged),
+         [](auto& s) { return !s.cloudURL(); }, [&](auto& s) { s.setCloudURL(link); },
+         [&](auto& s) { return s.cloudURL() == link; }},
+        {"cloudKey", QMetaMethod::fromSignal(&AnnotateState::cloudChanged),
+         [](auto& s) { return !s.cloudKey(); },
          [](auto& s) { s.setCloudKey(QStringLiteral("shots/abc.png")); },
          [](auto& s) { return s.cloudKey() == QStringLiteral("shots/abc.png"); }},
-        {"isCloudStale", &AnnotateState::cloudChanged, [](auto& s) { return !s.isCloudStale(); },
-         [](auto& s) { s.setCloudStale(true); }, [](auto& s) { return s.isCloudStale(); }},
-        {"hasImage", &AnnotateState::sourceImageChanged, [](auto& s) { return s.hasImage(); },
-         [](auto& s) { s.setSourceImage(nullptr); }, [](auto& s) { return !s.hasImage(); }},
-        {"quickPropertiesSelectedAnnotationCount", &AnnotateState::selectionChanged,
+        {"isCloudStale", QMetaMethod::fromSignal(&AnnotateState::cloudChanged),
+         [](auto& s) { return !s.isCloudStale(); }, [](auto& s) { s.setCloudStale(true); },
+         [](auto& s) { return s.isCloudStale(); }},
+        {"hasImage", QMetaMethod::fromSignal(&AnnotateState::sourceImageChanged),
+         [](auto& s) { return s.hasImage(); }, [](auto& s) { s.setSourceImage(nullptr); },
+         [](auto& s) { return !s.hasImage(); }},
+        {"quickPropertiesSelectedAnnotationCount",
+         QMetaMethod::fromSignal(&AnnotateDocumentState::selectionChanged),
          [](auto& s) { return s.quickPropertiesSelectedAnnotationCount() == 0; },
          [](auto& s) {
              QSet<QUuid> all;
-             for (const auto& item : s.annotations())
+             for (const auto& item : s.document().annotations())
                  all.insert(item.id);
-             s.setSelectedAnnotationIds(all);
+             s.document().setSelectedAnnotationIds(all);
          },
          [](auto& s) {
              return s.quickPropertiesSelectedAnnotationCount() == 2 &&
                     s.quickPropertiesSelectionAnnotations().size() == 2;
          }},
-        {"quickStrokeWidthLabel and Icon", &AnnotateState::selectedToolChanged,
+        {"quickStrokeWidthLabel and Icon", QMetaMethod::fromSignal(&AnnotateState::selectedToolChanged),
          [](auto& s) {
              return s.quickStrokeWidthLabel() == "Stroke" && s.quickStrokeWidthIcon() == "line.diagonal";
          },
@@ -53,7 +68,7 @@ TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
              return s.quickStrokeWidthLabel() == "Size" &&
                     s.quickStrokeWidthIcon() == "arrow.up.left.and.arrow.down.right";
          }},
-        {"panOverflow", &AnnotateState::viewportMetricsChanged,
+        {"panOverflow", QMetaMethod::fromSignal(&AnnotateState::viewportMetricsChanged),
          [](auto& s) { return s.panOverflow(4) == QSizeF(0, 0); },
          [](auto& s) {
              s.updateViewportMetrics({400, 300}, {320, 180}, 1);
@@ -66,7 +81,7 @@ TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
         add(*state, rectangleAt({10, 10, 20, 20}));
         add(*state, rectangleAt({50, 10, 20, 20}));
         EXPECT_TRUE(c.initial(*state));
-        QSignalSpy spy(state.get(), c.signal);
+        QSignalSpy spy(signalSender(*state, c.signal), c.signal);
         c.write(*state);
         EXPECT_TRUE(c.written(*state));
         EXPECT_GE(spy.count(), 1);
@@ -78,7 +93,7 @@ TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
 TEST_F(MembersTest, QuickPropertiesAddressNothingWhileCropping) {
     auto state = makeState();
     const QUuid text = add(*state, textAt({10, 10, 80, 20}, QStringLiteral("hi")));
-    state->setSelectedAnnotationIds({text});
+    state->document().setSelectedAnnotationIds({text});
     EXPECT_EQ(state->quickPropertiesSelectedAnnotationCount(), 1);
     EXPECT_EQ(state->quickPropertiesSupportsTextPresentation(),
               state->quickPropertiesSupportsTextBackground());

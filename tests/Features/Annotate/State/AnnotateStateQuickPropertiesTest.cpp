@@ -27,7 +27,7 @@ AnnotationItem arrowItem(ArrowStyle style, ArrowType type) {
 
 const ArrowGeometry& arrowGeometry(const AnnotateState& s, const QUuid& id) {
     static ArrowGeometry none({0, 0}, {1, 1});
-    for (const auto& a : s.annotations())
+    for (const auto& a : s.document().annotations())
         if (a.id == id)
             return a.type.as<AnnotationType::Arrow>()->geometry;
     return none;
@@ -43,7 +43,7 @@ protected:
         QSet<QUuid> ids;
         for (const auto& i : items)
             ids.insert(add(s, i));
-        s.setSelectedAnnotationIds(ids);
+        s.document().setSelectedAnnotationIds(ids);
         return items.begin()->id;
     }
 };
@@ -53,11 +53,11 @@ protected:
 TEST_F(QuickPropertiesTest, ArrowDefaultWithoutSelectionIsSharedAndRecordsNothing) {
     auto state = makeState();
     EXPECT_EQ(state->activeArrowEndHead(), ArrowEndpointStyle::arrow);
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setActiveArrowEndHead(ArrowEndpointStyle::circle);
     EXPECT_EQ(state->arrowEndHead(), ArrowEndpointStyle::circle);
     EXPECT_EQ(storedSharedParameters().value("arrowEndHead").toString(), "circle");
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
     // The next editor starts with it.
     EXPECT_EQ(makeState()->arrowEndHead(), ArrowEndpointStyle::circle);
 }
@@ -68,15 +68,15 @@ TEST_F(QuickPropertiesTest, ArrowTypeChangesTheSelectionInOneStep) {
     const auto classic = arrowItem(ArrowStyle::straight, ArrowType::classic);
     select(*state, {tapered, classic});
     EXPECT_EQ(state->activeArrowType(), ArrowType::tapered);
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setActiveArrowType(ArrowType::classic);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     EXPECT_EQ(arrowGeometry(*state, tapered.id).arrowType(), ArrowType::classic);
     EXPECT_EQ(arrowGeometry(*state, classic.id).arrowType(), ArrowType::classic);
     // Nothing differs any more: no further step.
     state->setActiveArrowType(ArrowType::classic);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    state->undo();
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    state->history().undo();
     EXPECT_EQ(arrowGeometry(*state, tapered.id).arrowType(), ArrowType::tapered);
 }
 
@@ -90,27 +90,27 @@ TEST_F(QuickPropertiesTest, ArrowStyleCurvesStraightArrowsAndBoundsFollow) {
         const auto& g = arrowGeometry(*state, id);
         EXPECT_EQ(g.style(), ArrowStyle::curvedLeft);
         EXPECT_TRUE(g.controlPoint());
-        EXPECT_EQ(state->annotation(id)->bounds, g.bounds());
+        EXPECT_EQ(state->document().annotation(id)->bounds, g.bounds());
     }
-    EXPECT_NE(state->annotation(straight.id)->bounds, straight.bounds);
+    EXPECT_NE(state->document().annotation(straight.id)->bounds, straight.bounds);
 }
 
 TEST_F(QuickPropertiesTest, BendFlipReversesCurvedArrowsOnly) {
     auto state = makeState();
     const auto curved = arrowItem(ArrowStyle::curvedLeft, ArrowType::tapered);
     select(*state, {curved});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setActiveArrowBendDirection(ArrowBendDirection::alternate);
     EXPECT_EQ(arrowGeometry(*state, curved.id).style(), ArrowStyle::curvedRight);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
 
     auto other = makeState();
     const auto straight = arrowItem(ArrowStyle::straight, ArrowType::tapered);
     select(*other, {straight});
-    const auto otherDepth = other->undoDepth();
+    const auto otherDepth = other->history().undoDepth();
     other->setActiveArrowBendDirection(ArrowBendDirection::alternate);
     EXPECT_EQ(arrowGeometry(*other, straight.id), straight.type.as<AnnotationType::Arrow>()->geometry);
-    EXPECT_EQ(other->undoDepth(), otherDepth);
+    EXPECT_EQ(other->history().undoDepth(), otherDepth);
     EXPECT_EQ(other->arrowBendDirection(), ArrowBendDirection::alternate);
     EXPECT_EQ(storedSharedParameters().value("arrowBendDirection").toString(), "alternate");
 }
@@ -120,27 +120,28 @@ TEST_F(QuickPropertiesTest, BlurTypeOfTwoBlursIsOneUndoStepAndMarksChanged) {
     const auto a = quickItemOf(AnnotationType::Blur{BlurType::pixelated});
     const auto b = quickItemOf(AnnotationType::BlurStroke{BlurType::pixelated, {{1, 1}, {5, 5}}});
     select(*state, {a, b});
-    state->markAsSaved();
-    const auto depth = state->undoDepth();
+    state->document().markAsSaved();
+    const auto depth = state->history().undoDepth();
     state->setActiveBlurType(BlurType::gaussian);
     EXPECT_EQ(state->activeBlurType(), BlurType::gaussian);
     EXPECT_EQ(state->blurType(), BlurType::pixelated);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    EXPECT_TRUE(state->hasUnsavedChanges());
-    state->undo();
-    EXPECT_EQ(state->annotation(b.id)->type.as<AnnotationType::BlurStroke>()->type, BlurType::pixelated);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
+    state->history().undo();
+    EXPECT_EQ(state->document().annotation(b.id)->type.as<AnnotationType::BlurStroke>()->type,
+              BlurType::pixelated);
 }
 
 TEST_F(QuickPropertiesTest, WatermarkStyle) {
     auto state = makeState();
     const auto mark = quickItemOf(AnnotationType::Watermark{"x"});
     select(*state, {mark});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     state->setActiveWatermarkStyle(WatermarkStyle::tiled);
-    EXPECT_EQ(state->annotation(mark.id)->properties.watermarkStyle, WatermarkStyle::tiled);
-    EXPECT_EQ(state->annotation(mark.id)->properties.rotationDegrees, -24);
-    EXPECT_EQ(state->undoDepth(), depth);
-    EXPECT_TRUE(state->hasUnsavedChanges());
+    EXPECT_EQ(state->document().annotation(mark.id)->properties.watermarkStyle, WatermarkStyle::tiled);
+    EXPECT_EQ(state->document().annotation(mark.id)->properties.rotationDegrees, -24);
+    EXPECT_EQ(state->history().undoDepth(), depth);
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
 
     auto fresh = makeState();
     fresh->setActiveWatermarkStyle(WatermarkStyle::single);
@@ -269,12 +270,12 @@ TEST_F(QuickPropertiesTest, AddressedToolCapabilitiesAndTitle) {
     state->quickStrokeWidthBinding().setValue(8);
     state->quickStrokeColorBinding().setValue(QColor(Qt::blue));
     state->quickTextFontSizeBinding().setValue(40);
-    EXPECT_EQ(state->annotation(rect.id)->properties.strokeWidth, 8);
-    EXPECT_EQ(state->annotation(text.id)->properties.strokeWidth, text.properties.strokeWidth);
-    EXPECT_EQ(state->annotation(rect.id)->properties.strokeColor, QColor(Qt::blue));
-    EXPECT_EQ(state->annotation(text.id)->properties.strokeColor, QColor(Qt::blue));
-    EXPECT_EQ(state->annotation(rect.id)->properties.fontSize, rect.properties.fontSize);
-    EXPECT_EQ(state->annotation(text.id)->properties.fontSize, 40);
+    EXPECT_EQ(state->document().annotation(rect.id)->properties.strokeWidth, 8);
+    EXPECT_EQ(state->document().annotation(text.id)->properties.strokeWidth, text.properties.strokeWidth);
+    EXPECT_EQ(state->document().annotation(rect.id)->properties.strokeColor, QColor(Qt::blue));
+    EXPECT_EQ(state->document().annotation(text.id)->properties.strokeColor, QColor(Qt::blue));
+    EXPECT_EQ(state->document().annotation(rect.id)->properties.fontSize, rect.properties.fontSize);
+    EXPECT_EQ(state->document().annotation(text.id)->properties.fontSize, 40);
 
     state->setEditorMode(AnnotateState::EditorMode::mockup);
     EXPECT_FALSE(state->quickPropertiesTool());
@@ -290,7 +291,7 @@ TEST_F(QuickPropertiesTest, SelectionTitles) {
 
     auto images = makeState();
     const QUuid image = images->addEmbeddedImage(solidImage(10, 10), {}, {0, 0, 10, 10});
-    images->setSelectedAnnotationIds({image});
+    images->document().setSelectedAnnotationIds({image});
     EXPECT_EQ(images->quickPropertiesTool(), AnnotationToolType::selection);
     EXPECT_TRUE(images->quickPropertiesShowsSelectionStyle());
     EXPECT_FALSE(images->quickPropertiesSupportsStrokeColor());
@@ -317,8 +318,8 @@ TEST_F(QuickPropertiesTest, SpotlightColourClearDoesNotBecomeTheSharedColour) {
     const auto spot = quickItemOf(AnnotationType::Spotlight{});
     select(*state, {rect, spot});
     state->quickStrokeColorBinding().setValue(QColor(Qt::transparent));
-    EXPECT_EQ(state->annotation(rect.id)->properties.strokeColor, QColor(Qt::transparent));
-    EXPECT_EQ(state->annotation(spot.id)->properties.strokeColor, QColor(Qt::transparent));
+    EXPECT_EQ(state->document().annotation(rect.id)->properties.strokeColor, QColor(Qt::transparent));
+    EXPECT_EQ(state->document().annotation(spot.id)->properties.strokeColor, QColor(Qt::transparent));
     EXPECT_TRUE(AnnotateState::isTransparentColor(
         state->defaultAnnotationProperties(AnnotationToolType::spotlight).strokeColor));
     EXPECT_FALSE(state->sharedAnnotationColor());
@@ -329,7 +330,7 @@ TEST_F(QuickPropertiesTest, FillBindingNeverChangesAnItem) {
     const auto rect = quickItemOf(AnnotationType::Rectangle{});
     select(*state, {rect});
     state->quickFillColorBinding().setValue(QColor(Qt::yellow));
-    EXPECT_EQ(state->annotation(rect.id)->properties.fillColor, rect.properties.fillColor);
+    EXPECT_EQ(state->document().annotation(rect.id)->properties.fillColor, rect.properties.fillColor);
     EXPECT_EQ(state->defaultAnnotationProperties(AnnotationToolType::rectangle).fillColor,
               QColor(Qt::yellow));
 }
@@ -361,22 +362,22 @@ TEST_F(QuickPropertiesTest, SliderDragIsOneUndoStep) {
     const auto a = quickItemOf(AnnotationType::Rectangle{});
     const auto b = quickItemOf(AnnotationType::Rectangle{});
     select(*state, {a, b});
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
     auto width = state->quickStrokeWidthBinding();
     state->setQuickPropertiesControlEditing(true);
     for (int i = 4; i < 14; ++i)
         width.setValue(i);
     state->setQuickPropertiesControlEditing(false);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    EXPECT_EQ(state->annotation(b.id)->properties.strokeWidth, 13);
-    state->undo();
-    EXPECT_EQ(state->annotation(a.id)->properties.strokeWidth, a.properties.strokeWidth);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    EXPECT_EQ(state->document().annotation(b.id)->properties.strokeWidth, 13);
+    state->history().undo();
+    EXPECT_EQ(state->document().annotation(a.id)->properties.strokeWidth, a.properties.strokeWidth);
 
     // Repeating the current width leaves no step.
     state->setQuickPropertiesControlEditing(true);
     width.setValue(a.properties.strokeWidth);
     state->setQuickPropertiesControlEditing(false);
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
 }
 
 TEST_F(QuickPropertiesTest, TextPresentation) {
@@ -384,18 +385,18 @@ TEST_F(QuickPropertiesTest, TextPresentation) {
     auto text = quickItemOf(AnnotationType::Text{"hello"});
     select(*state, {text});
     state->setTextPresentation(TextPresentation::callout);
-    const auto tail = state->annotation(text.id)->properties.calloutTailTarget;
+    const auto tail = state->document().annotation(text.id)->properties.calloutTailTarget;
     ASSERT_TRUE(tail);
     EXPECT_EQ(state->quickTextPresentation(), TextPresentation::callout);
-    EXPECT_EQ(state->annotation(text.id)->properties.fillColor, QColor(Qt::black));
+    EXPECT_EQ(state->document().annotation(text.id)->properties.fillColor, QColor(Qt::black));
     state->updateTextCalloutTail(text.id, {400, 400});
     state->setTextPresentation(TextPresentation::callout);
-    EXPECT_EQ(state->annotation(text.id)->properties.calloutTailTarget, QPointF(400, 400));
+    EXPECT_EQ(state->document().annotation(text.id)->properties.calloutTailTarget, QPointF(400, 400));
     state->setTextPresentation(TextPresentation::label);
-    EXPECT_FALSE(state->annotation(text.id)->properties.calloutTailTarget);
+    EXPECT_FALSE(state->document().annotation(text.id)->properties.calloutTailTarget);
     state->setTextPresentation(TextPresentation::plain);
-    EXPECT_EQ(state->annotation(text.id)->properties.fillColor, QColor(Qt::black));
-    EXPECT_EQ(state->annotation(text.id)->bounds, text.bounds);
+    EXPECT_EQ(state->document().annotation(text.id)->properties.fillColor, QColor(Qt::black));
+    EXPECT_EQ(state->document().annotation(text.id)->bounds, text.bounds);
 
     auto arrowTool = makeState();
     arrowTool->activateTool(AnnotationToolType::arrow);

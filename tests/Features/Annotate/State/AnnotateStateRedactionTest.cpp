@@ -31,7 +31,7 @@ TEST_F(RedactionTest, CoversAreSolidClippedAndOneUndoStep) {
     state->setActiveBlurType(BlurType::gaussian);
     state->activateTool(AnnotationToolType::arrow);
     const QUuid existing = add(*state, rectangleAt({0, 0, 10, 10}));
-    const qsizetype depth = state->undoDepth();
+    const qsizetype depth = state->history().undoDepth();
 
     const QList<Region> regions{
         {DataKind::email, {10, 20, 100, 16}, 0.9f},          // y down: 20 from the top
@@ -42,7 +42,7 @@ TEST_F(RedactionTest, CoversAreSolidClippedAndOneUndoStep) {
     };
     EXPECT_EQ(state->applySensitiveRedactionRegions(regions), 3);
 
-    const auto& items = state->annotations();
+    const auto& items = state->document().annotations();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0].id, existing);
     // Document coordinates grow upward.
@@ -56,13 +56,13 @@ TEST_F(RedactionTest, CoversAreSolidClippedAndOneUndoStep) {
         EXPECT_EQ(blur->type, BlurType::solid);
         covers.insert(items[i].id);
     }
-    EXPECT_EQ(state->selectedAnnotationIds(), covers);
+    EXPECT_EQ(state->document().selectedAnnotationIds(), covers);
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
 
-    state->undo();
-    ASSERT_EQ(state->annotations().size(), 1);
-    EXPECT_EQ(state->annotations()[0].id, existing);
+    state->history().undo();
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    EXPECT_EQ(state->document().annotations()[0].id, existing);
 }
 
 TEST_F(RedactionTest, NothingUsableChangesNothing) {
@@ -70,9 +70,9 @@ TEST_F(RedactionTest, NothingUsableChangesNothing) {
     EXPECT_EQ(state->applySensitiveRedactionRegions(
                   {{DataKind::url, {-50, -50, 30, 30}, 1}, {DataKind::url, {10, 10, 300, 1}, 1}}),
               0);
-    EXPECT_TRUE(state->annotations().isEmpty());
-    EXPECT_EQ(state->undoDepth(), 0);
-    EXPECT_FALSE(state->canUndo());
+    EXPECT_TRUE(state->document().annotations().isEmpty());
+    EXPECT_EQ(state->history().undoDepth(), 0);
+    EXPECT_FALSE(state->history().canUndo());
 }
 
 TEST_F(RedactionTest, ScanAddsItsRegionsOnceAndRefusesASecondStart) {
@@ -84,7 +84,7 @@ TEST_F(RedactionTest, ScanAddsItsRegionsOnceAndRefusesASecondStart) {
 
     pending.takeFirst()(AnnotateSensitiveRedactionResult{foundRegions()});
     EXPECT_FALSE(state->imageTasks().isSensitiveRedactionScanning());
-    EXPECT_EQ(state->annotations().size(), 2);
+    EXPECT_EQ(state->document().annotations().size(), 2);
     ASSERT_EQ(logger.entries("Sensitive redaction scan completed").size(), 1u);
     EXPECT_EQ(logger.entries("Sensitive redaction scan completed")[0].context->value("regions"), "2");
 }
@@ -105,8 +105,8 @@ TEST_F(RedactionTest, ResultForAReplacedImageIsDropped) {
             state->imageTasks().setCutoutApplied(true);
         }
         pending.takeFirst()(AnnotateSensitiveRedactionResult{foundRegions()});
-        EXPECT_TRUE(state->annotations().isEmpty());
-        EXPECT_FALSE(state->canUndo());
+        EXPECT_TRUE(state->document().annotations().isEmpty());
+        EXPECT_FALSE(state->history().canUndo());
         // A new scan can start.
         EXPECT_FALSE(state->imageTasks().isSensitiveRedactionScanning());
         state->autoRedactSensitiveData();
@@ -119,7 +119,7 @@ TEST_F(RedactionTest, FailedScanLeavesTheImageAlone) {
     state->autoRedactSensitiveData();
     pending.takeFirst()(std::unexpected(AnnotateSensitiveRedactionError{}));
     EXPECT_FALSE(state->imageTasks().isSensitiveRedactionScanning());
-    EXPECT_TRUE(state->annotations().isEmpty());
+    EXPECT_TRUE(state->document().annotations().isEmpty());
     EXPECT_TRUE(logger.contains("Sensitive redaction scan failed"));
 
     // Without an image there is nothing to scan.

@@ -14,7 +14,7 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     auto arrowItem = rectangleAt(pointer.bounds());
     arrowItem.type = AnnotationType::Arrow{pointer};
     const auto arrow = add(*state, arrowItem);
-    state->setSelectedAnnotationIds({box});
+    state->document().setSelectedAnnotationIds({box});
     state->nudgeSelectedAnnotation(10, -5);
     // Restyled through the quick-properties bar: a slider drag, then a colour.
     state->setQuickPropertiesControlEditing(true);
@@ -22,15 +22,15 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
         state->quickStrokeWidthBinding().setValue(width);
     state->setQuickPropertiesControlEditing(false);
     state->quickStrokeColorBinding().setValue(QColor(Qt::blue));
-    state->setSelectedAnnotationIds({arrow});
+    state->document().setSelectedAnnotationIds({arrow});
     state->setActiveArrowType(ArrowType::classic);
     state->beginCropInteraction();
     state->crop().updateCropRect({50, 50, 600, 500});
     state->applyCrop();
     state->restoreContextAfterCropInteraction();
     state->rotateImage(true);
-    state->undo();
-    state->redo();
+    state->history().undo();
+    state->history().redo();
     AnnotationCanvasEffects effects;
     effects.padding = 24;
     effects.cornerRadius = 8;
@@ -48,7 +48,7 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     auto expectedArrow = arrowItem;
     expectedArrow.type = AnnotationType::Arrow{pointer.withArrowType(ArrowType::classic)};
     expectedArrow = AnnotateState::rotateAnnotation(expectedArrow, {800, 600}, true);
-    ASSERT_TRUE(sameDocument(state->annotations(), {expectedBox, expectedNote, expectedArrow}));
+    ASSERT_TRUE(sameDocument(state->document().annotations(), {expectedBox, expectedNote, expectedArrow}));
     EXPECT_EQ(state->crop().cropRect(), QRectF(50, 150, 500, 600));
     EXPECT_EQ(state->sourceImage()->size(), QSize(600, 800));
 
@@ -56,10 +56,10 @@ TEST_F(SessionTest, ScriptedSessionRestoresTheExpectedDocument) {
     AnnotateState restored(state->sourceImage(), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                            false, defaults);
     restored.restoreSession(session);
-    EXPECT_TRUE(sameDocument(restored.annotations(), state->annotations()));
+    EXPECT_TRUE(sameDocument(restored.document().annotations(), state->document().annotations()));
     EXPECT_EQ(restored.crop().cropRect(), state->crop().cropRect());
     EXPECT_EQ(restored.canvasEffects().canvasEffectsSnapshot(), effects);
-    EXPECT_FALSE(restored.hasUnsavedChanges());
+    EXPECT_FALSE(restored.document().hasUnsavedChanges());
     EXPECT_EQ(session.sourceLogicalSize, QSizeF(600, 800));
 }
 
@@ -70,9 +70,9 @@ TEST_F(SessionTest, LoadingAnImageResetsTheDocument) {
     EXPECT_EQ(state.dragToAppPreparationState(), AnnotateState::DragToAppPreparationState::preparing);
     add(state, rectangleAt({0, 0, 10, 10}));
     state.loadImage(solidImage(300, 200), QUrl::fromLocalFile("/tmp/a.png"));
-    EXPECT_TRUE(state.annotations().isEmpty());
-    EXPECT_FALSE(state.canUndo());
-    EXPECT_FALSE(state.hasUnsavedChanges());
+    EXPECT_TRUE(state.document().annotations().isEmpty());
+    EXPECT_FALSE(state.history().canUndo());
+    EXPECT_FALSE(state.document().hasUnsavedChanges());
     EXPECT_EQ(state.dragToAppPreparationState(), AnnotateState::DragToAppPreparationState::ready);
 }
 
@@ -81,10 +81,10 @@ TEST_F(SessionTest, ReplacingTheImageKeepsAnnotationsAndHistory) {
     const auto id = add(*state, rectangleAt({10, 10, 20, 20}));
     state->beginCropInteraction();
     state->replaceSourceImagePreservingAnnotations(solidImage(100, 100), {5, 5});
-    EXPECT_EQ(state->annotation(id)->bounds, QRectF(15, 15, 20, 20));
+    EXPECT_EQ(state->document().annotation(id)->bounds, QRectF(15, 15, 20, 20));
     EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
     EXPECT_FALSE(state->crop().cropRect());
-    EXPECT_TRUE(state->canUndo());
+    EXPECT_TRUE(state->history().canUndo());
 }
 
 TEST_F(SessionTest, SnapshotsOfCutoutEmbeddedImagesAndCombine) {
@@ -93,7 +93,7 @@ TEST_F(SessionTest, SnapshotsOfCutoutEmbeddedImagesAndCombine) {
     EXPECT_FALSE(state->combineSessionSnapshot());
     const auto used = state->addEmbeddedImage(solidImage(4, 4), QByteArray("raw"), {0, 0, 4, 4});
     const auto unused = state->addEmbeddedImage(solidImage(4, 4), {}, {0, 0, 4, 4});
-    state->setSelectedAnnotationIds({unused});
+    state->document().setSelectedAnnotationIds({unused});
     state->deleteSelectedAnnotation();
     const auto data = state->embeddedImageAssetsSnapshotData();
     ASSERT_EQ(data.size(), 1);
@@ -163,19 +163,19 @@ TEST_F(SessionTest, EditsOnAPreviewLandOnTheFullPicture) {
     EXPECT_EQ(snapshot->sourceImage, full);
     EXPECT_EQ(state.sourceImage(), full);
     EXPECT_FALSE(state.isAwaitingFullImage());
-    EXPECT_EQ(state.annotation(box)->bounds, QRectF(100, 250, 200, 100));
+    EXPECT_EQ(state.document().annotation(box)->bounds, QRectF(100, 250, 200, 100));
     const auto rendered = AnnotateExporter::renderFinalImage(*snapshot);
     ASSERT_TRUE(rendered);
     EXPECT_EQ(rendered->size(), QSize(800, 600));
     EXPECT_EQ(rendered->pixelColor(100, 300).red(), 255);
     EXPECT_LT(rendered->pixelColor(100, 300).green(), 60) << "the rectangle's edge, where it was drawn";
-    EXPECT_TRUE(state.hasUnsavedChanges());
+    EXPECT_TRUE(state.document().hasUnsavedChanges());
 
     // The decode's own arrival later is no second swap; undo keeps the picture.
     state.adoptFullImage(solidImage(800, 600, Qt::black));
     EXPECT_EQ(state.sourceImage(), full);
-    state.undo();
-    EXPECT_TRUE(state.annotations().isEmpty());
+    state.history().undo();
+    EXPECT_TRUE(state.document().annotations().isEmpty());
     EXPECT_EQ(state.sourceImage(), full);
 }
 

@@ -71,17 +71,17 @@ TEST_F(ToolsTest, RememberedStyleSurvivesIntoTheNextDocument) {
 TEST_F(ToolsTest, ActivatingAToolCommitsTextAndClearsSelection) {
     auto state = makeState();
     const auto id = add(*state, textAt({0, 0, 80, 20}, "t "));
-    state->setSelectedAnnotationIds({id});
+    state->document().setSelectedAnnotationIds({id});
     state->beginTextEditing(id, true);
     std::optional<AnnotationToolType> heard;
     state->onToolActivated = [&](AnnotationToolType t) { heard = t; };
     state->activateTool(AnnotationToolType::rectangle);
-    EXPECT_EQ(state->annotation(id)->type.as<AnnotationType::Text>()->text, "t");
-    EXPECT_TRUE(state->selectedAnnotationIds().isEmpty());
+    EXPECT_EQ(state->document().annotation(id)->type.as<AnnotationType::Text>()->text, "t");
+    EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
     EXPECT_EQ(heard, AnnotationToolType::rectangle);
-    state->setSelectedAnnotationIds({id});
+    state->document().setSelectedAnnotationIds({id});
     state->activateTool(AnnotationToolType::selection);
-    EXPECT_EQ(state->selectedAnnotationId(), id);
+    EXPECT_EQ(state->document().selectedAnnotationId(), id);
 }
 
 TEST_F(ToolsTest, RecommendedTextSize) {

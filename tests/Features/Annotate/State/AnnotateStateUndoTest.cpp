@@ -8,15 +8,15 @@ TEST_F(UndoTest, HistoryKeepsTheNewestFiftySteps) {
     auto state = makeState();
     for (int i = 0; i < 60; ++i)
         add(*state, rectangleAt({double(i), 0, 10, 10}));
-    EXPECT_EQ(state->undoDepth(), 50);
+    EXPECT_EQ(state->history().undoDepth(), 50);
     for (int i = 0; i < 50; ++i)
-        state->undo();
+        state->history().undo();
     // The ten oldest additions can no longer be undone.
-    EXPECT_EQ(state->annotations().size(), 10);
-    EXPECT_FALSE(state->canUndo());
+    EXPECT_EQ(state->document().annotations().size(), 10);
+    EXPECT_FALSE(state->history().canUndo());
     logger.clear();
-    state->undo();
-    EXPECT_EQ(state->annotations().size(), 10);
+    state->history().undo();
+    EXPECT_EQ(state->document().annotations().size(), 10);
     ASSERT_EQ(logger.entries("Undo").size(), 1u);
     EXPECT_EQ(logger.entries("Undo").front().context->value("stackDepth"), "0");
 }
@@ -25,41 +25,41 @@ TEST_F(UndoTest, NewEditAfterUndoDropsRedo) {
     auto state = makeState();
     for (int i = 0; i < 3; ++i)
         add(*state, rectangleAt({double(i), 0, 10, 10}));
-    state->undo();
-    EXPECT_TRUE(state->canRedo());
+    state->history().undo();
+    EXPECT_TRUE(state->history().canRedo());
     add(*state, rectangleAt({50, 50, 10, 10}));
-    EXPECT_FALSE(state->canRedo());
-    EXPECT_EQ(state->redoDepth(), 0);
-    state->redo();
-    EXPECT_EQ(state->annotations().size(), 3);
+    EXPECT_FALSE(state->history().canRedo());
+    EXPECT_EQ(state->history().redoDepth(), 0);
+    state->history().redo();
+    EXPECT_EQ(state->document().annotations().size(), 3);
 }
 
 TEST_F(UndoTest, UndoAndRedoAfterASaveMarkTheDocumentChanged) {
     auto state = makeState();
     add(*state, rectangleAt({0, 0, 10, 10}));
-    state->markAsSaved();
-    state->undo();
+    state->document().markAsSaved();
+    state->history().undo();
     // The saved file shows the rectangle, the document does not: sharing must render again.
-    EXPECT_TRUE(state->hasUnsavedChanges());
-    state->markAsSaved();
-    state->redo();
-    EXPECT_TRUE(state->hasUnsavedChanges());
-    EXPECT_TRUE(state->canUndo());
-    EXPECT_FALSE(state->canRedo());
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
+    state->document().markAsSaved();
+    state->history().redo();
+    EXPECT_TRUE(state->document().hasUnsavedChanges());
+    EXPECT_TRUE(state->history().canUndo());
+    EXPECT_FALSE(state->history().canRedo());
 }
 
 TEST_F(UndoTest, UndoOfDeleteBringsBackImageAndSelection) {
     auto state = makeState();
     const auto imageId =
         state->addEmbeddedImage(solidImage(20, 20, Qt::blue), QByteArray("bytes"), {5, 5, 20, 20});
-    state->setSelectedAnnotationIds({imageId});
+    state->document().setSelectedAnnotationIds({imageId});
     state->deleteSelectedAnnotation();
-    EXPECT_TRUE(state->annotations().isEmpty());
-    EXPECT_TRUE(state->embeddedImageAssets().isEmpty());
-    state->undo();
-    ASSERT_EQ(state->annotations().size(), 1);
-    EXPECT_EQ(state->embeddedImageAssets().size(), 1);
-    EXPECT_EQ(state->selectedAnnotationId(), imageId);
+    EXPECT_TRUE(state->document().annotations().isEmpty());
+    EXPECT_TRUE(state->document().embeddedImageAssets().isEmpty());
+    state->history().undo();
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    EXPECT_EQ(state->document().embeddedImageAssets().size(), 1);
+    EXPECT_EQ(state->document().selectedAnnotationId(), imageId);
 }
 
 TEST_F(UndoTest, SliderDragIsOneStepAndAnUnchangedDragNone) {
@@ -67,58 +67,58 @@ TEST_F(UndoTest, SliderDragIsOneStepAndAnUnchangedDragNone) {
     QSet<QUuid> ids;
     for (int i = 0; i < 3; ++i)
         ids.insert(add(*state, rectangleAt({i * 20.0, 0, 10, 10})));
-    state->setSelectedAnnotationIds(ids);
-    const auto depth = state->undoDepth();
+    state->document().setSelectedAnnotationIds(ids);
+    const auto depth = state->history().undoDepth();
 
     state->setQuickPropertiesControlEditing(true);
     for (double w : {4.0, 6.0, 9.0, 12.0})
         EXPECT_TRUE(state->updateQuickSelectionProperties({.strokeWidth = w}, true));
     state->setQuickPropertiesControlEditing(false);
-    EXPECT_EQ(state->undoDepth(), depth + 1);
-    state->undo();
-    for (const auto& item : state->annotations())
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
+    state->history().undo();
+    for (const auto& item : state->document().annotations())
         EXPECT_EQ(item.properties.strokeWidth, 3);
 
     state->setQuickPropertiesControlEditing(true);
     state->updateQuickSelectionProperties({.strokeWidth = 3}, true);
     state->setQuickPropertiesControlEditing(false);
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
 }
 
 TEST_F(UndoTest, OneInPlaceTextEditIsOneStep) {
     auto state = makeState();
     const auto id = add(*state, textAt({10, 10, 100, 30}, "abc"));
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
 
     state->beginTextEditing(id, true);
     state->commitTextEditing();
-    EXPECT_EQ(state->undoDepth(), depth);
+    EXPECT_EQ(state->history().undoDepth(), depth);
 
     state->beginTextEditing(id, true);
     state->updateAnnotationText(id, "abcd");
     state->updateAnnotationText(id, "abc");
     state->updateAnnotationText(id, "abcde");
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
     // Undo while typing commits first, then returns to the text from before editing.
-    state->undo();
+    state->history().undo();
     EXPECT_FALSE(state->editingTextAnnotationId());
-    EXPECT_EQ(state->annotation(id)->type.as<AnnotationType::Text>()->text, "abc");
+    EXPECT_EQ(state->document().annotation(id)->type.as<AnnotationType::Text>()->text, "abc");
 }
 
 TEST_F(UndoTest, CommitTrimsTextAndDropsABlankOne) {
     auto state = makeState();
     const auto id = add(*state, textAt({10, 10, 100, 30}, "  two words \n"));
-    state->setSelectedAnnotationIds({id});
+    state->document().setSelectedAnnotationIds({id});
     state->beginTextEditing(id, true);
     state->commitTextEditing();
-    EXPECT_EQ(state->annotation(id)->type.as<AnnotationType::Text>()->text, "two words");
+    EXPECT_EQ(state->document().annotation(id)->type.as<AnnotationType::Text>()->text, "two words");
 
     const auto blank = add(*state, textAt({10, 100, 100, 30}, "   "));
-    state->setSelectedAnnotationIds({blank});
+    state->document().setSelectedAnnotationIds({blank});
     state->beginTextEditing(blank, true);
     state->commitTextEditing();
-    EXPECT_FALSE(state->annotation(blank));
-    EXPECT_TRUE(state->selectedAnnotationIds().isEmpty());
+    EXPECT_FALSE(state->document().annotation(blank));
+    EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
 }
 
 } // namespace
@@ -126,31 +126,31 @@ TEST_F(UndoTest, CommitTrimsTextAndDropsABlankOne) {
 TEST_F(UndoTest, AppliedCropIsOneStepThatKeepsTheEditsBeforeIt) {
     auto state = makeState(400, 300);
     const auto first = add(*state, rectangleAt({10, 10, 40, 40}));
-    const auto depth = state->undoDepth();
+    const auto depth = state->history().undoDepth();
 
     state->beginCropInteraction();
     state->crop().updateCropRect({50, 50, 200, 100});
     state->confirmCropInteraction();
     ASSERT_EQ(state->crop().cropRect(), QRectF(50, 50, 200, 100));
-    EXPECT_EQ(state->undoDepth(), depth + 1);
+    EXPECT_EQ(state->history().undoDepth(), depth + 1);
 
-    state->undo();
+    state->history().undo();
     EXPECT_EQ(state->crop().cropRect(), std::nullopt);
-    ASSERT_EQ(state->annotations().size(), 1);
-    EXPECT_EQ(state->annotations().front().id, first);
-    state->redo();
+    ASSERT_EQ(state->document().annotations().size(), 1);
+    EXPECT_EQ(state->document().annotations().front().id, first);
+    state->history().redo();
     EXPECT_EQ(state->crop().cropRect(), QRectF(50, 50, 200, 100));
 
     // A second crop steps back to the first one, not to the whole image.
     state->beginCropInteraction();
     state->crop().updateCropRect({60, 60, 100, 50});
     state->confirmCropInteraction();
-    state->undo();
+    state->history().undo();
     EXPECT_EQ(state->crop().cropRect(), QRectF(50, 50, 200, 100));
 
     // Confirming an unchanged crop records nothing.
-    const auto unchanged = state->undoDepth();
+    const auto unchanged = state->history().undoDepth();
     state->beginCropInteraction();
     state->confirmCropInteraction();
-    EXPECT_EQ(state->undoDepth(), unchanged);
+    EXPECT_EQ(state->history().undoDepth(), unchanged);
 }

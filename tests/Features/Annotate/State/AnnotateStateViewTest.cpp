@@ -162,16 +162,16 @@ TEST_F(ViewTest, RotationIsOneUndoStepForImageAnnotationsAndCrop) {
 
     state->rotateImage(true);
     EXPECT_EQ(state->sourceImage()->size(), QSize(720, 1280));
-    EXPECT_EQ(state->annotation(id)->bounds, QRectF(50, 980, 100, 200));
+    EXPECT_EQ(state->document().annotation(id)->bounds, QRectF(50, 980, 100, 200));
     EXPECT_TRUE(state->crop().isCropPortraitOrientation());
     EXPECT_EQ(state->crop().cropRect(), AnnotateImageRotation::rotateRect(*crop, {1280, 720}, true));
 
-    state->undo();
+    state->history().undo();
     EXPECT_EQ(state->sourceImage(), image);
-    EXPECT_EQ(state->annotation(id)->bounds, QRectF(100, 50, 200, 100));
+    EXPECT_EQ(state->document().annotation(id)->bounds, QRectF(100, 50, 200, 100));
     EXPECT_EQ(state->crop().cropRect(), crop);
     EXPECT_FALSE(state->crop().isCropPortraitOrientation());
-    state->redo();
+    state->history().redo();
     EXPECT_EQ(state->sourceImage()->size(), QSize(720, 1280));
 }
 

@@ -110,7 +110,8 @@ TEST_F(CanvasOnX11, ADragOutDeliversThePngOfTheExport) {
     AnnotationProperties p;
     p.strokeColor = Qt::red;
     state.saveState();
-    state.addAnnotation({QUuid::createUuid(), AnnotationType::FilledRectangle{}, QRectF(20, 20, 60, 40), p});
+    state.document().addAnnotation(
+        {QUuid::createUuid(), AnnotationType::FilledRectangle{}, QRectF(20, 20, 60, 40), p});
     state.canvasEffects().setPadding(12);
     AnnotateDragHandleView handle(state, defaults);
     showAt(handle, QRect(50, 150, 120, 60));
@@ -170,11 +171,13 @@ TEST_F(CanvasOnX11, ToolLettersFollowTheLayoutAndEditingKeysStayPhysical) {
     AnnotationProperties p;
     p.strokeColor = Qt::red;
     state.saveState();
-    state.addAnnotation({QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(20, 20, 60, 40), p});
-    ASSERT_EQ(state.annotations().size(), 1);
+    state.document().addAnnotation(
+        {QUuid::createUuid(), AnnotationType::Rectangle{}, QRectF(20, 20, 60, 40), p});
+    ASSERT_EQ(state.document().annotations().size(), 1);
     host.drawingView()->setFocus();
     xdotool({"key", "ctrl+w"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.annotations().isEmpty(); }, 3000)) << "undo on physical Z";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.document().annotations().isEmpty(); }, 3000))
+        << "undo on physical Z";
 }
 
 } // namespace

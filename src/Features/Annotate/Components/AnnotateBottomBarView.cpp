@@ -214,7 +214,8 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
                         &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateBottomBarView::refresh);
-    connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::changed, this, &AnnotateBottomBarView::refresh);
+    connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::changed, this,
+            &AnnotateBottomBarView::refresh);
     connect(&state.document(), &AnnotateDocumentState::hasUnsavedChangesChanged, this,
             &AnnotateBottomBarView::refresh);
     connect(&shortcuts, &AnnotateShortcutManager::actionShortcutsChanged, this,

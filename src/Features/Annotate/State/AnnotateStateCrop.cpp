@@ -123,7 +123,8 @@ void AnnotateState::applyCrop() {
     if (m_crop.m_cropRect)
         dropAutoCropMarkIfMoved(*m_crop.m_cropRect);
     const QRectF whole(QPointF(0, 0), sourceImageBounds().size());
-    if (!AnnotateCropState::approximatelyEqual(before.cropRect.value_or(whole), m_crop.m_cropRect.value_or(whole), 0.001))
+    if (!AnnotateCropState::approximatelyEqual(before.cropRect.value_or(whole),
+                                               m_crop.m_cropRect.value_or(whole), 0.001))
         m_history.pushRotationUndo(std::move(before));
     m_crop.setCropActive(false);
     m_document.setHasUnsavedChanges(true);

@@ -222,7 +222,8 @@ void AnnotateState::finishBackgroundCutout(
     m_imageTasks.m_isCutoutProcessing = false;
     m_imageTasks.setCutoutImage(std::make_shared<const QImage>(std::move(cutout)));
     m_imageTasks.setCutoutApplied(true);
-    applyCutoutSuggestedAutoCropIfNeeded(*result, *source, AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled());
+    applyCutoutSuggestedAutoCropIfNeeded(*result, *source,
+                                         AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled());
     m_document.setHasUnsavedChanges(true);
 }
 

@@ -114,7 +114,8 @@ void AnnotateState::rotateImage(bool clockwise) {
     turnRect(m_crop.m_cropRect);
     turnRect(m_crop.m_originalCropRect);
     turnRect(m_imageTasks.m_cutoutAutoAppliedCropRect);
-    if (m_crop.m_cropAspectRatio != CropAspectRatio::free && m_crop.m_cropAspectRatio != CropAspectRatio::square)
+    if (m_crop.m_cropAspectRatio != CropAspectRatio::free &&
+        m_crop.m_cropAspectRatio != CropAspectRatio::square)
         m_crop.m_isCropPortraitOrientation = !m_crop.m_isCropPortraitOrientation;
     Q_EMIT m_crop.changed();
     m_document.setHasUnsavedChanges(true);

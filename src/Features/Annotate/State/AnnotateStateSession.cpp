@@ -267,7 +267,7 @@ void AnnotateState::restoreSession(const AnnotationSessionData& session) {
     restoreEmbeddedImageAssets(session.embeddedImageAssetsData);
     m_document.setAnnotations(session.annotations);
     m_canvasEffects.applyCanvasEffects(session.canvasEffects, session.selectedCanvasPresetId,
-                       session.isSelectedCanvasPresetDirty);
+                                       session.isSelectedCanvasPresetDirty);
     m_crop.setCropRect(session.cropRect);
     m_crop.setCropActive(false);
     restoreBackgroundCutout(session.isCutoutApplied, session.cutoutImageData, session.didCutoutAutoApplyCrop,

@@ -207,12 +207,13 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
     connect(m_dragHandle, &AnnotateDragHandleView::dragEnded, this,
             [this](QWidget*, bool success) { Q_EMIT dragEnded(success); });
 
-    for (auto signal : {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
-                        &AnnotateState::sourceImageChanged, &AnnotateState::zoomLevelChanged,
+    for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged, &AnnotateState::zoomLevelChanged,
                         &AnnotateState::viewportMetricsChanged, &AnnotateState::canvasPanningModeChanged,
                         &AnnotateState::dragToAppPreparationStateChanged, &AnnotateState::sourceURLChanged,
                         &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
+    connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this,
+            &AnnotateBottomBarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateBottomBarView::refresh);
     connect(&state.canvasEffects(), &AnnotateCanvasEffectsState::changed, this,
             &AnnotateBottomBarView::refresh);
@@ -268,7 +269,7 @@ QString AnnotateBottomBarView::tooltipText(const QString& title, const AnnotateS
 }
 
 bool AnnotateBottomBarView::showsCropRow() const {
-    return m_state && m_state->selectedTool() == AnnotationToolType::crop && m_state->crop().isCropActive();
+    return m_state && m_state->toolStyle().selectedTool() == AnnotationToolType::crop && m_state->crop().isCropActive();
 }
 
 QWidget* AnnotateBottomBarView::rightSection() const {

@@ -217,7 +217,7 @@ void AnnotateCanvasDrawingView::reclaimFirstResponderIfIdle() {
 
 void AnnotateCanvasDrawingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_state->toolSurface() == AnnotateToolSurface::inlineCapture)
+    if (m_state->toolStyle().toolSurface() == AnnotateToolSurface::inlineCapture)
         defer([this] { reclaimFirstResponderIfIdle(); });
 }
 

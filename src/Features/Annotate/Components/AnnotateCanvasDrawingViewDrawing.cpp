@@ -11,10 +11,10 @@
 bool AnnotateCanvasDrawingView::recordsFreehandPath(AnnotationToolType tool, const AnnotateState& state) {
     switch (tool) {
     case AnnotationToolType::highlighter:
-        return state.toolSurface() == AnnotateToolSurface::editor;
+        return state.toolStyle().toolSurface() == AnnotateToolSurface::editor;
     case AnnotationToolType::blur:
-        return state.toolSurface() == AnnotateToolSurface::inlineCapture &&
-               state.quorDrawSettings().mosaicMode == AnnotateQuorMosaicMode::point;
+        return state.toolStyle().toolSurface() == AnnotateToolSurface::inlineCapture &&
+               state.toolStyle().quorDrawSettings().mosaicMode == AnnotateQuorMosaicMode::point;
     case AnnotationToolType::pencil:
         return true;
     default:
@@ -24,7 +24,7 @@ bool AnnotateCanvasDrawingView::recordsFreehandPath(AnnotationToolType tool, con
 
 void AnnotateCanvasDrawingView::beginDrawing(QPointF viewPoint, QPointF p) {
     AnnotateState& s = *m_state;
-    const AnnotationToolType tool = s.selectedTool();
+    const AnnotationToolType tool = s.toolStyle().selectedTool();
     s.deselectAnnotation();
     s.finishTextEditing();
     m_isDrawing = true;
@@ -52,7 +52,7 @@ void AnnotateCanvasDrawingView::beginDrawing(QPointF viewPoint, QPointF p) {
 
 void AnnotateCanvasDrawingView::createTextAnnotation(QPointF p) {
     AnnotateState& s = *m_state;
-    const AnnotationProperties props = s.annotationCreationProperties(AnnotationToolType::text);
+    const AnnotationProperties props = s.toolStyle().annotationCreationProperties(AnnotationToolType::text);
     const QFont font = AnnotateTextLayout::font(std::clamp(props.fontSize, 8.0, 144.0), props.fontName);
     const QRectF box =
         AnnotateTextLayout::bounds(QString(), font, QPointF(0, 0), AnnotateTextLayout::minWidth,
@@ -73,7 +73,7 @@ void AnnotateCanvasDrawingView::continueDrawing(QPointF viewPoint, QPointF p,
     if (m_drawingStartDisplayPoint)
         m_drawingDragDistance =
             std::max(m_drawingDragDistance, QLineF(viewPoint, *m_drawingStartDisplayPoint).length());
-    const AnnotationToolType tool = m_state->selectedTool();
+    const AnnotationToolType tool = m_state->toolStyle().selectedTool();
     if (!recordsFreehandPath(tool, *m_state)) {
         m_drawingRawEndPoint = p;
         updateConstrainedDrawingPreview(modifiers & Qt::ShiftModifier);
@@ -89,7 +89,7 @@ void AnnotateCanvasDrawingView::updateConstrainedDrawingPreview(bool shiftHeld) 
     if (!m_dragStart || !m_drawingRawEndPoint)
         return;
     const QPointF end = AnnotationDragConstraint::constrainedEndPoint(
-        m_state->selectedTool(), m_state->arrowStyle(), *m_dragStart, *m_drawingRawEndPoint, shiftHeld,
+        m_state->toolStyle().selectedTool(), m_state->toolStyle().arrowStyle(), *m_dragStart, *m_drawingRawEndPoint, shiftHeld,
         activeDrawingBounds());
     m_currentPath = {end};
     invalidateLiveLayers();
@@ -97,7 +97,7 @@ void AnnotateCanvasDrawingView::updateConstrainedDrawingPreview(bool shiftHeld) 
 
 bool AnnotateCanvasDrawingView::handleShiftChange(bool shiftHeld) {
     // Pressing or releasing shift re-shapes the preview without moving the pointer.
-    if (!m_isDrawing || recordsFreehandPath(m_state->selectedTool(), *m_state) || !m_dragStart ||
+    if (!m_isDrawing || recordsFreehandPath(m_state->toolStyle().selectedTool(), *m_state) || !m_dragStart ||
         !m_drawingRawEndPoint)
         return false;
     updateConstrainedDrawingPreview(shiftHeld);
@@ -119,11 +119,11 @@ AnnotateCanvasDrawingView::resolveHighlightSnap(QPointF current, Qt::KeyboardMod
 void AnnotateCanvasDrawingView::finishDrawing(QPointF p, Qt::KeyboardModifiers modifiers) {
     if (!m_dragStart)
         return;
-    const AnnotationToolType tool = m_state->selectedTool();
+    const AnnotationToolType tool = m_state->toolStyle().selectedTool();
     const QList<QPointF> path = m_currentPath;
     const bool freehand = recordsFreehandPath(tool, *m_state);
     const QPointF end = freehand ? p : (path.isEmpty() ? p : path.last());
-    if (tool == AnnotationToolType::highlighter && m_state->toolSurface() == AnnotateToolSurface::editor) {
+    if (tool == AnnotationToolType::highlighter && m_state->toolStyle().toolSurface() == AnnotateToolSurface::editor) {
         const auto segments = resolveHighlightSnap(p, modifiers);
         if (!segments.isEmpty()) {
             // The snapped pieces replace the freehand stroke.
@@ -155,7 +155,7 @@ bool AnnotateCanvasDrawingView::shouldCommitDrawing(AnnotationToolType tool, QPo
         mustDrag = true;
         break;
     case AnnotationToolType::highlighter:
-        mustDrag = m_state->toolSurface() == AnnotateToolSurface::inlineCapture;
+        mustDrag = m_state->toolStyle().toolSurface() == AnnotateToolSurface::inlineCapture;
         break;
     default:
         break;
@@ -200,10 +200,10 @@ void AnnotateCanvasDrawingView::createAnnotation(AnnotationToolType tool, QPoint
 void AnnotateCanvasDrawingView::createSnappedHighlights(const QList<AnnotateTextSnapSegment>& segments) {
     AnnotateState& s = *m_state;
     AnnotationFactory::CreationContext context;
-    context.properties = s.annotationCreationProperties(AnnotationToolType::highlighter);
-    context.arrowStyle = s.arrowStyle();
-    context.blurType = s.blurType();
-    context.watermarkText = s.watermarkText();
+    context.properties = s.toolStyle().annotationCreationProperties(AnnotationToolType::highlighter);
+    context.arrowStyle = s.toolStyle().arrowStyle();
+    context.blurType = s.toolStyle().blurType();
+    context.watermarkText = s.toolStyle().watermarkText();
     context.canvasBounds = s.crop().cropRect().value_or(s.sourceImageBounds()).normalized();
     context.arrowType = ArrowType::tapered;
     context.arrowBendDirection = ArrowBendDirection::primary;

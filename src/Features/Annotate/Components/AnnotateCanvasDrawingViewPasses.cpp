@@ -94,7 +94,7 @@ QRectF AnnotateCanvasDrawingView::liveContentImageRect(bool& coversCanvas) const
         }
     }
     if (m_isDrawing && m_dragStart) {
-        const AnnotationToolType tool = s.selectedTool();
+        const AnnotationToolType tool = s.toolStyle().selectedTool();
         if (tool == AnnotationToolType::spotlight || tool == AnnotationToolType::watermark) {
             // Spotlights dim everything; watermarks may tile the canvas.
             coversCanvas = true;
@@ -103,7 +103,7 @@ QRectF AnnotateCanvasDrawingView::liveContentImageRect(bool& coversCanvas) const
         QRectF stroke(*m_dragStart, QSizeF(0, 0));
         for (const QPointF& q : m_currentPath)
             stroke = stroke.united(QRectF(q, QSizeF(0, 0)));
-        const auto props = s.annotationCreationProperties(tool);
+        const auto props = s.toolStyle().annotationCreationProperties(tool);
         // Room for stroke widths, arrow heads and the bend of a curved arrow.
         double margin = std::max(24.0, 4 * props.strokeWidth + 12);
         if (tool == AnnotationToolType::arrow)
@@ -205,9 +205,9 @@ void AnnotateCanvasDrawingView::drawSpotlightOverlay(QPainter& p) {
                         item.properties.strokeColor, item.properties.strokeWidth, item.properties.lineStyle});
     }
     std::optional<SpotlightRegion> preview;
-    if (m_isDrawing && s.selectedTool() == AnnotationToolType::spotlight && m_dragStart &&
+    if (m_isDrawing && s.toolStyle().selectedTool() == AnnotationToolType::spotlight && m_dragStart &&
         !m_currentPath.isEmpty()) {
-        const auto props = s.annotationCreationProperties(AnnotationToolType::spotlight);
+        const auto props = s.toolStyle().annotationCreationProperties(AnnotationToolType::spotlight);
         preview = SpotlightRegion{spanning(*m_dragStart, m_currentPath.last()),
                                   props.cornerRadius,
                                   props.spotlightOpacity,
@@ -344,9 +344,9 @@ void AnnotateCanvasDrawingView::drawCurrentStrokePreview(QPainter& p) const {
         return;
     const AnnotateState& s = *m_state;
     const AnnotationRenderer renderer = makeRenderer(p);
-    const AnnotationToolType tool = s.selectedTool();
+    const AnnotationToolType tool = s.toolStyle().selectedTool();
     const QPointF start = *m_dragStart;
-    if (tool == AnnotationToolType::blur && s.usesMosaicBrush()) {
+    if (tool == AnnotationToolType::blur && s.toolStyle().usesMosaicBrush()) {
         if (m_currentPath.size() < 2)
             return;
         const auto bounds = AnnotationProperties::mosaicStrokeBounds(m_currentPath);
@@ -354,30 +354,30 @@ void AnnotateCanvasDrawingView::drawCurrentStrokePreview(QPainter& p) const {
             return;
         p.save();
         renderer.clipToMosaicStroke(m_currentPath);
-        renderer.drawBlurPreview(bounds->topLeft(), bounds->bottomRight(), s.strokeColor(), s.blurType(),
-                                 s.annotationCreationProperties(AnnotationToolType::blur).strokeWidth);
+        renderer.drawBlurPreview(bounds->topLeft(), bounds->bottomRight(), s.toolStyle().strokeColor(), s.toolStyle().blurType(),
+                                 s.toolStyle().annotationCreationProperties(AnnotationToolType::blur).strokeWidth);
         p.restore();
         return;
     }
     if (tool == AnnotationToolType::blur && !m_currentPath.isEmpty()) {
-        renderer.drawBlurPreview(start, m_currentPath.last(), s.strokeColor(), s.blurType(),
-                                 s.annotationCreationProperties(AnnotationToolType::blur).strokeWidth);
+        renderer.drawBlurPreview(start, m_currentPath.last(), s.toolStyle().strokeColor(), s.toolStyle().blurType(),
+                                 s.toolStyle().annotationCreationProperties(AnnotationToolType::blur).strokeWidth);
         return;
     }
     if (tool == AnnotationToolType::spotlight)
         return;
-    if (tool == AnnotationToolType::highlighter && s.drawsHighlightShapes()) {
+    if (tool == AnnotationToolType::highlighter && s.toolStyle().drawsHighlightShapes()) {
         if (m_currentPath.isEmpty())
             return;
-        const auto props = s.annotationCreationProperties(AnnotationToolType::highlighter);
-        renderer.drawHighlightShape(s.quorDrawSettings().highlightShape,
+        const auto props = s.toolStyle().annotationCreationProperties(AnnotationToolType::highlighter);
+        renderer.drawHighlightShape(s.toolStyle().quorDrawSettings().highlightShape,
                                     spanning(start, m_currentPath.last()), props.strokeColor, props.opacity);
         return;
     }
     if (tool == AnnotationToolType::highlighter && !m_snappedHighlightSegments.isEmpty()) {
         renderer.drawSnappedHighlightPreview(
             m_snappedHighlightSegments,
-            s.annotationCreationProperties(AnnotationToolType::highlighter).strokeColor);
+            s.toolStyle().annotationCreationProperties(AnnotationToolType::highlighter).strokeColor);
         return;
     }
     renderer.drawCurrentStroke(tool, start, m_currentPath, AnnotationFactory::creationContext(tool, s));

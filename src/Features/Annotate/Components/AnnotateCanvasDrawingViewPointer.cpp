@@ -161,7 +161,7 @@ void AnnotateCanvasDrawingView::handlePress(QMouseEvent* event) {
         }
     }
     m_pendingTagFlipId.reset();
-    const AnnotationToolType tool = s.selectedTool();
+    const AnnotationToolType tool = s.toolStyle().selectedTool();
     if (tool != AnnotationToolType::crop && hit &&
         hit->tagDotContains(p, annotationHitToleranceInImagePoints())) {
         if (tool != AnnotationToolType::selection) {
@@ -518,7 +518,7 @@ void AnnotateCanvasDrawingView::finishAreaSelection() {
         if (rect.width() >= 3 || rect.height() >= 3) {
             s.selectAnnotations(rect);
             // Its change handling shows the tool properties of the new selection.
-            s.setSelectedTool(AnnotationToolType::selection);
+            s.toolStyle().setSelectedTool(AnnotationToolType::selection);
         } else {
             s.deselectAnnotation();
             s.finishTextEditing();
@@ -568,7 +568,7 @@ void AnnotateCanvasDrawingView::updateCursor(QPointF widgetPosition) {
         setCursor(Qt::PointingHandCursor);
         return;
     }
-    if (s.selectedTool() != AnnotationToolType::crop || !s.crop().cropRect()) {
+    if (s.toolStyle().selectedTool() != AnnotationToolType::crop || !s.crop().cropRect()) {
         setCursor(Qt::ArrowCursor);
         return;
     }

@@ -259,7 +259,7 @@ void AnnotateCanvasView::relayout() {
     m_drawingView->setVisible(!m_showsMockup);
     m_textOverlay->setGeometryInputs(m_geometry.fitScale, m_geometry.contentRect);
     m_textOverlay->setPlacement(content.topLeft(), zoom);
-    const bool cropping = s.selectedTool() == AnnotationToolType::crop && s.crop().isCropActive();
+    const bool cropping = s.toolStyle().selectedTool() == AnnotationToolType::crop && s.crop().isCropActive();
     m_cropOverlay->setGeometry(rect());
     m_cropOverlay->setGeometryInputs(m_geometry.fitScale, m_geometry.contentRect);
     m_cropOverlay->setPlacement(content.topLeft(), zoom);

@@ -103,10 +103,11 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     setObjectName(QStringLiteral("annotateQuickPropertiesBar"));
     m_regular = build(QuickPropertiesDensity::regular);
     m_compact = build(QuickPropertiesDensity::compact);
-    for (auto signal : {&AnnotateState::selectedToolChanged, &AnnotateState::toolPropertiesChanged,
-                        &AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
+    for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
                         &AnnotateState::editingTextAnnotationIdChanged})
         connect(&state, signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
+    for (auto signal : {&AnnotateToolStyleState::selectedToolChanged, &AnnotateToolStyleState::toolPropertiesChanged})
+        connect(&state.toolStyle(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal : {&AnnotateDocumentState::annotationsChanged, &AnnotateDocumentState::selectionChanged})
         connect(&state.document(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal : {&AnnotateCropState::changed, &AnnotateCropState::profilesChanged})
@@ -192,7 +193,7 @@ AnnotateQuickPropertiesBar::Row AnnotateQuickPropertiesBar::build(QuickPropertie
           z.selectionInfoWidth);
     place(Slot::selectionStyle,
           new QuickSelectionStyleControl(
-              [weak] { return weak ? weak->selectedTool() : AnnotationToolType::selection; },
+              [weak] { return weak ? weak->toolStyle().selectedTool() : AnnotationToolType::selection; },
               selectionStyleTools(),
               [weak] { return weak && weak->editorMode() == AnnotateEditorMode::annotate; },
               z.selectionToolPickerWidth, z.controlButtonWidth, z.groupSpacing,

@@ -116,9 +116,10 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
 
     setFixedHeight(static_cast<int>(ToolbarButton::kSide) + 2 * verticalPadding);
 
-    for (auto signal : {&AnnotateState::selectedToolChanged, &AnnotateState::editorModeChanged,
-                        &AnnotateState::showSidebarChanged, &AnnotateState::sourceImageChanged})
+    for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::showSidebarChanged,
+                        &AnnotateState::sourceImageChanged})
         connect(&state, signal, this, &AnnotateToolbarView::refresh);
+    connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this, &AnnotateToolbarView::refresh);
     for (auto signal : {&AnnotateUndoState::canUndoChanged, &AnnotateUndoState::canRedoChanged})
         connect(&state.history(), signal, this, &AnnotateToolbarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateToolbarView::refresh);
@@ -159,7 +160,7 @@ QPushButton* AnnotateToolbarView::textButton(const QString& title, bool prominen
 }
 
 bool AnnotateToolbarView::showsCropActions() const {
-    return m_state && m_state->selectedTool() == AnnotationToolType::crop && m_state->crop().isCropActive();
+    return m_state && m_state->toolStyle().selectedTool() == AnnotationToolType::crop && m_state->crop().isCropActive();
 }
 
 ToolbarButton* AnnotateToolbarView::iconButton(const QString& helpText) const {
@@ -182,7 +183,7 @@ void AnnotateToolbarView::refresh() {
         button->setConfiguration(std::move(configuration));
         button->setEnabled(enabled);
     };
-    set(m_crop, s.selectedTool() == AnnotationToolType::crop, true, false);
+    set(m_crop, s.toolStyle().selectedTool() == AnnotationToolType::crop, true, false);
     set(m_sidebar, s.showSidebar(), true, false, SystemColors::blue());
     const bool canRotate = s.canRotateImage();
     set(m_rotateLeft, false, canRotate, !canRotate);
@@ -190,7 +191,7 @@ void AnnotateToolbarView::refresh() {
     const bool mockup = s.editorMode() == AnnotateState::EditorMode::mockup;
     for (auto it = m_toolButtons.cbegin(); it != m_toolButtons.cend(); ++it) {
         const bool usable = !mockup || it.key() == AnnotationToolType::selection;
-        set(it.value(), s.selectedTool() == it.key(), usable, !usable);
+        set(it.value(), s.toolStyle().selectedTool() == it.key(), usable, !usable);
     }
 
     const bool hasImage = s.sourceImage() != nullptr;

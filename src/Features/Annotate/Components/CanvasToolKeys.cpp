@@ -10,8 +10,8 @@ canvasToolKeyAction(const AnnotateState& state, const AnnotateShortcutManager& s
     if (key == QLatin1Char('a') && state.isCropInteractionActive())
         return [](AnnotateState& s) { s.autoCropToContent(); };
     const auto tool = shortcuts.tool(key);
-    if (!tool || !(state.toolSurface() == AnnotateToolSurface::editor ||
-                   acceptsToolShortcut(state.toolSurface(), *tool)))
+    if (!tool || !(state.toolStyle().toolSurface() == AnnotateToolSurface::editor ||
+                   acceptsToolShortcut(state.toolStyle().toolSurface(), *tool)))
         return {};
     return [tool = *tool](AnnotateState& s) {
         if (tool == AnnotationToolType::crop) {

@@ -53,7 +53,7 @@ QuickPropertiesSizes QuickPropertiesSizes::of(QuickPropertiesDensity density) {
 QuickPropertiesFlags QuickPropertiesFlags::of(const AnnotateState& s) {
     return {.selectedCount = s.quickPropertiesSelectedAnnotationCount(),
             .tool = s.quickPropertiesTool(),
-            .selectedTool = s.selectedTool(),
+            .selectedTool = s.toolStyle().selectedTool(),
             .isAnnotateMode = s.editorMode() == AnnotateEditorMode::annotate,
             .showsSelectionStyle = s.quickPropertiesShowsSelectionStyle(),
             .hasImage = s.hasImage(),

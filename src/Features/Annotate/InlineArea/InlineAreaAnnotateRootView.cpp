@@ -73,7 +73,7 @@ InlineAreaAnnotateRootView::InlineAreaAnnotateRootView(InlineAreaAnnotateSession
     });
     connect(&state, &AnnotateState::sourceImageChanged, this, refresh);
     connect(&state, &AnnotateState::editingTextAnnotationIdChanged, this, refresh);
-    connect(&state, &AnnotateState::selectedToolChanged, this, refresh);
+    connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this, refresh);
     connect(&state.document(), &AnnotateDocumentState::selectionChanged, this, refresh);
     m_magnifierHost->magnifier().resetZoom(
         CaptureSettings::showMagnifierByDefault.read(m_session.defaults()));
@@ -390,7 +390,7 @@ void InlineAreaAnnotateRootView::paintEvent(QPaintEvent* event) {
 std::optional<AnnotationToolType>
 InlineAreaAnnotateRootView::propertiesAnchorTool(const AnnotateState& state,
                                                  AnnotateQuorPropertiesKind kind) {
-    const AnnotationToolType selected = state.selectedTool();
+    const AnnotationToolType selected = state.toolStyle().selectedTool();
     if (quorPropertiesKind(selected) == kind && InlineAreaToolbarItems::isDeckTool(selected))
         return selected;
     switch (kind) {

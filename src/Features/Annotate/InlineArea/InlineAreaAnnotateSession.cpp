@@ -75,7 +75,7 @@ InlineAreaAnnotateSession::InlineAreaAnnotateSession(
     m_magnifierColorHex = CaptureSettings::magnifierColorFormat.read(m_defaults) == u"hex";
 
     m_state = std::make_unique<AnnotateState>(m_defaults, nullptr, false);
-    m_state->setToolSurface(AnnotateToolSurface::inlineCapture);
+    m_state->toolStyle().setToolSurface(AnnotateToolSurface::inlineCapture);
     UserDefaults* store = &m_defaults;
     m_state->onToolActivated = [store](AnnotationToolType tool) {
         AnnotateToolPreference::remember(tool, *store);
@@ -140,7 +140,7 @@ void InlineAreaAnnotateSession::beginAnnotating(const QRectF& rect) {
     m_selectionRect = crop->rect;
     Q_EMIT selectionRectChanged();
     m_state->loadImage(std::make_shared<const QImage>(crop->image), std::nullopt);
-    m_state->setSelectedTool(AnnotateToolPreference::initialTool(m_defaults));
+    m_state->toolStyle().setSelectedTool(AnnotateToolPreference::initialTool(m_defaults));
     m_phase = InlineAreaAnnotatePhase::annotating;
     Q_EMIT phaseChanged();
     showCursorEverywhere();

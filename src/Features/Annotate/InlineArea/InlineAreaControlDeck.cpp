@@ -52,13 +52,13 @@ InlineAreaControlDeck::InlineAreaControlDeck(InlineAreaAnnotateSession& session,
     quorPanelChrome(this, QuorScreenshotTheme::panelCornerRadius, scheme);
 
     AnnotateState& state = m_session.state();
-    connect(&state, &AnnotateState::selectedToolChanged, this, &InlineAreaControlDeck::refresh);
+    connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this, &InlineAreaControlDeck::refresh);
     connect(&state.history(), &AnnotateUndoState::canUndoChanged, this, &InlineAreaControlDeck::refresh);
     refresh();
 }
 
 void InlineAreaControlDeck::refresh() {
-    const AnnotationToolType selected = m_session.state().selectedTool();
+    const AnnotationToolType selected = m_session.state().toolStyle().selectedTool();
     for (auto it = m_toolButtons.cbegin(); it != m_toolButtons.cend(); ++it)
         it.value()->setSelected(it.key() == selected);
     if (auto* undo = button(InlineAreaToolbarAction::undo))

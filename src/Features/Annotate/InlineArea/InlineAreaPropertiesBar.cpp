@@ -207,7 +207,7 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
                                                                   : QStringLiteral("rectangle.dashed"),
                             15),
                 [s, mode] { s->setQuorMosaicMode(mode); },
-                [s, mode] { return s->quorDrawSettings().mosaicMode == mode; });
+                [s, mode] { return s->toolStyle().quorDrawSettings().mosaicMode == mode; });
         divider();
         slider(
             Q::blurIntensity(), 1, 20, [s] { return s->quorMosaicIntensity(); },
@@ -272,7 +272,8 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
     shadow->setOffset(0, 4);
     setGraphicsEffect(shadow);
 
-    connect(&m_state, &AnnotateState::quorDrawSettingsChanged, this, &InlineAreaPropertiesBar::refresh);
+    connect(&m_state.toolStyle(), &AnnotateToolStyleState::quorDrawSettingsChanged, this,
+            &InlineAreaPropertiesBar::refresh);
     connect(&m_state.document(), &AnnotateDocumentState::selectionChanged, this,
             &InlineAreaPropertiesBar::refresh);
     connect(&m_state.document(), &AnnotateDocumentState::annotationsChanged, this,

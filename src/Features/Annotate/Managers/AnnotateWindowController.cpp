@@ -292,7 +292,7 @@ void AnnotateWindowController::buildWindow() {
     m_window->setAccessibleName(QStringLiteral("annotateWindow"));
 
     // The start tool; later tool choices are remembered when the setting asks for it.
-    m_state->setSelectedTool(AnnotateToolPreference::initialTool(m_services.defaults()));
+    m_state->toolStyle().setSelectedTool(AnnotateToolPreference::initialTool(m_services.defaults()));
     UserDefaults* defaults = &m_services.defaults();
     m_state->onToolActivated = [defaults](AnnotationToolType tool) {
         AnnotateToolPreference::remember(tool, *defaults);

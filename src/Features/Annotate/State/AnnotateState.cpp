@@ -9,21 +9,27 @@ AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
                              std::optional<QString> cloudKey, bool isCloudStale, UserDefaults& defaults,
                              AnnotateCanvasPresetStore* canvasPresetStore,
                              bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
-    : QObject(parent), AnnotateToolStyleState(defaults), m_sourceImage(std::move(image)),
+    : QObject(parent), m_sourceImage(std::move(image)),
       m_sourceURL(std::move(url)), m_quickAccessItemId(quickAccessItemId), m_cloudURL(std::move(cloudURL)),
       m_cloudKey(std::move(cloudKey)), m_isCloudStale(isCloudStale),
       m_dragToAppPreparationState(DragToAppPreparationState::ready),
       m_canvasEffects(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
-                      appliesDefaultCanvasPresetOnNewImages, [this] { markDocumentChanged(); }) {
+                      appliesDefaultCanvasPresetOnNewImages, [this] { markDocumentChanged(); }),
+      m_defaults(defaults),
+      m_toolStyle(defaults, {.toolSelected = [this](AnnotationToolType previous) { toolSelected(previous); },
+                             .textContentSize = [this] { return effectiveContentBounds().size(); }}) {
     initializeCommon();
     m_canvasEffects.applyDefaultCanvasPresetForNewImageIfNeeded();
 }
 
 AnnotateState::AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* canvasPresetStore,
                              bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
-    : QObject(parent), AnnotateToolStyleState(defaults),
+    : QObject(parent),
       m_canvasEffects(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
-                      appliesDefaultCanvasPresetOnNewImages, [this] { markDocumentChanged(); }) {
+                      appliesDefaultCanvasPresetOnNewImages, [this] { markDocumentChanged(); }),
+      m_defaults(defaults),
+      m_toolStyle(defaults, {.toolSelected = [this](AnnotationToolType previous) { toolSelected(previous); },
+                             .textContentSize = [this] { return effectiveContentBounds().size(); }}) {
     initializeCommon();
 }
 
@@ -34,7 +40,7 @@ QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* 
     QList<QMetaObject::Connection> made;
     for (const QObject* source :
          std::initializer_list<const QObject*>{this, &m_document, &m_history, &m_mockup, &m_crop, &m_combine,
-                                               &m_imageTasks, &m_canvasEffects}) {
+                                               &m_imageTasks, &m_canvasEffects, &m_toolStyle}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -68,31 +74,13 @@ void AnnotateState::viewportWritten(ViewportChange change) {
     }
 }
 
-void AnnotateState::toolStyleWritten(ToolStyleChange change) {
-    switch (change) {
-    case ToolStyleChange::selectedTool:
-        Q_EMIT selectedToolChanged();
-        break;
-    case ToolStyleChange::toolProperties:
-        Q_EMIT toolPropertiesChanged();
-        break;
-    case ToolStyleChange::quorDrawSettings:
-        Q_EMIT quorDrawSettingsChanged();
-        break;
-    }
-}
-
 void AnnotateState::toolSelected(AnnotationToolType previous) {
-    if (previous == AnnotationToolType::crop && m_selectedTool != AnnotationToolType::crop)
+    if (previous == AnnotationToolType::crop && m_toolStyle.m_selectedTool != AnnotationToolType::crop)
         restoreSidebarAfterCropInteractionIfNeeded();
-    syncActiveToolProperties();
+    m_toolStyle.syncActiveToolProperties();
     // In-place annotation has no text snapping.
-    if (m_selectedTool == AnnotationToolType::highlighter && m_toolSurface == AnnotateToolSurface::editor)
+    if (m_toolStyle.m_selectedTool == AnnotationToolType::highlighter && m_toolStyle.m_toolSurface == AnnotateToolSurface::editor)
         m_crop.prepareTextLineProfileIfNeeded();
-}
-
-QSizeF AnnotateState::textContentSize() const {
-    return effectiveContentBounds().size();
 }
 
 void AnnotateState::markDocumentChanged() {
@@ -100,7 +88,7 @@ void AnnotateState::markDocumentChanged() {
 }
 
 void AnnotateState::initializeCommon() {
-    m_strokeColor = SystemColors::red();
+    m_toolStyle.m_strokeColor = SystemColors::red();
     m_combine.m_combineContentBounds = sourceImageBounds();
     // A stored Boolean is kept; anything else counts as absent and is written back as true.
     const auto readSwitch = [this](const QString& key) {
@@ -109,9 +97,9 @@ void AnnotateState::initializeCommon() {
     };
     setCropEdgeSnappingEnabled(readSwitch(AnnotateToolDefaultsKeys::cropSnapToEdgesEnabled));
     setHighlighterTextSnappingEnabled(readSwitch(AnnotateToolDefaultsKeys::highlighterTextSnappingEnabled));
-    loadSharedAnnotationColor();
-    loadSharedAnnotationParameterDefaults();
-    loadAnnotationToolProperties();
+    m_toolStyle.loadSharedAnnotationColor();
+    m_toolStyle.loadSharedAnnotationParameterDefaults();
+    m_toolStyle.loadAnnotationToolProperties();
     m_canvasEffects.loadCanvasPresets();
 }
 
@@ -135,7 +123,7 @@ void AnnotateState::activateTool(AnnotationToolType tool) {
         m_document.setSelectedAnnotationIds({});
         setEditingTextAnnotationId(std::nullopt);
     }
-    setSelectedTool(tool);
+    m_toolStyle.setSelectedTool(tool);
     if (onToolActivated)
         onToolActivated(tool);
 }

@@ -60,13 +60,13 @@ template <typename T> class AnnotateQuickBinding;
 // of the rest. This class holds the logic across the components, implemented by concern in the
 // AnnotateState*.cpp files beside it.
 class AnnotateState : public QObject,
-                      public AnnotateToolStyleState,
                       public AnnotateTextEditingState,
                       public AnnotateViewportState {
     Q_OBJECT
 
 public:
     using EditorMode = AnnotateEditorMode;
+    using PropertyEdit = AnnotatePropertyEdit;
     enum class DragToAppPreparationState { unavailable, preparing, ready };
 
     // The editor window's document for an image.
@@ -99,6 +99,8 @@ public:
     const AnnotateImageTaskState& imageTasks() const { return m_imageTasks; }
     AnnotateCanvasEffectsState& canvasEffects() { return m_canvasEffects; }
     const AnnotateCanvasEffectsState& canvasEffects() const { return m_canvasEffects; }
+    AnnotateToolStyleState& toolStyle() { return m_toolStyle; }
+    const AnnotateToolStyleState& toolStyle() const { return m_toolStyle; }
     // Connects every signal without arguments of the state and of its components to `slot`.
     QList<QMetaObject::Connection> connectEveryChange(const QObject* receiver, const QMetaMethod& slot) const;
 
@@ -387,9 +389,6 @@ public:
 
 Q_SIGNALS:
     void editingTextAnnotationIdChanged();
-    void selectedToolChanged();
-    void toolPropertiesChanged();
-    void quorDrawSettingsChanged();
     void editorModeChanged();
     void showSidebarChanged();
     void zoomLevelChanged();
@@ -408,9 +407,7 @@ Q_SIGNALS:
 private:
     // What the components report, announced as the signals above.
     void viewportWritten(ViewportChange change) override;
-    void toolStyleWritten(ToolStyleChange change) override;
-    void toolSelected(AnnotationToolType previous) override;
-    QSizeF textContentSize() const override;
+    void toolSelected(AnnotationToolType previous);
     void textEditingWritten() override;
     AnnotateDocumentState& textDocument() override { return m_document; }
     const AnnotateDocumentState& textDocument() const override { return m_document; }
@@ -531,6 +528,8 @@ private:
     AnnotateImageTaskState m_imageTasks{{.cutoutImageChanged = [this] { invalidateImageAnalysisProfiles(); },
                                          .source = [this] { return effectiveSourceImage(); }}};
     AnnotateCanvasEffectsState m_canvasEffects;
+    UserDefaults& m_defaults;
+    AnnotateToolStyleState m_toolStyle;
 };
 
 // The bindings the quick-properties members return, complete for every caller.

@@ -147,7 +147,7 @@ void AnnotateState::appendClonedAnnotations(const AnnotateDocumentState::Annotat
     }
     m_combine.refreshCombineLayout();
     updateImportWarningIfNeeded();
-    setSelectedTool(AnnotationToolType::selection);
+    m_toolStyle.setSelectedTool(AnnotationToolType::selection);
     m_document.setSelectedAnnotationIds(ids);
     setEditingTextAnnotationId(std::nullopt);
     m_document.setHasUnsavedChanges(true);

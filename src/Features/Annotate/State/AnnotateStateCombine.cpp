@@ -12,7 +12,7 @@ void AnnotateState::activateCombineMode(CombineImagesMode preferredMode) {
         m_combine.m_isCombineMode = true;
         Q_EMIT m_combine.changed();
         setShowSidebar(true);
-        setSelectedTool(AnnotationToolType::selection);
+        m_toolStyle.setSelectedTool(AnnotationToolType::selection);
         m_combine.captureCurrentFreeCombineBounds();
     }
     m_combine.setCombineMode(preferredMode);
@@ -98,7 +98,7 @@ std::optional<QUuid> AnnotateState::addImportedImage(SharedImage image,
     m_combine.refreshCombineLayout();
     m_document.setSelectedAnnotationId(item.id);
     setEditingTextAnnotationId(std::nullopt);
-    setSelectedTool(AnnotationToolType::selection);
+    m_toolStyle.setSelectedTool(AnnotationToolType::selection);
     m_document.setHasUnsavedChanges(true);
     updateImportWarningIfNeeded();
     return item.id;

@@ -87,7 +87,7 @@ std::optional<AnnotateQuorPropertiesKind> AnnotateState::quorPropertiesKind() co
         return std::nullopt;
     const auto targets = quickPropertiesSelectionTargets();
     if (targets.isEmpty())
-        return ::quorPropertiesKind(m_selectedTool);
+        return ::quorPropertiesKind(m_toolStyle.m_selectedTool);
     const auto first = ::quorPropertiesKind(targets.first());
     for (const auto& t : targets)
         if (::quorPropertiesKind(t) != first)
@@ -116,66 +116,66 @@ template <typename F> std::optional<AnnotationItem> firstWhere(const QList<Annot
 
 AnnotateQuorThickness AnnotateState::quorThickness() const {
     const auto t = quorTargets(QuorKind::shape);
-    return t.isEmpty() ? m_quorDrawSettings.thickness : nearestThickness(t.first().properties.strokeWidth);
+    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.thickness : nearestThickness(t.first().properties.strokeWidth);
 }
 
 double AnnotateState::quorFontSize() const {
     const auto t = quorTargets(QuorKind::text);
-    return t.isEmpty() ? m_quorDrawSettings.fontSize : t.first().properties.fontSize;
+    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.fontSize : t.first().properties.fontSize;
 }
 
 AnnotateQuorThickness AnnotateState::quorTagSize() const {
     const auto t = quorTargets(QuorKind::tag);
-    return t.isEmpty() ? m_quorDrawSettings.tagSize : nearestTagSize(t.first().properties.fontSize);
+    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.tagSize : nearestTagSize(t.first().properties.fontSize);
 }
 
 AnnotateQuorTextStyle AnnotateState::quorTextStyle() const {
     const auto t = quorTargets(QuorKind::text);
-    return t.isEmpty() ? m_quorDrawSettings.textStyle
+    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.textStyle
                        : ::quorTextStyle(t.first().properties.textPresentation);
 }
 
 BlurType AnnotateState::quorMosaicEffect() const {
     const auto t = firstWhere(quorTargets(QuorKind::mosaic),
                               [](const AnnotationItem& i) { return blurTypeOf(i.type).has_value(); });
-    return t ? *blurTypeOf(t->type) : m_quorDrawSettings.mosaicEffect;
+    return t ? *blurTypeOf(t->type) : m_toolStyle.m_quorDrawSettings.mosaicEffect;
 }
 
 double AnnotateState::quorMosaicIntensity() const {
     const auto t = quorTargets(QuorKind::mosaic);
-    return t.isEmpty() ? m_quorDrawSettings.mosaicIntensity : t.first().properties.strokeWidth;
+    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.mosaicIntensity : t.first().properties.strokeWidth;
 }
 
 HighlightShape AnnotateState::quorHighlightShape() const {
     const auto t = firstWhere(quorTargets(QuorKind::highlight),
                               [](const AnnotationItem& i) { return i.type.kind() == Kind::highlightShape; });
-    return t ? t->type.as<AnnotationType::HighlightShapeFill>()->shape : m_quorDrawSettings.highlightShape;
+    return t ? t->type.as<AnnotationType::HighlightShapeFill>()->shape : m_toolStyle.m_quorDrawSettings.highlightShape;
 }
 
 double AnnotateState::quorHighlightOpacity() const {
     const auto t = firstWhere(quorTargets(QuorKind::highlight),
                               [](const AnnotationItem& i) { return i.type.kind() == Kind::highlightShape; });
-    return t ? t->properties.opacity : m_quorDrawSettings.highlightOpacity;
+    return t ? t->properties.opacity : m_toolStyle.m_quorDrawSettings.highlightOpacity;
 }
 
 QString AnnotateState::quorWatermarkText() const {
     const auto t = quorTargets(QuorKind::watermark);
-    return t.isEmpty() ? m_quorDrawSettings.watermarkText
+    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.watermarkText
                        : t.first().type.as<AnnotationType::Watermark>()->text;
 }
 
 double AnnotateState::quorWatermarkOpacity() const {
     const auto t = quorTargets(QuorKind::watermark);
-    return t.isEmpty() ? m_quorDrawSettings.watermarkOpacity : t.first().properties.opacity;
+    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.watermarkOpacity : t.first().properties.opacity;
 }
 
 std::optional<AnnotateQuorColor> AnnotateState::quorColor() const {
     const auto kind = quorPropertiesKind();
     if (!kind)
-        return m_quorDrawSettings.color;
+        return m_toolStyle.m_quorDrawSettings.color;
     const auto t = quorTargets(*kind);
     if (t.isEmpty())
-        return m_quorDrawSettings.color;
+        return m_toolStyle.m_quorDrawSettings.color;
     const auto& p = t.first().properties;
     return matchingQuorColor(*kind == QuorKind::text || *kind == QuorKind::tag
                                  ? AnnotateQuorDrawSettings::accentColor(p)
@@ -198,7 +198,7 @@ void AnnotateState::setQuorThickness(AnnotateQuorThickness thickness) {
     updateQuickSelectionProperties(
         {.strokeWidth = ::strokeWidth(thickness)}, true,
         [](const AnnotationType& t) { return ::quorPropertiesKind(t.toolType()) == QuorKind::shape; });
-    updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.thickness = thickness; });
+    m_toolStyle.updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.thickness = thickness; });
 }
 
 void AnnotateState::setQuorFontSize(double size) {
@@ -209,7 +209,7 @@ void AnnotateState::setQuorFontSize(double size) {
     editInBatch(changing, [&](const AnnotationItem& i) {
         updateAnnotationProperties(i.id, {.fontSize = size}, false);
     });
-    updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.fontSize = size; });
+    m_toolStyle.updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.fontSize = size; });
 }
 
 void AnnotateState::setQuorTagSize(AnnotateQuorThickness size) {
@@ -221,7 +221,7 @@ void AnnotateState::setQuorTagSize(AnnotateQuorThickness size) {
     editInBatch(changing, [&](const AnnotationItem& i) {
         updateAnnotationProperties(i.id, {.fontSize = fontSize}, false);
     });
-    updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.tagSize = size; });
+    m_toolStyle.updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.tagSize = size; });
 }
 
 void AnnotateState::setQuorColor(AnnotateQuorColor colour) {
@@ -248,7 +248,7 @@ void AnnotateState::setQuorColor(AnnotateQuorColor colour) {
                    supportsQuickStrokeColor(t.toolType());
         });
     }
-    updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.color = colour; });
+    m_toolStyle.updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.color = colour; });
 }
 
 void AnnotateState::setQuorTextStyle(AnnotateQuorTextStyle style) {
@@ -264,7 +264,7 @@ void AnnotateState::setQuorTextStyle(AnnotateQuorTextStyle style) {
             return;
         AnnotationProperties p = m_document.m_annotations[index].properties;
         const auto colour =
-            matchingQuorColor(AnnotateQuorDrawSettings::accentColor(p)).value_or(m_quorDrawSettings.color);
+            matchingQuorColor(AnnotateQuorDrawSettings::accentColor(p)).value_or(m_toolStyle.m_quorDrawSettings.color);
         p.textPresentation = target;
         p.calloutTailTarget.reset();
         AnnotateQuorDrawSettings::applyTextColor(colour, p);
@@ -277,7 +277,7 @@ void AnnotateState::setQuorTextStyle(AnnotateQuorTextStyle style) {
     });
     if (!changing.isEmpty())
         m_document.setHasUnsavedChanges(true);
-    updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.textStyle = style; });
+    m_toolStyle.updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.textStyle = style; });
 }
 
 void AnnotateState::setQuorMosaicEffect(BlurType effect) {
@@ -288,18 +288,18 @@ void AnnotateState::setQuorMosaicEffect(BlurType effect) {
     editInBatch(changing, [&](const AnnotationItem& i) { updateBlurType(i.id, effect, false); });
     if (!changing.isEmpty())
         m_document.setHasUnsavedChanges(true);
-    updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.mosaicEffect = effect; });
+    m_toolStyle.updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.mosaicEffect = effect; });
 }
 
 void AnnotateState::setQuorMosaicMode(AnnotateQuorMosaicMode mode) {
-    updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.mosaicMode = mode; });
+    m_toolStyle.updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.mosaicMode = mode; });
 }
 
 void AnnotateState::setQuorMosaicIntensity(double intensity, bool persist) {
     updateQuickSelectionProperties({.strokeWidth = intensity}, true, [](const AnnotationType& t) {
         return t.toolType() == AnnotationToolType::blur;
     });
-    updateQuorDrawSettings(persist, [&](AnnotateQuorDrawSettings& s) { s.mosaicIntensity = intensity; });
+    m_toolStyle.updateQuorDrawSettings(persist, [&](AnnotateQuorDrawSettings& s) { s.mosaicIntensity = intensity; });
 }
 
 void AnnotateState::setQuorHighlightShape(HighlightShape shape) {
@@ -314,29 +314,29 @@ void AnnotateState::setQuorHighlightShape(HighlightShape shape) {
     });
     if (!changing.isEmpty())
         m_document.setHasUnsavedChanges(true);
-    updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.highlightShape = shape; });
+    m_toolStyle.updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.highlightShape = shape; });
 }
 
 void AnnotateState::setQuorHighlightOpacity(double opacity, bool persist) {
     updateQuickSelectionProperties({.opacity = opacity}, true,
                                    [](const AnnotationType& t) { return t.kind() == Kind::highlightShape; });
-    updateQuorDrawSettings(persist, [&](AnnotateQuorDrawSettings& s) { s.highlightOpacity = opacity; });
+    m_toolStyle.updateQuorDrawSettings(persist, [&](AnnotateQuorDrawSettings& s) { s.highlightOpacity = opacity; });
 }
 
 void AnnotateState::setQuorWatermarkText(const QString& text) {
     const QString limited = AnnotateQuorDrawSettings::limitedWatermarkText(text);
     updateWatermarkTexts(quorTargets(QuorKind::watermark), limited);
-    updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.watermarkText = limited; });
+    m_toolStyle.updateQuorDrawSettings(true, [&](AnnotateQuorDrawSettings& s) { s.watermarkText = limited; });
 }
 
 void AnnotateState::setQuorWatermarkOpacity(double opacity, bool persist) {
     updateQuickSelectionProperties({.opacity = opacity}, true,
                                    [](const AnnotationType& t) { return t.kind() == Kind::watermark; });
-    updateQuorDrawSettings(persist, [&](AnnotateQuorDrawSettings& s) { s.watermarkOpacity = opacity; });
+    m_toolStyle.updateQuorDrawSettings(persist, [&](AnnotateQuorDrawSettings& s) { s.watermarkOpacity = opacity; });
 }
 
 void AnnotateState::toggleQuorTool(AnnotationToolType tool) {
-    activateTool(m_selectedTool == tool ? AnnotationToolType::selection : tool);
+    activateTool(m_toolStyle.m_selectedTool == tool ? AnnotationToolType::selection : tool);
 }
 
 void AnnotateState::beginQuorSliderEdit() {
@@ -345,13 +345,13 @@ void AnnotateState::beginQuorSliderEdit() {
 
 void AnnotateState::endQuorSliderEdit() {
     setQuickPropertiesControlEditing(false);
-    updateQuorDrawSettings(true, {});
+    m_toolStyle.updateQuorDrawSettings(true, {});
 }
 
 // ---- Tags ----
 
 QUuid AnnotateState::placeTagAnnotation(const QPointF& anchor) {
-    AnnotationProperties p = annotationCreationProperties(AnnotationToolType::tag);
+    AnnotationProperties p = m_toolStyle.annotationCreationProperties(AnnotationToolType::tag);
     // The editor's own tag style is a plain text; without the tag presentation the anchor
     // would have no dot and the label could never be flipped.
     p.textPresentation = TextPresentation::tag;

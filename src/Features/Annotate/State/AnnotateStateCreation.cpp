@@ -6,21 +6,21 @@ namespace AnnotationFactory {
 
 CreationContext creationContext(AnnotationToolType tool, const AnnotateState& state) {
     CreationContext context;
-    context.properties = state.annotationCreationProperties(tool);
-    context.arrowStyle = state.arrowStyle();
-    context.arrowType = state.arrowType();
-    context.arrowBendDirection = state.arrowBendDirection();
-    context.arrowStartHead = state.arrowStartHead();
-    context.arrowEndHead = state.arrowEndHead();
-    context.blurType = state.blurType();
+    context.properties = state.toolStyle().annotationCreationProperties(tool);
+    context.arrowStyle = state.toolStyle().arrowStyle();
+    context.arrowType = state.toolStyle().arrowType();
+    context.arrowBendDirection = state.toolStyle().arrowBendDirection();
+    context.arrowStartHead = state.toolStyle().arrowStartHead();
+    context.arrowEndHead = state.toolStyle().arrowEndHead();
+    context.blurType = state.toolStyle().blurType();
     context.counterValue = state.document().nextCounterValue();
-    context.watermarkText = state.watermarkText();
+    context.watermarkText = state.toolStyle().watermarkText();
     context.canvasBounds = state.crop().cropRect().value_or(state.sourceImageBounds()).normalized();
-    const bool inlineCapture = state.toolSurface() == AnnotateToolSurface::inlineCapture;
+    const bool inlineCapture = state.toolStyle().toolSurface() == AnnotateToolSurface::inlineCapture;
     if (inlineCapture)
-        context.highlightShape = state.quorDrawSettings().highlightShape;
+        context.highlightShape = state.toolStyle().quorDrawSettings().highlightShape;
     context.usesMosaicBrush =
-        inlineCapture && state.quorDrawSettings().mosaicMode == AnnotateQuorMosaicMode::point;
+        inlineCapture && state.toolStyle().quorDrawSettings().mosaicMode == AnnotateQuorMosaicMode::point;
     return context;
 }
 

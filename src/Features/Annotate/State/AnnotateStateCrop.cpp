@@ -5,7 +5,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 bool AnnotateState::isCropInteractionActive() const {
-    return m_selectedTool == AnnotationToolType::crop && m_crop.m_isCropActive;
+    return m_toolStyle.m_selectedTool == AnnotationToolType::crop && m_crop.m_isCropActive;
 }
 
 void AnnotateState::setCropEdgeSnappingEnabled(bool on) {
@@ -17,7 +17,7 @@ void AnnotateState::setHighlighterTextSnappingEnabled(bool on) {
     m_crop.m_isHighlighterTextSnappingEnabled = on;
     m_defaults.set(AnnotateToolDefaultsKeys::highlighterTextSnappingEnabled, on);
     // Switching off keeps a computed profile.
-    if (on && m_selectedTool == AnnotationToolType::highlighter)
+    if (on && m_toolStyle.m_selectedTool == AnnotationToolType::highlighter)
         m_crop.prepareTextLineProfileIfNeeded();
 }
 
@@ -37,13 +37,13 @@ void AnnotateState::beginCropInteraction() {
         commitTextEditing();
     if (!m_crop.m_cropInteractionContext)
         m_crop.m_cropInteractionContext = AnnotateCropState::CropInteractionContext{
-            m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool,
+            m_toolStyle.m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_toolStyle.m_selectedTool,
             m_document.m_selectedAnnotationIds, m_crop.m_cropRect, m_imageTasks.m_didCutoutAutoApplyCrop,
             m_imageTasks.m_cutoutAutoAppliedCropRect};
     collapseSidebarForCropInteraction();
     m_document.setSelectedAnnotationIds({});
     setEditingTextAnnotationId(std::nullopt);
-    setSelectedTool(AnnotationToolType::crop);
+    m_toolStyle.setSelectedTool(AnnotationToolType::crop);
     if (!m_sourceImage)
         return;
     if (!m_crop.m_cropRect) {
@@ -137,7 +137,7 @@ void AnnotateState::restoreContextAfterCropInteraction() {
     AnnotationToolType tool = context ? context->selectedTool : AnnotationToolType::selection;
     if (tool == AnnotationToolType::crop)
         tool = AnnotationToolType::selection;
-    setSelectedTool(tool);
+    m_toolStyle.setSelectedTool(tool);
     m_document.setSelectedAnnotationIds(context ? context->selectedAnnotationIds : QSet<QUuid>{});
 }
 

@@ -385,7 +385,7 @@ QUuid AnnotateState::addEmbeddedImage(SharedImage image, QByteArray sourceData, 
         m_document.m_embeddedImageSourceData.insert(assetId, std::move(sourceData));
     Q_EMIT embeddedImageAssetsChanged();
     AnnotationItem item{QUuid::createUuid(), AnnotationType::EmbeddedImage{assetId}, bounds,
-                        defaultAnnotationProperties(std::nullopt)};
+                        m_toolStyle.defaultAnnotationProperties(std::nullopt)};
     auto list = m_document.m_annotations;
     list.append(item);
     m_document.writeAnnotations(std::move(list));

@@ -163,7 +163,7 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
     }
     // Solid covers: a light blur or a coarse pixellation can leave the text readable.
     const QList<AnnotationItem> covers = AnnotateSensitiveRedactionService::redactionAnnotations(
-        clipped, image.height(), annotationCreationProperties(AnnotationToolType::blur));
+        clipped, image.height(), m_toolStyle.annotationCreationProperties(AnnotationToolType::blur));
     if (covers.isEmpty())
         return 0;
     saveState();
@@ -172,7 +172,7 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
         ids.insert(cover.id);
     m_document.writeAnnotations(m_document.m_annotations + covers);
     m_document.setSelectedAnnotationIds(ids);
-    setSelectedTool(AnnotationToolType::selection);
+    m_toolStyle.setSelectedTool(AnnotationToolType::selection);
     setEditingTextAnnotationId(std::nullopt);
     return int(covers.size());
 }

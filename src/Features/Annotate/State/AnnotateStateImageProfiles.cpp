@@ -26,7 +26,7 @@ void AnnotateState::invalidateImageAnalysisProfiles() {
     m_crop.resetImageProfiles();
     Q_EMIT m_imageTasks.analysisChanged();
     Q_EMIT m_crop.profilesChanged();
-    if (m_selectedTool == AnnotationToolType::highlighter)
+    if (m_toolStyle.m_selectedTool == AnnotationToolType::highlighter)
         m_crop.prepareTextLineProfileIfNeeded();
 }
 

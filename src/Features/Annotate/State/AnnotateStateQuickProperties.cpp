@@ -47,7 +47,7 @@ std::optional<AnnotationItem> AnnotateState::quickPropertiesAnnotation() const {
 }
 
 QList<AnnotationItem> AnnotateState::quickPropertiesSelectionAnnotations() const {
-    if (m_editorMode != EditorMode::annotate || m_selectedTool == AnnotationToolType::crop)
+    if (m_editorMode != EditorMode::annotate || m_toolStyle.m_selectedTool == AnnotationToolType::crop)
         return {};
     return m_document.selectedAnnotationsInOrder();
 }
@@ -64,7 +64,7 @@ std::optional<AnnotationToolType> AnnotateState::quickPropertiesCommonSelectedTo
 }
 
 std::optional<AnnotationToolType> AnnotateState::quickPropertiesTool() const {
-    if (m_editorMode != EditorMode::annotate || m_selectedTool == AnnotationToolType::crop)
+    if (m_editorMode != EditorMode::annotate || m_toolStyle.m_selectedTool == AnnotationToolType::crop)
         return std::nullopt;
     if (const auto single = quickPropertiesAnnotation())
         return single->type.toolType();
@@ -73,8 +73,8 @@ std::optional<AnnotationToolType> AnnotateState::quickPropertiesTool() const {
         return quickPropertiesCommonSelectedTool().value_or(AnnotationToolType::selection);
     if (selectedCount == 1)
         return AnnotationToolType::selection;
-    if (supportsQuickPropertiesBar(m_selectedTool))
-        return m_selectedTool;
+    if (supportsQuickPropertiesBar(m_toolStyle.m_selectedTool))
+        return m_toolStyle.m_selectedTool;
     return std::nullopt;
 }
 
@@ -102,7 +102,7 @@ struct QuickContext {
 QuickContext contextOf(const AnnotateState& s) {
     QuickContext q;
     q.addressable =
-        s.editorMode() == AnnotateState::EditorMode::annotate && s.selectedTool() != AnnotationToolType::crop;
+        s.editorMode() == AnnotateState::EditorMode::annotate && s.toolStyle().selectedTool() != AnnotationToolType::crop;
     if (q.addressable)
         for (const auto& item : s.document().annotations())
             if (s.document().selectedAnnotationIds().contains(item.id))
@@ -222,14 +222,14 @@ bool AnnotateState::quickPropertiesShowsSelectionStyle() const {
         return std::all_of(q.selected.begin(), q.selected.end(), [](const AnnotationItem& i) {
             return i.type.toolType() == AnnotationToolType::selection;
         });
-    return q.addressable && m_selectedTool == AnnotationToolType::selection;
+    return q.addressable && m_toolStyle.m_selectedTool == AnnotationToolType::selection;
 }
 
 // ---- Title and readouts ----
 
 QString AnnotateState::quickPropertiesContextTitle() const {
     const bool addressable =
-        m_editorMode == EditorMode::annotate && m_selectedTool != AnnotationToolType::crop;
+        m_editorMode == EditorMode::annotate && m_toolStyle.m_selectedTool != AnnotationToolType::crop;
     const auto count = addressable ? m_document.selectedAnnotationsInOrder().size() : 0;
     if (count >= 2)
         return L10n::AnnotateContext::selected(QString::number(count));
@@ -247,7 +247,7 @@ QString AnnotateState::quickPropertiesContextTitle() const {
 double AnnotateState::quickStrokeWidthValue() const {
     const auto targets =
         quickSelectionTargets([](const AnnotationType& t) { return t.supportsQuickStrokeWidth(); });
-    return targets.isEmpty() ? defaultAnnotationProperties(quickPropertiesTool()).strokeWidth
+    return targets.isEmpty() ? m_toolStyle.defaultAnnotationProperties(quickPropertiesTool()).strokeWidth
                              : targets.first().properties.strokeWidth;
 }
 
@@ -296,7 +296,7 @@ QString AnnotateState::quickStrokeWidthIcon() const {
 
 TextPresentation AnnotateState::quickTextPresentation() const {
     const auto texts = quickSelectionTargets([](const AnnotationType& t) { return t.kind() == Kind::text; });
-    return texts.isEmpty() ? defaultAnnotationProperties(quickPropertiesTool()).textPresentation
+    return texts.isEmpty() ? m_toolStyle.defaultAnnotationProperties(quickPropertiesTool()).textPresentation
                            : texts.first().properties.textPresentation;
 }
 
@@ -309,12 +309,12 @@ void AnnotateState::setTextPresentation(TextPresentation presentation) {
     if (texts.isEmpty()) {
         if (quickPropertiesTool() != AnnotationToolType::text)
             return;
-        AnnotationProperties p = defaultAnnotationProperties(AnnotationToolType::text);
+        AnnotationProperties p = m_toolStyle.defaultAnnotationProperties(AnnotationToolType::text);
         p.textPresentation = presentation;
         p.calloutTailTarget.reset();
         bubbled(p);
-        m_annotationToolProperties.insert(AnnotationToolType::text, p);
-        Q_EMIT toolPropertiesChanged();
+        m_toolStyle.m_annotationToolProperties.insert(AnnotationToolType::text, p);
+        Q_EMIT m_toolStyle.toolPropertiesChanged();
         return;
     }
     m_history.pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
@@ -346,7 +346,7 @@ AnnotateQuickBinding<T> AnnotateState::quickPropertyBinding(
         this, std::move(fallback),
         [matching, field](const AnnotateState& s) {
             const auto targets = s.quickSelectionTargets(matching);
-            return targets.isEmpty() ? s.defaultAnnotationProperties(s.quickPropertiesTool()).*field
+            return targets.isEmpty() ? s.toolStyle().defaultAnnotationProperties(s.quickPropertiesTool()).*field
                                      : targets.first().properties.*field;
         },
         [matching, edit, whenUnmatched](AnnotateState& s, const T& value) {
@@ -361,7 +361,7 @@ AnnotateQuickBinding<QColor> AnnotateState::quickStrokeColorBinding() {
         this, SystemColors::red(),
         [matching](const AnnotateState& s) {
             const auto targets = s.quickSelectionTargets(matching);
-            return targets.isEmpty() ? s.defaultAnnotationProperties(s.quickPropertiesTool()).strokeColor
+            return targets.isEmpty() ? s.toolStyle().defaultAnnotationProperties(s.quickPropertiesTool()).strokeColor
                                      : targets.first().properties.strokeColor;
         },
         [matching](AnnotateState& s, const QColor& colour) {
@@ -372,17 +372,17 @@ AnnotateQuickBinding<QColor> AnnotateState::quickStrokeColorBinding() {
             const auto tool = s.quickPropertiesTool();
             if (s.updateQuickSelectionProperties({.strokeColor = colour}, true, matching)) {
                 if (hadSpotlight)
-                    s.updateDefaultAnnotationProperties(AnnotationToolType::spotlight,
+                    s.toolStyle().updateDefaultAnnotationProperties(AnnotationToolType::spotlight,
                                                         {.strokeColor = colour});
                 // A clear spotlight border must not become every tool's colour.
-                if (s.isQuickPropertiesSyncEnabled() && !(hadSpotlight && isTransparentColor(colour)))
-                    s.rememberSharedAnnotationColor(colour);
+                if (s.toolStyle().isQuickPropertiesSyncEnabled() && !(hadSpotlight && AnnotateToolStyleState::isTransparentColor(colour)))
+                    s.toolStyle().rememberSharedAnnotationColor(colour);
                 return;
             }
-            s.rememberAnnotationPrimaryColor(colour, tool);
+            s.toolStyle().rememberAnnotationPrimaryColor(colour, tool);
             if (!tool) {
-                s.m_strokeColor = colour;
-                Q_EMIT s.toolPropertiesChanged();
+                s.m_toolStyle.m_strokeColor = colour;
+                Q_EMIT s.toolStyle().toolPropertiesChanged();
             }
         });
 }
@@ -393,10 +393,10 @@ AnnotateQuickBinding<QColor> AnnotateState::quickFillColorBinding() {
         &AnnotationProperties::fillColor, [](const QColor& c) { return PropertyEdit{.fillColor = c}; },
         [](AnnotateState& s, const QColor& c) {
             if (const auto tool = s.quickPropertiesTool()) {
-                s.updateDefaultAnnotationProperties(*tool, {.fillColor = c});
+                s.toolStyle().updateDefaultAnnotationProperties(*tool, {.fillColor = c});
             } else {
-                s.m_fillColor = c;
-                Q_EMIT s.toolPropertiesChanged();
+                s.m_toolStyle.m_fillColor = c;
+                Q_EMIT s.toolStyle().toolPropertiesChanged();
             }
         });
 }
@@ -407,7 +407,7 @@ AnnotateQuickBinding<QColor> AnnotateState::quickTextBackgroundBinding() {
         &AnnotationProperties::fillColor, [](const QColor& c) { return PropertyEdit{.fillColor = c}; },
         [](AnnotateState& s, const QColor& c) {
             if (const auto tool = s.quickPropertiesTool())
-                s.updateDefaultAnnotationProperties(*tool, {.fillColor = c});
+                s.toolStyle().updateDefaultAnnotationProperties(*tool, {.fillColor = c});
         });
 }
 
@@ -416,7 +416,7 @@ AnnotateQuickBinding<double> AnnotateState::quickStrokeWidthBinding() {
         3, [](const AnnotationType& t) { return t.supportsQuickStrokeWidth(); },
         &AnnotationProperties::strokeWidth, [](const double& v) { return PropertyEdit{.strokeWidth = v}; },
         [](AnnotateState& s, const double& v) {
-            s.rememberAnnotationStrokeWidth(v, s.quickPropertiesTool());
+            s.toolStyle().rememberAnnotationStrokeWidth(v, s.quickPropertiesTool());
         });
 }
 
@@ -429,7 +429,7 @@ AnnotateQuickBinding<double> AnnotateState::quickCornerRadiusBinding() {
         &AnnotationProperties::cornerRadius,
         [](const double& v) { return PropertyEdit{.cornerRadius = std::max(v, 0.0)}; },
         [](AnnotateState& s, const double& v) {
-            s.rememberAnnotationCornerRadius(std::max(v, 0.0), s.quickPropertiesTool());
+            s.toolStyle().rememberAnnotationCornerRadius(std::max(v, 0.0), s.quickPropertiesTool());
         });
 }
 
@@ -442,7 +442,7 @@ AnnotateQuickBinding<double> AnnotateState::quickTextFontSizeBinding() {
         &AnnotationProperties::fontSize,
         [](const double& v) { return PropertyEdit{.fontSize = std::clamp(v, 12.0, 72.0)}; },
         [](AnnotateState& s, const double& v) {
-            s.rememberAnnotationFontSize(std::clamp(v, 12.0, 72.0), s.quickPropertiesTool());
+            s.toolStyle().rememberAnnotationFontSize(std::clamp(v, 12.0, 72.0), s.quickPropertiesTool());
         });
 }
 
@@ -452,7 +452,7 @@ AnnotateQuickBinding<double> AnnotateState::quickWatermarkOpacityBinding() {
         &AnnotationProperties::opacity,
         [](const double& v) { return PropertyEdit{.opacity = AnnotationProperties::clampedOpacity(v)}; },
         [](AnnotateState& s, const double& v) {
-            s.rememberWatermarkOpacity(AnnotationProperties::clampedOpacity(v));
+            s.toolStyle().rememberWatermarkOpacity(AnnotationProperties::clampedOpacity(v));
         });
 }
 
@@ -464,7 +464,7 @@ AnnotateQuickBinding<double> AnnotateState::quickWatermarkRotationBinding() {
             return PropertyEdit{.rotationDegrees = AnnotationProperties::clampedRotationDegrees(v)};
         },
         [](AnnotateState& s, const double& v) {
-            s.rememberWatermarkRotation(AnnotationProperties::clampedRotationDegrees(v));
+            s.toolStyle().rememberWatermarkRotation(AnnotationProperties::clampedRotationDegrees(v));
         });
 }
 
@@ -474,7 +474,7 @@ AnnotateQuickBinding<double> AnnotateState::quickSpotlightOpacityBinding() {
         &AnnotationProperties::spotlightOpacity,
         [](const double& v) { return PropertyEdit{.spotlightOpacity = v}; },
         [](AnnotateState& s, const double& v) {
-            s.rememberAnnotationSpotlightOpacity(v, s.quickPropertiesTool());
+            s.toolStyle().rememberAnnotationSpotlightOpacity(v, s.quickPropertiesTool());
         });
 }
 
@@ -484,10 +484,10 @@ AnnotateQuickBinding<LineDashStyle> AnnotateState::quickLineStyleBinding() {
         &AnnotationProperties::lineStyle, [](const LineDashStyle& v) { return PropertyEdit{.lineStyle = v}; },
         [](AnnotateState& s, const LineDashStyle& v) {
             const auto tool = s.quickPropertiesTool();
-            if (s.isQuickPropertiesSyncEnabled())
-                s.rememberSharedAnnotationLineStyle(v);
+            if (s.toolStyle().isQuickPropertiesSyncEnabled())
+                s.toolStyle().rememberSharedAnnotationLineStyle(v);
             else if (tool && supportsQuickLineStyle(*tool))
-                s.updateDefaultAnnotationProperties(*tool, {.lineStyle = v});
+                s.toolStyle().updateDefaultAnnotationProperties(*tool, {.lineStyle = v});
         });
 }
 
@@ -497,14 +497,14 @@ AnnotateQuickBinding<QString> AnnotateState::quickWatermarkTextBinding() {
         this, QStringLiteral("Zelk Rovozizoro"),
         [matching](const AnnotateState& s) {
             const auto marks = s.quickSelectionTargets(matching);
-            return marks.isEmpty() ? s.m_watermarkText
+            return marks.isEmpty() ? s.m_toolStyle.m_watermarkText
                                    : marks.first().type.as<AnnotationType::Watermark>()->text;
         },
         [matching](AnnotateState& s, const QString& text) {
             const auto marks = s.quickSelectionTargets(matching);
             if (marks.isEmpty()) {
-                s.m_watermarkText = text;
-                Q_EMIT s.toolPropertiesChanged();
+                s.m_toolStyle.m_watermarkText = text;
+                Q_EMIT s.toolStyle().toolPropertiesChanged();
                 return;
             }
             s.updateWatermarkTexts(marks, text);

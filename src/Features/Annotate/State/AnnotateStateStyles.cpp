@@ -40,37 +40,37 @@ QList<AnnotationItem> AnnotateState::selectedWatermarkAnnotations() const {
 
 ArrowStyle AnnotateState::activeArrowStyle() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_arrowStyle : arrowOf(arrows.first())->style();
+    return arrows.isEmpty() ? m_toolStyle.m_arrowStyle : arrowOf(arrows.first())->style();
 }
 
 ArrowType AnnotateState::activeArrowType() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_arrowType : arrowOf(arrows.first())->arrowType();
+    return arrows.isEmpty() ? m_toolStyle.m_arrowType : arrowOf(arrows.first())->arrowType();
 }
 
 ArrowBendDirection AnnotateState::activeArrowBendDirection() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_arrowBendDirection : arrowOf(arrows.first())->bendDirection();
+    return arrows.isEmpty() ? m_toolStyle.m_arrowBendDirection : arrowOf(arrows.first())->bendDirection();
 }
 
 ArrowEndpointStyle AnnotateState::activeArrowStartHead() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_arrowStartHead : arrowOf(arrows.first())->startHead();
+    return arrows.isEmpty() ? m_toolStyle.m_arrowStartHead : arrowOf(arrows.first())->startHead();
 }
 
 ArrowEndpointStyle AnnotateState::activeArrowEndHead() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_arrowEndHead : arrowOf(arrows.first())->endHead();
+    return arrows.isEmpty() ? m_toolStyle.m_arrowEndHead : arrowOf(arrows.first())->endHead();
 }
 
 BlurType AnnotateState::activeBlurType() const {
     const auto blurs = selectedBlurAnnotations();
-    return blurs.isEmpty() ? m_blurType : *blurTypeOf(blurs.first().type);
+    return blurs.isEmpty() ? m_toolStyle.m_blurType : *blurTypeOf(blurs.first().type);
 }
 
 WatermarkStyle AnnotateState::activeWatermarkStyle() const {
     const auto marks = selectedWatermarkAnnotations();
-    return marks.isEmpty() ? defaultAnnotationProperties(AnnotationToolType::watermark).watermarkStyle
+    return marks.isEmpty() ? m_toolStyle.defaultAnnotationProperties(AnnotationToolType::watermark).watermarkStyle
                            : marks.first().properties.watermarkStyle;
 }
 
@@ -79,10 +79,10 @@ void AnnotateState::setActiveArrowValue(V& published, std::optional<QString>& sh
                                         V (ArrowGeometry::*current)() const,
                                         void (AnnotateState::*update)(const QUuid&, V)) {
     published = value;
-    Q_EMIT toolPropertiesChanged();
+    Q_EMIT m_toolStyle.toolPropertiesChanged();
     // The arrow defaults are always shared, whatever the sync preference says.
     shared = toRaw(value);
-    persistSharedAnnotationParameterDefaults();
+    m_toolStyle.persistSharedAnnotationParameterDefaults();
     const auto arrows = selectedArrowAnnotations();
     if (arrows.isEmpty())
         return;
@@ -95,30 +95,30 @@ void AnnotateState::setActiveArrowValue(V& published, std::optional<QString>& sh
 }
 
 void AnnotateState::setActiveArrowStyle(ArrowStyle style) {
-    setActiveArrowValue(m_arrowStyle, m_sharedParameterDefaults.arrowStyle, style, &ArrowGeometry::style,
+    setActiveArrowValue(m_toolStyle.m_arrowStyle, m_toolStyle.m_sharedParameterDefaults.arrowStyle, style, &ArrowGeometry::style,
                         &AnnotateState::updateArrowStyle);
 }
 
 void AnnotateState::setActiveArrowType(ArrowType type) {
-    setActiveArrowValue(m_arrowType, m_sharedParameterDefaults.arrowType, type, &ArrowGeometry::arrowType,
+    setActiveArrowValue(m_toolStyle.m_arrowType, m_toolStyle.m_sharedParameterDefaults.arrowType, type, &ArrowGeometry::arrowType,
                         &AnnotateState::updateArrowType);
 }
 
 void AnnotateState::setActiveArrowStartHead(ArrowEndpointStyle head) {
-    setActiveArrowValue(m_arrowStartHead, m_sharedParameterDefaults.arrowStartHead, head,
+    setActiveArrowValue(m_toolStyle.m_arrowStartHead, m_toolStyle.m_sharedParameterDefaults.arrowStartHead, head,
                         &ArrowGeometry::startHead, &AnnotateState::updateArrowStartHead);
 }
 
 void AnnotateState::setActiveArrowEndHead(ArrowEndpointStyle head) {
-    setActiveArrowValue(m_arrowEndHead, m_sharedParameterDefaults.arrowEndHead, head, &ArrowGeometry::endHead,
+    setActiveArrowValue(m_toolStyle.m_arrowEndHead, m_toolStyle.m_sharedParameterDefaults.arrowEndHead, head, &ArrowGeometry::endHead,
                         &AnnotateState::updateArrowEndHead);
 }
 
 void AnnotateState::setActiveArrowBendDirection(ArrowBendDirection direction) {
-    m_arrowBendDirection = direction;
-    Q_EMIT toolPropertiesChanged();
-    m_sharedParameterDefaults.arrowBendDirection = toRaw(direction);
-    persistSharedAnnotationParameterDefaults();
+    m_toolStyle.m_arrowBendDirection = direction;
+    Q_EMIT m_toolStyle.toolPropertiesChanged();
+    m_toolStyle.m_sharedParameterDefaults.arrowBendDirection = toRaw(direction);
+    m_toolStyle.persistSharedAnnotationParameterDefaults();
     const auto arrows = selectedArrowAnnotations();
     if (arrows.isEmpty())
         return;
@@ -134,8 +134,8 @@ void AnnotateState::setActiveArrowBendDirection(ArrowBendDirection direction) {
 void AnnotateState::setActiveBlurType(BlurType type) {
     const auto blurs = selectedBlurAnnotations();
     if (blurs.isEmpty()) {
-        m_blurType = type;
-        Q_EMIT toolPropertiesChanged();
+        m_toolStyle.m_blurType = type;
+        Q_EMIT m_toolStyle.toolPropertiesChanged();
         return;
     }
     // One undo step for the whole selection: an effect change must never be silent, or sharing
@@ -151,7 +151,7 @@ void AnnotateState::setActiveWatermarkStyle(WatermarkStyle style) {
     const double rotation = defaultRotationDegrees(style);
     const auto marks = selectedWatermarkAnnotations();
     if (marks.isEmpty()) {
-        updateDefaultAnnotationProperties(AnnotationToolType::watermark,
+        m_toolStyle.updateDefaultAnnotationProperties(AnnotationToolType::watermark,
                                           {.rotationDegrees = rotation, .watermarkStyle = style});
         return;
     }

@@ -107,8 +107,8 @@ void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
         m_crop.m_cropInteractionContext.reset();
         m_crop.m_shouldRestoreSidebarAfterCropInteraction = false;
         m_crop.setCropActive(false);
-        if (m_selectedTool == AnnotationToolType::crop)
-            setSelectedTool(AnnotationToolType::selection);
+        if (m_toolStyle.m_selectedTool == AnnotationToolType::crop)
+            m_toolStyle.setSelectedTool(AnnotationToolType::selection);
     }
     pruneUnusedEmbeddedAssets();
     m_document.setSelectedAnnotationIds(m_document.m_selectedAnnotationIds);

@@ -24,11 +24,14 @@ double clampedCornerRadius(double v) {
 
 } // namespace
 
+AnnotateToolStyleState::AnnotateToolStyleState(UserDefaults& defaults, Callbacks callbacks, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_callbacks(std::move(callbacks)) {}
+
 void AnnotateToolStyleState::setSelectedTool(AnnotationToolType tool) {
     const auto previous = m_selectedTool;
     m_selectedTool = tool;
-    toolStyleWritten(ToolStyleChange::selectedTool);
-    toolSelected(previous);
+    Q_EMIT selectedToolChanged();
+    m_callbacks.toolSelected(previous);
 }
 
 void AnnotateToolStyleState::setToolSurface(AnnotateToolSurface surface) {
@@ -36,7 +39,7 @@ void AnnotateToolStyleState::setToolSurface(AnnotateToolSurface surface) {
     m_toolSurface = surface;
     if (previous == AnnotateToolSurface::editor && surface == AnnotateToolSurface::inlineCapture) {
         m_quorDrawSettings = AnnotateQuorDrawSettings::load(m_defaults);
-        toolStyleWritten(ToolStyleChange::quorDrawSettings);
+        Q_EMIT quorDrawSettingsChanged();
         syncLegacyToolStateFromQuorSettings();
     }
 }
@@ -50,7 +53,7 @@ void AnnotateToolStyleState::updateQuorDrawSettings(
     if (!(next == m_quorDrawSettings)) {
         m_quorDrawSettings = next;
         m_hasUnsavedQuorDrawSettings = true;
-        toolStyleWritten(ToolStyleChange::quorDrawSettings);
+        Q_EMIT quorDrawSettingsChanged();
         syncLegacyToolStateFromQuorSettings();
     }
     if (persist && m_hasUnsavedQuorDrawSettings) {
@@ -189,7 +192,7 @@ AnnotationProperties AnnotateToolStyleState::annotationCreationProperties(Annota
     }
     AnnotationProperties p = defaultAnnotationProperties(tool);
     if (tool == AnnotationToolType::text && shouldUseRecommendedTextFontSize())
-        p.fontSize = recommendedTextFontSize(textContentSize());
+        p.fontSize = recommendedTextFontSize(m_callbacks.textContentSize());
     if (tool == AnnotationToolType::filledRectangle)
         p.fillColor = p.strokeColor;
     return p;

@@ -15,6 +15,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QObject>
 #include <QSizeF>
 #include <QString>
 #include <functional>
@@ -25,10 +26,21 @@ class UserDefaults;
 // The selected tool, its surface and the styles new annotations take: the legacy tool values, the
 // remembered properties per tool, the shared parameters and the compact toolbar's settings, kept
 // in the user defaults.
-// A component of `AnnotateState`, which announces each write it reports.
-class AnnotateToolStyleState {
+// A component of `AnnotateState`, which edits the selected annotations' styles with it (its
+// fields are the state's to set); each signal follows every write, also of an unchanged value.
+class AnnotateToolStyleState : public QObject {
+    Q_OBJECT
+
 public:
     using PropertyEdit = AnnotatePropertyEdit;
+
+    struct Callbacks {
+        // The selected tool changed from the one given, after its signal.
+        std::function<void(AnnotationToolType)> toolSelected;
+        // The size the recommended font size of a new text follows.
+        std::function<QSizeF()> textContentSize;
+    };
+    AnnotateToolStyleState(UserDefaults& defaults, Callbacks callbacks, QObject* parent = nullptr);
 
     AnnotationToolType selectedTool() const { return m_selectedTool; }
     AnnotateToolSurface toolSurface() const { return m_toolSurface; }
@@ -94,17 +106,14 @@ public:
     static AnnotationProperties sanitizedAnnotationProperties(AnnotationProperties p,
                                                               AnnotationToolType tool);
 
-protected:
-    enum class ToolStyleChange { selectedTool, toolProperties, quorDrawSettings };
+Q_SIGNALS:
+    void selectedToolChanged();
+    // The tool values, remembered properties or shared parameters.
+    void toolPropertiesChanged();
+    void quorDrawSettingsChanged();
 
-    explicit AnnotateToolStyleState(UserDefaults& defaults) : m_defaults(defaults) {}
-    ~AnnotateToolStyleState() = default;
-    // Every write reports itself, also of an unchanged value.
-    virtual void toolStyleWritten(ToolStyleChange change) = 0;
-    // The selected tool changed from `previous`, after its write was reported.
-    virtual void toolSelected(AnnotationToolType previous) = 0;
-    // The size the recommended font size of a new text follows.
-    virtual QSizeF textContentSize() const = 0;
+private:
+    friend class AnnotateState;
 
     // Read once, when the editor opens.
     void loadSharedAnnotationColor();
@@ -132,8 +141,8 @@ protected:
     QHash<AnnotationToolType, AnnotationProperties> m_annotationToolProperties;
     std::optional<QColor> m_sharedAnnotationColor;
     SharedAnnotationParameterDefaults m_sharedParameterDefaults;
+    Callbacks m_callbacks;
 
-private:
     AnnotationProperties baseAnnotationProperties(AnnotationToolType tool) const;
     void applySharedParameters(AnnotationProperties& p, std::optional<AnnotationToolType> tool) const;
     void applyToolPropertiesToLegacyState(const AnnotationProperties& p, AnnotationToolType tool);
@@ -143,5 +152,5 @@ private:
     void applySharedAnnotationColorToToolDefaults(const QColor& color);
     void syncLegacyToolStateFromQuorSettings();
     // A write of the legacy values that changed nothing else.
-    void toolPropertiesWritten() { toolStyleWritten(ToolStyleChange::toolProperties); }
+    void toolPropertiesWritten() { Q_EMIT toolPropertiesChanged(); }
 };

@@ -14,7 +14,7 @@ protected:
 };
 
 TEST_F(CanvasCropTest, TheFirstPressLaysTheRectangleOverTheImageAndGrabsNothing) {
-    state->setSelectedTool(AnnotationToolType::crop);
+    state->toolStyle().setSelectedTool(AnnotationToolType::crop);
     ASSERT_FALSE(state->crop().cropRect());
     press({100, 100});
     EXPECT_FALSE(canvas->isCropDragging());
@@ -86,7 +86,7 @@ TEST_F(CanvasCropTest, HandleHitTestAndRatioFitting) {
 TEST_F(CanvasCropTest, AnAnnotationHandleWinsOverTheCropRectangle) {
     const QUuid id = add(rectangle(QRectF(150, 120, 60, 40)));
     state->document().setSelectedAnnotationId(id);
-    state->setSelectedTool(AnnotationToolType::crop);
+    state->toolStyle().setSelectedTool(AnnotationToolType::crop);
     state->crop().setCropRect(QRectF(0, 0, 400, 300));
     state->crop().setCropActive(true);
     drag({210, 120}, {240, 110});

@@ -70,7 +70,7 @@ TEST_F(CanvasGeometryTest, InteractionPointsAreClampedExceptForCrop) {
     EXPECT_EQ(canvas->interactionPoint({-50, 500}), QPointF(0, 300));
     state->crop().setCropRect(QRectF(100, 100, 50, 50));
     EXPECT_EQ(canvas->interactionPoint({0, 0}), QPointF(100, 100));
-    state->setSelectedTool(AnnotationToolType::crop);
+    state->toolStyle().setSelectedTool(AnnotationToolType::crop);
     EXPECT_EQ(canvas->interactionPoint({-50, 500}), QPointF(-50, 500));
 }
 
@@ -119,14 +119,14 @@ TEST_F(CanvasKeyTest, UndoRedoDeleteEscapeAndToolLetters) {
     EXPECT_TRUE(state->document().annotations().isEmpty());
 
     key(Qt::Key_O, {}, "o");
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::oval);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::oval);
     key(Qt::Key_R, Qt::ShiftModifier, "R");
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::rectangle);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::rectangle);
     // Command-letter belongs to the window, not to the tool keys.
     QKeyEvent commandO(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier, "o");
     QCoreApplication::sendEvent(canvas.get(), &commandO);
     EXPECT_FALSE(commandO.isAccepted());
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::rectangle);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::rectangle);
 
     key(Qt::Key_C, {}, "c");
     EXPECT_TRUE(state->isCropInteractionActive());
@@ -137,24 +137,24 @@ TEST_F(CanvasKeyTest, UndoRedoDeleteEscapeAndToolLetters) {
 // A press that follows a tool's key before the key's work has run (both in one batch of input on
 // a busy machine) draws with that tool, as the order of the input says.
 TEST_F(CanvasKeyTest, APressRightAfterAToolKeyDrawsWithThatTool) {
-    state->setSelectedTool(AnnotationToolType::arrow);
+    state->toolStyle().setSelectedTool(AnnotationToolType::arrow);
     settle();
     QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
     QCoreApplication::sendEvent(canvas.get(), &r);
     drag({60, 60}, {160, 140}); // no event loop in between
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::rectangle);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::rectangle);
     ASSERT_EQ(state->document().annotations().size(), 1);
     EXPECT_EQ(state->document().annotations().first().type.kind(), AnnotationType::Kind::rectangle);
 }
 
 TEST_F(CanvasKeyTest, InPlaceSurfacePassesOnToolsItDoesNotOffer) {
-    state->setToolSurface(AnnotateToolSurface::inlineCapture);
-    state->setSelectedTool(AnnotationToolType::rectangle);
+    state->toolStyle().setToolSurface(AnnotateToolSurface::inlineCapture);
+    state->toolStyle().setSelectedTool(AnnotationToolType::rectangle);
     QKeyEvent spotlight(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s");
     QCoreApplication::sendEvent(canvas.get(), &spotlight);
     settle();
     EXPECT_FALSE(spotlight.isAccepted());
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::rectangle);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::rectangle);
 }
 
 TEST_F(CanvasKeyTest, TheAKeyAutoCropsOnlyDuringACropAndCommandAIsPassedOn) {

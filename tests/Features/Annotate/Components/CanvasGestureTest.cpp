@@ -266,7 +266,7 @@ TEST_F(CanvasGestureTest, MarqueeSelectsWhatItTouchesAndASmallOneClears) {
     add(rectangle(QRectF(250, 200, 40, 40)));
     drag({20, 20}, {160, 100});
     EXPECT_EQ(state->document().selectedAnnotationIds(), (QSet<QUuid>{a, b}));
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::selection);
     drag({20, 20}, {22, 21});
     EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
     state->document().setSelectedAnnotationIds({a});

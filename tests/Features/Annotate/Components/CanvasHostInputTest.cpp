@@ -112,22 +112,22 @@ TEST_F(CanvasHostInputTest, SpaceAndScrollPanOnlyAnOverflowingCanvasOutsideTextE
 
 TEST_F(CanvasHostInputTest, TypedCharactersPickToolsButNeverWithCtrl) {
     typeOnHost(Qt::Key_O, "o");
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::oval);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::oval);
     typeOnHost(Qt::Key_R, "r", Qt::ControlModifier);
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::oval);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::oval);
     typeOnHost(Qt::Key_R, "R", Qt::ShiftModifier);
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::rectangle);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::rectangle);
 
     shortcuts.setShortcutEnabled(false, AnnotationToolType::line);
     typeOnHost(Qt::Key_L, "l");
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::rectangle);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::rectangle);
 
     editText();
     ASSERT_TRUE(state->editingTextAnnotationId());
     typeOnHost(Qt::Key_A, "a");
     EXPECT_FALSE(state->editingTextAnnotationId()) << "the text was committed";
     EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::arrow);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::arrow);
 
     // A detector that never answers: entering crop may start one in the background, and a profile
     // ready before the key would crop without asking (a fast build finishes it in time).
@@ -139,7 +139,7 @@ TEST_F(CanvasHostInputTest, TypedCharactersPickToolsButNeverWithCtrl) {
     autoCropAsked = false;
     typeOnHost(Qt::Key_A, "A", Qt::ShiftModifier);
     EXPECT_TRUE(autoCropAsked) << "\"a\" crops to the content while cropping";
-    EXPECT_NE(state->selectedTool(), AnnotationToolType::arrow);
+    EXPECT_NE(state->toolStyle().selectedTool(), AnnotationToolType::arrow);
 }
 
 TEST_F(CanvasHostInputTest, TheContextMenuOffersTextExtraction) {

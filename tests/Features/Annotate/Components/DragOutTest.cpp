@@ -142,7 +142,7 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
     const std::vector<std::pair<const char*, Edit>> viewChanges{
         {"selection", [&](AnnotateState& s) { s.document().setSelectedAnnotationIds({rect.id}); }},
         {"zoom", [](AnnotateState& s) { s.setZoomLevel(2); }},
-        {"tool", [](AnnotateState& s) { s.setSelectedTool(AnnotationToolType::oval); }},
+        {"tool", [](AnnotateState& s) { s.toolStyle().setSelectedTool(AnnotationToolType::oval); }},
     };
     for (const auto& [name, edit] : viewChanges) {
         SCOPED_TRACE(name);

@@ -79,31 +79,31 @@ TEST_F(QuickPropertiesTest, EachToolShowsItsDefaultsSlots) {
     bar.resize(2400, 48);
     for (const Case& c : cases) {
         SCOPED_TRACE(toRaw(c.tool).toStdString());
-        state->setSelectedTool(c.tool);
+        state->toolStyle().setSelectedTool(c.tool);
         bar.refreshNow();
         EXPECT_EQ(shownSlots(bar, Density::regular), c.slots);
         EXPECT_EQ(shownSlots(bar, Density::compact), c.slots);
         EXPECT_EQ(chipIcon(bar), c.icon);
         EXPECT_FALSE(bar.contextChip(bar.density())->property("isSelectedItem").toBool());
     }
-    state->setSelectedTool(T::rectangle);
+    state->toolStyle().setSelectedTool(T::rectangle);
     bar.refreshNow();
     EXPECT_EQ(chipTitle(bar), L10n::AnnotateContext::defaults(QStringLiteral("Rectangle")));
-    state->setSelectedTool(T::crop);
+    state->toolStyle().setSelectedTool(T::crop);
     bar.refreshNow();
     EXPECT_EQ(chipTitle(bar), QStringLiteral("Annotation Defaults"));
-    state->setSelectedTool(T::selection);
+    state->toolStyle().setSelectedTool(T::selection);
     bar.refreshNow();
     EXPECT_EQ(chipTitle(bar), QStringLiteral("Selection"));
 
     // The stroke palette ends with clear for the spotlight only; the title reads "Text" for text.
-    state->setSelectedTool(T::spotlight);
+    state->toolStyle().setSelectedTool(T::spotlight);
     EXPECT_EQ(bar.strokeColorsForActiveTool().size(), 9);
     EXPECT_TRUE(ColorPaletteStore::isClear(bar.strokeColorsForActiveTool().last()));
-    state->setSelectedTool(T::text);
+    state->toolStyle().setSelectedTool(T::text);
     EXPECT_EQ(bar.strokeColorsForActiveTool().size(), 8);
     EXPECT_EQ(bar.colorTitle(), "Text");
-    state->setSelectedTool(T::rectangle);
+    state->toolStyle().setSelectedTool(T::rectangle);
     EXPECT_EQ(bar.colorTitle(), "Color");
 }
 
@@ -145,11 +145,11 @@ TEST_F(QuickPropertiesTest, SelectionsModesAndCropDecideTheContext) {
     state->document().setSelectedAnnotationIds({});
     for (auto mode : {AnnotateEditorMode::mockup, AnnotateEditorMode::preview}) {
         state->setEditorMode(mode);
-        state->setSelectedTool(T::rectangle);
+        state->toolStyle().setSelectedTool(T::rectangle);
         bar.refreshNow();
         EXPECT_EQ(shownSlots(bar, Density::regular), "");
         EXPECT_EQ(chipIcon(bar), "slider.horizontal.3");
-        state->setSelectedTool(T::selection);
+        state->toolStyle().setSelectedTool(T::selection);
         bar.refreshNow();
         EXPECT_EQ(shownSlots(bar, Density::regular), "");
         EXPECT_EQ(chipTitle(bar), QStringLiteral("Selection"));
@@ -165,7 +165,7 @@ TEST_F(QuickPropertiesTest, SelectionsModesAndCropDecideTheContext) {
 
 TEST_F(QuickPropertiesTest, AutoRedactIsDimmedWithoutAnImageAndWhileScanning) {
     AnnotateState empty(defaults);
-    empty.setSelectedTool(AnnotationToolType::blur);
+    empty.toolStyle().setSelectedTool(AnnotationToolType::blur);
     AnnotateQuickPropertiesBar bar(empty, store);
     bar.resize(2400, 48);
     bar.refreshNow();
@@ -176,7 +176,7 @@ TEST_F(QuickPropertiesTest, AutoRedactIsDimmedWithoutAnImageAndWhileScanning) {
 }
 
 TEST_F(QuickPropertiesTest, TheRowTurnsCompactWhereRegularNoLongerFitsAndIsCutAfterThat) {
-    state->setSelectedTool(AnnotationToolType::watermark);
+    state->toolStyle().setSelectedTool(AnnotationToolType::watermark);
     AnnotateQuickPropertiesBar bar(*state, store);
     bar.show();
     const int regular = bar.idealWidth(Density::regular);
@@ -193,7 +193,7 @@ TEST_F(QuickPropertiesTest, TheRowTurnsCompactWhereRegularNoLongerFitsAndIsCutAf
     EXPECT_EQ(bar.density(), Density::compact);
     EXPECT_EQ(bar.row(Density::compact)->width(), compact) << "kept whole and clipped by the strip";
     // The blur slot's widths.
-    state->setSelectedTool(AnnotationToolType::blur);
+    state->toolStyle().setSelectedTool(AnnotationToolType::blur);
     bar.refreshNow();
     EXPECT_EQ(bar.slotWidget(Density::regular, Slot::blurType)->minimumWidth(), 340);
     EXPECT_EQ(bar.slotWidget(Density::compact, Slot::blurType)->minimumWidth(), 296);
@@ -218,13 +218,13 @@ TEST_F(QuickPropertiesTest, TheToolPickerActivatesItsSixToolsInAnnotateModeOnly)
     EXPECT_LE(chips.last()->geometry().right(), style->picker()->width());
 
     QTest::mouseClick(chips[2], Qt::LeftButton);
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::arrow);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::arrow);
     QApplication::processEvents(); // the strip refreshes on the next turn
     EXPECT_FALSE(bar.slotWidget(Density::regular, Slot::arrowStyle)->isHidden());
     EXPECT_TRUE(bar.slotWidget(Density::regular, Slot::selectionStyle)->isHidden());
 
     // Images selected in mockup mode: the group shows dimmed and its clicks do nothing.
-    state->setSelectedTool(AnnotationToolType::selection);
+    state->toolStyle().setSelectedTool(AnnotationToolType::selection);
     select({quickItem(AnnotationType::EmbeddedImage{QUuid::createUuid()})});
     bar.refreshNow();
     EXPECT_EQ(shownSlots(bar, Density::regular), "1 2|");
@@ -234,7 +234,7 @@ TEST_F(QuickPropertiesTest, TheToolPickerActivatesItsSixToolsInAnnotateModeOnly)
     for (auto* c : chips)
         EXPECT_FALSE(c->isEnabled());
     QTest::mouseClick(chips[1], Qt::LeftButton);
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::selection);
 }
 
 // ---- Numeric controls ----
@@ -306,7 +306,7 @@ TEST_F(QuickPropertiesTest, AWidthDragIsOneUndoStepAndAFontSizeDragOnePerValue) 
 
     // Without a selection only the tool's default changes.
     state->document().setSelectedAnnotationIds({});
-    state->setSelectedTool(AnnotationToolType::rectangle);
+    state->toolStyle().setSelectedTool(AnnotationToolType::rectangle);
     bar.refreshNow();
     const auto quiet = state->history().undoDepth();
     controlIn<QuickPropertiesSliderControl>(bar, Slot::strokeWidth)->write(12);
@@ -317,7 +317,7 @@ TEST_F(QuickPropertiesTest, AWidthDragIsOneUndoStepAndAFontSizeDragOnePerValue) 
 // ---- Choice controls ----
 
 TEST_F(QuickPropertiesTest, ChoiceChipsFollowAndWriteTheirBindings) {
-    state->setSelectedTool(AnnotationToolType::highlighter);
+    state->toolStyle().setSelectedTool(AnnotationToolType::highlighter);
     AnnotateQuickPropertiesBar bar(*state, store);
     bar.resize(2400, 48);
     bar.show();
@@ -332,7 +332,7 @@ TEST_F(QuickPropertiesTest, ChoiceChipsFollowAndWriteTheirBindings) {
     EXPECT_EQ(snap->accessibleName(), "Snap Highlight to Text");
 
     // A curved arrow offers its bend; the tooltip follows the direction.
-    state->setSelectedTool(AnnotationToolType::arrow);
+    state->toolStyle().setSelectedTool(AnnotationToolType::arrow);
     bar.refreshNow();
     auto* arrow = controlIn<QuickPropertiesChoiceControl>(bar, Slot::arrowStyle);
     const auto chips = arrow->chips();
@@ -351,7 +351,7 @@ TEST_F(QuickPropertiesTest, ChoiceChipsFollowAndWriteTheirBindings) {
     EXPECT_TRUE(bend->isHidden());
 
     // Two watermarks take every keystroke of the text field.
-    state->setSelectedTool(AnnotationToolType::selection);
+    state->toolStyle().setSelectedTool(AnnotationToolType::selection);
     select({quickItem(AnnotationType::Watermark{"a"}), quickItem(AnnotationType::Watermark{"a"})});
     bar.refreshNow();
     auto* field = controlIn<QuickWatermarkTextControl>(bar, Slot::watermarkText)->field();
@@ -367,7 +367,7 @@ TEST_F(QuickPropertiesTest, ChoiceChipsFollowAndWriteTheirBindings) {
     state->document().setSelectedAnnotationIds({});
 
     // A selected text with the tag presentation: no text-style chip is current.
-    state->setSelectedTool(AnnotationToolType::selection);
+    state->toolStyle().setSelectedTool(AnnotationToolType::selection);
     auto tag = quickItem(AnnotationType::Text{"t"});
     tag.properties.textPresentation = TextPresentation::tag;
     select({tag});

@@ -88,7 +88,7 @@ TEST_F(ColorPopoverTest, ACustomDraftShowsLiveAndIsRestoredByCancelOrKeptByApply
 }
 
 TEST_F(ColorPopoverTest, ClosingTheChainRestoresEveryDraft) {
-    state->setSelectedTool(AnnotationToolType::rectangle);
+    state->toolStyle().setSelectedTool(AnnotationToolType::rectangle);
     QuickPropertiesColorPopoverControl control([] { return QStringLiteral("Color"); }, bindingTo(selected),
                                                [] { return AnnotateQuickPropertiesBar::strokeColors(); },
                                                Role::annotationStroke, 4, 8, store);

@@ -53,14 +53,14 @@ TEST_F(QuickPropertiesTest, RendersTheStripThePopoverAndThePanelInLightAndDark) 
         QApplication::setPalette(palette);
         const QColor window = palette.color(QPalette::Window);
         state->document().setSelectedAnnotationIds({});
-        state->setSelectedTool(AnnotationToolType::rectangle);
+        state->toolStyle().setSelectedTool(AnnotationToolType::rectangle);
         {
             AnnotateQuickPropertiesBar bar(*state, store);
             bar.resize(900, 48);
             bar.refreshNow();
             EXPECT_EQ(bar.density(), QuickPropertiesDensity::regular);
             EXPECT_GT(inkedPixels(render(bar, "quick-properties-regular-" + name), window), 500);
-            state->setSelectedTool(AnnotationToolType::text);
+            state->toolStyle().setSelectedTool(AnnotationToolType::text);
             bar.refreshNow();
             bar.resize(bar.idealWidth(QuickPropertiesDensity::compact), 48);
             EXPECT_EQ(bar.density(), QuickPropertiesDensity::compact);
@@ -72,7 +72,7 @@ TEST_F(QuickPropertiesTest, RendersTheStripThePopoverAndThePanelInLightAndDark) 
             bar.refreshNow();
             render(bar, "quick-properties-arrow-" + name);
             state->document().setSelectedAnnotationIds({});
-            state->setSelectedTool(AnnotationToolType::selection);
+            state->toolStyle().setSelectedTool(AnnotationToolType::selection);
             bar.refreshNow();
             render(bar, "quick-properties-selection-" + name);
         }

@@ -154,12 +154,12 @@ TEST_F(InlineAreaSessionTest, TheDrawingStartsWithTheRememberedInPlaceTool) {
     s->state().activateTool(AnnotationToolType::arrow);
     s->state().activateTool(AnnotationToolType::spotlight); // not an in-place tool: not remembered
     drag(*s, {100, 100}, {300, 300});
-    EXPECT_EQ(s->state().selectedTool(), AnnotationToolType::arrow);
+    EXPECT_EQ(s->state().toolStyle().selectedTool(), AnnotationToolType::arrow);
 
     defaults.set(AnnotateSettings::rememberLastTool.name(), false);
     auto fresh = makeSession();
     drag(*fresh, {100, 100}, {300, 300});
-    EXPECT_EQ(fresh->state().selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(fresh->state().toolStyle().selectedTool(), AnnotationToolType::selection);
 }
 
 TEST_F(InlineAreaSessionTest, ResizeKeepsAnnotationsOnTheScreenAndMoveCarriesThem) {

@@ -59,7 +59,7 @@ TEST_F(InlineAreaSessionTest, TheRootViewTurnsAPressAndDragIntoASelectionAndShow
     EXPECT_EQ(view.focusWidget(), view.canvas());
     QTest::keyClick(view.canvas(), Qt::Key_O);
     QCoreApplication::processEvents();
-    EXPECT_EQ(s->state().selectedTool(), AnnotationToolType::oval);
+    EXPECT_EQ(s->state().toolStyle().selectedTool(), AnnotationToolType::oval);
 
     // The grip moves the selection; the deck follows.
     view.moveChanged(QPointF(100, 50), QPointF(200, 400));
@@ -220,7 +220,7 @@ TEST_F(InlineAreaSessionTest, KeptPanelsStartTheNextCaptureClean) {
     EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(ViewRendering::grab(*view).pixelColor(50, 50), QColor(0, 127, 0)); // its own frozen image
     drag(second, {100, 100}, {300, 300});
-    EXPECT_EQ(second.state().selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(second.state().toolStyle().selectedTool(), AnnotationToolType::selection);
     EXPECT_EQ(second.state().sourceImage()->pixelColor(5, 5), QColor(Qt::green));
     second.cancel();
     EXPECT_EQ(ended.size(), 2u);

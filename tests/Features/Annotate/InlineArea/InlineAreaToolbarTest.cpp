@@ -37,13 +37,13 @@ TEST_F(InlineAreaToolbarTest, ToolButtonsToggleAndFollowTheSelectedTool) {
     InlineAreaControlDeck deck(*session, ColorScheme::light, InlineAreaEdge::top);
     auto* arrow = deck.button(AnnotationToolType::arrow);
     QTest::mouseClick(arrow, Qt::LeftButton);
-    EXPECT_EQ(session->state().selectedTool(), AnnotationToolType::arrow);
+    EXPECT_EQ(session->state().toolStyle().selectedTool(), AnnotationToolType::arrow);
     EXPECT_TRUE(arrow->isSelected());
     QTest::mouseClick(arrow, Qt::LeftButton); // again: back to the selection tool
-    EXPECT_EQ(session->state().selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(session->state().toolStyle().selectedTool(), AnnotationToolType::selection);
     EXPECT_FALSE(arrow->isSelected());
     // A tool the deck does not show highlights nothing.
-    session->state().setSelectedTool(AnnotationToolType::filledRectangle);
+    session->state().toolStyle().setSelectedTool(AnnotationToolType::filledRectangle);
     for (auto tool : InlineAreaToolbarItems::drawingTools)
         EXPECT_FALSE(deck.button(tool)->isSelected());
 }

@@ -26,7 +26,7 @@ TEST_F(CombineTest, SecondPictureStitchesVerticallyForTwoWideImages) {
     ASSERT_TRUE(layer);
     EXPECT_TRUE(state->combine().isCombineMode());
     EXPECT_TRUE(state->showSidebar());
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::selection);
     EXPECT_EQ(state->document().selectedAnnotationId(), layer);
     EXPECT_EQ(state->combine().combineImageCount(), 2);
     EXPECT_EQ(state->combine().combineResolvedDirection(), CombineImagesDirection::vertical);

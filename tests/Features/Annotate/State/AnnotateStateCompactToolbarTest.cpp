@@ -64,7 +64,7 @@ TEST_F(CompactToolbarTest, FontSizeAlreadyMetRecordsNothingButPersists) {
     const auto depth = state->history().undoDepth();
     state->setQuorFontSize(18);
     EXPECT_EQ(state->history().undoDepth(), depth);
-    EXPECT_EQ(state->quorDrawSettings().fontSize, 18);
+    EXPECT_EQ(state->toolStyle().quorDrawSettings().fontSize, 18);
     EXPECT_EQ(stored().fontSize, 18);
     state->setQuorFontSize(24);
     EXPECT_EQ(state->history().undoDepth(), depth + 1);
@@ -100,7 +100,7 @@ TEST_F(CompactToolbarTest, ColourWithBlurOnlyChangesTheSettings) {
     select(*state, {blur});
     state->setQuorColor(AnnotateQuorColor::green);
     EXPECT_EQ(state->document().annotation(blur.id)->properties.strokeColor, blur.properties.strokeColor);
-    EXPECT_EQ(state->quorDrawSettings().color, AnnotateQuorColor::green);
+    EXPECT_EQ(state->toolStyle().quorDrawSettings().color, AnnotateQuorColor::green);
 
     auto grey = makeState();
     auto rect = itemOf(AnnotationType::Rectangle{});
@@ -134,7 +134,7 @@ TEST_F(CompactToolbarTest, WatermarkTextIsLimitedAndReachesTheClassicField) {
     state->setQuorWatermarkText(thirty);
     EXPECT_EQ(state->document().annotation(mark.id)->type.as<AnnotationType::Watermark>()->text,
               thirty.left(20));
-    EXPECT_EQ(state->watermarkText(), thirty.left(20));
+    EXPECT_EQ(state->toolStyle().watermarkText(), thirty.left(20));
     EXPECT_EQ(stored().watermarkText, thirty.left(20));
     // Undoable and marked changed, so sharing never reuses the file with the old text.
     EXPECT_TRUE(state->document().hasUnsavedChanges());
@@ -189,13 +189,13 @@ TEST_F(CompactToolbarTest, SurfaceSwitchLoadsStoredSettings) {
     settings.watermarkText = "Stored";
     settings.save(defaults);
     auto state = makeState();
-    EXPECT_EQ(state->quorDrawSettings(), AnnotateQuorDrawSettings());
-    state->setToolSurface(AnnotateToolSurface::inlineCapture);
-    EXPECT_EQ(state->quorDrawSettings().watermarkText, "Stored");
-    EXPECT_EQ(state->blurType(), BlurType::gaussian);
-    EXPECT_EQ(state->watermarkText(), "Stored");
-    state->setToolSurface(AnnotateToolSurface::editor);
-    EXPECT_EQ(state->quorDrawSettings().watermarkText, "Stored");
+    EXPECT_EQ(state->toolStyle().quorDrawSettings(), AnnotateQuorDrawSettings());
+    state->toolStyle().setToolSurface(AnnotateToolSurface::inlineCapture);
+    EXPECT_EQ(state->toolStyle().quorDrawSettings().watermarkText, "Stored");
+    EXPECT_EQ(state->toolStyle().blurType(), BlurType::gaussian);
+    EXPECT_EQ(state->toolStyle().watermarkText(), "Stored");
+    state->toolStyle().setToolSurface(AnnotateToolSurface::editor);
+    EXPECT_EQ(state->toolStyle().quorDrawSettings().watermarkText, "Stored");
 }
 
 } // namespace

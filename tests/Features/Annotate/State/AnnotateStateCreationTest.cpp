@@ -12,7 +12,7 @@ TEST_F(AnnotateStateTest, CreationContextFollowsTheSurfaceAndCrop) {
     EXPECT_FALSE(ctx.highlightShape);
     EXPECT_FALSE(ctx.usesMosaicBrush);
     EXPECT_EQ(ctx.counterValue, 1);
-    EXPECT_EQ(ctx.properties, state.annotationCreationProperties(AnnotationToolType::blur));
+    EXPECT_EQ(ctx.properties, state.toolStyle().annotationCreationProperties(AnnotationToolType::blur));
 
     state.crop().setCropRect(QRectF(50, 40, -20, 100));
     EXPECT_EQ(AnnotationFactory::creationContext(AnnotationToolType::blur, state).canvasBounds,
@@ -22,7 +22,7 @@ TEST_F(AnnotateStateTest, CreationContextFollowsTheSurfaceAndCrop) {
     quor.mosaicMode = AnnotateQuorMosaicMode::point;
     quor.highlightShape = HighlightShape::ellipse;
     quor.save(defaults);
-    state.setToolSurface(AnnotateToolSurface::inlineCapture);
+    state.toolStyle().setToolSurface(AnnotateToolSurface::inlineCapture);
     ctx = AnnotationFactory::creationContext(AnnotationToolType::blur, state);
     EXPECT_EQ(ctx.highlightShape, HighlightShape::ellipse);
     EXPECT_TRUE(ctx.usesMosaicBrush);

@@ -104,7 +104,7 @@ TEST_F(ImageProfilesTest, TextSnappingSwitchGatesTheComputation) {
     // The in-place surface does not snap to text.
     AnnotateState inPlace(defaults);
     inPlace.crop().textLineDetector = state->crop().textLineDetector;
-    inPlace.setToolSurface(AnnotateToolSurface::inlineCapture);
+    inPlace.toolStyle().setToolSurface(AnnotateToolSurface::inlineCapture);
     inPlace.loadImage(solidImage(100, 100), std::nullopt);
     inPlace.activateTool(AnnotationToolType::highlighter);
     EXPECT_TRUE(textRuns.isEmpty());

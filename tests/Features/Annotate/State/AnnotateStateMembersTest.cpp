@@ -9,7 +9,7 @@ using Cutout = std::expected<ForegroundCutoutResult, ForegroundCutoutError>;
 
 // The state or the component that declares `signal`.
 QObject* signalSender(AnnotateState& state, const QMetaMethod& signal) {
-    for (QObject* source : std::initializer_list<QObject*>{&state.document()})
+    for (QObject* source : std::initializer_list<QObject*>{&state.document(), &state.toolStyle()})
         if (signal.enclosingMetaObject() == source->metaObject())
             return source;
     return &state;
@@ -59,11 +59,11 @@ TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
              return s.quickPropertiesSelectedAnnotationCount() == 2 &&
                     s.quickPropertiesSelectionAnnotations().size() == 2;
          }},
-        {"quickStrokeWidthLabel and Icon", QMetaMethod::fromSignal(&AnnotateState::selectedToolChanged),
+        {"quickStrokeWidthLabel and Icon", QMetaMethod::fromSignal(&AnnotateToolStyleState::selectedToolChanged),
          [](auto& s) {
              return s.quickStrokeWidthLabel() == "Stroke" && s.quickStrokeWidthIcon() == "line.diagonal";
          },
-         [](auto& s) { s.setSelectedTool(AnnotationToolType::blur); },
+         [](auto& s) { s.toolStyle().setSelectedTool(AnnotationToolType::blur); },
          [](auto& s) {
              return s.quickStrokeWidthLabel() == "Size" &&
                     s.quickStrokeWidthIcon() == "arrow.up.left.and.arrow.down.right";
@@ -97,7 +97,7 @@ TEST_F(MembersTest, QuickPropertiesAddressNothingWhileCropping) {
     EXPECT_EQ(state->quickPropertiesSelectedAnnotationCount(), 1);
     EXPECT_EQ(state->quickPropertiesSupportsTextPresentation(),
               state->quickPropertiesSupportsTextBackground());
-    state->setSelectedTool(AnnotationToolType::crop);
+    state->toolStyle().setSelectedTool(AnnotationToolType::crop);
     EXPECT_EQ(state->quickPropertiesSelectedAnnotationCount(), 0);
 }
 

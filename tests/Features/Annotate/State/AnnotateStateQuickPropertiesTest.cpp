@@ -55,11 +55,11 @@ TEST_F(QuickPropertiesTest, ArrowDefaultWithoutSelectionIsSharedAndRecordsNothin
     EXPECT_EQ(state->activeArrowEndHead(), ArrowEndpointStyle::arrow);
     const auto depth = state->history().undoDepth();
     state->setActiveArrowEndHead(ArrowEndpointStyle::circle);
-    EXPECT_EQ(state->arrowEndHead(), ArrowEndpointStyle::circle);
+    EXPECT_EQ(state->toolStyle().arrowEndHead(), ArrowEndpointStyle::circle);
     EXPECT_EQ(storedSharedParameters().value("arrowEndHead").toString(), "circle");
     EXPECT_EQ(state->history().undoDepth(), depth);
     // The next editor starts with it.
-    EXPECT_EQ(makeState()->arrowEndHead(), ArrowEndpointStyle::circle);
+    EXPECT_EQ(makeState()->toolStyle().arrowEndHead(), ArrowEndpointStyle::circle);
 }
 
 TEST_F(QuickPropertiesTest, ArrowTypeChangesTheSelectionInOneStep) {
@@ -111,7 +111,7 @@ TEST_F(QuickPropertiesTest, BendFlipReversesCurvedArrowsOnly) {
     other->setActiveArrowBendDirection(ArrowBendDirection::alternate);
     EXPECT_EQ(arrowGeometry(*other, straight.id), straight.type.as<AnnotationType::Arrow>()->geometry);
     EXPECT_EQ(other->history().undoDepth(), otherDepth);
-    EXPECT_EQ(other->arrowBendDirection(), ArrowBendDirection::alternate);
+    EXPECT_EQ(other->toolStyle().arrowBendDirection(), ArrowBendDirection::alternate);
     EXPECT_EQ(storedSharedParameters().value("arrowBendDirection").toString(), "alternate");
 }
 
@@ -124,7 +124,7 @@ TEST_F(QuickPropertiesTest, BlurTypeOfTwoBlursIsOneUndoStepAndMarksChanged) {
     const auto depth = state->history().undoDepth();
     state->setActiveBlurType(BlurType::gaussian);
     EXPECT_EQ(state->activeBlurType(), BlurType::gaussian);
-    EXPECT_EQ(state->blurType(), BlurType::pixelated);
+    EXPECT_EQ(state->toolStyle().blurType(), BlurType::pixelated);
     EXPECT_EQ(state->history().undoDepth(), depth + 1);
     EXPECT_TRUE(state->document().hasUnsavedChanges());
     state->history().undo();
@@ -145,7 +145,7 @@ TEST_F(QuickPropertiesTest, WatermarkStyle) {
 
     auto fresh = makeState();
     fresh->setActiveWatermarkStyle(WatermarkStyle::single);
-    const auto p = fresh->defaultAnnotationProperties(AnnotationToolType::watermark);
+    const auto p = fresh->toolStyle().defaultAnnotationProperties(AnnotationToolType::watermark);
     EXPECT_EQ(p.watermarkStyle, WatermarkStyle::single);
     EXPECT_EQ(p.rotationDegrees, 0);
     EXPECT_EQ(fresh->activeWatermarkStyle(), WatermarkStyle::single);
@@ -176,13 +176,13 @@ TEST_F(QuickPropertiesTest, ColourNormalisationAndChangeTest) {
 TEST_F(QuickPropertiesTest, SyncOverlaysSharedValuesOverRememberedEntries) {
     auto state = makeState();
     setSync(false);
-    state->updateDefaultAnnotationProperties(
+    state->toolStyle().updateDefaultAnnotationProperties(
         AnnotationToolType::rectangle,
         {.strokeColor = QColor(Qt::green), .watermarkStyle = WatermarkStyle::tiled});
-    EXPECT_EQ(state->defaultAnnotationProperties(AnnotationToolType::rectangle).strokeColor,
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::rectangle).strokeColor,
               QColor(Qt::green));
     setSync(true);
-    const auto p = state->defaultAnnotationProperties(AnnotationToolType::rectangle);
+    const auto p = state->toolStyle().defaultAnnotationProperties(AnnotationToolType::rectangle);
     EXPECT_EQ(p.strokeColor, SystemColors::red());
     EXPECT_EQ(p.watermarkStyle, WatermarkStyle::tiled);
 }
@@ -190,41 +190,41 @@ TEST_F(QuickPropertiesTest, SyncOverlaysSharedValuesOverRememberedEntries) {
 TEST_F(QuickPropertiesTest, PrimaryColourWithSpotlight) {
     auto state = makeState();
     // A shared colour leaves a spotlight without an entry alone: its border stays clear.
-    state->rememberSharedAnnotationColor(QColor(Qt::green));
-    EXPECT_FALSE(state->annotationToolProperties().contains(AnnotationToolType::spotlight));
-    EXPECT_EQ(state->defaultAnnotationProperties(AnnotationToolType::rectangle).strokeColor,
+    state->toolStyle().rememberSharedAnnotationColor(QColor(Qt::green));
+    EXPECT_FALSE(state->toolStyle().annotationToolProperties().contains(AnnotationToolType::spotlight));
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::rectangle).strokeColor,
               QColor(Qt::green));
 
-    state->rememberAnnotationPrimaryColor(QColor(Qt::blue), AnnotationToolType::spotlight);
-    EXPECT_EQ(state->sharedAnnotationColor(), QColor(Qt::blue));
-    EXPECT_EQ(state->defaultAnnotationProperties(AnnotationToolType::spotlight).strokeColor,
+    state->toolStyle().rememberAnnotationPrimaryColor(QColor(Qt::blue), AnnotationToolType::spotlight);
+    EXPECT_EQ(state->toolStyle().sharedAnnotationColor(), QColor(Qt::blue));
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::spotlight).strokeColor,
               QColor(Qt::blue));
-    EXPECT_EQ(state->defaultAnnotationProperties(AnnotationToolType::oval).strokeColor, QColor(Qt::blue));
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::oval).strokeColor, QColor(Qt::blue));
 
-    state->rememberAnnotationPrimaryColor(QColor(Qt::transparent), AnnotationToolType::spotlight);
-    EXPECT_EQ(state->sharedAnnotationColor(), QColor(Qt::blue));
-    EXPECT_TRUE(AnnotateState::isTransparentColor(
-        state->defaultAnnotationProperties(AnnotationToolType::spotlight).strokeColor));
+    state->toolStyle().rememberAnnotationPrimaryColor(QColor(Qt::transparent), AnnotationToolType::spotlight);
+    EXPECT_EQ(state->toolStyle().sharedAnnotationColor(), QColor(Qt::blue));
+    EXPECT_TRUE(AnnotateToolStyleState::isTransparentColor(
+        state->toolStyle().defaultAnnotationProperties(AnnotationToolType::spotlight).strokeColor));
 }
 
 TEST_F(QuickPropertiesTest, RememberedNumbersFollowSyncAndRanges) {
     auto state = makeState();
     setSync(false);
-    state->rememberAnnotationFontSize(30, AnnotationToolType::rectangle);
-    EXPECT_FALSE(state->annotationToolProperties().contains(AnnotationToolType::text));
-    state->rememberAnnotationCornerRadius(-5, AnnotationToolType::rectangle);
-    EXPECT_EQ(state->annotationToolProperties().value(AnnotationToolType::rectangle).cornerRadius, 0);
+    state->toolStyle().rememberAnnotationFontSize(30, AnnotationToolType::rectangle);
+    EXPECT_FALSE(state->toolStyle().annotationToolProperties().contains(AnnotationToolType::text));
+    state->toolStyle().rememberAnnotationCornerRadius(-5, AnnotationToolType::rectangle);
+    EXPECT_EQ(state->toolStyle().annotationToolProperties().value(AnnotationToolType::rectangle).cornerRadius, 0);
     setSync(true);
-    state->rememberAnnotationFontSize(30, AnnotationToolType::rectangle);
-    EXPECT_EQ(state->defaultAnnotationProperties(AnnotationToolType::text).fontSize, 30);
-    EXPECT_EQ(state->defaultAnnotationProperties(AnnotationToolType::watermark).fontSize, 30);
+    state->toolStyle().rememberAnnotationFontSize(30, AnnotationToolType::rectangle);
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::text).fontSize, 30);
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::watermark).fontSize, 30);
     EXPECT_EQ(storedSharedParameters().value("fontSize").toDouble(), 30);
-    state->rememberAnnotationLineStyle(LineDashStyle::dashed, AnnotationToolType::line);
+    state->toolStyle().rememberAnnotationLineStyle(LineDashStyle::dashed, AnnotationToolType::line);
     for (const auto tool :
          {AnnotationToolType::rectangle, AnnotationToolType::oval, AnnotationToolType::spotlight})
-        EXPECT_EQ(state->defaultAnnotationProperties(tool).lineStyle, LineDashStyle::dashed)
+        EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(tool).lineStyle, LineDashStyle::dashed)
             << toRaw(tool).toStdString();
-    EXPECT_EQ(state->defaultAnnotationProperties(AnnotationToolType::text).lineStyle, LineDashStyle::solid);
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::text).lineStyle, LineDashStyle::solid);
 }
 
 // ---- Quick-properties bar ----
@@ -252,7 +252,7 @@ TEST_F(QuickPropertiesTest, AddressedToolCapabilitiesAndTitle) {
     EXPECT_TRUE(state->quickPropertiesSupportsTextBackground());
     EXPECT_FALSE(state->quickPropertiesSupportsStrokeWidth());
     state->quickTextFontSizeBinding().setValue(100);
-    EXPECT_EQ(state->defaultAnnotationProperties(T::text).fontSize, 72);
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(T::text).fontSize, 72);
 
     state->activateTool(T::selection);
     const auto rect = quickItemOf(AnnotationType::Rectangle{});
@@ -320,9 +320,9 @@ TEST_F(QuickPropertiesTest, SpotlightColourClearDoesNotBecomeTheSharedColour) {
     state->quickStrokeColorBinding().setValue(QColor(Qt::transparent));
     EXPECT_EQ(state->document().annotation(rect.id)->properties.strokeColor, QColor(Qt::transparent));
     EXPECT_EQ(state->document().annotation(spot.id)->properties.strokeColor, QColor(Qt::transparent));
-    EXPECT_TRUE(AnnotateState::isTransparentColor(
-        state->defaultAnnotationProperties(AnnotationToolType::spotlight).strokeColor));
-    EXPECT_FALSE(state->sharedAnnotationColor());
+    EXPECT_TRUE(AnnotateToolStyleState::isTransparentColor(
+        state->toolStyle().defaultAnnotationProperties(AnnotationToolType::spotlight).strokeColor));
+    EXPECT_FALSE(state->toolStyle().sharedAnnotationColor());
 }
 
 TEST_F(QuickPropertiesTest, FillBindingNeverChangesAnItem) {
@@ -331,7 +331,7 @@ TEST_F(QuickPropertiesTest, FillBindingNeverChangesAnItem) {
     select(*state, {rect});
     state->quickFillColorBinding().setValue(QColor(Qt::yellow));
     EXPECT_EQ(state->document().annotation(rect.id)->properties.fillColor, rect.properties.fillColor);
-    EXPECT_EQ(state->defaultAnnotationProperties(AnnotationToolType::rectangle).fillColor,
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::rectangle).fillColor,
               QColor(Qt::yellow));
 }
 
@@ -400,9 +400,9 @@ TEST_F(QuickPropertiesTest, TextPresentation) {
 
     auto arrowTool = makeState();
     arrowTool->activateTool(AnnotationToolType::arrow);
-    const auto before = arrowTool->annotationToolProperties();
+    const auto before = arrowTool->toolStyle().annotationToolProperties();
     arrowTool->setTextPresentation(TextPresentation::tag);
-    EXPECT_EQ(arrowTool->annotationToolProperties(), before);
+    EXPECT_EQ(arrowTool->toolStyle().annotationToolProperties(), before);
 }
 
 TEST_F(QuickPropertiesTest, BindingsOutliveTheirEditor) {

@@ -57,7 +57,7 @@ TEST_F(RedactionTest, CoversAreSolidClippedAndOneUndoStep) {
         covers.insert(items[i].id);
     }
     EXPECT_EQ(state->document().selectedAnnotationIds(), covers);
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::selection);
     EXPECT_EQ(state->history().undoDepth(), depth + 1);
 
     state->history().undo();

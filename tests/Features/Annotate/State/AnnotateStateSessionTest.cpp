@@ -82,7 +82,7 @@ TEST_F(SessionTest, ReplacingTheImageKeepsAnnotationsAndHistory) {
     state->beginCropInteraction();
     state->replaceSourceImagePreservingAnnotations(solidImage(100, 100), {5, 5});
     EXPECT_EQ(state->document().annotation(id)->bounds, QRectF(15, 15, 20, 20));
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::selection);
     EXPECT_FALSE(state->crop().cropRect());
     EXPECT_TRUE(state->history().canUndo());
 }

@@ -11,14 +11,14 @@ using ToolsTest = AnnotateStateTest;
 
 TEST_F(ToolsTest, FreshDocumentHasTheBuiltInStyle) {
     auto state = makeState();
-    EXPECT_EQ(state->strokeWidth(), 3);
-    EXPECT_EQ(state->strokeColor(), QColor(255, 59, 48));
-    EXPECT_EQ(state->fillColor().alpha(), 0);
-    EXPECT_EQ(state->blurType(), BlurType::pixelated);
-    EXPECT_EQ(state->arrowStyle(), ArrowStyle::straight);
-    EXPECT_EQ(state->arrowType(), ArrowType::tapered);
-    EXPECT_EQ(state->arrowEndHead(), ArrowEndpointStyle::arrow);
-    EXPECT_EQ(state->watermarkText(), "Zelk Rovozizoro");
+    EXPECT_EQ(state->toolStyle().strokeWidth(), 3);
+    EXPECT_EQ(state->toolStyle().strokeColor(), QColor(255, 59, 48));
+    EXPECT_EQ(state->toolStyle().fillColor().alpha(), 0);
+    EXPECT_EQ(state->toolStyle().blurType(), BlurType::pixelated);
+    EXPECT_EQ(state->toolStyle().arrowStyle(), ArrowStyle::straight);
+    EXPECT_EQ(state->toolStyle().arrowType(), ArrowType::tapered);
+    EXPECT_EQ(state->toolStyle().arrowEndHead(), ArrowEndpointStyle::arrow);
+    EXPECT_EQ(state->toolStyle().watermarkText(), "Zelk Rovozizoro");
 }
 
 TEST_F(ToolsTest, StoredDefaultsLoadSanitizedAndFiltered) {
@@ -32,14 +32,14 @@ TEST_F(ToolsTest, StoredDefaultsLoadSanitizedAndFiltered) {
     defaults.set(AnnotateToolDefaultsKeys::toolParameterDefaults,
                  QJsonDocument(QJsonObject{{"arrow", one}, {"notATool", one}}).toJson());
     auto state = makeState();
-    const auto& shared = state->sharedAnnotationParameterDefaults();
+    const auto& shared = state->toolStyle().sharedAnnotationParameterDefaults();
     EXPECT_EQ(shared.strokeWidth, 20);
     EXPECT_EQ(shared.fontSize, 12);
     EXPECT_FALSE(shared.lineStyle);
-    EXPECT_EQ(state->arrowStyle(), ArrowStyle::curvedLeft);
-    EXPECT_EQ(state->arrowType(), ArrowType::tapered);
-    ASSERT_EQ(state->annotationToolProperties().size(), 1);
-    EXPECT_EQ(state->annotationToolProperties().value(AnnotationToolType::arrow).strokeColor,
+    EXPECT_EQ(state->toolStyle().arrowStyle(), ArrowStyle::curvedLeft);
+    EXPECT_EQ(state->toolStyle().arrowType(), ArrowType::tapered);
+    ASSERT_EQ(state->toolStyle().annotationToolProperties().size(), 1);
+    EXPECT_EQ(state->toolStyle().annotationToolProperties().value(AnnotationToolType::arrow).strokeColor,
               QColor(Qt::blue));
 }
 
@@ -48,9 +48,9 @@ TEST_F(ToolsTest, MalformedStoredDefaultsAreIgnored) {
     defaults.set(AnnotateToolDefaultsKeys::toolParameterDefaults, QByteArray("[1]"));
     defaults.set(AnnotateToolDefaultsKeys::primaryColor, QByteArray("nonsense"));
     auto state = makeState();
-    EXPECT_EQ(state->sharedAnnotationParameterDefaults(), SharedAnnotationParameterDefaults{});
-    EXPECT_TRUE(state->annotationToolProperties().isEmpty());
-    EXPECT_EQ(state->strokeColor(), QColor(255, 59, 48));
+    EXPECT_EQ(state->toolStyle().sharedAnnotationParameterDefaults(), SharedAnnotationParameterDefaults{});
+    EXPECT_TRUE(state->toolStyle().annotationToolProperties().isEmpty());
+    EXPECT_EQ(state->toolStyle().strokeColor(), QColor(255, 59, 48));
 }
 
 TEST_F(ToolsTest, RememberedStyleSurvivesIntoTheNextDocument) {
@@ -58,13 +58,13 @@ TEST_F(ToolsTest, RememberedStyleSurvivesIntoTheNextDocument) {
     defaults.set(AnnotateSettings::quickPropertiesSyncEnabled.name(), false);
     {
         auto state = makeState();
-        state->updateDefaultAnnotationProperties(AnnotationToolType::rectangle,
+        state->toolStyle().updateDefaultAnnotationProperties(AnnotationToolType::rectangle,
                                                  {.strokeWidth = 7, .strokeColor = QColor(Qt::blue)});
     }
     auto state = makeState();
     state->activateTool(AnnotationToolType::rectangle);
-    EXPECT_EQ(state->strokeWidth(), 7);
-    EXPECT_EQ(state->annotationCreationProperties(AnnotationToolType::rectangle).strokeColor,
+    EXPECT_EQ(state->toolStyle().strokeWidth(), 7);
+    EXPECT_EQ(state->toolStyle().annotationCreationProperties(AnnotationToolType::rectangle).strokeColor,
               QColor(Qt::blue));
 }
 
@@ -88,22 +88,22 @@ TEST_F(ToolsTest, RecommendedTextSize) {
     const std::pair<QSizeF, double> cases[] = {
         {{1000, 800}, 20}, {{400, 300}, 16}, {{3000, 2000}, 36}, {{1, 1}, 16}, {{1200, 1200}, 32}};
     for (const auto& [size, expected] : cases)
-        EXPECT_EQ(AnnotateState::recommendedTextFontSize(size), expected)
+        EXPECT_EQ(AnnotateToolStyleState::recommendedTextFontSize(size), expected)
             << size.width() << "x" << size.height();
     auto state = makeState(1000, 800);
-    EXPECT_EQ(state->annotationCreationProperties(AnnotationToolType::text).fontSize, 20);
+    EXPECT_EQ(state->toolStyle().annotationCreationProperties(AnnotationToolType::text).fontSize, 20);
 }
 
 TEST_F(ToolsTest, InPlaceCaptureStyleComesFromTheCompactSettings) {
     auto state = makeState();
-    state->updateDefaultAnnotationProperties(AnnotationToolType::rectangle, {.strokeWidth = 9});
-    state->setToolSurface(AnnotateToolSurface::inlineCapture);
-    const auto expected = state->quorDrawSettings().creationProperties(AnnotationToolType::rectangle, [] {
+    state->toolStyle().updateDefaultAnnotationProperties(AnnotationToolType::rectangle, {.strokeWidth = 9});
+    state->toolStyle().setToolSurface(AnnotateToolSurface::inlineCapture);
+    const auto expected = state->toolStyle().quorDrawSettings().creationProperties(AnnotationToolType::rectangle, [] {
         AnnotationProperties p;
         p.strokeColor = QColor(255, 59, 48);
         return p;
     }());
-    EXPECT_EQ(state->annotationCreationProperties(AnnotationToolType::rectangle), expected);
+    EXPECT_EQ(state->toolStyle().annotationCreationProperties(AnnotationToolType::rectangle), expected);
 }
 
 TEST_F(ToolsTest, TextRefitKeepsTheTopAndTheRoomOnTheRight) {

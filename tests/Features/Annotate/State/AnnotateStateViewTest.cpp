@@ -82,7 +82,7 @@ TEST_F(ViewTest, CancelRestoresTheCropFromBeforeTheFirstEntry) {
     state->cancelCrop();
     EXPECT_FALSE(state->crop().cropRect());
     EXPECT_TRUE(state->showSidebar());
-    EXPECT_EQ(state->selectedTool(), AnnotationToolType::selection);
+    EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::selection);
 
     state->beginCropInteraction();
     state->crop().updateCropRect({10, 10, 100, 100});

@@ -165,8 +165,8 @@ TEST_F(CanvasOnX11, ToolLettersFollowTheLayoutAndEditingKeysStayPhysical) {
     QTest::qWait(100);
 
     xdotool({"key", "a"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.selectedTool() == AnnotationToolType::arrow; }, 3000))
-        << "tool " << toRaw(state.selectedTool()).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.toolStyle().selectedTool() == AnnotationToolType::arrow; }, 3000))
+        << "tool " << toRaw(state.toolStyle().selectedTool()).toStdString();
 
     AnnotationProperties p;
     p.strokeColor = Qt::red;

@@ -207,10 +207,11 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
     connect(m_dragHandle, &AnnotateDragHandleView::dragEnded, this,
             [this](QWidget*, bool success) { Q_EMIT dragEnded(success); });
 
-    for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged, &AnnotateState::zoomLevelChanged,
-                        &AnnotateState::viewportMetricsChanged, &AnnotateState::canvasPanningModeChanged,
-                        &AnnotateState::dragToAppPreparationStateChanged, &AnnotateState::sourceURLChanged,
-                        &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged})
+    for (auto signal :
+         {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
+          &AnnotateState::zoomLevelChanged, &AnnotateState::viewportMetricsChanged,
+          &AnnotateState::canvasPanningModeChanged, &AnnotateState::dragToAppPreparationStateChanged,
+          &AnnotateState::sourceURLChanged, &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
     connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this,
             &AnnotateBottomBarView::refresh);
@@ -269,7 +270,8 @@ QString AnnotateBottomBarView::tooltipText(const QString& title, const AnnotateS
 }
 
 bool AnnotateBottomBarView::showsCropRow() const {
-    return m_state && m_state->toolStyle().selectedTool() == AnnotationToolType::crop && m_state->crop().isCropActive();
+    return m_state && m_state->toolStyle().selectedTool() == AnnotationToolType::crop &&
+           m_state->crop().isCropActive();
 }
 
 QWidget* AnnotateBottomBarView::rightSection() const {

@@ -89,8 +89,8 @@ void AnnotateCanvasDrawingView::updateConstrainedDrawingPreview(bool shiftHeld) 
     if (!m_dragStart || !m_drawingRawEndPoint)
         return;
     const QPointF end = AnnotationDragConstraint::constrainedEndPoint(
-        m_state->toolStyle().selectedTool(), m_state->toolStyle().arrowStyle(), *m_dragStart, *m_drawingRawEndPoint, shiftHeld,
-        activeDrawingBounds());
+        m_state->toolStyle().selectedTool(), m_state->toolStyle().arrowStyle(), *m_dragStart,
+        *m_drawingRawEndPoint, shiftHeld, activeDrawingBounds());
     m_currentPath = {end};
     invalidateLiveLayers();
 }
@@ -123,7 +123,8 @@ void AnnotateCanvasDrawingView::finishDrawing(QPointF p, Qt::KeyboardModifiers m
     const QList<QPointF> path = m_currentPath;
     const bool freehand = recordsFreehandPath(tool, *m_state);
     const QPointF end = freehand ? p : (path.isEmpty() ? p : path.last());
-    if (tool == AnnotationToolType::highlighter && m_state->toolStyle().toolSurface() == AnnotateToolSurface::editor) {
+    if (tool == AnnotationToolType::highlighter &&
+        m_state->toolStyle().toolSurface() == AnnotateToolSurface::editor) {
         const auto segments = resolveHighlightSnap(p, modifiers);
         if (!segments.isEmpty()) {
             // The snapped pieces replace the freehand stroke.

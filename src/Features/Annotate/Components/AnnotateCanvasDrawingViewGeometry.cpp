@@ -73,7 +73,8 @@ QPointF AnnotateCanvasDrawingView::clampToCanvasBounds(QPointF point) const {
 
 QPointF AnnotateCanvasDrawingView::interactionPoint(QPointF viewPoint) const {
     const QPointF image = displayToImage(viewPoint);
-    return m_state->toolStyle().selectedTool() == AnnotationToolType::crop ? image : clampToCanvasBounds(image);
+    return m_state->toolStyle().selectedTool() == AnnotationToolType::crop ? image
+                                                                           : clampToCanvasBounds(image);
 }
 
 double AnnotateCanvasDrawingView::annotationHitToleranceInImagePoints() const {

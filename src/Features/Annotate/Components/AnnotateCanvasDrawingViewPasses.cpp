@@ -354,14 +354,16 @@ void AnnotateCanvasDrawingView::drawCurrentStrokePreview(QPainter& p) const {
             return;
         p.save();
         renderer.clipToMosaicStroke(m_currentPath);
-        renderer.drawBlurPreview(bounds->topLeft(), bounds->bottomRight(), s.toolStyle().strokeColor(), s.toolStyle().blurType(),
-                                 s.toolStyle().annotationCreationProperties(AnnotationToolType::blur).strokeWidth);
+        renderer.drawBlurPreview(
+            bounds->topLeft(), bounds->bottomRight(), s.toolStyle().strokeColor(), s.toolStyle().blurType(),
+            s.toolStyle().annotationCreationProperties(AnnotationToolType::blur).strokeWidth);
         p.restore();
         return;
     }
     if (tool == AnnotationToolType::blur && !m_currentPath.isEmpty()) {
-        renderer.drawBlurPreview(start, m_currentPath.last(), s.toolStyle().strokeColor(), s.toolStyle().blurType(),
-                                 s.toolStyle().annotationCreationProperties(AnnotationToolType::blur).strokeWidth);
+        renderer.drawBlurPreview(
+            start, m_currentPath.last(), s.toolStyle().strokeColor(), s.toolStyle().blurType(),
+            s.toolStyle().annotationCreationProperties(AnnotationToolType::blur).strokeWidth);
         return;
     }
     if (tool == AnnotationToolType::spotlight)

@@ -106,7 +106,8 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
                         &AnnotateState::editingTextAnnotationIdChanged})
         connect(&state, signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
-    for (auto signal : {&AnnotateToolStyleState::selectedToolChanged, &AnnotateToolStyleState::toolPropertiesChanged})
+    for (auto signal :
+         {&AnnotateToolStyleState::selectedToolChanged, &AnnotateToolStyleState::toolPropertiesChanged})
         connect(&state.toolStyle(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal : {&AnnotateDocumentState::annotationsChanged, &AnnotateDocumentState::selectionChanged})
         connect(&state.document(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);

@@ -119,7 +119,8 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::showSidebarChanged,
                         &AnnotateState::sourceImageChanged})
         connect(&state, signal, this, &AnnotateToolbarView::refresh);
-    connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this, &AnnotateToolbarView::refresh);
+    connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this,
+            &AnnotateToolbarView::refresh);
     for (auto signal : {&AnnotateUndoState::canUndoChanged, &AnnotateUndoState::canRedoChanged})
         connect(&state.history(), signal, this, &AnnotateToolbarView::refresh);
     connect(&state.crop(), &AnnotateCropState::changed, this, &AnnotateToolbarView::refresh);
@@ -160,7 +161,8 @@ QPushButton* AnnotateToolbarView::textButton(const QString& title, bool prominen
 }
 
 bool AnnotateToolbarView::showsCropActions() const {
-    return m_state && m_state->toolStyle().selectedTool() == AnnotationToolType::crop && m_state->crop().isCropActive();
+    return m_state && m_state->toolStyle().selectedTool() == AnnotationToolType::crop &&
+           m_state->crop().isCropActive();
 }
 
 ToolbarButton* AnnotateToolbarView::iconButton(const QString& helpText) const {

@@ -52,7 +52,8 @@ InlineAreaControlDeck::InlineAreaControlDeck(InlineAreaAnnotateSession& session,
     quorPanelChrome(this, QuorScreenshotTheme::panelCornerRadius, scheme);
 
     AnnotateState& state = m_session.state();
-    connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this, &InlineAreaControlDeck::refresh);
+    connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this,
+            &InlineAreaControlDeck::refresh);
     connect(&state.history(), &AnnotateUndoState::canUndoChanged, this, &InlineAreaControlDeck::refresh);
     refresh();
 }

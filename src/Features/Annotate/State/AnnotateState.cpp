@@ -9,8 +9,8 @@ AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
                              std::optional<QString> cloudKey, bool isCloudStale, UserDefaults& defaults,
                              AnnotateCanvasPresetStore* canvasPresetStore,
                              bool appliesDefaultCanvasPresetOnNewImages, QObject* parent)
-    : QObject(parent), m_sourceImage(std::move(image)),
-      m_sourceURL(std::move(url)), m_quickAccessItemId(quickAccessItemId), m_cloudURL(std::move(cloudURL)),
+    : QObject(parent), m_sourceImage(std::move(image)), m_sourceURL(std::move(url)),
+      m_quickAccessItemId(quickAccessItemId), m_cloudURL(std::move(cloudURL)),
       m_cloudKey(std::move(cloudKey)), m_isCloudStale(isCloudStale),
       m_dragToAppPreparationState(DragToAppPreparationState::ready),
       m_canvasEffects(canvasPresetStore ? *canvasPresetStore : AnnotateCanvasPresetStore::shared(),
@@ -79,7 +79,8 @@ void AnnotateState::toolSelected(AnnotationToolType previous) {
         restoreSidebarAfterCropInteractionIfNeeded();
     m_toolStyle.syncActiveToolProperties();
     // In-place annotation has no text snapping.
-    if (m_toolStyle.m_selectedTool == AnnotationToolType::highlighter && m_toolStyle.m_toolSurface == AnnotateToolSurface::editor)
+    if (m_toolStyle.m_selectedTool == AnnotationToolType::highlighter &&
+        m_toolStyle.m_toolSurface == AnnotateToolSurface::editor)
         m_crop.prepareTextLineProfileIfNeeded();
 }
 

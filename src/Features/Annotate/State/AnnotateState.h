@@ -59,9 +59,7 @@ template <typename T> class AnnotateQuickBinding;
 // through a hook this class turns into its signal, and ask through other hooks for what they need
 // of the rest. This class holds the logic across the components, implemented by concern in the
 // AnnotateState*.cpp files beside it.
-class AnnotateState : public QObject,
-                      public AnnotateTextEditingState,
-                      public AnnotateViewportState {
+class AnnotateState : public QObject, public AnnotateTextEditingState, public AnnotateViewportState {
     Q_OBJECT
 
 public:

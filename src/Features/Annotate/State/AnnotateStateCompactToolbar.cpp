@@ -116,7 +116,8 @@ template <typename F> std::optional<AnnotationItem> firstWhere(const QList<Annot
 
 AnnotateQuorThickness AnnotateState::quorThickness() const {
     const auto t = quorTargets(QuorKind::shape);
-    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.thickness : nearestThickness(t.first().properties.strokeWidth);
+    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.thickness
+                       : nearestThickness(t.first().properties.strokeWidth);
 }
 
 double AnnotateState::quorFontSize() const {
@@ -126,7 +127,8 @@ double AnnotateState::quorFontSize() const {
 
 AnnotateQuorThickness AnnotateState::quorTagSize() const {
     const auto t = quorTargets(QuorKind::tag);
-    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.tagSize : nearestTagSize(t.first().properties.fontSize);
+    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.tagSize
+                       : nearestTagSize(t.first().properties.fontSize);
 }
 
 AnnotateQuorTextStyle AnnotateState::quorTextStyle() const {
@@ -149,7 +151,8 @@ double AnnotateState::quorMosaicIntensity() const {
 HighlightShape AnnotateState::quorHighlightShape() const {
     const auto t = firstWhere(quorTargets(QuorKind::highlight),
                               [](const AnnotationItem& i) { return i.type.kind() == Kind::highlightShape; });
-    return t ? t->type.as<AnnotationType::HighlightShapeFill>()->shape : m_toolStyle.m_quorDrawSettings.highlightShape;
+    return t ? t->type.as<AnnotationType::HighlightShapeFill>()->shape
+             : m_toolStyle.m_quorDrawSettings.highlightShape;
 }
 
 double AnnotateState::quorHighlightOpacity() const {
@@ -263,8 +266,8 @@ void AnnotateState::setQuorTextStyle(AnnotateQuorTextStyle style) {
         if (!text)
             return;
         AnnotationProperties p = m_document.m_annotations[index].properties;
-        const auto colour =
-            matchingQuorColor(AnnotateQuorDrawSettings::accentColor(p)).value_or(m_toolStyle.m_quorDrawSettings.color);
+        const auto colour = matchingQuorColor(AnnotateQuorDrawSettings::accentColor(p))
+                                .value_or(m_toolStyle.m_quorDrawSettings.color);
         p.textPresentation = target;
         p.calloutTailTarget.reset();
         AnnotateQuorDrawSettings::applyTextColor(colour, p);
@@ -299,7 +302,8 @@ void AnnotateState::setQuorMosaicIntensity(double intensity, bool persist) {
     updateQuickSelectionProperties({.strokeWidth = intensity}, true, [](const AnnotationType& t) {
         return t.toolType() == AnnotationToolType::blur;
     });
-    m_toolStyle.updateQuorDrawSettings(persist, [&](AnnotateQuorDrawSettings& s) { s.mosaicIntensity = intensity; });
+    m_toolStyle.updateQuorDrawSettings(persist,
+                                       [&](AnnotateQuorDrawSettings& s) { s.mosaicIntensity = intensity; });
 }
 
 void AnnotateState::setQuorHighlightShape(HighlightShape shape) {
@@ -320,7 +324,8 @@ void AnnotateState::setQuorHighlightShape(HighlightShape shape) {
 void AnnotateState::setQuorHighlightOpacity(double opacity, bool persist) {
     updateQuickSelectionProperties({.opacity = opacity}, true,
                                    [](const AnnotationType& t) { return t.kind() == Kind::highlightShape; });
-    m_toolStyle.updateQuorDrawSettings(persist, [&](AnnotateQuorDrawSettings& s) { s.highlightOpacity = opacity; });
+    m_toolStyle.updateQuorDrawSettings(persist,
+                                       [&](AnnotateQuorDrawSettings& s) { s.highlightOpacity = opacity; });
 }
 
 void AnnotateState::setQuorWatermarkText(const QString& text) {
@@ -332,7 +337,8 @@ void AnnotateState::setQuorWatermarkText(const QString& text) {
 void AnnotateState::setQuorWatermarkOpacity(double opacity, bool persist) {
     updateQuickSelectionProperties({.opacity = opacity}, true,
                                    [](const AnnotationType& t) { return t.kind() == Kind::watermark; });
-    m_toolStyle.updateQuorDrawSettings(persist, [&](AnnotateQuorDrawSettings& s) { s.watermarkOpacity = opacity; });
+    m_toolStyle.updateQuorDrawSettings(persist,
+                                       [&](AnnotateQuorDrawSettings& s) { s.watermarkOpacity = opacity; });
 }
 
 void AnnotateState::toggleQuorTool(AnnotationToolType tool) {

@@ -101,8 +101,8 @@ struct QuickContext {
 // What a capability test looks at: nothing outside annotate mode or while cropping.
 QuickContext contextOf(const AnnotateState& s) {
     QuickContext q;
-    q.addressable =
-        s.editorMode() == AnnotateState::EditorMode::annotate && s.toolStyle().selectedTool() != AnnotationToolType::crop;
+    q.addressable = s.editorMode() == AnnotateState::EditorMode::annotate &&
+                    s.toolStyle().selectedTool() != AnnotationToolType::crop;
     if (q.addressable)
         for (const auto& item : s.document().annotations())
             if (s.document().selectedAnnotationIds().contains(item.id))
@@ -346,8 +346,9 @@ AnnotateQuickBinding<T> AnnotateState::quickPropertyBinding(
         this, std::move(fallback),
         [matching, field](const AnnotateState& s) {
             const auto targets = s.quickSelectionTargets(matching);
-            return targets.isEmpty() ? s.toolStyle().defaultAnnotationProperties(s.quickPropertiesTool()).*field
-                                     : targets.first().properties.*field;
+            return targets.isEmpty()
+                       ? s.toolStyle().defaultAnnotationProperties(s.quickPropertiesTool()).*field
+                       : targets.first().properties.*field;
         },
         [matching, edit, whenUnmatched](AnnotateState& s, const T& value) {
             if (!s.updateQuickSelectionProperties(edit(value), true, matching))
@@ -361,8 +362,9 @@ AnnotateQuickBinding<QColor> AnnotateState::quickStrokeColorBinding() {
         this, SystemColors::red(),
         [matching](const AnnotateState& s) {
             const auto targets = s.quickSelectionTargets(matching);
-            return targets.isEmpty() ? s.toolStyle().defaultAnnotationProperties(s.quickPropertiesTool()).strokeColor
-                                     : targets.first().properties.strokeColor;
+            return targets.isEmpty()
+                       ? s.toolStyle().defaultAnnotationProperties(s.quickPropertiesTool()).strokeColor
+                       : targets.first().properties.strokeColor;
         },
         [matching](AnnotateState& s, const QColor& colour) {
             const auto targets = s.quickSelectionTargets(matching);
@@ -373,9 +375,10 @@ AnnotateQuickBinding<QColor> AnnotateState::quickStrokeColorBinding() {
             if (s.updateQuickSelectionProperties({.strokeColor = colour}, true, matching)) {
                 if (hadSpotlight)
                     s.toolStyle().updateDefaultAnnotationProperties(AnnotationToolType::spotlight,
-                                                        {.strokeColor = colour});
+                                                                    {.strokeColor = colour});
                 // A clear spotlight border must not become every tool's colour.
-                if (s.toolStyle().isQuickPropertiesSyncEnabled() && !(hadSpotlight && AnnotateToolStyleState::isTransparentColor(colour)))
+                if (s.toolStyle().isQuickPropertiesSyncEnabled() &&
+                    !(hadSpotlight && AnnotateToolStyleState::isTransparentColor(colour)))
                     s.toolStyle().rememberSharedAnnotationColor(colour);
                 return;
             }

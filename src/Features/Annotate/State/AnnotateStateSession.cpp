@@ -205,8 +205,9 @@ void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, c
     m_crop.m_originalCropRect.reset();
     m_crop.m_cropInteractionContext.reset();
     m_crop.setCropActive(false);
-    m_toolStyle.setSelectedTool(m_toolStyle.m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection
-                                                               : m_toolStyle.m_selectedTool);
+    m_toolStyle.setSelectedTool(m_toolStyle.m_selectedTool == AnnotationToolType::crop
+                                    ? AnnotationToolType::selection
+                                    : m_toolStyle.m_selectedTool);
 }
 
 void AnnotateState::restoreEmbeddedImageAssets(const QHash<QUuid, QByteArray>& data) {

@@ -70,8 +70,9 @@ BlurType AnnotateState::activeBlurType() const {
 
 WatermarkStyle AnnotateState::activeWatermarkStyle() const {
     const auto marks = selectedWatermarkAnnotations();
-    return marks.isEmpty() ? m_toolStyle.defaultAnnotationProperties(AnnotationToolType::watermark).watermarkStyle
-                           : marks.first().properties.watermarkStyle;
+    return marks.isEmpty()
+               ? m_toolStyle.defaultAnnotationProperties(AnnotationToolType::watermark).watermarkStyle
+               : marks.first().properties.watermarkStyle;
 }
 
 template <typename V>
@@ -95,23 +96,23 @@ void AnnotateState::setActiveArrowValue(V& published, std::optional<QString>& sh
 }
 
 void AnnotateState::setActiveArrowStyle(ArrowStyle style) {
-    setActiveArrowValue(m_toolStyle.m_arrowStyle, m_toolStyle.m_sharedParameterDefaults.arrowStyle, style, &ArrowGeometry::style,
-                        &AnnotateState::updateArrowStyle);
+    setActiveArrowValue(m_toolStyle.m_arrowStyle, m_toolStyle.m_sharedParameterDefaults.arrowStyle, style,
+                        &ArrowGeometry::style, &AnnotateState::updateArrowStyle);
 }
 
 void AnnotateState::setActiveArrowType(ArrowType type) {
-    setActiveArrowValue(m_toolStyle.m_arrowType, m_toolStyle.m_sharedParameterDefaults.arrowType, type, &ArrowGeometry::arrowType,
-                        &AnnotateState::updateArrowType);
+    setActiveArrowValue(m_toolStyle.m_arrowType, m_toolStyle.m_sharedParameterDefaults.arrowType, type,
+                        &ArrowGeometry::arrowType, &AnnotateState::updateArrowType);
 }
 
 void AnnotateState::setActiveArrowStartHead(ArrowEndpointStyle head) {
-    setActiveArrowValue(m_toolStyle.m_arrowStartHead, m_toolStyle.m_sharedParameterDefaults.arrowStartHead, head,
-                        &ArrowGeometry::startHead, &AnnotateState::updateArrowStartHead);
+    setActiveArrowValue(m_toolStyle.m_arrowStartHead, m_toolStyle.m_sharedParameterDefaults.arrowStartHead,
+                        head, &ArrowGeometry::startHead, &AnnotateState::updateArrowStartHead);
 }
 
 void AnnotateState::setActiveArrowEndHead(ArrowEndpointStyle head) {
-    setActiveArrowValue(m_toolStyle.m_arrowEndHead, m_toolStyle.m_sharedParameterDefaults.arrowEndHead, head, &ArrowGeometry::endHead,
-                        &AnnotateState::updateArrowEndHead);
+    setActiveArrowValue(m_toolStyle.m_arrowEndHead, m_toolStyle.m_sharedParameterDefaults.arrowEndHead, head,
+                        &ArrowGeometry::endHead, &AnnotateState::updateArrowEndHead);
 }
 
 void AnnotateState::setActiveArrowBendDirection(ArrowBendDirection direction) {
@@ -152,7 +153,7 @@ void AnnotateState::setActiveWatermarkStyle(WatermarkStyle style) {
     const auto marks = selectedWatermarkAnnotations();
     if (marks.isEmpty()) {
         m_toolStyle.updateDefaultAnnotationProperties(AnnotationToolType::watermark,
-                                          {.rotationDegrees = rotation, .watermarkStyle = style});
+                                                      {.rotationDegrees = rotation, .watermarkStyle = style});
         return;
     }
     for (const auto& m : marks)

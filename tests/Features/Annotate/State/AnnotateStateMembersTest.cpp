@@ -59,7 +59,8 @@ TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
              return s.quickPropertiesSelectedAnnotationCount() == 2 &&
                     s.quickPropertiesSelectionAnnotations().size() == 2;
          }},
-        {"quickStrokeWidthLabel and Icon", QMetaMethod::fromSignal(&AnnotateToolStyleState::selectedToolChanged),
+        {"quickStrokeWidthLabel and Icon",
+         QMetaMethod::fromSignal(&AnnotateToolStyleState::selectedToolChanged),
          [](auto& s) {
              return s.quickStrokeWidthLabel() == "Stroke" && s.quickStrokeWidthIcon() == "line.diagonal";
          },

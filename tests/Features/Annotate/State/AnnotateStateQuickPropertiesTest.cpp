@@ -199,7 +199,8 @@ TEST_F(QuickPropertiesTest, PrimaryColourWithSpotlight) {
     EXPECT_EQ(state->toolStyle().sharedAnnotationColor(), QColor(Qt::blue));
     EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::spotlight).strokeColor,
               QColor(Qt::blue));
-    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::oval).strokeColor, QColor(Qt::blue));
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::oval).strokeColor,
+              QColor(Qt::blue));
 
     state->toolStyle().rememberAnnotationPrimaryColor(QColor(Qt::transparent), AnnotationToolType::spotlight);
     EXPECT_EQ(state->toolStyle().sharedAnnotationColor(), QColor(Qt::blue));
@@ -213,7 +214,8 @@ TEST_F(QuickPropertiesTest, RememberedNumbersFollowSyncAndRanges) {
     state->toolStyle().rememberAnnotationFontSize(30, AnnotationToolType::rectangle);
     EXPECT_FALSE(state->toolStyle().annotationToolProperties().contains(AnnotationToolType::text));
     state->toolStyle().rememberAnnotationCornerRadius(-5, AnnotationToolType::rectangle);
-    EXPECT_EQ(state->toolStyle().annotationToolProperties().value(AnnotationToolType::rectangle).cornerRadius, 0);
+    EXPECT_EQ(state->toolStyle().annotationToolProperties().value(AnnotationToolType::rectangle).cornerRadius,
+              0);
     setSync(true);
     state->toolStyle().rememberAnnotationFontSize(30, AnnotationToolType::rectangle);
     EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::text).fontSize, 30);
@@ -224,7 +226,8 @@ TEST_F(QuickPropertiesTest, RememberedNumbersFollowSyncAndRanges) {
          {AnnotationToolType::rectangle, AnnotationToolType::oval, AnnotationToolType::spotlight})
         EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(tool).lineStyle, LineDashStyle::dashed)
             << toRaw(tool).toStdString();
-    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::text).lineStyle, LineDashStyle::solid);
+    EXPECT_EQ(state->toolStyle().defaultAnnotationProperties(AnnotationToolType::text).lineStyle,
+              LineDashStyle::solid);
 }
 
 // ---- Quick-properties bar ----

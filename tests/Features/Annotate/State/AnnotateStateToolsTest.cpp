@@ -58,8 +58,8 @@ TEST_F(ToolsTest, RememberedStyleSurvivesIntoTheNextDocument) {
     defaults.set(AnnotateSettings::quickPropertiesSyncEnabled.name(), false);
     {
         auto state = makeState();
-        state->toolStyle().updateDefaultAnnotationProperties(AnnotationToolType::rectangle,
-                                                 {.strokeWidth = 7, .strokeColor = QColor(Qt::blue)});
+        state->toolStyle().updateDefaultAnnotationProperties(
+            AnnotationToolType::rectangle, {.strokeWidth = 7, .strokeColor = QColor(Qt::blue)});
     }
     auto state = makeState();
     state->activateTool(AnnotationToolType::rectangle);
@@ -98,11 +98,12 @@ TEST_F(ToolsTest, InPlaceCaptureStyleComesFromTheCompactSettings) {
     auto state = makeState();
     state->toolStyle().updateDefaultAnnotationProperties(AnnotationToolType::rectangle, {.strokeWidth = 9});
     state->toolStyle().setToolSurface(AnnotateToolSurface::inlineCapture);
-    const auto expected = state->toolStyle().quorDrawSettings().creationProperties(AnnotationToolType::rectangle, [] {
-        AnnotationProperties p;
-        p.strokeColor = QColor(255, 59, 48);
-        return p;
-    }());
+    const auto expected =
+        state->toolStyle().quorDrawSettings().creationProperties(AnnotationToolType::rectangle, [] {
+            AnnotationProperties p;
+            p.strokeColor = QColor(255, 59, 48);
+            return p;
+        }());
     EXPECT_EQ(state->toolStyle().annotationCreationProperties(AnnotationToolType::rectangle), expected);
 }
 

@@ -165,7 +165,8 @@ TEST_F(CanvasOnX11, ToolLettersFollowTheLayoutAndEditingKeysStayPhysical) {
     QTest::qWait(100);
 
     xdotool({"key", "a"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.toolStyle().selectedTool() == AnnotationToolType::arrow; }, 3000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return state.toolStyle().selectedTool() == AnnotationToolType::arrow; }, 3000))
         << "tool " << toRaw(state.toolStyle().selectedTool()).toStdString();
 
     AnnotationProperties p;

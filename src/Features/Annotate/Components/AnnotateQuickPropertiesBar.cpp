@@ -103,13 +103,14 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     setObjectName(QStringLiteral("annotateQuickPropertiesBar"));
     m_regular = build(QuickPropertiesDensity::regular);
     m_compact = build(QuickPropertiesDensity::compact);
-    for (auto signal :
-         {&AnnotateState::selectedToolChanged, &AnnotateState::toolPropertiesChanged,
-          &AnnotateState::editorModeChanged, &AnnotateState::cropChanged, &AnnotateState::sourceImageChanged,
-          &AnnotateState::imageAnalysisChanged, &AnnotateState::editingTextAnnotationIdChanged})
+    for (auto signal : {&AnnotateState::selectedToolChanged, &AnnotateState::toolPropertiesChanged,
+                        &AnnotateState::editorModeChanged, &AnnotateState::cropChanged,
+                        &AnnotateState::sourceImageChanged, &AnnotateState::imageAnalysisChanged})
         connect(&state, signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal : {&AnnotateDocumentState::annotationsChanged, &AnnotateDocumentState::selectionChanged})
         connect(&state.document(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
+    connect(&state.textEditing(), &AnnotateTextEditingState::editingTextAnnotationIdChanged, this,
+            &AnnotateQuickPropertiesBar::scheduleRefresh);
     // Some writes publish nothing (the snap toggle): every control's own action refreshes too.
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         connect(button, &QAbstractButton::clicked, this, &AnnotateQuickPropertiesBar::scheduleRefresh);

@@ -33,7 +33,7 @@ QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* 
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
     for (const QObject* source :
-         std::initializer_list<const QObject*>{this, &m_document, &m_history, &m_mockup}) {
+         std::initializer_list<const QObject*>{this, &m_document, &m_history, &m_textEditing, &m_mockup}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -150,24 +150,16 @@ void AnnotateState::imageTaskWritten(ImageTaskChange change) {
         Q_EMIT imageAnalysisChanged();
 }
 
-void AnnotateState::textEditingWritten() {
-    Q_EMIT editingTextAnnotationIdChanged();
-}
-
-void AnnotateState::recordTextEditUndo(const AnnotationSnapshot& snapshot) {
-    m_history.pushUndoSnapshot(snapshot, snapshot.annotations.size());
-}
-
 QRectF AnnotateState::textLayoutArea() const {
     return m_cropRect ? m_cropRect->normalized() : QRectF(QPointF(0, 0), sourceImageBounds().size());
 }
 
 void AnnotateState::activateTool(AnnotationToolType tool) {
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
+    if (m_textEditing.editingTextAnnotationId())
+        m_textEditing.commitTextEditing();
     if (tool != AnnotationToolType::selection) {
         m_document.setSelectedAnnotationIds({});
-        setEditingTextAnnotationId(std::nullopt);
+        m_textEditing.setEditingTextAnnotationId(std::nullopt);
     }
     setSelectedTool(tool);
     if (onToolActivated)

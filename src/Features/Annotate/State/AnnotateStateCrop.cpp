@@ -33,8 +33,8 @@ void AnnotateState::dropAutoCropMarkIfMoved(const QRectF& rect) {
 }
 
 void AnnotateState::beginCropInteraction() {
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
+    if (m_textEditing.editingTextAnnotationId())
+        m_textEditing.commitTextEditing();
     if (!m_cropInteractionContext)
         m_cropInteractionContext = CropInteractionContext{
             m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_selectedTool,
@@ -42,7 +42,7 @@ void AnnotateState::beginCropInteraction() {
             m_cutoutAutoAppliedCropRect};
     collapseSidebarForCropInteraction();
     m_document.setSelectedAnnotationIds({});
-    setEditingTextAnnotationId(std::nullopt);
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
     setSelectedTool(AnnotationToolType::crop);
     if (!m_sourceImage)
         return;

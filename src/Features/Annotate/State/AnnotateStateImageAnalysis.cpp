@@ -111,8 +111,8 @@ void AnnotateState::autoRedactSensitiveData() {
         showImageTaskResult(L10n::AnnotateUI::autoRedactionImageUnavailable(), AppToastStyle::warning);
         return;
     }
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
+    if (m_textEditing.editingTextAnnotationId())
+        m_textEditing.commitTextEditing();
     const QUuid operation = startSensitiveRedactionScan();
     const QPointer<AnnotateState> self(this);
     const auto done = [self, operation, image](const AnnotateSensitiveRedactionOutcome& outcome) {
@@ -169,7 +169,7 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
     m_document.writeAnnotations(m_document.m_annotations + covers);
     m_document.setSelectedAnnotationIds(ids);
     setSelectedTool(AnnotationToolType::selection);
-    setEditingTextAnnotationId(std::nullopt);
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
     return int(covers.size());
 }
 

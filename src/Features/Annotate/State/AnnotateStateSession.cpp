@@ -172,9 +172,9 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_combineContentBounds = sourceImageBounds();
     m_frozenCombineContentBounds.reset();
     m_freeCombineBoundsByAnnotationID.clear();
-    m_autoSizingTextAnnotationIDs.clear();
+    m_textEditing.setAutoSizingTextAnnotationIds({});
     m_document.setSelectedAnnotationId(std::nullopt);
-    setEditingTextAnnotationId(std::nullopt);
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
     m_history.clearHistory();
     m_cropRect.reset();
     m_originalCropRect.reset();

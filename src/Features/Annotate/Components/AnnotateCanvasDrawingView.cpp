@@ -119,9 +119,9 @@ void AnnotateCanvasDrawingView::observeStateChanges() {
                  &AnnotateCanvasDrawingView::scheduleAnnotationsInvalidation);
     o << connect(&s->document(), &AnnotateDocumentState::selectionChanged, this,
                  &AnnotateCanvasDrawingView::invalidateSelectionChrome);
-    o << connect(s, &AnnotateState::editingTextAnnotationIdChanged, this, [this] {
+    o << connect(&s->textEditing(), &AnnotateTextEditingState::editingTextAnnotationIdChanged, this, [this] {
         invalidateDrawing();
-        if (!m_state->editingTextAnnotationId())
+        if (!m_state->textEditing().editingTextAnnotationId())
             defer([this] { reclaimFirstResponderIfIdle(); });
     });
     o << connect(s, &AnnotateState::embeddedImageAssetsChanged, this,

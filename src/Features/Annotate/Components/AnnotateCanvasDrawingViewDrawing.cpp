@@ -26,7 +26,7 @@ void AnnotateCanvasDrawingView::beginDrawing(QPointF viewPoint, QPointF p) {
     AnnotateState& s = *m_state;
     const AnnotationToolType tool = s.toolStyle().selectedTool();
     s.deselectAnnotation();
-    s.finishTextEditing();
+    s.textEditing().finishTextEditing();
     m_isDrawing = true;
     m_drawingStartDisplayPoint = viewPoint;
     m_drawingDragDistance = 0;
@@ -61,11 +61,11 @@ void AnnotateCanvasDrawingView::createTextAnnotation(QPointF p) {
     const AnnotationItem item{QUuid::createUuid(), AnnotationType::Text{QString()},
                               QRectF(p.x(), p.y() - box.height(), box.width(), box.height()), props};
     appendAnnotation(item);
-    s.useAutomaticTextWidth(item.id);
+    s.textEditing().useAutomaticTextWidth(item.id);
     s.prepareTextCalloutTail(item.id);
     s.document().setSelectedAnnotationId(item.id);
     // The undo step was taken before the text was made.
-    s.beginTextEditing(item.id, false);
+    s.textEditing().beginTextEditing(item.id, false);
 }
 
 void AnnotateCanvasDrawingView::continueDrawing(QPointF viewPoint, QPointF p,
@@ -192,7 +192,7 @@ void AnnotateCanvasDrawingView::createAnnotation(AnnotationToolType tool, QPoint
     const auto kind = item->type.kind();
     if (kind == AnnotationType::Kind::highlight || kind == AnnotationType::Kind::blurStroke) {
         m_state->deselectAnnotation();
-        m_state->finishTextEditing();
+        m_state->textEditing().finishTextEditing();
     } else {
         m_state->document().setSelectedAnnotationId(item->id);
     }
@@ -222,7 +222,7 @@ void AnnotateCanvasDrawingView::createSnappedHighlights(const QList<AnnotateText
     s.document().setAnnotations(std::move(list));
     s.document().setHasUnsavedChanges(true);
     s.deselectAnnotation();
-    s.finishTextEditing();
+    s.textEditing().finishTextEditing();
 }
 
 void AnnotateCanvasDrawingView::resetDrawingInteraction() {

@@ -160,7 +160,8 @@ void AnnotateCanvasDrawingView::keyPressEvent(QKeyEvent* event) {
     const bool shift = key->modifierFlags & EventFlags::shift;
     const double step = shift ? 10 : 1;
     AnnotateState& s = *m_state;
-    const bool hasSelection = !s.document().selectedAnnotationIds().isEmpty() && !s.editingTextAnnotationId();
+    const bool hasSelection =
+        !s.document().selectedAnnotationIds().isEmpty() && !s.textEditing().editingTextAnnotationId();
     // Every action runs after the handler has returned, in the order the keys came.
     auto act = [&](std::function<void(AnnotateState&)> action) {
         if (action)
@@ -196,7 +197,7 @@ void AnnotateCanvasDrawingView::keyPressEvent(QKeyEvent* event) {
         else
             act([](AnnotateState& st) {
                 st.deselectAnnotation();
-                st.finishTextEditing();
+                st.textEditing().finishTextEditing();
             });
         return;
     case VirtualKey::leftArrow:

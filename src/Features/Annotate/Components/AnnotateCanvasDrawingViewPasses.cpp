@@ -135,7 +135,7 @@ void AnnotateCanvasDrawingView::prepareRenderInputs() {
 AnnotationRenderer AnnotateCanvasDrawingView::makeRenderer(QPainter& p) const {
     AnnotationRenderer renderer;
     renderer.context = &p;
-    renderer.editingTextId = m_state->editingTextAnnotationId();
+    renderer.editingTextId = m_state->textEditing().editingTextAnnotationId();
     renderer.sourceImage = m_lastSourceImageIdentifier;
     renderer.blurCacheManager = m_blurCacheManager.get();
     renderer.interactiveBlurAnnotationIds = activeInteractiveBlurAnnotationIds();

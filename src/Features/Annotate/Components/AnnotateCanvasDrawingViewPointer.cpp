@@ -122,20 +122,20 @@ void AnnotateCanvasDrawingView::handlePress(QMouseEvent* event) {
     if (clickCount == 2 && hit && hit->type.as<AnnotationType::Text>()) {
         defer([this, id = hit->id] {
             m_state->document().setSelectedAnnotationId(id);
-            m_state->beginTextEditing(id, true);
+            m_state->textEditing().beginTextEditing(id, true);
         });
         invalidateDrawing();
         return;
     }
-    if (clickCount == 2 && confirmedDoubleClick && s.onCanvasDoubleClick && !s.editingTextAnnotationId() &&
-        !hit) {
+    if (clickCount == 2 && confirmedDoubleClick && s.onCanvasDoubleClick &&
+        !s.textEditing().editingTextAnnotationId() && !hit) {
         m_dragStart.reset();
         s.onCanvasDoubleClick();
         return;
     }
-    if (s.editingTextAnnotationId()) {
+    if (s.textEditing().editingTextAnnotationId()) {
         defer([this] {
-            m_state->commitTextEditing();
+            m_state->textEditing().commitTextEditing();
             m_state->document().setSelectedAnnotationId(std::nullopt);
         });
         invalidateDrawing();
@@ -192,7 +192,7 @@ void AnnotateCanvasDrawingView::handlePress(QMouseEvent* event) {
 
 void AnnotateCanvasDrawingView::beginAreaSelection(QPointF point) {
     m_state->deselectAnnotation();
-    m_state->finishTextEditing();
+    m_state->textEditing().finishTextEditing();
     m_isSelectingArea = true;
     m_selectionAreaStart = point;
     m_selectionAreaCurrent = point;
@@ -521,11 +521,11 @@ void AnnotateCanvasDrawingView::finishAreaSelection() {
             s.toolStyle().setSelectedTool(AnnotationToolType::selection);
         } else {
             s.deselectAnnotation();
-            s.finishTextEditing();
+            s.textEditing().finishTextEditing();
         }
     } else {
         s.deselectAnnotation();
-        s.finishTextEditing();
+        s.textEditing().finishTextEditing();
     }
     m_isSelectingArea = false;
     m_selectionAreaStart.reset();

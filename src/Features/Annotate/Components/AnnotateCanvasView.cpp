@@ -475,7 +475,7 @@ void AnnotateCanvasView::zoomReset() {
 }
 
 void AnnotateCanvasView::spaceDown() {
-    if (hasImage() && m_state->canPanInteractively() && !m_state->editingTextAnnotationId())
+    if (hasImage() && m_state->canPanInteractively() && !m_state->textEditing().editingTextAnnotationId())
         m_isSpacePanning = true;
 }
 
@@ -490,7 +490,7 @@ void AnnotateCanvasView::panDrag(double dx, double dy) {
 }
 
 void AnnotateCanvasView::panScroll(double dx, double dy) {
-    if (hasImage() && m_state->canPanInteractively() && !m_state->editingTextAnnotationId())
+    if (hasImage() && m_state->canPanInteractively() && !m_state->textEditing().editingTextAnnotationId())
         m_state->pan(QSizeF(dx, dy));
 }
 

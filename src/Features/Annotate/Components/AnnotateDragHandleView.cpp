@@ -374,7 +374,7 @@ void AnnotateDragHandleView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (!m_state.sourceImage() || m_isDragging || event->button() != Qt::LeftButton)
         return;
-    m_state.commitTextEditing();
+    m_state.textEditing().commitTextEditing();
     updateState();
     const auto fallback = fallbackFileForDragStart();
     const bool usesSource = !needsFallbackFile();

@@ -103,8 +103,7 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     setObjectName(QStringLiteral("annotateQuickPropertiesBar"));
     m_regular = build(QuickPropertiesDensity::regular);
     m_compact = build(QuickPropertiesDensity::compact);
-    for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
-                        &AnnotateState::editingTextAnnotationIdChanged})
+    for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged})
         connect(&state, signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal :
          {&AnnotateToolStyleState::selectedToolChanged, &AnnotateToolStyleState::toolPropertiesChanged})
@@ -114,6 +113,8 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     for (auto signal : {&AnnotateCropState::changed, &AnnotateCropState::profilesChanged})
         connect(&state.crop(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     connect(&state.imageTasks(), &AnnotateImageTaskState::analysisChanged, this,
+            &AnnotateQuickPropertiesBar::scheduleRefresh);
+    connect(&state.textEditing(), &AnnotateTextEditingState::editingTextAnnotationIdChanged, this,
             &AnnotateQuickPropertiesBar::scheduleRefresh);
     // Some writes publish nothing (the snap toggle): every control's own action refreshes too.
     for (QAbstractButton* button : findChildren<QAbstractButton*>())

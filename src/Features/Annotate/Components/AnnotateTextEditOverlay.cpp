@@ -14,7 +14,8 @@ AnnotateTextEditOverlay::AnnotateTextEditOverlay(AnnotateState& state, CanvasInt
                                                  QWidget* parent)
     : QWidget(parent), m_state(&state), m_bridge(bridge) {
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(&state, &AnnotateState::editingTextAnnotationIdChanged, this, &AnnotateTextEditOverlay::refresh);
+    connect(&state.textEditing(), &AnnotateTextEditingState::editingTextAnnotationIdChanged, this,
+            &AnnotateTextEditOverlay::refresh);
     connect(&state.document(), &AnnotateDocumentState::annotationsChanged, this,
             &AnnotateTextEditOverlay::refresh);
     connect(&state, &AnnotateState::zoomLevelChanged, this, &AnnotateTextEditOverlay::refresh);
@@ -74,7 +75,7 @@ void AnnotateTextEditOverlay::tearDownTextView() {
 void AnnotateTextEditOverlay::refresh() {
     if (!m_state)
         return;
-    const auto id = m_state->editingTextAnnotationId();
+    const auto id = m_state->textEditing().editingTextAnnotationId();
     const auto item = id ? m_state->document().annotation(*id) : std::nullopt;
     const auto* text = item ? item->type.as<AnnotationType::Text>() : nullptr;
     if (!text) {
@@ -129,8 +130,9 @@ void AnnotateTextEditOverlay::refresh() {
             if (m_isApplyingExternalText || !m_textView)
                 return;
             m_editingText = m_textView->toPlainText();
-            if (m_state && m_state->editingTextAnnotationId())
-                m_state->updateAnnotationText(*m_state->editingTextAnnotationId(), m_editingText);
+            if (m_state && m_state->textEditing().editingTextAnnotationId())
+                m_state->textEditing().updateAnnotationText(*m_state->textEditing().editingTextAnnotationId(),
+                                                            m_editingText);
         });
     }
     UndoIsolatedTextView* view = m_textView;
@@ -178,16 +180,16 @@ void AnnotateTextEditOverlay::refresh() {
 }
 
 void AnnotateTextEditOverlay::commitEdit(const QUuid& id) {
-    if (!m_state || m_state->editingTextAnnotationId() != id)
+    if (!m_state || m_state->textEditing().editingTextAnnotationId() != id)
         return;
-    m_state->updateAnnotationText(id, m_editingText);
-    m_state->commitTextEditing();
+    m_state->textEditing().updateAnnotationText(id, m_editingText);
+    m_state->textEditing().commitTextEditing();
 }
 
 void AnnotateTextEditOverlay::cancelEdit() {
     if (!m_state)
         return;
-    if (const auto id = m_state->editingTextAnnotationId()) {
+    if (const auto id = m_state->textEditing().editingTextAnnotationId()) {
         const auto item = m_state->document().annotation(*id);
         const auto* text = item ? item->type.as<AnnotationType::Text>() : nullptr;
         // Only a text with no characters at all goes; spaces are text.
@@ -200,7 +202,7 @@ void AnnotateTextEditOverlay::cancelEdit() {
             m_state->document().setSelectedAnnotationId(std::nullopt);
         }
     }
-    m_state->finishTextEditing();
+    m_state->textEditing().finishTextEditing();
 }
 
 void AnnotateTextEditOverlay::paintEvent(QPaintEvent*) {

@@ -18,10 +18,10 @@ canvasToolKeyAction(const AnnotateState& state, const AnnotateShortcutManager& s
             s.beginCropInteraction();
             return;
         }
-        if (s.editingTextAnnotationId())
-            s.commitTextEditing();
+        if (s.textEditing().editingTextAnnotationId())
+            s.textEditing().commitTextEditing();
         s.deselectAnnotation();
-        s.finishTextEditing();
+        s.textEditing().finishTextEditing();
         s.activateTool(tool);
         // Said once the tool is in hand, so a press that follows the key is known to draw with it.
         logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Annotation tool key taken"),

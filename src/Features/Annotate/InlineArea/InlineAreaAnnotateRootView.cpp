@@ -72,7 +72,7 @@ InlineAreaAnnotateRootView::InlineAreaAnnotateRootView(InlineAreaAnnotateSession
         renderPointerChrome();
     });
     connect(&state, &AnnotateState::sourceImageChanged, this, refresh);
-    connect(&state, &AnnotateState::editingTextAnnotationIdChanged, this, refresh);
+    connect(&state.textEditing(), &AnnotateTextEditingState::editingTextAnnotationIdChanged, this, refresh);
     connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this, refresh);
     connect(&state.document(), &AnnotateDocumentState::selectionChanged, this, refresh);
     m_magnifierHost->magnifier().resetZoom(
@@ -173,7 +173,7 @@ void InlineAreaAnnotateRootView::relayout() {
         m_textOverlay->setGeometry(local.toAlignedRect());
         m_textOverlay->setGeometryInputs(scale, bounds);
         m_textOverlay->setPlacement(QPointF(0, 0), 1);
-        m_textOverlay->setVisible(state.editingTextAnnotationId().has_value());
+        m_textOverlay->setVisible(state.textEditing().editingTextAnnotationId().has_value());
         m_textOverlay->raise();
         m_spaceMoveArea->setGeometry(local.toAlignedRect());
         m_spaceMoveArea->setVisible(m_session.isMoveModifierActive());

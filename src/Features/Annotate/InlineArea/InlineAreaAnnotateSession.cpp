@@ -150,8 +150,8 @@ void InlineAreaAnnotateSession::beginAnnotating(const QRectF& rect) {
 void InlineAreaAnnotateSession::returnToSelecting() {
     if (m_phase != InlineAreaAnnotatePhase::annotating)
         return;
-    if (m_state->editingTextAnnotationId())
-        m_state->setEditingTextAnnotationId(std::nullopt);
+    if (m_state->textEditing().editingTextAnnotationId())
+        m_state->textEditing().setEditingTextAnnotationId(std::nullopt);
     setMoveModifier(false);
     m_selectionRect.reset();
     Q_EMIT selectionRectChanged();

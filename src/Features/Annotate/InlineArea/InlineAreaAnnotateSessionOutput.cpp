@@ -15,7 +15,7 @@ template <typename T> void detach(T&&) {}
 } // namespace
 
 std::optional<AnnotateRenderSnapshot> InlineAreaAnnotateSession::makeOutputRenderSnapshot() {
-    m_state->commitTextEditing(); // a text being typed is part of the output
+    m_state->textEditing().commitTextEditing(); // a text being typed is part of the output
     if (!m_state->sourceImage())
         return std::nullopt;
     return m_state->makeRenderSnapshot();

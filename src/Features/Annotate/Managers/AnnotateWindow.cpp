@@ -105,8 +105,9 @@ bool AnnotateWindow::handleKeyEvent(QKeyEvent* event) {
 
     if (event->type() == QEvent::ShortcutOverride) {
         // Claims the keys the table takes, so no shortcut of a child sees them first.
-        AnnotateWindowKeyContext context{textInput, m_state && m_state->editingTextAnnotationId().has_value(),
-                                         m_state && m_state->isCropInteractionActive(), m_state != nullptr};
+        AnnotateWindowKeyContext context{
+            textInput, m_state && m_state->textEditing().editingTextAnnotationId().has_value(),
+            m_state && m_state->isCropInteractionActive(), m_state != nullptr};
         if (AnnotateWindowKeys::keyEquivalentAction(*key, context, *m_shortcuts)) {
             event->accept();
             return true;
@@ -137,7 +138,8 @@ bool AnnotateWindow::handleKeyEvent(QKeyEvent* event) {
         return true;
     }
 
-    AnnotateWindowKeyContext context{textInput, m_state && m_state->editingTextAnnotationId().has_value(),
+    AnnotateWindowKeyContext context{textInput,
+                                     m_state && m_state->textEditing().editingTextAnnotationId().has_value(),
                                      m_state && m_state->isCropInteractionActive(), m_state != nullptr};
     const auto action = AnnotateWindowKeys::keyEquivalentAction(*key, context, *m_shortcuts);
     if (!action)

@@ -39,8 +39,8 @@ QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* 
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
     for (const QObject* source :
-         std::initializer_list<const QObject*>{this, &m_document, &m_history, &m_mockup, &m_crop, &m_combine,
-                                               &m_imageTasks, &m_canvasEffects, &m_toolStyle}) {
+         std::initializer_list<const QObject*>{this, &m_document, &m_history, &m_textEditing, &m_mockup, &m_crop,
+                                               &m_combine, &m_imageTasks, &m_canvasEffects, &m_toolStyle}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -104,25 +104,17 @@ void AnnotateState::initializeCommon() {
     m_canvasEffects.loadCanvasPresets();
 }
 
-void AnnotateState::textEditingWritten() {
-    Q_EMIT editingTextAnnotationIdChanged();
-}
-
-void AnnotateState::recordTextEditUndo(const AnnotationSnapshot& snapshot) {
-    m_history.pushUndoSnapshot(snapshot, snapshot.annotations.size());
-}
-
 QRectF AnnotateState::textLayoutArea() const {
     return m_crop.m_cropRect ? m_crop.m_cropRect->normalized()
                              : QRectF(QPointF(0, 0), sourceImageBounds().size());
 }
 
 void AnnotateState::activateTool(AnnotationToolType tool) {
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
+    if (m_textEditing.editingTextAnnotationId())
+        m_textEditing.commitTextEditing();
     if (tool != AnnotationToolType::selection) {
         m_document.setSelectedAnnotationIds({});
-        setEditingTextAnnotationId(std::nullopt);
+        m_textEditing.setEditingTextAnnotationId(std::nullopt);
     }
     m_toolStyle.setSelectedTool(tool);
     if (onToolActivated)

@@ -53,13 +53,13 @@ template <typename T> class AnnotateQuickBinding;
 //
 // Made of component states (document and selection, undo, tool defaults and styles, text
 // editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its data,
-// getters and the behaviour that stays within it. The document, the undo history, the mockup, the
-// crop, combining, the image tasks and the canvas effects are member objects with their own change
-// signals, handed to the views that edit them; the others are still bases that report each write
-// through a hook this class turns into its signal, and ask through other hooks for what they need
-// of the rest. This class holds the logic across the components, implemented by concern in the
-// AnnotateState*.cpp files beside it.
-class AnnotateState : public QObject, public AnnotateTextEditingState, public AnnotateViewportState {
+// getters and the behaviour that stays within it. The member objects (the accessors below) have
+// their own change signals, take what they need of the rest as callbacks and are handed to the
+// views that edit them; the others are still bases that report each write through a hook this
+// class turns into its signal, and ask through other hooks for what they need of the rest. This
+// class holds the logic across the components, implemented by concern in the AnnotateState*.cpp
+// files beside it.
+class AnnotateState : public QObject, public AnnotateViewportState {
     Q_OBJECT
 
 public:
@@ -87,6 +87,8 @@ public:
     const AnnotateDocumentState& document() const { return m_document; }
     AnnotateUndoState& history() { return m_history; }
     const AnnotateUndoState& history() const { return m_history; }
+    AnnotateTextEditingState& textEditing() { return m_textEditing; }
+    const AnnotateTextEditingState& textEditing() const { return m_textEditing; }
     AnnotateMockupState& mockup() { return m_mockup; }
     const AnnotateMockupState& mockup() const { return m_mockup; }
     AnnotateCropState& crop() { return m_crop; }
@@ -386,7 +388,6 @@ public:
     std::optional<AnnotateRenderSnapshot> makeRenderSnapshot(bool awaitFullImage = true);
 
 Q_SIGNALS:
-    void editingTextAnnotationIdChanged();
     void editorModeChanged();
     void showSidebarChanged();
     void zoomLevelChanged();
@@ -406,12 +407,6 @@ private:
     // What the components report, announced as the signals above.
     void viewportWritten(ViewportChange change) override;
     void toolSelected(AnnotationToolType previous);
-    void textEditingWritten() override;
-    AnnotateDocumentState& textDocument() override { return m_document; }
-    const AnnotateDocumentState& textDocument() const override { return m_document; }
-    AnnotationSnapshot snapshotBeforeTextEdit() const override { return currentSnapshot(); }
-    void recordTextEditUndo(const AnnotationSnapshot& snapshot) override;
-    QRectF textLayoutArea() const override;
     void markDocumentChanged();
 
     void initializeCommon();
@@ -429,6 +424,9 @@ private:
     cloneAnnotations(const QList<AnnotationItem>& items, const QPointF& offset,
                      const QHash<QUuid, QByteArray>& embeddedImageData) const;
     void appendClonedAnnotations(const AnnotateDocumentState::AnnotationCloneResult& result);
+
+    // Text editing
+    QRectF textLayoutArea() const;
 
     // Undo
     void commitOpenTextEdit();
@@ -499,6 +497,13 @@ private:
     AnnotateUndoState m_history{{[this] { markDocumentChanged(); }, [this] { commitOpenTextEdit(); },
                                  [this](const UndoEntry& entry) { return snapshotLike(entry); },
                                  [this](const UndoEntry& entry) { restoreSnapshot(entry); }}};
+    AnnotateTextEditingState m_textEditing{m_document,
+                                           {[this] { return currentSnapshot(); },
+                                            [this](const AnnotationSnapshot& snapshot) {
+                                                m_history.pushUndoSnapshot(snapshot,
+                                                                           snapshot.annotations.size());
+                                            },
+                                            [this] { return textLayoutArea(); }}};
 
     // Base image and cut-out
     SharedImage m_sourceImage;

@@ -55,7 +55,7 @@ QHash<QUuid, QByteArray> AnnotateState::embeddedImageDataFor(const QList<Annotat
 }
 
 bool AnnotateState::copySelectedAnnotations() {
-    if (m_editingTextAnnotationId)
+    if (m_textEditing.editingTextAnnotationId())
         return false;
     const auto selected = m_document.selectedAnnotationsInOrder();
     if (selected.isEmpty())
@@ -106,7 +106,7 @@ AnnotateState::cloneAnnotations(const QList<AnnotationItem>& items, const QPoint
     AnnotateDocumentState::AnnotationCloneResult result;
     for (const auto& item : items) {
         AnnotationItem copy = item.duplicatedBy(offset.x(), offset.y());
-        if (m_autoSizingTextAnnotationIDs.contains(item.id))
+        if (m_textEditing.isAutoSizingText(item.id))
             result.autoSizingIDs.insert(copy.id);
         if (auto* e = copy.type.as<AnnotationType::EmbeddedImage>()) {
             if (auto it = data.constFind(e->assetId); it != data.cend()) {
@@ -137,7 +137,8 @@ void AnnotateState::appendClonedAnnotations(const AnnotateDocumentState::Annotat
     auto list = m_document.m_annotations;
     list.append(result.annotations);
     m_document.writeAnnotations(std::move(list));
-    m_autoSizingTextAnnotationIDs.unite(result.autoSizingIDs);
+    m_textEditing.setAutoSizingTextAnnotationIds(m_textEditing.autoSizingTextAnnotationIds() |
+                                                 result.autoSizingIDs);
     QSet<QUuid> ids;
     for (const auto& copy : result.annotations) {
         ids.insert(copy.id);
@@ -149,12 +150,12 @@ void AnnotateState::appendClonedAnnotations(const AnnotateDocumentState::Annotat
     updateImportWarningIfNeeded();
     m_toolStyle.setSelectedTool(AnnotationToolType::selection);
     m_document.setSelectedAnnotationIds(ids);
-    setEditingTextAnnotationId(std::nullopt);
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
     m_document.setHasUnsavedChanges(true);
 }
 
 bool AnnotateState::pasteAnnotationsFromClipboard() {
-    if (m_editingTextAnnotationId || !m_document.m_annotationClipboardPayload)
+    if (m_textEditing.editingTextAnnotationId() || !m_document.m_annotationClipboardPayload)
         return false;
     const auto items = m_document.m_annotationClipboardPayload->annotationItems();
     if (items.isEmpty())
@@ -171,7 +172,7 @@ bool AnnotateState::pasteAnnotationsFromClipboard() {
 }
 
 bool AnnotateState::duplicateSelectedAnnotations() {
-    if (m_editingTextAnnotationId)
+    if (m_textEditing.editingTextAnnotationId())
         return false;
     const auto selected = m_document.selectedAnnotationsInOrder();
     if (selected.isEmpty())

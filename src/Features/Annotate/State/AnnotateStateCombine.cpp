@@ -97,7 +97,7 @@ std::optional<QUuid> AnnotateState::addImportedImage(SharedImage image,
     m_combine.m_freeCombineBoundsByAnnotationID.insert(item.id, placement);
     m_combine.refreshCombineLayout();
     m_document.setSelectedAnnotationId(item.id);
-    setEditingTextAnnotationId(std::nullopt);
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
     m_toolStyle.setSelectedTool(AnnotationToolType::selection);
     m_document.setHasUnsavedChanges(true);
     updateImportWarningIfNeeded();

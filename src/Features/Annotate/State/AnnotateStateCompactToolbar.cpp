@@ -276,7 +276,7 @@ void AnnotateState::setQuorTextStyle(AnnotateQuorTextStyle style) {
         list[index].properties = p;
         m_document.writeAnnotations(std::move(list));
         // Refits the box for the new presentation.
-        updateAnnotationText(i.id, content);
+        m_textEditing.updateAnnotationText(i.id, content);
     });
     if (!changing.isEmpty())
         m_document.setHasUnsavedChanges(true);
@@ -373,9 +373,9 @@ QUuid AnnotateState::placeTagAnnotation(const QPointF& anchor) {
     p.calloutTailTarget = anchor;
     const AnnotationItem item{QUuid::createUuid(), AnnotationType::Text{QString()}, label, p};
     m_document.addAnnotation(item);
-    useAutomaticTextWidth(item.id);
+    m_textEditing.useAutomaticTextWidth(item.id);
     m_document.setSelectedAnnotationId(item.id);
-    beginTextEditing(item.id, false);
+    m_textEditing.beginTextEditing(item.id, false);
     return item.id;
 }
 

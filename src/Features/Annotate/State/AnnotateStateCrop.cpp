@@ -33,17 +33,16 @@ void AnnotateState::dropAutoCropMarkIfMoved(const QRectF& rect) {
 }
 
 void AnnotateState::beginCropInteraction() {
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
+    if (m_textEditing.editingTextAnnotationId())
+        m_textEditing.commitTextEditing();
     if (!m_crop.m_cropInteractionContext)
         m_crop.m_cropInteractionContext = AnnotateCropState::CropInteractionContext{
-            m_toolStyle.m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection
-                                                                   : m_toolStyle.m_selectedTool,
+            m_toolStyle.m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_toolStyle.m_selectedTool,
             m_document.m_selectedAnnotationIds, m_crop.m_cropRect, m_imageTasks.m_didCutoutAutoApplyCrop,
             m_imageTasks.m_cutoutAutoAppliedCropRect};
     collapseSidebarForCropInteraction();
     m_document.setSelectedAnnotationIds({});
-    setEditingTextAnnotationId(std::nullopt);
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
     m_toolStyle.setSelectedTool(AnnotationToolType::crop);
     if (!m_sourceImage)
         return;

@@ -77,7 +77,8 @@ void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEd
         write([&](AnnotationItem& item) {
             item.properties.fontSize = *e.fontSize;
             if (const auto* text = item.type.as<AnnotationType::Text>())
-                item.bounds = resizedTextBounds(item.id, text->text, item.properties, item.bounds);
+                item.bounds =
+                    m_textEditing.resizedTextBounds(item.id, text->text, item.properties, item.bounds);
         });
     if (e.strokeColor)
         write([&](AnnotationItem& item) { item.properties.strokeColor = *e.strokeColor; });
@@ -288,7 +289,7 @@ void AnnotateState::updateAnnotationBounds(const QUuid& id, const QRectF& bounds
     // A box the user widened or narrowed by hand stops following its text.
     if (updated.type.as<AnnotationType::Text>() &&
         std::abs(updated.resizeBounds().width() - before.width()) > 0.5)
-        m_autoSizingTextAnnotationIDs.remove(id);
+        m_textEditing.useFixedTextWidth(id);
     if (m_combine.m_isCombineMode && m_combine.m_combineMode == CombineImagesMode::freeCanvas &&
         updated.type.kind() == AnnotationType::Kind::embeddedImage) {
         m_combine.m_freeCombineBoundsByAnnotationID.insert(id, updated.bounds);
@@ -323,21 +324,21 @@ void AnnotateState::deleteSelectedAnnotation() {
         if (!m_document.m_selectedAnnotationIds.contains(item.id))
             kept.append(item);
     for (const auto& id : m_document.m_selectedAnnotationIds) {
-        m_autoSizingTextAnnotationIDs.remove(id);
+        m_textEditing.useFixedTextWidth(id);
         m_combine.m_freeCombineBoundsByAnnotationID.remove(id);
     }
     m_document.writeAnnotations(std::move(kept));
     pruneUnusedEmbeddedAssets();
     m_combine.refreshCombineLayout();
     m_document.setSelectedAnnotationIds({});
-    setEditingTextAnnotationId(std::nullopt);
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
 }
 
 QList<AnnotationItem> AnnotateState::selectAnnotations(const QRectF& rect) {
     const QRectF r = rect.normalized();
     if (!(r.width() > 0) || !(r.height() > 0)) {
         m_document.setSelectedAnnotationIds({});
-        setEditingTextAnnotationId(std::nullopt);
+        m_textEditing.setEditingTextAnnotationId(std::nullopt);
         return {};
     }
     QList<AnnotationItem> hit;

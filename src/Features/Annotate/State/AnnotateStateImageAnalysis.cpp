@@ -112,8 +112,8 @@ void AnnotateState::autoRedactSensitiveData() {
                                                     AppToastStyle::warning);
         return;
     }
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
+    if (m_textEditing.editingTextAnnotationId())
+        m_textEditing.commitTextEditing();
     const QUuid operation = m_imageTasks.startSensitiveRedactionScan();
     const QPointer<AnnotateState> self(this);
     const auto done = [self, operation, image](const AnnotateSensitiveRedactionOutcome& outcome) {
@@ -173,7 +173,7 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
     m_document.writeAnnotations(m_document.m_annotations + covers);
     m_document.setSelectedAnnotationIds(ids);
     m_toolStyle.setSelectedTool(AnnotationToolType::selection);
-    setEditingTextAnnotationId(std::nullopt);
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
     return int(covers.size());
 }
 

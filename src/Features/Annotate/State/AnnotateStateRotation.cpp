@@ -81,8 +81,8 @@ void AnnotateState::rotateImage(bool clockwise) {
     const SharedImage turned = rotated90(m_sourceImage, clockwise);
     if (!turned)
         return;
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
+    if (m_textEditing.editingTextAnnotationId())
+        m_textEditing.commitTextEditing();
     const QSizeF old = sourceImageBounds().size();
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Image rotated"),
             LogContext{{QStringLiteral("direction"),

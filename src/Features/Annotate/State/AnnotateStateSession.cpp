@@ -174,9 +174,9 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_combine.m_combineContentBounds = sourceImageBounds();
     m_combine.m_frozenCombineContentBounds.reset();
     m_combine.m_freeCombineBoundsByAnnotationID.clear();
-    m_autoSizingTextAnnotationIDs.clear();
+    m_textEditing.setAutoSizingTextAnnotationIds({});
     m_document.setSelectedAnnotationId(std::nullopt);
-    setEditingTextAnnotationId(std::nullopt);
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
     m_history.clearHistory();
     m_crop.m_cropRect.reset();
     m_crop.m_originalCropRect.reset();

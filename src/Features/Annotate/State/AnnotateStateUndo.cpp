@@ -8,7 +8,7 @@ AnnotationSnapshot AnnotateState::currentSnapshot() const {
             m_document.m_embeddedImageAssets,
             m_document.m_embeddedImageSourceData,
             m_document.m_embeddedImageSnapshotCacheData,
-            m_autoSizingTextAnnotationIDs,
+            m_textEditing.autoSizingTextAnnotationIds(),
             m_combine.m_freeCombineBoundsByAnnotationID,
             m_document.m_selectedAnnotationIds};
 }
@@ -30,8 +30,8 @@ RotationSnapshot AnnotateState::currentRotationSnapshot() const {
 }
 
 void AnnotateState::commitOpenTextEdit() {
-    if (m_editingTextAnnotationId)
-        commitTextEditing();
+    if (m_textEditing.editingTextAnnotationId())
+        m_textEditing.commitTextEditing();
 }
 
 UndoEntry AnnotateState::snapshotLike(const UndoEntry& entry) const {
@@ -64,8 +64,9 @@ void AnnotateState::dropSelectionAndEditingNotIn(const QList<AnnotationItem>& an
     QSet<QUuid> present;
     for (const auto& item : annotations)
         present.insert(item.id);
-    if (m_editingTextAnnotationId && !present.contains(*m_editingTextAnnotationId))
-        setEditingTextAnnotationId(std::nullopt);
+    if (m_textEditing.editingTextAnnotationId() &&
+        !present.contains(*m_textEditing.editingTextAnnotationId()))
+        m_textEditing.setEditingTextAnnotationId(std::nullopt);
 }
 
 void AnnotateState::applySnapshot(const AnnotationSnapshot& s) {
@@ -75,7 +76,7 @@ void AnnotateState::applySnapshot(const AnnotationSnapshot& s) {
     m_document.m_embeddedImageSourceData = s.embeddedImageSourceData;
     m_document.m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
     m_document.m_embeddedImageCGImageCache.clear();
-    m_autoSizingTextAnnotationIDs = s.autoSizingTextAnnotationIDs;
+    m_textEditing.setAutoSizingTextAnnotationIds(s.autoSizingTextAnnotationIDs);
     m_combine.m_freeCombineBoundsByAnnotationID = s.freeCombineBoundsByAnnotationID;
     pruneUnusedEmbeddedAssets();
     m_document.setSelectedAnnotationIds(s.selectedAnnotationIds);

@@ -21,8 +21,12 @@ bool sameRect(const QRectF& a, const QRectF& b) {
 
 } // namespace
 
+AnnotateTextEditingState::AnnotateTextEditingState(AnnotateDocumentState& document, Hooks hooks,
+                                                   QObject* parent)
+    : QObject(parent), m_document(document), m_hooks(std::move(hooks)) {}
+
 void AnnotateTextEditingState::useAutomaticTextWidth(const QUuid& id) {
-    const auto item = textDocument().annotation(id);
+    const auto item = m_document.annotation(id);
     if (item && item->type.as<AnnotationType::Text>())
         m_autoSizingTextAnnotationIDs.insert(id);
 }
@@ -30,19 +34,19 @@ void AnnotateTextEditingState::useAutomaticTextWidth(const QUuid& id) {
 void AnnotateTextEditingState::beginTextEditing(const QUuid& id, bool recordsUndo) {
     if (m_editingTextAnnotationId && *m_editingTextAnnotationId != id)
         commitTextEditing();
-    const auto item = textDocument().annotation(id);
+    const auto item = m_document.annotation(id);
     const auto* text = item ? item->type.as<AnnotationType::Text>() : nullptr;
     if (recordsUndo && text)
         m_textEditingUndoTransaction =
-            TextEditingUndoTransaction{id, snapshotBeforeTextEdit(), text->text, false};
+            TextEditingUndoTransaction{id, m_hooks.snapshotBeforeTextEdit(), text->text, false};
     else
         m_textEditingUndoTransaction.reset();
     m_editingTextAnnotationId = id;
-    textEditingWritten();
+    Q_EMIT editingTextAnnotationIdChanged();
 }
 
 void AnnotateTextEditingState::updateAnnotationText(const QUuid& id, const QString& text) {
-    auto& document = textDocument();
+    auto& document = m_document;
     const auto index = document.indexOf(id);
     if (index < 0)
         return;
@@ -72,7 +76,7 @@ void AnnotateTextEditingState::commitTextEditing() {
     if (!m_editingTextAnnotationId)
         return;
     const QUuid id = *m_editingTextAnnotationId;
-    auto& document = textDocument();
+    auto& document = m_document;
     const auto item = document.annotation(id);
     if (item)
         if (const auto* text = item->type.as<AnnotationType::Text>()) {
@@ -96,7 +100,7 @@ QRectF AnnotateTextEditingState::resizedTextBounds(const QUuid& id, const QStrin
                                                    const AnnotationProperties& properties,
                                                    const QRectF& c) const {
     const QFont font = AnnotateTextLayout::font(properties.fontSize, properties.fontName);
-    const QRectF area = textLayoutArea();
+    const QRectF area = m_hooks.textLayoutArea();
     const double top = c.bottom(); // the maximum y: the box's top edge in the upward axis
     const double widthRoom = std::max(area.right() - c.left(), AnnotateTextLayout::minWidth);
     const double line = AnnotateTextLayout::minimumHeight(font, properties.textPresentation);
@@ -121,13 +125,13 @@ void AnnotateTextEditingState::setEditingTextAnnotationId(std::optional<QUuid> i
     m_editingTextAnnotationId = id;
     if (!id)
         m_textEditingUndoTransaction.reset();
-    textEditingWritten();
+    Q_EMIT editingTextAnnotationIdChanged();
 }
 
 void AnnotateTextEditingState::recordTextEditingUndoIfNeeded(const QUuid& id, const QString& newText) {
     auto& t = m_textEditingUndoTransaction;
     if (!t || t->annotationId != id || t->didRecordUndo || newText == t->originalText)
         return;
-    recordTextEditUndo(t->snapshotBeforeEdit);
+    m_hooks.recordTextEditUndo(t->snapshotBeforeEdit);
     t->didRecordUndo = true;
 }

@@ -99,7 +99,7 @@ TEST_F(CanvasKeyTest, ArrowsNudgeTheSelectionAsOneStepAndShiftMovesTen) {
     EXPECT_EQ(state->document().annotation(a)->bounds.top(), 51);
 
     // While a text is edited the key is consumed and nothing moves.
-    state->setEditingTextAnnotationId(a);
+    state->textEditing().setEditingTextAnnotationId(a);
     key(Qt::Key_Right);
     EXPECT_EQ(state->document().annotation(a)->bounds.left(), 40);
 }

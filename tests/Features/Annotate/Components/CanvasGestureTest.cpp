@@ -45,8 +45,9 @@ TEST_F(CanvasGestureTest, EachToolMakesItsAnnotationWithOneUndoStep) {
         EXPECT_EQ(state->document().selectedAnnotationId() == state->document().annotations().last().id,
                   c.staysSelected);
         if (c.tool == T::text || c.tool == T::tag) {
-            EXPECT_EQ(state->editingTextAnnotationId(), state->document().annotations().last().id);
-            state->commitTextEditing();
+            EXPECT_EQ(state->textEditing().editingTextAnnotationId(),
+                      state->document().annotations().last().id);
+            state->textEditing().commitTextEditing();
         }
         y += 21;
     }
@@ -66,11 +67,11 @@ TEST_F(CanvasGestureTest, TextByClickOpensAnEmptyBoxBelowTheClick) {
     const AnnotationItem text = state->document().annotations().first();
     EXPECT_EQ(text.bounds.left(), 100);
     EXPECT_DOUBLE_EQ(text.bounds.bottom(), 200);
-    EXPECT_EQ(state->editingTextAnnotationId(), text.id);
+    EXPECT_EQ(state->textEditing().editingTextAnnotationId(), text.id);
     // A press while editing commits (the empty text goes) and starts nothing.
     click({300, 100});
     EXPECT_TRUE(state->document().annotations().isEmpty());
-    EXPECT_FALSE(state->editingTextAnnotationId());
+    EXPECT_FALSE(state->textEditing().editingTextAnnotationId());
 }
 
 TEST_F(CanvasGestureTest, DragsBelowTwoScreenPointsMakeNothingAtAnyZoom) {
@@ -290,9 +291,9 @@ TEST_F(CanvasGestureTest, DrawingToolsDrawOverAnnotationsAndDoubleClicksEditText
     press({221, 210}, {}, 100);
     release({221, 210});
     settle();
-    EXPECT_EQ(state->editingTextAnnotationId(), text);
+    EXPECT_EQ(state->textEditing().editingTextAnnotationId(), text);
 
-    state->finishTextEditing();
+    state->textEditing().finishTextEditing();
     int doubleClicks = 0;
     state->onCanvasDoubleClick = [&] { ++doubleClicks; };
     press({300, 50});

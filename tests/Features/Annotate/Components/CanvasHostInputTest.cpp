@@ -39,7 +39,7 @@ protected:
     }
     void editText() {
         add(AnnotationItem{QUuid::createUuid(), AnnotationType::Text{"Hi"}, QRectF(50, 50, 80, 30), {}});
-        state->beginTextEditing(state->document().annotations().last().id, false);
+        state->textEditing().beginTextEditing(state->document().annotations().last().id, false);
         settle();
     }
 };
@@ -123,9 +123,9 @@ TEST_F(CanvasHostInputTest, TypedCharactersPickToolsButNeverWithCtrl) {
     EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::rectangle);
 
     editText();
-    ASSERT_TRUE(state->editingTextAnnotationId());
+    ASSERT_TRUE(state->textEditing().editingTextAnnotationId());
     typeOnHost(Qt::Key_A, "a");
-    EXPECT_FALSE(state->editingTextAnnotationId()) << "the text was committed";
+    EXPECT_FALSE(state->textEditing().editingTextAnnotationId()) << "the text was committed";
     EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
     EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::arrow);
 

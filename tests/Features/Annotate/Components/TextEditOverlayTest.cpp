@@ -24,7 +24,7 @@ protected:
         p.fontSize = 20;
         const QUuid id = add(AnnotationItem{QUuid::createUuid(), AnnotationType::Text{text}, bounds, p});
         state->document().setSelectedAnnotationId(id);
-        state->beginTextEditing(id, true);
+        state->textEditing().beginTextEditing(id, true);
         settle();
         return id;
     }
@@ -66,9 +66,9 @@ TEST_F(TextEditOverlayTest, TypingGoesIntoTheDocumentAndReturnIsALineBreak) {
     type(Qt::Key_Return, {}, "\r");
     type(Qt::Key_Tab, {}, "\t");
     EXPECT_EQ(textOf(id), QStringLiteral("Hi\n\t"));
-    EXPECT_EQ(state->editingTextAnnotationId(), id);
+    EXPECT_EQ(state->textEditing().editingTextAnnotationId(), id);
     type(Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_FALSE(state->editingTextAnnotationId());
+    EXPECT_FALSE(state->textEditing().editingTextAnnotationId());
     EXPECT_EQ(textOf(id), QStringLiteral("Hi")) << "the commit trims";
     EXPECT_FALSE(overlay->isVisible());
 }
@@ -78,7 +78,7 @@ TEST_F(TextEditOverlayTest, UndoKeysActOnTheDocument) {
     type(Qt::Key_X, {}, "x");
     EXPECT_EQ(textOf(id), QStringLiteral("Oldx"));
     type(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_FALSE(state->editingTextAnnotationId());
+    EXPECT_FALSE(state->textEditing().editingTextAnnotationId());
     EXPECT_EQ(textOf(id), QStringLiteral("Old")) << "the edit closes and is undone as one step";
     state->history().redo();
     EXPECT_EQ(textOf(id), QStringLiteral("Oldx"));
@@ -88,7 +88,7 @@ TEST_F(TextEditOverlayTest, EscapeKeepsTypedTextAndRemovesOnlyAnEmptyText) {
     const QUuid typed = editText("", QRectF(100, 200, 80, 30));
     type(Qt::Key_A, {}, "a");
     type(Qt::Key_Escape, Qt::ShiftModifier);
-    EXPECT_FALSE(state->editingTextAnnotationId());
+    EXPECT_FALSE(state->textEditing().editingTextAnnotationId());
     EXPECT_EQ(textOf(typed), QStringLiteral("a"));
 
     const QUuid spaces = editText(" ", QRectF(100, 100, 80, 30));
@@ -110,7 +110,7 @@ TEST_F(TextEditOverlayTest, BubblesShowForBubblePresentationsOnly) {
     p.calloutTailTarget = QPointF(120, 150);
     const QUuid id =
         add(AnnotationItem{QUuid::createUuid(), AnnotationType::Text{"Label"}, QRectF(100, 200, 100, 40), p});
-    state->beginTextEditing(id, true);
+    state->textEditing().beginTextEditing(id, true);
     settle();
     QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);

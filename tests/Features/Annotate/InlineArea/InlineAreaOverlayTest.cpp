@@ -185,7 +185,7 @@ TEST_F(InlineAreaSessionTest, KeptPanelsStartTheNextCaptureClean) {
     const QUuid text = QUuid::createUuid();
     first.state().document().addAnnotation(
         {text, AnnotationType::Rectangle{}, QRectF(20, 30, 40, 40), props});
-    first.state().setEditingTextAnnotationId(text);
+    first.state().textEditing().setEditingTextAnnotationId(text);
     firstView->moveChanged({10, 10}, {150, 150}); // the move crosshair blanks the cursor
     ASSERT_TRUE(firstView->deck());
     // The dimming leaves the selection clear and the rest half dark.
@@ -212,7 +212,7 @@ TEST_F(InlineAreaSessionTest, KeptPanelsStartTheNextCaptureClean) {
     EXPECT_FALSE(second.selectionRect());
     EXPECT_FALSE(second.hoverHighlightRect());
     EXPECT_TRUE(second.state().document().annotations().isEmpty());
-    EXPECT_FALSE(second.state().editingTextAnnotationId());
+    EXPECT_FALSE(second.state().textEditing().editingTextAnnotationId());
     EXPECT_FALSE(view->deck());
     EXPECT_FALSE(view->canvas()->isVisible());
     EXPECT_FALSE(view->magnifierHost()->lastPoint());

@@ -168,9 +168,9 @@ TEST_F(CompactToolbarTest, TagPlacementFlipsAtTheRightEdge) {
     EXPECT_EQ(tag.tagAnchor(), QPointF(390, 150));
     EXPECT_LT(tag.bounds.right(), 390);
     EXPECT_EQ(state->document().selectedAnnotationId(), id);
-    EXPECT_EQ(state->editingTextAnnotationId(), id);
-    state->updateAnnotationText(id, "label");
-    state->commitTextEditing();
+    EXPECT_EQ(state->textEditing().editingTextAnnotationId(), id);
+    state->textEditing().updateAnnotationText(id, "label");
+    state->textEditing().commitTextEditing();
     ASSERT_TRUE(state->document().annotation(id));
 
     const auto depth = state->history().undoDepth();

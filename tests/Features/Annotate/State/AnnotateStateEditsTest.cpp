@@ -84,20 +84,20 @@ TEST_F(EditsTest, RubberBandSelectsTouchedAnnotationsAndAnEmptyOneClears) {
     const auto hit = state->selectAnnotations({40, 40, 20, 20});
     ASSERT_EQ(hit.size(), 1);
     EXPECT_EQ(state->document().selectedAnnotationId(), a);
-    state->beginTextEditing(a, false);
+    state->textEditing().beginTextEditing(a, false);
     EXPECT_TRUE(state->selectAnnotations({40, 40, 0, 20}).isEmpty());
     EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
-    EXPECT_FALSE(state->editingTextAnnotationId());
+    EXPECT_FALSE(state->textEditing().editingTextAnnotationId());
 }
 
 TEST_F(EditsTest, HandWidenedTextStopsAutoSizing) {
     auto state = makeState();
     const auto id = add(*state, textAt({10, 10, 100, 30}, "x"));
-    state->useAutomaticTextWidth(id);
+    state->textEditing().useAutomaticTextWidth(id);
     state->updateAnnotationBounds(id, {10, 10, 100.4, 30});
-    EXPECT_TRUE(state->isAutoSizingText(id));
+    EXPECT_TRUE(state->textEditing().isAutoSizingText(id));
     state->updateAnnotationBounds(id, {10, 10, 101.4, 30});
-    EXPECT_FALSE(state->isAutoSizingText(id));
+    EXPECT_FALSE(state->textEditing().isAutoSizingText(id));
 }
 
 TEST_F(EditsTest, StraightArrowIsNeverBent) {
@@ -164,7 +164,7 @@ TEST_F(EditsTest, ClipboardRefusesWhileEditingOrEmpty) {
     EXPECT_FALSE(state->pasteAnnotationsFromClipboard());
     const auto id = add(*state, textAt({0, 0, 50, 20}, "t"));
     state->document().setSelectedAnnotationIds({id});
-    state->beginTextEditing(id, false);
+    state->textEditing().beginTextEditing(id, false);
     EXPECT_FALSE(state->copySelectedAnnotations());
     EXPECT_FALSE(state->duplicateSelectedAnnotations());
 }

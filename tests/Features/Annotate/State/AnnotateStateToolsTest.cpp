@@ -72,7 +72,7 @@ TEST_F(ToolsTest, ActivatingAToolCommitsTextAndClearsSelection) {
     auto state = makeState();
     const auto id = add(*state, textAt({0, 0, 80, 20}, "t "));
     state->document().setSelectedAnnotationIds({id});
-    state->beginTextEditing(id, true);
+    state->textEditing().beginTextEditing(id, true);
     std::optional<AnnotationToolType> heard;
     state->onToolActivated = [&](AnnotationToolType t) { heard = t; };
     state->activateTool(AnnotationToolType::rectangle);
@@ -111,10 +111,12 @@ TEST_F(ToolsTest, TextRefitKeepsTheTopAndTheRoomOnTheRight) {
     auto state = makeState(400, 300);
     auto item = textAt({300, 200, 300, 40}, "hello");
     add(*state, item);
-    const QRectF refit = state->resizedTextBounds(item.id, "hello", item.properties, item.bounds);
+    const QRectF refit =
+        state->textEditing().resizedTextBounds(item.id, "hello", item.properties, item.bounds);
     EXPECT_EQ(refit.width(), 100);
     EXPECT_DOUBLE_EQ(refit.bottom(), 240);
-    const QRectF narrow = state->resizedTextBounds(item.id, "hello", item.properties, {380, 200, 300, 40});
+    const QRectF narrow =
+        state->textEditing().resizedTextBounds(item.id, "hello", item.properties, {380, 200, 300, 40});
     EXPECT_EQ(narrow.width(), 30);
 }
 

@@ -90,18 +90,18 @@ TEST_F(UndoTest, OneInPlaceTextEditIsOneStep) {
     const auto id = add(*state, textAt({10, 10, 100, 30}, "abc"));
     const auto depth = state->history().undoDepth();
 
-    state->beginTextEditing(id, true);
-    state->commitTextEditing();
+    state->textEditing().beginTextEditing(id, true);
+    state->textEditing().commitTextEditing();
     EXPECT_EQ(state->history().undoDepth(), depth);
 
-    state->beginTextEditing(id, true);
-    state->updateAnnotationText(id, "abcd");
-    state->updateAnnotationText(id, "abc");
-    state->updateAnnotationText(id, "abcde");
+    state->textEditing().beginTextEditing(id, true);
+    state->textEditing().updateAnnotationText(id, "abcd");
+    state->textEditing().updateAnnotationText(id, "abc");
+    state->textEditing().updateAnnotationText(id, "abcde");
     EXPECT_EQ(state->history().undoDepth(), depth + 1);
     // Undo while typing commits first, then returns to the text from before editing.
     state->history().undo();
-    EXPECT_FALSE(state->editingTextAnnotationId());
+    EXPECT_FALSE(state->textEditing().editingTextAnnotationId());
     EXPECT_EQ(state->document().annotation(id)->type.as<AnnotationType::Text>()->text, "abc");
 }
 
@@ -109,14 +109,14 @@ TEST_F(UndoTest, CommitTrimsTextAndDropsABlankOne) {
     auto state = makeState();
     const auto id = add(*state, textAt({10, 10, 100, 30}, "  two words \n"));
     state->document().setSelectedAnnotationIds({id});
-    state->beginTextEditing(id, true);
-    state->commitTextEditing();
+    state->textEditing().beginTextEditing(id, true);
+    state->textEditing().commitTextEditing();
     EXPECT_EQ(state->document().annotation(id)->type.as<AnnotationType::Text>()->text, "two words");
 
     const auto blank = add(*state, textAt({10, 100, 100, 30}, "   "));
     state->document().setSelectedAnnotationIds({blank});
-    state->beginTextEditing(blank, true);
-    state->commitTextEditing();
+    state->textEditing().beginTextEditing(blank, true);
+    state->textEditing().commitTextEditing();
     EXPECT_FALSE(state->document().annotation(blank));
     EXPECT_TRUE(state->document().selectedAnnotationIds().isEmpty());
 }

@@ -38,9 +38,9 @@ AnnotateState::~AnnotateState() = default;
 QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* receiver,
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
-    for (const QObject* source :
-         std::initializer_list<const QObject*>{this, &m_document, &m_history, &m_textEditing, &m_mockup, &m_crop,
-                                               &m_combine, &m_imageTasks, &m_canvasEffects, &m_toolStyle}) {
+    for (const QObject* source : std::initializer_list<const QObject*>{
+             this, &m_document, &m_history, &m_textEditing, &m_mockup, &m_crop, &m_combine, &m_imageTasks,
+             &m_canvasEffects, &m_toolStyle}) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);

@@ -37,7 +37,8 @@ void AnnotateState::beginCropInteraction() {
         m_textEditing.commitTextEditing();
     if (!m_crop.m_cropInteractionContext)
         m_crop.m_cropInteractionContext = AnnotateCropState::CropInteractionContext{
-            m_toolStyle.m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection : m_toolStyle.m_selectedTool,
+            m_toolStyle.m_selectedTool == AnnotationToolType::crop ? AnnotationToolType::selection
+                                                                   : m_toolStyle.m_selectedTool,
             m_document.m_selectedAnnotationIds, m_crop.m_cropRect, m_imageTasks.m_didCutoutAutoApplyCrop,
             m_imageTasks.m_cutoutAutoAppliedCropRect};
     collapseSidebarForCropInteraction();

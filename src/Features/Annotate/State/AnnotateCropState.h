@@ -68,9 +68,6 @@ public:
         cropEdgeProfileDetector;
     std::function<void(QImage, QSizeF, std::function<void(AnnotateTextLineProfile)>)> textLineDetector;
 
-    static QRectF withMinimumCropSize(const QRectF& rect);
-    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
-
 Q_SIGNALS:
     void changed();
     // A profile landed or was forgotten.
@@ -78,6 +75,9 @@ Q_SIGNALS:
 
 private:
     friend class AnnotateState;
+
+    static QRectF withMinimumCropSize(const QRectF& rect);
+    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
 
     // Forgets both profiles; the next request analyses again.
     void resetImageProfiles();

@@ -103,12 +103,12 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
             Qt::QueuedConnection);
     };
     for (const auto signal :
-         {&AnnotateState::editorModeChanged, &AnnotateState::cropChanged, &AnnotateState::sourceImageChanged,
-          &AnnotateState::cutoutChanged, &AnnotateState::embeddedImageAssetsChanged,
-          &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged,
-          &AnnotateState::combineChanged})
+         {&AnnotateState::cropChanged, &AnnotateState::sourceImageChanged, &AnnotateState::cutoutChanged,
+          &AnnotateState::embeddedImageAssetsChanged, &AnnotateState::canvasEffectsChanged,
+          &AnnotateState::canvasPresetsChanged, &AnnotateState::combineChanged})
         connect(&state, signal, this, requestUpdate);
     connect(&state.document(), &AnnotateDocumentState::annotationsChanged, this, requestUpdate);
+    connect(&state.viewport(), &AnnotateViewportState::editorModeChanged, this, requestUpdate);
     connect(&state.document(), &AnnotateDocumentState::hasUnsavedChangesChanged, this, requestUpdate);
     connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     updateState();

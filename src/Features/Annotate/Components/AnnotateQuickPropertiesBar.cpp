@@ -104,12 +104,14 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     m_regular = build(QuickPropertiesDensity::regular);
     m_compact = build(QuickPropertiesDensity::compact);
     for (auto signal : {&AnnotateState::selectedToolChanged, &AnnotateState::toolPropertiesChanged,
-                        &AnnotateState::editorModeChanged, &AnnotateState::cropChanged,
-                        &AnnotateState::sourceImageChanged, &AnnotateState::imageAnalysisChanged})
+                        &AnnotateState::cropChanged, &AnnotateState::sourceImageChanged,
+                        &AnnotateState::imageAnalysisChanged})
         connect(&state, signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal : {&AnnotateDocumentState::annotationsChanged, &AnnotateDocumentState::selectionChanged})
         connect(&state.document(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     connect(&state.textEditing(), &AnnotateTextEditingState::editingTextAnnotationIdChanged, this,
+            &AnnotateQuickPropertiesBar::scheduleRefresh);
+    connect(&state.viewport(), &AnnotateViewportState::editorModeChanged, this,
             &AnnotateQuickPropertiesBar::scheduleRefresh);
     // Some writes publish nothing (the snap toggle): every control's own action refreshes too.
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
@@ -122,7 +124,7 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
 AnnotateQuickPropertiesBar::~AnnotateQuickPropertiesBar() {
     // An open popover puts its draft back as the controls go; the strip no longer listens.
     if (m_state)
-        disconnect(m_state, nullptr, this, nullptr);
+        m_state->disconnectEveryChange(this);
     disconnect(&m_store, nullptr, this, nullptr);
 }
 
@@ -192,7 +194,7 @@ AnnotateQuickPropertiesBar::Row AnnotateQuickPropertiesBar::build(QuickPropertie
           new QuickSelectionStyleControl(
               [weak] { return weak ? weak->selectedTool() : AnnotationToolType::selection; },
               selectionStyleTools(),
-              [weak] { return weak && weak->editorMode() == AnnotateEditorMode::annotate; },
+              [weak] { return weak && weak->viewport().editorMode() == AnnotateEditorMode::annotate; },
               z.selectionToolPickerWidth, z.controlButtonWidth, z.groupSpacing,
               [weak](AnnotationToolType tool) {
                   if (weak)

@@ -78,8 +78,10 @@ AnnotateSidebarView::AnnotateSidebarView(AnnotateState& state, SidebarDialogs& d
     build();
     // Only the signals that can move a snapshot field; the check itself decides.
     for (auto signal : {&AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged,
-                        &AnnotateState::editorModeChanged, &AnnotateState::combineChanged})
+                        &AnnotateState::combineChanged})
         connect(&state, signal, this, &AnnotateSidebarView::scheduleSnapshotCheck);
+    connect(&state.viewport(), &AnnotateViewportState::editorModeChanged, this,
+            &AnnotateSidebarView::scheduleSnapshotCheck);
     connect(&state, &AnnotateState::backgroundImagesChanged, this, &AnnotateSidebarView::refreshBlurred);
     refresh();
     m_refreshCount = 0;

@@ -61,7 +61,6 @@ template <typename T> class AnnotateQuickBinding;
 // files beside it.
 class AnnotateState : public QObject,
                       public AnnotateToolStyleState,
-                      public AnnotateViewportState,
                       public AnnotateCropState,
                       public AnnotateCombineState,
                       public AnnotateImageTaskState,
@@ -94,10 +93,16 @@ public:
     const AnnotateUndoState& history() const { return m_history; }
     AnnotateTextEditingState& textEditing() { return m_textEditing; }
     const AnnotateTextEditingState& textEditing() const { return m_textEditing; }
+    AnnotateViewportState& viewport() { return m_viewport; }
+    const AnnotateViewportState& viewport() const { return m_viewport; }
     AnnotateMockupState& mockup() { return m_mockup; }
     const AnnotateMockupState& mockup() const { return m_mockup; }
     // Connects every signal without arguments of the state and of its components to `slot`.
     QList<QMetaObject::Connection> connectEveryChange(const QObject* receiver, const QMetaMethod& slot) const;
+    // Drops every connection of the state and of its components to `receiver`.
+    void disconnectEveryChange(const QObject* receiver) const;
+    // Silences or restores the signals of the state and of its components together.
+    void blockEveryChange(bool block);
 
     // Run for a double click on an empty part of the canvas (set by the editor host).
     std::function<void()> onCanvasDoubleClick;
@@ -386,12 +391,6 @@ Q_SIGNALS:
     void selectedToolChanged();
     void toolPropertiesChanged();
     void quorDrawSettingsChanged();
-    void editorModeChanged();
-    void showSidebarChanged();
-    void zoomLevelChanged();
-    void panOffsetChanged();
-    void viewportMetricsChanged();
-    void canvasPanningModeChanged();
     void cropChanged();
     void sourceImageChanged();
     // The full picture of a preview did not decode.
@@ -413,7 +412,6 @@ private:
     // What the components report, announced as the signals above.
     void cropWritten() override;
     void cropRectChosen(const QRectF& rect) override;
-    void viewportWritten(ViewportChange change) override;
     void canvasEffectsWritten(CanvasEffectsChange change) override;
     void toolStyleWritten(ToolStyleChange change) override;
     void toolSelected(AnnotationToolType previous) override;
@@ -432,6 +430,8 @@ private:
     void markDocumentChanged() override;
 
     void initializeCommon();
+    // This object and its member components: what sends the change signals.
+    QList<const QObject*> changeSources() const;
 
     // Edits
     void pruneUnusedEmbeddedAssets();
@@ -516,6 +516,7 @@ private:
     void resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url);
 
     AnnotateDocumentState m_document;
+    AnnotateViewportState m_viewport;
     AnnotateUndoState m_history{{[this] { markDocumentChanged(); }, [this] { commitOpenTextEdit(); },
                                  [this](const UndoEntry& entry) { return snapshotLike(entry); },
                                  [this](const UndoEntry& entry) { restoreSnapshot(entry); }}};

@@ -11,7 +11,7 @@ void AnnotateState::activateCombineMode(CombineImagesMode preferredMode) {
     if (!m_isCombineMode) {
         m_isCombineMode = true;
         Q_EMIT combineChanged();
-        setShowSidebar(true);
+        m_viewport.setShowSidebar(true);
         setSelectedTool(AnnotationToolType::selection);
         captureCurrentFreeCombineBounds();
     }

@@ -58,10 +58,10 @@ void AnnotateState::beginCropInteraction() {
 }
 
 void AnnotateState::collapseSidebarForCropInteraction() {
-    if (!m_showSidebar)
+    if (!m_viewport.showSidebar())
         return;
     m_shouldRestoreSidebarAfterCropInteraction = true;
-    setShowSidebar(false);
+    m_viewport.setShowSidebar(false);
 }
 
 void AnnotateState::initializeCrop() {
@@ -141,6 +141,6 @@ void AnnotateState::restoreSidebarAfterCropInteractionIfNeeded() {
     if (!m_shouldRestoreSidebarAfterCropInteraction)
         return;
     m_shouldRestoreSidebarAfterCropInteraction = false;
-    if (!m_showSidebar)
-        setShowSidebar(true);
+    if (!m_viewport.showSidebar())
+        m_viewport.setShowSidebar(true);
 }

@@ -21,7 +21,7 @@
 // ---- Text extraction ----
 
 bool AnnotateState::canExtractText() const {
-    return !m_isOCRProcessing && m_editorMode == EditorMode::annotate && !m_isCombineMode &&
+    return !m_isOCRProcessing && m_viewport.editorMode() == EditorMode::annotate && !m_isCombineMode &&
            effectiveSourceImage() != nullptr;
 }
 

@@ -180,7 +180,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_originalCropRect.reset();
     m_cropInteractionContext.reset();
     setCropActive(false);
-    setEditorMode(EditorMode::annotate);
+    m_viewport.setEditorMode(EditorMode::annotate);
     m_document.setHasUnsavedChanges(false);
     m_isDefaultCanvasPresetAutoApplied = false;
     applyDefaultCanvasPresetForNewImageIfNeeded();
@@ -252,7 +252,7 @@ void AnnotateState::restoreCombineSession(const CombineSessionSnapshot& snapshot
     if (!m_sourceImage)
         return;
     m_isCombineMode = true;
-    setShowSidebar(true);
+    m_viewport.setShowSidebar(true);
     m_combineMode = snapshot.mode;
     m_combineDirection = snapshot.direction;
     m_combineGap = snapshot.gap >= 0 ? snapshot.gap : 0; // NaN fails the comparison too
@@ -291,7 +291,7 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     }
     AnnotateRenderSnapshot s;
     s.sourceImage = image;
-    s.editorMode = m_editorMode;
+    s.editorMode = m_viewport.editorMode();
     s.isCombineMode = m_isCombineMode;
     s.effectiveContentBounds = effectiveContentBounds();
     s.cropRect = m_cropRect;

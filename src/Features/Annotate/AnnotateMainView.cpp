@@ -139,23 +139,25 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     connect(&router, &AnnotateWindowEventRouter::annotateSpaceUp, m_canvas, &AnnotateCanvasView::spaceUp);
     connect(&router, &AnnotateWindowEventRouter::annotatePanScroll, m_canvas, &AnnotateCanvasView::panScroll);
 
-    connect(&state, &AnnotateState::editorModeChanged, this, &AnnotateMainView::updateRows);
-    connect(&state, &AnnotateState::showSidebarChanged, this, &AnnotateMainView::updateRows);
+    connect(&state.viewport(), &AnnotateViewportState::editorModeChanged, this,
+            &AnnotateMainView::updateRows);
+    connect(&state.viewport(), &AnnotateViewportState::showSidebarChanged, this,
+            &AnnotateMainView::updateRows);
     updateRows();
 }
 
 void AnnotateMainView::updateRows() {
     if (!m_state)
         return;
-    const bool preview = m_state->editorMode() == AnnotateState::EditorMode::preview;
+    const bool preview = m_state->viewport().editorMode() == AnnotateState::EditorMode::preview;
     for (QWidget* w :
          {static_cast<QWidget*>(m_toolbar), static_cast<QWidget*>(m_toolbarDivider),
           static_cast<QWidget*>(m_quickProperties), static_cast<QWidget*>(m_quickPropertiesDivider)})
         w->setVisible(!preview);
-    const bool sidebar = m_state->showSidebar() && !preview;
+    const bool sidebar = m_state->viewport().showSidebar() && !preview;
     m_sidebar->setVisible(sidebar);
     m_sidebarDivider->setVisible(sidebar);
-    const bool mockup = m_state->editorMode() == AnnotateState::EditorMode::mockup;
+    const bool mockup = m_state->viewport().editorMode() == AnnotateState::EditorMode::mockup;
     m_mockupPresets->setVisible(mockup);
     m_mockupPresetsDivider->setVisible(mockup);
 }

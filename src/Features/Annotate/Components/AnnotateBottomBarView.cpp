@@ -141,7 +141,7 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
     m_pan = new BottomBarButton(QStringLiteral("hand.draw"), L10n::AnnotateUI::moveCanvas(), m_left);
     m_pan->setSymbolFontSize(13);
     connect(m_pan, &QAbstractButton::clicked, this,
-            [s] { s->setCanvasPanningMode(!s->isCanvasPanningMode()); });
+            [s] { s->viewport().setCanvasPanningMode(!s->viewport().isCanvasPanningMode()); });
     left->addWidget(m_pan);
     auto* modes = new QWidget(m_left);
     modes->setFixedWidth(modeToggleWidth);
@@ -164,7 +164,7 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
         modeRow->addWidget(segment, 1);
     }
     connect(m_modes, &QButtonGroup::idClicked, this,
-            [s](int id) { s->setEditorMode(static_cast<AnnotateState::EditorMode>(id)); });
+            [s](int id) { s->viewport().setEditorMode(static_cast<AnnotateState::EditorMode>(id)); });
     left->addWidget(modes);
 
     // ---- Right: the action buttons ----
@@ -207,11 +207,9 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
     connect(m_dragHandle, &AnnotateDragHandleView::dragEnded, this,
             [this](QWidget*, bool success) { Q_EMIT dragEnded(success); });
 
-    for (auto signal :
-         {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
-          &AnnotateState::zoomLevelChanged, &AnnotateState::viewportMetricsChanged,
-          &AnnotateState::canvasPanningModeChanged, &AnnotateState::dragToAppPreparationStateChanged,
-          &AnnotateState::sourceURLChanged, &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged})
+    for (auto signal : {&AnnotateState::sourceImageChanged, &AnnotateState::dragToAppPreparationStateChanged,
+                        &AnnotateState::sourceURLChanged, &AnnotateState::cloudChanged,
+                        &AnnotateState::isPinnedChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
     connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this,
             &AnnotateBottomBarView::refresh);
@@ -220,6 +218,10 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
             &AnnotateBottomBarView::refresh);
     connect(&state.document(), &AnnotateDocumentState::hasUnsavedChangesChanged, this,
             &AnnotateBottomBarView::refresh);
+    for (auto signal :
+         {&AnnotateViewportState::editorModeChanged, &AnnotateViewportState::zoomLevelChanged,
+          &AnnotateViewportState::viewportMetricsChanged, &AnnotateViewportState::canvasPanningModeChanged})
+        connect(&state.viewport(), signal, this, &AnnotateBottomBarView::refresh);
     connect(&shortcuts, &AnnotateShortcutManager::actionShortcutsChanged, this,
             &AnnotateBottomBarView::refreshActions);
     // The cloud button appears once the hosted cloud answers, and goes when it stops.
@@ -283,21 +285,21 @@ void AnnotateBottomBarView::rebuildZoomMenu() {
     if (!m_state)
         return;
     QPointer<AnnotateState> state = m_state;
-    for (int percent : m_state->zoomMenuPresetPercents()) {
+    for (int percent : m_state->viewport().zoomMenuPresetPercents()) {
         m_zoomMenu->addAction(QStringLiteral("%1%").arg(percent), this, [state, percent] {
             if (state)
-                state->setZoomLevel(state->zoomLevelForDisplayedPercent(percent));
+                state->viewport().setZoomLevel(state->viewport().zoomLevelForDisplayedPercent(percent));
         });
     }
     m_zoomMenu->addSeparator();
     m_zoomMenu->addAction(QStringLiteral("1:1"), this, [state] {
         if (state)
-            state->setZoomLevel(state->actualPixelZoomLevel());
+            state->viewport().setZoomLevel(state->viewport().actualPixelZoomLevel());
     });
     const QString fitKeys = QKeySequence(Qt::CTRL | Qt::Key_0).toString(QKeySequence::NativeText);
     m_zoomMenu->addAction(L10n::mnemonicSafe(L10n::AnnotateUI::fitWithShortcut(fitKeys)), this, [state] {
         if (state)
-            state->setZoomLevel(1.0);
+            state->viewport().setZoomLevel(1.0);
     });
 }
 
@@ -305,17 +307,17 @@ void AnnotateBottomBarView::refresh() {
     if (!m_state)
         return;
     const AnnotateState& s = *m_state;
-    m_zoom->setText(QStringLiteral("%1% \u25BE").arg(s.currentDisplayedZoomPercent()));
+    m_zoom->setText(QStringLiteral("%1% \u25BE").arg(s.viewport().currentDisplayedZoomPercent()));
 
-    const QSizeF overflow = s.panOverflow(s.zoomLevel());
+    const QSizeF overflow = s.viewport().panOverflow(s.viewport().zoomLevel());
     m_pan->setEnabled(overflow.width() > 0.5 || overflow.height() > 0.5);
-    const bool panning = s.isCanvasPanningMode();
+    const bool panning = s.viewport().isCanvasPanningMode();
     const QColor accent = PlatformColors::accent(palette());
     m_pan->setIcon(panning ? QStringLiteral("hand.draw.fill") : QStringLiteral("hand.draw"));
     m_pan->setSymbolColor(panning ? accent : PlatformColors::secondary(palette()));
     m_pan->setRestingFill(panning ? withOpacity(accent, 0.16)
                                   : withOpacity(PlatformColors::primary(palette()), 0.08));
-    if (QAbstractButton* segment = m_modes->button(static_cast<int>(s.editorMode())))
+    if (QAbstractButton* segment = m_modes->button(static_cast<int>(s.viewport().editorMode())))
         segment->setChecked(true);
 
     if (showsCropRow() && !m_cropRow) {

@@ -130,7 +130,8 @@ void AnnotateCanvasDrawingView::observeStateChanges() {
     o << connect(&s->imageTasks(), &AnnotateImageTaskState::cutoutChanged, this,
                  &AnnotateCanvasDrawingView::invalidateDrawing);
     // The painter applies the zoom, so the cached layers follow it.
-    o << connect(s, &AnnotateState::zoomLevelChanged, this, &AnnotateCanvasDrawingView::invalidateDrawing);
+    o << connect(&s->viewport(), &AnnotateViewportState::zoomLevelChanged, this,
+                 &AnnotateCanvasDrawingView::invalidateDrawing);
     // Any change of the document may change what the live layers show.
     o << s->connectEveryChange(this, metaObject()->method(metaObject()->indexOfSlot("onStateChanged()")));
 }

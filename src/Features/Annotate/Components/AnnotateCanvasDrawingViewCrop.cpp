@@ -81,7 +81,7 @@ void AnnotateCanvasDrawingView::handleCropResize(CropHandle handle, QPointF p, b
         r = applyAspectRatio(r, *ratio, handle, o);
     if (s.crop().isCropEdgeSnappingEnabled() && !commandHeld && !shiftHeld &&
         s.crop().cropAspectRatio() == CropAspectRatio::free && s.crop().cropEdgeProfile()) {
-        const double tolerance = 10 / std::max(m_displayScale * s.zoomLevel(), 0.0001);
+        const double tolerance = 10 / std::max(m_displayScale * s.viewport().zoomLevel(), 0.0001);
         r = CropEdgeSnapping::resolve(handle, r, *s.crop().cropEdgeProfile(), tolerance, minSide);
     }
     defer([this, r] { m_state->crop().updateCropRect(r); });

@@ -111,7 +111,7 @@ AnnotateCanvasDrawingView::resolveHighlightSnap(QPointF current, Qt::KeyboardMod
     if (!s.crop().isHighlighterTextSnappingEnabled() || (modifiers & Qt::ControlModifier) ||
         !s.crop().textLineProfile() || s.crop().textLineProfile()->lines.isEmpty() || !m_dragStart)
         return {};
-    const double tolerance = 8 / std::max(m_displayScale * s.zoomLevel(), 0.0001);
+    const double tolerance = 8 / std::max(m_displayScale * s.viewport().zoomLevel(), 0.0001);
     return AnnotateTextSnapping::resolve(*m_dragStart, current, m_currentPath, *s.crop().textLineProfile(),
                                          tolerance, 1.15);
 }
@@ -172,7 +172,7 @@ bool AnnotateCanvasDrawingView::shouldCommitDrawing(AnnotationToolType tool, QPo
 
 double AnnotateCanvasDrawingView::maxDrawingDistance(QPointF start, QPointF end,
                                                      const QList<QPointF>& path) const {
-    const double z = std::max(m_state->zoomLevel(), 0.0001);
+    const double z = std::max(m_state->viewport().zoomLevel(), 0.0001);
     const double k = std::max(z * m_displayScale, 0.0001);
     double m = 0;
     for (const QPointF& q : path)

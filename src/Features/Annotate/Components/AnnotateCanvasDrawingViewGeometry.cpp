@@ -10,7 +10,7 @@
 #include <QKeyEvent>
 
 AnnotateSelectionChromeMetrics AnnotateCanvasDrawingView::selectionChromeMetrics() const {
-    return {m_displayScale, m_state->zoomLevel()};
+    return {m_displayScale, m_state->viewport().zoomLevel()};
 }
 
 QRectF AnnotateCanvasDrawingView::effectiveCanvasBounds() const {
@@ -43,7 +43,7 @@ QRectF AnnotateCanvasDrawingView::displayToImage(const QRectF& rect) const {
 }
 
 QTransform AnnotateCanvasDrawingView::viewToWidgetTransform() const {
-    const double zoom = std::max(m_state->zoomLevel(), 0.0001);
+    const double zoom = std::max(m_state->viewport().zoomLevel(), 0.0001);
     const double viewHeight = effectiveCanvasBounds().height() * m_displayScale;
     return QTransform(zoom, 0, 0, -zoom, m_viewOrigin.x(), m_viewOrigin.y() + zoom * viewHeight);
 }

@@ -558,7 +558,8 @@ void AnnotateCanvasDrawingView::updateCursor(QPointF widgetPosition) {
             }
         }
     }
-    const double tolerance = 6 / (std::max(m_displayScale, 0.0001) * std::max(s.zoomLevel(), 0.0001));
+    const double tolerance =
+        6 / (std::max(m_displayScale, 0.0001) * std::max(s.viewport().zoomLevel(), 0.0001));
     for (const auto& item : s.document().annotations())
         if (s.document().isAnnotationSelected(item.id) && item.containsPoint(q, tolerance)) {
             setCursor(Qt::OpenHandCursor);

@@ -63,9 +63,9 @@ AnnotateCanvasView::AnnotateCanvasView(AnnotateState& state, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     m_shortcutManager = &AnnotateShortcutManager::shared();
     m_drawingView->installEventFilter(this);
-    connect(&state, &AnnotateState::zoomLevelChanged, this, [this] {
+    connect(&state.viewport(), &AnnotateViewportState::zoomLevelChanged, this, [this] {
         if (m_state)
-            m_state->resetPanIfNeeded();
+            m_state->viewport().resetPanIfNeeded();
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!now)
@@ -170,16 +170,16 @@ AnnotateCanvasView::Geometry AnnotateCanvasView::computeGeometry(const AnnotateS
 }
 
 QRectF AnnotateCanvasView::zoomedCanvasRect() const {
-    const double z = m_state ? m_state->zoomLevel() : 1;
-    const QSizeF pan = m_state ? m_state->panOffset() : QSizeF();
+    const double z = m_state ? m_state->viewport().zoomLevel() : 1;
+    const QSizeF pan = m_state ? m_state->viewport().panOffset() : QSizeF();
     const QPointF centre(width() / 2.0 + pan.width(), height() / 2.0 + pan.height());
     const QSizeF size = m_geometry.displayCanvasSize * z;
     return {centre - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
 QRectF AnnotateCanvasView::zoomedContentRect() const {
-    const double z = m_state ? m_state->zoomLevel() : 1;
-    const QSizeF pan = m_state ? m_state->panOffset() : QSizeF();
+    const double z = m_state ? m_state->viewport().zoomLevel() : 1;
+    const QSizeF pan = m_state ? m_state->viewport().panOffset() : QSizeF();
     const QPointF centre =
         QPointF(width() / 2.0 + pan.width(), height() / 2.0 + pan.height()) + m_geometry.contentOffset * z;
     const QSizeF size = m_geometry.displayContentSize * z;
@@ -203,7 +203,7 @@ void AnnotateCanvasView::relayout() {
         const ViewportMetrics empty{size(), QSizeF(0, 0), 1};
         if (m_reportedViewport != empty) {
             m_reportedViewport = empty;
-            s.updateViewportMetrics(empty.containerSize, empty.baseCanvasSize, empty.fitScale);
+            s.viewport().updateViewportMetrics(empty.containerSize, empty.baseCanvasSize, empty.fitScale);
         }
         m_drawingView->hide();
         m_cropOverlay->hide();
@@ -214,10 +214,10 @@ void AnnotateCanvasView::relayout() {
     const ViewportMetrics metrics{size(), m_geometry.displayCanvasSize, m_geometry.fitScale};
     if (m_reportedViewport != metrics) {
         m_reportedViewport = metrics;
-        s.updateViewportMetrics(metrics.containerSize, metrics.baseCanvasSize, metrics.fitScale);
+        s.viewport().updateViewportMetrics(metrics.containerSize, metrics.baseCanvasSize, metrics.fitScale);
     }
     const QRectF content = zoomedContentRect();
-    const double zoom = s.zoomLevel();
+    const double zoom = s.viewport().zoomLevel();
     m_drawingView->setGeometry(rect());
     m_drawingView->applyConfiguration({&s, m_geometry.fitScale, m_geometry.contentRect, false, m_bridge});
     m_drawingView->setViewOrigin(content.topLeft());
@@ -233,7 +233,7 @@ void AnnotateCanvasView::relayout() {
     const MockupTransform::Values tilt{s.mockup().mockupRotationX(),       s.mockup().mockupRotationY(),
                                        s.mockup().mockupRotationZ(),       s.mockup().mockupPerspective(),
                                        s.mockup().mockupShadowIntensity(), s.mockup().mockupCornerRadius()};
-    m_showsMockup = MockupTransform::shouldShow(s.editorMode(), tilt);
+    m_showsMockup = MockupTransform::shouldShow(s.viewport().editorMode(), tilt);
     if (m_showsMockup) {
         m_tilt.setTarget(tilt, m_tiltClock.nsecsElapsed() / 1e9);
         if (isTiltMoving() && !m_tiltTimer->isActive())
@@ -282,8 +282,8 @@ void AnnotateCanvasView::paintEvent(QPaintEvent* event) {
             c.setRenderHint(QPainter::Antialiasing);
             c.setRenderHint(QPainter::SmoothPixmapTransform);
             if (m_state->combine().isCombineMode()) {
-                const double radius = m_state->canvasEffects().effectiveCornerRadius() * m_geometry.fitScale *
-                                      m_state->zoomLevel();
+                const double radius =
+                    m_state->canvasEffects().effectiveCornerRadius() * m_geometry.fitScale * m_state->viewport().zoomLevel();
                 QPainterPath clip;
                 clip.addRoundedRect(zoomedCanvasRect(), radius, radius);
                 c.setClipPath(clip);
@@ -305,10 +305,9 @@ void AnnotateCanvasView::paintBackground(QPainter& p, const QRectF& r) {
     const AnnotateState& s = *m_state;
     const auto effects = s.canvasEffects().canvasEffectsSnapshot();
     const BackgroundStyle& style = effects.backgroundStyle;
-    const double zoom = s.zoomLevel();
-    const CanvasPainting::Shadow shadow{
-        backgroundShadowOffset * zoom, backgroundShadowRadius * zoom,
-        QColor::fromRgbF(0, 0, 0, float(s.canvasEffects().effectiveShadowIntensity()))};
+    const double zoom = s.viewport().zoomLevel();
+    const CanvasPainting::Shadow shadow{backgroundShadowOffset * zoom, backgroundShadowRadius * zoom,
+                                        QColor::fromRgbF(0, 0, 0, float(s.canvasEffects().effectiveShadowIntensity()))};
     auto withShadow = [&](const std::function<void(QPainter&)>& draw) {
         // The shadow helper's user space is y up; here it is the widget's, so the offset flips.
         CanvasPainting::Shadow down = shadow;
@@ -374,7 +373,7 @@ void AnnotateCanvasView::paintSourceImage(QPainter& p, const QRectF& visible) {
     const SharedImage image = s.effectiveSourceImage();
     if (!image || image->isNull())
         return;
-    const double scale = m_geometry.fitScale * s.zoomLevel();
+    const double scale = m_geometry.fitScale * s.viewport().zoomLevel();
     const QRectF source = s.sourceImageBounds();
     const QRectF content = m_geometry.contentRect;
     // Document y grows upward, widget y downward.
@@ -397,7 +396,7 @@ void AnnotateCanvasView::paintSourceImage(QPainter& p, const QRectF& visible) {
         draw(p);
         return;
     }
-    const double zoom = s.zoomLevel();
+    const double zoom = s.viewport().zoomLevel();
     const CanvasPainting::Shadow shadow{QPointF(imageShadowOffset.x(), -imageShadowOffset.y()) * zoom,
                                         imageShadowRadius * zoom,
                                         QColor::fromRgbF(0, 0, 0, float(intensity))};
@@ -419,7 +418,7 @@ void AnnotateCanvasView::paintMockup(QPainter& p) {
     const auto projection = MockupTransform::projection(content.size(), tilt);
     if (!projection || m_mockupContent.isNull())
         return;
-    const double zoom = s.zoomLevel();
+    const double zoom = s.viewport().zoomLevel();
     const QTransform placed = *projection * QTransform::fromTranslate(content.left(), content.top());
     const auto shadow = MockupTransform::shadow(tilt);
     const double radius = tilt.cornerRadius * zoom;
@@ -447,27 +446,27 @@ bool AnnotateCanvasView::hasImage() const {
 // The zoomed canvas follows a zoom change at once: no zoom is animated.
 void AnnotateCanvasView::setZoom(double zoom) {
     if (hasImage())
-        m_state->setZoomLevel(zoom);
+        m_state->viewport().setZoomLevel(zoom);
 }
 
 void AnnotateCanvasView::scrollZoom(double delta) {
     if (hasImage())
-        setZoom(m_state->zoomLevel() + delta * 0.1);
+        setZoom(m_state->viewport().zoomLevel() + delta * 0.1);
 }
 
 void AnnotateCanvasView::magnifyZoom(double magnification) {
     if (hasImage())
-        setZoom(m_state->zoomLevel() + magnification);
+        setZoom(m_state->viewport().zoomLevel() + magnification);
 }
 
 void AnnotateCanvasView::zoomIn() {
     if (hasImage())
-        setZoom(m_state->zoomLevel() + zoomStep);
+        setZoom(m_state->viewport().zoomLevel() + zoomStep);
 }
 
 void AnnotateCanvasView::zoomOut() {
     if (hasImage())
-        setZoom(m_state->zoomLevel() - zoomStep);
+        setZoom(m_state->viewport().zoomLevel() - zoomStep);
 }
 
 void AnnotateCanvasView::zoomReset() {
@@ -475,7 +474,8 @@ void AnnotateCanvasView::zoomReset() {
 }
 
 void AnnotateCanvasView::spaceDown() {
-    if (hasImage() && m_state->canPanInteractively() && !m_state->textEditing().editingTextAnnotationId())
+    if (hasImage() && m_state->viewport().canPanInteractively() &&
+        !m_state->textEditing().editingTextAnnotationId())
         m_isSpacePanning = true;
 }
 
@@ -485,13 +485,14 @@ void AnnotateCanvasView::spaceUp() {
 }
 
 void AnnotateCanvasView::panDrag(double dx, double dy) {
-    if (m_state && (m_isSpacePanning || m_state->isCanvasPanningMode()))
-        m_state->pan(QSizeF(dx, dy));
+    if (m_state && (m_isSpacePanning || m_state->viewport().isCanvasPanningMode()))
+        m_state->viewport().pan(QSizeF(dx, dy));
 }
 
 void AnnotateCanvasView::panScroll(double dx, double dy) {
-    if (hasImage() && m_state->canPanInteractively() && !m_state->textEditing().editingTextAnnotationId())
-        m_state->pan(QSizeF(dx, dy));
+    if (hasImage() && m_state->viewport().canPanInteractively() &&
+        !m_state->textEditing().editingTextAnnotationId())
+        m_state->viewport().pan(QSizeF(dx, dy));
 }
 
 void AnnotateCanvasView::handleToolShortcutChar(QChar character) {
@@ -588,7 +589,7 @@ bool AnnotateCanvasView::event(QEvent* event) {
 bool AnnotateCanvasView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_drawingView || !m_state)
         return QWidget::eventFilter(watched, event);
-    const bool panning = m_isSpacePanning || m_state->isCanvasPanningMode();
+    const bool panning = m_isSpacePanning || m_state->viewport().isCanvasPanningMode();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -104,10 +104,10 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
             },
             Qt::QueuedConnection);
     };
-    for (const auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged,
-                              &AnnotateState::embeddedImageAssetsChanged})
+    for (const auto signal : {&AnnotateState::sourceImageChanged, &AnnotateState::embeddedImageAssetsChanged})
         connect(&state, signal, this, requestUpdate);
     connect(&state.document(), &AnnotateDocumentState::annotationsChanged, this, requestUpdate);
+    connect(&state.viewport(), &AnnotateViewportState::editorModeChanged, this, requestUpdate);
     connect(&state.document(), &AnnotateDocumentState::hasUnsavedChangesChanged, this, requestUpdate);
     connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     connect(&state.crop(), &AnnotateCropState::changed, this, requestUpdate);

@@ -103,8 +103,7 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     setObjectName(QStringLiteral("annotateQuickPropertiesBar"));
     m_regular = build(QuickPropertiesDensity::regular);
     m_compact = build(QuickPropertiesDensity::compact);
-    for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::sourceImageChanged})
-        connect(&state, signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
+    connect(&state, &AnnotateState::sourceImageChanged, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
     for (auto signal :
          {&AnnotateToolStyleState::selectedToolChanged, &AnnotateToolStyleState::toolPropertiesChanged})
         connect(&state.toolStyle(), signal, this, &AnnotateQuickPropertiesBar::scheduleRefresh);
@@ -115,6 +114,8 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
     connect(&state.imageTasks(), &AnnotateImageTaskState::analysisChanged, this,
             &AnnotateQuickPropertiesBar::scheduleRefresh);
     connect(&state.textEditing(), &AnnotateTextEditingState::editingTextAnnotationIdChanged, this,
+            &AnnotateQuickPropertiesBar::scheduleRefresh);
+    connect(&state.viewport(), &AnnotateViewportState::editorModeChanged, this,
             &AnnotateQuickPropertiesBar::scheduleRefresh);
     // Some writes publish nothing (the snap toggle): every control's own action refreshes too.
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
@@ -127,7 +128,7 @@ AnnotateQuickPropertiesBar::AnnotateQuickPropertiesBar(AnnotateState& state, Col
 AnnotateQuickPropertiesBar::~AnnotateQuickPropertiesBar() {
     // An open popover puts its draft back as the controls go; the strip no longer listens.
     if (m_state)
-        disconnect(m_state, nullptr, this, nullptr);
+        m_state->disconnectEveryChange(this);
     disconnect(&m_store, nullptr, this, nullptr);
 }
 
@@ -197,7 +198,7 @@ AnnotateQuickPropertiesBar::Row AnnotateQuickPropertiesBar::build(QuickPropertie
           new QuickSelectionStyleControl(
               [weak] { return weak ? weak->toolStyle().selectedTool() : AnnotationToolType::selection; },
               selectionStyleTools(),
-              [weak] { return weak && weak->editorMode() == AnnotateEditorMode::annotate; },
+              [weak] { return weak && weak->viewport().editorMode() == AnnotateEditorMode::annotate; },
               z.selectionToolPickerWidth, z.controlButtonWidth, z.groupSpacing,
               [weak](AnnotationToolType tool) {
                   if (weak)

@@ -2,7 +2,7 @@
 
 AnnotateSidebarSnapshot::AnnotateSidebarSnapshot(const AnnotateState& state) {
     const AnnotationCanvasEffects effects = state.canvasEffects().canvasEffectsSnapshot();
-    editorMode = state.editorMode();
+    editorMode = state.viewport().editorMode();
     backgroundStyle = effects.backgroundStyle;
     isBlurredBackgroundEnabled = effects.isBlurredBackgroundEnabled;
     blurredBackgroundEffect = effects.blurredBackgroundEffect;

@@ -77,7 +77,8 @@ AnnotateSidebarView::AnnotateSidebarView(AnnotateState& state, SidebarDialogs& d
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     build();
     // Only the signals that can move a snapshot field; the check itself decides.
-    connect(&state, &AnnotateState::editorModeChanged, this, &AnnotateSidebarView::scheduleSnapshotCheck);
+    connect(&state.viewport(), &AnnotateViewportState::editorModeChanged, this,
+            &AnnotateSidebarView::scheduleSnapshotCheck);
     for (auto signal : {&AnnotateCanvasEffectsState::changed, &AnnotateCanvasEffectsState::presetsChanged})
         connect(&state.canvasEffects(), signal, this, &AnnotateSidebarView::scheduleSnapshotCheck);
     connect(&state.combine(), &AnnotateCombineState::changed, this,

@@ -18,7 +18,8 @@ AnnotateTextEditOverlay::AnnotateTextEditOverlay(AnnotateState& state, CanvasInt
             &AnnotateTextEditOverlay::refresh);
     connect(&state.document(), &AnnotateDocumentState::annotationsChanged, this,
             &AnnotateTextEditOverlay::refresh);
-    connect(&state, &AnnotateState::zoomLevelChanged, this, &AnnotateTextEditOverlay::refresh);
+    connect(&state.viewport(), &AnnotateViewportState::zoomLevelChanged, this,
+            &AnnotateTextEditOverlay::refresh);
     hide();
 }
 

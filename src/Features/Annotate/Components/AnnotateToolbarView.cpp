@@ -40,8 +40,9 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
     view->setSpacing(groupSpacing);
     m_crop = addIconButton(view, QStringLiteral("crop"), L10n::AnnotateUI::crop(),
                            [s] { s->beginCropInteraction(); });
-    m_sidebar = addIconButton(view, QStringLiteral("rectangle.on.rectangle"),
-                              L10n::AnnotateUI::toggleSidebar(), [s] { s->toggleSidebarVisibility(); });
+    m_sidebar =
+        addIconButton(view, QStringLiteral("rectangle.on.rectangle"), L10n::AnnotateUI::toggleSidebar(),
+                      [s] { s->viewport().toggleSidebarVisibility(); });
     view->addWidget(new ToolbarDivider(this));
     m_rotateLeft = addIconButton(view, QStringLiteral("rotate.left"), L10n::AnnotateUI::rotateLeft(),
                                  [s] { s->rotateImage(false); });
@@ -116,9 +117,10 @@ AnnotateToolbarView::AnnotateToolbarView(AnnotateState& state, UserDefaults& def
 
     setFixedHeight(static_cast<int>(ToolbarButton::kSide) + 2 * verticalPadding);
 
-    for (auto signal : {&AnnotateState::editorModeChanged, &AnnotateState::showSidebarChanged,
-                        &AnnotateState::sourceImageChanged})
-        connect(&state, signal, this, &AnnotateToolbarView::refresh);
+    connect(&state, &AnnotateState::sourceImageChanged, this, &AnnotateToolbarView::refresh);
+    for (auto signal :
+         {&AnnotateViewportState::editorModeChanged, &AnnotateViewportState::showSidebarChanged})
+        connect(&state.viewport(), signal, this, &AnnotateToolbarView::refresh);
     connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this,
             &AnnotateToolbarView::refresh);
     for (auto signal : {&AnnotateUndoState::canUndoChanged, &AnnotateUndoState::canRedoChanged})
@@ -186,11 +188,11 @@ void AnnotateToolbarView::refresh() {
         button->setEnabled(enabled);
     };
     set(m_crop, s.toolStyle().selectedTool() == AnnotationToolType::crop, true, false);
-    set(m_sidebar, s.showSidebar(), true, false, SystemColors::blue());
+    set(m_sidebar, s.viewport().showSidebar(), true, false, SystemColors::blue());
     const bool canRotate = s.canRotateImage();
     set(m_rotateLeft, false, canRotate, !canRotate);
     set(m_rotateRight, false, canRotate, !canRotate);
-    const bool mockup = s.editorMode() == AnnotateState::EditorMode::mockup;
+    const bool mockup = s.viewport().editorMode() == AnnotateState::EditorMode::mockup;
     for (auto it = m_toolButtons.cbegin(); it != m_toolButtons.cend(); ++it) {
         const bool usable = !mockup || it.key() == AnnotationToolType::selection;
         set(it.value(), s.toolStyle().selectedTool() == it.key(), usable, !usable);

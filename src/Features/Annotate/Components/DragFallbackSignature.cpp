@@ -154,7 +154,7 @@ std::optional<DragFallbackSignature> DragFallbackSignature::of(const AnnotateSta
     const auto effects = state.canvasEffects().canvasEffectsSnapshot();
     DragFallbackSignature s;
     s.sourceIdentity = sourceIdentityOf(state);
-    s.editorMode = AnnotateExporter::editorModeRaw(state.editorMode());
+    s.editorMode = AnnotateExporter::editorModeRaw(state.viewport().editorMode());
     if (const auto crop = state.crop().cropRect())
         s.cropRect = rectSignature(*crop);
     s.backgroundStyle = backgroundStyleSignature(effects.backgroundStyle);

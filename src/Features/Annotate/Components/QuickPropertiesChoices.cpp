@@ -110,7 +110,8 @@ QuickPropertiesChoiceControl* autoRedact(AnnotateState& state, Sizes sizes) {
                                      : L10n::AnnotateUI::autoRedactSensitiveData();
         chip->setToolTip(tip);
         chip->setAccessibleName(tip);
-        chip->setEnabled(s->hasImage() && !scanning && s->editorMode() == AnnotateEditorMode::annotate &&
+        chip->setEnabled(s->hasImage() && !scanning &&
+                         s->viewport().editorMode() == AnnotateEditorMode::annotate &&
                          !s->isCropInteractionActive());
     });
     control->refresh();

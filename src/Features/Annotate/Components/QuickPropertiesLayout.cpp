@@ -54,7 +54,7 @@ QuickPropertiesFlags QuickPropertiesFlags::of(const AnnotateState& s) {
     return {.selectedCount = s.quickPropertiesSelectedAnnotationCount(),
             .tool = s.quickPropertiesTool(),
             .selectedTool = s.toolStyle().selectedTool(),
-            .isAnnotateMode = s.editorMode() == AnnotateEditorMode::annotate,
+            .isAnnotateMode = s.viewport().editorMode() == AnnotateEditorMode::annotate,
             .showsSelectionStyle = s.quickPropertiesShowsSelectionStyle(),
             .hasImage = s.hasImage(),
             .isRedactionScanning = s.imageTasks().isSensitiveRedactionScanning(),

@@ -168,7 +168,7 @@ bool AnnotateWindow::handleKeyEvent(QKeyEvent* event) {
             Q_EMIT r->annotateSaveAs();
         break;
     case A::toggleSidebar:
-        m_state->toggleSidebarVisibility();
+        m_state->viewport().toggleSidebarVisibility();
         break;
     case A::copyAndClose:
         if (r)
@@ -258,7 +258,7 @@ bool AnnotateWindow::handlePointerGesture(QObject* watched, QEvent* event) {
 }
 
 bool AnnotateWindow::shouldPanForScroll(const QWidget* under, const QWheelEvent& wheel) const {
-    if (isTextInputActive() || !m_state || !m_state->canPanInteractively())
+    if (isTextInputActive() || !m_state || !m_state->viewport().canPanInteractively())
         return false;
     // Scrolling over the sidebar or another scroll view reaches that view.
     for (const QWidget* w = under; w && w != this; w = w->parentWidget())
@@ -271,7 +271,7 @@ bool AnnotateWindow::handleSpace(QKeyEvent* event) {
     if (isTextInputActive())
         return false;
     if (event->type() == QEvent::KeyPress) {
-        if (event->isAutoRepeat() || !m_state || !m_state->canPanInteractively())
+        if (event->isAutoRepeat() || !m_state || !m_state->viewport().canPanInteractively())
             return true;
         m_isSpaceHeld = true;
         setCursor(Qt::OpenHandCursor);

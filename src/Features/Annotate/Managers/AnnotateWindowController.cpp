@@ -555,7 +555,7 @@ void AnnotateWindowController::forceClose() {
         m_services.setWindowOpen(*m_quickAccessItemId, false);
     m_window->closeWindow();
     // Nothing reacts to a closed editor's document any more (a drag file finishing late).
-    m_state->blockSignals(true);
+    m_state->blockEveryChange(true);
 }
 
 // ---- Save ----

@@ -35,12 +35,15 @@ AnnotateState::AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* 
 
 AnnotateState::~AnnotateState() = default;
 
+QList<const QObject*> AnnotateState::changeSources() const {
+    return {this,     &m_document, &m_history,    &m_textEditing,   &m_viewport, &m_mockup,
+            &m_crop, &m_combine,  &m_imageTasks, &m_canvasEffects, &m_toolStyle};
+}
+
 QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* receiver,
                                                                  const QMetaMethod& slot) const {
     QList<QMetaObject::Connection> made;
-    for (const QObject* source : std::initializer_list<const QObject*>{
-             this, &m_document, &m_history, &m_textEditing, &m_mockup, &m_crop, &m_combine, &m_imageTasks,
-             &m_canvasEffects, &m_toolStyle}) {
+    for (const QObject* source : changeSources()) {
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -51,27 +54,15 @@ QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* 
     return made;
 }
 
-void AnnotateState::viewportWritten(ViewportChange change) {
-    switch (change) {
-    case ViewportChange::editorMode:
-        Q_EMIT editorModeChanged();
-        break;
-    case ViewportChange::showSidebar:
-        Q_EMIT showSidebarChanged();
-        break;
-    case ViewportChange::zoomLevel:
-        Q_EMIT zoomLevelChanged();
-        break;
-    case ViewportChange::panOffset:
-        Q_EMIT panOffsetChanged();
-        break;
-    case ViewportChange::viewportMetrics:
-        Q_EMIT viewportMetricsChanged();
-        break;
-    case ViewportChange::canvasPanningMode:
-        Q_EMIT canvasPanningModeChanged();
-        break;
-    }
+void AnnotateState::disconnectEveryChange(const QObject* receiver) const {
+    for (const QObject* source : changeSources())
+        QObject::disconnect(source, nullptr, receiver, nullptr);
+}
+
+void AnnotateState::blockEveryChange(bool block) {
+    // The sources are this object and its members, none of them const.
+    for (const QObject* source : changeSources())
+        const_cast<QObject*>(source)->blockSignals(block);
 }
 
 void AnnotateState::toolSelected(AnnotationToolType previous) {

@@ -59,7 +59,7 @@ template <typename T> class AnnotateQuickBinding;
 // class turns into its signal, and ask through other hooks for what they need of the rest. This
 // class holds the logic across the components, implemented by concern in the AnnotateState*.cpp
 // files beside it.
-class AnnotateState : public QObject, public AnnotateViewportState {
+class AnnotateState : public QObject {
     Q_OBJECT
 
 public:
@@ -89,6 +89,8 @@ public:
     const AnnotateUndoState& history() const { return m_history; }
     AnnotateTextEditingState& textEditing() { return m_textEditing; }
     const AnnotateTextEditingState& textEditing() const { return m_textEditing; }
+    AnnotateViewportState& viewport() { return m_viewport; }
+    const AnnotateViewportState& viewport() const { return m_viewport; }
     AnnotateMockupState& mockup() { return m_mockup; }
     const AnnotateMockupState& mockup() const { return m_mockup; }
     AnnotateCropState& crop() { return m_crop; }
@@ -103,6 +105,10 @@ public:
     const AnnotateToolStyleState& toolStyle() const { return m_toolStyle; }
     // Connects every signal without arguments of the state and of its components to `slot`.
     QList<QMetaObject::Connection> connectEveryChange(const QObject* receiver, const QMetaMethod& slot) const;
+    // Drops every connection of the state and of its components to `receiver`.
+    void disconnectEveryChange(const QObject* receiver) const;
+    // Silences or restores the signals of the state and of its components together.
+    void blockEveryChange(bool block);
 
     // Run for a double click on an empty part of the canvas (set by the editor host).
     std::function<void()> onCanvasDoubleClick;
@@ -388,12 +394,6 @@ public:
     std::optional<AnnotateRenderSnapshot> makeRenderSnapshot(bool awaitFullImage = true);
 
 Q_SIGNALS:
-    void editorModeChanged();
-    void showSidebarChanged();
-    void zoomLevelChanged();
-    void panOffsetChanged();
-    void viewportMetricsChanged();
-    void canvasPanningModeChanged();
     void sourceImageChanged();
     // The full picture of a preview did not decode.
     void fullImageFailed();
@@ -405,11 +405,12 @@ Q_SIGNALS:
 
 private:
     // What the components report, announced as the signals above.
-    void viewportWritten(ViewportChange change) override;
     void toolSelected(AnnotationToolType previous);
     void markDocumentChanged();
 
     void initializeCommon();
+    // This object and its member components: what sends the change signals.
+    QList<const QObject*> changeSources() const;
 
     // Edits
     void pruneUnusedEmbeddedAssets();
@@ -494,6 +495,7 @@ private:
     void resetCanvasForNewBaseImage(SharedImage image, std::optional<QUrl> url);
 
     AnnotateDocumentState m_document;
+    AnnotateViewportState m_viewport;
     AnnotateUndoState m_history{{[this] { markDocumentChanged(); }, [this] { commitOpenTextEdit(); },
                                  [this](const UndoEntry& entry) { return snapshotLike(entry); },
                                  [this](const UndoEntry& entry) { restoreSnapshot(entry); }}};

@@ -11,7 +11,7 @@ void AnnotateState::activateCombineMode(CombineImagesMode preferredMode) {
     if (!m_combine.m_isCombineMode) {
         m_combine.m_isCombineMode = true;
         Q_EMIT m_combine.changed();
-        setShowSidebar(true);
+        m_viewport.setShowSidebar(true);
         m_toolStyle.setSelectedTool(AnnotationToolType::selection);
         m_combine.captureCurrentFreeCombineBounds();
     }

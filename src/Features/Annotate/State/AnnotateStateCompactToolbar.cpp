@@ -83,7 +83,7 @@ std::optional<AnnotateQuorPropertiesKind> quorPropertiesKind(const AnnotationIte
 // ---- Property group and getters ----
 
 std::optional<AnnotateQuorPropertiesKind> AnnotateState::quorPropertiesKind() const {
-    if (m_editorMode != EditorMode::annotate)
+    if (m_viewport.editorMode() != EditorMode::annotate)
         return std::nullopt;
     const auto targets = quickPropertiesSelectionTargets();
     if (targets.isEmpty())

@@ -59,10 +59,10 @@ void AnnotateState::beginCropInteraction() {
 }
 
 void AnnotateState::collapseSidebarForCropInteraction() {
-    if (!m_showSidebar)
+    if (!m_viewport.showSidebar())
         return;
     m_crop.m_shouldRestoreSidebarAfterCropInteraction = true;
-    setShowSidebar(false);
+    m_viewport.setShowSidebar(false);
 }
 
 void AnnotateState::initializeCrop() {
@@ -146,6 +146,6 @@ void AnnotateState::restoreSidebarAfterCropInteractionIfNeeded() {
     if (!m_crop.m_shouldRestoreSidebarAfterCropInteraction)
         return;
     m_crop.m_shouldRestoreSidebarAfterCropInteraction = false;
-    if (!m_showSidebar)
-        setShowSidebar(true);
+    if (!m_viewport.showSidebar())
+        m_viewport.setShowSidebar(true);
 }

@@ -47,7 +47,7 @@ std::optional<AnnotationItem> AnnotateState::quickPropertiesAnnotation() const {
 }
 
 QList<AnnotationItem> AnnotateState::quickPropertiesSelectionAnnotations() const {
-    if (m_editorMode != EditorMode::annotate || m_toolStyle.m_selectedTool == AnnotationToolType::crop)
+    if (m_viewport.editorMode() != EditorMode::annotate || m_toolStyle.m_selectedTool == AnnotationToolType::crop)
         return {};
     return m_document.selectedAnnotationsInOrder();
 }
@@ -64,7 +64,7 @@ std::optional<AnnotationToolType> AnnotateState::quickPropertiesCommonSelectedTo
 }
 
 std::optional<AnnotationToolType> AnnotateState::quickPropertiesTool() const {
-    if (m_editorMode != EditorMode::annotate || m_toolStyle.m_selectedTool == AnnotationToolType::crop)
+    if (m_viewport.editorMode() != EditorMode::annotate || m_toolStyle.m_selectedTool == AnnotationToolType::crop)
         return std::nullopt;
     if (const auto single = quickPropertiesAnnotation())
         return single->type.toolType();
@@ -101,7 +101,7 @@ struct QuickContext {
 // What a capability test looks at: nothing outside annotate mode or while cropping.
 QuickContext contextOf(const AnnotateState& s) {
     QuickContext q;
-    q.addressable = s.editorMode() == AnnotateState::EditorMode::annotate &&
+    q.addressable = s.viewport().editorMode() == AnnotateState::EditorMode::annotate &&
                     s.toolStyle().selectedTool() != AnnotationToolType::crop;
     if (q.addressable)
         for (const auto& item : s.document().annotations())
@@ -229,7 +229,7 @@ bool AnnotateState::quickPropertiesShowsSelectionStyle() const {
 
 QString AnnotateState::quickPropertiesContextTitle() const {
     const bool addressable =
-        m_editorMode == EditorMode::annotate && m_toolStyle.m_selectedTool != AnnotationToolType::crop;
+        m_viewport.editorMode() == EditorMode::annotate && m_toolStyle.m_selectedTool != AnnotationToolType::crop;
     const auto count = addressable ? m_document.selectedAnnotationsInOrder().size() : 0;
     if (count >= 2)
         return L10n::AnnotateContext::selected(QString::number(count));

@@ -182,7 +182,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     m_crop.m_originalCropRect.reset();
     m_crop.m_cropInteractionContext.reset();
     m_crop.setCropActive(false);
-    setEditorMode(EditorMode::annotate);
+    m_viewport.setEditorMode(EditorMode::annotate);
     m_document.setHasUnsavedChanges(false);
     m_canvasEffects.m_isDefaultCanvasPresetAutoApplied = false;
     m_canvasEffects.applyDefaultCanvasPresetForNewImageIfNeeded();
@@ -256,7 +256,7 @@ void AnnotateState::restoreCombineSession(const CombineSessionSnapshot& snapshot
     if (!m_sourceImage)
         return;
     m_combine.m_isCombineMode = true;
-    setShowSidebar(true);
+    m_viewport.setShowSidebar(true);
     m_combine.m_combineMode = snapshot.mode;
     m_combine.m_combineDirection = snapshot.direction;
     m_combine.m_combineGap = snapshot.gap >= 0 ? snapshot.gap : 0; // NaN fails the comparison too
@@ -295,7 +295,7 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     }
     AnnotateRenderSnapshot s;
     s.sourceImage = image;
-    s.editorMode = m_editorMode;
+    s.editorMode = m_viewport.editorMode();
     s.isCombineMode = m_combine.m_isCombineMode;
     s.effectiveContentBounds = effectiveContentBounds();
     s.cropRect = m_crop.m_cropRect;

@@ -11,12 +11,12 @@ constexpr double scaleEpsilon = 0.0001;
 
 void AnnotateViewportState::setEditorMode(AnnotateEditorMode mode) {
     m_editorMode = mode;
-    viewportWritten(ViewportChange::editorMode);
+    Q_EMIT editorModeChanged();
 }
 
 void AnnotateViewportState::setShowSidebar(bool show) {
     m_showSidebar = show;
-    viewportWritten(ViewportChange::showSidebar);
+    Q_EMIT showSidebarChanged();
 }
 
 void AnnotateViewportState::toggleSidebarVisibility() {
@@ -27,12 +27,12 @@ void AnnotateViewportState::toggleSidebarVisibility() {
 
 void AnnotateViewportState::setZoomLevel(double zoom) {
     m_zoomLevel = std::clamp(zoom, minimumZoom, effectiveMaximumZoomLevel());
-    viewportWritten(ViewportChange::zoomLevel);
+    Q_EMIT zoomLevelChanged();
 }
 
 void AnnotateViewportState::setCanvasPanningMode(bool on) {
     m_isCanvasPanningMode = on;
-    viewportWritten(ViewportChange::canvasPanningMode);
+    Q_EMIT canvasPanningModeChanged();
 }
 
 double AnnotateViewportState::effectiveMaximumZoomLevel() const {
@@ -58,7 +58,7 @@ void AnnotateViewportState::updateViewportMetrics(const QSizeF& containerSize, c
         metricsChanged = true;
     }
     if (metricsChanged)
-        viewportWritten(ViewportChange::viewportMetrics);
+        Q_EMIT viewportMetricsChanged();
     if (unchanged)
         return;
     const double clamped = std::clamp(m_zoomLevel, minimumZoom, effectiveMaximumZoomLevel());
@@ -112,35 +112,35 @@ void AnnotateViewportState::clampPanOffset() {
     const QSizeF o = panOverflow(m_zoomLevel);
     if (!(o.width() > 0) && !(o.height() > 0)) {
         m_panOffset = {0, 0};
-        viewportWritten(ViewportChange::panOffset);
+        Q_EMIT panOffsetChanged();
         return;
     }
     // Each overflowing axis may move a tenth of the container beyond the canvas edge.
     const double sx = o.width() > 0 ? m_canvasContainerSize.width() * 0.1 : 0;
     const double sy = o.height() > 0 ? m_canvasContainerSize.height() * 0.1 : 0;
     m_panOffset.setWidth(std::clamp(m_panOffset.width(), -(o.width() + sx), o.width() + sx));
-    viewportWritten(ViewportChange::panOffset);
+    Q_EMIT panOffsetChanged();
     m_panOffset.setHeight(std::clamp(m_panOffset.height(), -(o.height() + sy), o.height() + sy));
-    viewportWritten(ViewportChange::panOffset);
+    Q_EMIT panOffsetChanged();
 }
 
 void AnnotateViewportState::pan(const QSizeF& delta) {
     if (!canPanInteractively()) {
         m_panOffset = {0, 0};
-        viewportWritten(ViewportChange::panOffset);
+        Q_EMIT panOffsetChanged();
         return;
     }
     m_panOffset.rwidth() += delta.width();
-    viewportWritten(ViewportChange::panOffset);
+    Q_EMIT panOffsetChanged();
     m_panOffset.rheight() += delta.height();
-    viewportWritten(ViewportChange::panOffset);
+    Q_EMIT panOffsetChanged();
     clampPanOffset();
 }
 
 void AnnotateViewportState::resetPanIfNeeded() {
     if (!canPanInteractively()) {
         m_panOffset = {0, 0};
-        viewportWritten(ViewportChange::panOffset);
+        Q_EMIT panOffsetChanged();
         setCanvasPanningMode(false);
         return;
     }

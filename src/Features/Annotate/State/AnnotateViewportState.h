@@ -3,12 +3,17 @@
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 
 #include <QList>
+#include <QObject>
 #include <QSizeF>
 
 // The page, the sidebar and the canvas's zoom and pan.
-// A component of `AnnotateState`, which announces each write it reports.
-class AnnotateViewportState {
+// A component of `AnnotateState`; each write emits its signal, also of an unchanged value.
+class AnnotateViewportState : public QObject {
+    Q_OBJECT
+
 public:
+    explicit AnnotateViewportState(QObject* parent = nullptr) : QObject(parent) {}
+
     AnnotateEditorMode editorMode() const { return m_editorMode; }
     bool showSidebar() const { return m_showSidebar; }
     double zoomLevel() const { return m_zoomLevel; }
@@ -36,20 +41,15 @@ public:
     void resetPanIfNeeded();
     void clampPanOffset();
 
-protected:
-    enum class ViewportChange {
-        editorMode,
-        showSidebar,
-        zoomLevel,
-        panOffset,
-        viewportMetrics,
-        canvasPanningMode
-    };
+Q_SIGNALS:
+    void editorModeChanged();
+    void showSidebarChanged();
+    void zoomLevelChanged();
+    void panOffsetChanged();
+    void viewportMetricsChanged();
+    void canvasPanningModeChanged();
 
-    ~AnnotateViewportState() = default;
-    // Every write reports itself, also of an unchanged value.
-    virtual void viewportWritten(ViewportChange change) = 0;
-
+private:
     AnnotateEditorMode m_editorMode = AnnotateEditorMode::annotate;
     bool m_showSidebar = false;
     double m_zoomLevel = 1;

@@ -19,14 +19,14 @@ TEST_F(CanvasGeometryTest, MapsBetweenImageAndViewAndFallsBackToTheImageBounds) 
 
 TEST_F(CanvasGeometryTest, ChromeLengthsFollowScaleAndZoom) {
     canvas->applyConfiguration({state.get(), 2, QRectF(0, 0, 400, 300), true, nullptr});
-    state->setZoomLevel(0.5);
+    state->viewport().setZoomLevel(0.5);
     EXPECT_DOUBLE_EQ(canvas->annotationHitToleranceInImagePoints(), 6);
-    state->setZoomLevel(3);
+    state->viewport().setZoomLevel(3);
     EXPECT_DOUBLE_EQ(canvas->annotationHitToleranceInImagePoints(), 1);
 
-    state->setZoomLevel(1);
+    state->viewport().setZoomLevel(1);
     EXPECT_DOUBLE_EQ(canvas->handleRect({0, 0}, ResizeHandleCoordinateSpace::display).width(), 8);
-    state->setZoomLevel(2);
+    state->viewport().setZoomLevel(2);
     EXPECT_DOUBLE_EQ(canvas->handleRect({0, 0}, ResizeHandleCoordinateSpace::display).width(), 4);
     EXPECT_DOUBLE_EQ(canvas->handleRect({0, 0}, ResizeHandleCoordinateSpace::image).width(), 2);
 }

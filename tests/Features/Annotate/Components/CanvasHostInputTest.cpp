@@ -45,8 +45,8 @@ protected:
 };
 
 TEST_F(CanvasHostInputTest, ZoomRequestsClampAndResetThePan) {
-    ASSERT_DOUBLE_EQ(state->fitScale(), 1);
-    ASSERT_DOUBLE_EQ(state->effectiveMaximumZoomLevel(), 4);
+    ASSERT_DOUBLE_EQ(state->viewport().fitScale(), 1);
+    ASSERT_DOUBLE_EQ(state->viewport().effectiveMaximumZoomLevel(), 4);
     struct Case {
         const char* name;
         double from;
@@ -63,49 +63,50 @@ TEST_F(CanvasHostInputTest, ZoomRequestsClampAndResetThePan) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        state->setZoomLevel(c.from);
+        state->viewport().setZoomLevel(c.from);
         c.request(*host);
-        EXPECT_NEAR(state->zoomLevel(), c.expected, 1e-9);
+        EXPECT_NEAR(state->viewport().zoomLevel(), c.expected, 1e-9);
     }
 
-    state->setZoomLevel(3);
-    state->pan(QSizeF(100, 50));
-    ASSERT_NE(state->panOffset(), QSizeF(0, 0));
+    state->viewport().setZoomLevel(3);
+    state->viewport().pan(QSizeF(100, 50));
+    ASSERT_NE(state->viewport().panOffset(), QSizeF(0, 0));
     host->zoomReset();
-    EXPECT_EQ(state->panOffset(), QSizeF(0, 0)) << "the canvas fits again";
+    EXPECT_EQ(state->viewport().panOffset(), QSizeF(0, 0)) << "the canvas fits again";
 
     AnnotateState empty(defaults);
     AnnotateCanvasView emptyHost(empty);
-    empty.setZoomLevel(1);
+    empty.viewport().setZoomLevel(1);
     emptyHost.zoomIn();
     emptyHost.scrollZoom(5);
-    EXPECT_DOUBLE_EQ(empty.zoomLevel(), 1);
+    EXPECT_DOUBLE_EQ(empty.viewport().zoomLevel(), 1);
 }
 
 TEST_F(CanvasHostInputTest, SpaceAndScrollPanOnlyAnOverflowingCanvasOutsideTextEditing) {
     spaceKey(QEvent::KeyPress);
     EXPECT_FALSE(host->isSpacePanning()) << "the canvas fits";
 
-    state->setZoomLevel(3);
+    state->viewport().setZoomLevel(3);
     spaceKey(QEvent::KeyPress);
     EXPECT_TRUE(host->isSpacePanning());
     host->panDrag(30, -20);
-    EXPECT_EQ(state->panOffset(), QSizeF(30, -20));
+    EXPECT_EQ(state->viewport().panOffset(), QSizeF(30, -20));
     spaceKey(QEvent::KeyRelease);
     EXPECT_FALSE(host->isSpacePanning());
     host->panDrag(30, 0);
-    EXPECT_EQ(state->panOffset(), QSizeF(30, -20)) << "no drag panning without space or the hand tool";
+    EXPECT_EQ(state->viewport().panOffset(), QSizeF(30, -20))
+        << "no drag panning without space or the hand tool";
 
-    state->setCanvasPanningMode(true);
+    state->viewport().setCanvasPanningMode(true);
     host->panDrag(10, 0);
-    EXPECT_EQ(state->panOffset(), QSizeF(40, -20));
-    state->setCanvasPanningMode(false);
+    EXPECT_EQ(state->viewport().panOffset(), QSizeF(40, -20));
+    state->viewport().setCanvasPanningMode(false);
 
     host->panScroll(0, 15);
-    EXPECT_EQ(state->panOffset(), QSizeF(40, -5));
+    EXPECT_EQ(state->viewport().panOffset(), QSizeF(40, -5));
     editText();
     host->panScroll(0, 15);
-    EXPECT_EQ(state->panOffset(), QSizeF(40, -5));
+    EXPECT_EQ(state->viewport().panOffset(), QSizeF(40, -5));
     host->spaceDown();
     EXPECT_FALSE(host->isSpacePanning());
 }
@@ -150,7 +151,7 @@ TEST_F(CanvasHostInputTest, TheContextMenuOffersTextExtraction) {
 }
 
 TEST_F(CanvasHostInputTest, ARotationInTheMockupPageTiltsTheCanvasAndLeavesEditing) {
-    state->setEditorMode(AnnotateEditorMode::mockup);
+    state->viewport().setEditorMode(AnnotateEditorMode::mockup);
     settle();
     EXPECT_FALSE(host->showsMockupTransforms());
     EXPECT_TRUE(host->drawingView()->isVisible()) << "no rotation: the plain, editable canvas";
@@ -162,7 +163,7 @@ TEST_F(CanvasHostInputTest, ARotationInTheMockupPageTiltsTheCanvasAndLeavesEditi
     // The turned content's right edge moves away: its centre column is still the image's white.
     const QPointF centre = host->zoomedContentRect().center();
     EXPECT_EQ(shown.pixelColor(centre.toPoint()), QColor(Qt::white));
-    state->setEditorMode(AnnotateEditorMode::annotate);
+    state->viewport().setEditorMode(AnnotateEditorMode::annotate);
     settle();
     EXPECT_FALSE(host->showsMockupTransforms());
 }
@@ -206,7 +207,7 @@ TEST(MockupTransformTiltSpring, RotationsSpringWhileRadiusAndTheFirstLookShowAtO
 }
 
 TEST_F(CanvasHostInputTest, ATiltChangeSpringsOnScreen) {
-    state->setEditorMode(AnnotateEditorMode::mockup);
+    state->viewport().setEditorMode(AnnotateEditorMode::mockup);
     state->mockup().setMockupRotationY(20);
     settle();
     ASSERT_TRUE(host->showsMockupTransforms());

@@ -53,8 +53,8 @@ TEST_F(CanvasHostTest, DrawsTheFramedImageWithItsLayersAndReportsTheViewport) {
     host.show();
     QApplication::setActiveWindow(&host);
     settle();
-    EXPECT_EQ(state->baseCanvasDisplaySize(), QSizeF(480, 380));
-    EXPECT_DOUBLE_EQ(state->fitScale(), 1);
+    EXPECT_EQ(state->viewport().baseCanvasDisplaySize(), QSizeF(480, 380));
+    EXPECT_DOUBLE_EQ(state->viewport().fitScale(), 1);
 
     // A rectangle drawn through the host lands where the image shows it.
     state->activateTool(AnnotationToolType::rectangle);

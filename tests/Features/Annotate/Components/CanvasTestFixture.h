@@ -47,11 +47,12 @@ protected:
         canvas.reset();
         state = std::make_unique<AnnotateState>(canvasTestImage(width, height), std::nullopt, std::nullopt,
                                                 std::nullopt, std::nullopt, false, defaults);
-        state->setZoomLevel(zoom);
+        state->viewport().setZoomLevel(zoom);
         canvas = std::make_unique<AnnotateCanvasDrawingView>(*state, true);
         canvas->setShortcutManager(shortcuts);
         canvas->applyConfiguration({state.get(), 1, QRectF(0, 0, width, height), true, nullptr});
-        canvas->resize(QSize(int(width * state->zoomLevel()), int(height * state->zoomLevel())));
+        canvas->resize(
+            QSize(int(width * state->viewport().zoomLevel()), int(height * state->viewport().zoomLevel())));
         settle();
     }
 

@@ -115,10 +115,8 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
              s.canvasEffects().setBackgroundStyle(BackgroundStyle::Gradient{GradientPreset::bluePurple});
          }},
         {"ratio orientation",
-         [](AnnotateState& s) {
-             s.canvasEffects().setAspectRatioOrientation(AspectRatioOrientation::vertical);
-         }},
-        {"editor mode", [](AnnotateState& s) { s.setEditorMode(AnnotateEditorMode::mockup); }},
+         [](AnnotateState& s) { s.canvasEffects().setAspectRatioOrientation(AspectRatioOrientation::vertical); }},
+        {"editor mode", [](AnnotateState& s) { s.viewport().setEditorMode(AnnotateEditorMode::mockup); }},
         {"mockup angle", [](AnnotateState& s) { s.mockup().setMockupRotationY(12); }},
         {"source image", [](AnnotateState& s) { s.setSourceImage(solidImage(200, 100)); }},
         {"embedded asset",
@@ -141,7 +139,7 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
 
     const std::vector<std::pair<const char*, Edit>> viewChanges{
         {"selection", [&](AnnotateState& s) { s.document().setSelectedAnnotationIds({rect.id}); }},
-        {"zoom", [](AnnotateState& s) { s.setZoomLevel(2); }},
+        {"zoom", [](AnnotateState& s) { s.viewport().setZoomLevel(2); }},
         {"tool", [](AnnotateState& s) { s.toolStyle().setSelectedTool(AnnotationToolType::oval); }},
     };
     for (const auto& [name, edit] : viewChanges) {

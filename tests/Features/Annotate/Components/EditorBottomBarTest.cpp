@@ -149,21 +149,22 @@ TEST_F(EditorBottomBarTest, DeleteOnlyForTheEditorsOwnFile) {
 TEST_F(EditorBottomBarTest, ZoomMenuPresetsFollowTheFitScale) {
     make(barImage(1600, 1200));
     for (const double fit : {0.25, 0.5, 1.0}) {
-        state->updateViewportMetrics(QSizeF(1600 * fit, 1200 * fit), QSizeF(1600 * fit, 1200 * fit), fit);
+        state->viewport().updateViewportMetrics(QSizeF(1600 * fit, 1200 * fit),
+                                                QSizeF(1600 * fit, 1200 * fit), fit);
         bar->rebuildZoomMenu();
         QStringList titles;
         for (QAction* a : bar->zoomMenu()->actions())
             if (!a->isSeparator())
                 titles << a->text();
         QStringList expected;
-        for (int p : state->zoomMenuPresetPercents())
+        for (int p : state->viewport().zoomMenuPresetPercents())
             expected << QStringLiteral("%1%").arg(p);
         expected << QStringLiteral("1:1") << QStringLiteral("Fit (Ctrl+0)");
         EXPECT_EQ(titles, expected) << fit;
         EXPECT_EQ(titles.first(), QStringLiteral("25%"));
     }
     bar->zoomMenu()->actions().last()->trigger();
-    EXPECT_DOUBLE_EQ(state->zoomLevel(), 1.0);
+    EXPECT_DOUBLE_EQ(state->viewport().zoomLevel(), 1.0);
 }
 
 // Only the selected ratio turns to its portrait form; the switch shows for long-sided ratios.

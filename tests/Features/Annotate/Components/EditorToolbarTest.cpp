@@ -72,12 +72,12 @@ TEST_F(EditorToolbarTest, EnabledAndDimmedMatrix) {
     EXPECT_EQ(look(bar->cutoutButton()), std::pair(true, false));
 
     // Mockup: the ten drawing tools go; selection stays.
-    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    state->viewport().setEditorMode(AnnotateState::EditorMode::mockup);
     for (AnnotationToolType tool : drawableTools)
         EXPECT_EQ(look(bar->toolButton(tool)), std::pair(false, true)) << toRaw(tool).toStdString();
     EXPECT_EQ(look(bar->toolButton(AnnotationToolType::selection)), std::pair(true, false));
     EXPECT_EQ(look(bar->iconButton(QStringLiteral("Crop"))), std::pair(true, false));
-    state->setEditorMode(AnnotateState::EditorMode::annotate);
+    state->viewport().setEditorMode(AnnotateState::EditorMode::annotate);
 
     // An edit makes undo usable.
     state->rotateImage(true);

@@ -144,7 +144,7 @@ TEST_F(QuickPropertiesTest, SelectionsModesAndCropDecideTheContext) {
     // Mockup and preview: idle; the selection tool's chip without its style group.
     state->document().setSelectedAnnotationIds({});
     for (auto mode : {AnnotateEditorMode::mockup, AnnotateEditorMode::preview}) {
-        state->setEditorMode(mode);
+        state->viewport().setEditorMode(mode);
         state->toolStyle().setSelectedTool(T::rectangle);
         bar.refreshNow();
         EXPECT_EQ(shownSlots(bar, Density::regular), "");
@@ -154,7 +154,7 @@ TEST_F(QuickPropertiesTest, SelectionsModesAndCropDecideTheContext) {
         EXPECT_EQ(shownSlots(bar, Density::regular), "");
         EXPECT_EQ(chipTitle(bar), QStringLiteral("Selection"));
     }
-    state->setEditorMode(AnnotateEditorMode::annotate);
+    state->viewport().setEditorMode(AnnotateEditorMode::annotate);
 
     // A crop drag: idle, whatever was selected.
     select({quickItem(AnnotationType::Rectangle{})});
@@ -228,7 +228,7 @@ TEST_F(QuickPropertiesTest, TheToolPickerActivatesItsSixToolsInAnnotateModeOnly)
     select({quickItem(AnnotationType::EmbeddedImage{QUuid::createUuid()})});
     bar.refreshNow();
     EXPECT_EQ(shownSlots(bar, Density::regular), "1 2|");
-    state->setEditorMode(AnnotateEditorMode::mockup);
+    state->viewport().setEditorMode(AnnotateEditorMode::mockup);
     select({quickItem(AnnotationType::EmbeddedImage{QUuid::createUuid()})});
     bar.refreshNow();
     for (auto* c : chips)

@@ -124,14 +124,14 @@ TEST_F(SidebarTest, SectionsFollowTheMode) {
                     Section::blurred, Section::colors,    Section::sliders};
     view->show();
     EXPECT_EQ(view->visibleSections(), (framing + L{Section::ratio, Section::alignment}));
-    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    state->viewport().setEditorMode(AnnotateState::EditorMode::mockup);
     view->refreshIfChanged();
     EXPECT_EQ(view->visibleSections(), (framing + L{Section::ratio, Section::alignment, Section::mockup}));
     state->activateCombineMode(CombineImagesMode::autoStitch);
     view->refreshIfChanged();
     ASSERT_TRUE(state->combine().isCombineMode());
     EXPECT_EQ(view->visibleSections(), (framing + L{Section::mockup, Section::combine}));
-    state->setEditorMode(AnnotateState::EditorMode::annotate);
+    state->viewport().setEditorMode(AnnotateState::EditorMode::annotate);
     view->refreshIfChanged();
     EXPECT_EQ(view->visibleSections(), (framing + L{Section::combine}));
 }
@@ -260,7 +260,7 @@ TEST_F(SidebarTest, TypedValuesClampAndIgnoreTheLocale) {
 // it shows (a pixel, 1 % of the shadow, a degree, 0.01 of the depth), Page Up by ten; at the bound
 // it writes nothing.
 TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
-    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    state->viewport().setEditorMode(AnnotateState::EditorMode::mockup);
     MockupControlsSection mockup(state->mockup());
     const auto typed = [](CompactSliderRow* row) {
         return [row](double v) {
@@ -444,7 +444,7 @@ TEST_F(SidebarTest, RendersInLightAndDark) {
     QApplication::setPalette(ViewRendering::lightTestPalette());
 
     // Mockup and combine together: the column ends with both control groups.
-    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    state->viewport().setEditorMode(AnnotateState::EditorMode::mockup);
     state->activateCombineMode(CombineImagesMode::autoStitch);
     AnnotateSidebarView column(*state, dialogs, builtIn, palette);
     column.resize(240, 1500);
@@ -535,7 +535,7 @@ TEST_F(SidebarTest, CombineRowsChevronsAndFreeCanvas) {
 TEST_F(SidebarTest, MockupPresetsAndSliders) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "de_DE.UTF-8");
-    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    state->viewport().setEditorMode(AnnotateState::EditorMode::mockup);
     MockupControlsSection section(state->mockup());
     MockupPresetBarInline bar(state->mockup(), DefaultPresets::all());
     ASSERT_EQ(bar.buttons().size(), 8);

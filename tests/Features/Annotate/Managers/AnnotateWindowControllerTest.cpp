@@ -371,21 +371,21 @@ TEST_F(AnnotateWindowControllerTest, RowsFollowTheMode) {
     AnnotateMainView* view = controller->mainView();
     AnnotateState& state = controller->state();
     const auto shown = [&](QWidget* row) { return row->isVisibleTo(controller->window()); };
-    state.setShowSidebar(true);
+    state.viewport().setShowSidebar(true);
     EXPECT_TRUE(shown(view->sidebarRow()));
     EXPECT_FALSE(shown(view->mockupPresetsRow()));
-    state.setEditorMode(AnnotateState::EditorMode::mockup);
+    state.viewport().setEditorMode(AnnotateState::EditorMode::mockup);
     EXPECT_TRUE(shown(view->sidebarRow()));
     EXPECT_TRUE(shown(view->mockupPresetsRow()));
     EXPECT_TRUE(shown(view->toolbarRow()));
-    state.setEditorMode(AnnotateState::EditorMode::preview);
+    state.viewport().setEditorMode(AnnotateState::EditorMode::preview);
     for (QWidget* row :
          {view->sidebarRow(), view->toolbarRow(), view->quickPropertiesRow(), view->mockupPresetsRow()})
         EXPECT_FALSE(shown(row));
     EXPECT_TRUE(shown(view->bottomBarRow()));
-    state.setEditorMode(AnnotateState::EditorMode::annotate);
+    state.viewport().setEditorMode(AnnotateState::EditorMode::annotate);
     EXPECT_TRUE(shown(view->sidebarRow()));
-    state.toggleSidebarVisibility();
+    state.viewport().toggleSidebarVisibility();
     EXPECT_FALSE(shown(view->sidebarRow()));
 }
 
@@ -405,13 +405,13 @@ TEST_F(AnnotateWindowControllerTest, ControlWheelOverTheBarsZooms) {
         event.setTimestamp(time++);
         QCoreApplication::sendEvent(over, &event);
     };
-    const double before = state.zoomLevel();
+    const double before = state.viewport().zoomLevel();
     wheel(bar, Qt::ControlModifier, 120);
-    EXPECT_GT(state.zoomLevel(), before) << "zoomed in";
-    const double zoomed = state.zoomLevel();
+    EXPECT_GT(state.viewport().zoomLevel(), before) << "zoomed in";
+    const double zoomed = state.viewport().zoomLevel();
     wheel(bar, Qt::ControlModifier, -120);
-    EXPECT_LT(state.zoomLevel(), zoomed) << "zoomed out";
-    const double settled = state.zoomLevel();
+    EXPECT_LT(state.viewport().zoomLevel(), zoomed) << "zoomed out";
+    const double settled = state.viewport().zoomLevel();
     wheel(bar, Qt::ControlModifier, 0);
-    EXPECT_EQ(state.zoomLevel(), settled) << "a sideways turn is no zoom";
+    EXPECT_EQ(state.viewport().zoomLevel(), settled) << "a sideways turn is no zoom";
 }

@@ -25,7 +25,7 @@ TEST_F(CombineTest, SecondPictureStitchesVerticallyForTwoWideImages) {
     const auto layer = addLayer(*state, 1000, 500);
     ASSERT_TRUE(layer);
     EXPECT_TRUE(state->combine().isCombineMode());
-    EXPECT_TRUE(state->showSidebar());
+    EXPECT_TRUE(state->viewport().showSidebar());
     EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::selection);
     EXPECT_EQ(state->document().selectedAnnotationId(), layer);
     EXPECT_EQ(state->combine().combineImageCount(), 2);

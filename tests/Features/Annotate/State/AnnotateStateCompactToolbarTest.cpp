@@ -51,7 +51,7 @@ TEST_F(CompactToolbarTest, PropertyGroup) {
             ids.insert(add(*s, itemOf(t)));
         s->document().setSelectedAnnotationIds(ids);
         EXPECT_EQ(s->quorPropertiesKind(), c.kind);
-        s->setEditorMode(AnnotateState::EditorMode::mockup);
+        s->viewport().setEditorMode(AnnotateState::EditorMode::mockup);
         EXPECT_FALSE(s->quorPropertiesKind());
     }
 }

@@ -1,5 +1,6 @@
 #include "AnnotateStateFixture.h"
 
+#include <QAction>
 #include <QSignalSpy>
 
 namespace {
@@ -9,7 +10,8 @@ using Cutout = std::expected<ForegroundCutoutResult, ForegroundCutoutError>;
 
 // The state or the component that declares `signal`.
 QObject* signalSender(AnnotateState& state, const QMetaMethod& signal) {
-    for (QObject* source : std::initializer_list<QObject*>{&state.document(), &state.toolStyle()})
+    for (QObject* source :
+         std::initializer_list<QObject*>{&state.document(), &state.viewport(), &state.toolStyle()})
         if (signal.enclosingMetaObject() == source->metaObject())
             return source;
     return &state;
@@ -69,12 +71,15 @@ TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
              return s.quickStrokeWidthLabel() == "Size" &&
                     s.quickStrokeWidthIcon() == "arrow.up.left.and.arrow.down.right";
          }},
-        {"panOverflow", QMetaMethod::fromSignal(&AnnotateState::viewportMetricsChanged),
-         [](auto& s) { return s.panOverflow(4) == QSizeF(0, 0); },
+        {"panOverflow", QMetaMethod::fromSignal(&AnnotateViewportState::viewportMetricsChanged),
+         [](auto& s) { return s.viewport().panOverflow(4) == QSizeF(0, 0); },
          [](auto& s) {
-             s.updateViewportMetrics({400, 300}, {320, 180}, 1);
+             s.viewport().updateViewportMetrics({400, 300}, {320, 180}, 1);
          },
-         [](auto& s) { return s.panOverflow(2) == QSizeF(120, 30) && s.panOverflow(1) == QSizeF(0, 0); }},
+         [](auto& s) {
+             return s.viewport().panOverflow(2) == QSizeF(120, 30) &&
+                    s.viewport().panOverflow(1) == QSizeF(0, 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
@@ -89,6 +94,34 @@ TEST_F(MembersTest, EditorWindowMembersStartWriteAndSignal) {
     }
     // The empty editor starts without an image.
     EXPECT_FALSE(AnnotateState(defaults).hasImage());
+}
+
+// One connector reaches the signals of the state and of each component, and one switch silences
+// them all: a closed editor's late writes reach no view.
+TEST_F(MembersTest, EveryChangeReachesOneConnectorAndFallsSilentAtOnce) {
+    auto state = makeState(320, 180);
+    const QUuid text = add(*state, textAt({10, 10, 80, 20}, QStringLiteral("hi")));
+    QAction relay;
+    state->connectEveryChange(&relay,
+                              relay.metaObject()->method(relay.metaObject()->indexOfSlot("trigger()")));
+    QSignalSpy heard(&relay, &QAction::triggered);
+    const std::function<void(AnnotateState&)> writes[] = {
+        [](AnnotateState& s) { s.setPinned(true); },
+        [](AnnotateState& s) { s.document().setHasUnsavedChanges(true); },
+        [](AnnotateState& s) { s.saveState(); },
+        [&](AnnotateState& s) { s.textEditing().beginTextEditing(text, false); },
+        [](AnnotateState& s) { s.viewport().setShowSidebar(true); },
+        [](AnnotateState& s) { s.mockup().setMockupPadding(10); },
+    };
+    for (const bool silenced : {false, true}) {
+        state->blockEveryChange(silenced);
+        for (std::size_t i = 0; i < std::size(writes); ++i) {
+            SCOPED_TRACE(i);
+            heard.clear();
+            writes[i](*state);
+            EXPECT_EQ(heard.isEmpty(), silenced);
+        }
+    }
 }
 
 TEST_F(MembersTest, QuickPropertiesAddressNothingWhileCropping) {

@@ -280,7 +280,7 @@ TEST_F(QuickPropertiesTest, AddressedToolCapabilitiesAndTitle) {
     EXPECT_EQ(state->document().annotation(rect.id)->properties.fontSize, rect.properties.fontSize);
     EXPECT_EQ(state->document().annotation(text.id)->properties.fontSize, 40);
 
-    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    state->viewport().setEditorMode(AnnotateState::EditorMode::mockup);
     EXPECT_FALSE(state->quickPropertiesTool());
     EXPECT_FALSE(state->quickPropertiesSupportsStrokeColor());
     EXPECT_TRUE(state->quickPropertiesContextTitle().isEmpty());

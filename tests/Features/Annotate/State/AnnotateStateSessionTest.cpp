@@ -105,7 +105,7 @@ TEST_F(SessionTest, SnapshotsOfCutoutEmbeddedImagesAndCombine) {
     state->restoreCombineSession({CombineImagesMode::freeCanvas, CombineImagesDirection::vertical, -4, {}});
     ASSERT_TRUE(state->combineSessionSnapshot());
     EXPECT_EQ(state->combineSessionSnapshot()->gap, 0);
-    EXPECT_TRUE(state->showSidebar());
+    EXPECT_TRUE(state->viewport().showSidebar());
     AnnotateState empty(defaults);
     empty.restoreCombineSession({});
     EXPECT_FALSE(empty.combine().isCombineMode());

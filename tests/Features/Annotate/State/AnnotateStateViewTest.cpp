@@ -23,36 +23,36 @@ TEST_F(ViewTest, ZoomMenuFollowsTheFitScale) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fitScale);
         auto state = makeState();
-        state->updateViewportMetrics({800, 600}, {800, 600}, c.fitScale);
-        EXPECT_DOUBLE_EQ(state->effectiveMaximumZoomLevel(), c.maximum);
-        EXPECT_EQ(state->zoomMenuPresetPercents(), c.menu);
-        EXPECT_DOUBLE_EQ(state->actualPixelZoomLevel(), c.actualPixels);
+        state->viewport().updateViewportMetrics({800, 600}, {800, 600}, c.fitScale);
+        EXPECT_DOUBLE_EQ(state->viewport().effectiveMaximumZoomLevel(), c.maximum);
+        EXPECT_EQ(state->viewport().zoomMenuPresetPercents(), c.menu);
+        EXPECT_DOUBLE_EQ(state->viewport().actualPixelZoomLevel(), c.actualPixels);
     }
     auto state = makeState();
-    state->updateViewportMetrics({800, 600}, {800, 600}, 0.25);
-    EXPECT_DOUBLE_EQ(state->zoomLevelForDisplayedPercent(100), 4);
-    state->updateViewportMetrics({800, 600}, {800, 600}, 0.02);
-    EXPECT_DOUBLE_EQ(state->zoomLevelForDisplayedPercent(100), 16);
+    state->viewport().updateViewportMetrics({800, 600}, {800, 600}, 0.25);
+    EXPECT_DOUBLE_EQ(state->viewport().zoomLevelForDisplayedPercent(100), 4);
+    state->viewport().updateViewportMetrics({800, 600}, {800, 600}, 0.02);
+    EXPECT_DOUBLE_EQ(state->viewport().zoomLevelForDisplayedPercent(100), 16);
 }
 
 TEST_F(ViewTest, PanIsClampedToTheOverflowPlusATenth) {
     auto state = makeState();
-    state->updateViewportMetrics({800, 600}, {800, 600}, 1);
-    state->setZoomLevel(2);
-    state->setCanvasPanningMode(true);
-    state->pan({1000, -1000});
-    EXPECT_EQ(state->panOffset(), QSizeF(480, -360));
-    state->setZoomLevel(1);
-    state->resetPanIfNeeded();
-    EXPECT_EQ(state->panOffset(), QSizeF(0, 0));
-    EXPECT_FALSE(state->isCanvasPanningMode());
+    state->viewport().updateViewportMetrics({800, 600}, {800, 600}, 1);
+    state->viewport().setZoomLevel(2);
+    state->viewport().setCanvasPanningMode(true);
+    state->viewport().pan({1000, -1000});
+    EXPECT_EQ(state->viewport().panOffset(), QSizeF(480, -360));
+    state->viewport().setZoomLevel(1);
+    state->viewport().resetPanIfNeeded();
+    EXPECT_EQ(state->viewport().panOffset(), QSizeF(0, 0));
+    EXPECT_FALSE(state->viewport().isCanvasPanningMode());
 }
 
 TEST_F(ViewTest, SidebarToggleIgnoredInPreview) {
     auto state = makeState();
-    state->setEditorMode(AnnotateState::EditorMode::preview);
-    state->toggleSidebarVisibility();
-    EXPECT_FALSE(state->showSidebar());
+    state->viewport().setEditorMode(AnnotateState::EditorMode::preview);
+    state->viewport().toggleSidebarVisibility();
+    EXPECT_FALSE(state->viewport().showSidebar());
 }
 
 TEST_F(ViewTest, CropRatioFitsTheLargestCentredRectangle) {
@@ -74,14 +74,14 @@ TEST_F(ViewTest, CropRatioFitsTheLargestCentredRectangle) {
 
 TEST_F(ViewTest, CancelRestoresTheCropFromBeforeTheFirstEntry) {
     auto state = makeState();
-    state->setShowSidebar(true);
+    state->viewport().setShowSidebar(true);
     state->beginCropInteraction();
-    EXPECT_FALSE(state->showSidebar());
+    EXPECT_FALSE(state->viewport().showSidebar());
     state->crop().updateCropRect({10, 10, 100, 100});
     state->beginCropInteraction();
     state->cancelCrop();
     EXPECT_FALSE(state->crop().cropRect());
-    EXPECT_TRUE(state->showSidebar());
+    EXPECT_TRUE(state->viewport().showSidebar());
     EXPECT_EQ(state->toolStyle().selectedTool(), AnnotationToolType::selection);
 
     state->beginCropInteraction();

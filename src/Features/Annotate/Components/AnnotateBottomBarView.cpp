@@ -207,9 +207,9 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
     connect(m_dragHandle, &AnnotateDragHandleView::dragEnded, this,
             [this](QWidget*, bool success) { Q_EMIT dragEnded(success); });
 
-    for (auto signal : {&AnnotateState::sourceImageChanged, &AnnotateState::dragToAppPreparationStateChanged,
-                        &AnnotateState::sourceURLChanged, &AnnotateState::cloudChanged,
-                        &AnnotateState::isPinnedChanged})
+    for (auto signal :
+         {&AnnotateState::sourceImageChanged, &AnnotateState::dragToAppPreparationStateChanged,
+          &AnnotateState::sourceURLChanged, &AnnotateState::cloudChanged, &AnnotateState::isPinnedChanged})
         connect(&state, signal, this, &AnnotateBottomBarView::refresh);
     connect(&state.toolStyle(), &AnnotateToolStyleState::selectedToolChanged, this,
             &AnnotateBottomBarView::refresh);

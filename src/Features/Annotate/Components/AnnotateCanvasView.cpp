@@ -282,8 +282,8 @@ void AnnotateCanvasView::paintEvent(QPaintEvent* event) {
             c.setRenderHint(QPainter::Antialiasing);
             c.setRenderHint(QPainter::SmoothPixmapTransform);
             if (m_state->combine().isCombineMode()) {
-                const double radius =
-                    m_state->canvasEffects().effectiveCornerRadius() * m_geometry.fitScale * m_state->viewport().zoomLevel();
+                const double radius = m_state->canvasEffects().effectiveCornerRadius() * m_geometry.fitScale *
+                                      m_state->viewport().zoomLevel();
                 QPainterPath clip;
                 clip.addRoundedRect(zoomedCanvasRect(), radius, radius);
                 c.setClipPath(clip);
@@ -306,8 +306,9 @@ void AnnotateCanvasView::paintBackground(QPainter& p, const QRectF& r) {
     const auto effects = s.canvasEffects().canvasEffectsSnapshot();
     const BackgroundStyle& style = effects.backgroundStyle;
     const double zoom = s.viewport().zoomLevel();
-    const CanvasPainting::Shadow shadow{backgroundShadowOffset * zoom, backgroundShadowRadius * zoom,
-                                        QColor::fromRgbF(0, 0, 0, float(s.canvasEffects().effectiveShadowIntensity()))};
+    const CanvasPainting::Shadow shadow{
+        backgroundShadowOffset * zoom, backgroundShadowRadius * zoom,
+        QColor::fromRgbF(0, 0, 0, float(s.canvasEffects().effectiveShadowIntensity()))};
     auto withShadow = [&](const std::function<void(QPainter&)>& draw) {
         // The shadow helper's user space is y up; here it is the widget's, so the offset flips.
         CanvasPainting::Shadow down = shadow;

@@ -36,7 +36,7 @@ AnnotateState::AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* 
 AnnotateState::~AnnotateState() = default;
 
 QList<const QObject*> AnnotateState::changeSources() const {
-    return {this,     &m_document, &m_history,    &m_textEditing,   &m_viewport, &m_mockup,
+    return {this,    &m_document, &m_history,    &m_textEditing,   &m_viewport, &m_mockup,
             &m_crop, &m_combine,  &m_imageTasks, &m_canvasEffects, &m_toolStyle};
 }
 

@@ -21,8 +21,8 @@
 // ---- Text extraction ----
 
 bool AnnotateState::canExtractText() const {
-    return !m_imageTasks.m_isOCRProcessing && m_viewport.editorMode() == EditorMode::annotate && !m_combine.m_isCombineMode &&
-           effectiveSourceImage() != nullptr;
+    return !m_imageTasks.m_isOCRProcessing && m_viewport.editorMode() == EditorMode::annotate &&
+           !m_combine.m_isCombineMode && effectiveSourceImage() != nullptr;
 }
 
 void AnnotateState::extractText() {

@@ -47,7 +47,8 @@ std::optional<AnnotationItem> AnnotateState::quickPropertiesAnnotation() const {
 }
 
 QList<AnnotationItem> AnnotateState::quickPropertiesSelectionAnnotations() const {
-    if (m_viewport.editorMode() != EditorMode::annotate || m_toolStyle.m_selectedTool == AnnotationToolType::crop)
+    if (m_viewport.editorMode() != EditorMode::annotate ||
+        m_toolStyle.m_selectedTool == AnnotationToolType::crop)
         return {};
     return m_document.selectedAnnotationsInOrder();
 }
@@ -64,7 +65,8 @@ std::optional<AnnotationToolType> AnnotateState::quickPropertiesCommonSelectedTo
 }
 
 std::optional<AnnotationToolType> AnnotateState::quickPropertiesTool() const {
-    if (m_viewport.editorMode() != EditorMode::annotate || m_toolStyle.m_selectedTool == AnnotationToolType::crop)
+    if (m_viewport.editorMode() != EditorMode::annotate ||
+        m_toolStyle.m_selectedTool == AnnotationToolType::crop)
         return std::nullopt;
     if (const auto single = quickPropertiesAnnotation())
         return single->type.toolType();
@@ -228,8 +230,8 @@ bool AnnotateState::quickPropertiesShowsSelectionStyle() const {
 // ---- Title and readouts ----
 
 QString AnnotateState::quickPropertiesContextTitle() const {
-    const bool addressable =
-        m_viewport.editorMode() == EditorMode::annotate && m_toolStyle.m_selectedTool != AnnotationToolType::crop;
+    const bool addressable = m_viewport.editorMode() == EditorMode::annotate &&
+                             m_toolStyle.m_selectedTool != AnnotationToolType::crop;
     const auto count = addressable ? m_document.selectedAnnotationsInOrder().size() : 0;
     if (count >= 2)
         return L10n::AnnotateContext::selected(QString::number(count));

@@ -115,7 +115,9 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
              s.canvasEffects().setBackgroundStyle(BackgroundStyle::Gradient{GradientPreset::bluePurple});
          }},
         {"ratio orientation",
-         [](AnnotateState& s) { s.canvasEffects().setAspectRatioOrientation(AspectRatioOrientation::vertical); }},
+         [](AnnotateState& s) {
+             s.canvasEffects().setAspectRatioOrientation(AspectRatioOrientation::vertical);
+         }},
         {"editor mode", [](AnnotateState& s) { s.viewport().setEditorMode(AnnotateEditorMode::mockup); }},
         {"mockup angle", [](AnnotateState& s) { s.mockup().setMockupRotationY(12); }},
         {"source image", [](AnnotateState& s) { s.setSourceImage(solidImage(200, 100)); }},

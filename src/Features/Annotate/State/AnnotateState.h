@@ -52,13 +52,11 @@ template <typename T> class AnnotateQuickBinding;
 // unchanged: the views and several invariants rely on seeing each write.
 //
 // Made of component states (document and selection, undo, tool defaults and styles, text
-// editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its data,
-// getters and the behaviour that stays within it. The member objects (the accessors below) have
-// their own change signals, take what they need of the rest as callbacks and are handed to the
-// views that edit them; the others are still bases that report each write through a hook this
-// class turns into its signal, and ask through other hooks for what they need of the rest. This
-// class holds the logic across the components, implemented by concern in the AnnotateState*.cpp
-// files beside it.
+// editing, viewport, mockup, crop, combine, image tasks, canvas effects), each a member object
+// (the accessors below) that holds its data, getters and the behaviour that stays within it, has
+// its own change signals, takes what it needs of the rest as callbacks and is handed to the views
+// that edit it. This class holds the logic across the components, implemented by concern in the
+// AnnotateState*.cpp files beside it.
 class AnnotateState : public QObject {
     Q_OBJECT
 

@@ -248,6 +248,7 @@ struct Figures {
     int64_t frames = 0;
     int64_t distinct = 0;    // frames showing a counter no frame before them showed
     double longestGapMs = 0; // between two distinct frames
+    double longestGapAt = 0; // seconds after the first frame where it starts
     int64_t dropped = -1;    // ours: what the diagnostics say was lost
     int64_t duplicated = 0;  // the peer's frames repeated to fill its constant rate: not grabbed either
     QJsonObject diagnostics; // ours: the frame diagnostics as logged
@@ -284,8 +285,10 @@ struct Figures {
                 continue;
             seen.insert(c.counters[i]);
             ++distinct;
-            if (lastDistinct >= 0)
-                longestGapMs = std::max(longestGapMs, (c.pts[i] - lastDistinct) * 1000);
+            if (lastDistinct >= 0 && (c.pts[i] - lastDistinct) * 1000 > longestGapMs) {
+                longestGapMs = (c.pts[i] - lastDistinct) * 1000;
+                longestGapAt = lastDistinct - c.pts.front();
+            }
             lastDistinct = c.pts[i];
         }
     }
@@ -611,6 +614,32 @@ int main(int argc, char** argv) {
                         (long long)due, (long long)(due - ours.frames), (long long)ours.dropped,
                         qPrintable(ours.diagnostics.value(QStringLiteral("dropRatePercent")).toString()),
                         qPrintable(ours.diagnostics.value(QStringLiteral("idleFrames")).toString()));
+            const int64_t explained =
+                ours.dropped + ours.diagnostics.value(QStringLiteral("idleFrames")).toString().toLongLong();
+            std::printf("%-22s frames the diagnostics do not explain: %lld\n", qPrintable(scene),
+                        (long long)(lacking - explained));
+            // A gap of more than one and a half intervals is frames missing there: lost ones
+            // are in the diagnostics' runs with the stage that overran; otherwise the deadlines
+            // there were idle (nothing had drawn).
+            if (ours.longestGapMs * fps / 1000 > 1.5) {
+                const double from = ours.longestGapAt, to = from + ours.longestGapMs / 1000;
+                QStringList named;
+                for (const QString& run : ours.diagnostics.value(QStringLiteral("overruns"))
+                                              .toString()
+                                              .split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
+                    const double at = run.section(QLatin1Char(' '), 0, 0).toDouble();
+                    if (run != QLatin1String("none") && at > from && at < to - 0.0005)
+                        named << run;
+                }
+                std::printf("%-22s longest gap %.2f intervals from %.3f s: %s\n", qPrintable(scene),
+                            ours.longestGapMs * fps / 1000, from,
+                            named.isEmpty() ? "no lost frame there (idle deadlines)"
+                                            : qPrintable(named.join("; ")));
+            }
+            std::printf(
+                "%-22s lost by stage: %s\n", qPrintable(scene),
+                qPrintable(
+                    ours.diagnostics.value(QStringLiteral("lostByStage")).toString(QStringLiteral("-"))));
             // Where our frames spent their time, as the diagnostics tell it.
             QStringList stages;
             for (const char* key :

@@ -25,7 +25,9 @@ void RecordingFrameStream::start() {
     m_thread = std::thread([this] { run(); });
 }
 
-void RecordingFrameStream::stop() {
+void RecordingFrameStream::stop(std::optional<int64_t> endMicros) {
+    // Never a deadline still to come: the stop waits for no more than the grab under way.
+    m_end = endMicros ? std::min(*endMicros, nowMicros()) : -1;
     m_stop = true;
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
@@ -44,24 +46,45 @@ RecordingFrameStream::StageTimes RecordingFrameStream::stageTimes() const {
 
 void RecordingFrameStream::run() {
     using namespace std::chrono;
-    const int64_t interval = 1'000'000 / m_fps;
     std::unique_ptr<ScreenChangeWatch> watch;
     {
         std::lock_guard lock(m_filterMutex);
         watch = m_backend.watchChanges(m_filter, m_configuration);
         m_filterChanged = false;
     }
-    const int64_t start = nowMicros();
-    int64_t index = 0;
-    int64_t lastDelivered = start;
-    while (!m_stop) {
-        const int64_t deadline = start + index * interval;
+    FrameDeadlines deadlines(nowMicros(), m_fps);
+    int64_t lastDelivered = deadlines.deadline();
+    // A stop with an end time still handles the deadlines up to it; one without ends at once.
+    const auto ended = [&] {
+        if (!m_stop)
+            return false;
+        const int64_t end = m_end;
+        return end < 0 || deadlines.reached(end);
+    };
+    const auto publish = [&](const FrameDeadlines::StageMicros* spent, bool grabbed) {
+        m_skipped = deadlines.lostCount();
+        m_idle = deadlines.idleCount();
+        std::lock_guard lock(m_timesMutex);
+        if (spent && watch)
+            m_times.damageTest.add(spent->damageTest);
+        if (spent && grabbed) {
+            m_times.grab.add(spent->grab);
+            m_times.compose.add(spent->compose);
+            m_times.handOff.add(spent->handOff);
+        }
+        m_times.lostByStage = deadlines.lostByStage();
+        m_times.overruns = deadlines.overruns();
+    };
+    while (!ended()) {
+        const int64_t deadline = deadlines.deadline();
         const int64_t now = nowMicros();
         if (now < deadline) {
             // Short sleeps so that a stop is seen within a few milliseconds.
             std::this_thread::sleep_for(microseconds(std::min<int64_t>(deadline - now, 5000)));
             continue;
         }
+        FrameDeadlines::StageMicros spent;
+        spent.wake = now - deadline;
         ContentFilter filter;
         bool filterChanged = false;
         {
@@ -78,48 +101,45 @@ void RecordingFrameStream::run() {
         const int64_t testing = nowMicros();
         const bool changed = !watch || watch->changedSinceLastCheck();
         const int64_t grabbing = nowMicros();
-        if (watch) {
-            std::lock_guard lock(m_timesMutex);
-            m_times.damageTest.add(grabbing - testing);
-        }
+        spent.damageTest = grabbing - testing;
         if (!changed && !forced) {
-            ++m_idle;
-            index = std::max(index + 1, (grabbing - start) / interval + 1);
+            deadlines.idleUntil(grabbing);
+            publish(&spent, false);
             continue;
         }
         if (watch)
             watch->lastFrameCost = {};
         auto image = m_backend.captureStreamFrame(filter, m_configuration, watch.get());
         const int64_t grabbed = nowMicros();
-        if (m_stop)
+        // A stop without an end drops the frame; one with an end keeps a frame due before it.
+        if (m_stop && (m_end < 0 || deadline > m_end))
             break;
         if (!image) {
             if (onStopWithError)
                 onStopWithError(image.error().description);
             return;
         }
-        if (!*image)
-            ++m_skipped; // every buffer is still on its way to the encoder
-        else {
-            lastDelivered = deadline;
-            if (onFrame)
-                onFrame({std::move(**image), deadline});
-            // A backend that does not tell the parts: all of it was the grab.
-            const ScreenChangeWatch::FrameCost cost =
-                watch && watch->lastFrameCost.grabMicros >= 0
-                    ? watch->lastFrameCost
-                    : ScreenChangeWatch::FrameCost{grabbed - grabbing, 0};
-            std::lock_guard lock(m_timesMutex);
-            m_times.grab.add(cost.grabMicros);
-            m_times.compose.add(cost.composeMicros);
-            m_times.handOff.add(nowMicros() - grabbed);
+        if (!*image) {
+            deadlines.noBuffer(nowMicros()); // every buffer is still on its way to the encoder
+            publish(&spent, false);
+            continue;
         }
-        // The first deadline missed by less than a frame, taken at once: a slow grab skips the
+        lastDelivered = deadline;
+        const bool taken = !onFrame || onFrame({std::move(**image), deadline});
+        // A backend that does not tell the parts: all of it was the grab.
+        const ScreenChangeWatch::FrameCost cost = watch && watch->lastFrameCost.grabMicros >= 0
+                                                      ? watch->lastFrameCost
+                                                      : ScreenChangeWatch::FrameCost{grabbed - grabbing, 0};
+        spent.grab = cost.grabMicros;
+        spent.compose = cost.composeMicros;
+        const int64_t done = nowMicros();
+        spent.handOff = done - grabbed;
+        if (!taken)
+            deadlines.refused(deadline);
+        // The first deadline missed by less than a frame is taken at once: a slow grab skips the
         // deadlines it overran by more, rather than bunching them, but a grab a little late (a busy
         // machine's scheduler) does not cost the frame after it.
-        const int64_t next = (nowMicros() - start) / interval;
-        if (next > index + 1)
-            m_skipped += next - index - 1;
-        index = std::max(index + 1, next);
+        deadlines.delivered(done, spent);
+        publish(&spent, true);
     }
 }

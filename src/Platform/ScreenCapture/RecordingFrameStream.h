@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameDeadlines.h"
 #include "Platform/Foundation/StageTiming.h"
 #include "ScreenCaptureBackend.h"
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // One frame of a recording stream: the grabbed pixels and the monotonic time of the grab.
@@ -17,12 +19,13 @@ struct RecordingStreamFrame {
 };
 
 // Grabs one rectangle of a display at absolute 1/fps deadlines of the monotonic clock on a thread
-// of its own and hands every frame to `onFrame` there. Frames may hold the window system's buffer
-// (no copy) until they are dropped; a deadline with every buffer still out is skipped, and one at
-// which the backend's change watch saw nothing change on the rectangle is idle (but never for more
-// than `kLongestStill`). A deadline missed by
-// more than a frame is skipped, not caught up. The content filter may change while it runs and applies from
-// the next frame. A failed grab stops the stream and reports once through `onStopWithError`.
+// of its own and hands every frame to `onFrame` there, which says whether the frame was taken.
+// Frames may hold the window system's buffer (no copy) until they are dropped; a deadline with
+// every buffer still out is skipped, and one at which the backend's change watch saw nothing
+// change on the rectangle is idle (but never for more than `kLongestStill`). A deadline missed by
+// more than a frame is skipped, not caught up (`FrameDeadlines` keeps the account). The content
+// filter may change while it runs and applies from the next frame. A failed grab stops the stream
+// and reports once through `onStopWithError`.
 class RecordingFrameStream {
 public:
     RecordingFrameStream(ScreenCaptureBackend& backend, ContentFilter filter,
@@ -31,12 +34,15 @@ public:
     RecordingFrameStream(const RecordingFrameStream&) = delete;
     RecordingFrameStream& operator=(const RecordingFrameStream&) = delete;
 
-    std::function<void(const RecordingStreamFrame&)> onFrame;
+    // False: the frame was refused (a full writer), so the movie misses it.
+    std::function<bool(const RecordingStreamFrame&)> onFrame;
     std::function<void(const QString&)> onStopWithError;
 
     void start();
-    // Returns once the grabbing thread has ended: no frame is delivered after it.
-    void stop();
+    // Returns once the grabbing thread has ended: no frame is delivered after it. With `endMicros`
+    // every deadline up to then is still handled first (a frame, idle or lost), so the movie's
+    // end is accounted for as its middle is.
+    void stop(std::optional<int64_t> endMicros = std::nullopt);
     bool isRunning() const { return m_thread.joinable(); }
     void updateFilter(const ContentFilter& filter);
     // The next deadline grabs even when nothing changed: the frame before was not taken (a full
@@ -50,9 +56,11 @@ public:
     int64_t idleDeadlines() const { return m_idle; }
     // What the grabbing thread spent per frame: asking the watch whether anything changed,
     // reading the pixels, drawing over them (left-out windows, the cursor) and handing the frame
-    // on (`onFrame`).
+    // on (`onFrame`); the frames lost per stage that overran and the widest of those runs.
     struct StageTimes {
         StageTiming damageTest, grab, compose, handOff;
+        std::array<int64_t, FrameDeadlines::kStages> lostByStage{};
+        std::vector<FrameDeadlines::Overrun> overruns;
     };
     StageTimes stageTimes() const;
 
@@ -69,6 +77,7 @@ private:
     StreamConfiguration m_configuration;
     int m_fps;
     std::atomic<bool> m_stop{false};
+    std::atomic<int64_t> m_end{-1}; // with m_stop: the time up to which deadlines are still handled
     std::atomic<int64_t> m_skipped{0};
     std::atomic<int64_t> m_idle{0};
     std::atomic<bool> m_forceNextFrame{false};

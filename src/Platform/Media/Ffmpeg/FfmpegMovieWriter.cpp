@@ -1,5 +1,20 @@
 #include "FfmpegMovieWriterState.h"
 
+#include <pthread.h>
+#include <sched.h>
+
+namespace {
+
+// A recording's converter, writer and encoder threads are batch work: they keep their share of
+// the processor but do not cut in when they wake, so the threads that wake to a deadline (the
+// grabbing thread, the X server, the desktop being recorded) run first on a busy machine.
+void runAsBatch() {
+    const sched_param none{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+}
+
+} // namespace
+
 FfmpegMovieWriter::FfmpegMovieWriter(const MovieWriterSettings& settings)
     : m_state(std::make_unique<State>()) {
     m_state->settings = settings;
@@ -24,7 +39,18 @@ std::expected<void, MediaError> FfmpegMovieWriter::startWriting() {
     }
     if (s.settings.fragmented)
         QFile::remove(s.partial);
-    if (auto opened = s.open(); !opened) {
+    std::expected<void, MediaError> opened;
+    if (s.settings.fragmented) {
+        // Opened on a batch thread: the encoder's own threads, made here, are born batch too.
+        std::thread opener([&] {
+            runAsBatch();
+            opened = s.open();
+        });
+        opener.join();
+    } else {
+        opened = s.open();
+    }
+    if (!opened) {
         s.format.reset();
         QFile::remove(s.partial);
         std::lock_guard lock(s.mutex);
@@ -35,8 +61,17 @@ std::expected<void, MediaError> FfmpegMovieWriter::startWriting() {
     std::lock_guard lock(s.mutex);
     s.status = Status::writing;
     s.inputsOpen = true;
-    s.thread = std::thread([&s] { s.run(); });
-    s.converter = std::thread([&s] { s.convertLoop(); });
+    const bool batch = s.settings.fragmented;
+    s.thread = std::thread([&s, batch] {
+        if (batch)
+            runAsBatch();
+        s.run();
+    });
+    s.converter = std::thread([&s, batch] {
+        if (batch)
+            runAsBatch();
+        s.convertLoop();
+    });
     return {};
 }
 

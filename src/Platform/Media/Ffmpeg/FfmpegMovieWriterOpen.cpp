@@ -164,9 +164,11 @@ std::expected<void, MediaError> FfmpegMovieWriter::State::open() {
         return std::unexpected(withContext("Cannot create the recording", rc));
     AVDictionary* options = nullptr;
     // Each key frame (one a second) closes a fragment that plays without the rest, and so does
-    // each half second of frames in between, whatever the screen did.
+    // each half second of frames in between, whatever the screen did. The index goes out with the
+    // first fragment, not before the first packet: it then holds the sound's priming as an edit,
+    // where a track starting below zero would otherwise move every frame but the first later.
     if (settings.fragmented) {
-        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
         av_dict_set(&options, "frag_duration", "500000", 0);
     }
     const int header = avformat_write_header(format.get(), &options);

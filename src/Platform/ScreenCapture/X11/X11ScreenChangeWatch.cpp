@@ -55,6 +55,7 @@ std::unique_ptr<ScreenChangeWatchX11> ScreenChangeWatchX11::open(const QByteArra
 
 ScreenChangeWatchX11::~ScreenChangeWatchX11() {
     if (m_x && m_x->isOpen()) {
+        readPointer();
         xcb_damage_destroy(m_x->c, m_damage);
         xcb_flush(m_x->c);
     }
@@ -113,8 +114,16 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
         ++m_layout.generation;
     m_layout.compositing = m_compositing;
     if (m_followsCursor) {
-        if (XcbReply<xcb_query_pointer_reply_t> p{
-                xcb_query_pointer_reply(x.c, xcb_query_pointer(x.c, x.root()), nullptr)}) {
+        readPointer(); // a check before whose frame was not taken
+        const xcb_query_pointer_cookie_t asked = xcb_query_pointer(x.c, x.root());
+        if (changed || m_compositing || m_everyFrameChanges) {
+            // The frame is taken whatever the pointer did: its answer is read with the grab's,
+            // so that the frame waits on a busy server once rather than twice.
+            m_askedPointer = asked.sequence;
+            xcb_flush(x.c);
+            return true;
+        }
+        if (XcbReply<xcb_query_pointer_reply_t> p{xcb_query_pointer_reply(x.c, asked, nullptr)}) {
             const QPoint pointer(p->root_x, p->root_y);
             // A cursor a little outside still reaches in with its image.
             const QRect reach = m_source.adjusted(-64, -64, 64, 64);
@@ -126,6 +135,19 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
         }
     }
     return changed || m_compositing || m_everyFrameChanges;
+}
+
+void ScreenChangeWatchX11::readPointer() {
+    if (!m_askedPointer)
+        return;
+    const xcb_query_pointer_cookie_t asked{*std::exchange(m_askedPointer, std::nullopt)};
+    if (XcbReply<xcb_query_pointer_reply_t> p{xcb_query_pointer_reply(m_x->c, asked, nullptr)})
+        m_pointer = QPoint(p->root_x, p->root_y);
+}
+
+QPoint ScreenChangeWatchX11::pointer() {
+    readPointer();
+    return m_pointer;
 }
 
 } // namespace X11Capture

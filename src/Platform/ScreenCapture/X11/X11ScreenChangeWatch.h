@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <memory>
+#include <optional>
 
 namespace X11Capture {
 
@@ -29,8 +30,9 @@ public:
     // The root rectangle the stream reads, fixed when it started.
     const QRect& source() const { return m_source; }
     bool compositing() const { return m_compositing; }
-    // Where the pointer was at the last check.
-    QPoint pointer() const { return m_pointer; }
+    // Where the pointer was at the last check (its answer is read here when the check did not
+    // wait for it).
+    QPoint pointer();
     // Grows whenever the cursor takes another image.
     quint64 cursorGeneration() const { return m_cursorGeneration; }
     // The window layout as last seen; rebuilt by the composer only after it changed.
@@ -45,6 +47,7 @@ public:
 private:
     ScreenChangeWatchX11() = default;
     void followShape(uint32_t window);
+    void readPointer();
 
     std::unique_ptr<Connection> m_x;
     uint32_t m_damage = 0;
@@ -59,6 +62,8 @@ private:
     bool m_first = true;
     bool m_compositing = false;
     QPoint m_pointer{-1, -1};
+    // The pointer asked for and not yet read (xcb_query_pointer_cookie_t's sequence).
+    std::optional<unsigned int> m_askedPointer;
     quint64 m_cursorGeneration = 0;
     WindowComposer::KnownLayout m_layout;
     KnownCursor m_cursor;

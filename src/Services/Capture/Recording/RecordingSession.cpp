@@ -57,6 +57,10 @@ void RecordingSession::setIsCapturing(bool capturing) {
     QMutexLocker lock(&m_lock);
     m_isCapturing = capturing;
 }
+void RecordingSession::closeAt(int64_t stopMicros) {
+    QMutexLocker lock(&m_lock);
+    m_closesAt = stopMicros;
+}
 bool RecordingSession::sessionStarted() const {
     QMutexLocker lock(&m_lock);
     return m_sessionStarted;
@@ -116,7 +120,8 @@ void RecordingSession::appendVideoSample(const RecordingVideoSample& sample) {
     std::optional<QString> mismatch;
     {
         QMutexLocker lock(&m_lock);
-        if (!m_isCapturing || !m_assetWriter || m_assetWriter->status() != MovieWriter::Status::writing)
+        if (!m_isCapturing || (m_closesAt && *sample.timeMicros > *m_closesAt) || !m_assetWriter ||
+            m_assetWriter->status() != MovieWriter::Status::writing)
             return;
         const int64_t w = sample.image.width(), h = sample.image.height();
         if (m_expectedVideoWidth && m_expectedVideoHeight &&
@@ -189,7 +194,8 @@ void RecordingSession::appendAudio(const RecordingAudioSample& sample, AudioRole
     int64_t offset = 0;
     {
         QMutexLocker lock(&m_lock);
-        if (!m_isCapturing || !m_assetWriter || m_assetWriter->status() != MovieWriter::Status::writing)
+        if (!m_isCapturing || (m_closesAt && *sample.timeMicros > *m_closesAt) || !m_assetWriter ||
+            m_assetWriter->status() != MovieWriter::Status::writing)
             return;
         writer = m_assetWriter;
         input = microphone ? m_microphoneInput : m_audioInput;
@@ -336,6 +342,7 @@ void RecordingSession::reset() {
     m_microphoneInput.reset();
     m_sessionStarted = false;
     m_isCapturing = false;
+    m_closesAt.reset();
     m_firstTimestamp.reset();
     m_pauseOffset = 0;
     m_onFirstVideoFrame = nullptr;

@@ -63,6 +63,9 @@ public:
     void setIsCapturing(bool capturing);
     bool sessionStarted() const;
     void setSessionStarted(bool started);
+    // The stop: samples timed after `stopMicros` (the clock's, before the pause offset) are
+    // dropped; those timed before it that are still on their way are written.
+    void closeAt(int64_t stopMicros);
 
     void configureExpectedVideoDimensions(int64_t width, int64_t height);
     void setOnFirstVideoFrame(std::function<void()> callback);
@@ -101,6 +104,7 @@ private:
     std::optional<int> m_microphoneInput;
     bool m_sessionStarted = false;
     bool m_isCapturing = false;
+    std::optional<int64_t> m_closesAt;
     std::optional<int64_t> m_firstTimestamp;
     int64_t m_pauseOffset = 0;
     std::function<void()> m_onFirstVideoFrame;

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 
 QString RecordingStopPipeline::canonicalPath(const QString& path) {
     const QString resolved = QFileInfo(path).canonicalFilePath();
@@ -86,6 +88,31 @@ double RecordingStopPipeline::dropRatePercent(const RecordingSession::VideoWrite
                : 0;
 }
 
+QString RecordingStopPipeline::lostByStageText(const std::array<int64_t, FrameDeadlines::kStages>& lost) {
+    QStringList parts;
+    for (int i = 0; i < FrameDeadlines::kStages; ++i)
+        if (lost[size_t(i)] > 0)
+            parts << QStringLiteral("%1 %2")
+                         .arg(FrameDeadlines::stageName(FrameDeadlines::Stage(i)))
+                         .arg(lost[size_t(i)]);
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+}
+
+QString RecordingStopPipeline::overrunsText(std::vector<FrameDeadlines::Overrun> runs) {
+    std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.atMicros < b.atMicros; });
+    QStringList parts;
+    for (const FrameDeadlines::Overrun& run : runs) {
+        QString part = QStringLiteral("%1 s %2 %3")
+                           .arg(double(run.atMicros) / 1e6, 0, 'f', 3)
+                           .arg(FrameDeadlines::stageName(run.stage))
+                           .arg(run.frames);
+        if (run.stageMicros > 0)
+            part += QStringLiteral(" (%1 ms)").arg(double(run.stageMicros) / 1000, 0, 'f', 2);
+        parts << part;
+    }
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral("; "));
+}
+
 void RecordingStopPipeline::logFrameDiagnostics(const std::optional<QUrl>& outputURL,
                                                 const RecordingSession::VideoWriteStats& stats, int fps,
                                                 int64_t missedFrames, const RecordingStageTimes& times) {
@@ -112,6 +139,8 @@ void RecordingStopPipeline::logFrameDiagnostics(const std::optional<QUrl>& outpu
                                       {QStringLiteral("encodeMs"), &times.encoding}})
         if (timing->count > 0)
             context.insert(key, QString::asprintf("%.2f/%.2f", timing->meanMs(), timing->longestMs()));
+    context.insert(QStringLiteral("lostByStage"), lostByStageText(times.stream.lostByStage));
+    context.insert(QStringLiteral("overruns"), overrunsText(times.stream.overruns));
     if (outputURL) {
         const QFileInfo info(outputURL->toLocalFile());
         context.insert(QStringLiteral("outputFile"), info.fileName());

@@ -5,9 +5,11 @@
 
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <vector>
 
 class TempCaptureManager;
 
@@ -38,6 +40,10 @@ public:
 
     // Frames lost (refused, failed or never grabbed) of those due, in percent.
     static double dropRatePercent(const RecordingSession::VideoWriteStats& stats, int64_t missedFrames);
+    // The frames lost per stage that overran ("grab 2, wake 1", "none"), and the runs of lost
+    // frames by their time in the movie ("4.517 s grab 1 (17.31 ms); ...", "none").
+    static QString lostByStageText(const std::array<int64_t, FrameDeadlines::kStages>& lost);
+    static QString overrunsText(std::vector<FrameDeadlines::Overrun> runs);
     // Reads the movie's facts: call it off the main thread.
     static void logFrameDiagnostics(const std::optional<QUrl>& outputURL,
                                     const RecordingSession::VideoWriteStats& stats, int fps,

@@ -514,12 +514,16 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     // The movie lasts until now (less the pauses), even when the screen stood still at the end.
     const int64_t stopTime = m_pauseStartTime ? *m_pauseStartTime : now();
     const int64_t endTime = m_session.adjustedTime(stopTime);
-    m_session.setIsCapturing(false);
+    // Samples timed after the stop are dropped; the frames and sound before it that are still on
+    // their way are written, and the stream handles its deadlines up to the stop: the movie ends
+    // where it was stopped, and the frame diagnostics account for its end as for its middle.
+    m_session.closeAt(stopTime);
     m_session.setOnFirstVideoFrame(nullptr);
     setState(RecordingState::stopping);
     m_timer.stop();
-    teardownStream();
+    teardownStream(stopTime);
     stopAudio();
+    m_session.setIsCapturing(false);
     m_session.finishInputs();
     QPointer<ScreenRecordingManager> self(this);
     RecordingSession* session = &m_session;

@@ -173,7 +173,8 @@ private:
                                                     const ShareableContent& content);
     ContentFilter makeContentFilter(const CaptureDisplay& display, const ShareableContent& content);
     void refreshStreamFilter();
-    void teardownStream();
+    // With `endMicros` the stream still handles its deadlines up to then.
+    void teardownStream(std::optional<int64_t> endMicros = std::nullopt);
     void stopAudio();
     void cleanup();
     void cleanupRecordingProcessingDirectoryIfNeeded();

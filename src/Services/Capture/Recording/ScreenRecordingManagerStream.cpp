@@ -99,8 +99,11 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
         const int64_t appended = session->videoWriteStats().videoFramesAppended;
         session->appendVideoSample({RecordingVideoSample::Status::complete, frame.image, frame.timeMicros});
         // A changed picture the writer could not take must not leave an older one in the movie.
-        if (session->isCapturing() && session->videoWriteStats().videoFramesAppended == appended)
+        if (session->isCapturing() && session->videoWriteStats().videoFramesAppended == appended) {
             stream->forceNextFrame();
+            return false;
+        }
+        return true;
     };
     m_stream->onStopWithError = [self](const QString& description) {
         DiagnosticLogger::shared().logError(kRecorderLog,
@@ -169,9 +172,9 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
     return {};
 }
 
-void ScreenRecordingManager::teardownStream() {
+void ScreenRecordingManager::teardownStream(std::optional<int64_t> endMicros) {
     if (m_stream) {
-        m_stream->stop();
+        m_stream->stop(endMicros);
         m_missedFrames = m_stream->skippedDeadlines();
         m_stageTimes.stream = m_stream->stageTimes();
         m_stageTimes.idleDeadlines = m_stream->idleDeadlines();

@@ -46,8 +46,9 @@ std::vector<double> packetTimes(const QString& path, const QString& stream) {
     p.waitForFinished(60000);
     std::vector<double> times;
     for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        // A packet with side data (the sound's priming) has more fields after its time.
         if (!line.trimmed().isEmpty())
-            times.push_back(line.trimmed().toDouble());
+            times.push_back(line.split(',').first().trimmed().toDouble());
     return times;
 }
 

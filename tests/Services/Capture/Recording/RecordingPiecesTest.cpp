@@ -67,6 +67,22 @@ TEST(RecordingStopPipeline, DropRateCountsMissedDeadlinesAsLostFrames) {
     EXPECT_DOUBLE_EQ(RecordingStopPipeline::dropRatePercent(stats, 10), 15.0);
 }
 
+TEST(RecordingStopPipeline, FrameDiagnosticsNameTheStagesThatOverranByTheirTimeInTheMovie) {
+    using Stage = FrameDeadlines::Stage;
+    std::array<int64_t, FrameDeadlines::kStages> lost{};
+    EXPECT_EQ(RecordingStopPipeline::lostByStageText(lost), QStringLiteral("none"));
+    lost[size_t(Stage::grab)] = 2;
+    lost[size_t(Stage::writer)] = 1;
+    EXPECT_EQ(RecordingStopPipeline::lostByStageText(lost), QStringLiteral("grab 2, writer 1"));
+    // Kept widest first, told in the movie's order.
+    const std::vector<FrameDeadlines::Overrun> runs{{1'250'000, 2, Stage::wake, 41'020},
+                                                    {183'333, 1, Stage::grab, 17'314},
+                                                    {600'000, 1, Stage::writer, 0}};
+    EXPECT_EQ(RecordingStopPipeline::overrunsText(runs),
+              QStringLiteral("0.183 s grab 1 (17.31 ms); 0.600 s writer 1; 1.250 s wake 2 (41.02 ms)"));
+    EXPECT_EQ(RecordingStopPipeline::overrunsText({}), QStringLiteral("none"));
+}
+
 TEST(RecordingStopPipeline, FinalOutputMovesIntoTheSaveFolderWithoutReplacing) {
     QTemporaryDir dir;
     const QString processing = dir.filePath(QStringLiteral("processing"));

@@ -82,6 +82,21 @@ TEST(RecordingSession, GateFirstFrameAndPauseRetiming) {
     EXPECT_EQ(f.count("Recording writer session started"), 1u);
 }
 
+TEST(RecordingSession, AStopWritesWhatWasTimedBeforeItAndDropsWhatCameAfter) {
+    Fixture f;
+    f.session.setIsCapturing(true);
+    f.session.appendVideoSample(frame(1'000'000));
+    f.session.closeAt(1'050'000);
+    f.session.appendVideoSample(frame(1'033'000)); // grabbed before the stop, handed on after it
+    f.session.appendAudioSample(chunk(1'040'000));
+    f.session.appendVideoSample(frame(1'066'000)); // after it: dropped, not counted
+    f.session.appendAudioSample(chunk(1'060'000));
+    EXPECT_EQ(f.writer->videoTimes, (std::vector<int64_t>{1'000'000, 1'033'000}));
+    ASSERT_EQ(f.writer->audio.size(), 1u);
+    EXPECT_EQ(f.writer->audio[0].time, 1'040'000);
+    EXPECT_EQ(f.session.videoWriteStats().videoFramesReceived, 2);
+}
+
 TEST(RecordingSession, BackPressureDropsAndCountsWithoutWaiting) {
     Fixture f;
     f.session.setIsCapturing(true);

@@ -56,8 +56,9 @@ std::vector<double> sortedPacketTimes(const QString& movie, const QString& strea
                   QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"), QStringLiteral("-of"),
                   QStringLiteral("csv=p=0"), movie})
              .split('\n'))
+        // A packet with side data (the sound's priming) has more fields after its time.
         if (!line.trimmed().isEmpty())
-            times.push_back(line.trimmed().toDouble());
+            times.push_back(line.split(',').first().trimmed().toDouble());
     std::sort(times.begin(), times.end());
     return times;
 }

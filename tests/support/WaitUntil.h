@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -138,7 +140,7 @@ inline bool waitedPast(const QElapsedTimer& clock, int timeoutMs) {
 }
 
 // Runs the event loop until `done` holds or the time is up. (QTRY_* macros report to QTest, not
-// to GoogleTest, so their failures would pass unseen.) Events are served every millisecond, but
+// to GoogleTest, so their failures would pass unseen.) Events are served as they come, but
 // `done` is asked at most every 20 ms once the wait has lasted: many conditions start a process
 // (xdotool, xwininfo) or read a log, and asking a thousand times a second starves the machine that
 // the tests beside it share.
@@ -150,10 +152,18 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
         if (waitedPast(clock, timeoutMs))
             return false;
         const qint64 next = clock.elapsed() + pause;
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, pause);
-            QThread::msleep(1);
-        } while (clock.elapsed() < next);
+        if (QAbstractEventDispatcher::instance()) {
+            // Asleep in the event loop until an event comes or the next look is due: waking each
+            // millisecond to look for events cost a few percent of a core for every waiting test.
+            QTimer wake;
+            wake.setSingleShot(true);
+            wake.start(pause);
+            do
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            while (wake.isActive() && clock.elapsed() < next);
+        } else {
+            QThread::msleep(pause);
+        }
         pause = std::min(pause * 2, 20);
     }
     return true;

@@ -252,14 +252,25 @@ auto settled(Look look, Accept accept, int stillMs = 100, int timeoutMs = 5000)
     return done ? seen : std::nullopt;
 }
 
+// What the screen shows in `r` now.
+inline QImage screenArea(const QRect& r) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+// Waits until the screen's `r` shows something else than `before` and holds still for `stillMs`
+// (a scroll has been painted to its end); false when it stays the same, as a form at its end does.
+inline bool awaitScreenChange(const QRect& r, const QImage& before, int timeoutMs = 1000, int stillMs = 60) {
+    return settled(
+               [&] { return screenArea(r); }, [&](const QImage& now) { return now != before; }, stillMs,
+               timeoutMs)
+        .has_value();
+}
+
 // The rectangle of the screen once it has stopped repainting (or as it is after five seconds).
 inline QImage settledScreen(const QRect& r, int stillMs = 200) {
-    const auto grab = [&] {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    };
     return settled(
-               grab, [](const QImage&) { return true; }, stillMs)
-        .value_or(grab());
+               [&] { return screenArea(r); }, [](const QImage&) { return true; }, stillMs)
+        .value_or(screenArea(r));
 }
 
 // Waits until the screen shows the middle of `window` as the window paints itself: through the

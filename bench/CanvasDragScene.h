@@ -4,9 +4,9 @@
 
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
-#include "Features/Annotate/Models/ArrowGeometry.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/ArrowGeometry.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,6 @@
 // other layers are the test doubles. Widgets use the offscreen platform; the hot keys go to $DISPLAY.
 #include "App/ConfigurationQuickAccessStores.h"
 #include "App/ConfigurationShortcutStores.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/QuickAccess/Components/QuickAccessPanelController.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
@@ -13,6 +12,7 @@
 #include "Features/QuickAccess/Services/QuickAccessTrackpadSwipeModeStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/X11/XcbGlobalHotkeys.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Configuration/SimpleTOMLParser.h"
 #include "Services/Configuration/ZelkConfigurationAutoImporter.h"
 #include "Services/Configuration/ZelkConfigurationExporter.h"

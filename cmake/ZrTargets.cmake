@@ -138,14 +138,20 @@ function(zr_pixel_loops)
   endif()
 endfunction()
 
-# zr_library(<target> [PUBLIC targets...] [DEPENDS targets...] [LIBS libraries...] [EXCLUDE files...])
-# One static library for the sources of the calling folder. Its sources use what DEPENDS names
-# (linked privately: a library that links this one gets them for its link, not for its compile);
-# PUBLIC names what its own headers need of another target's usage requirements (include folders,
-# definitions) beyond the src folder that every target has.
+# zr_library(<target> [PUBLIC targets...] [DEPENDS targets...] [LIBS libraries...] [EXCLUDE files...]
+#            [SUBDIRS folders...])
+# One static library for the sources of the calling folder and of its SUBDIRS. Its sources use what
+# DEPENDS names (linked privately: a library that links this one gets them for its link, not for
+# its compile); PUBLIC names what its own headers need of another target's usage requirements
+# (include folders, definitions) beyond the src folder that every target has.
 function(zr_library target)
-  cmake_parse_arguments(ARG "" "" "PUBLIC;DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;DEPENDS;LIBS;EXCLUDE;SUBDIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # SUBDIRS sort one library's files by topic without making rooms of their own.
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+    list(APPEND sources ${more})
+  endforeach()
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()

@@ -3,7 +3,7 @@
 #include "FuzzCheck.h"
 #include "QuietLog.h"
 
-#include "Features/Annotate/Models/PersistedAnnotationSession.h"
+#include "Services/Annotation/PersistedAnnotationSession.h"
 
 #include <QJsonDocument>
 

@@ -14,10 +14,10 @@
 // Usage: bench_editor_e2e <launcher> [runs]. scripts/bench-editor sets up the display.
 #include "EndToEndSupport.h"
 
-#include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/AnnotationSessionData.h"
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotationItem.h"
+#include "Services/Annotation/AnnotationSessionData.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "support/InterlacedPng.h"
 
 #include <QApplication>

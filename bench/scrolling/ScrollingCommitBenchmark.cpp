@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         if (!backend.captureImage(plain, config))
             return 1;
         const double c = ms(t);
-        const auto update = stitcher.append(*frame, 32768, kStep, false, false, true);
+        const auto update = stitcher.append(*frame, {.maxOutputHeight = 32768, .expectedSignedDelta = kStep});
         const double s = ms(t) + overrun;
         inCommit.add(stitcher.lastAppendTimings());
         prepared += stitcher.lastAppendTimings().preparedAhead;
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     for (size_t i = 1; i < frames.size(); ++i) {
         QElapsedTimer t;
         t.start();
-        replay.append(frames[i], 32768, kStep, false, false, true);
+        replay.append(frames[i], {.maxOutputHeight = 32768, .expectedSignedDelta = kStep});
         appendAlone.push_back(ms(t));
         alone.add(replay.lastAppendTimings());
     }
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
         QThread::msleep(pause);
         QElapsedTimer t;
         t.start();
-        paced.append(frames[i], 32768, kStep, false, false, true);
+        paced.append(frames[i], {.maxOutputHeight = 32768, .expectedSignedDelta = kStep});
         appendPaced.push_back(ms(t));
     }
     const auto row = [](const char* name, const std::vector<double>& v) {

@@ -229,8 +229,10 @@ Tally replay(const Sequence& sequence, bool details) {
         timer.start();
         const double cpuBefore = processCpuMs();
         const auto update =
-            stitcher.append(frame.image, kHeightLimit, sequence.expectedStep(*lastFrame, frame), false,
-                            settled, sequence.spec.expected.hint);
+            stitcher.append(frame.image, {.maxOutputHeight = kHeightLimit,
+                                          .expectedSignedDelta = sequence.expectedStep(*lastFrame, frame),
+                                          .allowsSettledPartialStep = settled,
+                                          .expectedDeltaIsHint = sequence.spec.expected.hint});
         t.appendMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         t.appendCpuMs.push_back(processCpuMs() - cpuBefore);
         t.phases.add(stitcher.lastAppendTimings());
@@ -449,8 +451,8 @@ int peakMemory() {
     int frames = 1;
     while (stitcher.outputHeight() < kHeightLimit && frames < 200) {
         offset += step;
-        const auto update =
-            stitcher.append(syntheticFrame(width, height, offset), kHeightLimit, step, false, false, true);
+        const auto update = stitcher.append(syntheticFrame(width, height, offset),
+                                            {.maxOutputHeight = kHeightLimit, .expectedSignedDelta = step});
         ++frames;
         if (!update || update->outcome.kind == Kind::reachedHeightLimit)
             break;

@@ -9,7 +9,7 @@
 // Usage: bench_zoom_compositor [--frames N] [--callers N] [--rounds N] [--movies DIR] [--json FILE]; exits 1
 // when ours is slower than the peer or the paint is over its budget.
 
-#include "Features/VideoEditor/Components/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Components/Transport/ZoomableVideoPlayerSection.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Services/VideoEditorAutoFocusEngine.h"
 #include "Features/VideoEditor/Services/ZoomCompositor.h"

@@ -4,8 +4,8 @@
 // budget is absolute: the opening at most 50 ms in every round.
 // Usage: bench_video_details_popover [--rounds N] [--json FILE] (offscreen); exits 1 over budget.
 
-#include "Features/VideoEditor/Components/VideoDetailsSidebarView.h"
-#include "Features/VideoEditor/Components/VideoEditorToolbarView.h"
+#include "Features/VideoEditor/Components/Inspector/VideoDetailsSidebarView.h"
+#include "Features/VideoEditor/Components/Transport/VideoEditorToolbarView.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "support/FakeVideoEditorPlayer.h"
 #include "support/WaitUntil.h"

@@ -3,7 +3,7 @@
 // "smaller" hint beside the file our resize wrote. The GIF is made once from the screen movie
 // (8 s at 10 fps, 960 × 540, ffmpeg's palette), so it holds the changed rectangles ffmpeg stores,
 // while our resize writes every frame whole.
-#include "Features/VideoEditor/Components/VideoExportDimensionRules.h"
+#include "Features/VideoEditor/Components/Export/VideoExportDimensionRules.h"
 #include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 #include "Features/VideoEditor/Services/GIFResizer.h"
 

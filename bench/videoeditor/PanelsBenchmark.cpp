@@ -6,8 +6,8 @@
 // budgets are absolute: the open p95 within one 60 Hz frame (16.7 ms), estimates at most one a frame. Usage:
 // bench_video_panels [--rounds N] [--json FILE]; exits 1 when a figure is over its budget.
 
-#include "Features/VideoEditor/Components/VideoEditorLeftSidebar.h"
-#include "Features/VideoEditor/Components/VideoExportAudioSection.h"
+#include "Features/VideoEditor/Components/Export/VideoExportAudioSection.h"
+#include "Features/VideoEditor/Components/Inspector/VideoEditorLeftSidebar.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"

@@ -15,9 +15,9 @@
 #include "ToolRun.h"
 #include "support/ImagePsnr.h"
 
-#include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
-#include "Features/VideoEditor/Components/VideoTimelineView.h"
-#include "Features/VideoEditor/Components/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Components/Timeline/VideoTimelineGeometry.h"
+#include "Features/VideoEditor/Components/Timeline/VideoTimelineView.h"
+#include "Features/VideoEditor/Components/Transport/ZoomableVideoPlayerSection.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Player/MovieVideoEditorPlayer.h"
 #include "Platform/Audio/AudioPlayback.h"

@@ -5,8 +5,8 @@
 // the drag left (one). No program drags timeline segments, so there is no peer.
 #include "TimelineBench.h"
 
-#include "Features/VideoEditor/Components/VideoTimelineView.h"
-#include "Features/VideoEditor/Components/ZoomTimelineTrack.h"
+#include "Features/VideoEditor/Components/Timeline/VideoTimelineView.h"
+#include "Features/VideoEditor/Components/Timeline/ZoomTimelineTrack.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "ConfigurationShortcutStores.h"
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 
 void ConfigurationShortcutStores::beginChanges() {

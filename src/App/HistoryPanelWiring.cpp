@@ -5,7 +5,6 @@
 #include "App/AppTeardown.h"
 
 #include "Features/Annotate/AnnotateManager.h"
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/History/Components/HistoryFloatingContentView.h"
 #include "Features/History/HistoryWindowController.h"
 #include "Features/History/Managers/HistoryFloatingManager.h"
@@ -14,6 +13,7 @@
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Cloud/CloudManager.h"

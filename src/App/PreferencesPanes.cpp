@@ -3,7 +3,6 @@
 #include "AppStatusBarController.h"
 #include "MenuBarSettingsView.h"
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Preferences/Cloud/CloudSettingsView.h"
 #include "Features/Preferences/Components/AboutSettingsView.h"
 #include "Features/Preferences/Components/AdvancedSettingsView.h"
@@ -22,6 +21,7 @@
 #include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 
 namespace {
 

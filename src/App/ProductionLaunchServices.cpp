@@ -9,13 +9,13 @@
 #include <QtConcurrentRun>
 
 #include "Features/Annotate/Components/AnnotateDragHandleView.h"
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Capture/CaptureServices.h"
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
 #include "Features/Splash/SplashWindowController.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ProductionConfigurationStores.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/Recording/RecordingMetadataCleanupScheduler.h"
 #include "Services/Capture/Recording/RecordingRecovery.h"

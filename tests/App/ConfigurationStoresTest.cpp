@@ -2,8 +2,8 @@
 // temporary defaults domain.
 #include "App/ConfigurationQuickAccessStores.h"
 #include "App/ConfigurationShortcutStores.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/QuickAccess/QuickAccessFixture.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Capture/CaptureOverlayShortcut.h"
 #include "Services/Configuration/ZelkConfigurationExporter.h"
 #include "Services/Configuration/ZelkConfigurationImporter.h"

@@ -2,8 +2,8 @@
 // each write's number to "<folder>/committed" once the write has returned success; "check <kind>
 // <folder>" then tells whether what is on disk survived the kill: it parses, passes its integrity
 // check, holds no partial file under a final name and keeps every committed write.
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Configuration/SimpleTOMLParser.h"
 #include "Services/Configuration/ZelkConfigurationService.h"

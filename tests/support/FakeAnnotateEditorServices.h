@@ -2,9 +2,9 @@
 
 #include "Features/Annotate/Managers/AnnotateEditorDialogs.h"
 #include "Features/Annotate/Managers/AnnotateEditorServices.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/Services/AnnotateSourceWriting.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Shared/Models/QuickAccessCloudUploading.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
+#include "Services/Annotation/AnnotationToolType.h"
 
 #include <QString>
 #include <array>

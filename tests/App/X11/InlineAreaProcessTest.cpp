@@ -1,9 +1,9 @@
 #include "ProcessTestSupport.h"
 
 #include "Features/Annotate/Services/AnnotateExporter.h"
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "support/TestMonitors.h"
 #include "support/TestPattern.h"
 #include "support/TestWindowProcess.h"

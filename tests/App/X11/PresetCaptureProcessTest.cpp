@@ -1,8 +1,8 @@
 #include "ProcessTestSupport.h"
 
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "support/TestCompositor.h"
 
 #include <QPainter>

@@ -1,4 +1,3 @@
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/QuickAccess/Components/QuickAccessCardTransitionView.h"
 #include "Features/QuickAccess/Components/QuickAccessCardView.h"
 #include "Features/QuickAccess/Components/QuickAccessStackView.h"
@@ -7,6 +6,7 @@
 #include "Features/QuickAccess/Services/QuickAccessCountdownTimer.h"
 #include "Features/QuickAccess/Services/QuickAccessHoverShortcutRegistry.h"
 #include "QuickAccessFixture.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Capture/CaptureServiceInterfaces.h"
 #include "Services/History/CaptureHistoryRecord.h"
 #include "support/ViewRendering.h"

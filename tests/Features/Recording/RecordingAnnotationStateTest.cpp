@@ -1,7 +1,7 @@
 #include "Features/Recording/Models/RecordingAnnotationState.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/KeyEvent.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Recording/Components/AnnotationPopoverPlacement.h"
 #include "Features/Recording/Components/RecordingAnnotationToolbarWindow.h"
 #include "Features/Recording/Models/RecordingAnnotationState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "support/TempHome.h"
 #include "support/ViewRendering.h"
 

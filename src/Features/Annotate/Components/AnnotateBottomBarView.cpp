@@ -3,9 +3,9 @@
 
 #include "AnnotateCropToolbarView.h"
 #include "AnnotateDragHandleView.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Shared/Components/EditorKit/BottomBarButton.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"

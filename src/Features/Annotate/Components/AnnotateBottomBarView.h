@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Services/AnnotateActionShortcutKind.h"
+#include "Services/Annotation/AnnotateActionShortcutKind.h"
 #include "Shared/Components/EditorKit/UploadProgressLine.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
 
 #include "Features/Annotate/Components/CanvasInteractionBridge.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/Services/BlurCacheManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 
 #include <QApplication>
 #include <QMetaMethod>

@@ -2,11 +2,11 @@
 
 #include "Features/Annotate/Components/AnnotateSelectionChromeMetrics.h"
 #include "Features/Annotate/Components/ResizeHandle.h"
-#include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Features/Annotate/Services/AnnotateTextSnapping.h"
 #include "Features/Annotate/Services/CropHandle.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Annotation/AnnotationItem.h"
+#include "Services/Annotation/AnnotationToolType.h"
 
 #include <QHash>
 #include <QImage>

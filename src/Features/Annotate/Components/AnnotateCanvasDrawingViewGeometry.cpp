@@ -1,11 +1,11 @@
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
 #include "Features/Annotate/Components/CanvasToolKeys.h"
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Platform/Keyboard/ModifierDomain.h"
 #include "Platform/Keyboard/VirtualKey.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 
 #include <QKeyEvent>
 

@@ -1,9 +1,9 @@
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
 
-#include "Features/Annotate/Models/TextBubbleGeometry.h"
 #include "Features/Annotate/Services/BlurCacheManager.h"
 #include "Features/Annotate/Services/CombineSnapping.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Annotation/TextBubbleGeometry.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Clipboard/ImageFormatOption.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/FileAccess/ImageFileEncoding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +61,8 @@ protected:
                 m_png = file.readAll();
             else if (m_snapshot)
                 if (const auto image = AnnotateExporter::renderFinalImage(*m_snapshot))
-                    m_png = AnnotateExporter::imageData(*image, QStringLiteral("png")).value_or(QByteArray());
+                    m_png =
+                        ImageFileEncoding::imageData(*image, QStringLiteral("png")).value_or(QByteArray());
         }
         return *m_png;
     }
@@ -79,7 +81,7 @@ std::optional<QByteArray> renderAndEncode(const std::optional<AnnotateRenderSnap
     const auto image = AnnotateExporter::renderFinalImage(*snapshot);
     if (!image)
         return std::nullopt;
-    return AnnotateExporter::imageData(*image, extension);
+    return ImageFileEncoding::imageData(*image, extension);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "Features/Annotate/Components/CanvasDisplayMapping.h"
 #include "Features/Annotate/Components/CanvasInteractionBridge.h"
 #include "Features/Annotate/Components/UndoIsolatedTextView.h"
-#include "Features/Annotate/Models/TextBubbleGeometry.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Features/Annotate/State/AnnotateTextLayout.h"
+#include "Services/Annotation/TextBubbleGeometry.h"
 
 #include <QPainter>
 #include <QTextDocument>

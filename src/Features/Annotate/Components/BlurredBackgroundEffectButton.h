@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/BlurredBackgroundEffect.h"
+#include "Services/Annotation/BlurredBackgroundEffect.h"
 #include "Shared/Models/BackgroundStyle.h"
 
 #include <QAbstractButton>

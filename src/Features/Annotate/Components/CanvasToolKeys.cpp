@@ -1,7 +1,7 @@
 #include "Features/Annotate/Components/CanvasToolKeys.h"
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 std::function<void(AnnotateState&)>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotationItem.h"
+#include "Services/Annotation/AnnotationItem.h"
 #include "Shared/Models/BackgroundStyle.h"
 
 #include <QColor>

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "Features/Annotate/Components/QuickPropertiesControls.h"
-#include "Features/Annotate/Models/ArrowBendDirection.h"
-#include "Features/Annotate/Models/ArrowEndpointStyle.h"
-#include "Features/Annotate/Models/ArrowStyle.h"
-#include "Features/Annotate/Models/ArrowType.h"
-#include "Features/Annotate/Models/BlurType.h"
-#include "Features/Annotate/Models/LineDashStyle.h"
-#include "Features/Annotate/Models/TextPresentation.h"
-#include "Features/Annotate/Models/WatermarkStyle.h"
 #include "Features/Annotate/State/AnnotateQuickBinding.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Annotation/ArrowBendDirection.h"
+#include "Services/Annotation/ArrowEndpointStyle.h"
+#include "Services/Annotation/ArrowStyle.h"
+#include "Services/Annotation/ArrowType.h"
+#include "Services/Annotation/BlurType.h"
+#include "Services/Annotation/LineDashStyle.h"
+#include "Services/Annotation/TextPresentation.h"
+#include "Services/Annotation/WatermarkStyle.h"
 
 // The choosers of the quick-properties strip, each wired to the state's quick bindings.
 namespace QuickPropertiesChoices {

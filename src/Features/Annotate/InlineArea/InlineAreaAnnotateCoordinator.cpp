@@ -4,8 +4,6 @@
 #include "InlineAreaAnnotateRootView.h"
 #include "InlineAreaAnnotateSession.h"
 
-#include "Features/Annotate/Services/AnnotateExporter.h"
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
@@ -13,12 +11,14 @@
 #include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Platform/WindowSystem/ScreenChanges.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/CaptureDownloadService.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogText.h"
+#include "Services/FileAccess/ImageFileEncoding.h"
 #include "Shared/Services/SoundManager.h"
 
 #include <QApplication>
@@ -35,7 +35,7 @@ namespace {
 // workers, so a large capture never holds the main thread after its save.
 QCoro::Task<void> persistInBackground(AnnotationSessionData session, SharedImage source, QUrl url) {
     auto encoding =
-        QtConcurrent::run([source] { return AnnotateExporter::imageData(*source, QStringLiteral("png")); });
+        QtConcurrent::run([source] { return ImageFileEncoding::imageData(*source, QStringLiteral("png")); });
     const std::optional<QByteArray> png = co_await encoding;
     if (!png)
         co_return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationToolType.h"
+#include "Services/Annotation/AnnotationToolType.h"
 
 #include <QString>
 #include <array>

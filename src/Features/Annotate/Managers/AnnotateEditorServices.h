@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotationSessionData.h"
+#include "Services/Annotation/AnnotationSessionData.h"
 #include "Shared/Models/QuickAccessItem.h"
 
 #include <QCoroTask>

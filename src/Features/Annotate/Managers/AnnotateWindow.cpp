@@ -4,10 +4,10 @@
 #include "AnnotateWindowKeys.h"
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/WindowSystem/QuestionStacking.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Appearance/ThemeManager.h"
 
 #include <QAbstractScrollArea>

@@ -5,8 +5,8 @@
 #include "Features/Annotate/Managers/AnnotateEditorDialogs.h"
 #include "Features/Annotate/Managers/AnnotateWindow.h"
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotationSessionData.h"
 #include "Features/Annotate/Services/AnnotateSourceWriting.h"
+#include "Services/Annotation/AnnotationSessionData.h"
 #include "Shared/Models/QuickAccessItem.h"
 
 #include <QByteArray>

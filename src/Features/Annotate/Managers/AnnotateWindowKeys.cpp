@@ -1,7 +1,7 @@
 #include "AnnotateWindowKeys.h"
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Platform/Keyboard/ModifierDomain.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/BlurredBackgroundEffect.h"
-#include "Features/Annotate/Models/CodableBackgroundStyle.h"
+#include "Services/Annotation/BlurredBackgroundEffect.h"
+#include "Services/Annotation/CodableBackgroundStyle.h"
 #include "Shared/Models/AspectRatioOption.h"
 #include "Shared/Models/AspectRatioOrientation.h"
 

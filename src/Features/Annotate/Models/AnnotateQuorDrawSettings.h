@@ -4,10 +4,10 @@
 #include "Features/Annotate/Models/AnnotateQuorMosaicMode.h"
 #include "Features/Annotate/Models/AnnotateQuorTextStyle.h"
 #include "Features/Annotate/Models/AnnotateQuorThickness.h"
-#include "Features/Annotate/Models/AnnotationProperties.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
-#include "Features/Annotate/Models/BlurType.h"
-#include "Features/Annotate/Models/HighlightShape.h"
+#include "Services/Annotation/AnnotationProperties.h"
+#include "Services/Annotation/AnnotationToolType.h"
+#include "Services/Annotation/BlurType.h"
+#include "Services/Annotation/HighlightShape.h"
 
 #include <QByteArray>
 #include <QJsonObject>

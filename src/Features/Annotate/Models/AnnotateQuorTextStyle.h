@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QString>
 
-#include "Features/Annotate/Models/TextPresentation.h"
+#include "Services/Annotation/TextPresentation.h"
 
 #include <array>
 

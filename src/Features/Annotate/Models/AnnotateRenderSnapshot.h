@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/BlurredBackgroundEffect.h"
+#include "Services/Annotation/AnnotationItem.h"
+#include "Services/Annotation/BlurredBackgroundEffect.h"
 #include "Shared/Models/AspectRatioOption.h"
 #include "Shared/Models/AspectRatioOrientation.h"
 #include "Shared/Models/BackgroundStyle.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationToolType.h"
+#include "Services/Annotation/AnnotationToolType.h"
 
 // The surface an editor state serves: the editor window or the in-place overlay.
 enum class AnnotateToolSurface { editor, inlineCapture };

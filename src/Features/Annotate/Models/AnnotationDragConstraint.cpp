@@ -1,7 +1,7 @@
 #include "Features/Annotate/Models/AnnotationDragConstraint.h"
 
-#include "Features/Annotate/Models/CanvasGeometry.h"
 #include "Platform/Geometry/CGRectMath.h"
+#include "Services/Annotation/CanvasGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationToolType.h"
-#include "Features/Annotate/Models/ArrowStyle.h"
+#include "Services/Annotation/AnnotationToolType.h"
+#include "Services/Annotation/ArrowStyle.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -2,30 +2,26 @@
 #include "Features/Annotate/Services/AnnotateSourceWriting.h"
 
 #include "Features/Annotate/Models/AnnotateCanvasDefaults.h"
-#include "Features/Annotate/Models/BlurredBackgroundEffect.h"
 #include "Features/Annotate/Services/AnnotationRenderer.h"
 #include "Features/Annotate/Services/CanvasPainting.h"
 #include "Features/Annotate/Services/SpotlightCompositor.h"
 #include "Platform/Foundation/FileOperations.h"
-#include "Platform/Foundation/ImageEncoding.h"
-#include "Platform/Foundation/PngEncoding.h"
 #include "Platform/ImageFilters/ImageFilters.h"
+#include "Services/Annotation/BlurredBackgroundEffect.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/FileAccess/ImageFileEncoding.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
-#include "Services/FileAccess/WebPEncoderService.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Models/AspectRatioOption.h"
 #include "Shared/Models/GradientPreset.h"
 #include "Shared/Models/WallpaperPreset.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QtConcurrentRun>
@@ -136,7 +132,7 @@ void drawSourceImage(QPainter& p, const QImage& image, const QRectF& bounds, QPo
     const auto crop = sourcePixelCropRect(visible, points, image.size());
     if (!crop)
         return;
-    const double s = AnnotateExporter::sourceImageScale(image);
+    const double s = ImageFileEncoding::sourceImageScale(image);
     const bool exact = std::abs(s * dest.width() - crop->width()) < 0.5 &&
                        std::abs(s * dest.height() - crop->height()) < 0.5;
     p.save();
@@ -301,14 +297,6 @@ bool isBlurredBackgroundEffectActive(const AnnotationCanvasEffects& effects) {
     return effects.isBlurredBackgroundEnabled;
 }
 
-double sourceImageScale(const QImage& image) {
-    const QSizeF points = image.deviceIndependentSize();
-    if (points.width() <= 0 || points.height() <= 0 || image.isNull())
-        return 1;
-    const double s = std::max(image.width() / points.width(), image.height() / points.height());
-    return s > 1 ? s : 1;
-}
-
 QSizeF flatCanvasSize(const AnnotateRenderSnapshot& snapshot) {
     const QSizeF source = snapshot.sourceImage ? snapshot.sourceImage->deviceIndependentSize() : QSizeF();
     QRectF content = snapshot.cropRect.value_or(QRectF(QPointF(0, 0), source));
@@ -350,7 +338,7 @@ std::optional<QImage> renderFlatFinalImage(const AnnotateRenderSnapshot& snapsho
                             {QStringLiteral("outputSize"), outputSize},
                             {QStringLiteral("durationMs"), QString::number(timer.elapsed())}});
     };
-    auto canvas = makeCanvas(size, sourceImageScale(source));
+    auto canvas = makeCanvas(size, ImageFileEncoding::sourceImageScale(source));
     if (!canvas) {
         completed();
         return std::nullopt;
@@ -414,7 +402,7 @@ std::optional<QImage> renderMockupFlatImage(const AnnotateRenderSnapshot& snapsh
         return std::nullopt;
     const QImage& source = *snapshot.sourceImage;
     const QRectF r = snapshot.cropRect.value_or(QRectF(QPointF(0, 0), source.deviceIndependentSize()));
-    auto canvas = makeCanvas(r.size(), sourceImageScale(source));
+    auto canvas = makeCanvas(r.size(), ImageFileEncoding::sourceImageScale(source));
     if (!canvas)
         return std::nullopt;
     QPainter p(&canvas->image);
@@ -573,7 +561,7 @@ std::optional<QImage> renderCanvasEffects(const QImage& sourceImage, const Annot
                             {QStringLiteral("outputSize"), sizeText(size)},
                             {QStringLiteral("durationMs"), QString::number(timer.elapsed())}});
     };
-    auto canvas = makeCanvas(size, sourceImageScale(sourceImage));
+    auto canvas = makeCanvas(size, ImageFileEncoding::sourceImageScale(sourceImage));
     if (!canvas) {
         completed();
         return std::nullopt;
@@ -610,34 +598,6 @@ std::optional<QImage> renderCanvasEffects(const QImage& sourceImage, const Annot
     }
     completed();
     return canvas->image;
-}
-
-std::optional<QByteArray> imageData(const QImage& image, const QString& extensionIn) {
-    if (image.isNull())
-        return std::nullopt;
-    const QString extension = extensionIn.toLower();
-    if (extension == u"webp")
-        return WebPEncoderService::encode(image, 0.85);
-    const double density = sourceImageScale(image);
-    const int dotsPerMeter = int(std::lround(72 * std::max(density, 1.0) / 0.0254));
-    if (extension == u"jpg" || extension == u"jpeg")
-        return ImageEncoding::jpegData(image, 0.9, dotsPerMeter);
-    // The threaded writer of the captures: a 4K edit is written in a fraction of Qt's time.
-    if (PngEncoding::supportsFormat(image.format())) {
-        PngEncoding::Options options;
-        options.dotsPerMeter = dotsPerMeter;
-        return PngEncoding::encode(image, options);
-    }
-    QImage png = image;
-    png.setDotsPerMeterX(dotsPerMeter);
-    png.setDotsPerMeterY(dotsPerMeter);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(png))
-        return std::nullopt;
-    return bytes;
 }
 
 std::expected<void, FileOperationError> writeImageData(const QByteArray& bytes, const QUrl& target) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotationCanvasEffects.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Services/Annotation/AnnotationCanvasEffects.h"
 #include "Shared/Services/SaveDialogs.h"
 
 #include <QByteArray>
@@ -37,8 +37,6 @@ bool isBlurredBackgroundEffectActive(const AnnotationCanvasEffects& effects);
 
 // The flat canvas in points: content plus padding, aspect ratio and the alignment space.
 QSizeF flatCanvasSize(const AnnotateRenderSnapshot& snapshot);
-// Pixels per point of an image, at least 1.
-double sourceImageScale(const QImage& image);
 
 // The projection of the mockup's tilt: the image turned about its centre by rotationY around the
 // vertical axis, then by rotationX around the horizontal axis (positive angles move the right and
@@ -51,10 +49,6 @@ std::array<QPointF, 4> mockupQuad(QSizeF imageSize, double rotationX, double rot
 
 // "annotate", "mockup" or "preview".
 QString editorModeRaw(AnnotateEditorMode mode);
-
-// PNG, JPEG ("jpg", "jpeg") or WebP by the lowercased extension; anything else is PNG. PNG and
-// JPEG carry 72 × density dots per inch; JPEG at quality 0.9 over white, WebP at 0.85.
-std::optional<QByteArray> imageData(const QImage& image, const QString& extension);
 
 // Writes encoded bytes atomically (a temporary file renamed over the target) with scoped access to
 // the target's folder; on success the capture history hears that the file changed. A failed write

@@ -1,6 +1,6 @@
 #include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
 
-#include "Features/Annotate/Models/CanvasGeometry.h"
+#include "Services/Annotation/CanvasGeometry.h"
 
 #include "Services/Media/OCR/OCRError.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"

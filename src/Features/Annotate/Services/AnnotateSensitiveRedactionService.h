@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/AnnotationProperties.h"
 #include "Features/Annotate/Services/AnnotateSensitiveDataDetector.h"
 #include "Platform/TextRecognition/TextRecognizer.h"
+#include "Services/Annotation/AnnotationItem.h"
+#include "Services/Annotation/AnnotationProperties.h"
 
 #include <QFuture>
 #include <QImage>

@@ -2,7 +2,7 @@
 // recognised lines reveals about a card.
 #include "Features/Annotate/Services/AnnotateSensitiveRedactionService.h"
 
-#include "Features/Annotate/Models/CanvasGeometry.h"
+#include "Services/Annotation/CanvasGeometry.h"
 
 #include <QRegularExpression>
 

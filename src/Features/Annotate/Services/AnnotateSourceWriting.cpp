@@ -1,6 +1,6 @@
 #include "Features/Annotate/Services/AnnotateSourceWriting.h"
 
-#include "Features/Annotate/Services/AnnotateExporter.h"
+#include "Services/FileAccess/ImageFileEncoding.h"
 
 #include <QFileInfo>
 
@@ -26,7 +26,7 @@ std::optional<QByteArray> encodedForFile(const QImage& image, const QUrl& file) 
     const auto format = writableFormat(file);
     if (!format)
         return std::nullopt;
-    return AnnotateExporter::imageData(image, *format);
+    return ImageFileEncoding::imageData(image, *format);
 }
 
 } // namespace AnnotateSourceWriting

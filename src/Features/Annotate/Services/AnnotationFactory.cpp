@@ -1,6 +1,6 @@
 #include "Features/Annotate/Services/AnnotationFactory.h"
 
-#include "Features/Annotate/Models/CanvasGeometry.h"
+#include "Services/Annotation/CanvasGeometry.h"
 
 #include <algorithm>
 #include <cmath>

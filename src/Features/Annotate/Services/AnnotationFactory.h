@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/AnnotationProperties.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
-#include "Features/Annotate/Models/ArrowBendDirection.h"
-#include "Features/Annotate/Models/ArrowEndpointStyle.h"
-#include "Features/Annotate/Models/ArrowStyle.h"
-#include "Features/Annotate/Models/ArrowType.h"
-#include "Features/Annotate/Models/BlurType.h"
-#include "Features/Annotate/Models/HighlightShape.h"
 #include "Features/Annotate/Services/AnnotateTextSnapping.h"
+#include "Services/Annotation/AnnotationItem.h"
+#include "Services/Annotation/AnnotationProperties.h"
+#include "Services/Annotation/AnnotationToolType.h"
+#include "Services/Annotation/ArrowBendDirection.h"
+#include "Services/Annotation/ArrowEndpointStyle.h"
+#include "Services/Annotation/ArrowStyle.h"
+#include "Services/Annotation/ArrowType.h"
+#include "Services/Annotation/BlurType.h"
+#include "Services/Annotation/HighlightShape.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,11 +1,11 @@
 #include "Features/Annotate/Services/AnnotationRenderer.h"
 
-#include "Features/Annotate/Models/HighlightShape.h"
-#include "Features/Annotate/Models/TagLabelGeometry.h"
-#include "Features/Annotate/Models/TextBubbleGeometry.h"
 #include "Features/Annotate/Services/BlurCacheManager.h"
 #include "Features/Annotate/Services/BlurEffectRenderer.h"
 #include "Features/Annotate/Services/CanvasPainting.h"
+#include "Services/Annotation/HighlightShape.h"
+#include "Services/Annotation/TagLabelGeometry.h"
+#include "Services/Annotation/TextBubbleGeometry.h"
 #include "Shared/Models/RGBAColor.h"
 
 #include <QFontDatabase>

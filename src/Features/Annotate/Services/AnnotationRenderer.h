@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Features/Annotate/Services/AnnotateTextSnapping.h"
 #include "Features/Annotate/Services/AnnotationFactory.h"
+#include "Services/Annotation/AnnotationItem.h"
+#include "Services/Annotation/AnnotationToolType.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Capture/PostCaptureCollaborators.h"
 
 // The sidecar store as the after-capture pipeline reaches it.

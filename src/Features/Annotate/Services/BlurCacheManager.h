@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/BlurType.h"
 #include "Features/Annotate/Services/BlurEffectRenderer.h"
+#include "Services/Annotation/BlurType.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/BlurType.h"
+#include "Services/Annotation/BlurType.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/CombineImagesDirection.h"
+#include "Services/Annotation/CombineImagesDirection.h"
 
 #include <QHash>
 #include <QList>

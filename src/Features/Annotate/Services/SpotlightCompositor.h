@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/LineDashStyle.h"
+#include "Services/Annotation/LineDashStyle.h"
 
 #include <QColor>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "Features/Annotate/Models/AnnotateCanvasPreset.h"
 #include "Features/Annotate/Models/AnnotateCanvasPresetPayload.h"
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotationCanvasEffects.h"
+#include "Services/Annotation/AnnotationCanvasEffects.h"
 
 #include <QImage>
 #include <QList>

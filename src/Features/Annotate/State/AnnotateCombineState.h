@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Features/Annotate/Models/CombineImagesDirection.h"
-#include "Features/Annotate/Models/CombineImagesMode.h"
 #include "Features/Annotate/Services/CombineImagesLayout.h"
+#include "Services/Annotation/CombineImagesDirection.h"
+#include "Services/Annotation/CombineImagesMode.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Features/Annotate/Models/CropAspectRatio.h"
 #include "Features/Annotate/Models/CropEdgeProfile.h"
 #include "Features/Annotate/Services/AnnotateTextLineProfile.h"
+#include "Services/Annotation/AnnotationToolType.h"
 
 #include <QImage>
 #include <QRectF>

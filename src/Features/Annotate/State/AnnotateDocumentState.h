@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/PersistedAnnotationItem.h"
+#include "Services/Annotation/AnnotationItem.h"
+#include "Services/Annotation/PersistedAnnotationItem.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationType.h"
+#include "Services/Annotation/AnnotationType.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/LineDashStyle.h"
-#include "Features/Annotate/Models/WatermarkStyle.h"
+#include "Services/Annotation/LineDashStyle.h"
+#include "Services/Annotation/WatermarkStyle.h"
 
 #include <QColor>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationItem.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
+#include "Services/Annotation/AnnotationItem.h"
+#include "Services/Annotation/AnnotationToolType.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // The editor-internal annotation clipboard: copy, paste with placement, and duplicate.
-#include "Features/Annotate/Models/CanvasGeometry.h"
 #include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Annotation/CanvasGeometry.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 // The compact toolbar of the in-place overlay: its settings, the property group it shows, the
 // setters that edit the selection and the settings together, and tag placement.
-#include "Features/Annotate/Models/TagLabelGeometry.h"
 #include "Features/Annotate/State/AnnotateItemKinds.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Features/Annotate/State/AnnotateTextLayout.h"
+#include "Services/Annotation/TagLabelGeometry.h"
 #include "Shared/Models/RGBAColor.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Edits of annotations as objects: styles, geometry, nudging, deleting and rubber-band selection.
-#include "Features/Annotate/Models/CanvasGeometry.h"
-#include "Features/Annotate/Models/TextBubbleGeometry.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Annotation/CanvasGeometry.h"
+#include "Services/Annotation/TextBubbleGeometry.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <algorithm>

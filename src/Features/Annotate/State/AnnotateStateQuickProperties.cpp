@@ -1,9 +1,9 @@
 // The quick-properties bar's model: what it addresses, which groups it offers, its title and the
 // bindings its controls write through. Nothing is cached; every read recomputes from the document.
-#include "Features/Annotate/Models/TextBubbleGeometry.h"
 #include "Features/Annotate/State/AnnotateItemKinds.h"
 #include "Features/Annotate/State/AnnotateQuickBinding.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Annotation/TextBubbleGeometry.h"
 #include "Shared/Localization/Texts/AnnotateContext.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"

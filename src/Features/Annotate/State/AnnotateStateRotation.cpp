@@ -1,8 +1,8 @@
 // Quarter turns of the base image with everything placed on it.
-#include "Features/Annotate/Models/TagLabelGeometry.h"
 #include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateImageRotation.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Annotation/TagLabelGeometry.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QTransform>

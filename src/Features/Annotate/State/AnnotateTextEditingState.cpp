@@ -1,9 +1,9 @@
 // In-place text editing and the refit of text boxes to their text.
 #include "Features/Annotate/State/AnnotateTextEditingState.h"
 
-#include "Features/Annotate/Models/TagLabelGeometry.h"
 #include "Features/Annotate/State/AnnotateDocumentState.h"
 #include "Features/Annotate/State/AnnotateTextLayout.h"
+#include "Services/Annotation/TagLabelGeometry.h"
 
 #include <QLineF>
 

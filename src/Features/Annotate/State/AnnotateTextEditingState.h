@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationProperties.h"
 #include "Features/Annotate/State/AnnotateUndoSnapshots.h"
+#include "Services/Annotation/AnnotationProperties.h"
 
 #include <QRectF>
 #include <QSet>

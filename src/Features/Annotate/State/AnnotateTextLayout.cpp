@@ -1,6 +1,6 @@
 #include "Features/Annotate/State/AnnotateTextLayout.h"
 
-#include "Features/Annotate/Models/TextBubbleGeometry.h"
+#include "Services/Annotation/TextBubbleGeometry.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Annotate/Models/TextPresentation.h"
+#include "Services/Annotation/TextPresentation.h"
 
 #include <QFont>
 #include <QPointF>

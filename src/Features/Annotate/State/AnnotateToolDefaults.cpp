@@ -1,7 +1,7 @@
 #include "Features/Annotate/State/AnnotateToolDefaults.h"
 
-#include "Features/Annotate/Models/LineDashStyle.h"
-#include "Features/Annotate/Models/WatermarkStyle.h"
+#include "Services/Annotation/LineDashStyle.h"
+#include "Services/Annotation/WatermarkStyle.h"
 #include "Shared/Models/RGBAColor.h"
 
 #include <QJsonDocument>

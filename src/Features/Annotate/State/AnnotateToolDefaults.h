@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationProperties.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
+#include "Services/Annotation/AnnotationProperties.h"
+#include "Services/Annotation/AnnotationToolType.h"
 #include "Shared/Models/AnnotateSettings.h"
 
 #include <QByteArray>

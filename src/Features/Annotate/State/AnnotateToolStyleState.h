@@ -2,16 +2,16 @@
 
 #include "Features/Annotate/Models/AnnotateQuorDrawSettings.h"
 #include "Features/Annotate/Models/AnnotateToolSurface.h"
-#include "Features/Annotate/Models/AnnotationProperties.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
-#include "Features/Annotate/Models/ArrowBendDirection.h"
-#include "Features/Annotate/Models/ArrowEndpointStyle.h"
-#include "Features/Annotate/Models/ArrowStyle.h"
-#include "Features/Annotate/Models/ArrowType.h"
-#include "Features/Annotate/Models/BlurType.h"
-#include "Features/Annotate/Models/LineDashStyle.h"
 #include "Features/Annotate/State/AnnotatePropertyEdit.h"
 #include "Features/Annotate/State/AnnotateToolDefaults.h"
+#include "Services/Annotation/AnnotationProperties.h"
+#include "Services/Annotation/AnnotationToolType.h"
+#include "Services/Annotation/ArrowBendDirection.h"
+#include "Services/Annotation/ArrowEndpointStyle.h"
+#include "Services/Annotation/ArrowStyle.h"
+#include "Services/Annotation/ArrowType.h"
+#include "Services/Annotation/BlurType.h"
+#include "Services/Annotation/LineDashStyle.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
-#include "Features/Annotate/Models/AnnotationItem.h"
 #include "Features/Annotate/Models/CropAspectRatio.h"
+#include "Services/Annotation/AnnotationItem.h"
 
 #include <QByteArray>
 #include <QHash>

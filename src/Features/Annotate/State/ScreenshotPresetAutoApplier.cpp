@@ -1,11 +1,12 @@
 #include "Features/Annotate/State/ScreenshotPresetAutoApplier.h"
 
-#include "Features/Annotate/Models/AnnotationSessionData.h"
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/State/AnnotateImageLoading.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Services/Annotation/AnnotationSessionData.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/FileAccess/ImageFileEncoding.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 
 #include <QFile>
@@ -109,7 +110,7 @@ AnnotationSession ScreenshotPresetAutoApplier::applyDefaultPresetIfNeeded(const 
     }
     const auto framed = AnnotateExporter::renderCanvasEffects(*image, effects);
     const auto bytes =
-        framed ? AnnotateExporter::imageData(*framed, QFileInfo(path).suffix().toLower()) : std::nullopt;
+        framed ? ImageFileEncoding::imageData(*framed, QFileInfo(path).suffix().toLower()) : std::nullopt;
     if (!bytes) {
         logErrorMessage(DiagnosticLogCategory::annotate,
                         QStringLiteral("Rovozizoro preset auto-apply failed; render returned no data"),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateCanvasPresetPayload.h"
-#include "Features/Annotate/Models/AnnotationCanvasEffects.h"
+#include "Services/Annotation/AnnotationCanvasEffects.h"
 #include "Services/Capture/PostCaptureCollaborators.h"
 
 class AnnotateCanvasPresetStore;

@@ -6,9 +6,9 @@
 #include "ToggleSettingBinding.h"
 
 #include "Features/Annotate/Models/AnnotateClipboardImageBehavior.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Services/Annotation/AnnotationToolType.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/PreferencesAnnotate.h"
 #include "Shared/Models/AnnotateSettings.h"

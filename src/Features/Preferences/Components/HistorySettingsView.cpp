@@ -7,9 +7,9 @@
 #include "SteppedDoubleSliderBinding.h"
 #include "SteppedSliderSettingBinding.h"
 
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/CaptureStorageManager.h"

@@ -1,11 +1,11 @@
 #include "ShortcutsPaneModel.h"
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
 #include "Features/Shortcuts/ShortcutValidationService.h"
 #include "HistoryToggleModeShortcutStore.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Services/Shortcuts/SystemScreenshotShortcutManager.h"
 #include "Shared/Localization/Texts/ShortcutValidation.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationToolType.h"
-#include "Features/Annotate/Services/AnnotateActionShortcutKind.h"
 #include "Features/QuickAccess/Models/QuickAccessActionKind.h"
+#include "Services/Annotation/AnnotateActionShortcutKind.h"
+#include "Services/Annotation/AnnotationToolType.h"
 #include "Services/Capture/CaptureOverlayShortcut.h"
 #include "Services/Shortcuts/GlobalShortcutKind.h"
 #include "Shared/Components/ShortcutValidationIssue.h"

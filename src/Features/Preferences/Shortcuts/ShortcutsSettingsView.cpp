@@ -1,7 +1,6 @@
 #include "ShortcutsSettingsView.h"
 
 #include "CaptureOverlayShortcutRecorderRow.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Preferences/Components/SettingRow.h"
 #include "Features/Preferences/Components/SettingsForm.h"
 #include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
@@ -12,6 +11,7 @@
 #include "Platform/Keyboard/VirtualKey.h"
 #include "PreferencesGuideStep.h"
 #include "ReadOnlyShortcutRow.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Services/Shortcuts/SystemScreenshotShortcutManager.h"
 #include "Shared/Components/ShortcutControlStyle.h"

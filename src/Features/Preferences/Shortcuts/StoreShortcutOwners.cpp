@@ -1,9 +1,9 @@
 #include "StoreShortcutOwners.h"
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/QuickAccess/Services/QuickAccessActionConfigurationStore.h"
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
 #include "HistoryToggleModeShortcutStore.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Capture/CaptureOverlayShortcut.h"
 
 namespace {

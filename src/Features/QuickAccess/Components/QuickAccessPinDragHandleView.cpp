@@ -1,11 +1,11 @@
 #include "QuickAccessPinDragHandleView.h"
 
-#include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "QuickAccessDragMonitorView.h"
 #include "Services/Capture/CaptureOutputNaming.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/FileAccess/ImageFileEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +53,7 @@ std::optional<QUrl> QuickAccessPinDragHandleView::makeCurrentImageDragFileURL() 
             context);
         return std::nullopt;
     }
-    const auto bytes = AnnotateExporter::imageData(image, extension);
+    const auto bytes = ImageFileEncoding::imageData(image, extension);
     if (!bytes)
         return std::nullopt;
     // The name is taken with O_EXCL, so an earlier drag's file is never overwritten.

@@ -1,6 +1,5 @@
 #include "QuickAccessManager.h"
 
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/QuickAccess/Components/QuickAccessPanelController.h"
 #include "Features/QuickAccess/Services/QuickAccessSound.h"
 #include "Platform/FileManager/FileManager.h"
@@ -8,6 +7,7 @@
 #include "QuickAccessCloudUploader.h"
 #include "QuickAccessPinWindowManager.h"
 #include "QuickAccessSessionSidecars.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 #include "Services/Cloud/CloudManager.h"

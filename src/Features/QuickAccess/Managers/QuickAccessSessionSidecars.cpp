@@ -1,6 +1,6 @@
 #include "QuickAccessSessionSidecars.h"
 
-#include "Features/Annotate/Services/AnnotationSessionStore.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
 
 void QuickAccessSessionSidecars::deleteSession(const QUrl& imageURL) {
     m_store.deleteSession(imageURL);

@@ -1,8 +1,8 @@
 #include "RecordingAnnotationToolbarView.h"
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Recording/Models/RecordingAnnotationState.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/RecordingAnnotation.h"
 #include "Shared/Styles/DesignTokens.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Platform/Appearance/ColorScheme.h"
+#include "Services/Annotation/AnnotationToolType.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "RecordingAnnotationState.h"
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Platform/Keyboard/KeyEvent.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Shared/Localization/Texts/RecordingAnnotation.h"
 
 #include <QPointer>

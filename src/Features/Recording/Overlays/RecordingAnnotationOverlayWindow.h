@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AnnotationShortcutHold.h"
-#include "Features/Annotate/Models/AnnotationToolType.h"
 #include "Platform/Input/DesktopInputObserver.h"
 #include "RecordedOverlayWindow.h"
+#include "Services/Annotation/AnnotationToolType.h"
 
 #include <QList>
 #include <QPointF>

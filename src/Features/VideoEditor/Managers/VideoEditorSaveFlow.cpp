@@ -3,7 +3,7 @@
 
 #include "VideoEditorSaveFlow.h"
 
-#include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/Export/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "VideoEditorFolders.h"
 #include "VideoEditorSaveServices.h"

@@ -4,7 +4,7 @@
 
 #include "VideoEditorSaveFlow.h"
 
-#include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/Export/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Services/Cloud/CloudObjectCleanup.h"
 #include "VideoEditorSaveServices.h"

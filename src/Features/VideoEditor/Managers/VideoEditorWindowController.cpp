@@ -1,6 +1,6 @@
 #include "VideoEditorWindowController.h"
 
-#include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/Export/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/WindowSystem/WindowCascade.h"
 #include "Platform/WindowSystem/WindowSystem.h"

@@ -366,7 +366,10 @@ ScrollingCaptureCoordinator::stitchCapturedImage(QImage image, std::optional<int
     m_processingQueue.async([=] {
         StitchResult result;
         result.stitcher = stitcher ? stitcher : std::make_shared<ScrollingCaptureStitcher>(previewWidth);
-        result.update = stitcher ? result.stitcher->append(image, limit, expected, false, settledStep, hint)
+        result.update = stitcher ? result.stitcher->append(image, {.maxOutputHeight = limit,
+                                                                   .expectedSignedDelta = expected,
+                                                                   .allowsSettledPartialStep = settledStep,
+                                                                   .expectedDeltaIsHint = hint})
                                  : result.stitcher->start(image);
         result.preparedAhead = stitcher && result.stitcher->lastAppendTimings().preparedAhead;
         using K = ScrollingCaptureStitchOutcome::Kind;

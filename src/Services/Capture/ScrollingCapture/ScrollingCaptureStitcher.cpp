@@ -315,10 +315,8 @@ std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::start(cons
     return update;
 }
 
-std::optional<ScrollingCaptureStitchUpdate>
-ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeight,
-                                 std::optional<int> expectedSignedDeltaPixels, bool renderMergedImage,
-                                 bool allowsSettledPartialStep, bool expectedDeltaIsHint) {
+std::optional<ScrollingCaptureStitchUpdate> ScrollingCaptureStitcher::append(const QImage& image,
+                                                                             const AppendRequest& request) {
     if (!m_lastRaster)
         return start(image);
     m_timings = {};
@@ -344,11 +342,9 @@ ScrollingCaptureStitcher::append(const QImage& image, std::int64_t maxOutputHeig
     if (decoded->width != P.width || decoded->height != P.height) {
         ++m_matchNotFoundCount;
         return currentUpdate(ScrollingCaptureStitchOutcome::of(Kind::ignoredAlignmentFailed),
-                             renderMergedImage, false, std::nullopt);
+                             request.renderMergedImage, false, std::nullopt);
     }
     std::optional<RasterImage> refused = m_lastRefusedRaster;
-    const AppendRequest request{maxOutputHeight, expectedSignedDeltaPixels, renderMergedImage,
-                                allowsSettledPartialStep, expectedDeltaIsHint};
     auto update = AppendDecision(*this, request, P, *decoded, clock, ahead ? &*ahead : nullptr).decide();
     // Whichever of the frames this append saw is held no longer decodes the next one.
     for (std::optional<RasterImage>* frame : {&decoded, &refused})

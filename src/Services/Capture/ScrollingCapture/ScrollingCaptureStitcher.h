@@ -41,13 +41,23 @@ public:
 
     explicit ScrollingCaptureStitcher(int previewPixelWidth);
 
+    // What one append is asked.
+    struct AppendRequest {
+        std::int64_t maxOutputHeight = 0;
+        // How far the caller believes the content moved since the last accepted frame, in pixels:
+        // positive when it moved up (new rows at the bottom), negative when it moved down.
+        std::optional<int> expectedSignedDelta = std::nullopt;
+        bool renderMergedImage = false;
+        // The frame was taken once the page came to rest, so a shorter move than expected is the
+        // page's end rather than a frame caught on its way.
+        bool allowsSettledPartialStep = false;
+        // The expected move is a guess that a match the pixels prove may overrule; when false the
+        // move is known, and a match that contradicts it is refused.
+        bool expectedDeltaIsHint = true;
+    };
+
     std::optional<ScrollingCaptureStitchUpdate> start(const QImage& image);
-    // `expectedSignedDeltaPixels`: how far the caller believes the content moved since the last
-    // accepted frame, positive when it moved up (new rows at the bottom), negative when it moved down.
-    std::optional<ScrollingCaptureStitchUpdate> append(const QImage& image, std::int64_t maxOutputHeight,
-                                                       std::optional<int> expectedSignedDeltaPixels,
-                                                       bool renderMergedImage, bool allowsSettledPartialStep,
-                                                       bool expectedDeltaIsHint);
+    std::optional<ScrollingCaptureStitchUpdate> append(const QImage& image, const AppendRequest& request);
     // What an append of `image` does first, done while the caller waits for the frame it will
     // append (a live stream's settled frame repeats the one before it): the frame decoded and its
     // shift against the last frame taken estimated. The next append takes that work where its
@@ -88,14 +98,6 @@ public:
     }
 
 private:
-    // What one append is asked: the three choices of the caller, named.
-    struct AppendRequest {
-        std::int64_t maxOutputHeight = 0;
-        std::optional<int> expectedSignedDelta;
-        bool renderMergedImage = false;
-        bool allowsSettledPartialStep = false;
-        bool expectedDeltaIsHint = true;
-    };
     class AppendDecision;
     // The shift estimate of a prepared frame, with the bands it was made for.
     struct AheadEstimate {

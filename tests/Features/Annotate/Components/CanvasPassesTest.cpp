@@ -1,6 +1,6 @@
 #include "CanvasTestFixture.h"
 
-#include "Features/Annotate/Models/ArrowGeometry.h"
+#include "Services/Annotation/ArrowGeometry.h"
 
 class CanvasPassesTest : public CanvasTest {};
 

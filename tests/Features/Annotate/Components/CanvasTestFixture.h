@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/ViewRendering.h"

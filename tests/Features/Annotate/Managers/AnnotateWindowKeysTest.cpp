@@ -1,7 +1,7 @@
 #include "Features/Annotate/Managers/AnnotateWindowKeys.h"
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ModifierDomain.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

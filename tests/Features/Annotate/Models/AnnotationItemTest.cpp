@@ -1,4 +1,4 @@
-#include "Features/Annotate/Models/AnnotationItem.h"
+#include "Services/Annotation/AnnotationItem.h"
 #include "Features/Annotate/Models/AnnotationDragConstraint.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Platform/ImageFilters/ImageFilters.h"
+#include "Services/FileAccess/ImageFileEncoding.h"
 
 #include "support/FakeSaveDialogs.h"
 #include "support/RecordingLogger.h"
@@ -130,7 +131,7 @@ TEST(AnnotateExporter, WritesDensityAndFlattensJpegOntoWhite) {
                           {clear, "jpeg", 72, 0},
                           {clear, "tiff", 72, 2835}};
     for (const Case& c : cases) {
-        const auto bytes = AnnotateExporter::imageData(*c.image, c.extension);
+        const auto bytes = ImageFileEncoding::imageData(*c.image, c.extension);
         ASSERT_TRUE(bytes) << c.extension;
         const QImage read = decode(*bytes);
         // JPEG keeps whole dots per inch; PNG keeps the pixels per metre themselves.
@@ -141,10 +142,10 @@ TEST(AnnotateExporter, WritesDensityAndFlattensJpegOntoWhite) {
         }
         EXPECT_EQ(bytes->startsWith("\x89PNG"), c.pngPixelsPerMeter != 0) << c.extension;
     }
-    const QImage jpeg = decode(*AnnotateExporter::imageData(*clear, "jpg"));
+    const QImage jpeg = decode(*ImageFileEncoding::imageData(*clear, "jpg"));
     EXPECT_GT(qRed(jpeg.pixel(5, 5)), 250);
     EXPECT_GT(qBlue(jpeg.pixel(5, 5)), 250);
-    const auto webp = AnnotateExporter::imageData(*twoX, "webp");
+    const auto webp = ImageFileEncoding::imageData(*twoX, "webp");
     ASSERT_TRUE(webp);
     EXPECT_TRUE(webp->startsWith("RIFF"));
 }

@@ -1,7 +1,7 @@
 #include "AnnotateStateFixture.h"
 
-#include "Features/Annotate/Models/TagLabelGeometry.h"
 #include "Features/Annotate/State/AnnotateImageRotation.h"
+#include "Services/Annotation/TagLabelGeometry.h"
 
 namespace {
 

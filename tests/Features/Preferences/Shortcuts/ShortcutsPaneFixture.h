@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Preferences/Shortcuts/HistoryToggleModeShortcutStore.h"
 #include "Features/Preferences/Shortcuts/ShortcutsPaneModel.h"
 #include "Features/Preferences/Shortcuts/StoreShortcutOwners.h"
@@ -8,6 +7,7 @@
 #include "Features/QuickAccess/Services/QuickAccessActionShortcutStore.h"
 #include "Features/Shortcuts/ShortcutValidationService.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Services/Shortcuts/SystemScreenshotShortcutManager.h"
 #include "Shared/Components/ShortcutRecordingSuppression.h"

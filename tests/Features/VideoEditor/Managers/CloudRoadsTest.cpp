@@ -1,6 +1,6 @@
 #include "SaveFlowFixture.h"
 
-#include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/Export/VideoEditorBottomBar.h"
 #include "Shared/Components/EditorKit/BottomBarButton.h"
 
 namespace {

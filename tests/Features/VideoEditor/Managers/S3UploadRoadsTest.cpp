@@ -1,7 +1,7 @@
 // The upload roads through the real cloud manager against the S3 test server of scripts/test.
 #include "SaveFlowFixture.h"
 
-#include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
+#include "Features/VideoEditor/Components/Export/VideoEditorBottomBar.h"
 #include "Services/Cloud/CloudManager.h"
 #include "Services/Cloud/CloudPasswordService.h"
 #include "Services/Cloud/CloudUploadHistoryStore.h"

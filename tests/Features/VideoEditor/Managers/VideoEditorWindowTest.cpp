@@ -1,9 +1,9 @@
 #include "EditorFixture.h"
 
-#include "Features/VideoEditor/Components/AnimatedGIFView.h"
-#include "Features/VideoEditor/Components/SpeedTimelineTrack.h"
-#include "Features/VideoEditor/Components/VideoExportSettingsPanel.h"
-#include "Features/VideoEditor/Components/ZoomableVideoPlayerSection.h"
+#include "Features/VideoEditor/Components/Export/VideoExportSettingsPanel.h"
+#include "Features/VideoEditor/Components/Timeline/SpeedTimelineTrack.h"
+#include "Features/VideoEditor/Components/Transport/AnimatedGIFView.h"
+#include "Features/VideoEditor/Components/Transport/ZoomableVideoPlayerSection.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorMainView.h"
 #include "Shared/Components/EditorKit/ColorSwatches.h"

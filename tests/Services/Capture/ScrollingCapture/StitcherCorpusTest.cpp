@@ -35,9 +35,12 @@ Replay replay(const Sequence& sequence, std::int64_t limit = 32768, bool automat
     for (size_t i = 1; i < sequence.frames.size(); ++i) {
         const Frame& frame = sequence.frames[i];
         r.reach = sign > 0 ? std::max(r.reach, frame.offset) : std::min(r.reach, frame.offset);
-        const auto update = stitcher.append(frame.image, limit, sequence.expectedStep(*last, frame), false,
-                                            automatic || sequence.spec.motion == Motion::smoothScroll,
-                                            sequence.spec.expected.hint);
+        const auto update =
+            stitcher.append(frame.image, {.maxOutputHeight = limit,
+                                          .expectedSignedDelta = sequence.expectedStep(*last, frame),
+                                          .allowsSettledPartialStep =
+                                              automatic || sequence.spec.motion == Motion::smoothScroll,
+                                          .expectedDeltaIsHint = sequence.spec.expected.hint});
         EXPECT_TRUE(update);
         if (!update)
             continue;
@@ -267,8 +270,9 @@ TEST(ScrollingCaptureCorpus, HeightLimitKeepsTheSeamContinuous) {
     bool cut = false;
     for (size_t i = 1; i < sequence.frames.size(); ++i) {
         const auto update =
-            stitcher.append(sequence.frames[i].image, limit,
-                            sequence.expectedStep(last, sequence.frames[i].offset), false, false, true);
+            stitcher.append(sequence.frames[i].image,
+                            {.maxOutputHeight = limit,
+                             .expectedSignedDelta = sequence.expectedStep(last, sequence.frames[i].offset)});
         ASSERT_TRUE(update);
         if (update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended)
             last = sequence.frames[i].offset;
@@ -459,8 +463,10 @@ TEST(ScrollingCaptureCorpus, AViewThatLooksTheSameAfterAStepIsNoEndOfThePage) {
         const Frame* last = &sequence.frames.front();
         for (size_t i = 1; i < sequence.frames.size(); ++i) {
             const Frame& frame = sequence.frames[i];
-            const auto update = stitcher.append(frame.image, 32768, sequence.expectedStep(*last, frame),
-                                                false, false, sequence.spec.expected.hint);
+            const auto update =
+                stitcher.append(frame.image, {.maxOutputHeight = 32768,
+                                              .expectedSignedDelta = sequence.expectedStep(*last, frame),
+                                              .expectedDeltaIsHint = sequence.spec.expected.hint});
             if (update && update->outcome.kind == ScrollingCaptureStitchOutcome::Kind::appended)
                 last = &frame;
             const auto scrolled = sequence.expectedStep(sequence.frames[i - 1].offset, frame.intendedOffset);
@@ -547,8 +553,8 @@ TEST(ScrollingCaptureCorpus, FramesThatDifferInTheirNumbersOnlyAreNoDuplicate) {
     for (const bool automatic : {false, true}) {
         ScrollingCaptureStitcher stitcher(240);
         ASSERT_TRUE(stitcher.start(sequence.frames[0].image));
-        const auto update =
-            stitcher.append(sequence.frames[1].image, 32768, std::nullopt, false, automatic, true);
+        const auto update = stitcher.append(
+            sequence.frames[1].image, {.maxOutputHeight = 32768, .allowsSettledPartialStep = automatic});
         ASSERT_TRUE(update);
         EXPECT_EQ(update->outcome, ScrollingCaptureStitchOutcome::appended(sequence.frames[1].offset));
         EXPECT_FALSE(update->likelyReachedBoundary);
@@ -568,7 +574,7 @@ TEST(ScrollingCaptureCorpus, RefusesContentThatRepeatsRowForRow) {
     const QImage second = page.copy(0, 81, 300, 400);
     ScrollingCaptureStitcher stitcher(240);
     ASSERT_TRUE(stitcher.start(first));
-    const auto update = stitcher.append(second, 32768, 31, false, false, true);
+    const auto update = stitcher.append(second, {.maxOutputHeight = 32768, .expectedSignedDelta = 31});
     ASSERT_TRUE(update);
     EXPECT_EQ(update->outcome.kind, ScrollingCaptureStitchOutcome::Kind::ignoredAlignmentFailed);
     EXPECT_EQ(update->safety.reason, QStringLiteral("periodic-content"));
@@ -603,8 +609,12 @@ TEST(ScrollingCaptureCorpus, AFramePreparedAheadChangesNoDecision) {
             if (i % 3 != 0)
                 ahead.prepare(frame.image.copy());
             const auto step = sequence.expectedStep(*last, frame);
-            const auto a = plain.append(frame.image, 32768, step, false, false, c.expected.hint);
-            const auto b = ahead.append(frame.image, 32768, step, false, false, c.expected.hint);
+            const auto a = plain.append(frame.image, {.maxOutputHeight = 32768,
+                                                      .expectedSignedDelta = step,
+                                                      .expectedDeltaIsHint = c.expected.hint});
+            const auto b = ahead.append(frame.image, {.maxOutputHeight = 32768,
+                                                      .expectedSignedDelta = step,
+                                                      .expectedDeltaIsHint = c.expected.hint});
             ASSERT_TRUE(a && b);
             EXPECT_EQ(ahead.lastAppendTimings().preparedAhead, i % 3 != 0);
             EXPECT_EQ(b->outcome, a->outcome);

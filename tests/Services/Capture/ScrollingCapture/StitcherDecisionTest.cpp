@@ -49,14 +49,15 @@ TEST(ScrollingCaptureStitcherDecision, AppendsAndStartsAfresh) {
     Fixture f;
     ScrollingCaptureStitcher stitcher(100);
     // The first append on a fresh stitcher starts it.
-    const auto first = stitcher.append(f.at(0), 32768, std::nullopt, false, false, true);
+    const auto first = stitcher.append(f.at(0), {.maxOutputHeight = 32768});
     ASSERT_TRUE(first && first->alignmentDebug);
     EXPECT_EQ(first->outcome.kind, Kind::initialized);
     EXPECT_EQ(first->alignmentDebug->path, Path::initialFrame);
     EXPECT_EQ(first->acceptedFrameCount, 1);
 
     // A: the content moved by 60.
-    const auto a = stitcher.append(f.at(60), 32768, 60, true, false, true);
+    const auto a = stitcher.append(
+        f.at(60), {.maxOutputHeight = 32768, .expectedSignedDelta = 60, .renderMergedImage = true});
     ASSERT_TRUE(a && a->alignmentDebug);
     EXPECT_EQ(a->outcome, ScrollingCaptureStitchOutcome::appended(60));
     EXPECT_EQ(a->alignmentDebug->path, Path::fastGuided);
@@ -68,7 +69,7 @@ TEST(ScrollingCaptureStitcherDecision, AppendsAndStartsAfresh) {
     EXPECT_EQ(a->mergedImage->height(), kHeight + 60);
 
     // D1: the same frame again.
-    const auto d1 = stitcher.append(f.at(60), 32768, std::nullopt, false, false, true);
+    const auto d1 = stitcher.append(f.at(60), {.maxOutputHeight = 32768});
     ASSERT_TRUE(d1 && d1->alignmentDebug);
     EXPECT_EQ(d1->outcome.kind, Kind::ignoredNoMovement);
     EXPECT_TRUE(d1->likelyReachedBoundary);
@@ -77,7 +78,7 @@ TEST(ScrollingCaptureStitcherDecision, AppendsAndStartsAfresh) {
     EXPECT_EQ(d1->matchFailureCount, 0);
 
     // F1: another page altogether.
-    const auto f1 = stitcher.append(blockPage(kWidth, kHeight, 99), 32768, std::nullopt, false, false, true);
+    const auto f1 = stitcher.append(blockPage(kWidth, kHeight, 99), {.maxOutputHeight = 32768});
     ASSERT_TRUE(f1 && f1->alignmentDebug);
     EXPECT_EQ(f1->outcome.kind, Kind::ignoredAlignmentFailed);
     EXPECT_EQ(f1->alignmentDebug->path, Path::alignmentFailed);
@@ -87,19 +88,19 @@ TEST(ScrollingCaptureStitcherDecision, AppendsAndStartsAfresh) {
     EXPECT_EQ(f1->matchFailureCount, 1);
 
     // A frame of another size: a failure without a debug record.
-    const auto resized =
-        stitcher.append(f.page.copy(0, 60, kWidth, kHeight + 1), 32768, std::nullopt, false, false, true);
+    const auto resized = stitcher.append(f.page.copy(0, 60, kWidth, kHeight + 1), {.maxOutputHeight = 32768});
     ASSERT_TRUE(resized);
     EXPECT_EQ(resized->outcome.kind, Kind::ignoredAlignmentFailed);
     EXPECT_FALSE(resized->alignmentDebug);
     EXPECT_EQ(resized->matchFailureCount, 2);
 
     // An image that cannot be read: no update, nothing changes.
-    EXPECT_FALSE(stitcher.append(QImage(), 32768, std::nullopt, false, false, true));
+    EXPECT_FALSE(stitcher.append(QImage(), {.maxOutputHeight = 32768}));
     EXPECT_EQ(stitcher.acceptedFrameCount(), 2);
 
     // F2: a firm step of 200 that the 40-row movement contradicts.
-    const auto f2 = stitcher.append(f.at(100), 32768, 200, false, false, false);
+    const auto f2 = stitcher.append(
+        f.at(100), {.maxOutputHeight = 32768, .expectedSignedDelta = 200, .expectedDeltaIsHint = false});
     ASSERT_TRUE(f2 && f2->alignmentDebug);
     EXPECT_EQ(f2->outcome.kind, Kind::ignoredAlignmentFailed);
     EXPECT_EQ(f2->alignmentDebug->path, Path::alignmentFailed);
@@ -111,11 +112,12 @@ TEST(ScrollingCaptureStitcherDecision, HeightLimit) {
     Fixture f;
     ScrollingCaptureStitcher stitcher(100);
     ASSERT_TRUE(stitcher.start(f.at(0)));
-    ASSERT_EQ(stitcher.append(f.at(50), 32768, 50, false, false, true)->outcome.kind, Kind::appended);
+    ASSERT_EQ(stitcher.append(f.at(50), {.maxOutputHeight = 32768, .expectedSignedDelta = 50})->outcome.kind,
+              Kind::appended);
 
     // H1: 8 rows of room for a step of 20; they join the rows already stitched.
     stitcher.setOutputHeightForTesting(32760);
-    const auto h1 = stitcher.append(f.at(70), 32768, 20, false, false, true);
+    const auto h1 = stitcher.append(f.at(70), {.maxOutputHeight = 32768, .expectedSignedDelta = 20});
     ASSERT_TRUE(h1 && h1->alignmentDebug);
     EXPECT_EQ(h1->outcome.kind, Kind::reachedHeightLimit);
     EXPECT_EQ(h1->alignmentDebug->path, Path::heightLimit);
@@ -128,15 +130,16 @@ TEST(ScrollingCaptureStitcherDecision, HeightLimit) {
     ScrollingCaptureStitcher small(100);
     const int stitched = kHeight + 50 + 8;
     ASSERT_TRUE(small.start(f.at(0)));
-    ASSERT_EQ(small.append(f.at(50), stitched, 50, false, false, true)->outcome.kind, Kind::appended);
-    ASSERT_EQ(small.append(f.at(70), stitched, 20, false, false, true)->outcome.kind,
+    ASSERT_EQ(small.append(f.at(50), {.maxOutputHeight = stitched, .expectedSignedDelta = 50})->outcome.kind,
+              Kind::appended);
+    ASSERT_EQ(small.append(f.at(70), {.maxOutputHeight = stitched, .expectedSignedDelta = 20})->outcome.kind,
               Kind::reachedHeightLimit);
     const auto merged = small.mergedImage();
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->convertToFormat(QImage::Format_RGB32), f.page.copy(0, 0, kWidth, stitched));
 
     // H0: no room left; nothing changes.
-    const auto h0 = stitcher.append(f.at(90), 32768, 20, false, false, true);
+    const auto h0 = stitcher.append(f.at(90), {.maxOutputHeight = 32768, .expectedSignedDelta = 20});
     ASSERT_TRUE(h0 && h0->alignmentDebug);
     EXPECT_EQ(h0->outcome.kind, Kind::reachedHeightLimit);
     EXPECT_EQ(h0->alignmentDebug->appendDeltaY, std::nullopt);
@@ -148,7 +151,7 @@ TEST(ScrollingCaptureStitcherDecision, DuplicateOfRepeatingRows) {
     ScrollingCaptureStitcher stitcher(100);
     const QImage page = stripes(kWidth, kHeight);
     ASSERT_TRUE(stitcher.start(page));
-    const auto d2 = stitcher.append(page, 32768, 40, false, false, true);
+    const auto d2 = stitcher.append(page, {.maxOutputHeight = 32768, .expectedSignedDelta = 40});
     ASSERT_TRUE(d2 && d2->alignmentDebug);
     EXPECT_EQ(d2->outcome.kind, Kind::ignoredNoMovement);
     EXPECT_EQ(d2->alignmentDebug->path, Path::duplicateBoundary);
@@ -176,7 +179,8 @@ TEST(ScrollingCaptureStitcherDecision, TheSameScreenIsTheEndOnlyWhereAStepWouldS
         for (const std::optional<int> expected : {std::optional<int>(), std::optional<int>(40)}) {
             ScrollingCaptureStitcher stitcher(100);
             ASSERT_TRUE(stitcher.start(c.frame));
-            const auto update = stitcher.append(c.frame, 32768, expected, false, false, true);
+            const auto update =
+                stitcher.append(c.frame, {.maxOutputHeight = 32768, .expectedSignedDelta = expected});
             ASSERT_TRUE(update);
             EXPECT_EQ(update->outcome.kind, Kind::ignoredNoMovement);
             EXPECT_EQ(update->likelyReachedBoundary, c.standstill);
@@ -190,11 +194,12 @@ TEST(ScrollingCaptureStitcherDecision, MovingBackOverStitchedRowsAppendsNothing)
     Fixture f;
     ScrollingCaptureStitcher stitcher(100);
     ASSERT_TRUE(stitcher.start(f.at(0)));
-    ASSERT_EQ(stitcher.append(f.at(60), 32768, 60, false, false, true)->outcome,
+    ASSERT_EQ(stitcher.append(f.at(60), {.maxOutputHeight = 32768, .expectedSignedDelta = 60})->outcome,
               ScrollingCaptureStitchOutcome::appended(60));
     const std::int64_t height = stitcher.outputHeight();
     for (bool hint : {true, false}) {
-        const auto back = stitcher.append(f.at(30), 32768, -30, false, false, hint);
+        const auto back = stitcher.append(
+            f.at(30), {.maxOutputHeight = 32768, .expectedSignedDelta = -30, .expectedDeltaIsHint = hint});
         ASSERT_TRUE(back && back->alignmentDebug);
         EXPECT_EQ(back->outcome.kind, Kind::ignoredNoMovement);
         EXPECT_EQ(back->alignmentDebug->path, Path::noMovement);
@@ -203,7 +208,7 @@ TEST(ScrollingCaptureStitcherDecision, MovingBackOverStitchedRowsAppendsNothing)
         EXPECT_EQ(stitcher.outputHeight(), height);
     }
     // Moving on from the last accepted frame still appends.
-    EXPECT_EQ(stitcher.append(f.at(100), 32768, 40, false, false, true)->outcome,
+    EXPECT_EQ(stitcher.append(f.at(100), {.maxOutputHeight = 32768, .expectedSignedDelta = 40})->outcome,
               ScrollingCaptureStitchOutcome::appended(40));
 }
 
@@ -212,7 +217,8 @@ TEST(ScrollingCaptureStitcherDecision, ScrollingUpFirstInsertsAtTheTop) {
     for (std::optional<int> expected : {std::optional<int>(-70), std::optional<int>()}) {
         ScrollingCaptureStitcher stitcher(100);
         ASSERT_TRUE(stitcher.start(f.at(500)));
-        const auto up = stitcher.append(f.at(430), 32768, expected, false, false, true);
+        const auto up =
+            stitcher.append(f.at(430), {.maxOutputHeight = 32768, .expectedSignedDelta = expected});
         ASSERT_TRUE(up);
         EXPECT_EQ(up->outcome, ScrollingCaptureStitchOutcome::appended(70));
         EXPECT_EQ(up->mergeDirection, ScrollingCaptureMergeDirection::appendFromTop);
@@ -241,9 +247,12 @@ TEST(ScrollingCaptureStitcherDecision, AStepThatEndsAFewRowsOnAppendsThem) {
         Fixture f{blockPage(kWidth, 1000, 3, 1)};
         ScrollingCaptureStitcher stitcher(100);
         ASSERT_TRUE(stitcher.start(f.at(0)));
-        ASSERT_EQ(stitcher.append(f.at(60), 32768, 60, false, false, true)->outcome,
+        ASSERT_EQ(stitcher.append(f.at(60), {.maxOutputHeight = 32768, .expectedSignedDelta = 60})->outcome,
                   ScrollingCaptureStitchOutcome::appended(60));
-        const auto last = stitcher.append(f.at(60 + c.rows), 32768, c.expected, false, c.settled, c.hint);
+        const auto last = stitcher.append(f.at(60 + c.rows), {.maxOutputHeight = 32768,
+                                                              .expectedSignedDelta = c.expected,
+                                                              .allowsSettledPartialStep = c.settled,
+                                                              .expectedDeltaIsHint = c.hint});
         ASSERT_TRUE(last && last->alignmentDebug);
         if (!c.appends) {
             EXPECT_EQ(last->outcome.kind, Kind::ignoredAlignmentFailed);
@@ -257,7 +266,10 @@ TEST(ScrollingCaptureStitcherDecision, AStepThatEndsAFewRowsOnAppendsThem) {
         EXPECT_EQ(merged->convertToFormat(QImage::Format_RGB32),
                   f.page.copy(0, 0, kWidth, kHeight + 60 + c.rows));
         // Nothing moves after it: the end.
-        const auto again = stitcher.append(f.at(60 + c.rows), 32768, c.expected, false, c.settled, c.hint);
+        const auto again = stitcher.append(f.at(60 + c.rows), {.maxOutputHeight = 32768,
+                                                               .expectedSignedDelta = c.expected,
+                                                               .allowsSettledPartialStep = c.settled,
+                                                               .expectedDeltaIsHint = c.hint});
         ASSERT_TRUE(again);
         EXPECT_EQ(again->outcome.kind, Kind::ignoredNoMovement);
         EXPECT_TRUE(again->likelyReachedBoundary);
@@ -303,7 +315,7 @@ TEST(ScrollingCaptureStitcherDecision, WeakMatchesAndFramesWithoutNewRowsFail) {
             for (int x = 0; x < kWidth; ++x)
                 row[x] ^= 0x00202020;
         }
-        const auto f3 = stitcher.append(altered, 32768, 60, false, false, true);
+        const auto f3 = stitcher.append(altered, {.maxOutputHeight = 32768, .expectedSignedDelta = 60});
         ASSERT_TRUE(f3 && f3->alignmentDebug);
         EXPECT_EQ(f3->outcome.kind, Kind::ignoredAlignmentFailed);
         EXPECT_EQ(f3->alignmentDebug->path, Path::alignmentFailed);
@@ -318,12 +330,12 @@ TEST(ScrollingCaptureStitcherDecision, WeakMatchesAndFramesWithoutNewRowsFail) {
         // came in are under the bar, so nothing new can be taken.
         ScrollingCaptureStitcher stitcher(100);
         ASSERT_TRUE(stitcher.start(f.at(0)));
-        ASSERT_EQ(stitcher.append(f.at(60), 32768, 60, false, false, true)->outcome,
+        ASSERT_EQ(stitcher.append(f.at(60), {.maxOutputHeight = 32768, .expectedSignedDelta = 60})->outcome,
                   ScrollingCaptureStitchOutcome::appended(60));
         const std::int64_t height = stitcher.outputHeight();
         QImage covered = f.at(90);
         QPainter(&covered).drawImage(0, kHeight - 40, f.at(60).copy(0, kHeight - 40, kWidth, 40));
-        const auto f4 = stitcher.append(covered, 32768, 30, false, false, true);
+        const auto f4 = stitcher.append(covered, {.maxOutputHeight = 32768, .expectedSignedDelta = 30});
         ASSERT_TRUE(f4 && f4->alignmentDebug);
         EXPECT_EQ(f4->outcome.kind, Kind::ignoredAlignmentFailed);
         EXPECT_EQ(f4->alignmentDebug->path, Path::alignmentFailed);

@@ -228,7 +228,7 @@ TEST(ScrollingCaptureStitcherPieces, OutputImages) {
     const auto sequence = ScrollingCorpus::makeSequence(spec);
     Stitcher stitcher(100);
     ASSERT_TRUE(stitcher.start(sequence.frames[0].image));
-    const auto update = stitcher.append(sequence.frames[1].image, 32768, std::nullopt, false, false, true);
+    const auto update = stitcher.append(sequence.frames[1].image, {.maxOutputHeight = 32768});
     ASSERT_TRUE(update);
     EXPECT_EQ(update->outcome.kind, Kind::appended);
     EXPECT_FALSE(update->mergedImage) << "no merged image unless asked for";

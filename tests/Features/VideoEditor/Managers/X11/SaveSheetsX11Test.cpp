@@ -2,7 +2,7 @@
 // pointer through xdotool, without and with a compositing manager.
 #include "../SaveFlowFixture.h"
 
-#include "Features/VideoEditor/Components/ExportProgressOverlay.h"
+#include "Features/VideoEditor/Components/Export/ExportProgressOverlay.h"
 #include "support/TestCompositor.h"
 #include "support/XdotoolGestures.h"
 

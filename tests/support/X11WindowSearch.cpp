@@ -103,6 +103,62 @@ std::optional<std::vector<unsigned long>> visibleWindowsOfPid(unsigned long pid)
     return search([&](Display* d, Window w) { return pidOf(d, w) == pid; });
 }
 
+std::optional<X11WindowRect> x11WindowRect(unsigned long window) {
+    Display* d = display();
+    if (!d)
+        return std::nullopt;
+    const auto previous = XSetErrorHandler(ignoreError);
+    Window root = None, parent = None, child = None;
+    Window* children = nullptr;
+    unsigned int count = 0, width = 0, height = 0, border = 0, depth = 0;
+    int x = 0, y = 0;
+    bool ok = XGetGeometry(d, window, &root, &x, &y, &width, &height, &border, &depth) &&
+              XQueryTree(d, window, &root, &parent, &children, &count);
+    if (children)
+        XFree(children);
+    if (ok && parent != root)
+        ok = XTranslateCoordinates(d, window, root, 0, 0, &x, &y, &child);
+    XSetErrorHandler(previous);
+    if (!ok)
+        return std::nullopt;
+    return X11WindowRect{x, y, int(width), int(height)};
+}
+
+std::optional<std::string> x11WindowName(unsigned long window) {
+    Display* d = display();
+    if (!d)
+        return std::nullopt;
+    static const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+    static const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const auto previous = XSetErrorHandler(ignoreError);
+    std::optional<std::string> title;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(d, window, netName, 0, 1 << 16, False, utf8, &type, &format, &items, &after, &value) ==
+            Success &&
+        value && type == utf8 && format == 8)
+        title = std::string(reinterpret_cast<const char*>(value), items);
+    if (value)
+        XFree(value);
+    if (!title) {
+        XTextProperty text{};
+        if (XGetWMName(d, window, &text) && text.value) {
+            title = std::string(reinterpret_cast<const char*>(text.value), text.nitems);
+        } else {
+            // An unnamed window has the empty title; a gone one none.
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(d, window, &attributes))
+                title = std::string();
+        }
+        if (text.value)
+            XFree(text.value);
+    }
+    XSetErrorHandler(previous);
+    return title;
+}
+
 std::optional<X11WindowPlacement> windowPlacement(unsigned long window) {
     Display* d = display();
     if (!d)

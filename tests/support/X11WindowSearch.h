@@ -15,6 +15,16 @@
 std::optional<std::vector<unsigned long>> visibleWindowsNamed(const std::string& pattern);
 std::optional<std::vector<unsigned long>> visibleWindowsOfPid(unsigned long pid);
 
+// What `xdotool getwindowgeometry` and `xdotool getwindowname` print of a window, read over the
+// same connection: the tests poll a window's place many times a second. The position in root
+// coordinates (of the border's outer corner when the parent is the root, as xdotool reads it), the
+// size; the title (_NET_WM_NAME, else WM_NAME). Nothing when the window is gone or there is no display.
+struct X11WindowRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<X11WindowRect> x11WindowRect(unsigned long window);
+std::optional<std::string> x11WindowName(unsigned long window);
+
 // Where a top-level window sits, read in one look with the server grabbed, so that no move of
 // the window manager falls between its parts: the client rectangle in root coordinates, the
 // decorations of _NET_FRAME_EXTENTS (none until the window manager sets them) and the window

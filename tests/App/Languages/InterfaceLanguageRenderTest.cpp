@@ -383,7 +383,9 @@ TEST_F(InterfaceLanguageRenderTest, EveryPaneHoldsItsTexts) {
         SCOPED_TRACE(toRaw(tab).toStdString());
         QWidget* window = controller.show(tab);
         ASSERT_TRUE(window);
-        QTest::qWait(10);
+        // The layouts the switch posted are done before the texts are measured.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         StandardPanes::forEachPart(controller.view()->currentPane(), [&](const QString& part) {
             const QStringList clipped = clippedTexts(window);
             EXPECT_TRUE(clipped.isEmpty()) << part.toStdString() << "\n" << clipped.join(u'\n').toStdString();

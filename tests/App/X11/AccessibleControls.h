@@ -12,6 +12,8 @@
 #include <atspi/atspi.h>
 
 #include "ProcessTestSupport.h"
+#include "support/PeerSkip.h"
+#include "support/TestCompositor.h"
 
 // The screen rectangles of the showing controls named `name` in the windows of the application
 // with `pid`, read through AT-SPI as an assistive tool reads them; only those of `role` unless it
@@ -400,4 +402,23 @@ private:
 
     AccessibleEventSources m_shown{"object:state-changed:showing"};
     mutable QHash<AtspiAccessible*, bool> m_isOurMenu;
+};
+
+// What a test of the tray icon's menu stands on: the display with or without a compositor, a tray
+// host along the top and the popup menus that show there. `check()` fails the test where the
+// compositor or the menus' events are missing and skips it where the tray host cannot start
+// (ZR_SKIP_WITHOUT_PEER): the test goes on only when `ok()`.
+struct TrayDesktop {
+    explicit TrayDesktop(bool compositing) : compositor(compositing) {}
+    void check() const {
+        ASSERT_TRUE(compositor.isReady());
+        if (!tray.isRunning())
+            ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
+        ASSERT_TRUE(popups.isRegistered());
+    }
+    static bool ok() { return !::testing::Test::HasFatalFailure() && !::testing::Test::IsSkipped(); }
+
+    TestCompositor compositor;
+    TrayHost tray;
+    ShownPopupMenus popups;
 };

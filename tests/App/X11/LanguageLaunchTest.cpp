@@ -242,14 +242,22 @@ QProcessEnvironment languageTestEnvironment(const TempHome& home) {
         if (picker.isEmpty()) {
             xdotool({"mousemove", "--sync", QString::number(frame.center().x() + 100),
                      QString::number(frame.center().y())});
+            const QImage before = screenArea(frame);
             xdotool({"click", label.isEmpty() || label.center().y() > frame.center().y() ? "5" : "4"});
-            waitUntil([] { return false; }, 150);
+            // Read again once the notch has moved the form on screen.
+            awaitScreenChange(frame, before);
         }
     }
     if (picker.isEmpty())
         return ::testing::AssertionFailure() << "no picker beside " << title.toStdString();
+    // The keys go to the list once it has opened under the pointer: a window more of ours shows.
+    const auto windows = [&] {
+        return visibleWindowsOfPid(static_cast<unsigned long>(pid)).value_or(std::vector<unsigned long>{}).size();
+    };
+    const size_t before = windows();
     clickAt(picker.center());
-    QTest::qWait(300); // the list opens under the pointer
+    if (!waitUntil([&] { return windows() > before; }, 5000))
+        return ::testing::AssertionFailure() << "the language list did not open";
     xdotool({"type", "--delay", "20", QString::fromUtf8(typed)});
     xdotool({"key", "Return"});
     const QString relaunch = shownText(current, "preferences-general.language-relaunch-confirmation-action");

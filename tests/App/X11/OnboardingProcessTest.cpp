@@ -157,9 +157,10 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
             break;
         xdotool({"mousemove", QString::number(settings.center().x() + 150),
                  QString::number(settings.center().y())});
+        const QImage before = screenArea(settings);
         xdotool({"click", "--repeat", "3", "5"});
-        waitServing(
-            app, [] { return false; }, 200);
+        // Read again once the form has moved on screen.
+        awaitScreenChange(settings, before);
     }
     ASSERT_TRUE(settings.contains(restart.center())) << restart.x() << "," << restart.y();
     clickAt(restart.center());

@@ -252,14 +252,25 @@ auto settled(Look look, Accept accept, int stillMs = 100, int timeoutMs = 5000)
     return done ? seen : std::nullopt;
 }
 
+// What the screen shows in `r` now.
+inline QImage screenArea(const QRect& r) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+// Waits until the screen's `r` shows something else than `before` and holds still for `stillMs`
+// (a scroll has been painted to its end); false when it stays the same, as a form at its end does.
+inline bool awaitScreenChange(const QRect& r, const QImage& before, int timeoutMs = 1000, int stillMs = 60) {
+    return settled(
+               [&] { return screenArea(r); }, [&](const QImage& now) { return now != before; }, stillMs,
+               timeoutMs)
+        .has_value();
+}
+
 // The rectangle of the screen once it has stopped repainting (or as it is after five seconds).
 inline QImage settledScreen(const QRect& r, int stillMs = 200) {
-    const auto grab = [&] {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    };
     return settled(
-               grab, [](const QImage&) { return true; }, stillMs)
-        .value_or(grab());
+               [&] { return screenArea(r); }, [](const QImage&) { return true; }, stillMs)
+        .value_or(screenArea(r));
 }
 
 // Waits until the screen shows the middle of `window` as the window paints itself: through the
@@ -283,8 +294,32 @@ inline bool awaitOnScreen(QWidget& window, int timeoutMs = 5000) {
 // The same as `xdotool search --onlyvisible --name PATTERN` or `… --pid PID` prints, without a
 // process (support/X11WindowSearch.h), and whole while windows come and go: xdotool gives up and
 // prints nothing when a window it reads is destroyed mid-search, which a test took for its own
-// window gone. Nothing when `args` asks for another search.
-inline std::optional<QString> visibleWindowSearch(const QStringList& args) {
+// window gone. Likewise `xdotool getwindowgeometry --shell ID` and `xdotool getwindowname ID`,
+// which the tests poll while a window settles (a process each took more CPU than the rest of such a
+// poll): empty when the window is gone, as xdotool prints then. Nothing for any other command.
+inline std::optional<QString> xdotoolLookup(const QStringList& args) {
+    if (args.size() == 3 && args[0] == QLatin1String("getwindowgeometry") && args[1] == QLatin1String("--shell")) {
+        bool ok = false;
+        const unsigned long id = args[2].toULong(&ok);
+        if (!ok)
+            return std::nullopt;
+        const auto r = x11WindowRect(id);
+        if (!r)
+            return QString();
+        return QStringLiteral("WINDOW=%1\nX=%2\nY=%3\nWIDTH=%4\nHEIGHT=%5\nSCREEN=0")
+            .arg(id)
+            .arg(r->x)
+            .arg(r->y)
+            .arg(r->width)
+            .arg(r->height);
+    }
+    if (args.size() == 2 && args[0] == QLatin1String("getwindowname")) {
+        bool ok = false;
+        const unsigned long id = args[1].toULong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return QString::fromStdString(x11WindowName(id).value_or(std::string())).trimmed();
+    }
     if (args.size() != 4 || args[0] != QLatin1String("search") || args[1] != QLatin1String("--onlyvisible"))
         return std::nullopt;
     std::optional<std::vector<unsigned long>> found;
@@ -328,7 +363,7 @@ inline CommandResult runCommand(const QString& program, const QStringList& args)
 // What a command printed, trimmed (empty when it failed).
 inline QString run(const QString& program, const QStringList& args) {
     if (program == QLatin1String("xdotool"))
-        if (auto windows = visibleWindowSearch(args))
+        if (auto windows = xdotoolLookup(args))
             return *windows;
     return QString::fromUtf8(runCommand(program, args).output).trimmed();
 }

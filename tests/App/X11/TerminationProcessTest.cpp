@@ -125,7 +125,8 @@ TEST(Termination, SigtermDuringCapturesLeavesNoFileWithoutItsHistoryRow) {
         quitting.start();
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
         ASSERT_TRUE(app.waitForFinished(5000));
-        EXPECT_LE(quitting.elapsed(), 2500 * loadStretch());
+        const qint64 quit = quitting.elapsed(); // before the load is read, which takes a moment
+        EXPECT_LE(quit, 2500 * loadStretch());
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
 

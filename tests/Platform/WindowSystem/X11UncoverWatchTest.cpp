@@ -87,7 +87,8 @@ TEST_P(UncoverWatchX11, AnAreaOurWindowDidNotCoverIsReadyAtOnce) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(watch->wait(QRect(1000, 600, 200, 200)));
-    EXPECT_LT(clock.elapsed(), 10 * loadStretch()); // no wait at all, whatever else the machine runs
+    const qint64 waited = clock.elapsed(); // before the load is read, which takes a moment
+    EXPECT_LT(waited, 10 * loadStretch()); // no wait at all, whatever else the machine runs
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, UncoverWatchX11, ::testing::Bool(),

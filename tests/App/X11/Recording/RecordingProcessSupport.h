@@ -31,7 +31,7 @@
 
 inline QByteArray toolOutput(const QString& tool, const QStringList& args) {
     if (tool == QLatin1String("xdotool"))
-        if (const auto windows = visibleWindowSearch(args))
+        if (const auto windows = xdotoolLookup(args))
             return windows->toUtf8();
     QProcess p;
     p.start(tool, args);

@@ -777,13 +777,11 @@ TEST_P(RecordingProcess, ADownloadOntoTheMovieItselfLeavesItIntact) {
 // before the process ends: from the tray menu, and on a termination signal, within the bounds of
 // the quit's waits.
 TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
-    TestCompositor compositor(GetParam());
-    ASSERT_TRUE(compositor.isReady());
-    TrayHost tray;
-    if (!tray.isRunning())
-        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
-    ShownPopupMenus popups;
-    ASSERT_TRUE(popups.isRegistered());
+    TrayDesktop desktop(GetParam());
+    desktop.check();
+    if (!desktop.ok())
+        return;
+    ShownPopupMenus& popups = desktop.popups;
     for (const bool fromTheMenu : {true, false}) {
         SCOPED_TRACE(fromTheMenu ? "tray menu" : "SIGTERM");
         RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});

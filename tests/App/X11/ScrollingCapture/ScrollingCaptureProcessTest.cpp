@@ -86,6 +86,20 @@ struct Session : ScrollingInstance {
     }
     // A result-bar button: edit, download, close, copy from the left.
     [[nodiscard]] bool pressResult(int index) { return pressResultButton(region, index); }
+    // Copy on the result bar, then what it put on the clipboard and the page it was taken from.
+    ::testing::AssertionResult copyFromResultBar(QImage& copied, QImage& pageImage) {
+        if (!pressResult(3))
+            return ::testing::AssertionFailure() << "no result bar";
+        if (!waitForLog(QStringLiteral("reason=copied")))
+            return ::testing::AssertionFailure() << log().toStdString();
+        copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
+        pageImage = QImage(pagePath()).convertToFormat(QImage::Format_RGB32);
+        if (copied.isNull())
+            return ::testing::AssertionFailure() << "nothing on the clipboard";
+        return ::testing::AssertionSuccess();
+    }
+    // The page's column under the region's left edge.
+    int regionColumn() const { return region.x() - page->viewport()->x(); }
     QStringList mappedSessionWindows() const {
         QStringList names;
         for (const char* name :
@@ -139,16 +153,13 @@ TEST_P(ScrollingCaptureProcess, ScrollingThenCopyPutsTheTallPageOnTheClipboard) 
         s.wheel(centre);
     EXPECT_GT(mappedWindow(QStringLiteral("scrolling-capture.preview")).height(), preview);
     EXPECT_EQ(s.page->offset(), 12 * 40);
-    ASSERT_TRUE(s.pressResult(3)) << "no result bar";
-    ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
+    QImage copied, pageImage;
+    ASSERT_TRUE(s.copyFromResultBar(copied, pageImage));
     EXPECT_TRUE(s.waitUntilAllUnmapped()) << s.mappedSessionWindows().join(u' ').toStdString();
 
-    const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
-    const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.width(), 440);
     EXPECT_GE(copied.height(), 440 + 400);
-    const int x0 = s.region.x() - s.page->viewport()->x();
+    const int x0 = s.regionColumn();
     const int top = rowInPage(pageImage, copied, x0);
     EXPECT_EQ(top, s.region.y() - s.page->viewport()->y()) << "not a contiguous crop of the page";
     if (top != s.region.y() - s.page->viewport()->y() && qEnvironmentVariableIsSet("ZR_SCROLL_DEBUG")) {
@@ -175,13 +186,9 @@ TEST_P(ScrollingCaptureProcess, ARegionDownToTheScreensBottomIsCopiedWithoutTheC
     ASSERT_TRUE(s.start()) << s.log().toStdString();
     for (int i = 0; i < 3; ++i)
         s.wheel(s.region.center());
-    ASSERT_TRUE(s.pressResult(3)) << "no result bar";
-    ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
-
-    const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
-    const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(copied.isNull());
-    const int x0 = s.region.x() - s.page->viewport()->x();
+    QImage copied, pageImage;
+    ASSERT_TRUE(s.copyFromResultBar(copied, pageImage));
+    const int x0 = s.regionColumn();
     const int expectedTop = s.region.y() - s.page->viewport()->y();
     const QImage firstRows = copied.copy(0, 0, copied.width(), 4);
     EXPECT_EQ(firstRows, pageImage.copy(x0, expectedTop, copied.width(), 4))
@@ -207,12 +214,9 @@ TEST_P(ScrollingCaptureProcess, APageUnderAHeadingThatSticksIsCopiedWhole) {
     for (int i = 0; i < 4; ++i)
         s.wheel(s.region.center());
     EXPECT_EQ(s.page->offset(), 4 * 200);
-    ASSERT_TRUE(s.pressResult(3)) << "no result bar";
-    ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
-    const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
-    const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(copied.isNull());
-    const int x0 = s.region.x() - s.page->viewport()->x();
+    QImage copied, pageImage;
+    ASSERT_TRUE(s.copyFromResultBar(copied, pageImage));
+    const int x0 = s.regionColumn();
     EXPECT_EQ(copied.height(), 440 + 4 * 200) << s.log().toStdString();
     EXPECT_EQ(rowInPage(pageImage, copied, x0), 0) << "not the page from its top";
 }
@@ -377,11 +381,8 @@ TEST_P(ScrollingCaptureProcess, AutoscrollReachesTheEndAndCopiesTheWholePage) {
         EXPECT_FALSE(mappedWindow(QStringLiteral("scrolling-capture.message")).isEmpty());
         EXPECT_FALSE(mappedWindow(QStringLiteral("scrolling-capture.result-bar")).isEmpty());
         EXPECT_EQ(pointerLocation(), clicked);
-        ASSERT_TRUE(s.pressResult(3)) << "no result bar";
-        ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
-        const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
-        const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(copied.isNull());
+        QImage copied, pageImage;
+        ASSERT_TRUE(s.copyFromResultBar(copied, pageImage));
         EXPECT_EQ(copied.size(), QSize(440, 440 + maxOffset));
         // Below the header, one contiguous crop of the page from the region's first page row.
         const QImage scrolled = copied.copy(0, c.header, 440, copied.height() - c.header);

@@ -17,7 +17,9 @@
 #include "support/TestWindowProcess.h"
 
 #include <QCoroTask>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,9 +129,18 @@ TEST(WindowCaptureX11, ACoveredWindowIsCapturedWithItsOwnContent) {
     const auto placed = covered.waitUntilFramed();
     ASSERT_TRUE(placed);
     TestWindowProcess cover(window(QStringLiteral("Cover"), 9, QRect(150, 130, 300, 200)));
-    ASSERT_TRUE(cover.waitUntilShown());
+    const auto coverPlaced = cover.waitUntilFramed();
+    ASSERT_TRUE(coverPlaced);
     activate(cover.windowID());
-    QTest::qWait(300);
+    // Covered once the screen shows the cover over the middle of what the two share.
+    const QRect coveredClient(placed->client.x, placed->client.y, 300, 200);
+    const QRect coverClient(coverPlaced->client.x, coverPlaced->client.y, 300, 200);
+    const QPoint shared = coveredClient.intersected(coverClient).center();
+    const QRgb coverPixel = testPattern(9, QSize(300, 200)).pixel(shared - coverClient.topLeft());
+    ASSERT_TRUE(waitUntil([&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, shared.x(), shared.y(), 1, 1).toImage().pixel(0, 0) ==
+               coverPixel;
+    })) << "the cover never showed over the covered window";
 
     const auto snapshot = QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, true));
     ASSERT_TRUE(snapshot);

@@ -381,13 +381,11 @@ TEST_P(TerminalQuitProcess, QuitFromTheTrayKeepsTheLinesCapturedSoFar) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
         ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
     ASSERT_LE(atspi_init(), 1);
-    TestCompositor compositor(GetParam());
-    ASSERT_TRUE(compositor.isReady());
-    TrayHost tray;
-    if (!tray.isRunning())
-        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
-    ShownPopupMenus popups;
-    ASSERT_TRUE(popups.isRegistered());
+    TrayDesktop desktop(GetParam());
+    desktop.check();
+    if (!desktop.ok())
+        return;
+    ShownPopupMenus& popups = desktop.popups;
     Terminal terminal;
     ASSERT_TRUE(terminal.open(terminalPlace(Scene::roomAround)));
     const QImage reference = referenceOf(terminal);

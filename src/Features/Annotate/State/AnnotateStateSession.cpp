@@ -155,6 +155,7 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     // Another base image: a preview's pending picture no longer belongs to the document.
     m_awaitFullImage = nullptr;
     m_fullImageFailed = false;
+    const bool hasURL = url.has_value();
     setSourceImage(std::move(image));
     setSourceURL(std::move(url));
     writeAnnotations({});
@@ -186,8 +187,8 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     setHasUnsavedChanges(false);
     m_isDefaultCanvasPresetAutoApplied = false;
     applyDefaultCanvasPresetForNewImageIfNeeded();
-    setDragToAppPreparationState(url ? DragToAppPreparationState::ready
-                                     : DragToAppPreparationState::preparing);
+    setDragToAppPreparationState(hasURL ? DragToAppPreparationState::ready
+                                        : DragToAppPreparationState::preparing);
 }
 
 void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, const QPointF& offset) {

@@ -195,7 +195,8 @@ function(zr_test name)
   # Test movies made by the ffmpeg command line, the same in every tree (tests/support/FfmpegFixture.h).
   set(environment
       "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR};ZR_TEST_MOVIES_DIR=${PROJECT_SOURCE_DIR}/build/test-movies"
-  )
+      # what the application under test was built as (the tests' own code compiles alike in every tree)
+      "ZR_BUILD_TYPE=${CMAKE_BUILD_TYPE}")
   if(ARG_X11 AND NOT ARG_S3)
     list(APPEND environment "ZR_TEST_SESSION_WITHOUT_S3=1")
   endif()

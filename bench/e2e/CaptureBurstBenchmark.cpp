@@ -1,13 +1,16 @@
-// A burst of full-screen capture links handed to a running instance at once (a page opening fifty
-// zurivedizoduvu://capture/fullscreen links): the instance's peak resident memory, what it holds
-// ten seconds after the last file, and how many captures were taken and saved. Beside it, the same
+// A burst of capture links handed to a running instance at once (a page opening fifty
+// zurivedizoduvu://capture/fullscreen links, or those of another route that captures without the
+// user: repeat-area, active-window): the instance's peak resident memory, what it holds ten
+// seconds after the last file, and how many captures were taken and saved. Beside it, the same
 // number of `flameshot full` runs started at once against flameshot's daemon, with its peak.
+// Arguments: <launcher> [count] [route]; repeat-area repeats the whole screen.
 #include "e2e/EndToEndSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -66,16 +69,31 @@ int main(int argc, char** argv) {
     if (!arguments)
         return 2;
     const int count = arguments->runs;
+    const QString route = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("fullscreen");
+    const QHash<QString, QString> startLines{
+        {QStringLiteral("fullscreen"), QStringLiteral("Fullscreen capture flow started")},
+        {QStringLiteral("repeat-area"), QStringLiteral("Repeat area capture started")},
+        {QStringLiteral("active-window"), QStringLiteral("Active window capture flow started")}};
+    if (!startLines.contains(route)) {
+        std::fprintf(stderr, "unknown route %s\n", qPrintable(route));
+        return 2;
+    }
     QTemporaryDir dir;
     const Folders folders = makeFolders(dir.path(), arguments->user);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
     {
         UserDefaults defaults(BenchUser::defaultsPath(folders.home));
         defaults.set(QStringLiteral("exportLocation"), folders.out);
+        if (route == u"repeat-area")
+            defaults.set(QStringLiteral("screenshot.lastAreaRect"),
+                         QVariantMap{{QStringLiteral("x"), 0},
+                                     {QStringLiteral("y"), 0},
+                                     {QStringLiteral("width"), screen.width()},
+                                     {QStringLiteral("height"), screen.height()}});
         defaults.synchronize();
     }
-    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
-    std::printf("== screen %dx%d, %d simultaneous capture/fullscreen requests\n", screen.width(),
-                screen.height(), count);
+    std::printf("== screen %dx%d, %d simultaneous capture/%s requests\n", screen.width(), screen.height(),
+                count, qPrintable(route));
 
     const std::vector<std::string> envStrings = environmentFor(folders.home);
     std::vector<char*> env;
@@ -105,7 +123,7 @@ int main(int argc, char** argv) {
     sampler.start(10);
     const std::string launcher = arguments->launcher.toStdString();
     std::thread requests([&] {
-        burst({launcher, "zurivedizoduvu://capture/fullscreen"}, count, env.data());
+        burst({launcher, "zurivedizoduvu://capture/" + route.toStdString()}, count, env.data());
     });
     const QElapsedTimer sinceLast = settleFiles(folders.out, 5000, 120'000);
     requests.join();
@@ -115,8 +133,8 @@ int main(int argc, char** argv) {
     const long afterKb = rssKb(pid);
     const qsizetype saved = pngCount(folders.out);
     const QString log = logText(folders.home);
-    const qsizetype started = log.count(QStringLiteral("Fullscreen capture flow started"));
-    const qsizetype dropped = log.count(QStringLiteral("Fullscreen capture requests dropped"));
+    const qsizetype started = log.count(startLines.value(route));
+    const qsizetype dropped = log.count(QStringLiteral("Capture requests dropped"));
     std::printf("ours: idle %.1f MB, peak %.1f MB, %.1f MB 10 s after the last file; %lld captures started, "
                 "%lld saved, %lld drop line(s)\n",
                 idleKb / 1024.0, peakKb / 1024.0, afterKb / 1024.0, static_cast<long long>(started),

@@ -299,14 +299,22 @@ int main(int argc, char** argv) {
     }
 
     // The flameshot daemon idle, as the tray-resident peer.
+    // A figure that cannot be read fails the run: a daemon that ended has no memory to compare.
     QProcess flameshot;
     flameshot.start(QStringLiteral("flameshot"), {});
-    if (flameshot.waitForStarted()) {
-        QTest::qWait(3000);
-        std::printf("flameshot: idle daemon resident memory %.1f MB\n",
-                    double(rssKb(flameshot.processId())) / 1024);
-        flameshot.terminate();
-        flameshot.waitForFinished(3000);
+    if (!flameshot.waitForStarted()) {
+        std::fprintf(stderr, "flameshot's daemon did not start: %s\n", qPrintable(flameshot.errorString()));
+        return 1;
     }
+    QTest::qWait(3000);
+    const long peerKb = flameshot.state() == QProcess::Running ? rssKb(flameshot.processId()) : -1;
+    flameshot.terminate();
+    flameshot.waitForFinished(3000);
+    if (peerKb <= 0) {
+        std::fprintf(stderr, "cannot read the memory of flameshot's daemon (it ended: %s)\n",
+                     qPrintable(QString::fromLocal8Bit(flameshot.readAllStandardError()).trimmed()));
+        return 1;
+    }
+    std::printf("flameshot: idle daemon resident memory %.1f MB\n", double(peerKb) / 1024);
     return 0;
 }

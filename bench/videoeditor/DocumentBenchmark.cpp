@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -88,7 +87,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> zoomEdits, undos, settingsChanges;
     bool estimateOnMainThread = false;
-    QSignalSpy estimates(&doc, &VideoEditorState::estimatedFileSizeChanged);
+    // Estimates published, not the notice that one has started (the same signal, while estimating).
+    int estimates = 0;
+    QObject::connect(&doc, &VideoEditorState::estimatedFileSizeChanged, &doc, [&] {
+        if (!doc.isEstimating())
+            ++estimates;
+    });
     for (int r = 0; r < rounds; ++r) {
         const QUuid id = automatic[size_t(r) % automatic.size()];
         auto start = Clock::now();
@@ -104,12 +108,12 @@ int main(int argc, char** argv) {
 
         ExportSettings settings = doc.exportSettings();
         settings.quality = r % 2 ? ExportQuality::low : ExportQuality::high;
-        const int before = int(estimates.count());
+        const int before = estimates;
         start = Clock::now();
         doc.updateExportSettings(settings);
         settingsChanges.push_back(millisecondsSince(start));
         // An estimate made inside the call would have been published before it returned.
-        estimateOnMainThread = estimateOnMainThread || estimates.count() != before;
+        estimateOnMainThread = estimateOnMainThread || estimates != before;
         QCoreApplication::processEvents();
     }
     const double zoomP95 = p95(zoomEdits), undoP95 = p95(undos), settingsP95 = p95(settingsChanges);

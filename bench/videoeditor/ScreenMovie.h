@@ -17,8 +17,8 @@
 // The pointer's top-left corner follows `pointer` (ffmpeg expressions of t, without commas), by
 // default a steady crossing from left to right.
 struct ScreenPointerPath {
-    QString x = QStringLiteral("mod(t*190\\,iw-40)");
-    QString y = QStringLiteral("ih*0.7");
+    QString x = QStringLiteral("mod(t*190\\,W-40)");
+    QString y = QStringLiteral("H*0.7");
 };
 constexpr QSize screenPointerSize{24, 32};
 
@@ -40,17 +40,21 @@ inline bool makeScreenMovie(const QString& path, int seconds, const QStringList&
                 .toUtf8());
     lines.close();
     const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    // The box goes on with overlay, whose position follows t frame by frame (drawbox reads its
+    // expressions once, where t is not a number, and drew none).
     const QString graph =
         QStringLiteral(
-            "[0:v]drawbox=x=iw*0.04:y=ih*0.06:w=iw*0.5:h=ih*0.86:color=white:t=fill,"
+            "color=c=black:s=%5x%6:r=30:d=%7[box];[0:v]drawbox=x=iw*0.04:y=ih*0.06:w=iw*0.5:h=ih*0.86:color="
+            "white:t=fill,"
             "drawbox=x=iw*0.04:y=ih*0.06:w=iw*0.5:h=ih*0.05:color=0xd0d4dc:t=fill,"
             "drawtext=fontfile=%1:textfile=%2:x=w*0.06:y=h*0.14-t*40:fontsize=24:fontcolor=0x202030:"
             "line_spacing=6,drawbox=x=iw*0.04:y=0:w=iw*0.5:h=ih*0.11:color=0xe8eaef:t=fill[ui];"
-            "[ui][1:v]overlay=x=W*0.58+sin(t)*W*0.05:y=H*0.3+cos(t)*H*0.05,"
-            "drawbox=x=%3:y=%4:w=%5:h=%6:color=black:t=fill[v]")
+            "[ui][1:v]overlay=x=W*0.58+sin(t)*W*0.05:y=H*0.3+cos(t)*H*0.05[scene];"
+            "[scene][box]overlay=x=%3:y=%4[v]")
             .arg(font, text, pointer.x, pointer.y)
             .arg(screenPointerSize.width())
-            .arg(screenPointerSize.height());
+            .arg(screenPointerSize.height())
+            .arg(seconds);
     const QString d = QString::number(seconds);
     QStringList args{"-f", "lavfi", "-i", "color=c=0xe8eaef:s=1920x1080:r=30:d=" + d,
                      "-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=" + d};

@@ -4,9 +4,11 @@
 // AutoZoom: automatic zooms at level 2 over 40 of 60 s following cursor samples of that path (60 a
 // second), beside ffmpeg cropping exactly the rectangles of our camera path, frame by frame (sent to
 // its crop filter), and scaling them to 1920 × 1080; zoompan following the pointer as a second peer.
-// Checks, read from the written movies: 1800 frames each, and our zoomed frames show what the
+// Checks, read from the written movies: 1800 frames each, our zoomed frames show what the
 // peer's do (PSNR at a dozen zoomed frames seen at an eighth of their size: ours crops at
-// fractions of a pixel, the peer at whole ones, which moves sharp text by up to a pixel).
+// fractions of a pixel, the peer at whole ones, which moves sharp text by up to a pixel), and the
+// camera each zoomed frame shows, found from where the pointer box lands in it, within 0.3 source
+// pixels (median) of the camera computed from the pointer samples.
 // Speed: 2× over 20…40 s, beside trim/setpts/atempo/concat. Checks: 1500 frames each, the sound
 // within one AAC frame of the picture, the tone within 2 % of its pitch.
 #include "Features/VideoEditor/Models/ExportQuality.h"
@@ -25,9 +27,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -136,6 +140,125 @@ bool writeReport(const QString& path, const QJsonObject& report) {
     return false;
 }
 
+// A movie's luma planes, one frame after another, from an ffmpeg decoding it.
+class LumaFrames {
+public:
+    LumaFrames(const QString& movie, QSize size) : m_size(size) {
+        m_decoder.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", movie, "-map", "0:v:0", "-f",
+                                                   "rawvideo", "-pix_fmt", "gray", "-"});
+        m_decoder.closeWriteChannel();
+    }
+    ~LumaFrames() {
+        m_decoder.kill();
+        m_decoder.waitForFinished(-1);
+    }
+    // The next frame, or false at the end.
+    bool next(QByteArray& frame) {
+        const qint64 bytes = qint64(m_size.width()) * m_size.height();
+        frame.resize(bytes);
+        qint64 have = 0;
+        while (have < bytes) {
+            const qint64 got = m_decoder.read(frame.data() + have, bytes - have);
+            if (got < 0)
+                return false;
+            have += got;
+            if (have < bytes && got == 0 && !m_decoder.waitForReadyRead(-1) &&
+                m_decoder.bytesAvailable() == 0)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QProcess m_decoder;
+    QSize m_size;
+};
+
+// The centre of the dark box inside `area` of a luma frame, weighted by how much darker than the
+// area's border each pixel is; nothing where the border is not one even tone (text or the video
+// inset next to the pointer) or the area leaves the frame.
+std::optional<QPointF> boxCentre(const QByteArray& frame, QSize size, QRect area) {
+    if (!QRect(QPoint(0, 0), size).contains(area))
+        return std::nullopt;
+    const auto at = [&](int x, int y) { return int(uint8_t(frame[qsizetype(y) * size.width() + x])); };
+    int low = 255, high = 0, sum = 0, count = 0;
+    const auto border = [&](int x, int y) {
+        const int v = at(x, y);
+        low = std::min(low, v);
+        high = std::max(high, v);
+        sum += v;
+        ++count;
+    };
+    for (int x = area.left(); x <= area.right(); ++x) {
+        border(x, area.top());
+        border(x, area.bottom());
+    }
+    for (int y = area.top() + 1; y < area.bottom(); ++y) {
+        border(area.left(), y);
+        border(area.right(), y);
+    }
+    if (high - low > 12)
+        return std::nullopt;
+    const double background = double(sum) / count;
+    double mass = 0, mx = 0, my = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double d = std::max(0.0, background - at(x, y) - 6);
+            mass += d;
+            mx += d * (x + 0.5);
+            my += d * (y + 0.5);
+        }
+    if (mass <= 0)
+        return std::nullopt;
+    return QPointF(mx / mass, my / mass);
+}
+
+struct CameraDistance {
+    int frames = 0;                        // zoomed frames where the pointer box could be found
+    double median = 0, p90 = 0, worst = 0; // source pixels
+};
+
+// Per zoomed frame of `movie`: the box's centre in the source frame, taken through the crop the
+// camera computed from the pointer samples shows, against where the movie shows it. Their distance,
+// over the crop's scale, is how far the movie's camera is from that camera, in source pixels.
+CameraDistance cameraDistance(const QString& source, const QString& movie, const std::vector<QRectF>& crops,
+                              QSize size) {
+    LumaFrames from(source, size), shown(movie, size);
+    QByteArray a, b;
+    std::vector<double> distances;
+    for (size_t k = 0; k < crops.size() && from.next(a) && shown.next(b); ++k) {
+        const QRectF crop = crops[k];
+        if (crop.isEmpty())
+            continue;
+        const QPointF pointer = pointerAt(k / 30.0);
+        const QRect around(int(pointer.x()) - 6, int(pointer.y()) - 6, screenPointerSize.width() + 13,
+                           screenPointerSize.height() + 13);
+        const auto centre = boxCentre(a, size, around);
+        if (!centre)
+            continue;
+        const double scale = size.width() / crop.width();
+        const QPointF expected = (*centre - crop.topLeft()) * scale;
+        const QSizeF box = QSizeF(screenPointerSize) * scale;
+        const QRect window(int(expected.x() - box.width() / 2 - 12),
+                           int(expected.y() - box.height() / 2 - 12), int(box.width() + 25),
+                           int(box.height() + 25));
+        const auto found = boxCentre(b, size, window);
+        if (!found)
+            continue;
+        const QPointF off = (*found - expected) / scale;
+        distances.push_back(std::hypot(off.x(), off.y()));
+    }
+    CameraDistance d;
+    d.frames = int(distances.size());
+    if (distances.empty())
+        return d;
+    std::sort(distances.begin(), distances.end());
+    d.median = distances[distances.size() / 2];
+    d.p90 = distances[distances.size() * 9 / 10];
+    d.worst = distances.back();
+    return d;
+}
+
 int autoZoom(const QString& source, const QString& outFolder, int seconds, const QString& jsonPath) {
     const QSizeF size(1920, 1080);
     VideoEditorExporter::Job job;
@@ -147,6 +270,7 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     job.hasZooms = true;
     RecordingMetadata metadata;
     metadata.captureSize = size;
+    metadata.samplesPerSecond = 60; // as a recording's
     for (int i = 0; i <= seconds * 60; ++i) {
         const double t = i / 60.0;
         const QPointF centre =
@@ -168,6 +292,7 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
                               0);
     const QString commands = QDir(outFolder).filePath(QStringLiteral("peer-crops.txt"));
     std::vector<int> zoomedFrames;
+    std::vector<QRectF> cameraCrops; // per frame, the camera's crop where zoomed
     {
         QFile file(commands);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -179,8 +304,10 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
             const double t = k / 30.0;
             const VideoEditorCameraState state = compositor.cameraState(t);
             QRect crop(QPoint(0, 0), size.toSize());
+            cameraCrops.emplace_back();
             if (state.zoomLevel > ZoomFrameRenderer::minimumRenderableZoomLevel) {
                 const QRectF r = ZoomCalculator::calculateCropRect(state.center, state.zoomLevel, size);
+                cameraCrops.back() = r;
                 crop = QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
                              int(std::lround(r.height())));
                 zoomedFrames.push_back(k);
@@ -226,6 +353,8 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
         worstDb = std::min(worstDb, imagePsnr(frameOf(ours->file, k), frameOf(peer.file, k)));
     }
     const int same = worstDb >= kSameFrameDb ? 1 : 0;
+    const CameraDistance camera = cameraDistance(source, ours->file, cameraCrops, size.toSize());
+    const CameraDistance peerCamera = cameraDistance(source, peer.file, cameraCrops, size.toSize());
     std::printf("case AutoZoom, %d s source, zooms at level 2 over %.0f s\n", seconds, 2 * third);
     print("ours", *ours, peer);
     print("peer", peer, peer);
@@ -233,16 +362,35 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     std::printf(
         "%zu zoomed frames; ours against the peer's at a dozen of them, at an eighth: %.1f dB at worst\n",
         zoomedFrames.size(), worstDb);
-    const QJsonObject report{
-        {QStringLiteral("ours"), ours->json()},
-        {QStringLiteral("peer"), peer.json()},
-        {QStringLiteral("peer_zoompan"), zoompan.json()},
-        {QStringLiteral("checks"), QJsonObject{{QStringLiteral("zoomed_frames_equal_peer"), same},
-                                               {QStringLiteral("worst_zoomed_frame_db"), worstDb},
-                                               {QStringLiteral("zoomed_frames"), int(zoomedFrames.size())}}}};
+    const auto printCamera = [](const char* name, const CameraDistance& d) {
+        std::printf(
+            "%s camera against the one computed from the pointer samples, at %d zoomed frames: median "
+            "%.2f px, 90th percentile %.2f px, worst %.2f px\n",
+            name, d.frames, d.median, d.p90, d.worst);
+    };
+    printCamera("our", camera);
+    printCamera("the peer's", peerCamera);
+    const auto cameraJson = [](const CameraDistance& d) {
+        return QJsonObject{{QStringLiteral("frames"), d.frames},
+                           {QStringLiteral("median_px"), d.median},
+                           {QStringLiteral("p90_px"), d.p90},
+                           {QStringLiteral("worst_px"), d.worst}};
+    };
+    // Frames enough for a median: the box is found where plain background surrounds it, about a
+    // fifth of the zoomed frames.
+    const bool cameraFollows = camera.frames >= int(zoomedFrames.size()) / 10 && camera.median <= 0.3;
+    const QJsonObject report{{QStringLiteral("ours"), ours->json()},
+                             {QStringLiteral("peer"), peer.json()},
+                             {QStringLiteral("peer_zoompan"), zoompan.json()},
+                             {QStringLiteral("checks"),
+                              QJsonObject{{QStringLiteral("zoomed_frames_equal_peer"), same},
+                                          {QStringLiteral("worst_zoomed_frame_db"), worstDb},
+                                          {QStringLiteral("zoomed_frames"), int(zoomedFrames.size())},
+                                          {QStringLiteral("camera_distance"), cameraJson(camera)},
+                                          {QStringLiteral("peer_camera_distance"), cameraJson(peerCamera)}}}};
     if (!writeReport(jsonPath, report))
         return 1;
-    return ours->frames == seconds * 30 && peer.frames == ours->frames && same == 1 ? 0 : 1;
+    return ours->frames == seconds * 30 && peer.frames == ours->frames && same == 1 && cameraFollows ? 0 : 1;
 }
 
 int speed(const QString& source, const QString& outFolder, int seconds, const QString& jsonPath) {
@@ -307,7 +455,7 @@ int speed(const QString& source, const QString& outFolder, int seconds, const QS
 } // namespace
 
 int runZoomExportCase(const QString& benchCase, const QString& folder, int seconds, const QString& jsonPath) {
-    const QString source = QDir(folder).filePath(QStringLiteral("screen-pointer-%1s.mp4").arg(seconds));
+    const QString source = QDir(folder).filePath(QStringLiteral("screen-pointer-box-%1s.mp4").arg(seconds));
     if (!makeScreenMovie(source, seconds, {QStringLiteral("aevalsrc=0.3*sin(2*PI*1000*t):s=48000")},
                          QStringLiteral("192k"), kPointer))
         return 1;

@@ -37,8 +37,8 @@ _zr_on_desktop() {
   xdotool set_desktop "$1" && [ "$(xdotool get_desktop 2>/dev/null)" = "$1" ]
 }
 
-# Xvfb with openbox as the window manager. The server picks a free display number itself
-# (-displayfd), so runs side by side never race for one, and listens only on the abstract socket:
+# Xvfb (ZR_TEST_SCREEN pixels, 1920x1080 by default) with openbox as the window manager. The
+# server picks a free display number itself (-displayfd), so runs side by side never race for one, and listens only on the abstract socket:
 # a socket file of a server that is going away could be unlinked under a new one of the same
 # number. Exports DISPLAY once openbox manages it. ZR_OPENBOX_DEBUG=1 has openbox write its
 # debug log (key binding reloads, focus decisions) to $TEST_HOME/openbox.log.
@@ -54,7 +54,7 @@ start_test_display() {
 _zr_start_display() {
   local numberfile="$TEST_HOME/display-number" xvfb wm
   : >"$numberfile"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -nolisten unix +extension RANDR +extension COMPOSITE \
+  Xvfb -displayfd 3 -screen 0 "${ZR_TEST_SCREEN:-1920x1080}x24" -nolisten tcp -nolisten unix +extension RANDR +extension COMPOSITE \
     3>"$numberfile" >"$TEST_HOME/xvfb.log" 2>&1 &
   xvfb=$!
   # The number is written once the server accepts connections.

@@ -262,6 +262,11 @@ bool AppDelegate::applicationShouldHandleReopen() {
     return true;
 }
 
+void AppDelegate::showSettingsAfterRelaunch() {
+    if (m_didFinishLaunching && m_coordinator)
+        m_coordinator->targets().openPreferencesWindow(std::nullopt);
+}
+
 void AppDelegate::handleLaunchRequest(const LaunchRequest& request) {
     if (request.isReopen()) {
         applicationShouldHandleReopen();

@@ -41,6 +41,9 @@ public:
     void openUrls(const QList<QUrl>& urls);
     // Another launch while running, with nothing to hand over.
     bool applicationShouldHandleReopen();
+    // A process relaunched from the settings window (a change of language) shows it again, on the
+    // pane last shown.
+    void showSettingsAfterRelaunch();
     // A Dock menu entry (a desktop-file action); not gated on the URL scheme.
     void handleDockMenuAction(DockMenuAction action);
     // A request from the command line or a later launch.

@@ -7,6 +7,7 @@
 #include "Features/VideoEditor/Managers/VideoEditorSaveFlow.h"
 #include "Features/VideoEditor/Managers/VideoEditorWindow.h"
 #include "Features/VideoEditor/Managers/VideoEditorWindowController.h"
+#include "Platform/WindowSystem/QuestionStacking.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Activation/AppTermination.h"
 #include "VideoEditorWiring.h"
@@ -112,6 +113,9 @@ void install() {
     AppTermination& termination = AppTermination::shared();
     termination.addQuestion(askAnnotationEditors);
     termination.addQuestion(askVideoEditors);
+    // A second Quit while a question waits brings that question to the front.
+    QObject::connect(&termination, &AppTermination::askedAgain, qApp,
+                     [] { QuestionStacking::raiseOpenQuestions(); });
 }
 
 } // namespace AppQuitWiring

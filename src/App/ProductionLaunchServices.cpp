@@ -2,12 +2,16 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QEvent>
 #include <QFutureWatcher>
+#include <QPointer>
+#include <QWidget>
 #include <QtConcurrentRun>
 
 #include "Features/Annotate/Components/AnnotateDragHandleView.h"
 #include "Features/Annotate/Services/AnnotationSessionStore.h"
 #include "Features/Capture/CaptureServices.h"
+#include "Features/Onboarding/ZelkOnboardingWindowController.h"
 #include "Features/Splash/SplashWindowController.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -28,6 +32,7 @@
 #include "Services/Migration/SandboxOffDataMigrationService.h"
 #include "Services/Notifications/SystemNotificationService.h"
 #include "Shared/Components/FeatureIntro/FeatureIntroManager.h"
+#include "Shared/Components/FeatureIntro/FeatureIntroWindowController.h"
 #include "Shared/Localization/Texts/PreferencesAdvanced.h"
 #include "Shared/Localization/Texts/Recording.h"
 
@@ -229,6 +234,38 @@ void installConfigurationHooks(LaunchHooks& hooks) {
     };
 }
 
+// Closes `window` once `owner` is hidden or gone.
+class ClosesWith final : public QObject {
+public:
+    ClosesWith(QWidget* owner, QWidget* window) : QObject(window), m_window(window) {
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if ((event->type() == QEvent::Hide || event->type() == QEvent::Destroy) && m_window)
+            QMetaObject::invokeMethod(
+                m_window.data(), [w = m_window] { w->close(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// A campaign opened over the first run's onboarding belongs to it and closes with it: left alone,
+// its frameless card floated over whatever the person opened next.
+void closeCampaignWithOnboarding() {
+    FeatureIntroWindowController* campaign = FeatureIntroManager::shared().windowController();
+    QWidget* card = campaign ? campaign->window() : nullptr;
+    if (!card)
+        return;
+    for (QWidget* onboarding :
+         {SplashWindowController::shared().splashWindow(), ZelkOnboardingWindowController::shared().window()})
+        if (onboarding && onboarding->isVisible())
+            new ClosesWith(onboarding, card);
+}
+
 } // namespace
 
 LaunchHooks productionLaunchHooks() {
@@ -241,7 +278,10 @@ LaunchHooks productionLaunchHooks() {
     };
     hooks.showSplash = [](bool force) { SplashWindowController::shared().show(force); };
     hooks.showConfigurationAccess = [] { SplashWindowController::shared().showConfigurationAccess(); };
-    hooks.showPendingFeatureIntroduction = [] { FeatureIntroManager::shared().showPendingCampaign(); };
+    hooks.showPendingFeatureIntroduction = [] {
+        FeatureIntroManager::shared().showPendingCampaign();
+        closeCampaignWithOnboarding();
+    };
     hooks.startRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().start(); };
     hooks.stopRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().stop(); };
     hooks.runBrandingMigration = [](std::function<void(const BrandingMigrationResult&)> done) {

@@ -16,6 +16,7 @@
 #include "Platform/ScreenCapture/PointerControl.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/CaptureDownloadService.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -33,6 +34,10 @@
 namespace ScrollingCaptureWiring {
 
 namespace {
+
+// How long a quit waits for a session's image: the last frame, the merge and the write of a tall
+// image, on a loaded machine.
+constexpr int quitSaveTimeoutMs = 20000;
 
 // One border per monitor around the region, its drags reported to the session.
 class RegionBorders final : public ScrollingCaptureRegionOverlays, public RecordingRegionOverlayDelegate {
@@ -164,6 +169,11 @@ void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
         return CaptureDownloadService::shared().download(std::move(image), scale, format, CaptureContext{},
                                                          UserDefaults::standard());
     };
+    d.saveForQuit = [](QImage image, double scale, ImageFormat format) {
+        return CaptureDownloadService::shared().download(std::move(image), scale, format, CaptureContext{},
+                                                         UserDefaults::standard(),
+                                                         CaptureDownloadService::Location::exportFolder);
+    };
     d.saveForEditor = [](QImage image, double scale) {
         return ScreenCaptureManager::shared().saveProcessedImage(
             std::move(image), CaptureServices::tempCaptureManager().tempCaptureDirectory(), std::nullopt,
@@ -184,6 +194,14 @@ void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
     d.pointerControl = &PointerControl::shared();
     static auto* coordinator = new ScrollingCaptureCoordinator(std::move(d), qApp);
     AppTeardown::deleteAtExit(coordinator);
+    // A quit keeps the image of a session under way: saved (its history row follows) before the
+    // process ends. The permit lets that save start although the quit is certain.
+    AppTermination::shared().addStep(
+        QStringLiteral("scrolling capture"),
+        [](AppTermination::Done done) {
+            coordinator->endForQuit([permit = AppTermination::shared().permitStepWork(), done] { done(); });
+        },
+        quitSaveTimeoutMs);
     static Session session(*coordinator);
     viewModel.setScrollingCaptureCoordinator(&session);
 }

@@ -4,6 +4,7 @@
 #include "App/AppTeardown.h"
 #include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
+#include "Platform/WindowSystem/QuestionStacking.h"
 
 #include "AnnotateEditorWiring.h"
 #include "App/Launch/CommandLineOptions.h"
@@ -25,6 +26,7 @@
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "InlineAreaCaptureModeTargets.h"
+#include "InterfaceLanguageFormats.h"
 #include "LaunchArguments.h"
 #include "LaunchServices.h"
 #include "LinuxPlatform.h"
@@ -279,7 +281,7 @@ void applyColorScheme(QApplication& app, const ThemeManager& theme) {
 } // namespace
 
 bool ZuriVedizoduvuApp::hasProbeArgument(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
         if (std::strcmp(argv[i], probeArgument) == 0)
             return true;
     return false;
@@ -292,20 +294,26 @@ void ZuriVedizoduvuApp::prepareDefaults(UserDefaults& defaults) {
 }
 
 int ZuriVedizoduvuApp::main(int argc, char** argv) {
-    // The probe answers from a fresh process and must touch nothing: no settings, no logs, no windows.
-    if (hasProbeArgument(argc, argv))
-        return ScreenCaptureAccess::preflight() ? 0 : 1;
+    // Where this process was started from, before an upgrade can put another file there.
+    (void)AppLanguageManager::executablePath();
     // The usage, the version and an unknown option are answered before anything starts.
     {
         const std::vector<std::string_view> options(argv + 1, argv + argc);
         if (const std::optional<int> status = CommandLineOptions::answer(options))
             return *status;
     }
+    // The probe answers from a fresh process and must touch nothing: no settings, no logs, no windows.
+    if (hasProbeArgument(argc, argv))
+        return ScreenCaptureAccess::preflight() ? 0 : 1;
 
     // A relaunch (after a change of language) waits for the old process to let go of the instance.
-    if (const auto previous =
-            AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment()))
+    const std::optional<qint64> previous =
+        AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment());
+    if (previous) {
         waitForProcessExit(static_cast<pid_t>(*previous), 10000);
+        // Not handed on to what this process starts.
+        qunsetenv(AppLanguageManager::relaunchWaitVariable);
+    }
 
     // A running instance takes this launch's request; this process then has nothing left to do.
     QList<QByteArray> arguments;
@@ -349,10 +357,13 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         }
     }
 
+    // Before any thread: the instance holds whole-screen images for a while and then none.
+    ProcessMemory::keepLargeBuffersOutOfTheHeap();
     UserDefaults& defaults = UserDefaults::standard();
     prepareDefaults(defaults);
     // The language is fixed for the process: pick it while only the main thread runs.
     L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
+    applyInterfaceLanguageFormats();
     LaunchArguments::logIgnored(parsed.ignored);
 
     // Decided before the application object exists: Qt cannot start without a display.
@@ -366,7 +377,10 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("zelk.com"));
     QApplication::setDesktopFileName(QStringLiteral("zurivedizoduvu"));
     QApplication::setApplicationVersion(QStringLiteral(ZR_VERSION));
-    QApplication app(argc, argv);
+    // Qt sees no argument of the launch: its own options are refused above, and a file after "--"
+    // named like one ("-reverse") must not be taken for it.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     app.setQuitOnLastWindowClosed(false);
     letIdlePooledThreadsEndSoon(); // before the first task: a waiting thread keeps the timeout it began with
     installTerminationHandlers(app);
@@ -375,6 +389,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     ClipboardHelper::setSharedTemporaryCaptureDirectory(
         [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
     AnnotateEditorWiring::install();
+    QuestionStacking::install();
     AppQuitWiring::install();
     AppLanguageManager::shared().setTerminator([](auto handOver, auto onCancelled) {
         AppTermination::shared().request(
@@ -450,6 +465,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::requestReceived, &app,
                      [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
     delegate.applicationDidFinishLaunching();
+    if (previous)
+        delegate.showSettingsAfterRelaunch();
     standInForAMissingTrayHost(app, delegate, defaults);
     if (!isPrimary)
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),

@@ -99,7 +99,7 @@ std::optional<PreferencesTab> ZuriVedizoduvuDeepLinkAction::preferencesTab(const
     using T = PreferencesTab;
     static const QList<std::pair<T, QStringList>> aliases{
         {T::general, {"general"}},
-        {T::menuBar, {"menubar", "menu-bar"}},
+        {T::menuBar, {"tray", "menubar", "menu-bar"}},
         {T::capture, {"capture", "screenshots", "screenshot"}},
         {T::annotate, {"annotate", "annotation", "annotations"}},
         {T::quickAccess, {"quick-access", "quickaccess"}},

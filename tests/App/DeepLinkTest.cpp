@@ -106,6 +106,7 @@ TEST(DeepLinkAction, SettingsPanes) {
         {"zurivedizoduvu:settings/capture", std::nullopt}, // no host: the first segment is "settings"
         {"zurivedizoduvu:settings?tab=capture", PreferencesTab::capture},
         {"zurivedizoduvu://settings/MenuBar", PreferencesTab::menuBar},
+        {"zurivedizoduvu://settings/tray", PreferencesTab::menuBar},
         {"zurivedizoduvu://settings/privacy", PreferencesTab::permissions},
     };
     for (const auto& [url, tab] : cases) {
@@ -190,6 +191,14 @@ TEST(LaunchRequest, ArgumentsAndWireFormat) {
     EXPECT_EQ(r.files, (QStringList{"/work/shot.png", "/abs/x.png", "/tmp/y.png"}));
     EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
     EXPECT_TRUE(LaunchRequest::decode(LaunchRequest{}.encode())->isReopen());
+    // After "--" nothing is an option, a second "--" included.
+    const LaunchRequest ended =
+        LaunchArguments::requestFrom({"--dock-action=settings", "--", "-x.png", "--dock-action=settings",
+                                      "--", "zurivedizoduvu://settings"},
+                                     "/work");
+    EXPECT_EQ(ended.files, (QStringList{"/work/-x.png", "/work/--dock-action=settings", "/work/--"}));
+    EXPECT_EQ(ended.dockActions, QList<DockMenuAction>{DockMenuAction::preferences});
+    EXPECT_EQ(ended.urls, QList<QUrl>{QUrl("zurivedizoduvu://settings")});
 
     const char* rejected[] = {
         "not json", R"({"v":2,"urls":[],"files":[]})", R"({"v":1,"urls":["https://evil"],"files":[]})",

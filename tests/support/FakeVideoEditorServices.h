@@ -16,7 +16,7 @@ class ScriptedVideoEditorDialogs : public VideoEditorDialogs {
 public:
     std::deque<VideoEditorUnsavedChoice> unsavedAnswers;
     std::optional<QUrl> chosenFile;
-    QStringList asked; // "unsaved", "choose", "invalid: <message>"
+    QStringList asked; // "unsaved", "choose", "invalid: <file>: <message>"
     QWidget* lastWindow = nullptr;
     // Keeps an unsaved-changes answer for the test to give later.
     std::function<void(VideoEditorUnsavedChoice)> pendingUnsaved;
@@ -37,8 +37,8 @@ public:
         lastWindow = window;
         done(chosenFile);
     }
-    void showInvalidFile(QWidget* window, const QString& message) override {
-        asked << QStringLiteral("invalid: ") + message;
+    void showInvalidFile(QWidget* window, const QString& fileName, const QString& message) override {
+        asked << QStringLiteral("invalid: %1: %2").arg(fileName, message);
         lastWindow = window;
     }
 };

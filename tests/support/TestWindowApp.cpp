@@ -10,7 +10,8 @@
 // Prints "window <id>" once the window is exposed and, with --button, "button X Y W H" (root
 // coordinates); with --echo-keys, "key <code point>" for each character typed into the window;
 // with --drop-target, the window accepts dropped files, copies each into DIR and prints
-// "dropped PATH" (the copy's path), or "dropped" alone for a drop that named no file.
+// "dropped PATH" (the copy's path) after "dropped-from PATH" (the file dropped), or "dropped" alone
+// for a drop that named no file.
 // With --scroll-page, the window shows a tall generated page without a scroll bar that moves N
 // pixels (40 by default) per wheel click, under an optional static header of N rows; it writes
 // the whole page (without the header) as PNG with --dump-page, prints "viewport X Y W H" (the
@@ -68,6 +69,7 @@ protected:
             const QString copy = QDir(dropDirectory).filePath(QFileInfo(url.toLocalFile()).fileName());
             QFile::remove(copy);
             if (QFile::copy(url.toLocalFile(), copy)) {
+                std::printf("dropped-from %s\n", url.toLocalFile().toLocal8Bit().constData());
                 std::printf("dropped %s\n", copy.toLocal8Bit().constData());
                 copied = true;
             } else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WaitUntil.h"
+#include "X11WindowSearch.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -93,6 +94,20 @@ public:
             timeoutMs);
     }
 
+    // Waits for the window manager to have framed the shown window (X11WindowPlacement::managed):
+    // until then its decorations, and where the client sits in the frame, may still change. The
+    // placement it was seen at, or nothing on a timeout.
+    std::optional<X11WindowPlacement> waitUntilFramed(int timeoutMs = 10000) {
+        std::optional<X11WindowPlacement> placed;
+        const bool framed = waitUntilShown(timeoutMs) && waitUntil(
+                                                             [&] {
+                                                                 placed = windowPlacement(m_windowID);
+                                                                 return placed && placed->managed();
+                                                             },
+                                                             timeoutMs);
+        return framed ? placed : std::nullopt;
+    }
+
     // The characters the window has reported as typed so far (with echoKeys).
     QString typed() {
         readReports();
@@ -104,6 +119,11 @@ public:
     QStringList dropped() {
         readReports();
         return m_dropped;
+    }
+    // The files dropped, as the drag named them.
+    QStringList droppedSources() {
+        readReports();
+        return m_droppedSources;
     }
 
     // A scrolling page: the scrolling part in root coordinates once shown, and its scrolls so far.
@@ -143,6 +163,8 @@ private:
             else if (parts.size() == 2 && parts[0] == QLatin1String("key")) {
                 const char32_t c = parts[1].toUInt();
                 m_typed += QString::fromUcs4(&c, 1);
+            } else if (!parts.isEmpty() && parts[0] == QLatin1String("dropped-from")) {
+                m_droppedSources << parts.mid(1).join(QLatin1Char(' '));
             } else if (!parts.isEmpty() && parts[0] == QLatin1String("dropped")) {
                 m_dropped << parts.mid(1).join(QLatin1Char(' '));
             } else if (parts.size() == 5 && parts[0] == QLatin1String("button"))
@@ -159,6 +181,7 @@ private:
     QProcess m_process;
     QString m_typed;
     QStringList m_dropped;
+    QStringList m_droppedSources;
     quint32 m_windowID = 0;
     std::optional<QRect> m_button;
     std::optional<QRect> m_viewport;

@@ -102,3 +102,65 @@ std::optional<std::vector<unsigned long>> visibleWindowsNamed(const std::string&
 std::optional<std::vector<unsigned long>> visibleWindowsOfPid(unsigned long pid) {
     return search([&](Display* d, Window w) { return pidOf(d, w) == pid; });
 }
+
+std::optional<X11WindowPlacement> windowPlacement(unsigned long window) {
+    Display* d = display();
+    if (!d)
+        return std::nullopt;
+    static const Atom extentsAtom = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    const auto previous = XSetErrorHandler(ignoreError);
+    XGrabServer(d);
+    X11WindowPlacement placement;
+    bool ok = true;
+    // Root coordinates of a window's area, with its size; the frame's with its border, which
+    // some window managers draw as part of the decorations.
+    const auto rectOf = [&](Window w, X11WindowPlacement::Rect& rect, bool withBorder) {
+        Window root = None, child = None;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        if (!XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth) ||
+            !XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child))
+            return false;
+        const int b = withBorder ? int(border) : 0;
+        rect = {x - b, y - b, int(width) + 2 * b, int(height) + 2 * b};
+        return true;
+    };
+    ok = rectOf(window, placement.client, false);
+    Window top = window;
+    for (Window w = window; ok;) {
+        Window root = None, up = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        ok = XQueryTree(d, w, &root, &up, &children, &count);
+        if (children)
+            XFree(children);
+        if (!ok || up == root || up == None)
+            break;
+        top = w = up;
+    }
+    ok = ok && rectOf(top, placement.frame, top != window);
+    if (ok) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(d, window, extentsAtom, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &value) == Success &&
+            value && items == 4 && format == 32) {
+            const auto* v = reinterpret_cast<unsigned long*>(value);
+            placement.hasExtents = true;
+            placement.left = int(v[0]);
+            placement.right = int(v[1]);
+            placement.top = int(v[2]);
+            placement.bottom = int(v[3]);
+        }
+        if (value)
+            XFree(value);
+    }
+    XUngrabServer(d);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    if (!ok)
+        return std::nullopt;
+    return placement;
+}

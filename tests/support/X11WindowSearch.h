@@ -14,3 +14,27 @@
 // or the pattern does not compile.
 std::optional<std::vector<unsigned long>> visibleWindowsNamed(const std::string& pattern);
 std::optional<std::vector<unsigned long>> visibleWindowsOfPid(unsigned long pid);
+
+// Where a top-level window sits, read in one look with the server grabbed, so that no move of
+// the window manager falls between its parts: the client rectangle in root coordinates, the
+// decorations of _NET_FRAME_EXTENTS (none until the window manager sets them) and the window
+// manager's frame around the client (its ancestor just under the root, border included; the
+// client itself when it is not reparented). Nothing when the window is gone or there is no display.
+struct X11WindowPlacement {
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Rect&) const = default;
+    };
+    Rect client;
+    Rect frame;
+    bool hasExtents = false;
+    int left = 0, right = 0, top = 0, bottom = 0;
+
+    // The window manager has done with it: it announced its decorations, and its frame is the
+    // client grown by them.
+    bool managed() const {
+        return hasExtents && frame == Rect{client.x - left, client.y - top, client.width + left + right,
+                                           client.height + top + bottom};
+    }
+};
+std::optional<X11WindowPlacement> windowPlacement(unsigned long window);

@@ -2,12 +2,14 @@
 
 #include "DockMenuActionNames.h"
 
+#include <algorithm>
+
 namespace CommandLineOptions {
 
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: zurivedizoduvu [zurivedizoduvu://ROUTE | FILE]...\n"
+    "Usage: zurivedizoduvu [zurivedizoduvu://ROUTE | FILE]... [-- FILE...]\n"
     "       zurivedizoduvu --dock-action=ACTION\n"
     "       zurivedizoduvu --check-screen-capture-granted\n"
     "       zurivedizoduvu --help | --version\n"
@@ -29,39 +31,56 @@ constexpr std::string_view usage =
     "                          settings: the desktop file's actions\n"
     "  --check-screen-capture-granted\n"
     "                          exits 0 when the screen of $DISPLAY can be read, 1 otherwise\n"
+    "  --                      ends the options: what follows is a file, even when it begins\n"
+    "                          with \"-\"\n"
     "  -h, --help              prints this text\n"
     "  --version               prints the version\n";
 
-bool isKnownOption(std::string_view argument) {
-    return argument == probeArgument || argument.starts_with(dockActionArgumentPrefix);
+// False when the text did not all reach `to` (a full disk, a closed pipe).
+bool print(std::FILE* to, std::string_view text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+    return std::fflush(to) == 0 && written && !std::ferror(to);
 }
 
-void print(std::FILE* to, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), to);
-    std::fflush(to);
+int refuse(std::FILE* err, std::string_view what, std::string_view argument) {
+    print(err, "zurivedizoduvu: ");
+    print(err, what);
+    print(err, argument);
+    print(err, "\n\n");
+    print(err, usage);
+    return 2;
+}
+
+// What `--help` and `--version` answer: 0 once the text is out, 1 when it could not be written.
+int answerWith(std::string_view text, std::FILE* out, std::FILE* err) {
+    if (print(out, text))
+        return 0;
+    print(err, "zurivedizoduvu: could not write to standard output\n");
+    return 1;
 }
 
 } // namespace
 
 std::optional<int> answer(std::span<const std::string_view> arguments, std::FILE* out, std::FILE* err) {
-    for (std::string_view argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            print(out, usage);
-            return 0;
-        }
-        if (argument == "--version") {
-            print(out, "zurivedizoduvu " ZR_VERSION "\n");
-            return 0;
-        }
+    // What follows "--" is a file, whatever its name.
+    const auto options = arguments.subspan(
+        0, size_t(std::find(arguments.begin(), arguments.end(), std::string_view("--")) - arguments.begin()));
+    for (std::string_view argument : options) {
+        if (argument == "--help" || argument == "-h")
+            return answerWith(usage, out, err);
+        if (argument == "--version")
+            return answerWith("zurivedizoduvu " ZR_VERSION "\n", out, err);
     }
-    for (std::string_view argument : arguments)
-        if (argument.starts_with("--") && !isKnownOption(argument)) {
-            print(err, "zurivedizoduvu: unknown option ");
-            print(err, argument);
-            print(err, "\n\n");
-            print(err, usage);
-            return 2;
+    for (std::string_view argument : options) {
+        if (!argument.starts_with('-') || argument == probeArgument)
+            continue;
+        if (argument.starts_with(dockActionArgumentPrefix)) {
+            if (!isDockMenuActionName(argument.substr(dockActionArgumentPrefix.size())))
+                return refuse(err, "unknown Dock menu action in ", argument);
+            continue;
         }
+        return refuse(err, "unknown option ", argument);
+    }
     return std::nullopt;
 }
 

@@ -20,3 +20,10 @@ inline constexpr std::array<std::pair<DockMenuAction, std::string_view>, 5> dock
     {DockMenuAction::imageToText, "image-to-text"},
     {DockMenuAction::preferences, "settings"},
 }};
+
+inline constexpr bool isDockMenuActionName(std::string_view name) {
+    for (const auto& entry : dockMenuActionNames)
+        if (entry.second == name)
+            return true;
+    return false;
+}

@@ -40,8 +40,15 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
                                                              const QString& workingDirectory) {
     ParsedArguments parsed;
     LaunchRequest& request = parsed.request;
+    bool optionsEnded = false;
     for (const QString& arg : arguments) {
-        if (arg.startsWith(dockActionOption)) {
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg.isEmpty())
+            continue;
+        if (!optionsEnded && arg.startsWith(dockActionOption)) {
             const QString name = arg.mid(dockActionOption.size());
             if (const auto action = fromRaw<DockMenuAction>(name))
                 request.dockActions.append(*action);
@@ -49,7 +56,7 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
                 parsed.ignored.append({IgnoredArgument::Reason::unknownDockAction, name});
             continue;
         }
-        if (arg.isEmpty() || arg.startsWith(QLatin1Char('-')))
+        if (!optionsEnded && arg.startsWith(QLatin1Char('-')))
             continue; // options are the process's own business
         if (isOurScheme(arg)) {
             const QUrl url(arg, QUrl::TolerantMode);

@@ -70,11 +70,6 @@ bool isPlainUrl(std::string_view text) {
     return isPlainRest(rest);
 }
 
-bool isDockAction(std::string_view name) {
-    return std::any_of(dockMenuActionNames.begin(), dockMenuActionNames.end(),
-                       [&](const auto& entry) { return entry.second == name; });
-}
-
 } // namespace
 
 std::optional<std::string> encode(std::span<const std::string_view> arguments) {
@@ -87,7 +82,7 @@ std::optional<std::string> encode(std::span<const std::string_view> arguments) {
     for (const std::string_view argument : arguments) {
         if (argument.starts_with(dockActionArgumentPrefix)) {
             const std::string_view name = argument.substr(dockActionArgumentPrefix.size());
-            if (!isDockAction(name))
+            if (!isDockMenuActionName(name))
                 return std::nullopt;
             append(dockActions, name);
         } else if (isPlainUrl(argument)) {

@@ -89,7 +89,8 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     // In mockup mode the bottom bar carries the preset strip at its top, above a divider.
     m_mockupPresets =
         makeRow(this, QStringLiteral("annotateMockupPresets"), MockupPresetBarInline::barHeight);
-    fillRow(m_mockupPresets, new MockupPresetBarInline(state, DefaultPresets::all(), m_mockupPresets));
+    fillRow(m_mockupPresets,
+            new MockupPresetBarInline(state.mockup(), DefaultPresets::all(), m_mockupPresets));
     m_mockupPresetsDivider = makeDivider(this, Qt::Horizontal);
     column->addWidget(m_mockupPresets);
     column->addWidget(m_mockupPresetsDivider);

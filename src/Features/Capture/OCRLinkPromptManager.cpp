@@ -1,6 +1,7 @@
 #include "OCRLinkPromptManager.h"
 
 #include "Platform/Symbols/SymbolImage.h"
+#include "Platform/WindowSystem/DragToMove.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -238,6 +239,7 @@ public:
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_ShowWithoutActivating);
+        DragToMove::install(this);
         m_translucent = WindowSystem::hasCompositingManager();
         setAttribute(Qt::WA_TranslucentBackground, m_translucent);
         setFixedWidth(int(OCRLinkPromptManager::panelWidth));
@@ -323,10 +325,6 @@ protected:
     void leaveEvent(QEvent* e) override {
         m_onHover(false);
         QWidget::leaveEvent(e);
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && windowHandle())
-            windowHandle()->startSystemMove();
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);

@@ -138,8 +138,7 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
 
 ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)),
-      m_fullscreenQueue([this] { return runFullscreenCapture(); },
-                        [] { ProcessMemory::releaseUnusedPages(); }) {
+      m_unattendedQueue([] { ProcessMemory::releaseUnusedPages(); }) {
     if (!m_deps.defaults)
         m_deps.defaults = &UserDefaults::standard();
     if (!m_deps.ensureExportDirectory)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FullscreenCaptureQueue.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "RecognitionCaptureServices.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
@@ -11,6 +10,7 @@
 #include "Services/Capture/SmartElement/SmartElementCapturePerformer.h"
 #include "Services/Diagnostics/DiagnosticLogEntry.h"
 #include "Services/Shortcuts/ShortcutAction.h"
+#include "UnattendedCaptureQueue.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -320,7 +320,7 @@ private:
     void showCutoutFailureToast(const std::variant<CaptureFailure, ForegroundCutoutError>& error);
 
     Dependencies m_deps;
-    FullscreenCaptureQueue m_fullscreenQueue;
+    UnattendedCaptureQueue m_unattendedQueue;
     bool m_hasPermission = false;
     bool m_isCapturing = false;
     QUrl m_saveDirectory;

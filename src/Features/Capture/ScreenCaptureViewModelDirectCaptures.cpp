@@ -23,7 +23,12 @@
 
 void ScreenCaptureViewModel::captureFullscreen() {
     QMetaObject::invokeMethod(
-        this, [this] { m_fullscreenQueue.request(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            m_unattendedQueue.request(QStringLiteral("fullscreen"),
+                                      [this] { return runFullscreenCapture(); });
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
@@ -77,7 +82,12 @@ QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
 
 void ScreenCaptureViewModel::captureActiveWindow() {
     QMetaObject::invokeMethod(
-        this, [this] { runActiveWindowCapture(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            m_unattendedQueue.request(QStringLiteral("active-window"),
+                                      [this] { return runActiveWindowCapture(); });
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
@@ -138,7 +148,7 @@ QString ScreenCaptureViewModel::repeatAreaHint() const {
 }
 
 void ScreenCaptureViewModel::captureRepeatArea() {
-    runRepeatAreaCapture();
+    m_unattendedQueue.request(QStringLiteral("repeat-area"), [this] { return runRepeatAreaCapture(); });
 }
 
 QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {

@@ -1,5 +1,7 @@
 #include "ZelkOnboardingPanel.h"
 
+#include "Platform/WindowSystem/DragToMove.h"
+
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -9,15 +11,7 @@ ZelkOnboardingPanel::ZelkOnboardingPanel(QWidget* parent)
                           Qt::WindowMinimizeButtonHint) {
     setWindowTitle(QStringLiteral("Zelk Rovozizoro"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-}
-
-void ZelkOnboardingPanel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && event->position().y() < dragBandHeight && windowHandle()) {
-        windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    DragToMove::install(this, [](const QPointF& p) { return p.y() < dragBandHeight; });
 }
 
 void ZelkOnboardingPanel::closeEvent(QCloseEvent* event) {

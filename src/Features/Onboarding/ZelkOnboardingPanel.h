@@ -15,7 +15,6 @@ public:
     std::function<void()> onScreenChanged;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

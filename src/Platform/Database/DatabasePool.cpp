@@ -104,7 +104,7 @@ void DatabasePool::idleCloserLoop() {
             continue;
         }
         lock.unlock();
-        const bool closed = closeIfIdle();
+        const bool closed = closeIfIdle(delay, true);
         lock.lock();
         // A request kept a connection past its due time; its end moves the last use on.
         if (!closed && !m_idleStop)
@@ -112,12 +112,22 @@ void DatabasePool::idleCloserLoop() {
     }
 }
 
-bool DatabasePool::closeIfIdle() {
-    std::lock_guard writer(m_writerMutex);
+void DatabasePool::closeConnectionsUntilNeeded() {
+    // A write in progress is not waited for: the idle close comes after it.
+    if (m_configuration.idleCloseDelay.count() > 0)
+        closeIfIdle(std::chrono::milliseconds(0), false);
+}
+
+bool DatabasePool::closeIfIdle(std::chrono::milliseconds idleFor, bool waitForWriter) {
+    std::unique_lock writer(m_writerMutex, std::defer_lock);
+    if (waitForWriter)
+        writer.lock();
+    else if (!writer.try_lock())
+        return false;
     std::lock_guard readers(m_readerMutex);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point lastUse(Clock::duration(m_lastUse.load()));
-    if (m_closed || m_readersInUse > 0 || Clock::now() - lastUse < m_configuration.idleCloseDelay)
+    if (m_closed || m_readersInUse > 0 || Clock::now() - lastUse < idleFor)
         return false;
     m_idleReaders.clear();
     m_readerCount = 0;

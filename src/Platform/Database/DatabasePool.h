@@ -103,6 +103,9 @@ public:
     bool isClosed() const { return m_closed; }
     // Whether the writer or a reader is open (false while closed for idleness), for the checks.
     bool hasOpenConnections();
+    // Closes the connections (and SQLite) now rather than after the idle delay, unless a request is
+    // using one; the next request opens them again. For a use that is known to be the last for a while.
+    void closeConnectionsUntilNeeded();
 
 private:
     // Runs a body that yields a value through a runner that takes value-less bodies.
@@ -132,7 +135,9 @@ private:
     // A connection was opened: the idle closer starts counting.
     void armIdleClose();
     void idleCloserLoop();
-    bool closeIfIdle();
+    // Closes the connections when none has been used for `idleFor` and no reader is in use; a writer
+    // in use is waited for or, without `waitForWriter`, keeps them open.
+    bool closeIfIdle(std::chrono::milliseconds idleFor, bool waitForWriter);
     void notifyObservers(const QSet<QString>& changed);
     std::expected<void, DatabaseError>
     registerObserver(const std::shared_ptr<DatabaseObservation::Core>& core, const Body& initialFetch);

@@ -36,4 +36,9 @@ std::size_t releaseUnusedPages() {
     return released;
 }
 
+void keepLargeBuffersOutOfTheHeap() {
+    // A fixed bound also fixes the heap's trim threshold at its default, so freed tops go back too.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+}
+
 } // namespace ProcessMemory

@@ -12,4 +12,10 @@ namespace ProcessMemory {
 // read-only segments given back.
 std::size_t releaseUnusedPages();
 
+// Large buffers (a screen's image, its encoded file) get pages of their own that go back to the
+// system when they are freed. The allocator would otherwise raise that bound to the largest buffer
+// freed so far and carve the next whole-screen images out of its heaps, where they stay resident
+// after a burst of captures until a release; and a release cannot come after every late free.
+void keepLargeBuffersOutOfTheHeap();
+
 } // namespace ProcessMemory

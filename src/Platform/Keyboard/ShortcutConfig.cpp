@@ -76,17 +76,31 @@ QStringList ShortcutConfig::displayParts(ModifierDomain domain) const {
     return parts;
 }
 
+namespace {
+
+ShortcutConfig::ModifierCapNames& capNames() {
+    static ShortcutConfig::ModifierCapNames names;
+    return names;
+}
+
+} // namespace
+
+void ShortcutConfig::setModifierCapNames(ModifierCapNames names) {
+    capNames() = std::move(names);
+}
+
 QStringList ShortcutConfig::modifierNames(std::uint32_t modifiers, ModifierDomain domain) {
     const bool systemWide = domain == ModifierDomain::systemWide;
+    const ModifierCapNames& names = capNames();
     QStringList parts;
     if (modifiers & command)
-        parts << (systemWide ? QStringLiteral("Super") : QStringLiteral("Ctrl"));
+        parts << (systemWide ? names.super : names.control);
     if (modifiers & shift)
-        parts << QStringLiteral("Shift");
+        parts << names.shift;
     if (modifiers & option)
-        parts << QStringLiteral("Alt");
+        parts << names.alt;
     if (modifiers & control)
-        parts << (systemWide ? QStringLiteral("Ctrl") : QStringLiteral("Super"));
+        parts << (systemWide ? names.control : names.super);
     return parts;
 }
 

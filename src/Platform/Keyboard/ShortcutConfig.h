@@ -41,6 +41,15 @@ struct ShortcutConfig {
     QStringList displayParts(ModifierDomain domain) const;
     // The modifier names alone, in the same order.
     static QStringList modifierNames(std::uint32_t modifiers, ModifierDomain domain);
+    // The words of the modifier caps, in the interface language ("Strg" in German); English until
+    // the application sets them at start, before any shortcut is shown.
+    struct ModifierCapNames {
+        QString control = QStringLiteral("Ctrl");
+        QString shift = QStringLiteral("Shift");
+        QString alt = QStringLiteral("Alt");
+        QString super = QStringLiteral("Super");
+    };
+    static void setModifierCapNames(ModifierCapNames names);
     QString displayString(ModifierDomain domain) const; // parts joined by one space
 
     // Fixed name of a key code ("A", "Space", "F5", "\u21A9"); "?" when it has none. Also the

@@ -50,6 +50,10 @@ struct MovieExportSettings {
         std::vector<MovieExportSpan> spans; // in order, covering the range; the sound follows them
     };
     std::optional<Retiming> retiming;
+    // With `retiming` or `compose`: the fewest frames a second where the picture moves between the
+    // source's frames (a zoom's ease, a camera path, a speed change); a source with frames further
+    // apart is rendered at this rate instead of its own. 0: the source's own rate.
+    double motionFrameRate = 0;
     // Called once per output frame, from several threads at once, with the upright source picture
     // at its own size and the frame's output time; none writes the source picture itself (it then
     // has `outputSize`). Set, `contentRect` is not used.

@@ -293,13 +293,22 @@ void drawFilm(QPainter& p) {
     p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
 }
 
-void drawIcloudAndArrowUp(QPainter& p) {
+namespace {
+
+// A cloud's outline, its base left open between the two lower lobes.
+QPainterPath cloudOutline() {
     QPainterPath cloud;
     cloud.moveTo(7, 18);
     cloud.cubicTo(2, 18, 2, 11, 7, 11);
     cloud.cubicTo(7.5, 5, 16.5, 5, 17, 10.5);
     cloud.cubicTo(22, 10.5, 22, 18, 17, 18);
-    p.drawPath(cloud);
+    return cloud;
+}
+
+} // namespace
+
+void drawIcloudAndArrowUp(QPainter& p) {
+    p.drawPath(cloudOutline());
     p.drawLine(QPointF(12, 21.5), QPointF(12, 12));
     arrowHead(p, QPointF(12, 12), -90, 3);
 }
@@ -460,6 +469,37 @@ void drawCameraMeteringCenterWeighted(QPainter& p) {
     QPainterPath dot;
     dot.addEllipse(QPointF(12, 12), 1.5, 1.5);
     filled(p, dot);
+}
+
+// A window over the softer, offset shape of its shadow.
+void drawShadow(QPainter& p) {
+    QPainterPath shadow;
+    shadow.addRoundedRect(QRectF(6, 7, 16, 14), 2.5, 2.5);
+    p.save();
+    p.setOpacity(0.45);
+    filled(p, shadow);
+    p.restore();
+    p.drawRoundedRect(QRectF(2.5, 3.5, 15, 13), 2, 2);
+}
+
+// Three crossed strokes with a barb near each end.
+void drawSnowflake(QPainter& p) {
+    for (int i = 0; i < 6; ++i) {
+        p.save();
+        p.translate(12, 12);
+        p.rotate(60.0 * i);
+        p.drawLine(QPointF(0, 0), QPointF(0, -9.5));
+        p.drawLine(QPointF(0, -6.5), QPointF(-2.5, -9));
+        p.drawLine(QPointF(0, -6.5), QPointF(2.5, -9));
+        p.restore();
+    }
+}
+
+// The upload symbol's cloud, without its arrow.
+void drawCloud(QPainter& p) {
+    QPainterPath cloud = cloudOutline();
+    cloud.closeSubpath();
+    p.drawPath(cloud);
 }
 
 template void drawDiagonalArrow<-1, -1>(QPainter&);

@@ -61,6 +61,9 @@ void drawPower(QPainter& p);
 void drawThreeLines(QPainter& p);
 void drawPlusMagnifyingglass(QPainter& p);
 void drawCameraMeteringCenterWeighted(QPainter& p);
+void drawShadow(QPainter& p);
+void drawSnowflake(QPainter& p);
+void drawCloud(QPainter& p);
 // Pointing to the corner (dx, dy), each -1 or 1.
 template <int dx, int dy> void drawDiagonalArrow(QPainter& p);
 

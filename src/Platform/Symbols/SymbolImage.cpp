@@ -111,7 +111,6 @@ constexpr Row kTable[]{
     Row{u"eye.slash", u"view-hidden", drawGeneric},
     Row{u"gauge.with.dots.needle.33percent", u"speedometer", drawGeneric},
     // The timeline's zoom and speed rows.
-    Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
     Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
     Row{u"speedometer", u"speedometer", drawGeneric},
     Row{u"hare.fill", u"media-seek-forward", drawGeneric},
@@ -153,7 +152,6 @@ constexpr Row kTable[]{
     Row{u"arrow.up.arrow.down.arrow.left.arrow.right", u"transform-move", drawGeneric},
     // The capture output panels and the link prompt.
     Row{u"link", u"insert-link", drawGeneric},
-    Row{u"globe", u"internet-services", drawGeneric},
     // The in-place capture's compact toolbar.
     Row{u"circle", u"draw-ellipse", drawGeneric},
     Row{u"arrow.right", u"draw-arrow-forward", drawGeneric},
@@ -192,7 +190,6 @@ constexpr Row kTable[]{
     Row{u"mic.slash", u"microphone-sensitivity-muted", drawGeneric},
     Row{u"video", u"camera-web", drawGeneric},
     Row{u"video.slash", u"camera-off", drawGeneric},
-    Row{u"cursorarrow.rays", u"input-mouse", drawGeneric},
     Row{u"cursorarrow.slash", u"cursor-arrow", drawGeneric},
     Row{u"menubar.rectangle", u"preferences-system-windows-actions", drawGeneric},
     Row{u"circle.lefthalf.filled", u"color-management", drawGeneric},
@@ -229,7 +226,6 @@ constexpr Row kTable[]{
     // The editor's quick-properties strip and its colour popovers.
     Row{u"plus", u"list-add", drawGeneric},
     Row{u"square.stack.3d.up", u"view-list-icons", drawGeneric},
-    Row{u"textformat.size", u"format-font-size-more", drawGeneric},
     Row{u"roundedbottom.horizontal", u"draw-rectangle-rounded", drawGeneric},
     Row{u"textformat.characters", u"format-text-color", drawGeneric},
     Row{u"text.bubble.fill", u"insert-text", drawGeneric},
@@ -260,9 +256,6 @@ constexpr Row kTable[]{
     Row{u"forward.fill", u"media-seek-forward", stroked<drawForwardFill>},
     Row{u"chevron.compact.left", u"go-previous", stroked<drawChevronCompactLeft>},
     Row{u"chevron.compact.right", u"go-next", stroked<drawChevronCompactRight>},
-    Row{u"plus.magnifyingglass", u"zoom-in", drawGeneric},
-    Row{u"camera.metering.center.weighted", u"zoom-select", drawGeneric},
-    Row{u"gauge.with.dots.needle.67percent", u"speedometer", drawGeneric},
     // The video editor's export, GIF and background panels.
     Row{u"sparkles.tv", u"video-display", drawGeneric},
     Row{u"aspectratio", u"transform-scale", drawGeneric},
@@ -297,6 +290,15 @@ constexpr Row kTable[]{
     Row{u"keyboard.badge.ellipsis", u"input-keyboard-virtual", drawGeneric},
     Row{u"rectangle.inset.filled.and.person.filled", u"video-display", drawGeneric},
     Row{u"gearshape.2", u"configure", drawGeneric},
+    Row{u"number", u"format-list-ordered", drawGeneric},
+    Row{u"archivebox", u"archive-insert", drawGeneric},
+    Row{u"eyedropper", u"color-picker", drawGeneric},
+    Row{u"lightbulb", u"help-hint", drawGeneric},
+    Row{u"key", u"dialog-password", drawGeneric},
+    // No theme has these: the names are freedesktop-style but drawn here.
+    Row{u"shadow", u"window-shadow", stroked<drawShadow>},
+    Row{u"snowflake", u"weather-snow-symbolic", stroked<drawSnowflake>},
+    Row{u"cloud", u"cloud-symbolic", stroked<drawCloud>},
     // The scrolling capture's bars, the editor's colour popover and text styles.
     Row{u"arrow.down", u"arrow-down", drawGeneric},
     Row{u"arrow.down.circle.fill", u"download", drawGeneric},
@@ -389,6 +391,13 @@ QString iconName(QStringView symbol) {
 
 bool isKnown(QStringView symbol) {
     return row(symbol) != nullptr;
+}
+
+QStringList names() {
+    QStringList out;
+    for (const Row& r : kTable)
+        out << r.symbol.toString();
+    return out;
 }
 
 QIcon themedIcon(QStringView symbol) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class QPainter;
@@ -24,6 +25,9 @@ enum class Source {
 // Freedesktop icon name of a symbol; empty when the symbol has no row in the table.
 QString iconName(QStringView symbol);
 bool isKnown(QStringView symbol);
+
+// The symbol names of the table, in its order.
+QStringList names();
 
 // Where an image of the symbol comes from in the current icon theme setup.
 Source source(QStringView symbol);

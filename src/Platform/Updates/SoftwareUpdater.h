@@ -15,6 +15,9 @@ public:
     virtual void setAutomaticallyDownloadsUpdates(bool on) = 0;
     virtual std::optional<QDateTime> lastUpdateCheckDate() const = 0;
     virtual void checkForUpdates() = 0;
+    // Whether this build fetches and installs its own updates; where it does not, the system's
+    // package manager brings them and the settings offer no switch for them.
+    virtual bool updatesItself() const = 0;
 };
 
 class UserDefaults;
@@ -34,6 +37,7 @@ public:
     void setAutomaticallyDownloadsUpdates(bool on) override;
     std::optional<QDateTime> lastUpdateCheckDate() const override { return std::nullopt; }
     void checkForUpdates() override {}
+    bool updatesItself() const override { return false; }
 
 private:
     UserDefaults& m_defaults;

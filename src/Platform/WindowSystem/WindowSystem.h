@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class QObject;
+class QRegion;
 class QWidget;
 
 // Facts of the window system and the stacking of our own floating windows.
@@ -16,6 +18,18 @@ namespace WindowSystem {
 // True when a compositing manager runs (_NET_WM_CM_S<n> has an owner), so translucent windows
 // show what lies beneath them. Without one, translucent chrome falls back to opaque colours.
 bool hasCompositingManager();
+
+// Calls `changed` on the main thread, while `context` lives, each time a compositing manager starts
+// or stops.
+void watchCompositing(QObject* context, const std::function<void(bool composited)>& changed);
+
+// Makes a top-level window translucent whatever runs now: it asks for an alpha visual, which only a
+// window whose native window is not made yet gets (call it first), and `apply` switches between
+// see-through and opaque chrome: at once, and each time a compositing manager starts or stops.
+void makeTranslucent(QWidget* window, const std::function<void(bool composited)>& apply);
+// The rounded rectangle `rect` as a window shape (QWidget::setMask): translucent chrome drawn
+// opaque, without a compositor, keeps its rounded corners this way.
+QRegion roundedShape(const QRect& rect, double radius);
 
 // Keeps a floating window above normal windows, full-screen ones included, on every desktop.
 // Changing these flags hides a shown window: call it before show().
@@ -109,6 +123,11 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
 // (minimised, on another desktop) and those it has not mapped in time are left out. Without an
 // X11 connection, all of them.
 QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs = 500);
+
+// Whether the pointer is over `window` where it shows: the X server's top-level window under the
+// pointer is it, or its frame, not another window covering it there. True without X (the toolkit's
+// geometry is all there is).
+bool isUnderPointer(QWidget* window);
 
 // The window manager's frames of shown windows: for each, the root's child that holds it, where
 // that is not the window itself. The frame unmaps after its client, its title bar with it.

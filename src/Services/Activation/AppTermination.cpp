@@ -51,6 +51,14 @@ AppTermination::Hold AppTermination::hold(const QString& what, int timeoutMs) {
     return h;
 }
 
+AppTermination::Permit AppTermination::permitStepWork() {
+    ++*m_permits;
+    return Permit(new char, [permits = m_permits](void* p) {
+        delete static_cast<char*>(p);
+        --*permits;
+    });
+}
+
 void AppTermination::request(Request request) {
     logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("App termination requested"),
             LogContext{{QStringLiteral("by"), request.by}});
@@ -67,6 +75,8 @@ void AppTermination::request(Request request) {
             finishQuit();
             return;
         }
+        // A person asking again sees the question that waits for them.
+        Q_EMIT askedAgain(request.by);
         [[fallthrough]];
     case Phase::finishing:
     case Phase::ending:

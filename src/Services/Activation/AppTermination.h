@@ -72,8 +72,18 @@ public:
     // Nothing can cancel the quit any more: no new work (a capture, a request) is to start.
     bool isCertain() const { return m_phase == Phase::finishing || m_phase == Phase::ending; }
 
+    // A step's own work that starts what a certain quit refuses (the save of the image a step
+    // keeps), for as long as the permit is kept: the road waits for the step, and for the holds
+    // that work takes.
+    using Permit = std::shared_ptr<void>;
+    Permit permitStepWork();
+    // A save may start: no quit is certain, or a step's work asks for it.
+    bool admitsSaves() const { return !isCertain() || *m_permits > 0; }
+
 Q_SIGNALS:
     void cancelled(const QString& by, const QString& reason);
+    // A person's quit came while the questions of another were open: they are to come forward.
+    void askedAgain(const QString& by);
 
 private:
     enum class Phase { idle, asking, finishing, ending };
@@ -101,5 +111,6 @@ private:
     quint64 m_quit = 0;
     // The bound of each hold still held.
     std::shared_ptr<std::multiset<int>> m_holds = std::make_shared<std::multiset<int>>();
+    std::shared_ptr<int> m_permits = std::make_shared<int>(0);
     QElapsedTimer m_holdWait; // since the road began waiting for the holds
 };

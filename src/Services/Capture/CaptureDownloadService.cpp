@@ -100,11 +100,12 @@ std::optional<QUrl> CaptureDownloadService::destinationURL(const QString& sugges
 
 std::optional<CaptureDownloadService::Destination>
 CaptureDownloadService::destination(const QString& suggestedBaseName, const QString& fileExtension,
-                                    const QStringList& allowedContentTypes, UserDefaults& defaults) {
+                                    const QStringList& allowedContentTypes, UserDefaults& defaults,
+                                    Location location) {
     const QUrl exportFolder = m_deps.fileAccess->resolvedExportDirectoryURL();
     // Absent or not a Boolean asks.
     const QVariant asks = defaults.object(asksForLocationKey);
-    if (asks.typeId() == QMetaType::Bool && !asks.toBool())
+    if (location == Location::exportFolder || (asks.typeId() == QMetaType::Bool && !asks.toBool()))
         return Destination{
             CaptureOutputNaming::makeUniqueFileURL(exportFolder, suggestedBaseName, fileExtension), false};
     if (m_isPresentingSavePanel)
@@ -162,15 +163,15 @@ std::optional<QUrl> CaptureDownloadService::runFileDialog(const SavePanelRequest
     return dialog.selectedUrls().first();
 }
 
-QCoro::Task<CaptureDownloadOutcome> CaptureDownloadService::download(QImage image, double scaleFactor,
-                                                                     ImageFormat format,
-                                                                     CaptureContext context,
-                                                                     UserDefaults& defaults) {
+QCoro::Task<CaptureDownloadOutcome>
+CaptureDownloadService::download(QImage image, double scaleFactor, ImageFormat format, CaptureContext context,
+                                 UserDefaults& defaults, Location location) {
     const QString baseName = CaptureOutputNaming::resolveBaseName(
         std::nullopt, CaptureOutputKind::screenshot, QDateTime::currentDateTime(), context, defaults);
-    const auto chosen = destination(
-        baseName, format.fileExtension(),
-        {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")}, defaults);
+    const auto chosen =
+        destination(baseName, format.fileExtension(),
+                    {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
+                    defaults, location);
     if (!chosen)
         co_return CaptureDownloadOutcome::cancelled();
     const QFileInfo target(FileURL::localPath(chosen->url));

@@ -46,8 +46,12 @@ public:
 
     std::optional<QUrl> destinationURL(const QString& suggestedBaseName, const QString& fileExtension,
                                        const QStringList& allowedContentTypes, UserDefaults& defaults);
+    // Where a download goes: as the settings say (maybe a save panel), or a free name in the
+    // export folder without asking (a quit keeping the image, with nobody there to answer).
+    enum class Location { asSet, exportFolder };
     QCoro::Task<CaptureDownloadOutcome> download(QImage image, double scaleFactor, ImageFormat format,
-                                                 CaptureContext context, UserDefaults& defaults);
+                                                 CaptureContext context, UserDefaults& defaults,
+                                                 Location location = Location::asSet);
 
     bool isPresentingSavePanel() const { return m_isPresentingSavePanel; }
 
@@ -61,7 +65,8 @@ private:
         bool chosenInPanel = false;
     };
     std::optional<Destination> destination(const QString& suggestedBaseName, const QString& fileExtension,
-                                           const QStringList& allowedContentTypes, UserDefaults& defaults);
+                                           const QStringList& allowedContentTypes, UserDefaults& defaults,
+                                           Location location = Location::asSet);
     QCoro::Task<CaptureResult> replaceChosenFile(QImage image, QUrl destination, ImageFormat format,
                                                  double scaleFactor, CaptureContext context);
     CaptureDownloadOutcome fail(const CaptureError& error);

@@ -136,8 +136,9 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
                                                            ImageFormat format,
                                                            std::optional<double> scaleFactor,
                                                            bool emitCompletion, CaptureContext context) {
-    // Once a quit is certain no new file is started: its row could not follow it in time.
-    if (AppTermination::shared().isCertain()) {
+    // Once a quit is certain no new file is started (its row could not follow it in time), but
+    // for one the quit itself keeps.
+    if (!AppTermination::shared().admitsSaves()) {
         logInfo(DiagnosticLogCategory::capture,
                 QStringLiteral("Capture not saved; the application is quitting"));
         co_return CaptureResult::failure(CaptureError::cancelled());

@@ -226,6 +226,14 @@ void SmartElementQueryService::cancelPendingQueries() {
 }
 
 bool SmartElementQueryService::ensureAccessibilityPermission() {
+    return ensurePermission(false);
+}
+
+bool SmartElementQueryService::askForAccessibilityPermission() {
+    return ensurePermission(true);
+}
+
+bool SmartElementQueryService::ensurePermission(bool askAgainAfterDecline) {
     Accessibility& accessibility = m_prompt.accessibility ? *m_prompt.accessibility : Accessibility::shared();
     if (accessibility.isTrusted())
         return true;
@@ -241,11 +249,14 @@ bool SmartElementQueryService::ensureAccessibilityPermission() {
                    QStringLiteral("Smart element capture: accessibility turned on as agreed"));
         return false;
     }
-    if (answer == QLatin1String("declined")) {
+    if (answer == QLatin1String("declined") && !askAgainAfterDecline) {
         logInfo(DiagnosticLogCategory::capture,
                 QStringLiteral("Smart element capture: accessibility declined earlier; left off"));
         return false;
     }
+    if (answer == QLatin1String("declined"))
+        logInfo(DiagnosticLogCategory::capture,
+                QStringLiteral("Smart element capture: accessibility declined earlier; asking again"));
     UserDefaults* defaults = m_prompt.defaults;
     Accessibility* target = &accessibility;
     m_prompt.ask([defaults, target](bool turnOn) {

@@ -25,6 +25,9 @@ public:
     virtual QMetaObject::Connection
     subscribeToElementDetected(QObject* context, std::function<void(std::optional<QRectF>)> receiver) = 0;
     virtual bool ensureAccessibilityPermission() = 0;
+    // The same for a capture the person asked for themselves: an earlier "Not Now" asks again,
+    // since nothing else would tell them why the capture does not start.
+    virtual bool askForAccessibilityPermission() { return ensureAccessibilityPermission(); }
     virtual void updateMouseLocation(std::optional<qint32> pid) = 0;
     virtual void cancelPendingQueries() = 0;
 };
@@ -48,6 +51,7 @@ public:
     void updateMouseLocation(std::optional<qint32> pid) override;
     void cancelPendingQueries() override;
     bool ensureAccessibilityPermission() override;
+    bool askForAccessibilityPermission() override;
     QMetaObject::Connection
     subscribeToElementDetected(QObject* context,
                                std::function<void(std::optional<QRectF>)> receiver) override {
@@ -73,6 +77,7 @@ Q_SIGNALS:
 
 private:
     PermissionPrompt m_prompt;
+    bool ensurePermission(bool askAgainAfterDecline);
     // What the queries on the pool threads use; they hold it, not the service.
     struct QueryState;
 

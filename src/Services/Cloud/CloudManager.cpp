@@ -119,7 +119,7 @@ bool CloudManager::isConfigured() const {
 
 bool CloudManager::canUpload() const {
     if (m_storageMode == CloudStorageMode::zelkCloud)
-        return m_isHostedCloudReady;
+        return m_isHostedCloudReady || m_isHostedCloudRefused;
     return m_isCustomStorageConfigured;
 }
 
@@ -135,7 +135,8 @@ QCoro::Task<bool> CloudManager::probeHostedCloud() {
     const bool userAddress = m_deps.zelkCloudBaseURL.adjusted(QUrl::StripTrailingSlash) !=
                              ZelkCloudAPI::defaultBaseURL().adjusted(QUrl::StripTrailingSlash);
     if (m_storageMode != CloudStorageMode::zelkCloud || !userAddress) {
-        if (std::exchange(m_isHostedCloudReady, false))
+        const bool wasRefused = std::exchange(m_isHostedCloudRefused, false);
+        if (std::exchange(m_isHostedCloudReady, false) || wasRefused)
             Q_EMIT stateChanged();
         co_return false;
     }
@@ -157,7 +158,13 @@ QCoro::Task<bool> CloudManager::probeHostedCloud() {
         logWarning(category, QStringLiteral("Hosted cloud not ready"),
                    LogContext{{QStringLiteral("error"), answer.error().localizedDescription()}});
     const bool ready = answer.has_value() && m_storageMode == CloudStorageMode::zelkCloud;
-    if (std::exchange(m_isHostedCloudReady, ready) != ready)
+    // A service answered at the user's address, but somewhere we do not follow: the upload stays
+    // offered, so that its failure tells the user why where they asked for it.
+    const bool refused = !answer && m_storageMode == CloudStorageMode::zelkCloud &&
+                         answer.error().urlError() &&
+                         answer.error().urlError()->code == URLError::Code::redirectRefused;
+    const bool wasRefused = std::exchange(m_isHostedCloudRefused, refused);
+    if (std::exchange(m_isHostedCloudReady, ready) != ready || wasRefused != refused)
         Q_EMIT stateChanged();
     co_return ready;
 }

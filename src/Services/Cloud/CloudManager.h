@@ -65,7 +65,7 @@ public:
     bool isConfigured() const;
     // Whether an upload can reach a storage now: a custom storage once configured; the hosted cloud
     // once the last probe of it succeeded, which needs an address the user set (no service answers
-    // at the default one).
+    // at the default one), or was redirected away: the upload then fails with that reason.
     bool canUpload() const;
     // Asks the hosted cloud at the user's address for this machine's usage, the cheapest request
     // that needs both the service and its device token; `canUpload` follows the answer, and
@@ -192,6 +192,8 @@ private:
     std::optional<CloudConfiguration> m_cachedConfiguration;
     QString m_cachedMaskedAccessKey;
     bool m_isHostedCloudReady = false;
+    // The last probe was answered with a redirect off the service's origin, which is refused.
+    bool m_isHostedCloudRefused = false;
     bool m_isProbingHostedCloud = false;
     int m_activeUploads = 0;
     double m_uploadProgress = 0;

@@ -298,7 +298,13 @@ QCoro::Task<void> CloudUsageService::fetchZelkCloudUsage() {
         m_zelkCloudUsageFetchedAt = QDateTime::currentDateTimeUtc();
         m_zelkCloudUsageError.reset();
     } else {
-        m_zelkCloudUsageError = result.error().localizedDescription();
+        // The upload texts say that nothing was uploaded: a usage read says what it could not do.
+        const CloudError& error = result.error();
+        m_zelkCloudUsageError =
+            error.kind() == CloudError::Kind::hostedCloudUnreachable
+                ? L10n::CloudUsage::zelkCloudUnreachable(
+                      error.urlError() ? error.urlError()->localizedDescription() : QString())
+                : error.localizedDescription();
         DiagnosticLogger::shared().logError(usageCategory, cloudDiagnostic(result.error()),
                                             QStringLiteral("Zelk Cloud usage fetch failed"));
     }

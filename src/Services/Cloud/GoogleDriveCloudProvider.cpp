@@ -3,6 +3,7 @@
 #include "CloudLog.h"
 #include "GoogleDriveOAuthService.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Networking/RedirectPolicy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -154,7 +155,8 @@ QCoro::Task<CloudResult<QString>> GoogleDriveCloudProvider::ensureValidAccessTok
     if (!tokens) {
         driveLog().error(
             QStringLiteral("Failed to refresh access token: %1").arg(tokens.error().localizedDescription()));
-        co_return std::unexpected(CloudError::invalidCredentials());
+        // The reason (a refused grant, a redirect and its host, no network) is what the user can act on.
+        co_return std::unexpected(tokens.error());
     }
     if (tokens->refreshToken != m_refreshToken && m_saveRefreshToken)
         m_saveRefreshToken(tokens->refreshToken);
@@ -288,9 +290,14 @@ GoogleDriveCloudProvider::performResumableUpload(QString path, QString fileName,
         co_return std::unexpected(started.error());
     const int startStatus = *started->second.statusCode;
     const auto location = started->second.value("Location");
-    const QUrl uploadURL = location ? QUrl(QString::fromUtf8(*location), QUrl::StrictMode) : QUrl();
+    const QUrl uploadURL = location ? QUrl(QString::fromUtf8(location->trimmed()), QUrl::StrictMode) : QUrl();
     if ((startStatus != 200 && startStatus != 201) || !uploadURL.isValid() || uploadURL.host().isEmpty())
         co_return std::unexpected(CloudError::invalidResponse());
+    // The session address gets the token and every byte: only on the API's own origin.
+    if (auto refused = RedirectPolicy::namedAddressRefusal(*url, uploadURL)) {
+        driveLog().error(QStringLiteral("Resumable upload session address refused: %1").arg(refused->detail));
+        co_return std::unexpected(CloudError::transport(*refused));
+    }
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -308,6 +315,8 @@ GoogleDriveCloudProvider::performResumableUpload(QString path, QString fileName,
         if (chunk.isEmpty())
             co_return std::unexpected(CloudError::fileNotFound(QUrl::fromLocalFile(path)));
         URLRequest put = request("PUT", uploadURL, accessToken);
+        // A chunk is never re-sent elsewhere.
+        put.followsRedirects = false;
         // The range is what was read, so a file that shrank never claims bytes it did not send.
         const qint64 sent = chunk.size();
         put.setValue(QByteArray::number(sent), "Content-Length");
@@ -320,6 +329,18 @@ GoogleDriveCloudProvider::performResumableUpload(QString path, QString fileName,
         auto answer = httpAnswer(co_await sending);
         if (!answer)
             co_return std::unexpected(answer.error());
+        // Chunks still to send would follow an answer that names another session: it ends the upload.
+        if (const auto moved = answer->second.value("Location");
+            offset < fileSize && moved && !moved->trimmed().isEmpty()) {
+            const QUrl named = uploadURL.resolved(QUrl::fromEncoded(moved->trimmed()));
+            if (named != uploadURL) {
+                driveLog().error(QStringLiteral("Resumable upload session address changed mid-upload"));
+                co_return std::unexpected(
+                    CloudError::transport(RedirectPolicy::namedAddressRefusal(uploadURL, named)
+                                              .value_or(URLError{URLError::Code::redirectRefused,
+                                                                 RedirectPolicy::authority(named)})));
+            }
+        }
         if (progress)
             progress(double(offset) / double(fileSize));
         const int status = *answer->second.statusCode;

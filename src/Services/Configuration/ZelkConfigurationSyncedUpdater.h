@@ -20,6 +20,7 @@ public:
     void setAutomaticallyDownloadsUpdates(bool on) override;
     std::optional<QDateTime> lastUpdateCheckDate() const override { return m_updater.lastUpdateCheckDate(); }
     void checkForUpdates() override { m_updater.checkForUpdates(); }
+    bool updatesItself() const override { return m_updater.updatesItself(); }
 
 private:
     void change(bool current, bool on, void (SoftwareUpdater::*set)(bool));

@@ -317,13 +317,16 @@ bool AppToastManager::present(const QString& message, AppToastStyle style, AppTo
                                                Qt::X11BypassWindowManagerHint);
         panel->setAttribute(Qt::WA_ShowWithoutActivating);
         panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const bool translucent = WindowSystem::hasCompositingManager();
-        panel->setAttribute(Qt::WA_TranslucentBackground, translucent);
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new AppToastView(panel);
-        m_view->setOpaqueBackground(!translucent);
-        layout->addWidget(m_view);
+        auto* view = new AppToastView(panel);
+        m_view = view;
+        layout->addWidget(view);
+        // Before the panel is first shown, which makes its native window.
+        WindowSystem::makeTranslucent(panel, [view](bool composited) {
+            view->setOpaqueBackground(!composited);
+            view->update();
+        });
         m_panel = panel;
     }
     const bool wasVisible = m_panel->isVisible();

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <filesystem>
 
 namespace {
@@ -76,6 +77,9 @@ void CaptureHistoryRetentionService::start() {
 
 void CaptureHistoryRetentionService::sweep() {
     CaptureHistoryStore& store = *m_deps.store;
+    // The sweep at start-up and the hourly ones are the database's last use for a while: an idle
+    // instance holds no SQLite.
+    const auto release = qScopeGuard([&store] { store.closeDatabaseUntilNeeded(); });
     if (!zurivedizoduvuHistoryEnabled(*m_deps.userDefaults)) {
         DiagnosticLogger::shared().log(
             DiagnosticLogLevel::debug, category,

@@ -195,6 +195,16 @@ std::shared_ptr<DatabasePool> CaptureHistoryStore::requireDatabase(const QString
     return pool;
 }
 
+void CaptureHistoryStore::closeDatabaseUntilNeeded() {
+    std::shared_ptr<DatabasePool> pool;
+    {
+        std::lock_guard lock(m_poolMutex);
+        pool = m_dbPool;
+    }
+    if (pool)
+        pool->closeConnectionsUntilNeeded();
+}
+
 bool CaptureHistoryStore::isDatabaseAvailable() {
     return requireDatabase(QStringLiteral("check database availability")) != nullptr;
 }

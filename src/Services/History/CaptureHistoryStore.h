@@ -46,6 +46,8 @@ public:
     UserDefaults& userDefaults() const { return *m_deps.userDefaults; }
 
     bool isDatabaseAvailable();
+    // Lets the database close now, not after its idle delay: for work that is the last for a while.
+    void closeDatabaseUntilNeeded();
 
     // What the capture pipeline calls after every saved screenshot, recording and GIF.
     void addCapture(const QUrl& url, CaptureHistoryType captureType,

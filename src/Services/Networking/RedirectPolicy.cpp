@@ -12,11 +12,11 @@ int effectivePort(const QUrl& url) {
     return url.port(scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1);
 }
 
+} // namespace
+
 QString authority(const QUrl& url) {
     return url.port() == -1 ? url.host() : url.host() + u':' + QString::number(url.port());
 }
-
-} // namespace
 
 bool isSecureTransport(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -70,6 +70,12 @@ std::optional<URLError> refusal(const URLRequest& request, bool hasBody, const Q
     if (request.url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0 && scheme != u"https")
         return refused;
     return std::nullopt;
+}
+
+std::optional<URLError> namedAddressRefusal(const QUrl& origin, const QUrl& named) {
+    if (named.isValid() && !named.host().isEmpty() && sameOrigin(origin, named) && isSecureTransport(named))
+        return std::nullopt;
+    return URLError{URLError::Code::redirectRefused, authority(named)};
 }
 
 } // namespace RedirectPolicy

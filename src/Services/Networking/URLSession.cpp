@@ -119,6 +119,10 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, std::optional
         const QByteArray method = request.httpMethod;
         if ((status == 303 && method != "GET" && method != "HEAD") ||
             ((status == 301 || status == 302) && method == "POST")) {
+            // Sent again as a GET, an upload would arrive without its bytes and pass for done.
+            if (body)
+                co_return std::unexpected(
+                    URLError{URLError::Code::redirectRefused, RedirectPolicy::authority(target)});
             request.httpMethod = "GET";
             request.httpBody.clear();
             body.reset();

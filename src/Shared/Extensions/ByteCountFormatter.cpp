@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <span>
 
 namespace ByteCountFormatter {
@@ -11,19 +12,38 @@ namespace {
 
 struct Unit {
     double size;
-    const char* name;
+    QString UnitNames::*name;
     int digits;
 };
 
 // Decimal stops at GB ("5,000 GB"), as the file style of the capture storage writes it.
-constexpr Unit decimalUnits[] = {{1e3, "KB", 0}, {1e6, "MB", 1}, {1e9, "GB", 2}};
-constexpr Unit binaryUnits[] = {{1024.0, "KB", 0},
-                                {1048576.0, "MB", 1},
-                                {1073741824.0, "GB", 2},
-                                {1099511627776.0, "TB", 2},
-                                {1125899906842624.0, "PB", 2}};
+constexpr Unit decimalUnits[] = {
+    {1e3, &UnitNames::kb, 0}, {1e6, &UnitNames::mb, 1}, {1e9, &UnitNames::gb, 2}};
+constexpr Unit binaryUnits[] = {{1024.0, &UnitNames::kb, 0},
+                                {1048576.0, &UnitNames::mb, 1},
+                                {1073741824.0, &UnitNames::gb, 2},
+                                {1099511627776.0, &UnitNames::tb, 2},
+                                {1125899906842624.0, &UnitNames::pb, 2}};
+
+struct Language {
+    std::optional<QLocale> locale;
+    UnitNames names;
+};
+
+Language& language() {
+    static Language l;
+    return l;
+}
 
 } // namespace
+
+void setInterfaceLanguage(const QLocale& locale, UnitNames names) {
+    language() = {locale, std::move(names)};
+}
+
+QLocale interfaceLocale() {
+    return language().locale.value_or(QLocale());
+}
 
 QString string(qint64 bytes, Base base, const QLocale& locale) {
     const std::span<const Unit> units =
@@ -31,8 +51,8 @@ QString string(qint64 bytes, Base base, const QLocale& locale) {
     const double magnitude = std::abs(double(bytes));
     if (magnitude < units[0].size)
         return QStringLiteral("%1 %2").arg(locale.toString(bytes), bytes == 1 || bytes == -1
-                                                                       ? QStringLiteral("byte")
-                                                                       : QStringLiteral("bytes"));
+                                                                       ? language().names.byte
+                                                                       : language().names.bytes);
     std::size_t index = 0;
     while (index + 1 < units.size() && magnitude >= units[index + 1].size)
         ++index;
@@ -53,7 +73,7 @@ QString string(qint64 bytes, Base base, const QLocale& locale) {
         if (number.endsWith(decimal))
             number.chop(decimal.size());
     }
-    return QStringLiteral("%1 %2").arg(number, QLatin1String(unit.name));
+    return QStringLiteral("%1 %2").arg(number, language().names.*unit.name);
 }
 
 } // namespace ByteCountFormatter

@@ -10,6 +10,21 @@ namespace ByteCountFormatter {
 
 enum class Base { decimal, binary };
 
-QString string(qint64 bytes, Base base = Base::decimal, const QLocale& locale = QLocale());
+struct UnitNames {
+    QString byte = QStringLiteral("byte");
+    QString bytes = QStringLiteral("bytes");
+    QString kb = QStringLiteral("KB");
+    QString mb = QStringLiteral("MB");
+    QString gb = QStringLiteral("GB");
+    QString tb = QStringLiteral("TB");
+    QString pb = QStringLiteral("PB");
+};
+
+// The locale and unit words of the interface language ("9 ko" in French), set at start before any
+// count is shown; until then the default locale and the English words.
+void setInterfaceLanguage(const QLocale& locale, UnitNames names);
+QLocale interfaceLocale();
+
+QString string(qint64 bytes, Base base = Base::decimal, const QLocale& locale = interfaceLocale());
 
 } // namespace ByteCountFormatter

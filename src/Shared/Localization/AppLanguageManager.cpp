@@ -81,8 +81,8 @@ std::expected<qint64, QString> AppLanguageManager::startDetached(const QString& 
 }
 
 QString AppLanguageManager::executablePath() {
-    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    return QFileInfo::exists(target) ? target : QString();
+    static const QString atStart = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return atStart;
 }
 
 AppLanguageManager& AppLanguageManager::shared() {
@@ -111,7 +111,8 @@ std::expected<void, AppRelaunchError> AppLanguageManager::relaunchApplication() 
         return result;
     }
     const QString program = m_program.value_or(executablePath());
-    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+    // The file now at that path: the one an upgrade put there, or none when it was removed.
+    if (program.isEmpty() || !QFileInfo(program).isFile() || !QFileInfo(program).isExecutable())
         return std::unexpected(AppRelaunchError{
             QStringLiteral("The application's program file is gone or cannot be run: %1")
                 .arg(program.isEmpty() ? QFile::symLinkTarget(QStringLiteral("/proc/self/exe")) : program)});

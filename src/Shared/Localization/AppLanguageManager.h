@@ -91,8 +91,10 @@ public:
     // The default launcher: spawned detached, stdin from /dev/null.
     static std::expected<qint64, QString> startDetached(const QString& program, const QString& argv0,
                                                         const QProcessEnvironment& environment);
-    // The file this process runs (not /proc/self/exe, whose name the new process would take);
-    // empty when it is gone.
+    // The path of the file this process was started from (not /proc/self/exe, whose name the new
+    // process would take), as it was at the first call: the application asks at its start. A
+    // package upgrade renames a new file over that path while the process runs, and the link
+    // then names the old one "… (deleted)"; the path is where the new one is. Empty when unknown.
     static QString executablePath();
 
     // The process a relaunched instance replaces (from relaunchWaitVariable), if any.

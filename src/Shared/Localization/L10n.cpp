@@ -103,6 +103,10 @@ bool setProcessLanguage(const QString& identifier) {
     return true;
 }
 
+QLocale locale() {
+    return QLocale(processLanguage());
+}
+
 namespace detail {
 
 QString fixedText(int index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -61,5 +62,8 @@ QString processLanguage();
 // Fixes the process language before any text is read; later calls change nothing and return
 // false once a text was read.
 bool setProcessLanguage(const QString& identifier);
+
+// The locale of the process language: numbers shown beside its texts use its separators.
+QLocale locale();
 
 } // namespace L10n

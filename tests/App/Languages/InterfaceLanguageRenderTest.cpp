@@ -1,23 +1,33 @@
 #include "../../Features/Annotate/InlineArea/InlineAreaSessionFixture.h"
 #include "../../Features/QuickAccess/QuickAccessFixture.h"
+#include "../StandardPanes.h"
 #include "App/AppStatusBarController.h"
+#include "App/InterfaceLanguageFormats.h"
 #include "App/MenuBarCustomizationStore.h"
 #include "App/MenuBarIconRenderer.h"
 #include "Features/Annotate/InlineArea/InlineAreaControlDeck.h"
 #include "Features/Annotate/InlineArea/InlineAreaModeBar.h"
 #include "Features/Annotate/InlineArea/InlineAreaPropertiesBar.h"
+#include "Features/Preferences/Components/SettingValueText.h"
 #include "Features/Preferences/PreferencesNavigationState.h"
+#include "Features/Preferences/PreferencesTab.h"
+#include "Features/Preferences/PreferencesView.h"
+#include "Features/Preferences/PreferencesWindowController.h"
 #include "Features/Shortcuts/ShortcutOverlayContent.h"
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Keyboard/ModifierDomain.h"
+#include "Platform/Keyboard/ShortcutConfig.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Menu.h"
 #include "Shared/Localization/Texts/OCR.h"
 #include "Shared/Localization/Texts/PreferencesAdvanced.h"
+#include "Shared/Localization/Texts/PreferencesShortcuts.h"
 #include "Shared/Localization/Texts/ScrollingCapture.h"
 #include "support/FakeShortcutOwners.h"
 #include "support/RecordingLogger.h"
@@ -26,6 +36,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,8 +71,9 @@ QString describe(const QWidget* widget) {
     return name;
 }
 
-// Every text of `root` that its frame cannot hold: a label or button narrower than its text, a
-// wrapped label shorter than its lines, or a widget pushed past its parent's right edge.
+// Every text of `root` that its frame cannot hold: a label, button or picker narrower than its text
+// (a picker's longest item), a wrapped label shorter than its lines, or a widget pushed past its
+// parent's right edge.
 QStringList clippedTexts(QWidget* root) {
     QStringList found;
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
@@ -69,10 +81,15 @@ QStringList clippedTexts(QWidget* root) {
     for (QWidget* w : widgets) {
         if (!w->isVisibleTo(root) || w->isWindow() != (w == root))
             continue;
-        if (w != root && w->parentWidget() && w->geometry().right() > w->parentWidget()->width())
-            found << QStringLiteral("%1 sticks out of its parent by %2")
+        // What a scroll area scrolls may be wider than its viewport: it scrolls (the desktop test
+        // reads the scroll bars).
+        const bool scrolled =
+            w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("qt_scrollarea_viewport");
+        if (w != root && w->parentWidget() && !scrolled && w->geometry().right() > w->parentWidget()->width())
+            found << QStringLiteral("%1 sticks out of its parent %3 by %2")
                          .arg(describe(w))
-                         .arg(w->geometry().right() - w->parentWidget()->width());
+                         .arg(w->geometry().right() - w->parentWidget()->width())
+                         .arg(describe(w->parentWidget()));
         if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
             const int available = label->contentsRect().width() - 2 * label->margin();
             const QFontMetrics metrics(label->font());
@@ -88,12 +105,28 @@ QStringList clippedTexts(QWidget* root) {
                              .arg(needed)
                              .arg(available);
             }
+        } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() > 0) {
+            // A picker is as wide as its longest item, unless it is told to elide.
+            const bool elides = combo->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon;
+            if (!elides && combo->sizeHint().width() > combo->width())
+                found << QStringLiteral("picker \"%1\" needs %2, has %3")
+                             .arg(combo->currentText())
+                             .arg(combo->sizeHint().width())
+                             .arg(combo->width());
         } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty()) {
             if (button->sizeHint().width() > button->width())
                 found << QStringLiteral("button \"%1\" needs %2, has %3")
                              .arg(button->text())
                              .arg(button->sizeHint().width())
                              .arg(button->width());
+        } else if (auto* iconButton = qobject_cast<QAbstractButton*>(w);
+                   iconButton && !iconButton->icon().isNull()) {
+            // A button without text cuts nothing while its icon fits.
+            if (iconButton->iconSize().width() > iconButton->width())
+                found << QStringLiteral("%1's icon needs %2, has %3")
+                             .arg(describe(w))
+                             .arg(iconButton->iconSize().width())
+                             .arg(iconButton->width());
         } else if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed && w->sizeHint().isValid() &&
                    w->sizeHint().width() > w->width()) {
             found << QStringLiteral("%1 needs %2, has %3")
@@ -184,6 +217,7 @@ TEST_F(InterfaceLanguageRenderTest, AFailedQuickAccessSaveIsToldInTheLanguage) {
         {QStringLiteral("de"), QStringLiteral("kept.png konnte nicht gespeichert werden")},
         {QStringLiteral("ja"), QStringLiteral("kept.png を保存できませんでした")},
         {QStringLiteral("ru"), QStringLiteral("Не удалось сохранить kept.png")},
+        {QStringLiteral("fr"), QStringLiteral("Impossible d’enregistrer kept.png")},
     };
     ASSERT_TRUE(expected.contains(testLanguage()));
     QuickAccessFixture f;
@@ -337,4 +371,52 @@ TEST_F(InPlaceToolbarLanguageTest, TheBarsHoldTheirTexts) {
     }
     painter.end();
     ViewRendering::saveArtifact(sheet, artifactName(QStringLiteral("in-place-toolbars")));
+}
+
+// Every pane at the window's default size holds each of its texts: no label, button or picker is
+// narrower than what it shows.
+TEST_F(InterfaceLanguageRenderTest, EveryPaneHoldsItsTexts) {
+    StandardPanes panes;
+    PreferencesNavigationState navigation{defaults};
+    PreferencesWindowController controller(navigation, panes.registry);
+    for (PreferencesTab tab : allCases<PreferencesTab>()) {
+        SCOPED_TRACE(toRaw(tab).toStdString());
+        QWidget* window = controller.show(tab);
+        ASSERT_TRUE(window);
+        QTest::qWait(10);
+        StandardPanes::forEachPart(controller.view()->currentPane(), [&](const QString& part) {
+            const QStringList clipped = clippedTexts(window);
+            EXPECT_TRUE(clipped.isEmpty()) << part.toStdString() << "\n" << clipped.join(u'\n').toStdString();
+            ViewRendering::saveArtifact(window->grab().toImage(),
+                                        artifactName(QStringLiteral("settings-%1%2").arg(toRaw(tab), part)));
+        });
+    }
+}
+
+// Numbers and key caps in the run's language, as the application sets them at start: the
+// decimal separator and the unit of a size, and the caps the language's own texts name.
+TEST_F(InterfaceLanguageRenderTest, NumbersAndKeyCapsFollowTheLanguage) {
+    applyInterfaceLanguageFormats();
+    const struct {
+        const char* language;
+        const char* duration;
+        const char* size;
+        const char* caps; // Super+Shift+A
+    } cases[] = {
+        {"de", "0,7", "9 KB", "Super+Umschalt+A"},
+        {"fr", "0,7", "9 ko", "Super+Shift+A"},
+        {"ru", "0,7", "9 КБ", "Super+Shift+A"},
+        {"ja", "0.7", "9 KB", "Super+Shift+A"},
+    };
+    const auto c =
+        std::ranges::find_if(cases, [](const auto& entry) { return testLanguage() == entry.language; });
+    ASSERT_NE(c, std::end(cases)) << testLanguage().toStdString();
+    EXPECT_EQ(SettingValueText::oneDecimal(0.7), QString::fromUtf8(c->duration));
+    EXPECT_EQ(ByteCountFormatter::string(9000), QString::fromUtf8(c->size));
+    const ShortcutConfig superShiftA{0x00, ModifierBits::command | ModifierBits::shift}; // the A key
+    const QString caps = superShiftA.displayParts(ModifierDomain::systemWide).join(u'+');
+    EXPECT_EQ(caps, QString::fromUtf8(c->caps));
+    // The shortcut texts of the language write the same caps.
+    EXPECT_TRUE(L10n::PreferencesShortcuts::applicationCaptureDescription().contains(caps))
+        << L10n::PreferencesShortcuts::applicationCaptureDescription().toStdString();
 }

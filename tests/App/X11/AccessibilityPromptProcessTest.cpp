@@ -44,8 +44,8 @@ const QString promptTitle = QStringLiteral("^Turn On Accessibility\\?$");
 } // namespace
 
 // With the desktop's accessibility off, the element capture asks before turning it on. "Not Now"
-// (Escape, the keyboard alone) leaves the desktop as it was, through quit; the answer is kept, so
-// the next capture asks no more and changes nothing either.
+// (Escape, the keyboard alone) leaves the desktop as it was, through quit; the next capture asked
+// for asks again rather than doing nothing, and its "Not Now" changes nothing either.
 TEST(AccessibilityPromptProcess, ADeclinedPromptLeavesTheDesktopAsItWas) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI") || !accessibilityEnabled())
         ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
@@ -94,17 +94,21 @@ TEST(AccessibilityPromptProcess, ADeclinedPromptLeavesTheDesktopAsItWas) {
     EXPECT_EQ(accessibilityEnabled(), false);
     EXPECT_EQ(toolkitAccessibility(), toolkitBefore);
 
+    // The next capture the person asks for says again why it cannot start, and offers the switch.
     QProcess again;
     ASSERT_TRUE(launch(again)) << logText(home).toStdString();
     xdotool({"key", "--clearmodifiers", "super+shift+5"});
     ASSERT_TRUE(waitServing(
-        again,
-        [&] {
-            return logText(home).contains("Smart element capture: accessibility declined earlier; left off");
-        },
-        15000))
+        again, [] { return !windowGeometry(promptTitle).isEmpty(); }, 15000))
         << logText(home).toStdString();
-    EXPECT_TRUE(windowGeometry(promptTitle).isEmpty()) << "the answer is remembered";
+    EXPECT_TRUE(
+        logText(home).contains("Smart element capture: accessibility declined earlier; asking again"));
+    const QString second = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", promptTitle});
+    ASSERT_TRUE(activateAndAwaitFocus(second.section(u'\n', 0, 0)));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitServing(
+        again, [] { return windowGeometry(promptTitle).isEmpty(); }, 5000));
+    EXPECT_FALSE(logText(home).contains("Smart element capture started"));
     again.terminate();
     ASSERT_TRUE(again.waitForFinished(10000));
     EXPECT_EQ(accessibilityEnabled(), false);

@@ -90,17 +90,6 @@ private:
     xcb_window_t m_window = 0;
 };
 
-// Left and top of _NET_FRAME_EXTENTS: where the client sits inside the frame.
-QPoint frameExtents(quint32 windowID) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(windowID), QStringLiteral("_NET_FRAME_EXTENTS")});
-    xprop.waitForFinished();
-    const QStringList values =
-        QString::fromUtf8(xprop.readAllStandardOutput()).section(QLatin1Char('='), 1).split(QLatin1Char(','));
-    return values.size() == 4 ? QPoint(values[0].trimmed().toInt(), values[2].trimmed().toInt()) : QPoint();
-}
-
 // Presses at `from`, moves in a few steps over the pixels up to `to`, ending on the last one
 // before it, which the selection takes in, and, after `beforeRelease`, lets go.
 void dragAndHold(QPoint from, QPoint end, const std::function<void()>& beforeRelease = {}) {
@@ -185,7 +174,9 @@ TEST(AreaCaptureProcess, ApplicationRoutePicksTheClickedWindow) {
     o.geometry = QRect(420, 260, 300, 200);
     o.pattern = 4;
     TestWindowProcess window(o);
-    ASSERT_TRUE(window.waitUntilShown());
+    // Framed before the capture reads it, or the capture may see it without its decorations.
+    const auto placed = window.waitUntilFramed();
+    ASSERT_TRUE(placed);
     xdotool({"windowactivate", QString::number(window.windowID())});
 
     Instance instance;
@@ -202,7 +193,7 @@ TEST(AreaCaptureProcess, ApplicationRoutePicksTheClickedWindow) {
     EXPECT_TRUE(log.contains(QStringLiteral("Window capture started {windowID=%1}").arg(window.windowID())))
         << log.toStdString();
     // The client area inside the frame the window manager drew.
-    EXPECT_TRUE(sameImage(saved.copy(QRect(frameExtents(window.windowID()), QSize(300, 200))),
+    EXPECT_TRUE(sameImage(saved.copy(QRect(placed->left, placed->top, 300, 200)),
                           testPattern(4, QRect(0, 0, 300, 200))))
         << log.toStdString();
 }

@@ -241,12 +241,7 @@ TEST_P(CloudSettingsProcess, SaveAndTestThenUploadFromTheCard) {
         << logText(home).right(2000).toStdString();
     xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
     ASSERT_TRUE(waitServing(
-        app,
-        [&] {
-            return logSinceLast(logText(home), QStringLiteral("Quick access screenshot added"))
-                .contains(QStringLiteral("Quick access hover shortcuts armed"));
-        },
-        10000))
+        app, [&] { return quickAccessHoverArmed(logText(home)); }, 10000))
         << logText(home).right(2000).toStdString();
     // The card's button when the card offers it to assistive tools, else its shortcut under the pointer.
     const QRect button = awaitControl("Upload to Cloud", ATSPI_ROLE_PUSH_BUTTON, 2000);

@@ -275,4 +275,23 @@ TEST_P(CloudUploadHistoryProcess, OpenSearchCopyDeleteAndClose) {
     EXPECT_TRUE(waitFor([&] { return other.escapes == 1; }, 3000)) << "the key was not swallowed";
 }
 
+// A tap on the panel's background, as a touchpad gives one, leaves it where it was: the window
+// manager's move begins only once the press becomes a drag.
+TEST_P(CloudUploadHistoryProcess, ATapOnTheBackgroundLeavesThePanelInPlace) {
+    ASSERT_TRUE(seed({record(QStringLiteral("alpha.png"), images.url(QStringLiteral("/alpha.png")),
+                             QStringLiteral("a"), 60, QStringLiteral("image/png"))}));
+    writeDefaults();
+    ASSERT_TRUE(start()) << logText(home).toStdString();
+    ASSERT_TRUE(toggle());
+    std::optional<QString> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = panelWindow()).has_value(); })) << logText(home).toStdString();
+    // Once it has slid into place.
+    const auto frame =
+        settled([&] { return windowIdGeometry(*panel); }, [](const QRect& r) { return !r.isEmpty(); });
+    ASSERT_TRUE(frame);
+    for (int tap = 0; tap < 3; ++tap)
+        EXPECT_TRUE(tapLeavesWindowInPlace(*panel, frame->topLeft() + QPoint(frame->width() / 2, 6)))
+            << "tap " << tap;
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, CloudUploadHistoryProcess, ::testing::Bool());

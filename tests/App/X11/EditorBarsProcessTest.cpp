@@ -89,6 +89,18 @@ protected:
         }
         xdotool({"mouseup", "1"});
     }
+    // Another application's window at the centre of the screen, taking file drops into "drops".
+    TestWindowProcess::Options dropTarget() const {
+        const QString drops = home.filePath(QStringLiteral("drops"));
+        QDir().mkpath(drops);
+        TestWindowProcess::Options o;
+        o.windowClass = QStringLiteral("ZrDropTarget");
+        o.title = QStringLiteral("drop-target");
+        o.geometry =
+            QRect(QGuiApplication::primaryScreen()->geometry().center() - QPoint(200, 150), QSize(400, 300));
+        o.dropTarget = drops;
+        return o;
+    }
     static bool isAbove(const QString& id) {
         return run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
             .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
@@ -190,15 +202,8 @@ TEST_P(EditorBarsProcess, PinKeepsTheWindowAboveOnceItLosesFocus) {
 TEST_P(EditorBarsProcess, DragOutToADropTarget) {
     writeDefaults();
     ASSERT_TRUE(start());
-    const QString drops = home.filePath(QStringLiteral("drops"));
-    QDir().mkpath(drops);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    TestWindowProcess::Options o;
-    o.windowClass = QStringLiteral("ZrDropTarget");
-    o.title = QStringLiteral("drop-target");
-    o.geometry = QRect(screen.center() - QPoint(200, 150), QSize(400, 300));
-    o.dropTarget = drops;
-    TestWindowProcess target(o);
+    TestWindowProcess target(dropTarget());
     ASSERT_TRUE(target.waitUntilShown());
     const QString targetId = QString::number(target.windowID());
     const auto editor = openFileEditor(QStringLiteral("dragged.png"));
@@ -409,60 +414,80 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     EXPECT_EQ(historyRows(), QStringLiteral("0"));
 }
 
-// Share ▸ Copy File puts a render on the clipboard that only this user can read, in a private
-// folder of ours, and nothing of it is left once the instance has quit or starts again.
+// Share ▸ Copy File puts a render on the clipboard, and a drag of the edited image out to another
+// application hands it a rendered file: both only this user can read, in a private folder of ours,
+// and nothing of them is left once the instance has quit or starts again.
 TEST_P(EditorBarsProcess, SharedRenderIsPrivateAndGoesAtQuitAndLaunch) {
     writeDefaults();
     ASSERT_TRUE(start());
-    ASSERT_TRUE(openFileEditor(QStringLiteral("shared.png")));
+    const auto editor = openFileEditor(QStringLiteral("shared.png"));
+    ASSERT_TRUE(editor);
     ASSERT_TRUE(click(QStringLiteral("Share")));
     // The menu's second item, Copy File, by the keyboard once the menu is up.
     ASSERT_TRUE(waitUntil([&] { return inputIsFree() == false; }, 5000)) << "the share menu did not open";
     key(QStringLiteral("Down"));
     key(QStringLiteral("Down"));
     key(QStringLiteral("Return"));
-    QString render;
+    QString copied;
     ASSERT_TRUE(waitUntil(
         [&] {
             QProcess p;
             p.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "text/uri-list", "-o"});
             if (!p.waitForFinished(5000) || p.exitCode() != 0)
                 return false;
-            render = QUrl(QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0).trimmed())
+            copied = QUrl(QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0).trimmed())
                          .toLocalFile();
-            return !render.isEmpty() && QFileInfo::exists(render);
+            return !copied.isEmpty() && QFileInfo::exists(copied);
         },
         10000))
         << logText(home).toStdString();
-    const QString folder = QFileInfo(render).absolutePath();
-    EXPECT_TRUE(folder.startsWith(home.filePath(QStringLiteral("run/zurivedizoduvu-renders"))))
-        << folder.toStdString();
+
+    // Edited, so that the drag hands over a render and not the source file.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TestWindowProcess target(dropTarget());
+    ASSERT_TRUE(target.waitUntilShown());
+    xdotool({"windowactivate", "--sync", *editor});
+    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
+    dragOut(screen.center(), false);
+    ASSERT_TRUE(waitUntil([&] { return !target.droppedSources().isEmpty(); }, 10000))
+        << logText(home).toStdString();
+    const QString dragged = target.droppedSources().first();
+
     const auto mode = [](const QString& path) {
         struct stat st {};
         ::lstat(QFile::encodeName(path).constData(), &st);
         return st.st_mode & 07777;
     };
-    EXPECT_EQ(mode(render), 0600u);
-    EXPECT_EQ(mode(folder), 0700u);
-    EXPECT_EQ(QImage(render).size(), QSize(400, 300));
-    if (::geteuid() == 0) {
-        // Another user (nobody) cannot open it.
-        const QByteArray path = QFile::encodeName(render);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(2);
-            ::_exit(::open(path.constData(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1);
+    for (const auto& [name, render] : {std::pair{"copied file", copied}, std::pair{"dragged out", dragged}}) {
+        SCOPED_TRACE(name);
+        const QString folder = QFileInfo(render).absolutePath();
+        EXPECT_TRUE(folder.startsWith(home.filePath(QStringLiteral("run/zurivedizoduvu-renders"))))
+            << folder.toStdString();
+        EXPECT_EQ(mode(render), 0600u);
+        EXPECT_EQ(mode(folder), 0700u);
+        EXPECT_EQ(QImage(render).size(), QSize(400, 300));
+        if (::geteuid() == 0) {
+            // Another user (nobody) cannot open it.
+            const QByteArray path = QFile::encodeName(render);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(2);
+                ::_exit(::open(path.constData(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1);
+            }
+            int status = -1;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
-        int status = -1;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
 
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(15000));
-    EXPECT_FALSE(QFileInfo::exists(render)) << "swept at quit";
+    EXPECT_FALSE(QFileInfo::exists(copied)) << "swept at quit";
+    EXPECT_FALSE(QFileInfo::exists(dragged)) << "swept at quit";
     // One left by an instance that was killed goes at the next launch.
+    const QString folder = QFileInfo(copied).absolutePath();
     writeTestFile(QDir(folder).filePath(QStringLiteral("shared-left.png")), "x");
     ASSERT_TRUE(start());
     ASSERT_TRUE(waitUntil([&] { return QDir(folder).isEmpty(); }, 15000)) << "swept at launch";

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -200,17 +201,87 @@ QString awaitSettingsWindowTitled(const QString& title) {
     return id;
 }
 
-// The language picker of the General pane takes the new language, its confirmation relaunches:
-// the process ends through the one road out (the settings window open) and the next starts from
-// the same executable, under the same name, in the chosen language. Three times in a row, with
-// the settings window left at another pane before each.
-TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
-    TempHome home;
+// A launch with `url`, handed to the instance running in `env`'s home.
+bool sendRequest(const QProcessEnvironment& env, const QString& url) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(executable(), {url});
+    return p.waitForFinished(20000) && p.exitCode() == 0;
+}
+
+QProcessEnvironment languageTestEnvironment(const TempHome& home) {
     QProcessEnvironment env = environmentFor(home, true);
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+// In the instance `pid`, which speaks `current`: the General pane's language picker takes the
+// language `typed` (its own name), and its confirmation asks for the relaunch.
+::testing::AssertionResult chooseLanguage(const QProcessEnvironment& env, qint64 pid, const QString& current,
+                                          const char* typed) {
+    if (!sendRequest(env, QStringLiteral("zurivedizoduvu://settings/general")))
+        return ::testing::AssertionFailure() << "the settings request was not taken";
+    // A picker is named by its value on AT-SPI: it is found beside its row's title, which the
+    // wheel brings into the window.
+    const QString window = awaitSettingsWindowTitled(shownText(current, "preferences.tab.general"));
+    if (window.isEmpty())
+        return ::testing::AssertionFailure() << "no General pane";
+    const QRect frame = geometryOf(window);
+    const QString title = shownText(current, "preferences-general.language-title");
+    QRect picker;
+    for (int attempt = 0; attempt < 30 && picker.isEmpty(); ++attempt) {
+        const QRect label = accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0);
+        if (!label.isEmpty() && frame.adjusted(0, 60, 0, -40).contains(label.center()))
+            for (const QRect& control : accessibleExtents(pid, QString(), ATSPI_ROLE_COMBO_BOX))
+                if (control.left() > label.right() &&
+                    std::abs(control.center().y() - label.center().y()) < 24)
+                    picker = control;
+        if (picker.isEmpty()) {
+            xdotool({"mousemove", "--sync", QString::number(frame.center().x() + 100),
+                     QString::number(frame.center().y())});
+            xdotool({"click", label.isEmpty() || label.center().y() > frame.center().y() ? "5" : "4"});
+            waitUntil([] { return false; }, 150);
+        }
+    }
+    if (picker.isEmpty())
+        return ::testing::AssertionFailure() << "no picker beside " << title.toStdString();
+    clickAt(picker.center());
+    QTest::qWait(300); // the list opens under the pointer
+    xdotool({"type", "--delay", "20", QString::fromUtf8(typed)});
+    xdotool({"key", "Return"});
+    const QString relaunch = shownText(current, "preferences-general.language-relaunch-confirmation-action");
+    if (!waitUntil([&] { return pressButton(pid, relaunch); }, 10000))
+        return ::testing::AssertionFailure() << "no confirmation";
+    return ::testing::AssertionSuccess();
+}
+
+// The process that took over from `pid` in `home`, once `pid` has gone and it has launched; 0
+// when none did.
+qint64 awaitRelaunched(const TempHome& home, qint64 pid) {
+    if (!waitUntil([&] { return !isRunning(pid); }, 20000))
+        return 0;
+    qint64 next = 0;
+    waitUntil(
+        [&] {
+            next = newestSessionPid(home);
+            return next != pid && isRunning(next) &&
+                   logSinceLast(logText(home), QStringLiteral("=== SESSION START "))
+                       .contains(QStringLiteral("App launch sequence started"));
+        },
+        30000);
+    return next != pid && isRunning(next) ? next : 0;
+}
+
+// The language picker of the General pane takes the new language, its confirmation relaunches:
+// the process ends through the one road out (the settings window open) and the next starts from
+// the same executable, under the same name, in the chosen language, its settings window back on
+// the pane left. Three times in a row, with the settings window at another pane before each.
+TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
+    TempHome home;
+    const QProcessEnvironment env = languageTestEnvironment(home);
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(executable(), {});
@@ -222,14 +293,8 @@ TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
         if (isRunning(pid))
             ::kill(static_cast<pid_t>(pid), SIGTERM);
     });
-    const auto sendRequest = [&](const QString& url) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(executable(), {url});
-        return p.waitForFinished(20000) && p.exitCode() == 0;
-    };
     struct Step {
-        const char* pane;  // where the settings window was left
+        const char* pane;  // where the settings window was before
         const char* typed; // the language's own name, typed into the picker
         const char* language;
     };
@@ -237,52 +302,12 @@ TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
     for (const Step& step : {Step{"capture", "Deutsch", "de"}, Step{"advanced", "Español", "es"},
                              Step{"about", "English", "en"}}) {
         SCOPED_TRACE(step.language);
-        ASSERT_TRUE(sendRequest(QStringLiteral("zurivedizoduvu://settings/") + step.pane));
-        ASSERT_TRUE(sendRequest(QStringLiteral("zurivedizoduvu://settings/general")));
-        // A picker is named by its value on AT-SPI: it is found beside its row's title, which the
-        // wheel brings into the window.
-        const QString window = awaitSettingsWindowTitled(shownText(current, "preferences.tab.general"));
-        ASSERT_FALSE(window.isEmpty()) << logText(home).right(2000).toStdString();
-        const QRect frame = geometryOf(window);
-        const QString title = shownText(current, "preferences-general.language-title");
-        QRect picker;
-        for (int attempt = 0; attempt < 30 && picker.isEmpty(); ++attempt) {
-            const QRect label = accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0);
-            if (!label.isEmpty() && frame.adjusted(0, 60, 0, -40).contains(label.center()))
-                for (const QRect& control : accessibleExtents(pid, QString(), ATSPI_ROLE_COMBO_BOX))
-                    if (control.left() > label.right() &&
-                        std::abs(control.center().y() - label.center().y()) < 24)
-                        picker = control;
-            if (picker.isEmpty()) {
-                xdotool({"mousemove", "--sync", QString::number(frame.center().x() + 100),
-                         QString::number(frame.center().y())});
-                xdotool({"click", label.isEmpty() || label.center().y() > frame.center().y() ? "5" : "4"});
-                waitUntil([] { return false; }, 150);
-            }
-        }
-        ASSERT_FALSE(picker.isEmpty()) << title.toStdString();
-        clickAt(picker.center());
-        QTest::qWait(300); // the list opens under the pointer
-        xdotool({"type", "--delay", "20", QString::fromUtf8(step.typed)});
-        xdotool({"key", "Return"});
-        const QString relaunch =
-            shownText(current, "preferences-general.language-relaunch-confirmation-action");
-        ASSERT_TRUE(waitUntil([&] { return pressButton(pid, relaunch); }, 10000))
-            << logText(home).right(2000).toStdString();
+        ASSERT_TRUE(sendRequest(env, QStringLiteral("zurivedizoduvu://settings/") + step.pane));
+        ASSERT_TRUE(chooseLanguage(env, pid, current, step.typed)) << logText(home).right(2000).toStdString();
 
         // The old process goes; a new one comes, from the same file under the same name.
-        ASSERT_TRUE(waitUntil([&] { return !isRunning(pid); }, 20000))
-            << logText(home).right(2000).toStdString();
-        qint64 next = 0;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                next = newestSessionPid(home);
-                return next != pid && isRunning(next) &&
-                       logSinceLast(logText(home), QStringLiteral("=== SESSION START "))
-                           .contains(QStringLiteral("App launch sequence started"));
-            },
-            30000))
-            << logText(home).right(3000).toStdString();
+        const qint64 next = awaitRelaunched(home, pid);
+        ASSERT_NE(next, 0) << logText(home).right(3000).toStdString();
         EXPECT_TRUE(logText(home).contains(QStringLiteral("App termination requested {by=relaunch}")));
         pid = next;
         EXPECT_EQ(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName(),
@@ -293,12 +318,101 @@ TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
         EXPECT_EQ(readTestFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0').value(0),
                   executable().toLocal8Bit());
 
+        // The settings window comes back by itself, on the pane it was left at.
         current = QString::fromLatin1(step.language);
-        ASSERT_TRUE(sendRequest(QStringLiteral("zurivedizoduvu://settings/general")));
         const QString relaunched = awaitSettingsWindowTitled(shownText(current, "preferences.tab.general"));
         ASSERT_FALSE(relaunched.isEmpty()) << logText(home).right(2000).toStdString();
         EXPECT_EQ(run(QStringLiteral("xprop"), {"-id", relaunched, "WM_CLASS"}),
                   QStringLiteral("WM_CLASS(STRING) = \"zurivedizoduvu\", \"zurivedizoduvu\""));
+    }
+}
+
+// The application as a package puts it: its program and its modules in a folder of the test's
+// own, so that the test can replace or remove the program while it runs.
+struct InstalledCopy {
+    QString root;
+    QString program() const { return root + QStringLiteral("/src/App/zurivedizoduvu-app"); }
+
+    static bool copy(const QString& from, const QString& to) {
+        QDir().mkpath(QFileInfo(to).path());
+        return QFile::copy(from, to) &&
+               QFile::setPermissions(to, QFile::permissions(from) | QFileDevice::ExeOwner);
+    }
+    bool install() {
+        const QString build = qEnvironmentVariable("ZR_BINARY_DIR");
+        if (!copy(QDir(build).filePath(QStringLiteral("src/App/zurivedizoduvu-app")), program()))
+            return false;
+        // The modules at their places in the tree, where the program looks beside itself.
+        QDirIterator modules(build, {QStringLiteral("zurivedizoduvu-*.so")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (modules.hasNext()) {
+            const QString module = modules.next();
+            if (!copy(module, root + QLatin1Char('/') + QDir(build).relativeFilePath(module)))
+                return false;
+        }
+        return true;
+    }
+    // What a package upgrade does: the new file written beside the old, then renamed over it.
+    bool upgrade() const {
+        const QString fresh = program() + QStringLiteral(".new");
+        return copy(QDir(qEnvironmentVariable("ZR_BINARY_DIR"))
+                        .filePath(QStringLiteral("src/App/zurivedizoduvu-app")),
+                    fresh) &&
+               ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(program()).constData()) == 0;
+    }
+};
+
+// The program file replaced while the application runs (a package upgrade renames a new file over
+// it) or removed: the relaunch starts the file now at the path the program was started from, in
+// the chosen language and back on the pane left; with no file there it says so and stays.
+TEST_F(LanguageLaunchTest, TheRelaunchStartsTheProgramAtItsPathAfterAnUpgrade) {
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "program replaced by rename" : "program removed");
+        TempHome home;
+        InstalledCopy installed{home.filePath(QStringLiteral("opt"))};
+        ASSERT_TRUE(installed.install());
+        const QProcessEnvironment env = languageTestEnvironment(home);
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(installed.program(), {});
+        ASSERT_TRUE(first.waitForStarted());
+        ASSERT_TRUE(waitWhileRunning(
+            first, [&] { return logText(home).contains(QStringLiteral("App launch sequence started")); },
+            30000));
+        qint64 pid = first.processId();
+        auto stopLast = qScopeGuard([&] {
+            if (isRunning(pid))
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+        });
+        if (replaced)
+            ASSERT_TRUE(installed.upgrade());
+        else
+            ASSERT_TRUE(QFile::remove(installed.program()));
+        ASSERT_TRUE(chooseLanguage(env, pid, QStringLiteral("en"), "Deutsch"))
+            << logText(home).right(2000).toStdString();
+        if (!replaced) {
+            // Said, naming the file, and the application goes on as it was.
+            const QString title = shownText("en", "preferences-general.language-relaunch-error-title");
+            EXPECT_TRUE(waitUntil([&] { return !visibleWindows(title).isEmpty(); }, 20000))
+                << logText(home).right(2000).toStdString();
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const QSet<QString> names = accessibleNames(pid);
+                    return std::any_of(names.begin(), names.end(),
+                                       [&](const QString& n) { return n.contains(installed.program()); });
+                },
+                10000));
+            EXPECT_TRUE(isRunning(pid));
+            EXPECT_FALSE(logText(home).contains(QStringLiteral("App termination requested {by=relaunch}")));
+            continue;
+        }
+        const qint64 next = awaitRelaunched(home, pid);
+        ASSERT_NE(next, 0) << logText(home).right(3000).toStdString();
+        first.waitForFinished(5000);
+        pid = next;
+        EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)), installed.program());
+        EXPECT_FALSE(awaitSettingsWindowTitled(shownText("de", "preferences.tab.general")).isEmpty())
+            << logText(home).right(2000).toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "SettingsProcessFixture.h"
 #include "support/PeerSkip.h"
+#include "support/X11WindowSearch.h"
 
 #include <QFile>
 #include <QProcess>
@@ -31,14 +32,6 @@ QRect clientRect(const QString& id) {
         return re.match(info).captured(1).toInt();
     };
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
-}
-
-// Left and top of the window manager's frame around the client (_NET_FRAME_EXTENTS).
-QPoint frameOffset(const QString& id) {
-    const QString extents = run(QStringLiteral("xprop"), {"-id", id, "_NET_FRAME_EXTENTS"});
-    const QRegularExpression re(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
-    const auto m = re.match(extents);
-    return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(3).toInt()) : QPoint();
 }
 
 // The settings tests' fixture: its home holds nothing but the export folder setting, so the
@@ -100,8 +93,19 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
     launch(environmentFor(home, true, FirstRun::asFound));
     const QString id = panel();
     ASSERT_FALSE(id.isEmpty()) << run("xwininfo", {"-root", "-tree"}).toStdString();
-    // The frame rule puts the frame at (660, 180); the title bar and border shift the client.
-    EXPECT_EQ(clientRect(id).topLeft(), QPoint(660, 180) + frameOffset(id));
+    // The frame rule puts the frame at (660, 180), the client inside the title bar and border. Read
+    // in one look once the window manager has framed it: it moves the frame and the client apart.
+    std::optional<X11WindowPlacement> placed;
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            placed = windowPlacement(id.toULong());
+            return placed && placed->managed() && placed->frame.x == 660 && placed->frame.y == 180;
+        },
+        10000))
+        << "client " << (placed ? placed->client.x : -1) << "," << (placed ? placed->client.y : -1)
+        << " frame " << (placed ? placed->frame.x : -1) << "," << (placed ? placed->frame.y : -1)
+        << (placed && placed->hasExtents ? "" : " without extents");
 
     const QRect title = named("Welcome to Zelk Rovozizoro");
     EXPECT_FALSE(title.isEmpty());
@@ -135,10 +139,10 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
     EXPECT_TRUE(waitServing(
         app, [&] { return stored().optionalBool("onboardingCompleted") == true; }, 5000));
 
-    // The campaign window closes by its own button.
-    clickAt(named("Close").center());
+    // The campaign opened over the onboarding closes with it: alone it floated over later work.
     EXPECT_TRUE(waitServing(
-        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
+        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000))
+        << "What's New outlived the onboarding";
 
     // Restart Onboarding in the General pane brings the panel back.
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/general", FirstRun::asFound));
@@ -203,7 +207,11 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
                 .contains("first");
         },
         5000));
-    clickAt(named("Close").center());
+    // A tap on its background moves nothing; Escape closes it, the keyboard alone.
+    const QRect card = clientRect(campaign);
+    EXPECT_TRUE(tapLeavesWindowInPlace(campaign, card.topLeft() + QPoint(card.width() / 2, 12)));
+    ASSERT_TRUE(activateAndAwaitFocus(campaign));
+    xdotool({"key", "Escape"});
     ASSERT_TRUE(waitServing(
         app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -114,68 +115,159 @@ TEST(ProcessEntry, AFirstLaunchEndsCleanlyOnSigtermWithItsWelcomeUp) {
 }
 
 // What loads on first use stays out of an idle instance: start-up itself must not touch it, and
-// SQLite, which start-up does use, is gone once the database has been idle for a while.
+// SQLite, which start-up does use, is gone once start-up's history sweep is done, well before the
+// database's idle delay (ten seconds) would close it.
 TEST(ProcessEntry, AnIdleInstanceMapsNoOnDemandModule) {
     TempHome home;
     QProcess app;
-    qputenv("ZR_DATABASE_IDLE_CLOSE_MS", "300");
-    const auto unset = qScopeGuard([] { qunsetenv("ZR_DATABASE_IDLE_CLOSE_MS"); });
     ASSERT_TRUE(startAndAwaitLaunch(app, home));
+    const auto mapped = [&] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+    };
+    // Sooner than the idle delay counted from the launch could.
+    EXPECT_TRUE(waitWhileRunning(
+        app, [&] { return !mapped().contains(QLatin1String("libsqlite3")); }, 8000));
     waitWhileRunning(
         app, [] { return false; }, 2000); // what start-up defers by a moment has run
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString mapped = QString::fromUtf8(maps.readAll());
+    ASSERT_TRUE(mapped().contains(QLatin1String("libQt6Core")));
     for (const char* name :
          {"zurivedizoduvu-imagefilters", "zurivedizoduvu-barcode", "zurivedizoduvu-crypto",
           "zurivedizoduvu-textrecognition", "zurivedizoduvu-segmentation", "zurivedizoduvu-ffmpeg",
           "zurivedizoduvu-keychain", "zurivedizoduvu-sound", "zurivedizoduvu-desktop",
           "zurivedizoduvu-sqlite", "libopencv", "libZXing", "libcrypto.", "libsecret", "libcanberra",
           "libgio-2.0", "libgobject-2.0", "libatspi", "libsqlite3"})
-        EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
+        EXPECT_FALSE(mapped().contains(QLatin1String(name))) << name;
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(5000));
 }
 
+// The build users run keeps its memory to itself (the cloud keys and tokens in it): it writes no
+// core file and no other process of the user may read it. Only a development build keeps its cores.
+// The instance itself is asked, through the debugger.
+TEST(ProcessEntry, OnlyADevelopmentBuildIsDumpable) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+        ZR_SKIP_WITHOUT_PEER("gdb is not installed");
+    const QString buildType = qEnvironmentVariable("ZR_BUILD_TYPE");
+    ASSERT_FALSE(buildType.isEmpty()) << "ctest sets ZR_BUILD_TYPE";
+    TempHome home;
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    // PR_GET_DUMPABLE is 3.
+    const QString answer =
+        run(QStringLiteral("gdb"), {"-q", "-nx", "-batch", "-p", QString::number(app.processId()), "-ex",
+                                    "print ((int (*)(int, ...)) prctl)(3)"});
+    const QString expected = buildType == u"Debug" ? QStringLiteral("$1 = 1") : QStringLiteral("$1 = 0");
+    EXPECT_TRUE(answer.contains(expected)) << buildType.toStdString() << ": " << answer.toStdString();
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(10000));
+}
+
 // The usage and the version are answered by the launcher and by the application alike, with no
-// display and no instance, starting and writing nothing; an unknown option is a usage error.
+// display, with one and beside a running instance, starting and writing nothing and sending the
+// instance nothing; every other argument that begins with "-" is a usage error, up to a "--".
 TEST(ProcessEntry, HelpAndVersionAnswerAtOnceAndAnUnknownOptionIsAUsageError) {
     struct Case {
         QStringList arguments;
         int status;
-        const char* out; // what standard output begins with
-        const char* err; // what standard error holds
+        const char* out;         // what standard output begins with
+        const char* err;         // what standard error holds
+        bool fullOutput = false; // standard output is /dev/full
     };
     const std::vector<Case> cases{
         {{"--help"}, 0, "Usage: zurivedizoduvu", ""},
         {{"-h"}, 0, "Usage: zurivedizoduvu", ""},
         {{"zurivedizoduvu://capture/area", "--version"}, 0, "zurivedizoduvu " ZR_VERSION "\n", ""},
+        {{"--help"}, 1, "", "could not write to standard output", true},
+        {{"--version"}, 1, "", "could not write to standard output", true},
         {{"--frobnicate"}, 2, "", "unknown option --frobnicate"},
         {{"zurivedizoduvu://capture/area", "--versoin"}, 2, "", "unknown option --versoin"},
+        {{"-v"}, 2, "", "unknown option -v"},
+        {{"-V"}, 2, "", "unknown option -V"},
+        {{"zurivedizoduvu://capture/area", "-x"}, 2, "", "unknown option -x"},
+        {{"-"}, 2, "", "unknown option -\n"},
+        {{"--dock-action=nonsense"}, 2, "", "unknown Dock menu action in --dock-action=nonsense"},
+        {{"--dock-action="}, 2, "", "unknown Dock menu action in --dock-action="},
+        // After "--" nothing is an option: a file named like one is no usage error.
+        {{"-x", "--", "--help"}, 2, "", "unknown option -x"},
     };
     const QString application =
         QDir(qEnvironmentVariable("ZR_BINARY_DIR")).filePath(QStringLiteral("src/App/zurivedizoduvu-app"));
+
+    TempHome instanceHome;
+    QProcess instance;
+    ASSERT_TRUE(startAndAwaitLaunch(instance, instanceHome));
+    const auto instanceWindows = [&] {
+        return visibleWindowsOfPid(static_cast<unsigned long>(instance.processId()))
+            .value_or(std::vector<unsigned long>{});
+    };
+    // The windows as they are once the started instance has settled.
+    const std::optional<std::vector<unsigned long>> windowsBefore = settled(
+        instanceWindows, [](const auto&) { return true; }, 500, 10000);
+    ASSERT_TRUE(windowsBefore);
+    const qsizetype logBefore = logText(instanceHome).size();
+
+    enum class Beside { noDisplay, display, runningInstance };
     for (const QString& program : {executable(), application})
-        for (const Case& c : cases) {
-            SCOPED_TRACE((program + " " + c.arguments.join(' ')).toStdString());
-            TempHome home;
-            QProcess p;
-            p.setProcessEnvironment(environmentFor(home, false, FirstRun::asFound));
-            p.start(program, c.arguments);
-            ASSERT_TRUE(p.waitForFinished(30000));
-            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(p.exitCode(), c.status);
-            const QString out = QString::fromUtf8(p.readAllStandardOutput());
-            const QString err = QString::fromUtf8(p.readAllStandardError());
-            EXPECT_TRUE(*c.out ? out.startsWith(QString::fromUtf8(c.out)) : out.isEmpty())
-                << out.toStdString();
-            EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
-            if (c.status == 2) {
-                EXPECT_TRUE(err.contains("Usage: zurivedizoduvu")) << err.toStdString();
+        for (const Beside beside : {Beside::noDisplay, Beside::display, Beside::runningInstance})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(
+                    (program + " " + c.arguments.join(' ') + " beside " + QString::number(int(beside)))
+                        .toStdString());
+                TempHome home;
+                QProcess p;
+                p.setProcessEnvironment(
+                    beside == Beside::runningInstance
+                        ? environmentFor(instanceHome, true)
+                        : environmentFor(home, beside == Beside::display, FirstRun::asFound));
+                if (c.fullOutput)
+                    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+                p.start(program, c.arguments);
+                ASSERT_TRUE(p.waitForFinished(30000));
+                EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(p.exitCode(), c.status);
+                const QString out = QString::fromUtf8(p.readAllStandardOutput());
+                const QString err = QString::fromUtf8(p.readAllStandardError());
+                EXPECT_TRUE(*c.out ? out.startsWith(QString::fromUtf8(c.out)) : out.isEmpty())
+                    << out.toStdString();
+                EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
+                EXPECT_EQ(err.contains("Usage: zurivedizoduvu"), c.status == 2) << err.toStdString();
+                EXPECT_TRUE(filesUnder(home.path()).isEmpty())
+                    << filesUnder(home.path()).join(", ").toStdString();
             }
-            EXPECT_TRUE(filesUnder(home.path()).isEmpty())
-                << filesUnder(home.path()).join(", ").toStdString();
-        }
+    // The instance heard of none of them: a reopen, a Dock menu entry or a file would have said so.
+    const QString heard = logText(instanceHome).mid(logBefore);
+    for (const char* line : {"Preferences window requested", "Received open-file request",
+                             "Handling deeplink", "Dock menu", "launch request"})
+        EXPECT_FALSE(heard.contains(QLatin1String(line), Qt::CaseInsensitive)) << heard.toStdString();
+    EXPECT_EQ(instanceWindows(), *windowsBefore);
+
+    // "--" ends the options: the file after it, named like one, is opened by the instance.
+    const QString picture = instanceHome.filePath(QStringLiteral("-x.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    for (const QString& program : {executable(), application}) {
+        SCOPED_TRACE(program.toStdString());
+        QProcess p;
+        p.setProcessEnvironment(environmentFor(instanceHome, true));
+        p.setWorkingDirectory(instanceHome.path());
+        const qsizetype logStart = logText(instanceHome).size();
+        p.start(program, {QStringLiteral("--"), QStringLiteral("-x.png")});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(waitWhileRunning(
+            instance,
+            [&] { return logText(instanceHome).mid(logStart).contains("Received open-file request"); },
+            10000))
+            << logText(instanceHome).mid(logStart).toStdString();
+        EXPECT_TRUE(waitWhileRunning(
+            instance,
+            [&] { return !visibleWindowsNamed("^-x\\.png").value_or(std::vector<unsigned long>{}).empty(); },
+            10000));
+    }
+    instance.terminate();
+    EXPECT_TRUE(instance.waitForFinished(10000));
 }
 
 // A display that keeps a process starting for as long as the test wants: processes connect to a

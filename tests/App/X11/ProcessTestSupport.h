@@ -366,6 +366,12 @@ inline bool quickAccessAtRest(const QString& log) {
     return settled >= 0 && settled >= log.lastIndexOf(QStringLiteral("Quick access panel sliding in"));
 }
 
+// Whether the card of the last screenshot added holds its shortcut keys: it is hovered.
+inline bool quickAccessHoverArmed(const QString& log) {
+    return logSinceLast(log, QStringLiteral("Quick access screenshot added"))
+        .contains(QStringLiteral("Quick access hover shortcuts armed"));
+}
+
 // Whether the keyboard's focus is on the window `id` (as xdotool writes window ids).
 inline bool hasFocus(const QString& id) {
     return run(QStringLiteral("xdotool"), {"getwindowfocus"}) == id;
@@ -427,6 +433,25 @@ inline QRect windowIdGeometry(const QString& id) {
             window.setHeight(value);
     }
     return window;
+}
+
+// A tap at `p` (press and release at once, as a touchpad gives), then the pointer 300 px away:
+// whether the window `id` stayed where it was once it holds still. A move begun on the press
+// had the window follow the pointer with the button up.
+inline ::testing::AssertionResult tapLeavesWindowInPlace(const QString& id, QPoint p) {
+    const QRect before = windowIdGeometry(id);
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    xdotool({"click", "1"});
+    xdotool({"mousemove", "--sync", QString::number(p.x() + 300), QString::number(p.y() + 40)});
+    xdotool({"mousemove", "--sync", QString::number(p.x() + 300), QString::number(p.y() + 80)});
+    const auto after = settled([&] { return windowIdGeometry(id); }, [](const QRect&) { return true; }, 300);
+    if (after && *after == before)
+        return ::testing::AssertionSuccess();
+    const QRect seen = after.value_or(windowIdGeometry(id));
+    // A move still under way ends with the next click, so that later steps find the window.
+    xdotool({"click", "1"});
+    return ::testing::AssertionFailure() << "the window moved from " << before.x() << "," << before.y()
+                                         << " to " << seen.x() << "," << seen.y() << " after a tap";
 }
 
 // The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when

@@ -2,6 +2,9 @@
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/LocalHTTPServer.h"
+#include "support/TestCompositor.h"
+#include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
 #include <QGuiApplication>
@@ -93,12 +96,7 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     ASSERT_TRUE(xdotool({"mousemove", QString::number(card.x()), QString::number(card.y())}));
     // The card's shortcuts hold their keys only while it is hovered.
     ASSERT_TRUE(waitWhileRunning(
-        app,
-        [&] {
-            return logSinceLast(logText(home), QStringLiteral("Quick access screenshot added"))
-                .contains(QStringLiteral("Quick access hover shortcuts armed"));
-        },
-        10000))
+        app, [&] { return quickAccessHoverArmed(logText(home)); }, 10000))
         << logText(home).toStdString();
     // The hovered card's buttons: none uploads to the hosted cloud at its default address, where
     // no service answers.
@@ -120,3 +118,75 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }
+
+// The hosted cloud at the user's own address answers its first check, and everything after, with a
+// redirect to another machine, which is not followed. The card still offers the upload, and Ctrl+U
+// on the hovered card fails with the reason, the redirect's host, where the card shows it.
+class QuickAccessHostedCloudProcess : public ::testing::TestWithParam<bool> {};
+
+TEST_P(QuickAccessHostedCloudProcess, ARedirectedHostedCloudFailsTheUploadWithItsHost) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    LocalHTTPServer elsewhere({}, QHostAddress(QStringLiteral("127.0.0.2")));
+    LocalHTTPServer hosted([&](const LocalHTTPServer::Request& r) -> LocalHTTPServer::Response {
+        return {307, {}, {{"Location", elsewhere.url(QString::fromUtf8(r.target)).toEncoded()}}};
+    });
+    TempHome home;
+    {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
+        defaults.set(QStringLiteral("cloud.zelkCloud.baseURL"), hosted.baseURL().toString());
+        defaults.synchronize();
+    }
+    showQuickAccessCards(home, 60.0);
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Quick access screenshot added"); }, 15000))
+        << logText(home).toStdString();
+    EXPECT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Hosted cloud not ready"); }, 15000))
+        << logText(home).toStdString();
+
+    // Hovered once the card has slid in; its shortcuts hold their keys while it is hovered.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+    const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
+    ASSERT_TRUE(waitServing(
+        app, [&] { return quickAccessAtRest(logText(home)); }, 10000))
+        << logText(home).toStdString();
+    xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
+    ASSERT_TRUE(waitServing(
+        app, [&] { return quickAccessHoverArmed(logText(home)); }, 10000))
+        << logText(home).toStdString();
+    EXPECT_TRUE(waitServing(
+        app, [&] { return !accessibleExtents(app.processId(), QStringLiteral("Upload to Cloud")).isEmpty(); },
+        10000))
+        << "the card offers no upload";
+    ASSERT_TRUE(xdotool({"key", "ctrl+u"}));
+
+    const QString host = elsewhere.baseURL().host() + u':' + QString::number(elsewhere.baseURL().port());
+    QStringList said;
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            said = accessibleDescriptions(app.processId(), QString());
+            return said.filter(host).size() > 0;
+        },
+        15000))
+        << said.join(u'|').toStdString() << "\n"
+        << logText(home).toStdString();
+    // The card as it then looks is kept.
+    ViewRendering::saveArtifact(QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height())
+                                    .toImage(),
+                                GetParam() ? "hosted-redirect-card-composited" : "hosted-redirect-card");
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the redirect was followed";
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, QuickAccessHostedCloudProcess, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "withCompositor" : "withoutCompositor";
+});

@@ -4,8 +4,10 @@
 #include "EditorProcessSupport.h"
 #include "SettingsProcessFixture.h"
 
+#include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "support/TestMovies.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,49 @@ QStringList videoEditorWindowsOf(qint64 pid) {
                 .contains(QStringLiteral("\"video-editor\"")))
             found << id;
     return found;
+}
+
+// The root's child that holds the window `id` (its frame, or the window itself) and where it is.
+std::optional<std::pair<quint32, QRect>> topLevelOf(const QString& id) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::optional<std::pair<quint32, QRect>> found;
+    xcb_window_t w = xcb_window_t(id.toULong());
+    for (int depth = 0; depth < 8 && !xcb_connection_has_error(c) && !found; ++depth) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree)
+            break;
+        if (tree->parent == tree->root) {
+            if (auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)) {
+                found = {{quint32(w), QRect(g->x, g->y, g->width + 2 * g->border_width,
+                                            g->height + 2 * g->border_width)}};
+                std::free(g);
+            }
+        }
+        w = tree->parent;
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+// Whether the screen shows, at `rect`, the window `id`'s own pixels there (read through Composite,
+// under whatever covers it): a person sees that window there, not one of ours over it.
+bool screenShowsOwnPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
+    const auto top = topLevelOf(id);
+    if (!top)
+        return false;
+    WindowImageOptions options;
+    options.includesShadow = false;
+    const auto own = backend.captureWindowImage(quint32(id.toULong()), options);
+    if (!own || own->size() != top->second.size())
+        return false;
+    const QImage mine =
+        own->copy(rect.translated(-top->second.topLeft())).convertToFormat(QImage::Format_RGB32);
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    return !mine.isNull() && mine == shown;
 }
 
 class QuitProcess : public EditorProcess {
@@ -65,18 +110,24 @@ public:
         }
         return ::testing::AssertionSuccess();
     }
+    // The unsaved-changes sheet once one shows; empty when none does.
+    QString awaitQuestion() {
+        QString sheet;
+        waitServing(
+            app,
+            [&] {
+                sheet = visibleWindows(QStringLiteral("Unsaved Changes")).value(0);
+                return !sheet.isEmpty();
+            },
+            10000);
+        return sheet;
+    }
     // Answers `expected` unsaved-changes questions in turn: Don't Save, or Cancel (the sheet's
     // Escape key: the video editor's bar has a Cancel button of its own).
     bool answerQuestions(bool cancel, int expected) {
         for (int answered = 0; answered < expected; ++answered) {
-            QString sheet;
-            if (!waitServing(
-                    app,
-                    [&] {
-                        sheet = visibleWindows(QStringLiteral("Unsaved Changes")).value(0);
-                        return !sheet.isEmpty();
-                    },
-                    10000))
+            const QString sheet = awaitQuestion();
+            if (sheet.isEmpty())
                 return false;
             if (cancel) {
                 if (!activateAndAwaitFocus(sheet))
@@ -93,6 +144,53 @@ public:
         }
         return true;
     }
+    // Answers `expected` unsaved-changes questions in turn as a person does: a pointer click on
+    // the button once the screen shows the question's own pixels there. Cancel at `cancelAt`
+    // (counted from 0), Don't Save before; `beforeEach` runs once each question shows.
+    ::testing::AssertionResult clickQuestions(int expected, int cancelAt = -1,
+                                              const std::function<void(int)>& beforeEach = {}) {
+        X11ScreenCaptureBackend backend;
+        for (int answered = 0; answered < expected; ++answered) {
+            const QString sheet = awaitQuestion();
+            if (sheet.isEmpty())
+                return ::testing::AssertionFailure() << "question " << answered << " never showed";
+            if (beforeEach)
+                beforeEach(answered);
+            const QString name =
+                answered == cancelAt ? QStringLiteral("Cancel") : QStringLiteral("Don't Save");
+            QRect button;
+            const bool seen = waitServing(
+                app,
+                [&] {
+                    const QRect window = geometryOf(sheet);
+                    button = {};
+                    for (const QRect& r : accessibleExtents(app.processId(), name, ATSPI_ROLE_PUSH_BUTTON))
+                        if (window.contains(r))
+                            button = r;
+                    return !button.isEmpty() && screenShowsOwnPixels(backend, sheet, button);
+                },
+                10000);
+            if (!seen) {
+                const QString shot =
+                    QDir::temp().filePath(QStringLiteral("quit-question-%1.png").arg(answered));
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+                return ::testing::AssertionFailure()
+                       << "question " << answered << ": the screen never showed its " << name.toStdString()
+                       << " button at " << button.x() << "," << button.y() << " " << button.width() << "x"
+                       << button.height() << " (" << shot.toStdString() << ")";
+            }
+            clickAt(button.center());
+            m_lastClick.start();
+            if (!waitServing(
+                    app, [&] { return !visibleWindows(QStringLiteral("Unsaved Changes")).contains(sheet); },
+                    5000))
+                return ::testing::AssertionFailure() << "question " << answered << " stayed after the click";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // Since the last click on a question's button.
+    qint64 sinceLastClickMs() const { return m_lastClick.isValid() ? m_lastClick.elapsed() : -1; }
+
     ::testing::AssertionResult endsCleanly(const QString& by) {
         if (!app.waitForFinished(10000)) {
             // Where it is stuck, for the report.
@@ -191,9 +289,18 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    ::testing::AssertionResult openCloudUploads() {
+        if (!send(home, QStringLiteral("zurivedizoduvu://cloud-uploads")) ||
+            awaitVisibleWindow(QStringLiteral("Cloud Upload History")).isEmpty())
+            return ::testing::AssertionFailure() << "no upload-history panel\n"
+                                                 << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
 protected:
     std::optional<TrayHost> tray;
     ShownPopupMenus popups;
+    QElapsedTimer m_lastClick;
 };
 
 // Each pane of the settings window, alone: the window refuses its close event and hides instead,
@@ -242,6 +349,67 @@ TEST_P(QuitProcess, QuitEndsTheProcessWithEachWindowOpenAndAllTogether) {
         ASSERT_TRUE(quitFromTray(false));
         ASSERT_TRUE(answerQuestions(false, c.questions)) << logText(home).toStdString();
         ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+    }
+}
+
+// Each question shows above our other windows and is answered where a person sees it: a pointer
+// click at its button once the screen shows the question's own pixels there. Over a pin of a
+// full-screen capture, over the upload-history panel, with the panel opened over the waiting
+// question and Quit asked again, and with two editors asking in turn, where Cancel on the second
+// cancels the quit and the next Quit asks the one still open.
+TEST_P(QuitProcess, QuestionsShowAboveOurOtherWindowsAndAreAnsweredByAClick) {
+    struct Case {
+        const char* name;
+        std::vector<::testing::AssertionResult (QuitProcess::*)()> open;
+        int questions;
+        int cancelAt = -1;
+        bool panelOverTheQuestion = false;
+    };
+    const std::vector<Case> cases{
+        {"pin over an editor with unsaved changes",
+         {&QuitProcess::openChangedAnnotationEditor, &QuitProcess::openPin},
+         1},
+        {"upload panel over an editor with unsaved changes",
+         {&QuitProcess::openChangedAnnotationEditor, &QuitProcess::openCloudUploads},
+         1},
+        {"upload panel opened over the question, then Quit again",
+         {&QuitProcess::openChangedAnnotationEditor},
+         1,
+         -1,
+         true},
+        {"two editors with unsaved changes under a pin, Cancel on the second",
+         {&QuitProcess::openChangedAnnotationEditor, &QuitProcess::openChangedAnnotationEditor,
+          &QuitProcess::openPin},
+         2,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        for (auto open : c.open)
+            ASSERT_TRUE((this->*open)());
+        ASSERT_TRUE(quitFromTray(false));
+        const auto coverAndAskAgain = [&](int) {
+            if (!c.panelOverTheQuestion)
+                return;
+            ASSERT_TRUE(openCloudUploads());
+            const int again = int(logText(home).count(QStringLiteral("App termination already in progress")));
+            ASSERT_TRUE(quitFromTray(false));
+            ASSERT_TRUE(waitLog(QStringLiteral("App termination already in progress"), again + 1));
+        };
+        if (c.cancelAt >= 0) {
+            ASSERT_TRUE(clickQuestions(c.cancelAt + 1, c.cancelAt)) << logText(home).toStdString();
+            ASSERT_TRUE(waitLog(QStringLiteral("App termination cancelled {by=menu")))
+                << logText(home).toStdString();
+            ASSERT_EQ(app.state(), QProcess::Running);
+            ASSERT_TRUE(quitFromTray(true));
+        }
+        // After a Cancel, the editors answered Don't Save before it are gone; the rest ask again.
+        const int left = c.cancelAt >= 0 ? c.questions - c.cancelAt : c.questions;
+        ASSERT_TRUE(clickQuestions(left, -1, coverAndAskAgain)) << logText(home).toStdString();
+        ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+        std::printf("[ %s ] ended %lld ms after the last click\n", c.name,
+                    static_cast<long long>(sinceLastClickMs()));
     }
 }
 

@@ -57,27 +57,31 @@ protected:
     }
 };
 
-// The About pane names this very build; Beta warns at once and reaches config.toml after the
-// debounce.
-TEST_P(SettingsPanesProcess, AboutShowsTheBuiltVersionAndBetaReachesTheFile) {
+// The package manager updates this build: About names the build and says so, General offers no
+// update switch, and neither offers a check or a channel. The tray route shows the Tray pane.
+TEST_P(SettingsPanesProcess, UpdatesComeFromThePackageManagerAndTheTrayRouteShowsTheTrayPane) {
     launch(environmentFor(home, true));
+    const QString packaged = "Zelk Rovozizoro is updated by your system's package manager.";
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/about"));
     EXPECT_TRUE(showing(QStringLiteral("Zelk Rovozizoro %1 (1)").arg(ZR_VERSION), ATSPI_ROLE_LABEL))
         << logText(home).right(1500).toStdString();
-    const QString warning =
-        "Beta builds are early previews and may contain bugs or unfinished features. If you "
-        "switch back to Stable, this beta stays installed until the next stable release is "
-        "newer than it.";
-    EXPECT_FALSE(showing(warning, ATSPI_ROLE_LABEL, 300));
-    clickBeside("Update Channel", ATSPI_ROLE_COMBO_BOX);
-    waitServing(
-        app, [] { return false; }, 400);
-    xdotool({"key", "Down"});
-    xdotool({"key", "Return"});
-    EXPECT_TRUE(showing(warning, ATSPI_ROLE_LABEL));
-    EXPECT_TRUE(waitServing(
-        app, [&] { return configText().contains("channel = \"beta\""); }, 15000))
-        << configText().toStdString();
+    EXPECT_TRUE(showing(packaged, ATSPI_ROLE_LABEL));
+    EXPECT_TRUE(accessibleExtents(app.processId(), "Update Channel", ATSPI_ROLE_COMBO_BOX).isEmpty());
+    EXPECT_TRUE(accessibleExtents(app.processId(), "Check for Updates", ATSPI_ROLE_PUSH_BUTTON).isEmpty());
+
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/general"));
+    ASSERT_TRUE(showing("General — Zelk Rovozizoro"));
+    // The pane is on screen once its last section's button shows.
+    EXPECT_TRUE(showing("Restart Onboarding", ATSPI_ROLE_PUSH_BUTTON))
+        << logText(home).right(1500).toStdString();
+    EXPECT_TRUE(showing(packaged, ATSPI_ROLE_LABEL));
+    for (const char* name : {"Check automatically", "Download automatically"})
+        for (const AtspiRole role : {ATSPI_ROLE_CHECK_BOX, ATSPI_ROLE_TOGGLE_BUTTON})
+            EXPECT_TRUE(accessibleExtents(app.processId(), name, role).isEmpty()) << name;
+    EXPECT_TRUE(accessibleExtents(app.processId(), "Last checked", ATSPI_ROLE_LABEL).isEmpty());
+
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/tray"));
+    EXPECT_TRUE(showing("Tray — Zelk Rovozizoro")) << logText(home).right(1500).toStdString();
 }
 
 // All four rows read Granted on the test desktop.

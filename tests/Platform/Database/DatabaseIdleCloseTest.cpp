@@ -90,6 +90,30 @@ TEST_F(DatabaseIdleCloseTest, ClosesAndUnmapsSqliteWhenIdleAndReopensForTheNextR
     EXPECT_FALSE(sqliteMapped());
 }
 
+// Closing until needed does not wait for the idle delay, keeps a reader in use open, and leaves a
+// pool that was asked to stay open alone.
+TEST_F(DatabaseIdleCloseTest, ClosesAtOnceWhenToldUnlessAReaderIsInUse) {
+    open(std::chrono::hours(1));
+    ASSERT_TRUE(insert(1));
+    ASSERT_TRUE(pool->read<qint64>([&](DatabaseConnection& db) {
+        pool->closeConnectionsUntilNeeded();
+        EXPECT_TRUE(pool->hasOpenConnections());
+        return db.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM item"));
+    }));
+    pool->closeConnectionsUntilNeeded();
+    EXPECT_FALSE(pool->hasOpenConnections());
+    EXPECT_FALSE(sqliteMapped());
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-wal")));
+    EXPECT_EQ(count().value(), 1);
+    ASSERT_TRUE(insert(2));
+    EXPECT_EQ(count().value(), 2);
+
+    open(std::chrono::milliseconds(0));
+    ASSERT_TRUE(insert(3));
+    pool->closeConnectionsUntilNeeded();
+    EXPECT_TRUE(pool->hasOpenConnections());
+}
+
 TEST_F(DatabaseIdleCloseTest, AnObservationKeepsDeliveringAcrossACloseAndReopen) {
     QObject context;
     std::vector<qint64> seen;

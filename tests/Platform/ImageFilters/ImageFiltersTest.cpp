@@ -1,10 +1,12 @@
 #include "Platform/ImageFilters/ImageFilters.h"
+#include "Platform/ImageFilters/PlanarScaling.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <random>
 #include <vector>
 
 namespace {
@@ -277,4 +279,41 @@ TEST(ImageFilters, CropAndScaleOfPlanesAnswersTheSameFromSeveralThreadsAndRefuse
         EXPECT_FALSE(filters().croppedScaled420(source.source(), c.crop, c.to)) << c.name;
     EXPECT_FALSE(filters().croppedScaled420(Ramp420(QSize(0, 0)).source(), {0, 0, 4, 4},
                                             target.target(QRect(0, 0, 8, 8))));
+}
+
+// The vector passes against the plain loops, byte for byte, on a noisy picture (a ramp would hide a
+// sample picked from the wrong place): enlargements whose runs fit their windows, crops reaching the
+// right edge (windows past the row's end), shrinking past the windows' reach, whole-sample shifts
+// (copies) and widths that leave a remainder.
+TEST(ImageFilters, CropAndScaleVectorPassesGiveThePlainLoopsBytes) {
+    Ramp420 source(QSize(203, 117));
+    std::mt19937 random(7);
+    for (auto& plane : source.planes)
+        for (uint8_t& v : plane)
+            v = uint8_t(random());
+    const struct {
+        QRectF crop;
+        QSize target;
+    } cases[] = {
+        {{10.3, 5.7, 60.5, 40.25}, {121, 81}},     // about 2×, at fractions
+        {{150.75, 80.5, 52.25, 36.5}, {200, 110}}, // to the right and bottom edges
+        {{-3.5, -2, 90, 50}, {97, 53}},            // past the top-left edge
+        {{0, 0, 203, 117}, {203, 117}},            // the whole picture: copies
+        {{12, 8, 64, 48}, {64, 48}},               // a whole-sample shift
+        {{1.5, 3, 200, 100}, {66, 33}},            // shrunk 3×
+        {{40.2, 20.9, 17.3, 9.1}, {160, 96}},      // about 9×
+    };
+    for (const auto& c : cases) {
+        Ramp420 plain(c.target, 0), vector(c.target, 0);
+        const QRect whole(QPoint(0, 0), c.target);
+        const auto p = PlanarScaling::plan(source.source(), c.crop, plain.target(whole));
+        const auto v = PlanarScaling::plan(source.source(), c.crop, vector.target(whole));
+        ASSERT_TRUE(p && v);
+        for (int band = 0; band < PlanarScaling::bands; ++band) {
+            PlanarScaling::runBand(*p, band, false);
+            PlanarScaling::runBand(*v, band, true);
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(vector.planes[i], plain.planes[i]) << c.crop.x() << " plane " << i;
+    }
 }

@@ -2,6 +2,7 @@
 #include "support/TestCompositor.h"
 #include "support/TestWindowProcess.h"
 #include "support/WaitUntil.h"
+#include "support/X11WindowSearch.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -54,7 +55,14 @@ TEST_P(UncoverWatchX11, AfterTheWaitTheScreenShowsWhatLayBeneathOurHiddenWindow)
         ours.setGeometry(200, 200, 300, 200);
         ours.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-        const QRect frame = ours.frameGeometry();
+        // Its frame in one look once the window manager has placed it: read from the client's
+        // place and the decorations apart, it may be the one of a window still being placed.
+        std::optional<X11WindowPlacement> placed;
+        ASSERT_TRUE(waitUntil([&] {
+            placed = windowPlacement(ours.winId());
+            return placed && placed->managed();
+        }));
+        const QRect frame(placed->frame.x, placed->frame.y, placed->frame.width, placed->frame.height);
         ASSERT_TRUE(waitUntil([&] { return magentaPixels(frame) > 0; }, 5000)) << "our window never showed";
 
         auto watch = WindowSystem::UncoverWatch::begin({&ours});

@@ -1,7 +1,9 @@
+#include "Platform/WindowSystem/QuestionStacking.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "support/WaitUntil.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -70,4 +72,52 @@ TEST(WindowLevel, APanelAboveAnOverlayShowsOverItAndKeepsItsStateWhileShown) {
                                  WindowSystem::WindowFocus::accepts);
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+}
+
+// An ordinary window's question, with a panel of ours kept above ordinary windows over both: the
+// question and its window come above the panel while it is open, and the window sinks back among
+// ordinary windows once it is answered. A panel raised over the open question gives way again when
+// the questions are brought forward.
+TEST(QuestionStacking, AQuestionAndItsWindowComeAboveOurFloatingPanelsWhileItIsOpen) {
+    QuestionStacking::install();
+    Filled editor(Qt::green);
+    editor.setGeometry(200, 150, 900, 600);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    Filled pin(Qt::red);
+    pin.setGeometry(150, 100, 1100, 750);
+    WindowSystem::setWindowLevel(&pin, WindowSystem::WindowLevel::floating,
+                                 WindowSystem::WindowFocus::accepts);
+    pin.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pin));
+    const QPoint middle = editor.geometry().center();
+    ASSERT_TRUE(waitUntil([&] { return screenPixel(middle) == QColor(Qt::red); }, 3000));
+
+    auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
+                                     QStringLiteral("Save?"), QMessageBox::Cancel, &editor);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+    EXPECT_TRUE(QuestionStacking::holdsQuestion(&editor));
+    const auto questionShows = [&] {
+        const QPoint inQuestion = question->geometry().topLeft() + QPoint(6, question->height() / 2);
+        return screenPixel(inQuestion) != QColor(Qt::red);
+    };
+    EXPECT_TRUE(waitUntil(questionShows, 3000)) << "the question stays under the panel";
+    EXPECT_TRUE(waitUntil([&] { return screenPixel(middle + QPoint(0, 280)) == QColor(Qt::green); }, 3000))
+        << "its window stays under the panel";
+
+    // The panel raised over it, then the questions brought forward again.
+    pin.raise();
+    ASSERT_TRUE(waitUntil([&] { return !questionShows(); }, 3000));
+    QuestionStacking::raiseOpenQuestions();
+    EXPECT_TRUE(waitUntil(questionShows, 3000)) << "the question stays under the raised panel";
+
+    question->reject();
+    EXPECT_TRUE(waitUntil([&] { return !QuestionStacking::holdsQuestion(&editor); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !WindowSystem::isKeptAbove(&editor); }, 3000));
+    pin.raise();
+    EXPECT_TRUE(waitUntil([&] { return screenPixel(middle) == QColor(Qt::red); }, 3000))
+        << "the window stayed above the panel once answered";
 }

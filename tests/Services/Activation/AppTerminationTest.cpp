@@ -112,6 +112,33 @@ TEST(AppTermination, TheEndWaitsForStepsAndHoldsAndNoLongerThanAStepsBound) {
     EXPECT_TRUE(waitUntil([&] { return road.ended == 1; }));
 }
 
+// A certain quit admits no new save but one a step's work asks for while it keeps its permit; the
+// hold that save takes still keeps the end waiting.
+TEST(AppTermination, AStepsPermitAdmitsItsSaveAndTheEndWaitsForIt) {
+    Road road;
+    EXPECT_TRUE(road.termination.admitsSaves());
+    AppTermination::Done stepDone;
+    AppTermination::Permit permit;
+    std::optional<AppTermination::Hold> save;
+    road.termination.addStep(
+        "scrolling capture",
+        [&](AppTermination::Done done) {
+            stepDone = done;
+            permit = road.termination.permitStepWork();
+        },
+        60000);
+    road.termination.requestWithoutQuestions("SIGTERM");
+    ASSERT_TRUE(stepDone);
+    EXPECT_TRUE(road.termination.admitsSaves());
+    save = road.termination.hold("capture save");
+    permit.reset();
+    EXPECT_FALSE(road.termination.admitsSaves());
+    stepDone();
+    EXPECT_FALSE(waitUntil([&] { return road.ended == 1; }, 300));
+    save.reset();
+    EXPECT_TRUE(waitUntil([&] { return road.ended == 1; }));
+}
+
 // A hold waits only for its own bound, the longest of those still held; the quit is certain
 // once nothing can cancel it.
 TEST(AppTermination, HoldsWaitForTheLongestBoundStillHeld) {

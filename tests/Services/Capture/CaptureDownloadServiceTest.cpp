@@ -54,17 +54,23 @@ QByteArray formatOf(const QString& path) {
 
 } // namespace
 
+// Set not to ask, or asked for the export folder (a quit, with nobody to answer a panel).
 TEST(CaptureDownloadService, WithoutThePanelAFreeNameInTheExportFolder) {
-    DownloadFixture f;
-    f.defaults->set(CaptureDownloadService::asksForLocationKey, false);
-    writeTestFile(f.exportPath("shot.png"), "older file");
-    QSignalSpy announced(f.manager.get(), &ScreenCaptureManager::captureCompleted);
-    const auto outcome = f.download();
-    ASSERT_EQ(outcome.kind(), CaptureDownloadOutcome::Kind::saved);
-    EXPECT_EQ(outcome.url().fileName(), "shot_2.png");
-    EXPECT_EQ(readTestFile(f.exportPath("shot.png")), "older file");
-    EXPECT_TRUE(f.panels.empty());
-    EXPECT_EQ(announced.count(), 1);
+    for (const bool asks : {false, true}) {
+        SCOPED_TRACE(asks);
+        DownloadFixture f;
+        f.defaults->set(CaptureDownloadService::asksForLocationKey, asks);
+        writeTestFile(f.exportPath("shot.png"), "older file");
+        QSignalSpy announced(f.manager.get(), &ScreenCaptureManager::captureCompleted);
+        const auto outcome = run(f.service->download(f.image(), 1, ImageFormat::png(), {}, *f.defaults,
+                                                     asks ? CaptureDownloadService::Location::exportFolder
+                                                          : CaptureDownloadService::Location::asSet));
+        ASSERT_EQ(outcome.kind(), CaptureDownloadOutcome::Kind::saved);
+        EXPECT_EQ(outcome.url().fileName(), "shot_2.png");
+        EXPECT_EQ(readTestFile(f.exportPath("shot.png")), "older file");
+        EXPECT_TRUE(f.panels.empty());
+        EXPECT_EQ(announced.count(), 1);
+    }
 }
 
 // An existing file the user confirmed is replaced by the verified new one, under the chosen name

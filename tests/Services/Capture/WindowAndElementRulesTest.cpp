@@ -329,7 +329,8 @@ public:
 };
 
 // Untrusted, the service asks before the desktop's accessibility is turned on, once: "Not Now"
-// leaves it off for good, "Turn On" turns it on, now and whenever it is found off again.
+// leaves it off until the person asks for an element capture again, "Turn On" turns it on, now
+// and whenever it is found off again.
 TEST(SmartElementQueryService, AsksOnceBeforeTurningTheDesktopsAccessibilityOn) {
     RecordingLogger logger;
     QTemporaryDir dir;
@@ -355,6 +356,10 @@ TEST(SmartElementQueryService, AsksOnceBeforeTurningTheDesktopsAccessibilityOn) 
         EXPECT_FALSE(service.ensureAccessibilityPermission());
         EXPECT_EQ(asked.size(), 1u) << "the answer is remembered";
         EXPECT_EQ(accessibility.trustRequests, before + (turnOn ? 2 : 0));
+        // The element capture a person asks for says why it cannot start: "Not Now" asks again.
+        EXPECT_FALSE(service.askForAccessibilityPermission());
+        EXPECT_EQ(asked.size(), turnOn ? 1u : 2u);
+        EXPECT_EQ(accessibility.trustRequests, before + (turnOn ? 3 : 0));
     }
     accessibility.trusted = true;
     SmartElementQueryService trusted(

@@ -161,6 +161,14 @@ TEST_F(CloudManagerTest, AnUploadCanWorkOnlyWhereAStorageAnswers) {
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(calls("validate").size(), 2u);
     EXPECT_FALSE(logger.entries(QStringLiteral("Hosted cloud not ready")).empty());
+    // A service that redirects its check away is there but refused: the upload stays offered, so
+    // that it fails with that reason where the user asked.
+    backend->validateError =
+        CloudError::transport(URLError{URLError::Code::redirectRefused, QStringLiteral("127.0.0.2:9")});
+    EXPECT_FALSE(QCoro::waitFor(hosted.probeHostedCloud()));
+    EXPECT_TRUE(hosted.canUpload());
+    EXPECT_FALSE(hosted.isHostedCloudReady());
+    EXPECT_EQ(changes.count(), 3);
 
     // Custom storage: only once configured.
     manager->setStorageMode(CloudStorageMode::custom);

@@ -8,6 +8,7 @@
 #include "Services/Cloud/CloudUploadHistoryStore.h"
 #include "Services/Cloud/CloudUsageService.h"
 #include "Services/Cloud/ZelkCloudDeviceIdentity.h"
+#include "Services/Cloud/ZelkCloudProvider.h"
 #include "Services/History/DatabaseManager.h"
 #include "Services/Networking/URLSession.h"
 #include "support/FakeMediaFrameReader.h"
@@ -256,6 +257,26 @@ TEST_F(CloudUsageServiceTest, CachedFiguresServeUntilStaleAndOneListingServesJoi
     defaults.set(CloudUsageService::cacheKey, QJsonDocument(entry).toJson());
     CloudUsageService discarded(CloudUsageService::Dependencies{&defaults, manager.get(), &session, {}});
     EXPECT_FALSE(defaults.hasStoredValue(CloudUsageService::cacheKey));
+}
+
+// No service answers at the hosted cloud's address: the usage read says that it could not read the
+// usage, not the upload's "nothing was uploaded".
+TEST_F(CloudUsageServiceTest, AHostedCloudThatDoesNotAnswerFailsTheUsageReadInItsOwnWords) {
+    const QUrl nowhere(QStringLiteral("http://127.0.0.1:1/"));
+    URLSession session;
+    ZelkCloudDeviceIdentity absentIdentity(nowhere, session, tokens);
+    makeServices(session);
+    usage = std::make_unique<CloudUsageService>(CloudUsageService::Dependencies{
+        &defaults, manager.get(), &session,
+        [&] { return std::make_unique<ZelkCloudProvider>(nowhere, session, absentIdentity); }});
+    QCoro::waitFor(usage->fetchZelkCloudUsage());
+    ASSERT_TRUE(usage->zelkCloudUsageError());
+    const QString text = *usage->zelkCloudUsageError();
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Zelk Cloud cannot be reached, so its usage could not be read: ")))
+        << text.toStdString();
+    EXPECT_FALSE(usage->zelkCloudUsage());
+    EXPECT_FALSE(usage->isLoadingZelkCloudUsage());
 }
 
 TEST_F(CloudUsageServiceTest, FingerprintsAndCostEstimates) {

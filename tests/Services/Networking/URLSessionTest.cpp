@@ -234,8 +234,10 @@ TEST(URLSession, FollowsRedirectsByTheirStatusAndKeepsCredentialsOnTheirOrigin) 
     const Case cases[] = {
         {"307 keeps method and body", "POST", {}, 307, false, "POST", "payload"},
         {"308 keeps PUT and body", "PUT", "Bearer t", 308, false, "PUT", "payload"},
-        {"303 turns into GET", "POST", {}, 303, false, "GET", {}},
-        {"302 turns a POST into GET", "POST", {}, 302, false, "GET", {}},
+        // Sent again as a GET the body would be lost and the upload taken for done.
+        {"303 would drop a POST's body", "POST", {}, 303, false, {}, {}},
+        {"302 would drop a POST's body", "POST", {}, 302, false, {}, {}},
+        {"303 turns a DELETE into GET", "DELETE", {}, 303, false, "GET", {}},
         {"plain GET to another port", "GET", {}, 302, true, "GET", {}},
         {"GET with a token to another port", "GET", "Bearer t", 302, true, {}, {}},
         {"body to another port", "PUT", {}, 307, true, {}, {}},
@@ -249,9 +251,10 @@ TEST(URLSession, FollowsRedirectsByTheirStatusAndKeepsCredentialsOnTheirOrigin) 
             return {c.status, {}, {{"Location", target.toEncoded()}}};
         });
         const qsizetype otherBefore = other.requests().size();
+        const qsizetype movedBefore = server.requests("GET", QStringLiteral("/moved")).size();
         URLRequest request(server.url(QStringLiteral("/start")));
         request.httpMethod = c.method;
-        if (c.method != "GET")
+        if (c.method != "GET" && c.method != "DELETE")
             request.httpBody = "payload";
         if (!c.authorization.isEmpty())
             request.setValue(c.authorization, "Authorization");
@@ -261,6 +264,7 @@ TEST(URLSession, FollowsRedirectsByTheirStatusAndKeepsCredentialsOnTheirOrigin) 
             EXPECT_EQ(result.error().code, URLError::Code::redirectRefused);
             EXPECT_EQ(result.error().detail, target.host() + u':' + QString::number(target.port()));
             EXPECT_EQ(other.requests().size(), otherBefore);
+            EXPECT_EQ(server.requests("GET", QStringLiteral("/moved")).size(), movedBefore);
             continue;
         }
         ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();

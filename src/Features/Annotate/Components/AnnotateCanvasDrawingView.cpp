@@ -131,14 +131,7 @@ void AnnotateCanvasDrawingView::observeStateChanges() {
     // The painter applies the zoom, so the cached layers follow it.
     o << connect(s, &AnnotateState::zoomLevelChanged, this, &AnnotateCanvasDrawingView::invalidateDrawing);
     // Any change of the document may change what the live layers show.
-    const QMetaObject* meta = s->metaObject();
-    const QMetaMethod onChange = metaObject()->method(metaObject()->indexOfSlot("onStateChanged()"));
-    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() != QMetaMethod::Signal || method.parameterCount() != 0)
-            continue;
-        o << QObject::connect(s, method, this, onChange);
-    }
+    o << s->connectEveryChange(this, metaObject()->method(metaObject()->indexOfSlot("onStateChanged()")));
 }
 
 void AnnotateCanvasDrawingView::onStateChanged() {

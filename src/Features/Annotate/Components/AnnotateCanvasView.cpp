@@ -19,6 +19,7 @@
 #include "Platform/Keyboard/ModifierDomain.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Models/AspectRatioOption.h"
 #include "Shared/Models/GradientPreset.h"
 #include "Shared/Models/WallpaperPreset.h"
@@ -94,12 +95,7 @@ AnnotateCanvasView::AnnotateCanvasView(AnnotateState& state, QWidget* parent)
     m_cropOverlay->hide();
     // Every change of the document may move the canvas: one layout per turn of the event loop.
     const QMetaMethod relayoutSlot = metaObject()->method(metaObject()->indexOfSlot("scheduleRelayout()"));
-    const QMetaObject* meta = state.metaObject();
-    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-            connect(&state, method, this, relayoutSlot);
-    }
+    state.connectEveryChange(this, relayoutSlot);
     relayout();
 }
 
@@ -232,9 +228,9 @@ void AnnotateCanvasView::relayout() {
     } else {
         m_drawingView->clearMask();
     }
-    const MockupTransform::Values tilt{s.mockupRotationX(),       s.mockupRotationY(),
-                                       s.mockupRotationZ(),       s.mockupPerspective(),
-                                       s.mockupShadowIntensity(), s.mockupCornerRadius()};
+    const MockupTransform::Values tilt{s.mockup().mockupRotationX(),       s.mockup().mockupRotationY(),
+                                       s.mockup().mockupRotationZ(),       s.mockup().mockupPerspective(),
+                                       s.mockup().mockupShadowIntensity(), s.mockup().mockupCornerRadius()};
     m_showsMockup = MockupTransform::shouldShow(s.editorMode(), tilt);
     if (m_showsMockup) {
         m_tilt.setTarget(tilt, m_tiltClock.nsecsElapsed() / 1e9);
@@ -683,7 +679,7 @@ bool AnnotateCanvasView::handleDrop(const QMimeData& mime) {
                     if (!self || !self->m_state)
                         return;
                     if (!dropped) {
-                        self->showError(QStringLiteral("Failed to load image data"));
+                        self->showError(L10n::AnnotateUI::imageDataUnreadable());
                         return;
                     }
                     self->m_state->addImportedImage(dropped->image, dropped->data);
@@ -691,7 +687,7 @@ bool AnnotateCanvasView::handleDrop(const QMimeData& mime) {
                 Qt::QueuedConnection);
         });
     if (!accepted)
-        showError(QStringLiteral("Unsupported file type"));
+        showError(L10n::VideoEditor::unsupportedFileType());
     return accepted;
 }
 

@@ -3,6 +3,7 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/AppPaths.h"
+#include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Clipboard/ImageFormatOption.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -22,6 +23,9 @@
 #include <QTimer>
 #include <QUuid>
 #include <QtConcurrentRun>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,8 +107,9 @@ AnnotateDragHandleView::AnnotateDragHandleView(AnnotateState& state, UserDefault
           &AnnotateState::editorModeChanged, &AnnotateState::cropChanged, &AnnotateState::sourceImageChanged,
           &AnnotateState::cutoutChanged, &AnnotateState::embeddedImageAssetsChanged,
           &AnnotateState::canvasEffectsChanged, &AnnotateState::canvasPresetsChanged,
-          &AnnotateState::combineChanged, &AnnotateState::mockupChanged})
+          &AnnotateState::combineChanged})
         connect(&state, signal, this, requestUpdate);
+    connect(&state.mockup(), &AnnotateMockupState::changed, this, requestUpdate);
     updateState();
 }
 
@@ -130,14 +135,27 @@ QString AnnotateDragHandleView::fileName(const AnnotateState& state, const QStri
     return base + QStringLiteral("_annotated.") + extension;
 }
 
-QString AnnotateDragHandleView::dragFallbackRootDirectory() {
+namespace {
+// Where earlier versions left their drag files, readable by others.
+QString formerDragFolder() {
     const QString caches = AppPaths::cachesFolder();
-    const QString root =
-        caches.isEmpty()
-            ? QDir(QDir::tempPath()).filePath(QStringLiteral("ZuriVedizoduvu_Captures/AnnotateDrag"))
-            : QDir(caches).filePath(QStringLiteral("Captures/AnnotateDrag"));
-    QDir().mkpath(root);
-    return root;
+    return caches.isEmpty() ? QString() : QDir(caches).filePath(QStringLiteral("Captures/AnnotateDrag"));
+}
+
+bool makePrivateFolder(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    return ::mkdir(encoded.constData(), 0700) == 0 || errno == EEXIST;
+}
+} // namespace
+
+QString AnnotateDragHandleView::dragFallbackRootDirectory() {
+    // The drop target reads the file by its name, so it is a render like the shared ones: the
+    // folder is this user's alone and nothing of it outlives the instance.
+    const auto renders = SharedRenderFolder::path();
+    if (!renders)
+        return {};
+    const QString root = QDir(*renders).filePath(QStringLiteral("AnnotateDrag"));
+    return makePrivateFolder(root) ? root : QString();
 }
 
 void AnnotateDragHandleView::updateState() {
@@ -241,12 +259,15 @@ AnnotateDragHandleView::PreparedFile
 AnnotateDragHandleView::writePreparedFile(const std::optional<QByteArray>& bytes, const QString& name) {
     if (!bytes)
         return {};
-    const QString folder = QDir(dragFallbackRootDirectory())
-                               .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString root = dragFallbackRootDirectory();
+    if (root.isEmpty())
+        return {std::nullopt, true, QStringLiteral("no private folder for the render")};
+    const QString folder = QDir(root).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     holdPreparedFolder(folder, true);
     const QString path = QDir(folder).filePath(name);
     QSaveFile file(path);
-    const bool written = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
+    const bool written = makePrivateFolder(folder) && file.open(QIODevice::WriteOnly) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
                          file.write(*bytes) == bytes->size() && file.commit();
     if (!written) {
         const QString error = file.errorString();
@@ -258,7 +279,12 @@ AnnotateDragHandleView::writePreparedFile(const std::optional<QByteArray>& bytes
 }
 
 void AnnotateDragHandleView::removeLeftoverPreparedFiles() {
+    if (const QString former = formerDragFolder();
+        !former.isEmpty() && QFileInfo(former).isDir() && !QFileInfo(former).isSymLink())
+        QDir(former).removeRecursively();
     const QString root = dragFallbackRootDirectory();
+    if (root.isEmpty())
+        return;
     int removed = 0;
     for (const QFileInfo& entry :
          QDir(root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -297,9 +323,10 @@ void AnnotateDragHandleView::cleanup() {
 
 void AnnotateDragHandleView::removeFolderOf(const QString& path) const {
     QDir folder = QFileInfo(path).dir();
+    const QString root = dragFallbackRootDirectory();
     // Only our own UUID folders under the root are ever removed.
-    if (QFileInfo(folder.absolutePath()).dir().absolutePath() ==
-        QDir(dragFallbackRootDirectory()).absolutePath()) {
+    if (!root.isEmpty() &&
+        QFileInfo(folder.absolutePath()).dir().absolutePath() == QDir(root).absolutePath()) {
         folder.removeRecursively();
         holdPreparedFolder(folder.absolutePath(), false);
     }

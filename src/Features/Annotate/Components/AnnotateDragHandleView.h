@@ -35,7 +35,8 @@ public:
     static QString preferredFormatExtension(const UserDefaults& defaults);
     // "<source name>_annotated.<ext>", "annotated_image_annotated.<ext>" without a source file.
     static QString fileName(const AnnotateState& state, const QString& extension);
-    // The caches folder's Captures/AnnotateDrag, created when missing.
+    // AnnotateDrag in the private renders folder, 0700, created when missing; empty when there is
+    // no such folder of ours.
     static QString dragFallbackRootDirectory();
     // The temporary captures' sweep: removes every prepared file this process is not holding, the
     // files a quit or a crash left and those handed to drop targets by earlier runs. Any thread.

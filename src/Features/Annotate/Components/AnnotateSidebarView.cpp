@@ -112,7 +112,7 @@ void AnnotateSidebarView::build() {
         m_column->addWidget(m_sections[s]);
     m_mockupDivider = separator(content);
     m_column->addWidget(m_mockupDivider);
-    m_sections[Section::mockup] = new MockupControlsSection(*m_state, content);
+    m_sections[Section::mockup] = new MockupControlsSection(m_state->mockup(), content);
     m_sections[Section::combine] = new AnnotateCombineControlsView(*m_state, content);
     m_column->addWidget(m_sections[Section::mockup]);
     m_column->addWidget(m_sections[Section::combine]);

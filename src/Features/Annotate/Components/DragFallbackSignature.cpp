@@ -170,13 +170,13 @@ std::optional<DragFallbackSignature> DragFallbackSignature::of(const AnnotateSta
     s.aspectRatioOrientation = toRaw(effects.aspectRatioOrientation);
     s.isCombineMode = state.isCombineMode();
     s.contentBounds = rectSignature(state.effectiveContentBounds());
-    s.mockupRotationX = quantize(state.mockupRotationX());
-    s.mockupRotationY = quantize(state.mockupRotationY());
-    s.mockupRotationZ = quantize(state.mockupRotationZ());
-    s.mockupPerspective = quantize(state.mockupPerspective());
-    s.mockupShadowIntensity = quantize(state.mockupShadowIntensity());
-    s.mockupCornerRadius = quantize(state.mockupCornerRadius());
-    s.mockupPadding = quantize(state.mockupPadding());
+    s.mockupRotationX = quantize(state.mockup().mockupRotationX());
+    s.mockupRotationY = quantize(state.mockup().mockupRotationY());
+    s.mockupRotationZ = quantize(state.mockup().mockupRotationZ());
+    s.mockupPerspective = quantize(state.mockup().mockupPerspective());
+    s.mockupShadowIntensity = quantize(state.mockup().mockupShadowIntensity());
+    s.mockupCornerRadius = quantize(state.mockup().mockupCornerRadius());
+    s.mockupPadding = quantize(state.mockup().mockupPadding());
     const auto& items = state.annotations();
     s.annotations.reserve(items.size());
     for (const auto& item : items) {

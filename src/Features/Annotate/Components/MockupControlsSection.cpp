@@ -1,6 +1,6 @@
 #include "MockupControlsSection.h"
 
-#include "Features/Annotate/State/AnnotateState.h"
+#include "Features/Annotate/State/AnnotateMockupState.h"
 #include "Shared/Components/EditorKit/SidebarPillButton.h"
 #include "Shared/Components/EditorKit/SidebarSectionHeader.h"
 #include "Shared/Components/EditorKit/SidebarSlider.h"
@@ -43,11 +43,13 @@ MockupSlider::MockupSlider(const QString& label, double minimum, double maximum,
     header->addWidget(m_valueLabel);
     column->addLayout(header);
     m_slider = new SidebarSlider(label, this);
+    m_slider->setKeyUnit(SidebarSlider::unitOf(m_minimum, m_maximum), m_minimum, m_maximum);
     column->addWidget(m_slider);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         if (!m_moving)
             moveTo(SidebarSlider::value(position, m_minimum, m_maximum));
     });
+    connect(m_slider, &SidebarSlider::keyStepped, this, &MockupSlider::moveTo);
     refresh();
 }
 
@@ -73,22 +75,20 @@ QString MockupSlider::format(double value, int decimals, const QString& suffix) 
     return QString::fromLatin1(buffer, int(end - buffer)) + suffix;
 }
 
-MockupControlsSection::MockupControlsSection(AnnotateState& state, QWidget* parent)
-    : QWidget(parent), m_state(&state) {
+MockupControlsSection::MockupControlsSection(AnnotateMockupState& mockup, QWidget* parent)
+    : QWidget(parent), m_mockup(&mockup) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    // The getters and setters live on the state's parts: called through std::invoke, which converts
-    // the state (a part's member pointer cast to the state's own type fails the sanitizer's type check).
-    using Read = std::function<double(const AnnotateState&)>;
-    using Write = std::function<void(AnnotateState&, double)>;
+    using Read = std::function<double(const AnnotateMockupState&)>;
+    using Write = std::function<void(AnnotateMockupState&, double)>;
     const auto slider = [this](const QString& label, double lo, double hi, int decimals,
                                const QString& suffix, Read read, Write write) {
         auto* s = new MockupSlider(
-            label, lo, hi, decimals, suffix, [this, read] { return m_state ? read(*m_state) : 0.0; },
+            label, lo, hi, decimals, suffix, [this, read] { return m_mockup ? read(*m_mockup) : 0.0; },
             [this, write](double v) {
-                if (m_state)
-                    write(*m_state, v);
+                if (m_mockup)
+                    write(*m_mockup, v);
             },
             this);
         m_sliders << s;
@@ -99,17 +99,21 @@ MockupControlsSection::MockupControlsSection(AnnotateState& state, QWidget* pare
     rotation->setSpacing(8);
     rotation->addWidget(new SidebarSectionHeader(L10n::Common::rotation(), this));
     rotation->addWidget(slider(L10n::AnnotateUI::xAxis(), -45, 45, 1, degrees,
-                               &AnnotateState::mockupRotationX, &AnnotateState::setMockupRotationX));
+                               &AnnotateMockupState::mockupRotationX,
+                               &AnnotateMockupState::setMockupRotationX));
     rotation->addWidget(slider(L10n::AnnotateUI::yAxis(), -45, 45, 1, degrees,
-                               &AnnotateState::mockupRotationY, &AnnotateState::setMockupRotationY));
+                               &AnnotateMockupState::mockupRotationY,
+                               &AnnotateMockupState::setMockupRotationY));
     rotation->addWidget(slider(L10n::AnnotateUI::zAxis(), -180, 180, 1, degrees,
-                               &AnnotateState::mockupRotationZ, &AnnotateState::setMockupRotationZ));
+                               &AnnotateMockupState::mockupRotationZ,
+                               &AnnotateMockupState::setMockupRotationZ));
     column->addLayout(rotation);
     auto* perspective = new QVBoxLayout;
     perspective->setSpacing(8);
     perspective->addWidget(new SidebarSectionHeader(L10n::Common::perspective(), this));
     perspective->addWidget(slider(L10n::AnnotateUI::depth(), 0.1, 1.0, 2, {},
-                                  &AnnotateState::mockupPerspective, &AnnotateState::setMockupPerspective));
+                                  &AnnotateMockupState::mockupPerspective,
+                                  &AnnotateMockupState::setMockupPerspective));
     column->addLayout(perspective);
     auto* reset = new SidebarPillButton(this);
     reset->setText(L10n::AnnotateUI::resetMockup());
@@ -121,12 +125,12 @@ MockupControlsSection::MockupControlsSection(AnnotateState& state, QWidget* pare
     look.centred = true;
     reset->setLook(look);
     connect(reset, &QAbstractButton::clicked, this, [this] {
-        if (m_state)
-            m_state->resetMockup();
+        if (m_mockup)
+            m_mockup->resetMockup();
     });
     m_reset = reset;
     column->addWidget(reset);
-    connect(&state, &AnnotateState::mockupChanged, this, &MockupControlsSection::refresh);
+    connect(&mockup, &AnnotateMockupState::changed, this, &MockupControlsSection::refresh);
 }
 
 void MockupControlsSection::refresh() {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class AnnotateState;
+class AnnotateMockupState;
 class QAbstractButton;
 class QLabel;
 
@@ -45,13 +45,13 @@ private:
 class MockupControlsSection : public QWidget {
     Q_OBJECT
 public:
-    explicit MockupControlsSection(AnnotateState& state, QWidget* parent = nullptr);
+    explicit MockupControlsSection(AnnotateMockupState& mockup, QWidget* parent = nullptr);
     void refresh();
     const QList<MockupSlider*>& sliders() const { return m_sliders; }
     QAbstractButton* resetButton() const { return m_reset; }
 
 private:
-    QPointer<AnnotateState> m_state;
+    QPointer<AnnotateMockupState> m_mockup;
     QList<MockupSlider*> m_sliders;
     QAbstractButton* m_reset;
 };

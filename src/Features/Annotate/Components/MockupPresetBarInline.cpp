@@ -1,7 +1,7 @@
 #include "MockupPresetBarInline.h"
 
 #include "Features/Annotate/Services/AnnotateExporter.h"
-#include "Features/Annotate/State/AnnotateState.h"
+#include "Features/Annotate/State/AnnotateMockupState.h"
 #include "Shared/Models/SystemColors.h"
 #include "Shared/Styles/DesignTokens.h"
 
@@ -103,9 +103,9 @@ void MockupPresetButtonInline::leaveEvent(QEvent* event) {
     update();
 }
 
-MockupPresetBarInline::MockupPresetBarInline(AnnotateState& state, QList<MockupPreset> presets,
+MockupPresetBarInline::MockupPresetBarInline(AnnotateMockupState& mockup, QList<MockupPreset> presets,
                                              QWidget* parent)
-    : QScrollArea(parent), m_state(&state) {
+    : QScrollArea(parent), m_mockup(&mockup) {
     setFixedHeight(barHeight);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -118,22 +118,22 @@ MockupPresetBarInline::MockupPresetBarInline(AnnotateState& state, QList<MockupP
     for (const MockupPreset& preset : presets) {
         auto* b = new MockupPresetButtonInline(preset, false, strip);
         connect(b, &QAbstractButton::clicked, this, [this, preset] {
-            if (m_state)
-                m_state->applyMockupPreset(preset);
+            if (m_mockup)
+                m_mockup->applyMockupPreset(preset);
         });
         m_buttons << b;
         row->addWidget(b);
     }
     row->addStretch(1);
     setWidget(strip);
-    connect(&state, &AnnotateState::mockupChanged, this, &MockupPresetBarInline::refresh);
+    connect(&mockup, &AnnotateMockupState::changed, this, &MockupPresetBarInline::refresh);
     refresh();
 }
 
 void MockupPresetBarInline::refresh() {
-    if (!m_state)
+    if (!m_mockup)
         return;
-    const auto selected = m_state->selectedMockupPresetId();
+    const auto selected = m_mockup->selectedMockupPresetId();
     for (MockupPresetButtonInline* b : m_buttons)
         b->setSelected(selected == b->preset().id);
 }

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QScrollArea>
 
-class AnnotateState;
+class AnnotateMockupState;
 
 // One built-in mockup preset: a thumbnail that leans as the rendered mockup does, and its name.
 class MockupPresetButtonInline : public QAbstractButton {
@@ -40,11 +40,12 @@ class MockupPresetBarInline : public QScrollArea {
 public:
     static constexpr int barHeight = 70;
 
-    MockupPresetBarInline(AnnotateState& state, QList<MockupPreset> presets, QWidget* parent = nullptr);
+    MockupPresetBarInline(AnnotateMockupState& mockup, QList<MockupPreset> presets,
+                          QWidget* parent = nullptr);
     void refresh();
     const QList<MockupPresetButtonInline*>& buttons() const { return m_buttons; }
 
 private:
-    QPointer<AnnotateState> m_state;
+    QPointer<AnnotateMockupState> m_mockup;
     QList<MockupPresetButtonInline*> m_buttons;
 };

@@ -6,6 +6,7 @@
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
 #include "Features/Annotate/Services/AnnotateShortcutManager.h"
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Platform/WindowSystem/QuestionStacking.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 
@@ -339,7 +340,8 @@ void AnnotateWindow::syncLevel() {
     // The resting level applies once the window is no longer the active one.
     if (!isVisible())
         return;
-    const bool above = m_restingAbove && !isActiveWindow();
+    // A question of ours keeps it above our other windows while it is open.
+    const bool above = (m_restingAbove && !isActiveWindow()) || QuestionStacking::holdsQuestion(this);
     if (WindowSystem::isKeptAbove(this) != above)
         WindowSystem::setKeptAbove(this, above);
 }

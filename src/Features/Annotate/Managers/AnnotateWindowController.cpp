@@ -14,6 +14,7 @@
 #include "Features/Annotate/State/AnnotateImageLoading.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowSystem/WindowCascade.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Activation/AppTermination.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -280,7 +281,11 @@ void AnnotateWindowController::restoreSession(const AnnotationSessionData& sessi
 }
 
 void AnnotateWindowController::buildWindow() {
-    m_window = new AnnotateWindow(AnnotateWindow::defaultContentRect());
+    // A second editor opens beside the first rather than exactly over it.
+    m_window =
+        new AnnotateWindow(WindowCascade::place(AnnotateWindow::defaultContentRect(), [](const QWidget* w) {
+            return qobject_cast<const AnnotateWindow*>(w);
+        }));
     m_window->setInteractionState(m_state.get());
     const auto source = m_state->sourceURL();
     m_window->setWindowTitle(source ? fileName(*source) : L10n::AnnotateUI::defaultAnnotatedFileName());

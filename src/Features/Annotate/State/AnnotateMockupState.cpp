@@ -4,6 +4,9 @@
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
+AnnotateMockupState::AnnotateMockupState(std::function<void()> markDocumentChanged, QObject* parent)
+    : QObject(parent), m_markDocumentChanged(std::move(markDocumentChanged)) {}
+
 double AnnotateMockupState::mockupShadowRadius() const {
     return AnnotateRenderSnapshot::mockupShadowRadiusFor(m_mockupPerspective, m_mockupShadowIntensity);
 }
@@ -18,7 +21,7 @@ double AnnotateMockupState::mockupShadowOffsetY() const {
 
 void AnnotateMockupState::writeMockupValue(double& field, double value) {
     field = value;
-    mockupWritten();
+    Q_EMIT changed();
 }
 void AnnotateMockupState::setMockupRotationX(double value) {
     writeMockupValue(m_mockupRotationX, value);
@@ -52,7 +55,7 @@ void AnnotateMockupState::resetMockup() {
     setMockupCornerRadius(12);
     setMockupPadding(40);
     m_selectedMockupPresetId.reset();
-    mockupWritten();
+    Q_EMIT changed();
 }
 
 void AnnotateMockupState::applyMockupPreset(const MockupPreset& preset) {
@@ -64,6 +67,6 @@ void AnnotateMockupState::applyMockupPreset(const MockupPreset& preset) {
     setMockupPerspective(preset.perspective);
     setMockupPadding(preset.padding);
     m_selectedMockupPresetId = preset.id;
-    mockupWritten();
-    markDocumentChanged();
+    Q_EMIT changed();
+    m_markDocumentChanged();
 }

@@ -2,13 +2,20 @@
 
 #include "Features/Annotate/Models/MockupPreset.h"
 
+#include <QObject>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 // The mockup's tilt, perspective, shadow, corners and padding, and the preset they came from.
-// A component of `AnnotateState`, which announces each write it reports.
-class AnnotateMockupState {
+// A component of `AnnotateState`; `changed` follows every write, also of an unchanged value.
+class AnnotateMockupState : public QObject {
+    Q_OBJECT
+
 public:
+    // `markDocumentChanged` runs when a preset is applied: the document owns the unsaved mark.
+    explicit AnnotateMockupState(std::function<void()> markDocumentChanged, QObject* parent = nullptr);
+
     double mockupRotationX() const { return m_mockupRotationX; }
     double mockupRotationY() const { return m_mockupRotationY; }
     double mockupRotationZ() const { return m_mockupRotationZ; }
@@ -33,12 +40,11 @@ public:
     // Copies the tilt, perspective and padding; shadow and corners stay. Marks the document changed.
     void applyMockupPreset(const MockupPreset& preset);
 
-protected:
-    ~AnnotateMockupState() = default;
-    // Every write reports itself, also of an unchanged value.
-    virtual void mockupWritten() = 0;
-    virtual void markDocumentChanged() = 0;
+Q_SIGNALS:
+    void changed();
 
+private:
+    std::function<void()> m_markDocumentChanged;
     double m_mockupRotationX = 0;
     double m_mockupRotationY = 0;
     double m_mockupRotationZ = 0;
@@ -48,6 +54,5 @@ protected:
     double m_mockupPadding = 40;
     std::optional<QUuid> m_selectedMockupPresetId;
 
-private:
     void writeMockupValue(double& field, double value);
 };

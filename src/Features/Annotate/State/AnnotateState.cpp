@@ -29,8 +29,18 @@ AnnotateState::AnnotateState(UserDefaults& defaults, AnnotateCanvasPresetStore* 
 
 AnnotateState::~AnnotateState() = default;
 
-void AnnotateState::mockupWritten() {
-    Q_EMIT mockupChanged();
+QList<QMetaObject::Connection> AnnotateState::connectEveryChange(const QObject* receiver,
+                                                                 const QMetaMethod& slot) const {
+    QList<QMetaObject::Connection> made;
+    for (const QObject* source : std::initializer_list<const QObject*>{this, &m_mockup}) {
+        const QMetaObject* meta = source->metaObject();
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+                made << QObject::connect(source, method, receiver, slot);
+        }
+    }
+    return made;
 }
 
 void AnnotateState::viewportWritten(ViewportChange change) {

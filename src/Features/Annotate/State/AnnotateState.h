@@ -29,6 +29,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QMetaMethod>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -50,19 +51,19 @@ template <typename T> class AnnotateQuickBinding;
 // only. Every assignment of a published value emits its signal, also when the value is
 // unchanged: the views and several invariants rely on seeing each write.
 //
-// A facade over its component states (document and selection, undo, tool defaults and styles,
-// text editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its
-// data, getters and the behaviour that stays within it, reports each write through a hook this
-// class turns into its signal, and asks through other hooks for what it needs of the rest. This
-// class holds the signals and the logic across the components, implemented by concern in the
-// AnnotateState*.cpp files beside it.
+// Made of component states (document and selection, undo, tool defaults and styles, text
+// editing, viewport, mockup, crop, combine, image tasks, canvas effects): each holds its data,
+// getters and the behaviour that stays within it. The mockup is a member object with its own
+// change signal, handed to the views that edit it; the others are still bases that report each
+// write through a hook this class turns into its signal, and ask through other hooks for what
+// they need of the rest. This class holds the logic across the components, implemented by
+// concern in the AnnotateState*.cpp files beside it.
 class AnnotateState : public QObject,
                       public AnnotateDocumentState,
                       public AnnotateUndoState,
                       public AnnotateToolStyleState,
                       public AnnotateTextEditingState,
                       public AnnotateViewportState,
-                      public AnnotateMockupState,
                       public AnnotateCropState,
                       public AnnotateCombineState,
                       public AnnotateImageTaskState,
@@ -87,6 +88,12 @@ public:
     // Duplicates and repeated pastes step 10 points right and 10 points down (y grows upward).
     static constexpr QPointF annotationDuplicationOffset{10, -10};
     static constexpr double combineSnapTolerance = 14;
+
+    // The components, each with its own change signals.
+    AnnotateMockupState& mockup() { return m_mockup; }
+    const AnnotateMockupState& mockup() const { return m_mockup; }
+    // Connects every signal without arguments of the state and of its components to `slot`.
+    QList<QMetaObject::Connection> connectEveryChange(const QObject* receiver, const QMetaMethod& slot) const;
 
     // Run for a double click on an empty part of the canvas (set by the editor host).
     std::function<void()> onCanvasDoubleClick;
@@ -398,7 +405,6 @@ Q_SIGNALS:
     void canvasPresetsChanged();
     void backgroundImagesChanged();
     void combineChanged();
-    void mockupChanged();
     void importWarningMessageChanged();
     void dragToAppPreparationStateChanged();
     void sourceURLChanged();
@@ -407,7 +413,6 @@ Q_SIGNALS:
 
 private:
     // What the components report, announced as the signals above.
-    void mockupWritten() override;
     void cropWritten() override;
     void cropRectChosen(const QRectF& rect) override;
     void documentWritten(DocumentChange change) override;
@@ -531,6 +536,8 @@ private:
     DragToAppPreparationState m_dragToAppPreparationState = DragToAppPreparationState::unavailable;
 
     // Canvas effects and presets
+
+    AnnotateMockupState m_mockup{[this] { markDocumentChanged(); }};
 };
 
 // The bindings the quick-properties members return, complete for every caller.

@@ -310,12 +310,12 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     s.imageAlignment = m_canvasEffects.imageAlignment;
     s.aspectRatio = m_canvasEffects.aspectRatio;
     s.aspectRatioOrientation = m_canvasEffects.aspectRatioOrientation;
-    s.mockupRotationX = m_mockupRotationX;
-    s.mockupRotationY = m_mockupRotationY;
-    s.mockupRotationZ = m_mockupRotationZ;
-    s.mockupPerspective = m_mockupPerspective;
-    s.mockupShadowRadius = mockupShadowRadius();
-    s.mockupShadowOffsetX = mockupShadowOffsetX();
-    s.mockupShadowOffsetY = mockupShadowOffsetY();
+    s.mockupRotationX = m_mockup.mockupRotationX();
+    s.mockupRotationY = m_mockup.mockupRotationY();
+    s.mockupRotationZ = m_mockup.mockupRotationZ();
+    s.mockupPerspective = m_mockup.mockupPerspective();
+    s.mockupShadowRadius = m_mockup.mockupShadowRadius();
+    s.mockupShadowOffsetX = m_mockup.mockupShadowOffsetX();
+    s.mockupShadowOffsetY = m_mockup.mockupShadowOffsetY();
     return s;
 }

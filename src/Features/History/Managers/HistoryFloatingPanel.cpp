@@ -29,8 +29,14 @@ HistoryFloatingPanel::HistoryFloatingPanel(const QRect& frame, KeyTargets keys)
     setObjectName(QStringLiteral("historyFloatingPanel"));
     setWindowTitle(QStringLiteral("History"));
     setAccessibleName(QStringLiteral("History"));
-    m_translucent = WindowSystem::hasCompositingManager();
-    setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    WindowSystem::makeTranslucent(this, [this](bool composited) {
+        m_translucent = composited;
+        if (composited)
+            clearMask();
+        else
+            updateShape();
+        update();
+    });
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,
@@ -153,9 +159,7 @@ void HistoryFloatingPanel::resizeEvent(QResizeEvent* event) {
 void HistoryFloatingPanel::updateShape() {
     if (m_translucent)
         return;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    setMask(WindowSystem::roundedShape(rect(), m_cornerRadius));
 }
 
 void HistoryFloatingPanel::paintEvent(QPaintEvent*) {

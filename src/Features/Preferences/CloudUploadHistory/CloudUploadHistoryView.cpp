@@ -5,6 +5,7 @@
 #include "Features/History/HistoryBackdropView.h"
 #include "Features/History/HistoryPalette.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Platform/WindowSystem/DragToMove.h"
 #include "Services/Cloud/CloudExpireTime.h"
 #include "Services/Cloud/CloudProviderType.h"
 #include "Shared/Components/ActivitySpinner.h"
@@ -95,6 +96,8 @@ private:
 CloudUploadHistoryView::CloudUploadHistoryView(Dependencies deps, QWidget* parent)
     : QWidget(parent), m_deps(std::move(deps)) {
     setObjectName(QStringLiteral("cloudUploadHistoryView"));
+    // The background moves the panel.
+    DragToMove::install(this);
     resize(CloudUploadHistoryLayout::panelSize.toSize());
     m_backdrop = new HistoryBackdropView(this);
     m_backdrop->setCornerRadius(CloudUploadHistoryLayout::cornerRadius);
@@ -401,16 +404,6 @@ void CloudUploadHistoryView::placeFilterBadge() {
         layout()->activate();
     m_filterBadge->move(m_filterButton->mapTo(this, QPoint(m_filterButton->width() - 14 + 3, -3)));
     m_filterBadge->raise();
-}
-
-void CloudUploadHistoryView::mousePressEvent(QMouseEvent* event) {
-    // The background moves the window.
-    if (event->button() == Qt::LeftButton && window()->windowHandle()) {
-        window()->windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 void CloudUploadHistoryView::setDeleting(bool deleting) {

@@ -30,7 +30,11 @@ public:
         setObjectName(QStringLiteral("cloudUploadHistoryPanel"));
         setWindowTitle(L10n::PreferencesCloudHistory::windowTitle());
         setAttribute(Qt::WA_DeleteOnClose, false);
-        setAttribute(Qt::WA_TranslucentBackground, WindowSystem::hasCompositingManager());
+        WindowSystem::makeTranslucent(this, [this](bool composited) {
+            m_composited = composited;
+            applyShape();
+            update();
+        });
         setFocusPolicy(Qt::StrongFocus);
         WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,
                                      WindowSystem::WindowFocus::accepts);
@@ -59,15 +63,23 @@ protected:
         QWidget::resizeEvent(event);
         if (m_content)
             m_content->setGeometry(rect());
-        applyCornerRadius(this, CloudUploadHistoryLayout::cornerRadius);
+        applyShape();
     }
     void paintEvent(QPaintEvent*) override {
-        // The view paints the backdrop; without translucency the shape mask rounds the corners.
-        if (!testAttribute(Qt::WA_TranslucentBackground))
+        // The view paints the backdrop; without a compositor the shape mask rounds the corners.
+        if (!m_composited)
             QPainter(this).fillRect(rect(), palette().window());
     }
 
 private:
+    void applyShape() {
+        if (m_composited) {
+            clearMask();
+            return;
+        }
+        setMask(WindowSystem::roundedShape(rect(), CloudUploadHistoryLayout::cornerRadius));
+    }
+    bool m_composited = false;
     std::function<void()> m_close;
     QWidget* m_content = nullptr;
 };

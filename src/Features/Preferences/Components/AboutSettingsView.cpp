@@ -194,6 +194,78 @@ AboutSettingsView::AboutSettingsView(Dependencies deps, QWidget* parent)
     stack->addWidget(label(L10n::PreferencesAbout::appVersion(), rowTitleFont, PlatformColors::primary()));
     m_version = label(QString(), Typography::systemFont(11), PlatformColors::secondary());
     stack->addWidget(m_version);
+    // A build that does not update itself offers no check and no channel: its packages bring updates.
+    if (!m_deps.updater || !m_deps.updater->updatesItself()) {
+        auto* packaged =
+            label(updatedByPackageManager(), Typography::systemFont(11), PlatformColors::secondary());
+        packaged->setWordWrap(true);
+        stack->addWidget(packaged);
+        rows->addWidget(versionStack);
+        versionStack->setContentsMargins(16, 12, 16, 12);
+        rows->addWidget(divider());
+    } else {
+        addUpdateRows(rows, versionStack);
+    }
+
+    m_website = new QPushButton;
+    m_website->setFlat(true);
+    m_website->setCursor(Qt::PointingHandCursor);
+    m_website->setText(website());
+    m_website->setFont(Typography::systemFont(13, QFont::Medium));
+    m_website->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(
+        u"arrow.up.right", 10, withOpacity(PlatformColors::accent(), 0.8), devicePixelRatioF()))));
+    m_website->setLayoutDirection(Qt::RightToLeft);
+    m_website->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; color: %1; }").arg(PlatformColors::accent().name()));
+    connect(m_website, &QPushButton::clicked, this, [this] {
+        if (m_deps.openUrl)
+            m_deps.openUrl(m_deps.website);
+    });
+    row(label(support(), rowTitleFont, PlatformColors::primary()), m_website, Qt::AlignTop);
+
+    layout->addWidget(card, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    layout->addSpacing(24);
+
+    m_shownChannel = storedChannel();
+    if (m_channel) {
+        m_channel->setCurrentIndex(m_channel->findData(m_shownChannel));
+        m_betaWarning->setVisible(isBeta(*m_deps.defaults));
+    }
+    connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (UpdaterManager::channelSetting.isKey(key))
+            onStoredChannelChanged();
+    });
+    refreshLastCheck();
+}
+
+void AboutSettingsView::refreshLastCheck() {
+    using namespace L10n::PreferencesAbout;
+    QString line = appVersion(m_deps.shortVersion, m_deps.buildNumber);
+    const std::optional<QDateTime> checked =
+        m_deps.updater ? m_deps.updater->lastUpdateCheckDate() : std::nullopt;
+    if (checked) {
+        const QString when = QLocale().toString(*checked, QLocale::ShortFormat);
+        line += QStringLiteral("  •  ") + checkedLabel() + u' ' + when;
+        if (m_check)
+            m_check->setToolTip(checkedLabel() + QStringLiteral(": ") + when);
+    } else if (m_check) {
+        m_check->setToolTip(checkForUpdates());
+    }
+    m_version->setText(line);
+}
+
+void AboutSettingsView::addUpdateRows(QVBoxLayout* rows, QWidget* versionStack) {
+    using namespace L10n::PreferencesAbout;
+    const QFont rowTitleFont = Typography::systemFont(13);
+    const auto row = [&](QWidget* left, QWidget* right) {
+        auto* r = new QHBoxLayout;
+        r->setContentsMargins(16, 12, 16, 12);
+        r->addWidget(left, 0, Qt::AlignVCenter);
+        r->addStretch(1);
+        r->addWidget(right, 0, Qt::AlignVCenter);
+        rows->addLayout(r);
+    };
     m_check = new QPushButton(checkForUpdates());
     connect(m_check, &QPushButton::clicked, this, [this] {
         if (m_deps.actions.checkForUpdates)
@@ -227,50 +299,6 @@ AboutSettingsView::AboutSettingsView(Dependencies deps, QWidget* parent)
     warning->addWidget(warningText, 1, Qt::AlignTop);
     rows->addWidget(m_betaWarning);
     rows->addWidget(divider());
-
-    m_website = new QPushButton;
-    m_website->setFlat(true);
-    m_website->setCursor(Qt::PointingHandCursor);
-    m_website->setText(website());
-    m_website->setFont(Typography::systemFont(13, QFont::Medium));
-    m_website->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(
-        u"arrow.up.right", 10, withOpacity(PlatformColors::accent(), 0.8), devicePixelRatioF()))));
-    m_website->setLayoutDirection(Qt::RightToLeft);
-    m_website->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; color: %1; }").arg(PlatformColors::accent().name()));
-    connect(m_website, &QPushButton::clicked, this, [this] {
-        if (m_deps.openUrl)
-            m_deps.openUrl(m_deps.website);
-    });
-    row(label(support(), rowTitleFont, PlatformColors::primary()), m_website, Qt::AlignTop);
-
-    layout->addWidget(card, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    layout->addSpacing(24);
-
-    m_shownChannel = storedChannel();
-    m_channel->setCurrentIndex(m_channel->findData(m_shownChannel));
-    m_betaWarning->setVisible(isBeta(*m_deps.defaults));
-    connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (UpdaterManager::channelSetting.isKey(key))
-            onStoredChannelChanged();
-    });
-    refreshLastCheck();
-}
-
-void AboutSettingsView::refreshLastCheck() {
-    using namespace L10n::PreferencesAbout;
-    QString line = appVersion(m_deps.shortVersion, m_deps.buildNumber);
-    const std::optional<QDateTime> checked =
-        m_deps.updater ? m_deps.updater->lastUpdateCheckDate() : std::nullopt;
-    if (checked) {
-        const QString when = QLocale().toString(*checked, QLocale::ShortFormat);
-        line += QStringLiteral("  •  ") + checkedLabel() + u' ' + when;
-        m_check->setToolTip(checkedLabel() + QStringLiteral(": ") + when);
-    } else {
-        m_check->setToolTip(checkForUpdates());
-    }
-    m_version->setText(line);
 }
 
 QString AboutSettingsView::storedChannel() const {
@@ -282,9 +310,11 @@ void AboutSettingsView::onStoredChannelChanged() {
     if (stored == m_shownChannel)
         return;
     m_shownChannel = stored;
-    const QSignalBlocker blocker(m_channel);
-    m_channel->setCurrentIndex(m_channel->findData(stored));
-    m_betaWarning->setVisible(isBeta(*m_deps.defaults));
+    if (m_channel) {
+        const QSignalBlocker blocker(m_channel);
+        m_channel->setCurrentIndex(m_channel->findData(stored));
+        m_betaWarning->setVisible(isBeta(*m_deps.defaults));
+    }
     // Only the pane on screen reacts; the badge acts for itself.
     if (isVisible() && m_deps.actions.channelChanged)
         m_deps.actions.channelChanged();

@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class SoftwareUpdater;
 class UserDefaults;
 
@@ -22,8 +23,9 @@ struct AboutUpdateActions {
     std::function<void()> channelChanged;
 };
 
-// The About pane: the application's icon and name, its version and build, the update channel
-// with a warning for beta, and a link to the web site.
+// The About pane: the application's icon and name, its version and build, the update check and
+// channel with a warning for beta (or, where the package manager updates the build, a line that
+// says so), and a link to the web site.
 class AboutSettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +53,7 @@ public:
     explicit AboutSettingsView(Dependencies deps, QWidget* parent = nullptr);
 
     QLabel* versionLabel() const { return m_version; }
+    // The update controls, null where the build does not update itself.
     QPushButton* checkButton() const { return m_check; }
     QComboBox* channelPicker() const { return m_channel; }
     QWidget* betaWarning() const { return m_betaWarning; }
@@ -62,6 +65,8 @@ private:
     // The stored text, "stable" while none is stored.
     QString storedChannel() const;
     void onStoredChannelChanged();
+    // The check button beside the version, the channel picker and the beta warning.
+    void addUpdateRows(QVBoxLayout* rows, QWidget* versionStack);
 
     Dependencies m_deps;
     QLabel* m_version = nullptr;

@@ -13,6 +13,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/DiagnosticsSettings.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"
+#include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesAdvanced.h"
@@ -196,8 +197,7 @@ QString AdvancedSettingsView::measureLogFolder(const QString& directory) {
         total += entry.isFile() ? entry.size() : 0;
     if (total == 0)
         return L10n::PreferencesAdvanced::noLogs();
-    // Decimal units, as file sizes are shown elsewhere on the desktop.
-    return QLocale().formattedDataSize(total, total < 1000 * 1000 ? 0 : 1, QLocale::DataSizeSIFormat);
+    return ByteCountFormatter::string(total);
 }
 
 void AdvancedSettingsView::updateLogSize() {

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int columnWidth = 70;
+// The narrowest column; a longer heading in another language widens every column to it.
+constexpr int minimumColumnWidth = 70;
 
 QLabel* secondaryLabel(const QString& text, double pointSize) {
     auto* label = new QLabel(text);
@@ -34,6 +35,10 @@ AfterCaptureMatrixView::AfterCaptureMatrixView(PreferencesManager& manager, QWid
     grid->setVerticalSpacing(8);
     grid->setColumnMinimumWidth(0, 28);
     grid->setColumnStretch(1, 1);
+    int columnWidth = minimumColumnWidth;
+    for (CaptureType type : EnumCases<CaptureType>::all)
+        columnWidth = std::max(
+            columnWidth, QFontMetrics(Typography::systemFont(10)).horizontalAdvance(displayName(type)) + 4);
     int column = 2;
     for (CaptureType type : EnumCases<CaptureType>::all) {
         QLabel* heading = secondaryLabel(displayName(type), 10);

@@ -29,7 +29,7 @@ QString snapToEdgesSymbol() {
 
 QComboBox* makePicker(const QString& accessibleName) {
     auto* picker = new QComboBox;
-    picker->setFixedWidth(pickerWidth);
+    SettingsForm::fitPicker(picker, pickerWidth);
     picker->setAccessibleName(accessibleName);
     return picker;
 }

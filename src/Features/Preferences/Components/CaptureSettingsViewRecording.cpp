@@ -158,7 +158,7 @@ void CaptureSettingsView::buildKeystrokeOverlay() {
     sliderRow(section, keystrokeFontSize, 12, 32, 1, 1, QStringLiteral("textformat.size"), fontSizeTitle(),
               [](double v) { return fontSizeDescription(SettingValueText::wholeNumber(v)); });
     auto* position = new QComboBox;
-    position->setFixedWidth(140);
+    SettingsForm::fitPicker(position, 140);
     const ValuePickerSettingBinding::Entries positions{
         {L10n::KeystrokePosition::bottomCenter(), QStringLiteral("bottomCenter")},
         {L10n::KeystrokePosition::bottomLeft(), QStringLiteral("bottomLeft")},
@@ -203,7 +203,7 @@ void CaptureSettingsView::buildAudio() {
     toggleRow(section, captureMicrophone, QStringLiteral("mic.fill"), L10n::Onboarding::microphone(),
               microphoneDescription());
     auto* input = new QComboBox;
-    input->setFixedWidth(220);
+    SettingsForm::fitPicker(input, 220, 320);
     m_microphonePicker = new ValuePickerSettingBinding(
         defaults, RecordingSettings::microphoneDeviceID, {},
         [](const QVariant&) { return L10n::Microphone::unavailable(); }, input);

@@ -120,6 +120,27 @@ GeneralSettingsView::GeneralSettingsView(Dependencies deps, QWidget* parent)
     });
 
     QWidget* updates = form->addSection(L10n::PreferencesGeneral::updatesSection());
+    if (!m_deps.updater->updatesItself()) {
+        // Switches that would change nothing are not offered: the package manager updates us.
+        SettingsForm::addRow(updates, new SettingRow(QStringLiteral("arrow.down.circle"),
+                                                     L10n::PreferencesAbout::updatedByPackageManager(),
+                                                     std::nullopt, std::nullopt, nullptr));
+    } else {
+        addUpdaterRows(updates);
+        refreshUpdater();
+    }
+
+    QWidget* help = form->addSection(L10n::PreferencesGeneral::helpSection());
+    auto* restart = makeGeneralButton(L10n::PreferencesGeneral::restartButton());
+    restart->setAccessibleName(L10n::PreferencesGeneral::restartOnboardingTitle());
+    SettingsForm::addRow(help, new SettingRow(QStringLiteral("arrow.counterclockwise.circle"),
+                                              L10n::PreferencesGeneral::restartOnboardingTitle(),
+                                              L10n::PreferencesGeneral::restartOnboardingDescription(),
+                                              std::nullopt, restart));
+    connect(restart, &QPushButton::clicked, this, &GeneralSettingsView::restartOnboarding);
+}
+
+void GeneralSettingsView::addUpdaterRows(QWidget* updates) {
     m_checkAutomatically = new QCheckBox;
     SettingsForm::addRow(updates, new SettingRow(QStringLiteral("arrow.triangle.2.circlepath"),
                                                  L10n::PreferencesGeneral::checkAutomaticallyTitle(),
@@ -141,16 +162,6 @@ GeneralSettingsView::GeneralSettingsView(Dependencies deps, QWidget* parent)
     SettingsForm::addRow(updates,
                          new SettingRow(QStringLiteral("clock"), L10n::PreferencesGeneral::lastCheckedTitle(),
                                         std::nullopt, std::nullopt, m_lastChecked));
-    refreshUpdater();
-
-    QWidget* help = form->addSection(L10n::PreferencesGeneral::helpSection());
-    auto* restart = makeGeneralButton(L10n::PreferencesGeneral::restartButton());
-    restart->setAccessibleName(L10n::PreferencesGeneral::restartOnboardingTitle());
-    SettingsForm::addRow(help, new SettingRow(QStringLiteral("arrow.counterclockwise.circle"),
-                                              L10n::PreferencesGeneral::restartOnboardingTitle(),
-                                              L10n::PreferencesGeneral::restartOnboardingDescription(),
-                                              std::nullopt, restart));
-    connect(restart, &QPushButton::clicked, this, &GeneralSettingsView::restartOnboarding);
 }
 
 void GeneralSettingsView::showEvent(QShowEvent* event) {
@@ -169,6 +180,8 @@ void GeneralSettingsView::refreshOnAppear() {
 }
 
 void GeneralSettingsView::refreshUpdater() {
+    if (!m_lastChecked)
+        return;
     {
         const QSignalBlocker check(m_checkAutomatically);
         const QSignalBlocker download(m_downloadAutomatically);

@@ -16,7 +16,8 @@ class ThemeManager;
 class UserDefaults;
 
 // The General pane: launch at login, sounds, the tray icon, language and theme, the save folder,
-// the updater's two switches with its last check, and Restart Onboarding. Every control writes
+// the updater's two switches with its last check (or, where the package manager updates the build,
+// a line that says so), and Restart Onboarding. Every control writes
 // its store at once; there is no apply step.
 class GeneralSettingsView : public QWidget {
     Q_OBJECT
@@ -51,6 +52,7 @@ public:
     QAbstractButton* startAtLoginToggle() const { return m_startAtLogin; }
     QAbstractButton* playSoundsToggle() const { return m_playSounds; }
     QAbstractButton* menuBarIconToggle() const { return m_menuBarIcon; }
+    // The updater's rows, null where the build does not update itself.
     QAbstractButton* checkAutomaticallyToggle() const { return m_checkAutomatically; }
     QAbstractButton* downloadAutomaticallyToggle() const { return m_downloadAutomatically; }
     AppearanceModePicker* appearancePicker() const { return m_appearance; }
@@ -64,6 +66,8 @@ private:
     // What the pane reads afresh each time it comes on screen.
     void refreshOnAppear();
     void refreshUpdater();
+    // The switches and the last check of an updater that updates this build itself.
+    void addUpdaterRows(QWidget* updates);
     void initializeExportLocation();
 
     Dependencies m_deps;

@@ -172,7 +172,7 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
     // The panel can also sit in the centre, but that is not offered here; a stored centre stays.
     auto* position = new QComboBox;
     position->setAccessibleName(panelPositionTitle());
-    position->setFixedWidth(historyPickerWidth);
+    SettingsForm::fitPicker(position, historyPickerWidth);
     new ComboSettingBinding(defaults, HistorySettings::floatingPosition,
                             {{L10n::HistoryPanelPosition::topCenter(), QStringLiteral("topCenter")},
                              {L10n::HistoryPanelPosition::bottomCenter(), QStringLiteral("bottomCenter")}},
@@ -186,7 +186,7 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
     // "All" is the absence of a filter: choosing it removes the key.
     auto* filter = new QComboBox;
     filter->setAccessibleName(defaultFilterTitle());
-    filter->setFixedWidth(historyPickerWidth);
+    SettingsForm::fitPicker(filter, historyPickerWidth);
     filter->addItem(defaultFilterAll(), QString());
     filter->addItem(defaultFilterScreenshots(), QStringLiteral("screenshot"));
     filter->addItem(defaultFilterVideos(), QStringLiteral("video"));

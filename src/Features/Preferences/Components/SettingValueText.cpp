@@ -1,5 +1,7 @@
 #include "SettingValueText.h"
 
+#include "Shared/Localization/L10n.h"
+
 #include <cmath>
 #include <limits>
 
@@ -27,7 +29,7 @@ qint64 percent(double value) {
 }
 
 QString oneDecimal(double value) {
-    return QString::number(finiteClamped(value), 'f', 1);
+    return L10n::locale().toString(finiteClamped(value), 'f', 1);
 }
 
 } // namespace SettingValueText

@@ -6,9 +6,13 @@
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
@@ -50,6 +54,51 @@ QWidget* SettingsForm::addSection(QWidget* header) {
     m_sections->insertWidget(m_sections->count() - 1, header);
     m_sections->insertWidget(m_sections->count() - 1, panel);
     return panel;
+}
+
+namespace {
+
+// Holds a picker's width at its longest item within bounds, as a minimum, so that a tight row wraps
+// its title instead of narrowing the picker. Worked out again when the items, the font or the
+// style change.
+class PickerFit : public QObject {
+public:
+    PickerFit(QComboBox* picker, int minimumWidth, int maximumWidth)
+        : QObject(picker), m_picker(picker), m_minimum(minimumWidth), m_maximum(maximumWidth) {
+        picker->installEventFilter(this);
+        QAbstractItemModel* model = picker->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, &PickerFit::fit);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &PickerFit::fit);
+        connect(model, &QAbstractItemModel::modelReset, this, &PickerFit::fit);
+        connect(model, &QAbstractItemModel::dataChanged, this, &PickerFit::fit);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange ||
+            event->type() == QEvent::StyleChange)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit() {
+        m_picker->setMinimumWidth(0);
+        m_picker->setMinimumWidth(std::clamp(m_picker->sizeHint().width(), m_minimum, m_maximum));
+    }
+
+    QComboBox* m_picker;
+    int m_minimum;
+    int m_maximum;
+};
+
+} // namespace
+
+void SettingsForm::fitPicker(QComboBox* picker, int minimumWidth, int maximumWidth) {
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker->setMaximumWidth(maximumWidth);
+    new PickerFit(picker, minimumWidth, maximumWidth);
 }
 
 void SettingsForm::addRow(QWidget* section, QWidget* row) {

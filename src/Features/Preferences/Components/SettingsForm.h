@@ -5,6 +5,7 @@
 #include <QScrollArea>
 
 class QAbstractButton;
+class QComboBox;
 class QVBoxLayout;
 class ToggleSettingBinding;
 
@@ -23,6 +24,9 @@ public:
     QWidget* addSection(QWidget* header);
     // Appends a row to a section's panel, with a separator after the previous one.
     static void addRow(QWidget* section, QWidget* row);
+    // A picker as wide as its longest item, and at least `minimumWidth`: a longer translation widens
+    // it instead of being cut. Up to `maximumWidth`, for items that are the user's own names.
+    static void fitPicker(QComboBox* picker, int minimumWidth, int maximumWidth = QWIDGETSIZE_MAX);
     // Appends a row whose switch is bound to a Boolean setting; its title names the switch.
     static ToggleSettingBinding* addToggleRow(QWidget* section, UserDefaults& defaults,
                                               const Setting<bool>& setting, const QString& icon,

@@ -243,16 +243,33 @@ void paintSwipeZone(QPainter& p, double scale, QuickAccessSwipeDirection directi
     const auto [shown, font] = swipeZoneTitle(QuickAccessSwipe::displayName(direction), label.width());
     p.setFont(font);
     p.setPen(active ? PlatformColors::primary(palette) : withOpacity(PlatformColors::primary(palette), 0.3));
-    p.drawText(label, Qt::AlignCenter, shown);
+    // A title of two lines grows below its one-line place.
+    const QRectF lines =
+        shown.contains(u'\n') ? label.adjusted(0, 0, 0, QFontMetricsF(font).lineSpacing()) : label;
+    p.drawText(lines, Qt::AlignHCenter | Qt::AlignTop, shown);
     p.restore();
 }
 
 std::pair<QString, QFont> swipeZoneTitle(const QString& title, double width) {
     QFont font = Typography::systemFont(caption2Size, QFont::DemiBold);
-    if (QFontMetricsF(font).horizontalAdvance(title) > width)
-        font.setPointSizeF(caption2Size * 0.8);
+    if (QFontMetricsF(font).horizontalAdvance(title) <= width)
+        return {title, font};
+    font.setPointSizeF(caption2Size * 0.8);
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(title) <= width)
+        return {title, font};
+    // A longer translation ("Nach links wischen") takes two lines, broken at the space nearest
+    // its middle, where both fit.
+    qsizetype best = -1;
+    for (qsizetype at = title.indexOf(u' '); at >= 0; at = title.indexOf(u' ', at + 1))
+        if (metrics.horizontalAdvance(title.left(at)) <= width &&
+            metrics.horizontalAdvance(title.mid(at + 1)) <= width &&
+            (best < 0 || std::abs(at - title.size() / 2) < std::abs(best - title.size() / 2)))
+            best = at;
+    if (best >= 0)
+        return {title.left(best) + u'\n' + title.mid(best + 1), font};
     // Shortened in the middle: the two directions' titles differ at their ends ("Swipe Left").
-    return {QFontMetricsF(font).elidedText(title, Qt::ElideMiddle, width), font};
+    return {metrics.elidedText(title, Qt::ElideMiddle, width), font};
 }
 
 void paintSwipeArrow(QPainter& p, const QuickAccessPreviewGeometry::Arrow& arrow,

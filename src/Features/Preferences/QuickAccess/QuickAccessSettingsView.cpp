@@ -177,7 +177,7 @@ QuickAccessSettingsView::QuickAccessSettingsView(Dependencies deps, QWidget* par
         if (index >= 0)
             m_deps.manager->setAnimationStyle(EnumCases<QuickAccessAnimationStyle>::all[size_t(index)]);
     });
-    m_animation->setMaximumWidth(150);
+    SettingsForm::fitPicker(m_animation, 0);
     SettingsForm::addRow(behaviours,
                          row("sparkles", animationStyleTitle(), animationStyleDescription(), m_animation));
     auto* sounds = new QCheckBox;
@@ -240,7 +240,7 @@ QuickAccessSettingsView::QuickAccessSettingsView(Dependencies deps, QWidget* par
     m_trackpad = new QComboBox;
     for (QuickAccessTrackpadSwipeMode mode : EnumCases<QuickAccessTrackpadSwipeMode>::all)
         m_trackpad->addItem(QuickAccessSwipe::displayName(mode));
-    m_trackpad->setMaximumWidth(200);
+    SettingsForm::fitPicker(m_trackpad, 0);
     connect(m_trackpad, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             m_deps.swipeMode->setMode(EnumCases<QuickAccessTrackpadSwipeMode>::all[size_t(index)]);

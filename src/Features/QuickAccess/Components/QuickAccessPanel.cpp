@@ -7,28 +7,37 @@
 #include <QVBoxLayout>
 
 QuickAccessPanel::QuickAccessPanel(const QRect& frame, std::unique_ptr<QWidget> content) {
+    // First: the alpha visual is given only to a window asked before its native window is made.
+    WindowSystem::makeTranslucent(this, [this](bool composited) {
+        m_opaque = !composited;
+        if (m_isBuilt)
+            applyCompositing();
+    });
     // The stack never takes the keyboard from the application the user works in.
     WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,
                                  WindowSystem::WindowFocus::refuses);
     // Named for window lists and the tools that look windows up by name.
     setWindowTitle(QStringLiteral("Quick access"));
-    // Without a compositor nothing shows through: the cards paint opaque chrome on a dark panel.
-    m_opaque = !WindowSystem::hasCompositingManager();
-    if (!m_opaque) {
-        setAttribute(Qt::WA_TranslucentBackground);
-    } else {
-        setAutoFillBackground(true);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, QColor(40, 40, 42));
-        setPalette(palette);
-    }
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(40, 40, 42));
+    setPalette(palette);
     setGeometry(frame);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_content = content.release();
     if (m_content)
         layout->addWidget(m_content);
+    m_isBuilt = true;
+    applyCompositing();
+}
+
+void QuickAccessPanel::applyCompositing() {
+    // Without a compositor nothing shows through: the cards paint opaque chrome on a dark panel.
+    setAutoFillBackground(m_opaque);
+    if (!m_opaque)
+        clearMask();
     applyInputRegion();
+    update();
 }
 
 double QuickAccessPanel::interactiveContentHeight(int itemCount, double scale, double panelHeight) {

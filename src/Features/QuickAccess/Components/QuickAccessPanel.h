@@ -33,10 +33,12 @@ protected:
 
 private:
     void applyInputRegion();
+    void applyCompositing();
 
     QWidget* m_content = nullptr;
     int m_visibleItemCount = 0;
     double m_overlayScale = 1.0;
     bool m_isMonitorsSuspended = false;
     bool m_opaque = false;
+    bool m_isBuilt = false;
 };

@@ -16,7 +16,11 @@ QuickAccessPinWindow::QuickAccessPinWindow(QuickAccessPinWindowState& state, QWi
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_state(&state),
       m_pointerPoll(new QTimer(this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground, WindowSystem::hasCompositingManager());
+    WindowSystem::makeTranslucent(this, [this](bool composited) {
+        m_composited = composited;
+        applyShape();
+        update();
+    });
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,
@@ -69,8 +73,9 @@ void QuickAccessPinWindow::updateMousePassthrough() {
         m_appliedInput = input;
     }
     // Focus follows the pointer into the pin, so that Escape reaches it; only on entering, so
-    // that switching to another window while the pointer rests here is not undone.
-    if (!isLocked() && entered && isVisible() && !isActiveWindow())
+    // that switching to another window while the pointer rests here is not undone. Only where the
+    // pin shows: activated under a question of ours, it came up over it.
+    if (!isLocked() && entered && isVisible() && !isActiveWindow() && WindowSystem::isUnderPointer(this))
         activateWindow();
 }
 
@@ -188,7 +193,17 @@ void QuickAccessPinWindow::resizeEvent(QResizeEvent* event) {
         m_view->setGeometry(rect());
     m_appliedInput.reset();
     updateMousePassthrough();
+    applyShape();
     QWidget::resizeEvent(event);
+}
+
+void QuickAccessPinWindow::applyShape() {
+    // Without a compositor nothing shows through the rounded corners: the window is cut to them.
+    if (m_composited) {
+        clearMask();
+        return;
+    }
+    setMask(WindowSystem::roundedShape(rect(), QuickAccessPinWindowView::cornerRadius));
 }
 
 void QuickAccessPinWindow::showEvent(QShowEvent* event) {

@@ -57,6 +57,8 @@ protected:
 
 private:
     bool isLocked() const;
+    void applyShape();
+    bool m_composited = false;
 
     QPointer<QuickAccessPinWindowState> m_state;
     QuickAccessPinWindowView* m_view = nullptr;

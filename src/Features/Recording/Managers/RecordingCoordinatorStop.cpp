@@ -7,6 +7,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/MediaProperties.h"
 #include "RecordingCoordinator.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Capture/Recording/RecordingInterruptions.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -102,6 +103,8 @@ void RecordingCoordinator::stopRecording() {
 QCoro::Task<void> RecordingCoordinator::runStop(RecordingOutputMode outputMode,
                                                 std::optional<RecordingInterruption> interruption) {
     QPointer<RecordingCoordinator> self(this);
+    // A quit waits for the movie until the result panel holds it (and then for its history row).
+    const AppTermination::Hold finishing = AppTermination::shared().hold(QStringLiteral("recording output"));
     const std::optional<QRectF> anchor = m_selectedRect;
     auto stopping = m_deps.recorder->stopRecording();
     const std::optional<QUrl> url = co_await stopping;

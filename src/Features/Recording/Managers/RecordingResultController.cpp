@@ -51,13 +51,19 @@ std::expected<void, QString> copyReplacing(const QString& from, const QString& t
     return {};
 }
 
+// Lets `hold` go once `task` has ended.
+QCoro::Task<void> holding(QCoro::Task<void> task, AppTermination::Hold) {
+    co_await task;
+}
+
 } // namespace
 
 RecordingResultController::RecordingResultController(QUrl videoURL, RecordingOutputMode outputMode,
                                                      QRectF anchorRect, Services services,
                                                      std::function<void()> onFinished, QObject* parent)
     : QObject(parent), m_videoURL(std::move(videoURL)), m_outputMode(outputMode), m_anchorRect(anchorRect),
-      m_services(std::move(services)), m_onFinished(std::move(onFinished)) {
+      m_services(std::move(services)), m_onFinished(std::move(onFinished)),
+      m_quitHold(AppTermination::shared().hold(QStringLiteral("recording result"))) {
     m_model = m_services.makeModel ? m_services.makeModel(m_videoURL, m_outputMode)
                                    : std::make_unique<RecordingResultModel>(m_videoURL, m_outputMode);
 }
@@ -129,6 +135,8 @@ RecordingResultController::convert(QString movie, std::shared_ptr<GIFConverter::
         runPostCaptureAutomation(gif);
         co_return;
     }
+    if (self)
+        m_quitHold = {}; // no output to list
     if (result.error().kind == GIFConversionError::Kind::cancelled) {
         logInfo(kResultLog, QStringLiteral("GIF conversion cancelled"));
         co_return;
@@ -146,11 +154,15 @@ RecordingResultController::convert(QString movie, std::shared_ptr<GIFConverter::
 }
 
 void RecordingResultController::runPostCaptureAutomation(const QUrl& file) {
-    if (m_ranAutomation || !m_services.runPostCaptureActions)
+    if (m_ranAutomation)
         return;
     m_ranAutomation = true;
-    // Not stored and not cancelled: it outlives the panel.
-    [[maybe_unused]] auto task = m_services.runPostCaptureActions(file);
+    if (!m_services.runPostCaptureActions) {
+        m_quitHold = {}; // nothing will list the output
+        return;
+    }
+    // Not stored and not cancelled: it outlives the panel, and so does the quit's wait for it.
+    [[maybe_unused]] auto task = holding(m_services.runPostCaptureActions(file), std::move(m_quitHold));
 }
 
 void RecordingResultController::edit() {

@@ -2,6 +2,7 @@
 
 #include "Features/Recording/Components/RecordingResultWindow.h"
 #include "Features/Recording/Models/RecordingOutputMode.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Media/GIF/GIFConverter.h"
 
 #include <QCoroTask>
@@ -84,4 +85,7 @@ private:
     bool m_isClosed = false;
     bool m_keepsSourceVideo = false;
     bool m_ranAutomation = false;
+    // A quit waits until the after-capture actions have listed the output in the history, or
+    // until the panel goes without output (a cancelled conversion).
+    AppTermination::Hold m_quitHold;
 };

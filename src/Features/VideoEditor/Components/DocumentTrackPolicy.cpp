@@ -14,6 +14,10 @@ void DocumentTrackPolicy::stepPlayhead(double seconds) {
     m_state.playback().stepTimeline(seconds);
 }
 
+double DocumentTrackPolicy::frameSeconds() const {
+    return m_state.frameDurationSeconds();
+}
+
 void DocumentTrackPolicy::beginGesture() {
     m_state.beginUndoGroup();
 }

@@ -12,6 +12,7 @@ public:
     double videoDuration() const override;
     double playheadTime() const override;
     void stepPlayhead(double seconds) override;
+    double frameSeconds() const override;
     void beginGesture() override;
     void endGesture() override;
 

@@ -44,7 +44,7 @@ QFont statusFont() {
 
 ExportProgressOverlay::ExportProgressOverlay(VideoEditorState& state, QWidget* parent)
     : QWidget(parent), m_state(&state) {
-    setAccessibleName(QStringLiteral("exportProgressOverlay"));
+    setAccessibleName(L10n::VideoEditor::exportingVideo());
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
     m_cancel = new QPushButton(L10n::Common::cancel(), this);
@@ -58,7 +58,11 @@ ExportProgressOverlay::ExportProgressOverlay(VideoEditorState& state, QWidget* p
         update();
     });
     connect(&state, &VideoEditorState::isExportingChanged, this, &ExportProgressOverlay::followDocument);
-    connect(&state, &VideoEditorState::exportProgressChanged, this, [this] { update(); });
+    // Its progress is heard as its description, "42%", as it is shown.
+    connect(&state, &VideoEditorState::exportProgressChanged, this, [this] {
+        setAccessibleDescription(percentText(m_state ? m_state->exportProgress() : 0));
+        update();
+    });
     connect(&state, &VideoEditorState::exportStatusMessageChanged, this, [this] { update(); });
     if (parent)
         parent->installEventFilter(this);
@@ -91,6 +95,9 @@ void ExportProgressOverlay::followDocument() {
             m_cancel->setFocus(Qt::OtherFocusReason);
         m_pulse->start();
     } else {
+        // The pulse runs exactly while an export shows.
+        if (m_pulse->isActive())
+            logInfo(DiagnosticLogCategory::editor, QStringLiteral("Export progress overlay hidden"));
         m_pulse->stop();
         const QWidget* focused = QApplication::focusWidget();
         const bool heldFocus = focused && (focused == this || isAncestorOf(focused));

@@ -34,6 +34,7 @@ SegmentTimelineTrack::SegmentTimelineTrack(std::unique_ptr<SegmentTrackPolicy> p
                                            SegmentTrackCore::Clock clock, QWidget* parent)
     : QWidget(parent), m_policy(std::move(policy)), m_core(*m_policy, std::move(clock)) {
     SegmentTrackAccessible::install();
+    TimelineKeys::passSpaceToPlay(*this);
     setMouseTracking(true);
     setFixedHeight(static_cast<int>(SegmentTrackCore::trackHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -269,7 +270,7 @@ void SegmentTimelineTrack::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const auto selected = selectedSpan();
-    if (const auto step = TimelineKeys::arrowStep(*event)) {
+    if (const auto step = TimelineKeys::arrowStep(*event, m_policy->frameSeconds())) {
         if (selected) {
             SegmentTrackPolicy::Span moved = *selected;
             moved.startTime = std::max(0.0, selected->startTime + *step);

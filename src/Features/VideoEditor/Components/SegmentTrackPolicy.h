@@ -33,8 +33,9 @@ public:
     virtual void open(const QUuid& id) = 0;
     // Delete on the row's selected block.
     virtual void remove(const QUuid& id) = 0;
-    // The arrow keys on a row without a selected block move the playhead.
+    // The arrow keys on a row without a selected block move the playhead, a frame at a time.
     virtual void stepPlayhead(double seconds) = 0;
+    virtual double frameSeconds() const = 0;
     // One throttled write of a drag.
     virtual void write(const Span& span) = 0;
     // The length a click adds, which the placeholder shows.

@@ -7,9 +7,12 @@
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
@@ -25,6 +28,9 @@ public:
         setFont(Typography::systemFont(11, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Checked is the current rate, as a screen reader tells it; a press chooses, never unchecks.
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
     }
     QSize sizeHint() const override {
         const QFontMetricsF m(font());
@@ -33,6 +39,20 @@ public:
     }
 
 protected:
+    void nextCheckState() override { setChecked(m_picker.isCurrent(m_rate)); }
+    // The arrows are the picker's, which walks the rates in their order.
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            event->ignore();
+            return;
+        default:
+            QAbstractButton::keyPressEvent(event);
+        }
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -54,8 +74,13 @@ private:
 } // namespace
 
 SpeedRatePicker::SpeedRatePicker(double rate, std::function<void(double)> onSelect, QWidget* parent)
-    : QWidget(parent, Qt::Popup), m_rate(rate), m_onSelect(std::move(onSelect)) {
+    : QWidget(parent), m_rate(rate), m_onSelect(std::move(onSelect)) {
     setObjectName(QStringLiteral("SpeedRatePicker"));
+    // A panel over the window rather than a popup window: the accessibility tree lists the window's
+    // own widgets, never a popup's.
+    setAttribute(Qt::WA_StyledBackground, false);
+    setAutoFillBackground(false);
+    setAccessibleName(L10n::VideoEditor::speeds());
     setFixedWidth(pickerWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -72,6 +97,7 @@ SpeedRatePicker::SpeedRatePicker(double rate, std::function<void(double)> onSele
     int index = 0;
     for (const double r : SpeedSegment::presets) {
         auto* b = new RateButton(r, *this, this);
+        b->setChecked(isCurrent(r));
         connect(b, &QAbstractButton::clicked, this, [this, r] {
             if (m_onSelect)
                 m_onSelect(r);
@@ -81,6 +107,24 @@ SpeedRatePicker::SpeedRatePicker(double rate, std::function<void(double)> onSele
         ++index;
     }
     column->addLayout(grid);
+    // Closed by a press anywhere else in the application, and when the keyboard goes elsewhere.
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (isVisible() && now && !isAncestorOf(now) && now != this)
+            close();
+    });
+}
+
+void SpeedRatePicker::open(QPoint at) {
+    m_returnFocus = QApplication::focusWidget();
+    move(at);
+    raise();
+    show();
+    QAbstractButton* first = m_buttons.front();
+    for (QAbstractButton* b : m_buttons)
+        if (b->isChecked())
+            first = b;
+    first->setFocus(Qt::PopupFocusReason);
 }
 
 QString SpeedRatePicker::label(double rate) {
@@ -95,8 +139,10 @@ void SpeedRatePicker::setRate(double rate) {
     if (rate == m_rate)
         return;
     m_rate = rate;
-    for (QAbstractButton* b : m_buttons)
-        b->update();
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        m_buttons[i]->setChecked(isCurrent(SpeedSegment::presets[i]));
+        m_buttons[i]->update();
+    }
 }
 
 QAbstractButton* SpeedRatePicker::button(double rate) const {
@@ -111,6 +157,46 @@ void SpeedRatePicker::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), palette().color(QPalette::Window));
     p.setPen(PlatformColors::separator(palette()));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void SpeedRatePicker::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        // The keyboard goes back where it was when the picker opened (the speed row).
+        if (m_returnFocus && m_returnFocus->isVisible())
+            m_returnFocus->setFocus(Qt::PopupFocusReason);
+        close();
+        return;
+    }
+    // The arrows walk the rates in their order, wrapping: two rows read as one list.
+    int step = 0;
+    if (modifiers == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Right)
+            step = 1;
+        else if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Left)
+            step = -1;
+    }
+    const auto focused = std::find(m_buttons.begin(), m_buttons.end(), focusWidget());
+    if (step == 0 || focused == m_buttons.end()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto count = std::ptrdiff_t(m_buttons.size());
+    const auto next = ((focused - m_buttons.begin()) + step + count) % count;
+    m_buttons[size_t(next)]->setFocus(Qt::TabFocusReason);
+}
+
+bool SpeedRatePicker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && isVisible() && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != this && !isAncestorOf(widget))
+            close();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SpeedRatePicker::mousePressEvent(QMouseEvent* event) {
+    event->accept(); // a press on the panel itself stays here
 }
 
 void SpeedRatePicker::hideEvent(QHideEvent* event) {

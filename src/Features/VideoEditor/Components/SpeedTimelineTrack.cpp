@@ -32,8 +32,11 @@ SpeedTimelineTrack::SpeedTimelineTrack(VideoEditorState& state, SegmentTrackCore
 }
 
 SpeedTimelineTrack::~SpeedTimelineTrack() {
-    if (m_ratePicker)
+    // The picker lives on the window, which may outlast the row: it goes with the row.
+    if (m_ratePicker) {
         m_ratePicker->disconnect(this);
+        m_ratePicker->close();
+    }
 }
 
 QString SpeedTimelineTrack::blockAccessibleName(const QUuid& id) const {
@@ -123,7 +126,7 @@ void SpeedTimelineTrack::openRatePicker(const QUuid& id) {
     m_ratePickerSegmentId = id;
     auto* picker = new SpeedRatePicker(
         it->rate, [this, id](double rate) { m_state.updateSpeed(id, rate, std::nullopt, std::nullopt); },
-        this);
+        window());
     picker->setAttribute(Qt::WA_DeleteOnClose);
     m_ratePicker = picker;
     connect(picker, &SpeedRatePicker::closed, this, [this, picker] {
@@ -132,21 +135,19 @@ void SpeedTimelineTrack::openRatePicker(const QUuid& id) {
             m_ratePickerSegmentId.reset();
         }
     });
-    // On the block's top edge, above it when the screen has room, else below.
+    // On the block's top edge, above it when the window has room, else below.
     const auto l = core().layout({it->id, it->startTime, it->duration});
     const QRectF block = SegmentBlockPainter::blockRect(l.visualStartX, l.visualWidth);
     picker->adjustSize();
     const QSize size = picker->sizeHint().expandedTo(QSize(SpeedRatePicker::pickerWidth, 0));
-    const QPoint top = mapToGlobal(QPoint(qRound(block.center().x()), qRound(block.top())));
+    QWidget* host = picker->parentWidget();
+    const QPoint top = mapTo(host, QPoint(qRound(block.center().x()), qRound(block.top())));
     QPoint at(top.x() - size.width() / 2, top.y() - size.height() - 4);
-    if (const QScreen* s = screen()) {
-        const QRect avail = s->availableGeometry();
-        if (at.y() < avail.top())
-            at.setY(mapToGlobal(QPoint(0, qRound(block.bottom()))).y() + 4);
-        at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - size.width())));
-    }
-    picker->move(at);
-    picker->show();
+    if (at.y() < 0)
+        at.setY(mapTo(host, QPoint(0, qRound(block.bottom()))).y() + 4);
+    at.setX(std::clamp(at.x(), 0, std::max(0, host->width() - size.width())));
+    picker->resize(size);
+    picker->open(at);
 }
 
 void SpeedTimelineTrack::syncRatePicker() {

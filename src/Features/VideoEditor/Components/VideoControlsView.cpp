@@ -1,5 +1,6 @@
 #include "Features/VideoEditor/Components/VideoControlsView.h"
 
+#include "Features/VideoEditor/Components/TimelineKeys.h"
 #include "Features/VideoEditor/Components/ZoomColors.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/Symbols/SymbolImage.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -225,6 +227,10 @@ VideoControlsView::VideoControlsView(VideoEditorState& state, QWidget* parent)
     connect(m_stepForward, &QAbstractButton::clicked, this,
             [this] { m_state.playback().stepTimeline(stepIntervalSeconds); });
     connect(m_playPause, &QAbstractButton::clicked, this, [this] { m_state.playback().togglePlayback(); });
+    // Space belongs to the control that has the keyboard unless that is the timeline, its rows
+    // or the transport: the shortcut stands aside for any other, so a combo box opens with it.
+    TimelineKeys::passSpaceToPlay(*this);
+    qApp->installEventFilter(this);
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), m_playPause);
     space->setContext(Qt::WindowShortcut);
     connect(space, &QShortcut::activated, this, [this] {
@@ -313,6 +319,21 @@ void VideoControlsView::balanceSides() {
     m_reservedSideWidth = right;
     m_left->setFixedWidth(m_reservedSideWidth);
     m_right->setFixedWidth(m_reservedSideWidth);
+}
+
+bool VideoControlsView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_Space || (key->modifiers() & ~Qt::KeypadModifier) ||
+        widget->window() != window() || widget != QApplication::focusWidget())
+        return false;
+    // Taken by the control: the key reaches it instead of the window's shortcut.
+    if (TimelineKeys::spacePlaysWith(widget))
+        return false;
+    event->accept();
+    return true;
 }
 
 void VideoControlsView::resizeEvent(QResizeEvent* event) {

@@ -35,6 +35,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    // Space goes to the focused control unless that passes it to Play.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyMetrics();

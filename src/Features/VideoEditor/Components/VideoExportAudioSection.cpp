@@ -86,6 +86,7 @@ void VideoExportAudioSection::rebuildRows() {
         // The wheel over an unfocused slider passes on: scrolling past never edits.
         auto* slider = new SidebarSlider(role.localizedLabel(), line);
         slider->setRange(0, 2 * sliderScale);
+        slider->setPageStep(10); // a step is 1 %
         slider->setFixedWidth(140);
         h->addWidget(slider);
         auto* percent = secondaryLabel(QString(), 11, QFont::Medium, line);

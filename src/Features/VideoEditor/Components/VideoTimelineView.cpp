@@ -23,6 +23,8 @@ VideoTimelineView::VideoTimelineView(VideoEditorState& state, QWidget* parent)
     : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("videoTimeline"));
     setAccessibleName(L10n::VideoEditor::timeline());
+    TimeValueAccessible::install();
+    TimelineKeys::passSpaceToPlay(*this);
     // A click on the strip or Tab gives it the arrow keys, which move the playhead.
     setFocusPolicy(Qt::StrongFocus);
     m_frameStrip = new VideoTimelineFrameStrip(this);
@@ -35,8 +37,18 @@ VideoTimelineView::VideoTimelineView(VideoEditorState& state, QWidget* parent)
     connect(&state, &VideoEditorState::isSpeedTrackVisibleChanged, this, &VideoTimelineView::updateRows);
     connect(&state, &VideoEditorState::frameThumbnailsChanged, this, &VideoTimelineView::updateFrameStrip);
     connect(&state, &VideoEditorState::isExtractingFramesChanged, this, &VideoTimelineView::updateFrameStrip);
+    connect(&state.playbackState(), &VideoEditorPlaybackState::currentTimeChanged, this,
+            [this] { TimeValueAccessible::notifyChanged(this); });
     updateFrameStrip();
     updateRows();
+}
+
+double VideoTimelineView::accessibleSeconds() const {
+    return m_state.playbackState().currentTime().seconds().value_or(0);
+}
+
+double VideoTimelineView::accessibleMaximumSeconds() const {
+    return m_state.timeline().durationSeconds();
 }
 
 double VideoTimelineView::totalHeight() const {
@@ -141,7 +153,7 @@ void VideoTimelineView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void VideoTimelineView::keyPressEvent(QKeyEvent* event) {
-    const auto step = TimelineKeys::arrowStep(*event);
+    const auto step = TimelineKeys::arrowStep(*event, m_state.frameDurationSeconds());
     if (!step || !(m_state.timeline().durationSeconds() > 0)) {
         QWidget::keyPressEvent(event);
         return;

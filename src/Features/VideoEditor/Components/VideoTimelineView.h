@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/VideoEditor/Components/TimeValueAccessible.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -12,11 +14,15 @@ class VideoTrimHandlesView;
 // each visible track, all over one width W that stands for the whole source. A press or drag on
 // the strip row scrubs within the kept range; a press on a trim handle goes to the handle. With the
 // keyboard's focus, Left and Right move the playhead by a frame (Shift: a second).
-class VideoTimelineView : public QWidget {
+// Heard as a slider whose value is the playhead's time.
+class VideoTimelineView : public QWidget, public TimeValueControl {
     Q_OBJECT
 
 public:
     explicit VideoTimelineView(VideoEditorState& state, QWidget* parent = nullptr);
+
+    double accessibleSeconds() const override;
+    double accessibleMaximumSeconds() const override;
 
     double totalHeight() const;
     VideoTimelineFrameStrip* frameStrip() const { return m_frameStrip; }

@@ -1,5 +1,6 @@
 #include "Features/VideoEditor/Components/VideoTrimHandlesView.h"
 
+#include "Features/VideoEditor/Components/TimeValueAccessible.h"
 #include "Features/VideoEditor/Components/TimelineKeys.h"
 #include "Features/VideoEditor/Components/VideoTimelineGeometry.h"
 #include "Features/VideoEditor/Document/VideoEditorPlayback.h"
@@ -23,10 +24,11 @@ const QColor yellow(255, 204, 0);
 // One handle as the keyboard reaches it: a stop of its own over the drawn handle, which the mouse
 // passes through; Left and Right move the trim point by a frame (Shift: a second), one undo step
 // a key.
-class VideoTrimHandlesView::HandleKeys final : public QWidget {
+class VideoTrimHandlesView::HandleKeys final : public QWidget, public TimeValueControl {
 public:
     HandleKeys(VideoEditorState& state, bool isStart, QWidget* parent)
         : QWidget(parent), m_state(state), m_isStart(isStart) {
+        TimeValueAccessible::install();
         setObjectName(isStart ? QStringLiteral("trimStartHandle") : QStringLiteral("trimEndHandle"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::TabFocus);
@@ -36,11 +38,16 @@ public:
     void sync() {
         setAccessibleDescription(
             VideoEditorPlayback::formatTime(m_isStart ? m_state.trimStart() : m_state.trimEnd()));
+        TimeValueAccessible::notifyChanged(this);
     }
+    double accessibleSeconds() const override {
+        return (m_isStart ? m_state.trimStart() : m_state.trimEnd()).seconds().value_or(0);
+    }
+    double accessibleMaximumSeconds() const override { return m_state.timeline().durationSeconds(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        const auto step = TimelineKeys::arrowStep(*event);
+        const auto step = TimelineKeys::arrowStep(*event, m_state.frameDurationSeconds());
         if (!step || !(m_state.timeline().durationSeconds() > 0)) {
             QWidget::keyPressEvent(event);
             return;
@@ -60,6 +67,7 @@ private:
 
 VideoTrimHandlesView::VideoTrimHandlesView(VideoEditorState& state, QWidget* parent)
     : QWidget(parent), m_state(state) {
+    TimelineKeys::passSpaceToPlay(*this);
     m_startKeys = new HandleKeys(state, true, this);
     m_endKeys = new HandleKeys(state, false, this);
     const auto redraw = [this] {

@@ -133,6 +133,10 @@ public:
     QSizeF naturalSize() const { return m_naturalSize; }
     const std::vector<VideoEditorAudioTrackRole>& audioTrackRoles() const { return m_audioTrackRoles; }
     const std::optional<RecordingMetadata>& recordingMetadata() const { return m_recordingMetadata; }
+    // One frame of the movie, as the arrow keys step: the capture rate's where the recording's
+    // metadata gives it (a still screen's frames come seconds apart), else the file's shortest
+    // frame, else 1/30 s; never below 1/240 s or above 1 s.
+    double frameDurationSeconds() const;
     bool hasMouseTrackingData() const;
     // Reads the file's facts on a worker and puts them in (the whole range kept, the snapshot
     // taken again), with the recording metadata and the camera paths; a GIF gets its size, frame
@@ -410,5 +414,6 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_estimateGeneration = std::make_shared<std::atomic<quint64>>(0);
     bool m_hasUnsavedChanges = false;
     bool m_factsLoaded = false;
+    double m_mediaFrameSeconds = 0; // the file's own, 0 until loaded
     VideoEditorSnapshot m_saved;
 };

@@ -140,6 +140,8 @@ VideoEditorExporter::Job VideoEditorState::exportJob() const {
     job.backgroundPadding = state.backgroundPadding();
     job.backgroundCornerRadius = state.backgroundCornerRadius();
     job.audioTrackRoles = state.audioTrackRoles();
+    if (const auto& metadata = state.recordingMetadata())
+        job.captureFramesPerSecond = metadata->framesPerSecond;
     return job;
 }
 

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QtConcurrentRun>
+#include <algorithm>
 #include <cstdio>
 
 // Loading the facts of the edited file: read on a worker, put into the document on the main
@@ -52,6 +53,7 @@ QCoro::Task<> VideoEditorState::loadMetadata() {
         std::fflush(stdout);
         co_return;
     }
+    m_mediaFrameSeconds = facts->frameSeconds;
     auto roles = VideoMediaLoading::audioTrackRoles(facts->audioTrackIDs, m_recordingMetadata);
     const QStringList roleIDs = VideoMediaLoading::roleIDs(roles);
     const QSizeF size = facts->hasVideoTrack ? facts->naturalSize : m_naturalSize;
@@ -71,6 +73,15 @@ QCoro::Task<> VideoEditorState::loadMetadata() {
     logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video metadata loaded"),
             VideoMediaLoading::videoMetadataContext(facts->durationSeconds.value_or(0), m_naturalSize,
                                                     int(facts->audioTrackIDs.size()), roleIDs));
+}
+
+double VideoEditorState::frameDurationSeconds() const {
+    double seconds = 1.0 / 30;
+    if (m_recordingMetadata && m_recordingMetadata->framesPerSecond > 0)
+        seconds = 1.0 / m_recordingMetadata->framesPerSecond;
+    else if (m_mediaFrameSeconds > 0)
+        seconds = m_mediaFrameSeconds;
+    return std::clamp(seconds, 1.0 / 240, 1.0);
 }
 
 void VideoEditorState::loadRecordingMetadata() {

@@ -334,12 +334,16 @@ void VideoEditorTimeline::revert(const EditorAction::AddZoom& edit) {
         m_selectedZoomId.reset();
 }
 
+// A block brought back or put back is selected, as it was when it was edited: a second Delete
+// takes it again, instead of nothing.
 void VideoEditorTimeline::revert(const EditorAction::RemoveZoom& edit) {
     m_zoomSegments.push_back(edit.segment);
+    setSelectedZoomId(edit.segment.id);
 }
 
 void VideoEditorTimeline::revert(const EditorAction::UpdateZoom& edit) {
     replaceFirst(m_zoomSegments, edit.old);
+    setSelectedZoomId(edit.old.id);
 }
 
 void VideoEditorTimeline::revert(const EditorAction::AddSpeed& edit) {
@@ -354,12 +358,14 @@ void VideoEditorTimeline::revert(const EditorAction::RemoveSpeed& edit) {
     auto segments = m_speedSegments;
     segments.push_back(edit.segment);
     setSpeedSegments(std::move(segments));
+    setSelectedSpeedId(edit.segment.id);
 }
 
 void VideoEditorTimeline::revert(const EditorAction::UpdateSpeed& edit) {
     auto segments = m_speedSegments;
     replaceFirst(segments, edit.old);
     setSpeedSegments(std::move(segments));
+    setSelectedSpeedId(edit.old.id);
 }
 
 std::optional<VideoEditorTimeline::BlockRef> VideoEditorTimeline::lastSelectedBlock() const {

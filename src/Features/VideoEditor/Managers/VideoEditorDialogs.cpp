@@ -34,9 +34,13 @@ public:
         dialog->open();
     }
 
-    void showInvalidFile(QWidget* window, const QString& message) override {
+    void showInvalidFile(QWidget* window, const QString& fileName, const QString& message) override {
         QMessageBox* box = SheetMessageBox::make(window, QMessageBox::Warning,
                                                  L10n::VideoEditor::invalidFileTitle(), message);
+        if (!fileName.isEmpty()) {
+            box->setText(fileName);
+            box->setInformativeText(message);
+        }
         QPushButton* ok = SheetMessageBox::addButton(box, L10n::Common::ok(), QMessageBox::RejectRole);
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);

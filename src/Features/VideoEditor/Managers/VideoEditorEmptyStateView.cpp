@@ -148,7 +148,8 @@ void VideoEditorEmptyStateView::dropEvent(QDropEvent* event) {
     if (!url.isLocalFile()) {
         logWarning(DiagnosticLogCategory::editor,
                    QStringLiteral("Video editor drop rejected; unsupported type"));
-        QTimer::singleShot(0, this, [this] { showError(L10n::VideoEditor::unsupportedFileType()); });
+        QTimer::singleShot(
+            0, this, [this, url] { showError(fileName(url), L10n::VideoEditor::unsupportedFileType()); });
         event->ignore();
         return;
     }
@@ -185,26 +186,26 @@ bool VideoEditorEmptyStateView::validateAndLoad(const QUrl& url, const std::opti
             DiagnosticLogCategory::editor,
             QStringLiteral("Video editor load rejected; file name is not UTF-8"),
             LogContext{{QStringLiteral("fileName"), LocalFileName::shown(LocalFileName::bytesOf(url))}});
-        showError(L10n::VideoEditor::couldNotReadFile());
+        showError(LocalFileName::shown(LocalFileName::bytesOf(url)), L10n::VideoEditor::couldNotReadFile());
         return false;
     }
     if (!url.isLocalFile() || !info.exists()) {
         logWarning(DiagnosticLogCategory::editor, QStringLiteral("Video editor load rejected; file missing"),
                    name);
-        showError(L10n::VideoEditor::fileNotFound());
+        showError(fileName(url), L10n::VideoEditor::fileNotFound());
         return false;
     }
     if (!VideoEditorFileTypes::isVideoFile(info.filePath())) {
         logWarning(DiagnosticLogCategory::editor, QStringLiteral("Video editor load rejected; invalid type"),
                    name);
-        showError(L10n::VideoEditor::selectValidVideoOrGIFFile());
+        showError(fileName(url), L10n::VideoEditor::selectValidVideoOrGIFFile());
         return false;
     }
     // A damaged movie would open an editor that can show nothing.
     if (!m_services.canReadVideo(url)) {
         logWarning(DiagnosticLogCategory::editor, QStringLiteral("Video editor load rejected; unreadable"),
                    name);
-        showError(L10n::VideoEditor::couldNotReadFile());
+        showError(fileName(url), L10n::VideoEditor::couldNotReadFile());
         return false;
     }
     logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video editor loading file"),
@@ -215,7 +216,7 @@ bool VideoEditorEmptyStateView::validateAndLoad(const QUrl& url, const std::opti
     return true;
 }
 
-void VideoEditorEmptyStateView::showError(const QString& message) {
+void VideoEditorEmptyStateView::showError(const QString& file, const QString& message) {
     m_errorMessage = message;
-    m_dialogs.showInvalidFile(window(), message);
+    m_dialogs.showInvalidFile(window(), file, message);
 }

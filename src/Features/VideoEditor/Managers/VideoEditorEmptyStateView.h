@@ -43,7 +43,8 @@ protected:
 
 private:
     void setTargeted(bool targeted);
-    void showError(const QString& message);
+    // The "Invalid File" alert, naming the file and why.
+    void showError(const QString& file, const QString& message);
     QRectF zoneRect() const;
 
     VideoEditorServices& m_services;

@@ -197,11 +197,14 @@ void VideoEditorSaveFlow::showFailure(const QString& title, DiagnosticLogCategor
 
 void VideoEditorSaveFlow::failFlow(const QString& logMessage, const QString& description,
                                    const QString& detail, bool permissionDenied) {
+    // Stopped by the user (Cancel, or the window's close): said once, at info, when asked; no error
+    // and nothing to tell.
+    if (stopRequested()) {
+        endFlow();
+        return;
+    }
     logErrorMessage(DiagnosticLogCategory::export_, logMessage, errorContext(description, detail));
     endFlow();
-    // Stopped by the window's close: nothing to tell.
-    if (stopRequested())
-        return;
     if (permissionDenied)
         showReplaceOriginalPermissionFallback(description);
     else
@@ -243,6 +246,7 @@ bool VideoEditorSaveFlow::interceptClose() {
             if (answer != 1)
                 return;
             m_closeWhenStopped = true;
+            logInfo(DiagnosticLogCategory::export_, QStringLiteral("Export cancelled by the user"));
             m_stop.request_stop();
             closeIfStopped();
         });
@@ -307,6 +311,17 @@ void VideoEditorSaveFlow::showReplaceOriginalPermissionFallback(const QString& r
 
 // ---- Movie into a copy ----
 
+namespace {
+
+// More than a tenth of a second off either end, as the exporter judges trim changes.
+bool hasTrimChanges(const VideoEditorState& state) {
+    const double start = state.trimStart().seconds().value_or(0), end = state.trimEnd().seconds().value_or(0);
+    const double length = state.duration().seconds().value_or(0);
+    return start > 0.1 || length - end > 0.1;
+}
+
+} // namespace
+
 void VideoEditorSaveFlow::performSaveAsCopy() {
     if (!m_state || !window() || isBusy())
         return;
@@ -314,7 +329,7 @@ void VideoEditorSaveFlow::performSaveAsCopy() {
         L10n::VideoEditor::saveVideoCopyTitle(),
         L10n::VideoEditor::chooseWhereToSaveEditedVideo(),
         L10n::VideoEditor::fileNameLabel(),
-        VideoEditorExporter::generateCopyFilename(m_state->sourceURL()),
+        VideoEditorExporter::generateCopyFilename(m_state->sourceURL(), hasTrimChanges(*m_state)),
         VideoEditorFolders::writableFolder(QFileInfo(m_state->originalURL().toLocalFile()).absolutePath()),
         movieTypes(m_state->sourceURL())};
     QPointer<VideoEditorSaveFlow> self(this);

@@ -25,8 +25,8 @@ public:
     virtual void askUnsavedChanges(QWidget* window, std::function<void(VideoEditorUnsavedChoice)> done) = 0;
     // One movie or GIF file, or none when the panel was cancelled.
     virtual void chooseVideoFile(QWidget* window, std::function<void(std::optional<QUrl>)> done) = 0;
-    // The drop zone's "Invalid File" alert.
-    virtual void showInvalidFile(QWidget* window, const QString& message) = 0;
+    // The drop zone's "Invalid File" alert: the file's name, and why it cannot be opened.
+    virtual void showInvalidFile(QWidget* window, const QString& fileName, const QString& message) = 0;
 
     // Window-modal message boxes and the file dialog.
     static VideoEditorDialogs& standard();

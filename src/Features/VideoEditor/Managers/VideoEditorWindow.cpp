@@ -5,6 +5,8 @@
 #include "Shared/Components/ButtonKeyPress.h"
 #include "Shared/Components/KeyboardFocusRing.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -20,7 +22,16 @@ VideoEditorWindow::VideoEditorWindow(const QRect& contentRect, QWidget* parent)
     // The controller names the window after its file; until then only the edited mark.
     setWindowTitle(QStringLiteral("[*]"));
     setWindowRole(windowRoleName);
-    setAccessibleName(QStringLiteral("Video Editor"));
+    // Heard as a frame named by its title (the file's name), as a person sees it.
+    static const bool accessible = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            if (auto* window = qobject_cast<VideoEditorWindow*>(object))
+                return new QAccessibleWidget(window, QAccessible::Window);
+            return nullptr;
+        });
+        return true;
+    }();
+    (void)accessible;
     setMinimumSize(minimumEditorSize);
     setGeometry(contentRect);
     applyTheme();

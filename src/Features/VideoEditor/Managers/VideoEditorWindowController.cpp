@@ -2,6 +2,7 @@
 
 #include "Features/VideoEditor/Components/VideoEditorBottomBar.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
+#include "Platform/WindowSystem/WindowCascade.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
@@ -49,7 +50,10 @@ VideoEditorWindow* VideoEditorWindowController::window() const {
 }
 
 void VideoEditorWindowController::createWindow() {
-    m_window = new VideoEditorWindow(VideoEditorWindow::defaultContentRect());
+    // A second editor opens beside the first rather than exactly over it.
+    m_window = new VideoEditorWindow(
+        WindowCascade::place(VideoEditorWindow::defaultContentRect(),
+                             [](const QWidget* w) { return qobject_cast<const VideoEditorWindow*>(w); }));
     m_window->shouldClose = [this] { return windowShouldClose(); };
     connect(m_window, &VideoEditorWindow::willClose, this,
             &VideoEditorWindowController::handleWindowWillClose);

@@ -202,6 +202,12 @@ VideoEditorExporter::Pipeline VideoEditorExporter::Job::pipeline() const {
     return exportSettings.audioMode == AudioExportMode::mute ? Pipeline::videoOnly : Pipeline::standard;
 }
 
+double VideoEditorExporter::motionFrameRate(const Job& job) {
+    if (!job.hasZooms && !job.hasSpeed)
+        return 0;
+    return std::max(30, job.captureFramesPerSecond);
+}
+
 QSize VideoEditorExporter::Job::pictureSize() const {
     const bool original = exportSettings.dimensionPreset == ExportDimensionPreset::original;
     const QSizeF chosen = original ? naturalSize : exportSettings.exportSize(naturalSize);
@@ -215,9 +221,10 @@ QSize VideoEditorExporter::Job::pictureSize() const {
     return QSize(size.width() + (size.width() & 1), size.height() + (size.height() & 1));
 }
 
-QString VideoEditorExporter::generateCopyFilename(const QUrl& url) {
+QString VideoEditorExporter::generateCopyFilename(const QUrl& url, bool trimmed) {
     const QFileInfo info(url.toLocalFile().isEmpty() ? url.path() : url.toLocalFile());
-    return info.completeBaseName() + QStringLiteral("_trimmed.") + info.suffix();
+    return info.completeBaseName() + (trimmed ? QStringLiteral("_trimmed.") : QStringLiteral("_edited.")) +
+           info.suffix();
 }
 
 MovieWriterSettings::Container VideoEditorExporter::outputContainer(const QString& extension) {
@@ -292,6 +299,7 @@ std::expected<void, Error> configureZoomExport(const VideoEditorExporter::Job& j
         retiming.outputSeconds = trimEnd - trimStart;
     }
     settings.retiming = std::move(retiming);
+    settings.motionFrameRate = VideoEditorExporter::motionFrameRate(job);
 
     trace(QStringLiteral("Adjusted zooms count: %1").arg(job.zooms.size()));
     for (qsizetype i = 0; i < job.zooms.size(); ++i) {
@@ -406,8 +414,10 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
                                      QString::number(written->audioSamplesWritten)}});
             if (!written) {
                 const Error error = engineError(written.error());
-                logErrorMessage(category, QStringLiteral("Video export failed"),
-                                LogContext{{QStringLiteral("error"), written.error().message}});
+                // A stop the user asked for is theirs to log, once; it is no failure.
+                if (error.kind != Kind::cancelled)
+                    logErrorMessage(category, QStringLiteral("Video export failed"),
+                                    LogContext{{QStringLiteral("error"), written.error().message}});
                 return std::unexpected(error);
             }
             if (written->framesUndecodable > 0)

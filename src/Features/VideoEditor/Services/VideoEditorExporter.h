@@ -62,6 +62,8 @@ public:
         double backgroundPadding = 0;
         double backgroundCornerRadius = 0;
         std::vector<VideoEditorAudioTrackRole> audioTrackRoles;
+        // The rate the recording was captured at, where its metadata says; 0 otherwise.
+        int captureFramesPerSecond = 0;
 
         bool operator==(const Job&) const = default;
         bool hasCustomAudio() const;
@@ -92,12 +94,18 @@ public:
     static QCoro::Task<std::expected<void, ExportError>> replaceOriginal(Job job, ProgressCallback progress,
                                                                          std::stop_token stop = {});
 
-    // clip.mov gives clip_trimmed.mov.
-    static QString generateCopyFilename(const QUrl& url);
+    // clip.mov gives clip_trimmed.mov; a copy that keeps the whole length is no trimmed one, and
+    // gives clip_edited.mov.
+    static QString generateCopyFilename(const QUrl& url, bool trimmed = true);
     // "mov" (any case) gives QuickTime, anything else MPEG-4.
     static MovieWriterSettings::Container outputContainer(const QString& extension);
 
     // The blocking export, for a worker thread.
+    // The fewest frames a second the zoom pipeline renders: zooms and speed changes move between a
+    // source's frames, so they get the capture rate, never below 30; 0 (the source's own rate)
+    // without them.
+    static double motionFrameRate(const Job& job);
+
     static std::expected<void, ExportError> exportSynchronously(const Job& job, const QString& outputPath,
                                                                 const std::function<void(double)>& progress,
                                                                 std::stop_token stop);

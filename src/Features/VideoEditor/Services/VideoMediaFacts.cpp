@@ -17,6 +17,10 @@ VideoMediaFacts VideoMediaFacts::from(const MovieStreamFacts& facts) {
     result.naturalSize = QSizeF(facts.displayedSize());
     result.audioTrackIDs = facts.audioTrackIDs;
     result.videoDataRate = std::isfinite(facts.videoDataRate) ? std::max(0.0, facts.videoDataRate) : 0;
+    if (std::isfinite(facts.videoFrameDurationMs) && facts.videoFrameDurationMs > 0)
+        result.frameSeconds = facts.videoFrameDurationMs / 1000;
+    else if (std::isfinite(facts.videoAverageFps) && facts.videoAverageFps > 0)
+        result.frameSeconds = 1 / facts.videoAverageFps;
     return result;
 }
 

@@ -24,6 +24,8 @@ struct VideoMediaFacts {
     QSizeF naturalSize;             // the first video track as shown (rotation applied); 0 × 0 without one
     std::vector<int> audioTrackIDs; // in the file's track order
     double videoDataRate = 0;       // bits a second; 0 when unknown
+    // The shortest frame the file holds, else one at its average rate; 0 when unknown.
+    double frameSeconds = 0;
 
     static VideoMediaFacts from(const MovieStreamFacts& facts);
     // Read on a worker thread; the demuxer's text when the file is no readable movie.

@@ -63,6 +63,15 @@ double sourceFrameDuration(const AVStream* stream) {
     return 1.0 / 30.0;
 }
 
+// The output's frame duration: the source's, or shorter where moving pictures need their own
+// frames. A still recording's frames come seconds apart, and a zoom's ease would fall between two.
+double exportFrameDuration(const AVStream* stream, double motionFrameRate) {
+    const double source = sourceFrameDuration(stream);
+    if (motionFrameRate <= 0)
+        return source;
+    return std::min(source, std::round(60000.0 / motionFrameRate) / 60000.0);
+}
+
 // A black 4:2:0 picture in three planes (chroma rounded up for odd sizes).
 struct PlanarCanvas {
     QSize size;
@@ -221,7 +230,7 @@ private:
                 MediaError{QStringLiteral("The picture has no room in the movie"), AVERROR(EINVAL)});
         m_canvas.reset(canvas);
         if (m_settings.compose || m_settings.retiming) {
-            m_frameDuration = sourceFrameDuration(video);
+            m_frameDuration = exportFrameDuration(video, m_settings.motionFrameRate);
             m_retiming = m_settings.retiming.value_or(MovieExportSettings::Retiming{
                 [](double seconds) { return seconds; }, double(lengthMicros()) / 1e6, {}});
             if (!m_retiming.sourceSeconds)
@@ -553,11 +562,33 @@ private:
         return {};
     }
 
+    // Whether the compositor may read the decoded picture as it is: 4:2:0 in limited range, upright,
+    // of the canvas's size and in the colours the frames leave in.
+    bool showsAsDecoded(const AVFrame& frame) const {
+        return m_settings.compose && m_movie.quarterTurns == 0 && frame.format == AV_PIX_FMT_YUV420P &&
+               frame.width == m_canvas.size.width() && frame.height == m_canvas.size.height() &&
+               frame.color_range != AVCOL_RANGE_JPEG &&
+               (!convertsToBt709() || frame.colorspace == AVCOL_SPC_BT709);
+    }
+
     // The held frame drawn by the first compositing thread that needs it, with a scaler of the
     // pool's: the conversion (a change of colour matrix costs a full pass) runs beside the next
     // frame's decoding instead of before it, once however many output frames show it.
     std::expected<MovieComposedFrame, MediaError> drawShared(LazyPicture& picture) {
         std::call_once(picture.once, [&] {
+            if (showsAsDecoded(*picture.frame)) {
+                // The compositor reads the decoder's picture itself: no copy of it is made.
+                std::shared_ptr<AVFrame> decoded(picture.frame.release(), FrameCloser{});
+                MovieComposedFrame composed;
+                composed.frame.size = m_canvas.size;
+                for (int plane = 0; plane < 3; ++plane) {
+                    composed.frame.planes[plane] = decoded->data[plane];
+                    composed.frame.strides[plane] = decoded->linesize[plane];
+                }
+                composed.owner = std::move(decoded);
+                picture.drawn = std::move(composed);
+                return;
+            }
             auto canvas = m_pool.take(m_canvas.size);
             std::unique_ptr<Drawer> drawer = m_drawers.take();
             auto drawn = draw(picture.frame.get(), *canvas, *drawer);

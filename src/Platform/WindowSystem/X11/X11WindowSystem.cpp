@@ -1,6 +1,7 @@
 // The X11 definitions of the window-system functions, on Qt's own connection.
 #include "Platform/WindowSystem/WindowSystem.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -26,6 +27,7 @@
 #include <vector>
 #include <xcb/damage.h>
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
 namespace {
@@ -148,6 +150,76 @@ void showActivated(QWidget* window, const std::function<void(bool asked)>& settl
     }
     if (!handle->findChild<ActivateOnceMapped*>(QString(), Qt::FindDirectChildrenOnly))
         new ActivateOnceMapped(window, handle, settled);
+}
+
+namespace {
+
+// Told by the X server when the compositing manager's selection changes hands: Qt's own connection
+// selects those events on the root, and the selection's new owner says whether one runs now.
+class CompositingWatch final : public QAbstractNativeEventFilter {
+public:
+    static CompositingWatch* shared() {
+        static CompositingWatch* watch = [] {
+            xcb_connection_t* c = connection(nullptr);
+            if (!c || !qApp)
+                return static_cast<CompositingWatch*>(nullptr);
+            const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+            if (!ext || !ext->present)
+                return static_cast<CompositingWatch*>(nullptr);
+            xcbReply(xcb_xfixes_query_version_reply, c, xcb_xfixes_query_version(c, 5, 0));
+            auto* w = new CompositingWatch(ext->first_event + XCB_XFIXES_SELECTION_NOTIFY,
+                                           atom(c, "_NET_WM_CM_S0"));
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            xcb_xfixes_select_selection_input(c, root, w->m_selection,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            xcb_flush(c);
+            qApp->installNativeEventFilter(w);
+            return w;
+        }();
+        return watch;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != m_notify)
+            return false;
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection != m_selection)
+            return false;
+        const bool composited = notify->owner != XCB_WINDOW_NONE;
+        std::erase_if(m_listeners, [](const Listener& l) { return !l.context; });
+        // Told after the event is handled: a listener may ask the server, or remake a window.
+        for (const Listener& l : m_listeners)
+            QMetaObject::invokeMethod(
+                l.context.data(), [changed = l.changed, composited] { changed(composited); },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+    void listen(QObject* context, const std::function<void(bool)>& changed) {
+        m_listeners.push_back({context, changed});
+    }
+
+private:
+    CompositingWatch(uint8_t notify, xcb_atom_t selection) : m_notify(notify), m_selection(selection) {}
+    struct Listener {
+        QPointer<QObject> context;
+        std::function<void(bool)> changed;
+    };
+    uint8_t m_notify;
+    xcb_atom_t m_selection;
+    std::vector<Listener> m_listeners;
+};
+
+} // namespace
+
+void watchCompositing(QObject* context, const std::function<void(bool composited)>& changed) {
+    if (CompositingWatch* watch = context ? CompositingWatch::shared() : nullptr)
+        watch->listen(context, changed);
 }
 
 bool hasCompositingManager() {
@@ -480,6 +552,20 @@ QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs) {
             return mapped;
         QThread::msleep(2);
     }
+}
+
+bool isUnderPointer(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return true;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto pointer = xcbReply(xcb_query_pointer_reply, c, xcb_query_pointer(c, root));
+    if (!pointer)
+        return true;
+    const std::vector<quint32> frames = frameWindows({window});
+    const xcb_window_t top =
+        frames.empty() ? xcb_window_t(window->internalWinId()) : xcb_window_t(frames.front());
+    return pointer->child == top;
 }
 
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows) {

@@ -67,6 +67,8 @@ QByteArray RecordingMetadata::encoded() const {
                                    {QStringLiteral("normalizedY"), s.normalizedY},
                                    {QStringLiteral("isInsideCapture"), s.isInsideCapture}});
     root.insert(QStringLiteral("mouseSamples"), samples);
+    if (framesPerSecond > 0)
+        root.insert(QStringLiteral("framesPerSecond"), framesPerSecond);
     if (audioSourceURL)
         root.insert(QStringLiteral("audioSourceURL"), QString::fromUtf8(audioSourceURL->toEncoded()));
     if (!audioSourceTrackRoles.empty()) {
@@ -137,6 +139,10 @@ std::expected<RecordingMetadata, QString> RecordingMetadata::decode(const QByteA
             return fail("mouseSamples");
         m.mouseSamples.push_back({t.toDouble(), x.toDouble(), y.toDouble(), inside.toBool()});
     }
+    // Optional and only advisory: a rate that is not a plausible whole number is left unknown.
+    if (const QJsonValue fps = root.value(QStringLiteral("framesPerSecond"));
+        isInteger(fps) && fps.toInt() > 0 && fps.toInt() <= 240)
+        m.framesPerSecond = fps.toInt();
     const QJsonValue url = root.value(QStringLiteral("audioSourceURL"));
     if (!url.isUndefined()) {
         const QUrl parsed(url.toString(), QUrl::StrictMode);

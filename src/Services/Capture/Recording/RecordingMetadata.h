@@ -50,6 +50,9 @@ struct RecordingMetadata {
     std::optional<QUrl> audioSourceURL;
     std::vector<RecordingAudioSourceTrackRole> audioSourceTrackRoles;
     std::vector<RecordingAudioSourceTrack> audioSourceTracks;
+    // The rate the screen was captured at; 0 where the record does not say (older records). A
+    // still screen's frames come seconds apart, so the movie's own rate does not tell it.
+    int framesPerSecond = 0;
 
     bool operator==(const RecordingMetadata&) const = default;
 

@@ -595,6 +595,7 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
         record.audioSourceURL = audioSource;
         record.audioSourceTrackRoles = roles;
         record.audioSourceTracks = tracks;
+        record.framesPerSecond = m_fps;
         if (auto saved = RecordingMetadataStore::save(record, *finalURL); !saved) {
             DiagnosticLogger::shared().logError(
                 kRecorderLog, DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0, saved.error()),

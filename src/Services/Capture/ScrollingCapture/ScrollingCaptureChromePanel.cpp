@@ -76,18 +76,39 @@ void ScrollingCaptureChromePanel::hide() {
         QWidget::hide();
 }
 
-void ScrollingCaptureChromePanel::applyShape() {
-    if (m_composited || m_frame.isEmpty())
+void ScrollingCaptureChromePanel::keepShadowOff(const QRectF& region) {
+    if (region == m_shadowFree)
         return;
+    m_shadowFree = region;
+    applyShape();
+}
+
+void ScrollingCaptureChromePanel::applyShape() {
+    if (m_frame.isEmpty())
+        return;
+    const QRect window = m_space.toRoot(m_frame).toRect();
+    const QRect chrome(shadowInset, shadowInset, window.width() - 2 * shadowInset,
+                       window.height() - 2 * shadowInset);
+    // What of the shadow margin lies over the region is cut away; the chrome itself stays whole
+    // where the screen left it no room beside the region (a commit then takes it out of the grab).
+    QRegion cut;
+    if (!m_shadowFree.isEmpty())
+        cut = QRegion(m_space.toRoot(m_shadowFree).toAlignedRect().translated(-window.topLeft())) -
+              QRegion(chrome);
+    if (m_composited) {
+        if (cut.isEmpty())
+            clearMask();
+        else
+            setMask(QRegion(rect()) - cut);
+        return;
+    }
     // No compositing manager: nothing translucent, so the window is its rounded chrome alone.
     if (chromeShape) {
         setMask(chromeShape().translated(shadowInset, shadowInset));
         return;
     }
-    const QRectF chrome(shadowInset, shadowInset, m_frame.width() - 2 * shadowInset,
-                        m_frame.height() - 2 * shadowInset);
     QPainterPath path;
-    path.addRoundedRect(chrome, QuorScreenshotTheme::panelCornerRadius,
+    path.addRoundedRect(QRectF(chrome), QuorScreenshotTheme::panelCornerRadius,
                         QuorScreenshotTheme::panelCornerRadius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }

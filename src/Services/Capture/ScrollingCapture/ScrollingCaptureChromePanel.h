@@ -31,6 +31,9 @@ public:
     // Where the chrome itself is, in global y-up points.
     QRectF chromeFrame() const;
     void place(const QPointF& chromeOrigin, const QSizeF& size);
+    // The captured region (global y-up points): the shadow around the chrome never falls into it,
+    // where a grab would take it for the page.
+    void keepShadowOff(const QRectF& region);
     void hide();
 
     // The panel frame (y-up points) that `place` gives for a chrome origin and size.
@@ -45,7 +48,8 @@ private:
     QWidget* m_root;
     ScreenSpace m_space;
     bool m_composited;
-    QRectF m_frame; // y-up points, the last placed panel frame
+    QRectF m_frame;      // y-up points, the last placed panel frame
+    QRectF m_shadowFree; // y-up points
 };
 
 // The live preview of the stitched image beside the selection; never takes the pointer.

@@ -15,7 +15,11 @@
 #include <QPromise>
 #include <QTimer>
 
-namespace {}
+namespace {
+
+constexpr const char* phaseNames[] = {"ready", "capturing", "stopped", "finalizing", "saving"};
+
+} // namespace
 
 ScrollingCaptureCoordinator::ScrollingCaptureCoordinator(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)), m_ownWindowsWatch(new QTimer(this)) {
@@ -25,8 +29,10 @@ ScrollingCaptureCoordinator::ScrollingCaptureCoordinator(Dependencies deps, QObj
 
 ScrollingCaptureCoordinator::~ScrollingCaptureCoordinator() {
     const auto ended = std::exchange(m_onSessionEnded, nullptr);
+    const auto quitEnded = std::exchange(m_quitEnded, nullptr);
     cancel();
     (void)ended; // the process is going: nothing left to restore
+    (void)quitEnded;
 }
 
 qint64 ScrollingCaptureCoordinator::maxOutputHeight() const {
@@ -147,6 +153,36 @@ void ScrollingCaptureCoordinator::complete(ScrollingCaptureCompletionAction acti
         ++m_metrics.finalizingBlockedInputCount;
 }
 
+void ScrollingCaptureCoordinator::endForQuit(std::function<void()> ended) {
+    if (!m_model) {
+        if (ended)
+            ended();
+        return;
+    }
+    if (m_quitEnded)
+        ended = [first = std::exchange(m_quitEnded, nullptr), then = std::move(ended)] {
+            first();
+            if (then)
+                then();
+        };
+    m_quitEnded = std::move(ended);
+    logInfo(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture ends for quit"),
+            LogContext{{QStringLiteral("phase"), QString::fromLatin1(phaseNames[size_t(m_model->phase())])},
+                       {QStringLiteral("finishing"),
+                        m_isFinishRequested ? QStringLiteral("true") : QStringLiteral("false")}});
+    if (m_isFinishRequested || m_model->isInteractionLocked())
+        return; // the finish under way ends the session
+    if (!m_model->canFinishCapture()) {
+        cancel(); // nothing captured yet
+        return;
+    }
+    m_isFinishRequested = true;
+    m_isSavingForQuit = true;
+    const bool wasCapturing = m_model->phase() == ScrollingCapturePhase::capturing;
+    [[maybe_unused]] auto task =
+        finish(m_sessionGeneration, ScrollingCaptureCompletionAction::download, wasCapturing);
+}
+
 QCoro::Task<void> ScrollingCaptureCoordinator::finish(qint64 g, ScrollingCaptureCompletionAction action,
                                                       bool wasCapturing) {
     QPointer<ScrollingCaptureCoordinator> self(this);
@@ -178,6 +214,8 @@ QCoro::Task<void> ScrollingCaptureCoordinator::finish(qint64 g, ScrollingCapture
             // image is still saved instead of the bar going dead.
             if (m_model->phase() != ScrollingCapturePhase::stopped) {
                 m_isFinishRequested = false;
+                if (m_quitEnded)
+                    returnToResultBar();
                 co_return;
             }
         } else {
@@ -254,7 +292,8 @@ ScrollingCaptureCoordinator::exportImage(QImage image, ScrollingCaptureCompletio
         co_return;
     }
     case ScrollingCaptureCompletionAction::download: {
-        auto downloading = m_deps.download(image, scale, m_format);
+        const auto& save = m_isSavingForQuit && m_deps.saveForQuit ? m_deps.saveForQuit : m_deps.download;
+        auto downloading = save(image, scale, m_format);
         const CaptureDownloadOutcome outcome = co_await downloading;
         if (!self || m_sessionGeneration != g)
             co_return;
@@ -287,6 +326,12 @@ ScrollingCaptureCoordinator::exportImage(QImage image, ScrollingCaptureCompletio
 
 void ScrollingCaptureCoordinator::returnToResultBar() {
     m_isFinishRequested = false;
+    // A quit waits for no one to press the bar again: the session ends without its image.
+    if (m_quitEnded) {
+        logWarning(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture not kept at quit"));
+        cancel();
+        return;
+    }
     if (m_model)
         m_model->setPhase(ScrollingCapturePhase::stopped);
 }
@@ -332,8 +377,11 @@ void ScrollingCaptureCoordinator::cancel() {
     m_preparedContext.reset();
     resetStitchingState();
     m_isFinishRequested = false;
+    m_isSavingForQuit = false;
     if (auto ended = std::exchange(m_onSessionEnded, nullptr))
         ended();
+    if (auto quitEnded = std::exchange(m_quitEnded, nullptr))
+        quitEnded();
 }
 
 void ScrollingCaptureCoordinator::resetStitchingState() {

@@ -60,6 +60,8 @@ public:
         // Results.
         std::function<QCoro::Task<bool>(QImage, double)> copyBitmap;
         std::function<QCoro::Task<CaptureDownloadOutcome>(QImage, double, ImageFormat)> download;
+        // The Save of a quit: a free name in the export folder, without asking. Empty: `download`.
+        std::function<QCoro::Task<CaptureDownloadOutcome>(QImage, double, ImageFormat)> saveForQuit;
         std::function<QCoro::Task<CaptureResult>(QImage, double)> saveForEditor; // a temporary PNG
         std::function<void(QUrl)> openEditor;
         std::function<void()> playCaptureSound;
@@ -105,6 +107,10 @@ public:
                       std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
                       std::function<void()> onSessionEnded);
     void cancel();
+    // A quit while a session is open: what it has captured is saved as Save would, without its
+    // panel, and a finish already under way is let end; `ended` once the session is over, saved
+    // or not. Asked again, it only waits for the same end.
+    void endForQuit(std::function<void()> ended);
 
     // The chrome's actions.
     void startCapture();
@@ -347,6 +353,8 @@ private:
     qint64 m_lastScheduledCommitSequenceNumber = 0;
     std::optional<ScrollingCaptureStitchUpdate> m_lastScheduledCommitUpdate;
     std::function<void()> m_onSessionEnded;
+    std::function<void()> m_quitEnded; // a quit waits for the session's end
+    bool m_isSavingForQuit = false;
     bool m_isFinishRequested = false;
     ScrollingCaptureAutoScrollController m_autoScrollController;
     std::shared_ptr<AutoScrollRun> m_autoScrollRun; // the running run; its id is the task's identifier

@@ -265,6 +265,9 @@ void ScrollingCaptureCoordinator::layoutChrome() {
     const QRectF s = *m_selectedRect;
     const QRectF v = visibleFrame(s);
     const Chrome& c = *m_chrome;
+    for (const QPointer<ScrollingCaptureChromePanel>& panel : c.all)
+        if (panel)
+            panel->keepShadowOff(s);
     const auto hide = [&](Chrome::Index i) {
         if (c[i])
             c[i]->hide();

@@ -28,7 +28,8 @@ SmartElementCaptureController::~SmartElementCaptureController() {
 void SmartElementCaptureController::startCapture() {
     if (m_isActive)
         return;
-    if (!m_deps.snapshotProvider->ensureAccessibilityPermission())
+    // Asked for by the person: a missing permission asks, an earlier "Not Now" included.
+    if (!m_deps.snapshotProvider->askForAccessibilityPermission())
         return;
     m_isActive = true;
     m_isCommitting = false;

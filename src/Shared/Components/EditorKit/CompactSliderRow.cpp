@@ -53,6 +53,7 @@ CompactSliderRow::CompactSliderRow(const QString& label, double minimum, double 
     header->addWidget(m_field);
     column->addLayout(header);
     m_slider = new SidebarSlider(label, this);
+    m_slider->setKeyUnit(SidebarSlider::unitOf(minimum, maximum), minimum, maximum);
     column->addWidget(m_slider);
 
     connect(m_slider, &QSlider::sliderPressed, this, &CompactSliderRow::beginDrag);
@@ -66,6 +67,11 @@ CompactSliderRow::CompactSliderRow(const QString& label, double minimum, double 
             return;
         }
         // A click on the track or a key: a whole gesture at once.
+        setLocalValue(v);
+        m_commit(v);
+    });
+    // A key: a whole gesture at once, at the exact unit.
+    connect(m_slider, &SidebarSlider::keyStepped, this, [this](double v) {
         setLocalValue(v);
         m_commit(v);
     });

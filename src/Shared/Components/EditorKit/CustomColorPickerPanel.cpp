@@ -1,5 +1,6 @@
 #include "CustomColorPickerPanel.h"
 
+#include "Shared/Localization/Texts/AnnotateQuor.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Services/ColorPaletteStore.h"
 #include "Shared/Styles/DesignTokens.h"
@@ -52,7 +53,7 @@ double span(double length) {
 
 ColorSpectrumField::ColorSpectrumField(HSBAColor& hsba, std::function<void()> onChange, QWidget* parent)
     : QWidget(parent), m_hsba(hsba), m_onChange(std::move(onChange)) {
-    setAccessibleName(QStringLiteral("colorSpectrum"));
+    setAccessibleName(L10n::Common::saturationAndBrightness());
     setCursor(Qt::CrossCursor);
 }
 
@@ -107,7 +108,7 @@ void ColorSpectrumField::paintEvent(QPaintEvent*) {
 ColorTrackSlider::ColorTrackSlider(Kind kind, HSBAColor& hsba, std::function<void()> onChange,
                                    QWidget* parent)
     : QWidget(parent), m_kind(kind), m_hsba(hsba), m_onChange(std::move(onChange)) {
-    setAccessibleName(kind == Kind::hue ? QStringLiteral("colorHue") : QStringLiteral("colorOpacity"));
+    setAccessibleName(kind == Kind::hue ? L10n::Common::hue() : L10n::AnnotateQuor::opacity());
 }
 
 double ColorTrackSlider::valueAt(double x, double width) {

@@ -21,6 +21,22 @@ public:
     // goes up to the scroll area around the column; true when it did so.
     static bool passWheelUnlessFocused(QWidget* control, QWheelEvent* event);
 
+    // The arrow keys move the value over [minimum, maximum] by `unit` to the next whole unit, Page
+    // Up and Down by ten, told exactly by `keyStepped` (positions are coarser); a press at the
+    // bound tells nothing. Without it they move positions.
+    void setKeyUnit(double unit, double minimum, double maximum);
+    // A value's own unit: a fraction (a range of at most 1) steps by 1 %, anything else by 1.
+    static double unitOf(double minimum, double maximum);
+
+Q_SIGNALS:
+    void keyStepped(double value);
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    double m_unit = 0;
+    double m_minimum = 0;
+    double m_maximum = 0;
 };

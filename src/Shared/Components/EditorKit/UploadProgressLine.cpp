@@ -1,5 +1,7 @@
 #include "UploadProgressLine.h"
 
+#include "Shared/Localization/Texts/PreferencesHistory.h"
+
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -8,7 +10,7 @@ UploadProgressLine::UploadProgressLine(int height, QWidget* parent) : QProgressB
     setRange(0, 1000);
     setTextVisible(false);
     setFixedHeight(height);
-    setAccessibleName(QStringLiteral("cloudUploadProgress"));
+    setAccessibleName(L10n::PreferencesHistory::uploadingToCloud());
     QSizePolicy keep = sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     setSizePolicy(keep);

@@ -1,6 +1,7 @@
 #include "FeatureIntroView.h"
 
 #include "Platform/Symbols/SymbolImage.h"
+#include "Platform/WindowSystem/DragToMove.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/Common.h"
 
@@ -121,6 +122,8 @@ FeatureIntroView::FeatureIntroView(QList<FeatureIntroScreen> screens, std::funct
                                    QWidget* parent)
     : QWidget(parent), m_screens(std::move(screens)), m_onClose(std::move(onClose)) {
     setFixedSize(cardSize);
+    // The background moves the window.
+    DragToMove::install(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -332,7 +335,8 @@ void FeatureIntroView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QWidget* top = window();
-    const bool translucent = top && top->testAttribute(Qt::WA_TranslucentBackground);
+    // The window says whether a compositor shows what lies beneath it now.
+    const bool translucent = top && top->property(FeatureIntroView::compositedProperty).toBool();
     if (!translucent)
         p.fillRect(rect(), palette().color(QPalette::Window));
     QColor card = palette().color(QPalette::Window);
@@ -340,14 +344,4 @@ void FeatureIntroView::paintEvent(QPaintEvent*) {
         card.setAlphaF(0.96);
     p.setBrush(card);
     p.drawRoundedRect(QRectF(rect()), 16, 16);
-}
-
-void FeatureIntroView::mousePressEvent(QMouseEvent* event) {
-    // The background moves the window.
-    if (event->button() == Qt::LeftButton && window()->windowHandle()) {
-        window()->windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }

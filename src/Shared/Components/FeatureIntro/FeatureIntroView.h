@@ -14,6 +14,8 @@ class FeatureIntroView : public QWidget {
 public:
     static constexpr QSize cardSize{320, 420};
     static constexpr int swipeThreshold = 20;
+    // The window's property that says whether a compositor shows what lies beneath it.
+    static constexpr const char* compositedProperty = "zrComposited";
 
     FeatureIntroView(QList<FeatureIntroScreen> screens, std::function<void()> onClose,
                      QWidget* parent = nullptr);
@@ -34,7 +36,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     class Pager;

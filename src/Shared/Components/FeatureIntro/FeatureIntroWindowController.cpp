@@ -1,11 +1,13 @@
 #include "FeatureIntroWindowController.h"
 
 #include "FeatureIntroView.h"
+#include "Platform/WindowSystem/DragToMove.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Shared/Localization/Texts/WhatsNew.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -19,19 +21,24 @@ public:
 
     FeatureIntroWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
         setWindowTitle(L10n::WhatsNew::windowTitle());
-        if (WindowSystem::hasCompositingManager())
-            setAttribute(Qt::WA_TranslucentBackground);
+        WindowSystem::makeTranslucent(this, [this](bool composited) {
+            setProperty(FeatureIntroView::compositedProperty, composited);
+            update();
+            for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                child->update();
+        });
         setFixedSize(FeatureIntroView::cardSize);
+        DragToMove::install(this);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && windowHandle()) {
-            windowHandle()->startSystemMove();
-            event->accept();
+    void keyPressEvent(QKeyEvent* event) override {
+        // No title bar to close it by: Escape does, as in a dialog.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
             return;
         }
-        QWidget::mousePressEvent(event);
+        QWidget::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent* event) override {
         QWidget::closeEvent(event);

@@ -1,6 +1,7 @@
 // The desktop's icons and widgets left out by a still capture and by a recording of the same
 // screen: one rule, so both hide the same windows.
 #include "RecordingProcessSupport.h"
+#include "support/TestWallpaper.h"
 
 namespace {
 
@@ -36,15 +37,8 @@ TestWindowProcess::Options windowOf(const QString& windowClass, int pattern, QRe
 
 TEST(DesktopWindowsProcess, AStillAndARecordingHideTheSameWindows) {
     const QColor wallpaperColour(0x3a, 0x6e, 0xa5);
-    QProcess wallpaper;
-    wallpaper.start(QString::fromUtf8(qgetenv("ZR_BINARY_DIR")) +
-                        QStringLiteral("/tests/support/zr_root_background"),
-                    {QStringLiteral("3a6ea5")});
-    ASSERT_TRUE(waitUntil([&] { return wallpaper.canReadLine(); }));
-    const auto restore = qScopeGuard([&] {
-        wallpaper.closeWriteChannel();
-        wallpaper.waitForFinished(2000);
-    });
+    TestWallpaper wallpaper(wallpaperColour);
+    ASSERT_TRUE(wallpaper.isSet());
     // The desktop with its icons (a file manager's desktop window), a widget host's window, and
     // another application's window; each its own pattern.
     auto desktopOptions = windowOf(QStringLiteral("DeskHost"), 8, QRect(100, 100, 1100, 600));

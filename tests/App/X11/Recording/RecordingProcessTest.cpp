@@ -773,8 +773,9 @@ TEST_P(RecordingProcess, ADownloadOntoTheMovieItselfLeavesItIntact) {
     EXPECT_EQ(instance.movies(), movies);
 }
 
-// Quitting while recording stops the recording and writes its movie before the process ends:
-// from the tray menu, and on a termination signal.
+// Quitting while recording stops the recording and writes its movie, listed in the history,
+// before the process ends: from the tray menu, and on a termination signal, within the bounds of
+// the quit's waits.
 TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
@@ -788,7 +789,7 @@ TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
         RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
         ASSERT_TRUE(instance.startRecordingArea({300, 200}, {700, 500}));
         waitServing(
-            instance.app, [] { return false; }, 1500); // a second and a half of movie
+            instance.app, [] { return false; }, 2000); // two seconds of movie
         if (fromTheMenu) {
             ASSERT_TRUE(waitServing(
                 instance.app, [] { return !trayIconRect().isEmpty(); }, 10000));
@@ -813,9 +814,18 @@ TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
         const QString log = instance.log();
         EXPECT_TRUE(log.contains(QStringLiteral("Recording stopped for quit"))) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("Recording stopped {hasOutput=true"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("App termination step timed out"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("App termination ends with work still running")))
+            << log.toStdString();
         const QStringList movies = instance.movies();
         ASSERT_EQ(movies.size(), 1) << log.toStdString();
         EXPECT_GT(movieFacts(movies.first()).duration, 1.0);
+        const QString rows = QString::fromUtf8(toolOutput(
+            QStringLiteral("sqlite3"),
+            {instance.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
+             "SELECT filePath, captureType FROM captureHistoryRecord WHERE isDeleted = 0"}));
+        EXPECT_EQ(rows.trimmed().toStdString(), (movies.first() + QStringLiteral("|video")).toStdString())
+            << log.toStdString();
     }
 }
 

@@ -30,6 +30,8 @@ struct Session : ScrollingInstance {
     QTemporaryDir scratch;
     std::unique_ptr<TestWindowProcess> page;
     QRect region;
+    // Where the region's last row lies, when not where `regionAbove` puts it.
+    std::optional<int> regionBottom;
 
     explicit Session(const QVariantMap& settings = {}) : ScrollingInstance(settings) {}
     QString pagePath() const { return scratch.filePath(QStringLiteral("page.png")); }
@@ -56,6 +58,8 @@ struct Session : ScrollingInstance {
         if (beforeRoute && !beforeRoute())
             return false;
         region = QRect(page->viewport()->topLeft() + QPoint(120, -regionAbove), QSize(440, 440));
+        if (regionBottom)
+            region.moveBottom(*regionBottom);
         if (!::send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
             !waitForLog(QStringLiteral("Area selection window activated {")) ||
             !waitServing(
@@ -154,6 +158,35 @@ TEST_P(ScrollingCaptureProcess, ScrollingThenCopyPutsTheTallPageOnTheClipboard) 
         if (log.open(QIODevice::WriteOnly))
             log.write(s.log().toUtf8());
     }
+}
+
+// The region down to the screen's bottom edge: the chrome goes above it, and under a compositor its
+// shadow once fell into the region's first rows, darker than the page there. The copy is the page.
+TEST_P(ScrollingCaptureProcess, ARegionDownToTheScreensBottomIsCopiedWithoutTheChromesShadow) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    Session s;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    s.regionBottom = screen.bottom();
+    ASSERT_TRUE(s.open([&](TestWindowProcess::Options& o) {
+        o.geometry = QRect(100, screen.bottom() + 1 - 900, 720, 900);
+    })) << s.log().toStdString();
+    ASSERT_GE(s.region.top(), s.page->viewport()->top());
+    ASSERT_TRUE(s.start()) << s.log().toStdString();
+    for (int i = 0; i < 3; ++i)
+        s.wheel(s.region.center());
+    ASSERT_TRUE(s.pressResult(3)) << "no result bar";
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=copied"))) << s.log().toStdString();
+
+    const QImage copied = clipboardImage().convertToFormat(QImage::Format_RGB32);
+    const QImage pageImage = QImage(s.pagePath()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(copied.isNull());
+    const int x0 = s.region.x() - s.page->viewport()->x();
+    const int expectedTop = s.region.y() - s.page->viewport()->y();
+    const QImage firstRows = copied.copy(0, 0, copied.width(), 4);
+    EXPECT_EQ(firstRows, pageImage.copy(x0, expectedTop, copied.width(), 4))
+        << "the first rows are not the page's";
+    EXPECT_EQ(rowInPage(pageImage, copied, x0), expectedTop) << "not a contiguous crop of the page";
 }
 
 // A page whose heading sticks to the top of the view once scrolled past, and clicks of 200 rows:

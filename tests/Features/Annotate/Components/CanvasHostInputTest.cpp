@@ -154,7 +154,7 @@ TEST_F(CanvasHostInputTest, ARotationInTheMockupPageTiltsTheCanvasAndLeavesEditi
     settle();
     EXPECT_FALSE(host->showsMockupTransforms());
     EXPECT_TRUE(host->drawingView()->isVisible()) << "no rotation: the plain, editable canvas";
-    state->setMockupRotationY(20);
+    state->mockup().setMockupRotationY(20);
     settle();
     EXPECT_TRUE(host->showsMockupTransforms());
     EXPECT_FALSE(host->drawingView()->isVisible());
@@ -207,11 +207,11 @@ TEST(MockupTransformTiltSpring, RotationsSpringWhileRadiusAndTheFirstLookShowAtO
 
 TEST_F(CanvasHostInputTest, ATiltChangeSpringsOnScreen) {
     state->setEditorMode(AnnotateEditorMode::mockup);
-    state->setMockupRotationY(20);
+    state->mockup().setMockupRotationY(20);
     settle();
     ASSERT_TRUE(host->showsMockupTransforms());
     EXPECT_EQ(host->displayedTilt().rotationY, 20);
-    state->setMockupRotationY(40);
+    state->mockup().setMockupRotationY(40);
     settle();
     EXPECT_TRUE(host->isTiltMoving() || host->displayedTilt().rotationY == 40);
     ASSERT_TRUE(waitUntil([&] { return !host->isTiltMoving(); }, 5000));

@@ -117,7 +117,7 @@ TEST_F(DragFallbackSignatureTest, EveryRenderChangeChangesItAndNothingElseDoes) 
         {"ratio orientation",
          [](AnnotateState& s) { s.setAspectRatioOrientation(AspectRatioOrientation::vertical); }},
         {"editor mode", [](AnnotateState& s) { s.setEditorMode(AnnotateEditorMode::mockup); }},
-        {"mockup angle", [](AnnotateState& s) { s.setMockupRotationY(12); }},
+        {"mockup angle", [](AnnotateState& s) { s.mockup().setMockupRotationY(12); }},
         {"source image", [](AnnotateState& s) { s.setSourceImage(solidImage(200, 100)); }},
         {"embedded asset",
          [&](AnnotateState& s) {

@@ -1,5 +1,6 @@
 #include "Features/Annotate/Components/AnnotateSidebarView.h"
 #include "Features/Annotate/Components/BlurredBackgroundEffectButton.h"
+#include "Features/Annotate/Components/MockupControlsSection.h"
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Shared/Components/EditorKit/CompactColorSwatchGrid.h"
@@ -17,6 +18,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -253,6 +256,57 @@ TEST_F(SidebarTest, TypedValuesClampAndIgnoreTheLocale) {
     std::setlocale(LC_ALL, previous.c_str());
 }
 
+// A key on a framing or mockup slider moves its value by one of its own units from the whole unit
+// it shows (a pixel, 1 % of the shadow, a degree, 0.01 of the depth), Page Up by ten; at the bound
+// it writes nothing.
+TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
+    state->setEditorMode(AnnotateState::EditorMode::mockup);
+    MockupControlsSection mockup(state->mockup());
+    const auto typed = [](CompactSliderRow* row) {
+        return [row](double v) {
+            row->field()->setText(QString::number(v));
+            row->applyTextValue();
+        };
+    };
+    const auto moved = [&](int i) { return [&, i](double v) { mockup.sliders()[i]->moveTo(v); }; };
+    const struct {
+        const char* name;
+        SidebarSlider* slider;
+        std::function<void(double)> set;
+        double start, unit, maximum;
+        std::function<double()> stored;
+    } rows[] = {
+        {"padding", view->paddingRow()->slider(), typed(view->paddingRow()), 40.3, 1, 300,
+         [&] { return effects().padding; }},
+        {"shadow", view->shadowRow()->slider(), typed(view->shadowRow()), 0.5, 0.01, 1,
+         [&] { return effects().shadowIntensity; }},
+        {"corners", view->cornersRow()->slider(), typed(view->cornersRow()), 12, 1, 60,
+         [&] { return effects().cornerRadius; }},
+        {"rotation", mockup.sliders()[0]->slider(), moved(0), 2.4, 1, 45,
+         [&] { return state->mockup().mockupRotationX(); }},
+        {"depth", mockup.sliders()[3]->slider(), moved(3), 0.5, 0.01, 1,
+         [&] { return state->mockup().mockupPerspective(); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.set(r.start);
+        const double start = std::round(r.start / r.unit) * r.unit;
+        QTest::keyClick(r.slider, Qt::Key_Right);
+        EXPECT_NEAR(r.stored(), start + r.unit, 1e-3);
+        QTest::keyClick(r.slider, Qt::Key_Left);
+        QTest::keyClick(r.slider, Qt::Key_Left);
+        EXPECT_NEAR(r.stored(), start - r.unit, 1e-3);
+        QTest::keyClick(r.slider, Qt::Key_PageUp);
+        EXPECT_NEAR(r.stored(), start + 9 * r.unit, 1e-3);
+        QTest::keyClick(r.slider, Qt::Key_End);
+        EXPECT_DOUBLE_EQ(r.stored(), r.maximum);
+        QSignalSpy writes(r.slider, &SidebarSlider::keyStepped);
+        QTest::keyClick(r.slider, Qt::Key_Right);
+        QTest::keyClick(r.slider, Qt::Key_PageUp);
+        EXPECT_EQ(writes.count(), 0) << "a press at the bound writes nothing";
+    }
+}
+
 TEST_F(SidebarTest, FramingRules) {
     // Padding on a bare canvas turns it white; the alignment rule raises padding to 24.
     state->setPadding(10);
@@ -481,8 +535,8 @@ TEST_F(SidebarTest, MockupPresetsAndSliders) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "de_DE.UTF-8");
     state->setEditorMode(AnnotateState::EditorMode::mockup);
-    MockupControlsSection section(*state);
-    MockupPresetBarInline bar(*state, DefaultPresets::all());
+    MockupControlsSection section(state->mockup());
+    MockupPresetBarInline bar(state->mockup(), DefaultPresets::all());
     ASSERT_EQ(bar.buttons().size(), 8);
     MockupPresetButtonInline* dramatic = bar.buttons().last();
     ASSERT_EQ(dramatic->preset().name, "Dramatic");
@@ -494,7 +548,7 @@ TEST_F(SidebarTest, MockupPresetsAndSliders) {
     EXPECT_TRUE(dramatic->isSelected());
     EXPECT_FALSE(bar.buttons().first()->isSelected());
     section.sliders()[2]->moveTo(-200);
-    EXPECT_EQ(state->mockupRotationZ(), -180.0) << "a slider writes within its range";
+    EXPECT_EQ(state->mockup().mockupRotationZ(), -180.0) << "a slider writes within its range";
     EXPECT_TRUE(dramatic->isSelected()) << "editing by hand keeps the highlight";
     section.resetButton()->click();
     EXPECT_FALSE(dramatic->isSelected());

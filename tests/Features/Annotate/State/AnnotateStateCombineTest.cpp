@@ -107,27 +107,27 @@ TEST_F(CombineTest, ImportWarningAboveTheBudget) {
 
 TEST_F(CombineTest, MockupPresetAndReset) {
     auto state = makeState();
-    state->setMockupShadowIntensity(0.8);
-    state->setMockupCornerRadius(20);
+    state->mockup().setMockupShadowIntensity(0.8);
+    state->mockup().setMockupCornerRadius(20);
     const auto& hero = MockupPreset::heroShot();
-    state->applyMockupPreset(hero);
-    EXPECT_EQ(state->mockupRotationX(), 8);
-    EXPECT_EQ(state->mockupRotationY(), -25);
-    EXPECT_EQ(state->mockupRotationZ(), 2);
-    EXPECT_EQ(state->mockupPerspective(), 0.25);
-    EXPECT_EQ(state->mockupPadding(), 100);
-    EXPECT_EQ(state->mockupShadowIntensity(), 0.8);
-    EXPECT_EQ(state->mockupCornerRadius(), 20);
-    EXPECT_DOUBLE_EQ(state->mockupShadowRadius(), 27.2);
-    EXPECT_EQ(state->selectedMockupPresetId(), hero.id);
+    state->mockup().applyMockupPreset(hero);
+    EXPECT_EQ(state->mockup().mockupRotationX(), 8);
+    EXPECT_EQ(state->mockup().mockupRotationY(), -25);
+    EXPECT_EQ(state->mockup().mockupRotationZ(), 2);
+    EXPECT_EQ(state->mockup().mockupPerspective(), 0.25);
+    EXPECT_EQ(state->mockup().mockupPadding(), 100);
+    EXPECT_EQ(state->mockup().mockupShadowIntensity(), 0.8);
+    EXPECT_EQ(state->mockup().mockupCornerRadius(), 20);
+    EXPECT_DOUBLE_EQ(state->mockup().mockupShadowRadius(), 27.2);
+    EXPECT_EQ(state->mockup().selectedMockupPresetId(), hero.id);
     EXPECT_TRUE(state->hasUnsavedChanges());
     EXPECT_DOUBLE_EQ(state->makeRenderSnapshot()->mockupShadowRadius, 27.2);
 
-    state->resetMockup();
-    EXPECT_DOUBLE_EQ(state->mockupShadowRadius(), 7.2);
-    EXPECT_EQ(state->mockupShadowOffsetX(), 0);
-    EXPECT_EQ(state->mockupShadowOffsetY(), 8);
-    EXPECT_FALSE(state->selectedMockupPresetId());
+    state->mockup().resetMockup();
+    EXPECT_DOUBLE_EQ(state->mockup().mockupShadowRadius(), 7.2);
+    EXPECT_EQ(state->mockup().mockupShadowOffsetX(), 0);
+    EXPECT_EQ(state->mockup().mockupShadowOffsetY(), 8);
+    EXPECT_FALSE(state->mockup().selectedMockupPresetId());
 }
 
 } // namespace

@@ -15,10 +15,12 @@
 
 namespace {
 
+// An updater that updates the build itself, as a packaged build's does not.
 class CheckedUpdater : public InertSoftwareUpdater {
 public:
     using InertSoftwareUpdater::InertSoftwareUpdater;
     std::optional<QDateTime> lastUpdateCheckDate() const override { return checked; }
+    bool updatesItself() const override { return true; }
     std::optional<QDateTime> checked;
 };
 
@@ -85,6 +87,26 @@ TEST_F(AboutTest, VersionLineAndTooltipFollowTheLastCheck) {
     EXPECT_EQ(channelChanges, 0);
     pane.websiteLink()->click();
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.org/")});
+}
+
+// A build that the package manager updates offers no check and no channel, and says where updates
+// come from.
+TEST_F(AboutTest, APackagedBuildOffersNoCheckAndNoChannel) {
+    InertSoftwareUpdater packaged(defaults);
+    AboutSettingsView::Dependencies d = deps();
+    d.updater = &packaged;
+    AboutSettingsView pane(std::move(d));
+    pane.show();
+    EXPECT_FALSE(pane.checkButton());
+    EXPECT_FALSE(pane.channelPicker());
+    EXPECT_FALSE(pane.betaWarning());
+    EXPECT_TRUE(pane.findChildren<QComboBox*>().isEmpty());
+    QStringList texts;
+    for (const QLabel* label : pane.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Zelk Rovozizoro is updated by your system's package manager."));
+    defaults.set(UpdaterManager::channelSetting.name(), "beta"); // an import: nothing to show
+    EXPECT_EQ(pane.versionLabel()->text(), "Zelk Rovozizoro 2.4 (317)");
 }
 
 TEST_F(AboutTest, ChoosingAChannelStoresItShowsTheWarningAndSyncsOnce) {

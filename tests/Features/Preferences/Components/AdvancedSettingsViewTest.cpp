@@ -61,7 +61,7 @@ TEST_F(AdvancedPaneTest, LogFolderSizes) {
     } cases[] = {
         {"missing folder", {}, false, "No logs"},
         {"one empty file", {0}, true, "No logs"},
-        {"two files", {1500, 2500}, true, "4 kB"},
+        {"two files", {1500, 2500}, true, "4 KB"},
         {"megabytes", {1'250'000, 1'000'000}, true, "2.3 MB"},
     };
     for (const Case& c : cases) {
@@ -84,7 +84,7 @@ TEST_F(AdvancedPaneTest, AppearingMeasuresOnAWorkerAndEachRetentionStepCleansUpO
     EXPECT_EQ(pane.retentionRow()->descriptionLabel()->text(),
               "Keep one diagnostic log file per day for 3 days");
     pane.show();
-    EXPECT_TRUE(waitUntil([&] { return logSizeText(pane) == "2 kB"; })) << logSizeText(pane).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return logSizeText(pane) == "2 KB"; })) << logSizeText(pane).toStdString();
 
     writeTestFile(QDir(logs).filePath("zelk_2026-12-15.txt"), QByteArray(2500, 'x'));
     pane.retentionStepper()->stepUp();
@@ -92,7 +92,7 @@ TEST_F(AdvancedPaneTest, AppearingMeasuresOnAWorkerAndEachRetentionStepCleansUpO
     EXPECT_EQ(cleanups, 1);
     EXPECT_EQ(pane.retentionRow()->descriptionLabel()->text(),
               "Keep one diagnostic log file per day for 4 days");
-    EXPECT_TRUE(waitUntil([&] { return logSizeText(pane) == "4 kB"; }));
+    EXPECT_TRUE(waitUntil([&] { return logSizeText(pane) == "4 KB"; }));
 
     // A retention changed by an import while the pane is open does the same, once.
     defaults.set("diagnostics.retentionDays", qint64(2));

@@ -19,6 +19,13 @@
 
 namespace {
 
+// An updater that updates the build itself, as a packaged build's does not.
+class SelfUpdatingUpdater : public InertSoftwareUpdater {
+public:
+    using InertSoftwareUpdater::InertSoftwareUpdater;
+    bool updatesItself() const override { return true; }
+};
+
 class GeneralPaneTest : public ::testing::Test {
 protected:
     TempHome home;
@@ -31,7 +38,7 @@ protected:
                                             pickerOpenedAt << at;
                                             return pickerAnswer;
                                         }};
-    InertSoftwareUpdater inertUpdater{defaults};
+    SelfUpdatingUpdater inertUpdater{defaults};
     int explicitSyncs = 0;
     ZelkConfigurationSyncedUpdater updater{inertUpdater, [this] { ++explicitSyncs; }};
     NotificationCenter notifications;
@@ -125,6 +132,26 @@ TEST_F(GeneralPaneTest, SwitchesWriteTheirStoresAndTellWhoMustKnow) {
     EXPECT_EQ(defaults.string(ThemeManager::appearanceModeKey), "Dark");
     theme.setPreferredAppearance(AppearanceMode::light);
     EXPECT_EQ(pane.appearancePicker()->selection(), AppearanceMode::light);
+}
+
+// A build that the package manager updates offers no update switch, only the line that says so.
+TEST_F(GeneralPaneTest, APackagedBuildOffersNoUpdateSwitches) {
+    InertSoftwareUpdater packaged(defaults);
+    ZelkConfigurationSyncedUpdater synced(packaged, [this] { ++explicitSyncs; });
+    GeneralSettingsView::Dependencies d = deps();
+    d.updater = &synced;
+    GeneralSettingsView pane(std::move(d));
+    pane.show();
+    EXPECT_FALSE(pane.checkAutomaticallyToggle());
+    EXPECT_FALSE(pane.downloadAutomaticallyToggle());
+    EXPECT_FALSE(pane.lastCheckedLabel());
+    QStringList titles;
+    for (const SettingRow* row : pane.findChildren<SettingRow*>())
+        titles << row->titleLabel()->text();
+    EXPECT_TRUE(titles.contains("Zelk Rovozizoro is updated by your system's package manager."))
+        << titles.join(", ").toStdString();
+    EXPECT_FALSE(titles.contains("Check automatically"));
+    EXPECT_FALSE(titles.contains("Last checked"));
 }
 
 TEST_F(GeneralPaneTest, RestartOnboardingClearsTheFlagsClosesTheWindowAndAsksForOnboarding) {

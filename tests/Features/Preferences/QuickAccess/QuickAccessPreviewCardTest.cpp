@@ -194,8 +194,9 @@ TEST_F(PreviewTest, HoverLabelsAndTooltips) {
     EXPECT_FALSE(preview.hoveredSlot());
 }
 
-// Titles too long for their target keep their ends, so the two directions still read apart.
-TEST(PreviewSwipeTitles, LongTitlesStayToldApart) {
+// Titles too long for their target take two lines, whole; one that cannot keeps its ends, so the
+// two directions still read apart.
+TEST(PreviewSwipeTitles, LongTitlesStayWholeAndToldApart) {
     using namespace QuickAccessPreviewGeometry;
     const double width = swipeLabelTextRect(1, D::left).width();
     const auto left =
@@ -203,9 +204,16 @@ TEST(PreviewSwipeTitles, LongTitlesStayToldApart) {
     const auto right =
         QuickAccessPreviewSlotViews::swipeZoneTitle(QStringLiteral("Balayer vers la droite"), width);
     EXPECT_NE(left.first, right.first);
-    EXPECT_LE(QFontMetricsF(left.second).horizontalAdvance(left.first), width);
-    EXPECT_TRUE(left.first.endsWith(QStringLiteral("gauche")) || left.first == "Balayer vers la gauche")
-        << left.first.toStdString();
+    for (const QString& line : left.first.split(u'\n'))
+        EXPECT_LE(QFontMetricsF(left.second).horizontalAdvance(line), width) << line.toStdString();
+    EXPECT_EQ(QString(left.first).replace(u'\n', u' '), "Balayer vers la gauche") << left.first.toStdString();
+    const auto german =
+        QuickAccessPreviewSlotViews::swipeZoneTitle(QStringLiteral("Nach links wischen"), width);
+    EXPECT_EQ(QString(german.first).replace(u'\n', u' '), "Nach links wischen") << german.first.toStdString();
+    // One word longer than the target is shortened in the middle.
+    const auto word =
+        QuickAccessPreviewSlotViews::swipeZoneTitle(QStringLiteral("Linksherüberwischbewegung"), width);
+    EXPECT_TRUE(word.first.contains(QChar(0x2026))) << word.first.toStdString();
     EXPECT_EQ(QuickAccessPreviewSlotViews::swipeZoneTitle(QStringLiteral("Swipe Left"), width).first,
               "Swipe Left");
 }

@@ -128,6 +128,58 @@ TEST_F(BackgroundPanelTest, PaddingOnNoBackgroundTurnsItWhiteInOneUndoStep) {
     EXPECT_EQ(view->shadowRow()->field()->text(), QStringLiteral("1"));
 }
 
+// A key on a slider moves its value by one of its own units (a pixel, 1 % of the shadow) from the
+// whole unit it shows, Page Up and Down by ten, each press one undo step; at the bound nothing.
+TEST_F(BackgroundPanelTest, SliderKeysStepByTheValuesUnitAndOnlyAnEditIsAStep) {
+    const auto steps = [&] {
+        // Counted by undoing them all, then put back.
+        int n = 0;
+        while (state->canUndo()) {
+            state->undo();
+            ++n;
+        }
+        for (int i = 0; i < n; ++i)
+            state->redo();
+        return n;
+    };
+    const struct {
+        const char* name;
+        CompactSliderRow* row;
+        double start, unit, maximum;
+        std::function<double()> stored;
+    } rows[] = {
+        {"padding", view->paddingRow(), 40.3, 1, 300, [&] { return state->backgroundPadding(); }},
+        {"shadow", view->shadowRow(), 0.5, 0.01, 1, [&] { return state->backgroundShadowIntensity(); }},
+        {"corners", view->cornersRow(), 12, 1, 60, [&] { return state->backgroundCornerRadius(); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.row->field()->setText(QString::number(r.start));
+        r.row->applyTextValue();
+        const double start = std::round(r.start / r.unit) * r.unit;
+        const int before = steps();
+        QTest::keyClick(r.row->slider(), Qt::Key_Right);
+        EXPECT_NEAR(r.stored(), start + r.unit, 1e-3);
+        EXPECT_EQ(steps(), before + 1);
+        QTest::keyClick(r.row->slider(), Qt::Key_Left);
+        QTest::keyClick(r.row->slider(), Qt::Key_Left);
+        EXPECT_NEAR(r.stored(), start - r.unit, 1e-3);
+        QTest::keyClick(r.row->slider(), Qt::Key_PageUp);
+        EXPECT_NEAR(r.stored(), start + 9 * r.unit, 1e-3);
+        EXPECT_EQ(steps(), before + 4);
+        if (r.unit == 1) {
+            EXPECT_EQ(r.row->field()->text(), QString::number(int(start + 9)));
+        }
+        QTest::keyClick(r.row->slider(), Qt::Key_End);
+        EXPECT_DOUBLE_EQ(r.stored(), r.maximum);
+        const int atBound = steps();
+        QTest::keyClick(r.row->slider(), Qt::Key_Right);
+        QTest::keyClick(r.row->slider(), Qt::Key_PageUp);
+        EXPECT_DOUBLE_EQ(r.stored(), r.maximum);
+        EXPECT_EQ(steps(), atBound) << "a press at the bound is no step";
+    }
+}
+
 // The slider row's own rules, as the video sidebar relies on them.
 TEST_F(BackgroundPanelTest, SliderRowShowsWholeNumbersAndWritesAtTheEnd) {
     double bound = 12.4;

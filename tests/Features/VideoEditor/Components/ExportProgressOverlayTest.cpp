@@ -85,8 +85,10 @@ TEST(ExportProgressOverlay, ReadsThePercentAndFillsTheBarByTheFraction) {
         Window w;
         w.state->setExporting(true);
         w.state->setExportStatusMessage(QStringLiteral("Applying effects..."));
+        EXPECT_EQ(w.overlay->accessibleName(), QStringLiteral("Exporting Video"));
         for (const auto& c : cases) {
             w.state->setExportProgress(c.progress);
+            EXPECT_EQ(w.overlay->accessibleDescription(), c.text) << "its progress is heard";
             const QRectF track = w.overlay->barTrackRect();
             EXPECT_DOUBLE_EQ(track.width(), 232);
             EXPECT_NEAR(w.overlay->fillWidth(), 232 * c.share, 1e-3) << c.progress;

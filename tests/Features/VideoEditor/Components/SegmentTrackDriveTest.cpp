@@ -3,6 +3,8 @@
 #include "Features/VideoEditor/Components/VideoTimelineView.h"
 #include "Features/VideoEditor/Components/ZoomTimelineTrack.h"
 #include "SegmentTrackFixture.h"
+#include "Shared/Components/ButtonKeyPress.h"
+#include "Shared/Components/KeyboardFocusRing.h"
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
@@ -68,11 +70,14 @@ QAction* item(const QMenu& menu, const char* name) {
 // A row of either kind, 1000 points wide over a 10 s movie.
 template <typename Track> struct Row {
     TrackDocument d{10};
+    QWidget window; // before the row, which goes first
     Track track{*d.doc, d.clock()};
     Row() {
-        // Low on the screen, so that a popover has room above.
+        // Low in its window, so that a popover has room above.
+        window.resize(1000, 400);
+        track.setParent(&window);
         track.setGeometry(0, 300, 1000, 32);
-        track.show();
+        window.show();
     }
 };
 
@@ -118,7 +123,9 @@ TEST(SegmentTrackDrive, DoubleClickOnASpeedOpensItsRatesAndChoosingKeepsThemOpen
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(row.track.ratePickerSegmentId(), id);
     const QPoint blockTop = row.track.mapToGlobal(QPoint(350, 2));
-    EXPECT_LE(picker->geometry().bottom(), blockTop.y()) << "on the block's top edge";
+    EXPECT_LE(picker->mapToGlobal(QPoint(0, picker->height() - 1)).y(), blockTop.y())
+        << "on the block's top edge";
+    EXPECT_EQ(picker->window(), &row.window) << "a panel of the window, in its accessibility tree";
     auto current = [&] {
         QStringList out;
         for (double r : SpeedSegment::presets)
@@ -139,6 +146,57 @@ TEST(SegmentTrackDrive, DoubleClickOnASpeedOpensItsRatesAndChoosingKeepsThemOpen
     row.d.doc->removeSpeed(id);
     EXPECT_TRUE(waitUntil([&] { return !row.track.ratePicker(); }));
     EXPECT_FALSE(row.track.ratePickerSegmentId());
+}
+
+// Return on the selected block opens its rates with the current one focused and checked; the
+// arrows walk them, Return and Space choose (the picker stays), a press elsewhere or Escape closes
+// it, and Escape gives the keyboard back to the row.
+TEST(SegmentTrackDrive, TheRatePickerWorksFromTheKeyboard) {
+    Row<SpeedTimelineTrack> row;
+    const QUuid id = row.d.add(TrackKind::speed, 2, 3);
+    // What the editor's window has: the ring round the focused control, Return pressing a button.
+    auto* ring = new KeyboardFocusRing(&row.window);
+    new ButtonKeyPress(&row.window);
+    QApplication::setActiveWindow(&row.window);
+    row.track.setFocus();
+    QTest::keyClick(&row.track, Qt::Key_Return);
+    SpeedRatePicker* picker = row.track.ratePicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), picker->button(2));
+    EXPECT_TRUE(picker->button(2)->isChecked());
+    EXPECT_FALSE(picker->button(4)->isChecked());
+    const auto press = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), picker->button(4));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return row.d.doc->speedSegments()[0].rate == 4; }));
+    EXPECT_TRUE(picker->button(4)->isChecked());
+    EXPECT_FALSE(picker->button(2)->isChecked());
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    press(Qt::Key_Space);
+    EXPECT_EQ(row.d.doc->speedSegments()[0].rate, 1);
+    EXPECT_TRUE(picker->button(1)->isChecked()) << "a press on the current rate keeps it checked";
+    press(Qt::Key_Space);
+    EXPECT_TRUE(picker->button(1)->isChecked());
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), picker->button(8)) << "round from the first to the last";
+    // The window's ring goes round the focused rate, above the picker.
+    ASSERT_TRUE(waitUntil([&] { return ring->target() == picker->button(8); }));
+    const QRect eight(picker->button(8)->mapTo(&row.window, QPoint()), picker->button(8)->size());
+    EXPECT_TRUE(ring->isVisible() && ring->geometry().contains(eight));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !row.track.ratePicker(); }));
+    EXPECT_EQ(QApplication::focusWidget(), &row.track);
+    EXPECT_EQ(row.d.doc->selectedSpeedId(), id);
+
+    QTest::keyClick(&row.track, Qt::Key_Return);
+    ASSERT_TRUE(row.track.ratePicker());
+    click(row.track, {800, 16}); // elsewhere
+    EXPECT_TRUE(waitUntil([&] { return !row.track.ratePicker(); }));
 }
 
 TEST(SegmentTrackDrive, RemoveAllZoomsIsUndoneInOneStep) {

@@ -72,6 +72,7 @@ public:
     void open(const QUuid& id) override { m_inner->open(id); }
     void remove(const QUuid& id) override { m_inner->remove(id); }
     void stepPlayhead(double seconds) override { m_inner->stepPlayhead(seconds); }
+    double frameSeconds() const override { return m_inner->frameSeconds(); }
     void write(const Span& span) override {
         ++writes;
         m_inner->write(span);

@@ -6,6 +6,7 @@
 #include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "TimelineTimes.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,6 +64,24 @@ TEST(VideoTimelineGeometry, SnapsWithinTenPointsAndKeepsItemsInside) {
     EXPECT_DOUBLE_EQ(centredEdge(600, 14, 600), 586);
     EXPECT_DOUBLE_EQ(centredEdge(0, 14, 600), 0);
     EXPECT_DOUBLE_EQ(centredEdge(5, 14, 10), 0) << "narrower than the item: at the leading edge";
+}
+
+// The timeline and the trim handles are heard as sliders whose value is their time in seconds.
+TEST(VideoTimelineView, TheTimelineAndTheHandlesGiveTheirTimeAsAValue) {
+    Timeline t;
+    t.doc->setTrimStart(seconds(2), false);
+    t.doc->setTrimEnd(seconds(20), false);
+    t.doc->playback().seek(seconds(7.5));
+    const auto value = [](QObject* control) -> std::pair<double, double> {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+        if (!a || a->role() != QAccessible::Slider || !a->valueInterface())
+            return {-1, -1};
+        return {a->valueInterface()->currentValue().toDouble(),
+                a->valueInterface()->maximumValue().toDouble()};
+    };
+    EXPECT_EQ(value(t.view.get()), std::pair(7.5, 30.0));
+    EXPECT_EQ(value(t.view->findChild<QWidget*>(QStringLiteral("trimStartHandle"))), std::pair(2.0, 30.0));
+    EXPECT_EQ(value(t.view->findChild<QWidget*>(QStringLiteral("trimEndHandle"))), std::pair(20.0, 30.0));
 }
 
 TEST(VideoTimelineView, HeightFollowsTheVisibleTrackRows) {

@@ -1,8 +1,12 @@
+#include "Features/VideoEditor/Components/TimelineKeys.h"
 #include "Features/VideoEditor/Components/VideoControlsView.h"
 #include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "TimelineTimes.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -12,6 +16,21 @@
 #include <limits>
 
 namespace {
+
+// Sees the events of one object before it does.
+class EventSpy : public QObject {
+public:
+    EventSpy(QObject* watched, std::function<void(QEvent*)> seen) : m_seen(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> m_seen;
+};
 
 struct Transport {
     Opened o;
@@ -143,6 +162,36 @@ TEST(VideoControlsView, ButtonsAndSpaceStepAndToggleUnlessATextFieldHasFocus) {
     QTest::keyClick(field, Qt::Key_Space);
     EXPECT_FALSE(t.doc->playbackState().isPlaying());
     EXPECT_EQ(field->text(), QStringLiteral(" ")) << "the space is the field's";
+
+    // A control keeps Space (a check box toggles, a combo box opens); the timeline's rows pass it
+    // to Play.
+    auto* box = new QCheckBox(QStringLiteral("Loop"), &window);
+    layout->addWidget(box);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("MP4"), QStringLiteral("GIF")});
+    layout->addWidget(combo);
+    auto* row = new QWidget(&window);
+    row->setFocusPolicy(Qt::StrongFocus);
+    TimelineKeys::passSpaceToPlay(*row);
+    layout->addWidget(row);
+    for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(combo), row})
+        w->show(); // added to a shown window: shown only later otherwise, and refusing the focus
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_TRUE(box->isChecked()) << "Space was the check box's";
+    EXPECT_FALSE(t.doc->playbackState().isPlaying());
+    int comboKeys = 0;
+    EventSpy spy(combo, [&](QEvent* e) {
+        comboKeys += e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space;
+    });
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Space);
+    EXPECT_EQ(comboKeys, 1) << "Space reached the combo box";
+    EXPECT_FALSE(t.doc->playbackState().isPlaying());
+    combo->hidePopup();
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Space);
+    EXPECT_TRUE(t.doc->playbackState().isPlaying());
     t.view->setParent(nullptr);
 }
 

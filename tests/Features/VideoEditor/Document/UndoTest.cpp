@@ -95,6 +95,42 @@ TEST(VideoEditorUndo, RemovedSegmentReturnsAtTheEndAndRedoForgetsOnANewEdit) {
     EXPECT_FALSE(d.history.canRedo());
 }
 
+// Delete, Ctrl+Z, Delete again: the block came back selected, so the second Delete takes it, and
+// the next undo brings that block back rather than undoing an older edit. An update's undo and
+// redo select the block they change.
+TEST(VideoEditorUndo, UndoAndRedoSelectTheBlockTheirEditHad) {
+    Document d;
+    const QUuid older = d.timeline.addZoom(1, false), zoom = d.timeline.addZoom(5, false);
+    const QUuid speed = *d.timeline.addSpeed(7, 9, 2);
+    d.timeline.setSelectedZoomId(zoom);
+    d.timeline.removeZoom(zoom);
+    EXPECT_FALSE(d.timeline.selectedZoomId());
+    d.undo();
+    EXPECT_EQ(d.timeline.selectedZoomId(), zoom);
+    d.timeline.removeZoom(*d.timeline.selectedZoomId());
+    d.undo();
+    ASSERT_EQ(d.timeline.zoomSegments().size(), 2u);
+    EXPECT_EQ(d.timeline.zoomSegments()[0].id, older) << "the older zoom stays";
+    EXPECT_EQ(d.timeline.selectedZoomId(), zoom);
+
+    d.timeline.setSelectedZoomId(std::nullopt);
+    d.timeline.removeSpeed(speed);
+    d.undo();
+    EXPECT_EQ(d.timeline.selectedSpeedId(), speed);
+    d.timeline.updateSpeed(speed, 4, std::nullopt, std::nullopt);
+    d.timeline.setSelectedSpeedId(std::nullopt);
+    d.undo();
+    EXPECT_EQ(d.timeline.selectedSpeedId(), speed);
+    d.timeline.setSelectedSpeedId(std::nullopt);
+    d.redo();
+    EXPECT_EQ(d.timeline.selectedSpeedId(), speed);
+    EXPECT_EQ(d.timeline.speedSegments()[0].rate, 4);
+    d.timeline.updateZoom(older, {.zoomLevel = 3});
+    d.timeline.setSelectedZoomId(std::nullopt);
+    d.undo();
+    EXPECT_EQ(d.timeline.selectedZoomId(), older);
+}
+
 TEST(VideoEditorUndo, HistoryKeepsTheNewestFifty) {
     Document d;
     for (int i = 0; i < 51; ++i)

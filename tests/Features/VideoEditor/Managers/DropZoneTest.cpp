@@ -62,23 +62,27 @@ TEST(DropZone, RefusalsTellWhy) {
     QDir().mkpath(f.home.filePath(QStringLiteral("folder")));
     const QUrl damaged = f.file(QStringLiteral("damaged.mp4"), QByteArray(64, '\x7f'));
     f.services.readable = [damaged](const QUrl& url) { return url != damaged; };
+    // The alert names the file and why.
     struct Case {
         QList<QUrl> urls;
-        QString message;
+        QString file, message;
     };
     const Case cases[] = {
-        {{picture}, QStringLiteral("Please select a valid video or GIF file")},
-        {{deleted}, QStringLiteral("File not found")},
+        {{picture}, QStringLiteral("shot.png"), QStringLiteral("Please select a valid video or GIF file")},
+        {{deleted}, QStringLiteral("deleted.mp4"), QStringLiteral("File not found")},
         {{QUrl::fromLocalFile(f.home.filePath(QStringLiteral("folder")))},
+         QStringLiteral("folder"),
          QStringLiteral("Please select a valid video or GIF file")},
-        {{QUrl(QStringLiteral("https://example.com/clip.mp4"))}, QStringLiteral("Unsupported file type")},
-        {{damaged}, QStringLiteral("Could not read file")},
+        {{QUrl(QStringLiteral("https://example.com/clip.mp4"))},
+         QStringLiteral("clip.mp4"),
+         QStringLiteral("Unsupported file type")},
+        {{damaged}, QStringLiteral("damaged.mp4"), QStringLiteral("Could not read file")},
     };
     for (const Case& c : cases) {
         f.services.scriptedDialogs.asked.clear();
         DropZone::drop(zone, c.urls);
         EditorFixture::settle();
-        EXPECT_EQ(f.alerts(), QStringList({QStringLiteral("invalid: ") + c.message}))
+        EXPECT_EQ(f.alerts(), QStringList({QStringLiteral("invalid: %1: %2").arg(c.file, c.message)}))
             << c.message.toStdString();
         EXPECT_EQ(zone->errorMessage(), c.message);
         EXPECT_NE(f.manager.emptyController(), nullptr);

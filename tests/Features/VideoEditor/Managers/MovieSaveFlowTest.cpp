@@ -85,6 +85,19 @@ TEST_F(MovieSaveFlowTest, SaveAsCopyWritesTheChosenFileAndKeepsTheWindowOpen) {
     EXPECT_EQ(f.closes, 0);
 }
 
+// A copy that keeps the whole movie (here muted) is offered under a name that says edited, not
+// trimmed.
+TEST_F(MovieSaveFlowTest, AnUntrimmedCopyIsNotNamedTrimmed) {
+    f.open(QUrl::fromLocalFile(movie), std::nullopt);
+    f.state->setMuted(true);
+    ASSERT_TRUE(f.state->hasUnsavedChanges());
+    f.services.scripted.answers = {"Save as Copy"};
+    f.flow->showSaveConfirmation();
+    ASSERT_TRUE(f.waitForFlow());
+    ASSERT_EQ(f.services.scripted.panels.size(), 1u);
+    EXPECT_EQ(f.services.scripted.panels[0].proposedName, "clip_edited.mov");
+}
+
 TEST_F(MovieSaveFlowTest, APermissionErrorOffersTheCopyAndACopyIntoAReadOnlyFolderFails) {
     openTrimmed();
     // The exporter's own tests meet the real error; here the flow's answer to it.

@@ -6,7 +6,11 @@
 #include "Features/VideoEditor/Components/ZoomableVideoPlayerSection.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorMainView.h"
+#include "Shared/Components/EditorKit/ColorSwatches.h"
 #include "support/WaitUntil.h"
+
+#include <QAccessible>
+#include <QRegularExpression>
 
 #include <QLayout>
 #include <QLineEdit>
@@ -60,6 +64,49 @@ TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndTitledWithItsFile) {
     EXPECT_FALSE(w->isWindowModified());
     ASSERT_TRUE(c->state()->renameFile(QStringLiteral("talk")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("talk.mov[*]"));
+}
+
+// Every object of the editor's tree is heard by a name a person understands, hidden ones too (the
+// export overlay during an export, the custom colour picker opened); the window is a frame named by
+// its file.
+TEST(VideoEditorWindow, EveryObjectOfTheTreeIsNamedForAPerson) {
+    Window f;
+    VideoEditorWindowController* c = f.open(QStringLiteral("clip.mov"));
+    ASSERT_TRUE(c && c->mainView());
+    Window::giveLength(*c->state());
+    c->state()->setLeftSidebarVisible(true);
+    c->state()->setExporting(true);
+    auto* custom = c->window()->findChild<CustomColorPickerControl*>();
+    ASSERT_TRUE(custom);
+    custom->beginCustomColorDraft();
+    ASSERT_TRUE(custom->popover());
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(c->window());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    // As the title shows it, with the edited mark while there are edits.
+    EXPECT_TRUE(window->text(QAccessible::Name).startsWith(QStringLiteral("clip.mov")))
+        << window->text(QAccessible::Name).toStdString();
+    const QRegularExpression identifier(QStringLiteral("^[a-z]+[A-Z][A-Za-z]*$"));
+    QStringList identifiers;
+    QSet<QString> names;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node || depth > 40)
+            return;
+        const QString name = node->text(QAccessible::Name);
+        names.insert(name);
+        if (identifier.match(name).hasMatch())
+            identifiers << name;
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(window, 0);
+    walk(QAccessible::queryAccessibleInterface(custom->popover()), 0);
+    EXPECT_TRUE(identifiers.isEmpty()) << identifiers.join(u',').toStdString();
+    for (const char* heard : {"Exporting Video", "Saturation and Brightness", "Hue", "Opacity"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(heard))) << heard;
+    custom->cancelCustomColorDraft();
+    c->state()->setExporting(false);
 }
 
 TEST(VideoEditorWindow, GIFLayoutByTheLastExtensionOnly) {

@@ -274,6 +274,7 @@ TEST(VideoEditorExporter, CopyNameKeepsEveryDotButTheLast) {
     EXPECT_EQ(Exporter::generateCopyFilename(QUrl::fromLocalFile("/m/clip.mov")), "clip_trimmed.mov");
     EXPECT_EQ(Exporter::generateCopyFilename(QUrl::fromLocalFile("/m/archive.tar.mov")),
               "archive.tar_trimmed.mov");
+    EXPECT_EQ(Exporter::generateCopyFilename(QUrl::fromLocalFile("/m/clip.mp4"), false), "clip_edited.mp4");
     EXPECT_EQ(Exporter::outputContainer("MOV"), MovieWriterSettings::Container::mov);
     EXPECT_EQ(Exporter::outputContainer("m4v"), MovieWriterSettings::Container::mp4);
 }

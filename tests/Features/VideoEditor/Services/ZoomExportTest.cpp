@@ -246,13 +246,17 @@ TEST_F(ZoomExportTest, ABackgroundAlonePadsTheMovie) {
     EXPECT_NEAR(corner.green(), 40, 12);
 }
 
-// A composed movie shows the source's colours whatever its matrix: without a background the
-// frames keep the source's own (an untagged movie stays BT.601, unconverted), on a background they
-// are converted to BT.709 with it.
+// A composed movie shows the source's colours whatever its matrix and range: without a background
+// the frames keep the source's own matrix (an untagged movie stays BT.601, unconverted), on a
+// background they are converted to BT.709 with it; a full-range source comes out in limited range.
 TEST_F(ZoomExportTest, ComposedFramesKeepTheSourcesColoursInEitherMatrix) {
     const QString untagged = out.filePath("untagged.mp4");
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-c:v", "libx264",
                         "-preset", "ultrafast", "-pix_fmt", "yuv420p", untagged}));
+    // Full range in 4:2:0 planes the decoder hands over as they are: their range still converts.
+    const QString fullRange = out.filePath("full-range.mp4");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-c:v", "libx264",
+                        "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-color_range", "pc", fullRange}));
     struct Case {
         QString source;
         int padding;
@@ -262,6 +266,7 @@ TEST_F(ZoomExportTest, ComposedFramesKeepTheSourcesColoursInEitherMatrix) {
         {movie("tone.mp4"), 0, "bt709"},
         {untagged, 0, "smpte170m"},
         {untagged, 10, "bt709"},
+        {fullRange, 0, "smpte170m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1, padding %2")
@@ -421,16 +426,43 @@ TEST_F(ZoomExportTest, CustomVolumesWithoutSoundGiveAMovieWithoutSound) {
 }
 
 TEST_F(ZoomExportTest, AStillRecordingExportsWholeAndOnlyAPictureCutShortFails) {
-    // 21 frames over 13.2 s: one frame lasts round(60000 × 22 ÷ 35) ÷ 60000 s at the average rate.
-    const double frameDuration = std::round(60000.0 * 22 / 35) / 60000;
+    // 21 frames over 13.2 s. A zoom or a speed change moves between them: frames at the capture
+    // rate, never below 30 a second. A background alone keeps the average rate's frame,
+    // round(60000 × 22 ÷ 35) ÷ 60000 s.
     Exporter::Job j = job(movie("still.mp4"), 0, 13.2);
     j.zooms = {zoom(1, 2, 2)};
     j.hasZooms = true;
+    Exporter::Job at60 = j;
+    at60.captureFramesPerSecond = 60;
+    Exporter::Job at10 = j;
+    at10.captureFramesPerSecond = 10;
+    Exporter::Job sped = job(movie("still.mp4"), 0, 13.2);
+    setSpeeds(sped, {speed(2, 4.2, 2)}); // 13.2 − 1.1 s
+    Exporter::Job framed = job(movie("still.mp4"), 0, 13.2);
+    framed.backgroundStyle = BackgroundStyle(BackgroundStyle::SolidColor{QColor(200, 40, 40)});
+    framed.backgroundPadding = 10;
+    framed.hasBackground = true;
+    const struct {
+        const char* name;
+        const Exporter::Job& job;
+        int frames;
+    } cases[] = {
+        {"zoom", j, 396},
+        {"zoom at a capture rate of 60", at60, 792},
+        {"zoom at a capture rate of 10", at10, 396},
+        {"speed", sped, 363},
+        {"background", framed, int(std::lround(13.2 / (std::round(60000.0 * 22 / 35) / 60000)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto done = Exporter::exportSynchronously(c.job, out.filePath("rate.mp4"), {}, {});
+        ASSERT_TRUE(done) << done.error().detail.toStdString();
+        EXPECT_EQ(streams(out.filePath("rate.mp4")).frames, c.frames);
+    }
     const QString target = out.filePath("still.mp4");
     const auto done = Exporter::exportSynchronously(j, target, {}, {});
     ASSERT_TRUE(done) << done.error().detail.toStdString();
     const int frames = streams(target).frames;
-    EXPECT_EQ(frames, int(std::lround(13.2 / frameDuration)));
     // The movie ends on the source's last picture, not on the one before it.
     bool ok = false;
     const QString lastFrame = QStringLiteral("select=eq(n\\,%1)").arg(frames - 1);

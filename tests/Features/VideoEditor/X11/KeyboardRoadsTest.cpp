@@ -435,6 +435,107 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     ASSERT_TRUE(awaitEditors(0)) << logText(home).toStdString();
 }
 
+// The speed block's rates from the keyboard: Return on the block opens them in the window's tree,
+// the current one focused and checked; Down and Return choose the next, which shows its focus
+// ring; Escape closes them and the row has the keyboard again.
+TEST_P(KeyboardRoads, TheRatePickerIsHeardAndChosenFromTheKeyboard) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    const QString editor = openMovie();
+    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
+    const QRect window = geometryOf(editor);
+    const qint64 pid = app.processId();
+    ASSERT_TRUE(tabTo(QStringLiteral("Speed"), window));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Adding speed segment"))) << logText(home).toStdString();
+    // The rate a node has: whether it is focused and checked, found by its name in the tree.
+    const auto states = [&](const QString& name) {
+        std::pair<bool, bool> found{false, false};
+        forEachApplication(pid, [&](AtspiAccessible* a) {
+            forEachAccessible(a, [&](AtspiAccessible* node) {
+                if (nameOf(node) == name && hasState(node, ATSPI_STATE_SHOWING))
+                    found = {found.first || hasState(node, ATSPI_STATE_FOCUSED),
+                             found.second || hasState(node, ATSPI_STATE_CHECKED)};
+            });
+        });
+        return found;
+    };
+    const qsizetype seen = moves.count();
+    key(QStringLiteral("Return"));
+    AtspiAccessible* first = moves.awaitMove(pid, seen, nullptr);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(nameOf(first), QStringLiteral("2x"));
+    for (const char* rate : {"0.25x", "0.5x", "1x", "2x", "4x", "8x"})
+        EXPECT_TRUE(waitUntil([&] { return !accessibleExtents(pid, QString::fromLatin1(rate)).isEmpty(); }))
+            << rate << " is in the tree";
+    EXPECT_EQ(states(QStringLiteral("2x")), std::pair(true, true));
+    const QList<QRect> fours = accessibleExtents(pid, QStringLiteral("4x"));
+    ASSERT_EQ(fours.size(), 1);
+    const QImage unfocused =
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, fours[0].x(), fours[0].y(), fours[0].width(), fours[0].height())
+            .toImage();
+    key(QStringLiteral("Down"));
+    ASSERT_TRUE(waitUntil([&] { return states(QStringLiteral("4x")).first; }));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return states(QStringLiteral("4x")) == std::pair(true, true); }))
+        << "Return chose 4x";
+    EXPECT_FALSE(states(QStringLiteral("2x")).second);
+    EXPECT_FALSE(accessibleExtents(pid, QStringLiteral("0.25x")).isEmpty()) << "the rates stay open";
+    // The ring: the focused rate's edge is drawn anew, its middle is the same as before.
+    const QImage focused =
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, fours[0].x(), fours[0].y(), fours[0].width(), fours[0].height())
+            .toImage();
+    ASSERT_EQ(focused.size(), unfocused.size());
+    int changedEdge = 0;
+    for (int x = 0; x < focused.width(); ++x)
+        changedEdge += focused.pixel(x, 0) != unfocused.pixel(x, 0) ||
+                       focused.pixel(x, 1) != unfocused.pixel(x, 1) ||
+                       focused.pixel(x, 2) != unfocused.pixel(x, 2);
+    EXPECT_GT(changedEdge, focused.width() / 2) << "the focus ring shows";
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return accessibleExtents(pid, QStringLiteral("0.25x")).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return accessibleHasFocus(pid, QStringLiteral("Speed"), ATSPI_ROLE_LIST); }))
+        << "the row has the keyboard again";
+}
+
+// Ten presses of the right arrow on the timeline show the movie's frame 10, at 25 and at 60
+// frames a second: each press is one of the movie's own frames.
+TEST_P(KeyboardRoads, TenArrowPressesShowFrameTen) {
+    ASSERT_TRUE(start());
+    QDir().mkpath(home.filePath(QStringLiteral("Videos")));
+    // Each frame its own flat colour.
+    const auto colour = [](int n) { return QColor((n * 37) % 256, (n * 91) % 256, (n * 53) % 256); };
+    for (const int rate : {25, 60}) {
+        SCOPED_TRACE(rate);
+        const QString path = home.filePath(QStringLiteral("Videos/frames-%1.mp4").arg(rate));
+        ASSERT_TRUE(
+            makeWithFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
+                            QStringLiteral("nullsrc=s=320x180:r=%1:d=2,format=rgb24,geq=r='mod(N*37,256)':"
+                                           "g='mod(N*91,256)':b='mod(N*53,256)'")
+                                .arg(rate),
+                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "1", path},
+                           60000, QProcess::SeparateChannels)
+                .ok);
+        const int loaded = int(logText(home).count(QStringLiteral("Video metadata loaded")));
+        ASSERT_TRUE(send(home, path));
+        ASSERT_TRUE(awaitEditors(1)) << logText(home).toStdString();
+        ASSERT_TRUE(waitLog(QStringLiteral("Video metadata loaded"), loaded + 1, 30000));
+        const QString editor = seen.first();
+        ASSERT_TRUE(activateAndAwaitFocus(editor));
+        const QRect player = playerArea(geometryOf(editor));
+        ASSERT_TRUE(waitUntil([&] { return showsColour(player, colour(0)); }, 15000)) << "frame 0 shows";
+        for (int i = 0; i < 10; ++i)
+            key(QStringLiteral("Right"));
+        EXPECT_TRUE(waitUntil([&] { return showsColour(player, colour(10)); }, 15000));
+        EXPECT_FALSE(showsColour(player, colour(9)));
+        EXPECT_FALSE(showsColour(player, colour(11)));
+        closeWindow(editor);
+        ASSERT_TRUE(awaitEditors(0)) << logText(home).toStdString();
+    }
+}
+
 // Every control is named with a catalogue text in the user's language, and the rows name their
 // blocks: the same tree read in English and in German.
 void KeyboardRoads::expectCatalogueNames(const QString& language) {

@@ -162,8 +162,12 @@ TEST_P(SaveRoadsProcess, EscapeOnTheProgressStopsTheExportAndKeepsTheWindowAndIt
     ASSERT_TRUE(activateAndAwaitFocus(editor));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitLog(QStringLiteral("Export cancelled by the user"))) << logText(home).toStdString();
-    ASSERT_TRUE(waitLog(QStringLiteral("Video replace original failed"), 1, 60000))
+    ASSERT_TRUE(waitLog(QStringLiteral("Export progress overlay hidden"), 1, 60000))
         << logText(home).toStdString();
+    // The cancel is said once, at info: no failure logged for it.
+    EXPECT_EQ(logText(home).count(QStringLiteral("Export cancelled by the user")), 1);
+    EXPECT_FALSE(logText(home).contains(QStringLiteral("Video replace original failed")));
+    EXPECT_FALSE(logText(home).contains(QStringLiteral("Video export failed")));
     EXPECT_EQ(editors(), QStringList{editor});
     EXPECT_FALSE(logText(home).contains(QStringLiteral("Export error shown to user")));
     EXPECT_EQ(hashOf(movie), before);

@@ -3,6 +3,7 @@
 #include "App/X11/Recording/RecordingProcessSupport.h"
 #include "support/ImagePsnr.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -125,13 +126,22 @@ TEST_P(VideoEditorCaptureRoads, RecordingCardOpensItsEditor) {
     EXPECT_EQ(instance.log().count(QStringLiteral("Opening video editor {itemId=")), 4);
 }
 
-// A recording of a still screen holds a frame every so often and its last one when it stopped. Its
-// export with a zoom has round(length ÷ frame) frames and ends on the recording's last picture.
-TEST_P(VideoEditorCaptureRoads, AStillRecordingExportsWithAZoom) {
+// A still screen (a tutorial over a settings page) is what zooms are added to. Its recording holds a
+// frame every so often; its export with a zoom has frames all through the zoom's ease, as long as
+// the recording, ending on its last picture.
+TEST_P(VideoEditorCaptureRoads, AZoomOnAStillRecordingGlides) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
+    const QRect area(QPoint(500, 300), QPoint(900, 600));
+    TestScreenContent::PatternWindow page(TestScreenContent::testPattern(area.size() + QSize(80, 80)));
+    page.setGeometry(area.adjusted(-40, -40, 40, 40));
+    page.show();
     RecordingInstance instance;
-    ASSERT_TRUE(instance.recordArea({500, 300}, {900, 600}, 6000));
+    ASSERT_TRUE(instance.recordArea(area.topLeft(), area.bottomRight(), [] {
+        xdotool({"mousemove", "1500", "900"}); // the pointer out of the picture
+        QTest::qWait(10000);
+    }));
+    page.hide();
     ASSERT_FALSE(instance.focusedResultPanel().isEmpty()) << instance.log().toStdString();
     const qint64 pid = instance.app.processId();
     ASSERT_TRUE(waitUntil([&] { return pressButton(pid, QStringLiteral("Edit screen recording")); }, 5000));
@@ -143,10 +153,15 @@ TEST_P(VideoEditorCaptureRoads, AStillRecordingExportsWithAZoom) {
     ASSERT_TRUE(QFile::copy(movies.first(), source));
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Video metadata loaded"), 30000))
         << instance.log().toStdString();
+    // Without a compositor the recorder writes the unchanging screen a frame every so often; with
+    // one, whose redraws it sees, at its full rate. The ease needs its frames either way.
+    const MovieTimeline recorded = movieTimeline(source);
+    ASSERT_GT(recorded.duration, 9.0);
 
     ASSERT_TRUE(activateAndAwaitFocus(editor));
-    key(QStringLiteral("z")); // a zoom over the first seconds
-    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Adding zoom segment"))) << instance.log().toStdString();
+    key(QStringLiteral("z")); // a zoom from the start: its ease runs over the first 0.4 s
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Adding zoom segment {time=0.00")))
+        << instance.log().toStdString();
     key(QStringLiteral("ctrl+s"));
     QStringList sheet;
     ASSERT_TRUE(waitServing(
@@ -161,37 +176,39 @@ TEST_P(VideoEditorCaptureRoads, AStillRecordingExportsWithAZoom) {
     ASSERT_TRUE(waitServing(
         instance.app, [&] { return videoEditorWindows(pid).isEmpty(); }, 15000));
 
-    const auto probe = [](const QStringList& args) {
-        return run(QStringLiteral("ffprobe"), QStringList{"-v", "error", "-of", "csv=p=0"} + args).trimmed();
-    };
-    // The average rate's frame, or the declared standard rate's where the average is within 3 % of
-    // it (a screen that changed all along is recorded at its full rate).
-    const auto rate = [&](const QString& entry) {
-        const QStringList r =
-            probe({"-select_streams", "v:0", "-show_entries", "stream=" + entry, source}).split(u'/');
-        return r.size() == 2 && r[1].toDouble() > 0 ? r[0].toDouble() / r[1].toDouble() : 0.0;
-    };
-    const double average = rate(QStringLiteral("avg_frame_rate")),
-                 declared = rate(QStringLiteral("r_frame_rate"));
-    ASSERT_GT(average, 0);
-    const bool standard = std::abs(declared - 30) < 0.03 || std::abs(declared - 60) < 0.06;
-    const double nominal = standard && std::abs(average - declared) <= 0.03 * declared ? declared : average;
-    const double frameDuration = std::round(60000.0 / nominal) / 60000;
-    const double length = probe({"-show_entries", "format=duration", source}).toDouble();
-    const int frames = probe({"-count_frames", "-select_streams", "v:0", "-show_entries",
-                              "stream=nb_read_frames", movies.first()})
-                           .toInt();
-    EXPECT_EQ(frames, int(std::lround(length / frameDuration)))
-        << frameDuration << " s a frame, " << length << " s";
+    const QString exported = movies.first();
+    const MovieTimeline timeline = movieTimeline(exported);
+    EXPECT_NEAR(timeline.duration, recorded.duration, 0.05);
+    // Inside the ease, between the first frame (1×) and the one at its end (2×): zoom levels of
+    // their own, each unlike the others and unlike both ends.
+    const QString frames = instance.home.filePath(QStringLiteral("frames"));
+    QDir().mkpath(frames);
+    std::vector<QImage> inside;
+    QImage first, full;
+    for (size_t n = 0; n < timeline.frames.size() && timeline.frames[n] < 0.6; ++n) {
+        const double t = timeline.frames[n];
+        if (n == 0)
+            first = movieFrame(exported, int(n), frames);
+        else if (t >= 0.4 && full.isNull())
+            full = movieFrame(exported, int(n), frames);
+        else if (t < 0.4)
+            inside.push_back(movieFrame(exported, int(n), frames));
+    }
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(full.isNull());
+    std::vector<QImage> levels;
+    for (const QImage& frame : inside) {
+        const auto alike = [&](const QImage& other) { return imagePsnr(frame, other) >= 30.0; };
+        if (!alike(first) && !alike(full) && std::ranges::none_of(levels, alike))
+            levels.push_back(frame);
+    }
+    EXPECT_GE(levels.size(), 3u) << inside.size() << " frames inside the ease";
     // The last frames of both, past the zoom: the same picture.
-    const auto lastFrame = [&](const QString& movie, const QString& png) {
-        run(QStringLiteral("ffmpeg"),
-            {"-v", "error", "-y", "-sseof", "-3", "-i", movie, "-update", "1", png});
-        return QImage(png);
-    };
-    EXPECT_GE(imagePsnr(lastFrame(movies.first(), instance.home.filePath("ours.png")),
-                        lastFrame(source, instance.home.filePath("theirs.png"))),
-              35.0);
+    const QString ours = instance.home.filePath(QStringLiteral("ours")),
+                  theirs = instance.home.filePath(QStringLiteral("theirs"));
+    QDir().mkpath(ours);
+    QDir().mkpath(theirs);
+    EXPECT_GE(imagePsnr(movieLastFrame(exported, ours), movieLastFrame(source, theirs)), 35.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, VideoEditorCaptureRoads, ::testing::Bool(), [](const auto& test) {

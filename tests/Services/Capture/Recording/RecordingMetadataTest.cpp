@@ -108,6 +108,19 @@ TEST(RecordingMetadataFormat, RoundTripWritesOnlyWhatIsSetInSortedOrder) {
     EXPECT_LT(fullText.indexOf("audioSourceTrackRoles"), fullText.indexOf("audioSourceURL"));
     EXPECT_EQ(RecordingMetadata::decode(fullText), full);
 
+    // The capture rate is written when known; one that is not a plausible rate reads as unknown.
+    RecordingMetadata rated = plain;
+    rated.framesPerSecond = 60;
+    EXPECT_EQ(RecordingMetadata::decode(rated.encoded()), rated);
+    EXPECT_FALSE(text.contains("framesPerSecond"));
+    for (const char* rate : {"\"60\"", "0", "29.97", "100000", "-30"}) {
+        const auto read = RecordingMetadata::decode(
+            QByteArray(R"({"captureSize":[1,1],"samplesPerSecond":30,"mouseSamples":[],"framesPerSecond":)") +
+            rate + "}");
+        ASSERT_TRUE(read) << rate;
+        EXPECT_EQ(read->framesPerSecond, 0) << rate;
+    }
+
     EXPECT_TRUE(RecordingAudioSourceTrackRoles::roles(false, false).empty());
     EXPECT_EQ(RecordingAudioSourceTrackRoles::roles(false, true), std::vector<Role>{Role::microphone});
 }

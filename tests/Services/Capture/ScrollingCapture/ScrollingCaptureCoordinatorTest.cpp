@@ -35,6 +35,9 @@ struct SessionFixture {
     int sounds = 0;
     int ended = 0;
     std::optional<CaptureDownloadOutcome> downloadOutcome;
+    std::vector<QImage> quitSaves;
+    CaptureDownloadOutcome quitSaveOutcome =
+        CaptureDownloadOutcome::saved(QUrl::fromLocalFile(QStringLiteral("/tmp/kept.png")));
     std::vector<QUrl> opened;
 
     QImage still() const { return page.content.copy(0, offset, 200, 160); }
@@ -67,6 +70,10 @@ struct SessionFixture {
         };
         d.download = [this](QImage, double, ImageFormat) -> QCoro::Task<CaptureDownloadOutcome> {
             co_return downloadOutcome.value_or(CaptureDownloadOutcome::cancelled());
+        };
+        d.saveForQuit = [this](QImage image, double, ImageFormat) -> QCoro::Task<CaptureDownloadOutcome> {
+            quitSaves.push_back(image);
+            co_return quitSaveOutcome;
         };
         d.saveForEditor = [](QImage, double) -> QCoro::Task<CaptureResult> {
             co_return CaptureResult::success(QUrl::fromLocalFile(QStringLiteral("/tmp/edit.png")));
@@ -224,6 +231,49 @@ TEST(ScrollingCaptureCoordinator, TheWheelReachesTheBottomOnTheSecondInputThatSh
     EXPECT_EQ(c.model()->message(), ScrollingCaptureMessage::reachedBottom);
     EXPECT_EQ(c.model()->acceptedFrameCount(), 3);
     c.cancel();
+}
+
+// A quit keeps what a session has: saved by the quit's own road, once however often it asks, a
+// finish under way let end instead, and the quit told of the end in every case.
+TEST(ScrollingCaptureCoordinator, AQuitSavesTheImageOnceAndIsToldOfTheEnd) {
+    enum class Before { nothing, started, scrolled, copying, failingSave };
+    for (const Before before :
+         {Before::nothing, Before::started, Before::scrolled, Before::copying, Before::failingSave}) {
+        SCOPED_TRACE(int(before));
+        SessionFixture f;
+        ScrollingCaptureCoordinator c(f.deps());
+        int told = 0;
+        c.endForQuit([&] { ++told; }); // no session: told at once
+        EXPECT_EQ(told, 1);
+        told = 0;
+        f.begin(c);
+        if (before != Before::nothing) {
+            c.startCapture();
+            ASSERT_TRUE(waitUntil([&] { return c.model()->acceptedFrameCount() == 1; }));
+        }
+        if (before != Before::nothing && before != Before::started)
+            f.scroll(c, 2);
+        if (before == Before::copying) {
+            f.holdCopy = true;
+            c.complete(Action::copyToClipboard);
+            ASSERT_TRUE(waitUntil([&] { return f.copyStarted; }));
+        }
+        if (before == Before::failingSave)
+            f.quitSaveOutcome = CaptureDownloadOutcome::failed(CaptureError::cancelled());
+        c.endForQuit([&] { ++told; });
+        c.endForQuit([&] { ++told; }); // a second quit waits for the same end
+        f.holdCopy = false;
+        ASSERT_TRUE(waitUntil([&] { return !c.isActive(); }));
+        EXPECT_EQ(told, 2);
+        EXPECT_EQ(f.ended, 1);
+        EXPECT_EQ(f.quitSaves.size(), before == Before::nothing || before == Before::copying ? 0u : 1u);
+        EXPECT_EQ(f.copies, before == Before::copying ? 1 : 0);
+        if (before == Before::scrolled) {
+            ASSERT_EQ(f.quitSaves.size(), 1u);
+            EXPECT_TRUE(f.quitSaves.front().convertToFormat(QImage::Format_RGB32) ==
+                        f.page.content.copy(0, 0, 200, 160 + f.offset));
+        }
+    }
 }
 
 TEST(ScrollingCaptureCoordinator, ScrollEventsOutsideTheSlopSidewaysOrAgainstTheLock) {

@@ -55,19 +55,6 @@ const WindowSelectionCandidate* find(const WindowSelectionSnapshot& s, quint32 i
     return nullptr;
 }
 
-// Left and top of _NET_FRAME_EXTENTS: where the client sits inside the frame.
-QPoint frameExtents(quint32 windowID) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(windowID), QStringLiteral("_NET_FRAME_EXTENTS")});
-    xprop.waitForFinished();
-    const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
-    const QStringList values = out.section(QLatin1Char('='), 1).split(QLatin1Char(','));
-    if (values.size() != 4)
-        return {};
-    return QPoint(values[0].trimmed().toInt(), values[2].trimmed().toInt());
-}
-
 QString xdotoolOutput(const QStringList& arguments) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
@@ -136,7 +123,9 @@ TEST(WindowCaptureX11, ACoveredWindowIsCapturedWithItsOwnContent) {
     Fixture f;
     ASSERT_TRUE(f.manager->hasPermission());
     TestWindowProcess covered(window(QStringLiteral("Covered"), 5, QRect(100, 100, 300, 200)));
-    ASSERT_TRUE(covered.waitUntilShown());
+    // Framed before the capture reads it, or the capture may see it without its decorations.
+    const auto placed = covered.waitUntilFramed();
+    ASSERT_TRUE(placed);
     TestWindowProcess cover(window(QStringLiteral("Cover"), 9, QRect(150, 130, 300, 200)));
     ASSERT_TRUE(cover.waitUntilShown());
     activate(cover.windowID());
@@ -156,8 +145,7 @@ TEST(WindowCaptureX11, ACoveredWindowIsCapturedWithItsOwnContent) {
     const auto* coverCandidate = find(*snapshot, cover.windowID());
     ASSERT_TRUE(coverCandidate);
     ASSERT_TRUE(coverCandidate->target.frame.intersects(target->target.frame));
-    const auto extents = frameExtents(covered.windowID());
-    const QRect clientInFrame(extents.x(), extents.y(), 300, 200);
+    const QRect clientInFrame(placed->left, placed->top, 300, 200);
     const QImage content = saved.copy(clientInFrame);
     EXPECT_EQ(content, testPattern(5, QSize(300, 200)));
     EXPECT_TRUE(f.logger.contains("Window capture started"));
@@ -194,7 +182,8 @@ TEST(WindowCaptureX11, AWindowKeptAboveOthersIsCapturedAsTheActiveWindow) {
     auto options = window(QStringLiteral("Above"), 7, QRect(420, 240, 300, 200));
     options.above = true;
     TestWindowProcess above(options);
-    ASSERT_TRUE(above.waitUntilShown());
+    const auto placed = above.waitUntilFramed();
+    ASSERT_TRUE(placed);
     activate(above.windowID());
 
     std::optional<WindowCaptureTarget> target;
@@ -210,8 +199,7 @@ TEST(WindowCaptureX11, AWindowKeptAboveOthersIsCapturedAsTheActiveWindow) {
     ASSERT_TRUE(result.isSuccess());
     const QImage saved = QImage(result.url().toLocalFile()).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(QSizeF(saved.size()), target->frame.size());
-    const QPoint extents = frameExtents(above.windowID());
-    EXPECT_EQ(saved.copy(QRect(extents, QSize(300, 200))), testPattern(7, QSize(300, 200)));
+    EXPECT_EQ(saved.copy(QRect(placed->left, placed->top, 300, 200)), testPattern(7, QSize(300, 200)));
 }
 
 TEST(WindowCaptureX11, AWindowResizedJustBeforeItsCaptureIsCapturedAtItsNewSize) {

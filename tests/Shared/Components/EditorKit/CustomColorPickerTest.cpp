@@ -33,6 +33,12 @@ TEST(AnnotateCustomColorPickerPanel, FieldsMapPressesAndClamp) {
     panel.resize(176, 200);
     panel.show();
     QWidget* field = panel.spectrumField();
+    // Heard by what they pick, never by an identifier.
+    QStringList names;
+    for (const QWidget* w : panel.findChildren<QWidget*>())
+        if (w == field || qobject_cast<const ColorTrackSlider*>(w))
+            names << w->accessibleName();
+    EXPECT_EQ(names, (QStringList{"Saturation and Brightness", "Hue", "Opacity"}));
     // QTest reads (0, 0) as the widget's centre; the corner needs an event of its own.
     QMouseEvent corner(QEvent::MouseButtonPress, QPointF(0, 0), field->mapToGlobal(QPointF(0, 0)),
                        Qt::LeftButton, Qt::LeftButton, {});

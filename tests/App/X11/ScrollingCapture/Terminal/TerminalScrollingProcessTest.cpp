@@ -3,8 +3,10 @@
 // terminal itself draws it. The terminal stands where the session's chrome has room around it, at
 // the top of the screen (no room above it for the bubble), and under other windows of ours (the
 // What's New card and a pinned screenshot), bare and under a compositing manager.
+#include "App/X11/AccessibleControls.h"
 #include "App/X11/ScrollingCapture/ScrollingProcessSupport.h"
 
+#include "support/PeerSkip.h"
 #include "support/TestCompositor.h"
 
 #include <QElapsedTimer>
@@ -180,6 +182,7 @@ QStringList windowsOver(qint64 pid, const QRect& area) {
 }
 
 struct Session : ScrollingInstance {
+    using ScrollingInstance::ScrollingInstance;
     QRect region;
     QStringList covering; // our windows over the region before the session began
 
@@ -367,6 +370,80 @@ TEST_P(TerminalScrollingProcess, AutoscrollCapturesEveryLineOnce) {
     expectEveryLineOnce(s.copy(), reference, terminal.rowHeight(), s);
     expectACleanSession(s, scene());
 }
+
+class TerminalQuitProcess : public ::testing::TestWithParam<bool> {};
+
+// Wheel clicks, the last one's commit still running, then Quit from the tray menu with the pointer
+// and a termination signal on top: the lines captured so far are saved into the export folder,
+// once, with their history row (the download set to ask where: a quit asks nothing), and the
+// process ends.
+TEST_P(TerminalQuitProcess, QuitFromTheTrayKeepsTheLinesCapturedSoFar) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    ASSERT_LE(atspi_init(), 1);
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
+    ShownPopupMenus popups;
+    ASSERT_TRUE(popups.isRegistered());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.open(terminalPlace(Scene::roomAround)));
+    const QImage reference = referenceOf(terminal);
+    ASSERT_FALSE(reference.isNull()) << "the terminal did not scroll";
+    Session s({{QStringLiteral("download.asksForLocation"), true}});
+    ASSERT_TRUE(s.begin(terminal.text)) << s.log().toStdString();
+    ASSERT_TRUE(waitServing(
+        s.app, [] { return !trayIconRect().isEmpty(); }, 15000));
+    constexpr int clicks = 12;
+    QImage shown = grab(terminal.text);
+    for (int click = 0; click < clicks; ++click) {
+        terminal.wheel(QStringLiteral("5"), 1);
+        shown = settledChange(terminal.text, shown);
+        ASSERT_FALSE(shown.isNull()) << "click " << click << " did not scroll the terminal";
+        if (click + 1 < clicks)
+            QTest::qWait(400); // the next click a person makes
+    }
+
+    popups.forget();
+    ASSERT_TRUE(clickTrayIcon(s.home)) << s.log().toStdString();
+    QRect quit;
+    ASSERT_TRUE(waitServing(
+        s.app,
+        [&] {
+            quit = popups.lastMenuItemExtents(s.app.processId(), QStringLiteral("Quit Zelk Rovozizoro"));
+            return !quit.isEmpty();
+        },
+        10000))
+        << popups.lastMenuItems(s.app.processId()).join(" | ").toStdString();
+    clickAt(quit.center());
+    ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture ends for quit {"))) << s.log().toStdString();
+    signalRunning(s.app, SIGTERM);
+    ASSERT_TRUE(s.app.waitForFinished(30000)) << s.log().toStdString();
+    EXPECT_EQ(s.app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(s.app.exitCode(), 0);
+    const QString log = s.log();
+    EXPECT_FALSE(log.contains(QStringLiteral("App termination step timed out"))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("App launch sequence started")), 1);
+
+    const QStringList saved = filesUnder(s.home.filePath(QStringLiteral("Out")));
+    ASSERT_EQ(saved.size(), 1) << saved.join(", ").toStdString() << "\n" << log.toStdString();
+    EXPECT_TRUE(saved.first().endsWith(QLatin1String(".png")));
+    const QImage tall = QImage(saved.first()).convertToFormat(QImage::Format_RGB32);
+    const int pitch = terminal.rowHeight();
+    ASSERT_EQ(tall.height(), (kRows + clicks * kClickRows) * pitch) << log.toStdString();
+    EXPECT_EQ(misplacedLines(tall, reference, pitch), QStringList());
+    const QString rows =
+        run(QStringLiteral("sqlite3"),
+            {s.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
+             "SELECT filePath, captureType FROM captureHistoryRecord WHERE isDeleted = 0"});
+    EXPECT_EQ(rows.trimmed().toStdString(), (saved.first() + QStringLiteral("|screenshot")).toStdString())
+        << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, TerminalQuitProcess, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "WithXcompmgr" : "WithoutXcompmgr"; });
 
 INSTANTIATE_TEST_SUITE_P(Scenes, TerminalScrollingProcess,
                          ::testing::Combine(::testing::Values(false, true),

@@ -34,15 +34,17 @@ class BuildFlags:
         self.precompiled = {}
         # Sources the build compiles apart, with definitions of their own (a module loader's).
         self.own = {}
+        # The object the build writes of each source compiled apart and of each batch (by its
+        # first member), as the build names it: its dependency record is kept under that name.
+        self.objects = {}
         entries = json.loads((self.build / "compile_commands.json").read_text())
         for entry in entries:
-            output = re.search(r"(?:^|\s)-o\s+(\S+)", entry.get("command", ""))
-            if "/Unity/unity_" not in entry["file"] and TARGET_OF_OUTPUT.search(
-                    entry.get("output") or (output.group(1) if output else "")):
-                self.own[self._local(pathlib.Path(self._map(entry["file"])))] = self._flags(entry)
+            if "/Unity/unity_" not in entry["file"] and TARGET_OF_OUTPUT.search(self._output(entry)):
+                own = self._local(pathlib.Path(self._map(entry["file"])))
+                self.own[own] = self._flags(entry)
+                self.objects[own] = self._output(entry)
         for entry in sorted(entries, key=self._preference):
-            output = re.search(r"(?:^|\s)-o\s+(\S+)", entry.get("command", ""))
-            match = TARGET_OF_OUTPUT.search(entry.get("output") or (output.group(1) if output else ""))
+            match = TARGET_OF_OUTPUT.search(self._output(entry))
             if not match or match.group(1) in self.targets:
                 continue
             self.targets[match.group(1)], self.precompiled[match.group(1)] = self._flags(entry)
@@ -58,6 +60,7 @@ class BuildFlags:
             members = [self._local(pathlib.Path(self._map(name))) for name in UNITY_MEMBER.findall(text)]
             if members:
                 self.batches.append(members)
+                self.objects[tuple(members)] = self._output(entry)
         self.owner_of_file = {}
         self.owner_of_folder = collections.defaultdict(list)
         listing = self.build / "tests" / "Source" / "source-libraries.tsv"
@@ -73,6 +76,11 @@ class BuildFlags:
                 path = pathlib.Path(file)
                 path = self._local(path if path.is_absolute() else folder / path)
                 self.owner_of_file.setdefault(path, name)
+
+    @staticmethod
+    def _output(entry):
+        output = re.search(r"(?:^|\s)-o\s+(\S+)", entry.get("command", ""))
+        return entry.get("output") or (output.group(1) if output else "")
 
     @staticmethod
     def _preference(entry):

@@ -93,10 +93,10 @@ public:
     // to `onChange` on the main thread, in commit order. A failing fetch goes to `onError` and ends the
     // observation. Deliveries stop when `context` is destroyed.
     template <typename T>
-    DatabaseObservation observe(QSet<QString> tables,
-                                std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
-                                std::function<void(T)> onChange, std::function<void(DatabaseError)> onError,
-                                ObservationScheduling scheduling, QObject* context);
+    DatabaseObservation
+    observe(QSet<QString> tables, std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
+            std::function<void(T)> onChange, const std::function<void(DatabaseError)>& onError,
+            ObservationScheduling scheduling, QObject* context);
 
     // Closes every connection (waiting for those in use) and refuses all later work.
     void close();
@@ -173,14 +173,15 @@ template <typename T>
 DatabaseObservation
 DatabasePool::observe(QSet<QString> tables,
                       std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
-                      std::function<void(T)> onChange, std::function<void(DatabaseError)> onError,
+                      std::function<void(T)> onChange, const std::function<void(DatabaseError)>& onError,
                       ObservationScheduling scheduling, QObject* contextObject) {
     auto core = std::make_shared<DatabaseObservation::Core>();
     core->tables = std::move(tables);
     QPointer<QObject> context(contextObject);
     std::weak_ptr<DatabaseObservation::Core> weakCore = core;
     // Each fetch happens under the writer lock right after its commit, so values are posted in order.
-    auto fetchAndPost = [fetch, onChange, onError, context, weakCore](DatabaseConnection& db) {
+    auto fetchAndPost = [fetch, onChange, onError = std::move(onError), context,
+                         weakCore](DatabaseConnection& db) {
         auto value = fetch(db);
         auto alive = weakCore.lock();
         if (!alive || alive->cancelled)

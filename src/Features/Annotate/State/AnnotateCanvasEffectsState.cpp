@@ -85,9 +85,7 @@ void AnnotateCanvasEffectsState::setBackgroundStyle(const BackgroundStyle& style
         m_loadingBackgroundURL.reset();
         canvasEffectsWritten(CanvasEffectsChange::backgroundImages);
     }
-    if (style.supportsBlurredBackgroundEffect())
-        refreshCachedBlurredBackgroundImage();
-    else if (m_canvasEffects.isBlurredBackgroundEnabled)
+    if (!style.supportsBlurredBackgroundEffect() && m_canvasEffects.isBlurredBackgroundEnabled)
         setBlurredBackgroundEnabled(false);
     else
         refreshCachedBlurredBackgroundImage();

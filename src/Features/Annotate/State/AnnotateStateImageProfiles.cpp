@@ -56,7 +56,7 @@ void AnnotateState::autoCropToContent() {
         return;
     }
     const QPointer<AnnotateState> self(this);
-    detectCropEdgeProfile(image, [self, image, start](std::optional<CropEdgeProfile> profile) {
+    detectCropEdgeProfile(image, [self, image, start](const std::optional<CropEdgeProfile>& profile) {
         if (!self || self->effectiveSourceImage() != image)
             return;
         if (profile) {
@@ -131,8 +131,8 @@ void AnnotateState::visionSuggestedAutoCropRect(const QRectF& rect, const Shared
                    px.height() / sy);
     const QSizeF cropPixels = crop.size();
     extractForeground(
-        std::move(crop), [done = std::move(done), r, q,
-                          cropPixels](std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
+        crop, [done = std::move(done), r, q,
+               cropPixels](std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
             if (!result || result->autoCropDecision != ForegroundAutoCropDecision::suggested ||
                 !result->suggestedAutoCropRect) {
                 done(std::nullopt);

@@ -180,8 +180,7 @@ DatabasePool::observe(QSet<QString> tables,
     QPointer<QObject> context(contextObject);
     std::weak_ptr<DatabaseObservation::Core> weakCore = core;
     // Each fetch happens under the writer lock right after its commit, so values are posted in order.
-    auto fetchAndPost = [fetch, onChange, onError = std::move(onError), context,
-                         weakCore](DatabaseConnection& db) {
+    auto fetchAndPost = [fetch, onChange, onError, context, weakCore](DatabaseConnection& db) {
         auto value = fetch(db);
         auto alive = weakCore.lock();
         if (!alive || alive->cancelled)

@@ -14,6 +14,7 @@ import shlex
 import subprocess
 
 TARGET_OF_OUTPUT = re.compile(r"CMakeFiles/([^/]+)\.dir/")
+UNITY_MEMBER = re.compile(r'^#include "([^"]+\.(?:cpp|cc|cxx))"', re.M)
 FALLBACK_TARGET = "platform_foundation"
 
 
@@ -31,13 +32,35 @@ class BuildFlags:
         self.launcher = [launcher.group(1)] if launcher and os.path.exists(launcher.group(1)) else []
         self.targets = {}
         self.precompiled = {}
+        # Sources the build compiles apart, with definitions of their own (a module loader's).
+        self.own = {}
+        # The object the build writes of each source compiled apart and of each batch (by its
+        # first member), as the build names it: its dependency record is kept under that name.
+        self.objects = {}
         entries = json.loads((self.build / "compile_commands.json").read_text())
+        for entry in entries:
+            if "/Unity/unity_" not in entry["file"] and TARGET_OF_OUTPUT.search(self._output(entry)):
+                own = self._local(pathlib.Path(self._map(entry["file"])))
+                self.own[own] = self._flags(entry)
+                self.objects[own] = self._output(entry)
         for entry in sorted(entries, key=self._preference):
-            output = re.search(r"(?:^|\s)-o\s+(\S+)", entry.get("command", ""))
-            match = TARGET_OF_OUTPUT.search(entry.get("output") or (output.group(1) if output else ""))
+            match = TARGET_OF_OUTPUT.search(self._output(entry))
             if not match or match.group(1) in self.targets:
                 continue
             self.targets[match.group(1)], self.precompiled[match.group(1)] = self._flags(entry)
+        # The sources each unity batch of the build compiles as one unit, by their local paths.
+        self.batches = []
+        for entry in entries:
+            if "/Unity/unity_" not in entry["file"]:
+                continue
+            try:
+                text = pathlib.Path(self._map(entry["file"])).read_text()
+            except OSError:
+                continue
+            members = [self._local(pathlib.Path(self._map(name))) for name in UNITY_MEMBER.findall(text)]
+            if members:
+                self.batches.append(members)
+                self.objects[tuple(members)] = self._output(entry)
         self.owner_of_file = {}
         self.owner_of_folder = collections.defaultdict(list)
         listing = self.build / "tests" / "Source" / "source-libraries.tsv"
@@ -53,6 +76,11 @@ class BuildFlags:
                 path = pathlib.Path(file)
                 path = self._local(path if path.is_absolute() else folder / path)
                 self.owner_of_file.setdefault(path, name)
+
+    @staticmethod
+    def _output(entry):
+        output = re.search(r"(?:^|\s)-o\s+(\S+)", entry.get("command", ""))
+        return entry.get("output") or (output.group(1) if output else "")
 
     @staticmethod
     def _preference(entry):
@@ -114,11 +142,13 @@ class BuildFlags:
 
     def flags_for(self, path):
         """The compiler and its flags for a file, without an input or output."""
-        return list(self.targets[self.owner(path)])
+        own = self.own.get(self._local(pathlib.Path(path).resolve()))
+        return list(own[0] if own else self.targets[self.owner(path)])
 
     def precompiled_header_of(self, path):
         """The header the file's target precompiles (cmake/pch.h, ...), or None."""
-        return self.precompiled.get(self.owner(path))
+        own = self.own.get(self._local(pathlib.Path(path).resolve()))
+        return own[1] if own else self.precompiled.get(self.owner(path))
 
 
 def changed_against_main(root, pathspecs):

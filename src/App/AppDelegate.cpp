@@ -92,7 +92,7 @@ bool AppDelegate::runStorageMigrationGate() {
             }
             return true;
         }
-        const QString error = result.error();
+        const QString& error = result.error();
         const int choice = m_deps.dialogs->runCritical(
             QStringLiteral("Zelk Rovozizoro could not migrate your existing data."),
             migrationInformative(error, note),

@@ -39,7 +39,7 @@ struct EditorClose {
     std::function<bool()> busy;
 };
 
-void closeInTurn(std::shared_ptr<QList<EditorClose>> editors, AppTermination::Answer answer) {
+void closeInTurn(const std::shared_ptr<QList<EditorClose>>& editors, const AppTermination::Answer& answer) {
     while (!editors->isEmpty() && (!editors->first().window || !editors->first().window->isVisible()))
         editors->removeFirst();
     if (editors->isEmpty()) {
@@ -70,7 +70,7 @@ void closeInTurn(std::shared_ptr<QList<EditorClose>> editors, AppTermination::An
     watch->start(200);
 }
 
-void askAnnotationEditors(AppTermination::Answer answer) {
+void askAnnotationEditors(const AppTermination::Answer& answer) {
     auto editors = std::make_shared<QList<EditorClose>>();
     for (AnnotateWindowController* c : AnnotateManager::shared().controllers()) {
         if (!c->window() || !c->state().document().hasUnsavedChanges())
@@ -83,10 +83,10 @@ void askAnnotationEditors(AppTermination::Answer answer) {
                          },
                          [controller] { return controller && controller->isCloudUploading(); }});
     }
-    closeInTurn(editors, std::move(answer));
+    closeInTurn(editors, answer);
 }
 
-void askVideoEditors(AppTermination::Answer answer) {
+void askVideoEditors(const AppTermination::Answer& answer) {
     auto editors = std::make_shared<QList<EditorClose>>();
     if (VideoEditorWiring::hasOpenWindows())
         for (VideoEditorWindowController* c : VideoEditorWiring::manager().controllers()) {
@@ -104,7 +104,7 @@ void askVideoEditors(AppTermination::Answer answer) {
                                         controller->saveFlow()->isBusy();
                              }});
         }
-    closeInTurn(editors, std::move(answer));
+    closeInTurn(editors, answer);
 }
 
 } // namespace

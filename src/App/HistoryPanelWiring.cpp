@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 namespace {
 
@@ -83,7 +84,7 @@ void HistoryPanelWiring::toggle() {
         deps.panel.reduceMotion = [] { return DesktopMotion::reducesMotion(); };
         // The hosted cloud counts once it has answered, as on the editors' bars and the cards.
         deps.cloud.isConfigured = [] { return CloudManager::shared().canUpload(); };
-        deps.cloud.upload = [](QUrl url) { return CloudManager::shared().upload(url); };
+        deps.cloud.upload = [](QUrl url) { return CloudManager::shared().upload(std::move(url)); };
         deps.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
         deps.showToast = showHistoryToast;
         deps.playSound = [](const QString& name) { SoundManager::shared().play(name); };

@@ -410,7 +410,7 @@ bool MenuBarSettingsView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         drop->acceptProposedAction();
         // The first file only; anything but a local PNG is refused.
-        const QUrl first = urls.first();
+        const QUrl& first = urls.first();
         const QString path = LocalFileName::fromUrl(first).value_or(QString());
         QMetaObject::invokeMethod(
             this,

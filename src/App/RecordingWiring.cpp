@@ -126,7 +126,7 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
                 return nullptr;
             return std::make_shared<int>(0);
         };
-        rd.removePointerMonitor = [pointer](RecordingMouseTracker::MonitorToken) { pointer->stop(); };
+        rd.removePointerMonitor = [pointer](const RecordingMouseTracker::MonitorToken&) { pointer->stop(); };
         auto* recorder = new ScreenRecordingManager(std::move(rd), qApp);
 
         RecordingCoordinator::Dependencies d;
@@ -175,7 +175,7 @@ RecordingCoordinator& install(ScreenCaptureViewModel& viewModel, LinuxPlatform& 
         // A quit stops a recording and lets its movie be written out first.
         AppTermination::shared().addStep(
             QStringLiteral("recording"),
-            [c, recorder](AppTermination::Done done) {
+            [c, recorder](const AppTermination::Done& done) {
                 if (recorder->state() == RecordingState::idle && !c->isStartingRecording()) {
                     done();
                     return;

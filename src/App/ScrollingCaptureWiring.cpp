@@ -179,7 +179,7 @@ void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
             std::move(image), CaptureServices::tempCaptureManager().tempCaptureDirectory(), std::nullopt,
             ImageFormat::png(), scale, false, CaptureContext{});
     };
-    d.openEditor = [](QUrl url) { AnnotateManager::shared().openAnnotation(url); };
+    d.openEditor = [](const QUrl& url) { AnnotateManager::shared().openAnnotation(url); };
     d.playCaptureSound = [] { SoundManager::shared().playScreenshotCapture(); };
     d.displays = displays;
     d.space = [] { return RecordingScreens::space(); };
@@ -198,7 +198,7 @@ void install(ScreenCaptureViewModel& viewModel, LinuxPlatform& platform) {
     // process ends. The permit lets that save start although the quit is certain.
     AppTermination::shared().addStep(
         QStringLiteral("scrolling capture"),
-        [](AppTermination::Done done) {
+        [](const AppTermination::Done& done) {
             coordinator->endForQuit([permit = AppTermination::shared().permitStepWork(), done] { done(); });
         },
         quitSaveTimeoutMs);

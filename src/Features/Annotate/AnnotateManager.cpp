@@ -185,7 +185,7 @@ bool AnnotateManager::openAnnotation(const QUrl& url, std::optional<AnnotationSe
     }
     track(controller.get(), QUuid::createUuid(), false, std::nullopt);
     controller->show();
-    controller.release();
+    (void)controller.release(); // the tracked windows hold it from here (track above)
     logInfo(DiagnosticLogCategory::action,
             QStringLiteral("Annotate window opened for URL ") + QFileInfo(url.toLocalFile()).fileName());
     return true;

@@ -46,7 +46,7 @@ class PromptButton : public QAbstractButton {
 public:
     enum class Style { close, copy, open, openAll };
 
-    PromptButton(Style style, QString symbol, QString label, QWidget* parent)
+    PromptButton(Style style, QString symbol, const QString& label, QWidget* parent)
         : QAbstractButton(parent), m_style(style), m_symbol(std::move(symbol)) {
         setText(label);
         setCursor(Qt::PointingHandCursor);
@@ -232,8 +232,9 @@ private:
 // The card: grab handle, header with icon, texts, open-all and close, then the rows.
 class PromptCard : public QWidget {
 public:
-    PromptCard(const QList<QUrl>& links, std::function<void(QUrl)> onOpen, std::function<void()> onOpenAll,
-               std::function<void()> onClose, std::function<void(bool)> onHover)
+    PromptCard(const QList<QUrl>& links, const std::function<void(QUrl)>& onOpen,
+               std::function<void()> onOpenAll, std::function<void()> onClose,
+               std::function<void(bool)> onHover)
         : QWidget(nullptr), m_onHover(std::move(onHover)) {
         setObjectName(QStringLiteral("ocrLinkPrompt"));
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |

@@ -296,14 +296,16 @@ private:
                             std::function<void(std::optional<AreaSelectionResult>)> completion);
     struct RecognitionRun;
     struct CutoutRun;
-    void completeOCRSelection(std::shared_ptr<RecognitionRun> run, std::optional<AreaSelectionResult> result);
+    void completeOCRSelection(const std::shared_ptr<RecognitionRun>& run,
+                              std::optional<AreaSelectionResult> result);
     QCoro::Task<void> runOCRRecognition(std::shared_ptr<RecognitionRun> run, AreaSelectionResult result);
     SelectionImageRequest selectionImageRequest(const LiveSelection& live,
                                                 const AreaSelectionResult& result) const;
     QCoro::Task<QRCodeDetectionResult> detectQRCodes(QImage image);
     // The text, none when the image holds none, or the error a person must hear instead.
     QCoro::Task<std::expected<std::optional<QString>, QString>> recognizeOCRText(QImage image);
-    void completeCutoutSelection(std::shared_ptr<CutoutRun> run, std::optional<AreaSelectionResult> result);
+    void completeCutoutSelection(const std::shared_ptr<CutoutRun>& run,
+                                 std::optional<AreaSelectionResult> result);
     QCoro::Task<void> runObjectCutout(std::shared_ptr<CutoutRun> run, AreaSelectionResult result);
     bool isBackgroundCutoutAutoCropEnabled() const;
     struct CutoutOutput {
@@ -362,7 +364,8 @@ private:
     void finishInlineAreaAnnotate(const CaptureResult& result,
                                   const std::shared_ptr<HiddenWindowSession>& hidden);
     QCoro::Task<void> runFrozenAreaStart(AreaLaunch launch);
-    void startFrozenAreaSelection(std::shared_ptr<FrozenAreaCaptureSession> frozenSession, AreaLaunch launch);
+    void startFrozenAreaSelection(const std::shared_ptr<FrozenAreaCaptureSession>& frozenSession,
+                                  const AreaLaunch& launch);
     void completeFrozenAreaSelection(std::optional<AreaSelectionResult> result,
                                      std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
                                      AreaLaunch launch);
@@ -376,7 +379,8 @@ private:
     ensureFrozenSnapshots(QSet<quint32> displayIDs, std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
                           AreaLaunch launch);
     void prepareLazyFrozenDisplay(quint32 displayID, QUuid sessionID,
-                                  std::shared_ptr<FrozenAreaCaptureSession> frozenSession, AreaLaunch launch);
+                                  const std::shared_ptr<FrozenAreaCaptureSession>& frozenSession,
+                                  const AreaLaunch& launch);
     QCoro::Task<void> runLazyFrozenDisplay(quint32 displayID, quint64 token, QUuid sessionID,
                                            std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
                                            AreaLaunch launch, qint64 startedAtMs);
@@ -386,14 +390,14 @@ private:
     void cancelLazyAreaSnapshotTasks(bool clearFailures);
     void finishLazyTask(quint32 displayID, quint64 token);
     void refreshFrozenDisplaysAfterTransition(QUuid sessionID,
-                                              std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
-                                              AreaLaunch launch);
+                                              const std::shared_ptr<FrozenAreaCaptureSession>& frozenSession,
+                                              const AreaLaunch& launch);
     QCoro::Task<void> runTransitionRefreeze(quint32 displayID, QUuid sessionID,
                                             std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
                                             AreaLaunch launch);
     // The whole current image of one display, taken off the main thread with its overlay away.
     QCoro::Task<std::optional<FrozenDisplaySnapshot>> directDisplayGrab(quint32 displayID);
-    void startLiveAreaSelection(AreaLaunch launch);
+    void startLiveAreaSelection(const AreaLaunch& launch);
     void completeLiveAreaSelection(std::optional<AreaSelectionResult> result, AreaLaunch launch);
     QCoro::Task<void> captureLiveAreaSelection(AreaSelectionResult result, AreaLaunch launch);
     QCoro::Task<std::vector<FrozenDisplaySnapshot>>
@@ -411,7 +415,7 @@ private:
     std::shared_ptr<ShareableContentLoad> prefetchScrollingCaptureContent();
     void beginScrollingCaptureSession(QRectF rect,
                                       std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
-                                      std::shared_ptr<HiddenWindowSession> hiddenWindowSession);
+                                      const std::shared_ptr<HiddenWindowSession>& hiddenWindowSession);
     void afterSettleDelay(const std::shared_ptr<HiddenWindowSession>& hidden, double delay,
                           std::function<void()> step);
 };

@@ -99,7 +99,7 @@ void ScreenCaptureViewModel::startAreaCapture(AreaSelectionInteractionMode mode)
         // The live overlay takes its magnifier still at once: our windows must be off the screen.
         if (launch.hiddenWindowSession->didHideWindows())
             launch.hiddenWindowSession->waitUntilUncovered();
-        startLiveAreaSelection(std::move(launch));
+        startLiveAreaSelection(launch);
         return;
     }
     QPointer<ScreenCaptureViewModel> self(this);
@@ -141,13 +141,13 @@ QCoro::Task<void> ScreenCaptureViewModel::runFrozenAreaStart(AreaLaunch launch) 
                        {QStringLiteral("duration_ms"), QString::number(nowMs() - started)},
                        {QStringLiteral("mode"), QStringLiteral("screencapturekit")}});
     setCapturing(false);
-    startFrozenAreaSelection(session, std::move(launch));
+    startFrozenAreaSelection(session, launch);
 }
 
 // MARK: - Frozen selection and its completion
 
-void ScreenCaptureViewModel::startFrozenAreaSelection(std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
-                                                      AreaLaunch launch) {
+void ScreenCaptureViewModel::startFrozenAreaSelection(
+    const std::shared_ptr<FrozenAreaCaptureSession>& frozenSession, const AreaLaunch& launch) {
     cancelLazyAreaSnapshotTasks(true);
     const QUuid sessionID = QUuid::createUuid();
     m_activeAreaSelectionSessionID = sessionID;

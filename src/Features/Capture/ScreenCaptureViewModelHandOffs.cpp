@@ -34,7 +34,7 @@ std::shared_ptr<ShareableContentLoad> ScreenCaptureViewModel::prefetchScrollingC
 
 void ScreenCaptureViewModel::beginScrollingCaptureSession(
     QRectF rect, std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
-    std::shared_ptr<HiddenWindowSession> hiddenWindowSession) {
+    const std::shared_ptr<HiddenWindowSession>& hiddenWindowSession) {
     // Our windows stay hidden for the whole scrolling session.
     m_deps.scrollingCaptureCoordinator->beginSession(
         rect, resolvedFormat(), std::move(prefetchedContentTask),

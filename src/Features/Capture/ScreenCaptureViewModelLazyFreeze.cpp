@@ -36,9 +36,9 @@ ScreenCaptureViewModel::directDisplayGrab(quint32 displayID) {
     co_return snapshot;
 }
 
-void ScreenCaptureViewModel::prepareLazyFrozenDisplay(quint32 displayID, QUuid sessionID,
-                                                      std::shared_ptr<FrozenAreaCaptureSession> frozenSession,
-                                                      AreaLaunch launch) {
+void ScreenCaptureViewModel::prepareLazyFrozenDisplay(
+    quint32 displayID, QUuid sessionID, const std::shared_ptr<FrozenAreaCaptureSession>& frozenSession,
+    const AreaLaunch& launch) {
     if (m_activeAreaSelectionSessionID != sessionID)
         return;
     if (frozenSession->containsSnapshot(displayID)) {
@@ -139,7 +139,8 @@ void ScreenCaptureViewModel::cancelLazyAreaSnapshotTasks(bool clearFailures) {
 // MARK: - Re-freeze after transitions
 
 void ScreenCaptureViewModel::refreshFrozenDisplaysAfterTransition(
-    QUuid sessionID, std::shared_ptr<FrozenAreaCaptureSession> frozenSession, AreaLaunch launch) {
+    QUuid sessionID, const std::shared_ptr<FrozenAreaCaptureSession>& frozenSession,
+    const AreaLaunch& launch) {
     if (m_activeAreaSelectionSessionID != sessionID)
         return;
     const QSet<quint32> frozen = frozenSession->displayIDs();

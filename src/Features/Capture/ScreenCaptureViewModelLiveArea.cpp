@@ -19,7 +19,7 @@ using namespace AreaCaptureSupport;
 
 // MARK: - Live selection
 
-void ScreenCaptureViewModel::startLiveAreaSelection(AreaLaunch launch) {
+void ScreenCaptureViewModel::startLiveAreaSelection(const AreaLaunch& launch) {
     m_activeAreaSelectionSessionID = QUuid::createUuid();
     QPointer<ScreenCaptureViewModel> self(this);
     AreaSelectionController::SessionOptions options;

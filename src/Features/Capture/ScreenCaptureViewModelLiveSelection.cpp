@@ -46,7 +46,7 @@ void ScreenCaptureViewModel::startLiveSelection(
             // The flow cancels the overlay itself once it has the pixels.
             options.dismissesAfterSelection = false;
             options.allowsRepeatAreaCompletion = false;
-            QPointer<ScreenCaptureViewModel> owner = self;
+            const QPointer<ScreenCaptureViewModel>& owner = self;
             self->m_deps.recognition.startSelection(
                 std::move(options), [owner, hidden = selection.hidden, category, flow,
                                      completion](std::optional<AreaSelectionResult> result) {

@@ -30,7 +30,7 @@ bool ScreenCaptureViewModel::isBackgroundCutoutAutoCropEnabled() const {
 ScreenCaptureViewModel::CutoutOutput
 ScreenCaptureViewModel::resolveObjectCutoutOutputImage(const ForegroundCutoutResult& result,
                                                        bool autoCropEnabled) {
-    const CutoutOutput full{result.fullCanvasImage, false};
+    CutoutOutput full{result.fullCanvasImage, false};
     if (!autoCropEnabled || result.autoCropDecision != ForegroundAutoCropDecision::suggested ||
         !result.suggestedAutoCropRect)
         return full;
@@ -107,7 +107,7 @@ void ScreenCaptureViewModel::captureObjectCutout() {
                        });
 }
 
-void ScreenCaptureViewModel::completeCutoutSelection(std::shared_ptr<CutoutRun> run,
+void ScreenCaptureViewModel::completeCutoutSelection(const std::shared_ptr<CutoutRun>& run,
                                                      std::optional<AreaSelectionResult> result) {
     if (!result) {
         m_isAreaSelectionActive = false;

@@ -119,7 +119,7 @@ double ScreenCaptureViewModel::captureScaleFactor(const QImage& image, const QRe
 }
 
 std::optional<QUrl> ScreenCaptureViewModel::askForExportDirectory() {
-    const auto folder = m_deps.ensureExportDirectory(L10n::Recording::chooseSaveLocationMessage());
+    auto folder = m_deps.ensureExportDirectory(L10n::Recording::chooseSaveLocationMessage());
     if (!folder) {
         failCapture(CaptureError::saveFailed(L10n::ScreenCapture::saveLocationPermissionRequired()));
         return std::nullopt;

@@ -76,7 +76,7 @@ void ScreenCaptureViewModel::captureOCR() {
                        });
 }
 
-void ScreenCaptureViewModel::completeOCRSelection(std::shared_ptr<RecognitionRun> run,
+void ScreenCaptureViewModel::completeOCRSelection(const std::shared_ptr<RecognitionRun>& run,
                                                   std::optional<AreaSelectionResult> result) {
     if (!result) {
         m_isAreaSelectionActive = false;

@@ -66,12 +66,12 @@ void PreferencesManager::loadAfterCaptureActions() {
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     bool shapeOk = error.error == QJsonParseError::NoError && doc.isObject();
     if (shapeOk)
-        for (const QJsonValue& row : doc.object()) {
+        for (const QJsonObject rows = doc.object(); const auto& row : rows) {
             if (!row.isObject()) {
                 shapeOk = false;
                 break;
             }
-            for (const QJsonValue& cell : row.toObject())
+            for (const QJsonObject cells = row.toObject(); const auto& cell : cells)
                 if (!cell.isBool())
                     shapeOk = false;
         }

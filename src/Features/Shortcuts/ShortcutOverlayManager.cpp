@@ -67,7 +67,7 @@ void ShortcutOverlayManager::show() {
 
     QPointer<ShortcutOverlayManager> self(this);
     auto* view = new ShortcutOverlayView(
-        std::move(sections),
+        sections,
         [self] {
             if (self)
                 self->hide();

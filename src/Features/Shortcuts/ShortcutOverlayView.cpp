@@ -124,7 +124,7 @@ protected:
 
 } // namespace
 
-ShortcutOverlayView::ShortcutOverlayView(std::vector<ShortcutOverlaySection> sections,
+ShortcutOverlayView::ShortcutOverlayView(const std::vector<ShortcutOverlaySection>& sections,
                                          std::function<void()> onClose, std::function<void()> onOpenSettings,
                                          QWidget* parent)
     : QWidget(parent), m_onClose(std::move(onClose)), m_onOpenSettings(std::move(onOpenSettings)) {

@@ -12,7 +12,7 @@ class QScrollArea;
 class ShortcutOverlayView : public QWidget {
     Q_OBJECT
 public:
-    ShortcutOverlayView(std::vector<ShortcutOverlaySection> sections, std::function<void()> onClose,
+    ShortcutOverlayView(const std::vector<ShortcutOverlaySection>& sections, std::function<void()> onClose,
                         std::function<void()> onOpenSettings, QWidget* parent = nullptr);
 
     // Without a compositing manager the backdrop is drawn opaque.

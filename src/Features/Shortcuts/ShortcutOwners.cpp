@@ -65,7 +65,7 @@ QString ShortcutOwners::effectiveOverlayDisplay(ShortcutOwner::OverlayKey key,
     // In-overlay keys act in our own overlay; with modifiers of their own they are system-wide.
     if (overlay->isIndependent())
         return overlay->config().displayParts(ModifierDomain::systemWide).join(QLatin1Char('+'));
-    const QString keyText = ShortcutConfig::keyCodeToDisplayString(overlay->keyCode);
+    QString keyText = ShortcutConfig::keyCodeToDisplayString(overlay->keyCode);
     if (!parent)
         return keyText;
     return parent->displayParts(ModifierDomain::systemWide).join(QLatin1Char('+')) + QLatin1Char(' ') +

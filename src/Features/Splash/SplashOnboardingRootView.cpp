@@ -133,7 +133,7 @@ public:
 
     // The leaving picture goes to `-travel` and fades out, the arriving one comes from `travel`
     // and fades in.
-    void run(QPixmap leaving, QPixmap arriving, int travel, int durationMs, QEasingCurve curve,
+    void run(QPixmap leaving, QPixmap arriving, int travel, int durationMs, const QEasingCurve& curve,
              bool holdAtEnd) {
         m_leaving = std::move(leaving);
         m_arriving = std::move(arriving);

@@ -52,7 +52,7 @@ QWidget* SplashWindowController::splashWindow() const {
 }
 
 void SplashWindowController::showWindow(bool forceOnboarding, SplashScreen initialScreen,
-                                        std::optional<QList<SplashScreen>> steps) {
+                                        const std::optional<QList<SplashScreen>>& steps) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
         logWarning(DiagnosticLogCategory::ui,

@@ -33,7 +33,7 @@ public:
     // The paged flow from `initialScreen`; the start-up's configuration-folder page is its only
     // caller in the application.
     void showWindow(bool forceOnboarding, SplashScreen initialScreen,
-                    std::optional<QList<SplashScreen>> steps);
+                    const std::optional<QList<SplashScreen>>& steps);
 
 private:
     UserDefaults& m_defaults;

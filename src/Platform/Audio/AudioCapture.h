@@ -55,6 +55,7 @@ public:
     // `onRemoved` is told the id of every such source that goes away (on the sound library's
     // thread) for as long as the token lives; a null token: removals cannot be watched.
     using WatchToken = std::shared_ptr<void>;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the systems that watch keep it.
     virtual WatchToken watchInputRemovals(std::function<void(const QString& deviceID)> onRemoved) {
         (void)onRemoved;
         return nullptr;

@@ -93,10 +93,10 @@ public:
     // to `onChange` on the main thread, in commit order. A failing fetch goes to `onError` and ends the
     // observation. Deliveries stop when `context` is destroyed.
     template <typename T>
-    DatabaseObservation observe(QSet<QString> tables,
-                                std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
-                                std::function<void(T)> onChange, std::function<void(DatabaseError)> onError,
-                                ObservationScheduling scheduling, QObject* context);
+    DatabaseObservation
+    observe(QSet<QString> tables, std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
+            std::function<void(T)> onChange, const std::function<void(DatabaseError)>& onError,
+            ObservationScheduling scheduling, QObject* context);
 
     // Closes every connection (waiting for those in use) and refuses all later work.
     void close();
@@ -173,7 +173,7 @@ template <typename T>
 DatabaseObservation
 DatabasePool::observe(QSet<QString> tables,
                       std::function<std::expected<T, DatabaseError>(DatabaseConnection&)> fetch,
-                      std::function<void(T)> onChange, std::function<void(DatabaseError)> onError,
+                      std::function<void(T)> onChange, const std::function<void(DatabaseError)>& onError,
                       ObservationScheduling scheduling, QObject* contextObject) {
     auto core = std::make_shared<DatabaseObservation::Core>();
     core->tables = std::move(tables);

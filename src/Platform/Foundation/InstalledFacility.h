@@ -25,6 +25,7 @@ private:
 
 // Defines a facility's accessor and installer over its slot, answering one `StandIn` until
 // something is installed: ZR_INSTALLED_FACILITY(SoundPlayer, NoSoundPlayer, shared, setShared).
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments name a class and its members, not values.
 #define ZR_INSTALLED_FACILITY(Facility, StandIn, accessor, installer)                                        \
     Facility& Facility::accessor() {                                                                         \
         return InstalledFacility<Facility>::getOr<StandIn>();                                                \
@@ -32,3 +33,4 @@ private:
     void Facility::installer(Facility* facility) {                                                           \
         InstalledFacility<Facility>::install(facility);                                                      \
     }
+// NOLINTEND(bugprone-macro-parentheses)

@@ -103,7 +103,7 @@ QString modulePath(const QString& buildDir, const QString& built, const QString&
             const QString inTree = built.mid(buildDir.size() + 1);
             QDir dir = QFileInfo(self).dir();
             for (int level = 0; level < 5; ++level) {
-                if (const QString candidate = dir.filePath(inTree); isModuleFile(candidate))
+                if (QString candidate = dir.filePath(inTree); isModuleFile(candidate))
                     return candidate;
                 if (dir.isRoot() || !dir.cdUp())
                     break;
@@ -114,7 +114,7 @@ QString modulePath(const QString& buildDir, const QString& built, const QString&
         if (const QString below = belowInstallPrefix(installed); !below.isEmpty()) {
             QDir prefix = QFileInfo(self).dir();
             if (prefix.cdUp())
-                if (const QString candidate = prefix.filePath(below); isModuleFile(candidate))
+                if (QString candidate = prefix.filePath(below); isModuleFile(candidate))
                     return candidate;
         }
     }

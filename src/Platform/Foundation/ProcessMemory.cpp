@@ -21,6 +21,7 @@ int releaseReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
         // Whole pages inside the segment only, never one it shares with a neighbour.
         const ElfW(Addr) start = (info->dlpi_addr + segment.p_vaddr + page - 1) & ~(page - 1);
         const ElfW(Addr) end = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz) & ~(page - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader gives the segment as an address number.
         if (end > start && ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0)
             released += end - start;
     }

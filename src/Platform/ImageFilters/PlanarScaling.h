@@ -43,20 +43,20 @@ struct Axis {
 // lie inside a row of `limit` samples; fills the windows and picks.
 inline void planWindows(Axis& a, int limit) {
     const int runs = int(a.first.size()) / 16;
-    a.windows.assign(size_t(2 * runs), -1);
-    a.picks.assign(size_t(64 * runs), 0x80);
+    a.windows.assign(2 * size_t(runs), -1);
+    a.picks.assign(64 * size_t(runs), 0x80);
     for (int r = 0; r < runs; ++r)
         for (int half = 0; half < 2; ++half) {
             const int from = 16 * r + 8 * half;
             const int base = a.first[size_t(from)];
-            if (base + 16 > limit || a.second[size_t(from + 7)] - base >= 16)
+            if (base + 16 > limit || a.second[size_t(from) + 7] - base >= 16)
                 continue;
-            a.windows[size_t(2 * r + half)] = base;
+            a.windows[2 * size_t(r) + size_t(half)] = base;
             uint8_t* picks = a.picks.data() + 64 * r + 16 * half;
             for (int j = 0; j < 8; ++j) {
                 // Little-endian 16-bit lanes: the low byte picks the sample, the high one is zero.
-                picks[2 * j] = uint8_t(a.first[size_t(from + j)] - base);
-                picks[32 + 2 * j] = uint8_t(a.second[size_t(from + j)] - base);
+                picks[2 * j] = uint8_t(a.first[size_t(from) + size_t(j)] - base);
+                picks[32 + 2 * j] = uint8_t(a.second[size_t(from) + size_t(j)] - base);
             }
         }
 }
@@ -169,7 +169,7 @@ inline void betweenRows(const int16_t* __restrict a, const int16_t* __restrict b
 ZR_AVX2 inline void acrossRowAvx2(const uint8_t* __restrict row, const Axis& x, int16_t* __restrict out) {
     const int runs = int(x.first.size()) / 16;
     for (int r = 0; r < runs; ++r) {
-        const int w0 = x.windows[size_t(2 * r)], w1 = x.windows[size_t(2 * r + 1)];
+        const int w0 = x.windows[2 * size_t(r)], w1 = x.windows[2 * size_t(r) + 1];
         if (w0 < 0 || w1 < 0) {
             for (int i = 16 * r; i < 16 * r + 16; ++i) {
                 const int a = row[x.first[size_t(i)]];

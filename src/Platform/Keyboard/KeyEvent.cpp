@@ -32,9 +32,8 @@ std::optional<KeyEvent> KeyEvent::fromQt(const QKeyEvent& event, ModifierDomain 
 
     // Control and Super turn letters into control characters or nothing; the key itself is meant.
     const QString text = event.text();
-    if (!text.isEmpty() && text.at(0).isPrint())
-        out.charactersIgnoringModifiers = text;
-    else if (event.key() >= 0x20 && event.key() < 0x7f)
+    const bool printable = !text.isEmpty() && text.at(0).isPrint();
+    if (!printable && event.key() >= 0x20 && event.key() < 0x7f)
         out.charactersIgnoringModifiers = QString(QChar(event.key())).toLower();
     else
         out.charactersIgnoringModifiers = text;

@@ -138,7 +138,7 @@ std::optional<QString> ShortcutConfig::currentLayoutPrintableKeyEquivalent(std::
 }
 
 std::optional<QString> ShortcutConfig::currentLayoutPrintableKeyDisplayString(std::uint32_t keyCode) {
-    const std::optional<QString> character = currentLayoutPrintableKeyEquivalent(keyCode);
+    std::optional<QString> character = currentLayoutPrintableKeyEquivalent(keyCode);
     if (!character)
         return std::nullopt;
     if (character->size() == 1 && character->at(0).isLetter()) {
@@ -149,7 +149,7 @@ std::optional<QString> ShortcutConfig::currentLayoutPrintableKeyDisplayString(st
 }
 
 QString ShortcutConfig::keyCodeToDisplayString(std::uint32_t keyCode) {
-    const QString name = KeyCodeTable::capName(keyCode);
+    QString name = KeyCodeTable::capName(keyCode);
     if (name.size() > 1)
         return name;
     return currentLayoutPrintableKeyDisplayString(keyCode).value_or(name);

@@ -31,6 +31,7 @@ public:
                                                                     const QSize& maximumSize) {
         (void)toleranceSeconds;
         std::vector<std::expected<QImage, MediaError>> frames;
+        frames.reserve(times.size());
         for (const double seconds : times)
             frames.push_back(frameAt(path, seconds, maximumSize));
         return frames;

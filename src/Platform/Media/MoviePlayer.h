@@ -59,6 +59,7 @@ public:
     virtual void setRate(double) {}
     virtual double rate() const { return 1; }
     // Tracks not named play at gain 1. Mute and volume act on the mix.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the players that mix keep it.
     virtual void setTrackGains(std::vector<TrackGain>) {}
     virtual void setMuted(bool) {}
     virtual void setVolume(float) {}

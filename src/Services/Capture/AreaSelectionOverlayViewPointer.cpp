@@ -336,7 +336,7 @@ void AreaSelectionOverlayView::updateCursorProxy() {
     const QImage* image = kind == SelectionCursors::Kind::applicationWindow       ? &camera
                           : kind == SelectionCursors::Kind::crosshairHighContrast ? &highContrast
                                                                                   : &light;
-    const QPointF hotSpot = image == &camera ? QPointF(camera.width() / 2, camera.height() / 2)
+    const QPointF hotSpot = image == &camera ? QPointF(QPoint(camera.width() / 2, camera.height() / 2))
                                              : QPointF(SelectionCursors::crosshairHotSpot);
     m_cursorProxySourceImage = image;
     m_layers.cursorProxy = SelectionCursors::cursorProxyFrame(currentMousePosition, hotSpot, image->size());

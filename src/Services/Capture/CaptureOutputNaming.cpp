@@ -171,7 +171,7 @@ QString resolveTemplateBaseName(const QString& templ, CaptureOutputKind kind, co
 QString resolveBaseName(const std::optional<QString>& customName, CaptureOutputKind kind,
                         const QDateTime& date, const CaptureContext& context, const UserDefaults& defaults) {
     if (customName) {
-        const QString custom = sanitizeBaseName(*customName);
+        QString custom = sanitizeBaseName(*customName);
         if (!custom.isEmpty())
             return custom;
     }

@@ -50,7 +50,7 @@ QString effectiveDisplay(const std::optional<CaptureOverlayShortcut>& shortcut,
                          const std::optional<ShortcutConfig>& parentShortcut) {
     if (!shortcut)
         return L10n::Common::none();
-    const QString own = CaptureOverlayShortcut::inlineDisplay(shortcut->displayParts());
+    QString own = CaptureOverlayShortcut::inlineDisplay(shortcut->displayParts());
     if (shortcut->isIndependent() || !parentShortcut)
         return own;
     return CaptureOverlayShortcut::inlineDisplay(parentShortcut->displayParts(overlayDomain)) +

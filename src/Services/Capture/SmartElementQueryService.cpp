@@ -108,7 +108,7 @@ namespace {
 
 // The question in place of the system's permission prompt: what turning the desktop's
 // accessibility on does, answered once. Shown above a capture overlay when one is up.
-void askToTurnOnAccessibility(std::function<void(bool)> answered) {
+void askToTurnOnAccessibility(const std::function<void(bool)>& answered) {
     static QPointer<QMessageBox> open;
     if (open) {
         open->raise();

@@ -5,10 +5,9 @@
 std::optional<int> WindowFringeTrimmer::alphaByteOffset(QImage::Format format) {
     // Byte offsets in memory on this little-endian machine.
     switch (format) {
-    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32: // 0xAARRGGBB words: B, G, R, A
     case QImage::Format_ARGB32_Premultiplied:
-        return 3; // 0xAARRGGBB words: B, G, R, A
-    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888: // bytes R, G, B, A
     case QImage::Format_RGBA8888_Premultiplied:
         return 3;
     default:

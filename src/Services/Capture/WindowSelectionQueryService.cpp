@@ -230,7 +230,7 @@ QSet<quint32> WindowSelectionQueryService::visibleWindowIDs(ScreenCaptureManager
     QHash<quint32, RawWindowInfo> byID;
     for (RawWindowInfo& entry : rawWindowInfoList(manager, false))
         if (!byID.contains(entry.windowID))
-            byID.insert(entry.windowID, std::move(entry));
+            byID.emplace(entry.windowID, std::move(entry));
     QSet<quint32> visible;
     for (const WindowCaptureTarget& target : targets) {
         const auto entry = byID.constFind(target.windowID);

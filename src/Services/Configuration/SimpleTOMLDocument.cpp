@@ -16,7 +16,8 @@ std::optional<SimpleTOMLValue> SimpleTOMLDocument::value(const QStringList& path
     return *entry;
 }
 
-std::expected<void, SimpleTOMLError> SimpleTOMLDocument::set(SimpleTOMLValue value, const QStringList& path) {
+std::expected<void, SimpleTOMLError> SimpleTOMLDocument::set(const SimpleTOMLValue& value,
+                                                             const QStringList& path) {
     if (path.isEmpty())
         return std::unexpected(SimpleTOMLError::invalidKey(QStringLiteral("Empty TOML key")));
     // A loop, not a recursion: the depth of a path is the caller's to bound.
@@ -27,7 +28,7 @@ std::expected<void, SimpleTOMLError> SimpleTOMLDocument::set(SimpleTOMLValue val
             entry = table->insert(path[i], SimpleTOMLValue::table({}));
         table = entry->asTable();
     }
-    table->insert(path.last(), std::move(value));
+    table->insert(path.last(), value);
     return {};
 }
 

@@ -21,7 +21,7 @@ struct SimpleTOMLDocument {
 
     // Stores a value, replacing whatever is there; tables are created on the way, and a plain
     // value on the way gives way to a new table. Only an empty path fails.
-    std::expected<void, SimpleTOMLError> set(SimpleTOMLValue value, const QStringList& path);
+    std::expected<void, SimpleTOMLError> set(const SimpleTOMLValue& value, const QStringList& path);
 
     // Makes every component of the path a table. A component holding a plain value fails, and
     // then the document is left as it was.

@@ -378,7 +378,7 @@ std::expected<SimpleTOMLDocument, SimpleTOMLError> SimpleTOMLParser::parse(const
         auto value = parseValue(valueText, lineNumber);
         if (!value)
             return std::unexpected(value.error());
-        if (auto stored = document.set(std::move(*value), currentTable + *key); !stored)
+        if (auto stored = document.set(*value, currentTable + *key); !stored)
             return std::unexpected(stored.error());
     }
     return document;

@@ -121,7 +121,7 @@ QString customModelsJSON(const UserDefaults& defaults) {
         return QStringLiteral("[]");
     QJsonArray encoded;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QJsonValue& entry : document.array()) {
+    for (const QJsonArray entries = document.array(); const auto& entry : entries) {
         const auto model = CustomOCRModel::fromJson(entry, now);
         if (!model)
             return QStringLiteral("[]");
@@ -213,7 +213,7 @@ void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defau
     }
     QList<CustomOCRModel> imported;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QJsonValue& entry : document.array()) {
+    for (const QJsonArray entries = document.array(); const auto& entry : entries) {
         const QJsonObject object = entry.toObject();
         const QJsonValue flag = object.value(QStringLiteral("hasAPIKey"));
         const QJsonValue prompt = object.value(QStringLiteral("prompt"));
@@ -236,7 +236,7 @@ void collectCustomOCRModels(ZelkConfigurationReader& reader, UserDefaults& defau
     QList<CustomOCRModel> stored;
     const QJsonDocument storedDocument =
         QJsonDocument::fromJson(defaults.data(CustomOCRModelStore::settingsKey));
-    for (const QJsonValue& entry : storedDocument.array())
+    for (const QJsonArray entries = storedDocument.array(); const auto& entry : entries)
         if (auto model = CustomOCRModel::fromJson(entry, now))
             stored.append(std::move(*model));
     QSet<QUuid> movedServer;

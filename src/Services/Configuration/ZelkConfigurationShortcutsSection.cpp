@@ -257,7 +257,7 @@ void collectGlobalShortcut(ZelkConfigurationReader& reader, GlobalShortcutKind k
 
 void collectOverlayShortcut(ZelkConfigurationReader& reader, const QString& table,
                             ZelkConfigurationMutations& mutations,
-                            std::function<void(const std::optional<CaptureOverlayShortcut>&)> apply) {
+                            const std::function<void(const std::optional<CaptureOverlayShortcut>&)>& apply) {
     const ShortcutKeys keys = readShortcutKeys(reader, pathOf(table));
     // Switched off or empty, the key is stored as cleared: the overlay keys have no off state.
     if (!keys.key && keys.enabled != false) {

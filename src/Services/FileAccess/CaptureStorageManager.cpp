@@ -35,7 +35,7 @@ std::optional<QUrl> CaptureStorageManager::capturesDirectoryURL() const {
 }
 
 std::optional<QUrl> CaptureStorageManager::ensureCapturesDirectory() const {
-    const auto url = capturesDirectoryURL();
+    auto url = capturesDirectoryURL();
     if (!url) {
         logErrorMessage(DiagnosticLogCategory::fileAccess,
                         QStringLiteral("Captures directory unavailable; Application Support URL missing"));

@@ -142,7 +142,7 @@ void HistoryThumbnailGenerator::loadThumbnailImage(const CaptureHistoryRecord& r
 
 void HistoryThumbnailGenerator::preloadThumbnails(const QList<CaptureHistoryRecord>& records) {
     for (const auto& record : records)
-        loadThumbnailImage(record, [](std::optional<QImage>) {});
+        loadThumbnailImage(record, [](const std::optional<QImage>&) {});
 }
 
 std::optional<QImage> HistoryThumbnailGenerator::resolveThumbnailImage(const CaptureHistoryRecord& record,
@@ -254,7 +254,7 @@ HistoryThumbnailGenerator::saveThumbnail(const QImage& image, const Identity& id
                                        QStringLiteral("History thumbnail JPEG encode failed"), context);
         return std::nullopt;
     }
-    const QByteArray jpeg = *encoded;
+    const QByteArray& jpeg = *encoded;
     if (auto written = FileOperations::writeAtomically(identity.thumbnailURL, jpeg); !written) {
         DiagnosticLogger::shared().log(DiagnosticLogLevel::warning, thumbnailCategory,
                                        QStringLiteral("History thumbnail destination creation failed"),

@@ -145,7 +145,7 @@ QString availableMigrationPath(const QString& path) {
         QString candidate = base + QStringLiteral(" (Migrated ") + QString::number(n) + QLatin1Char(')');
         if (!ext.isEmpty())
             candidate += QLatin1Char('.') + ext;
-        const QString candidatePath = child(folder, candidate);
+        QString candidatePath = child(folder, candidate);
         if (!FileURL::itemExists(candidatePath))
             return candidatePath;
     }

@@ -27,7 +27,7 @@ QString body(const OCRCaptureOutcome& outcome) {
 }
 
 QString preview(const QString& text, qsizetype limit) {
-    const QString joined = text.simplified();
+    QString joined = text.simplified();
     if (limit < 1)
         return {};
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, joined);

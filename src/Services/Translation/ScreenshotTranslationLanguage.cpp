@@ -110,7 +110,7 @@ std::optional<LanguageParts> parse(const QString& identifier) {
     const QStringList subtags = text.split(QRegularExpression(QStringLiteral("[-_]")));
     if (subtags.isEmpty())
         return std::nullopt;
-    const QString first = subtags.front();
+    const QString& first = subtags.front();
     if (first.size() < 2 || first.size() > 3)
         return std::nullopt;
     for (QChar c : first)

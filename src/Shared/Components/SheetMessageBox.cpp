@@ -22,7 +22,7 @@ QPushButton* addButton(QMessageBox* box, const QString& text, QMessageBox::Butto
 }
 
 void askSaveChoice(QWidget* window, const QString& title, const QString& message, const QString& saveText,
-                   const QString& dontSaveText, std::function<void(SaveChoice)> done) {
+                   const QString& dontSaveText, const std::function<void(SaveChoice)>& done) {
     QMessageBox* box = make(window, QMessageBox::Warning, title, message);
     QPushButton* save = addButton(box, saveText, QMessageBox::AcceptRole);
     QPushButton* dontSave = addButton(box, dontSaveText, QMessageBox::DestructiveRole);

@@ -16,6 +16,6 @@ QPushButton* addButton(QMessageBox* box, const QString& text, QMessageBox::Butto
 enum class SaveChoice { save, dontSave, cancel };
 // A warning with Save (default), Don't Save and Cancel (Escape), answered through `done`.
 void askSaveChoice(QWidget* window, const QString& title, const QString& message, const QString& saveText,
-                   const QString& dontSaveText, std::function<void(SaveChoice)> done);
+                   const QString& dontSaveText, const std::function<void(SaveChoice)>& done);
 
 } // namespace SheetMessageBox

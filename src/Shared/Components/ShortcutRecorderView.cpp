@@ -79,7 +79,7 @@ void ShortcutRecorderView::setShortcut(std::optional<ShortcutConfig> shortcut) {
     refresh();
 }
 
-void ShortcutRecorderView::setValidationIssue(std::optional<ShortcutValidationIssue> issue) {
+void ShortcutRecorderView::setValidationIssue(const std::optional<ShortcutValidationIssue>& issue) {
     m_in.validationIssue = issue;
     highlight()->setIssue(issue);
 }

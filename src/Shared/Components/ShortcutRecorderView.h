@@ -43,7 +43,7 @@ public:
 
     void setShortcut(std::optional<ShortcutConfig> shortcut);
     std::optional<ShortcutConfig> shortcut() const { return m_in.shortcut; }
-    void setValidationIssue(std::optional<ShortcutValidationIssue> issue);
+    void setValidationIssue(const std::optional<ShortcutValidationIssue>& issue);
     void resetToDefault() override;
 
 private:

@@ -118,7 +118,7 @@ void SingleKeyRecorderView::setShortcut(std::optional<QString> key) {
     refresh();
 }
 
-void SingleKeyRecorderView::setValidationIssue(std::optional<ShortcutValidationIssue> issue) {
+void SingleKeyRecorderView::setValidationIssue(const std::optional<ShortcutValidationIssue>& issue) {
     m_in.validationIssue = issue;
     highlight()->setIssue(issue);
     refresh();

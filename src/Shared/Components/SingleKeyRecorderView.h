@@ -41,7 +41,7 @@ public:
     explicit SingleKeyRecorderView(Inputs inputs, QWidget* parent = nullptr);
 
     void setShortcut(std::optional<QString> key);
-    void setValidationIssue(std::optional<ShortcutValidationIssue> issue);
+    void setValidationIssue(const std::optional<ShortcutValidationIssue>& issue);
     void setConflictingToolName(std::optional<QString> name);
     void resetToDefault() override;
 

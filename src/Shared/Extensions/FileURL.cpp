@@ -29,7 +29,7 @@ QUrl fromPath(const QString& path) {
 }
 
 QString lastPathComponent(const QString& path) {
-    const QString clean = standardizedPath(path);
+    QString clean = standardizedPath(path);
     if (clean == QLatin1String("/"))
         return clean;
     return clean.section(QLatin1Char('/'), -1);

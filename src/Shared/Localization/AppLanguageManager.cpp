@@ -28,7 +28,7 @@ const std::pair<const char*, const char*> normalizationList[] = {
 } // namespace
 
 AppLanguageManager::AppLanguageManager(UserDefaults& defaults, QStringList bundleLocalizations,
-                                       QStringList preferredLanguages, QObject* parent)
+                                       const QStringList& preferredLanguages, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_launcher(&AppLanguageManager::startDetached),
       m_terminator([](const std::function<std::optional<QString>()>& handOver,
                       const std::function<void(const QString&)>& onCancelled) {
@@ -59,6 +59,7 @@ std::expected<qint64, QString> AppLanguageManager::startDetached(const QString& 
     for (const QString& entry : environment.toStringList())
         variables.push_back(entry.toLocal8Bit());
     std::vector<char*> envp;
+    envp.reserve(variables.size());
     for (QByteArray& v : variables)
         envp.push_back(v.data());
     envp.push_back(nullptr);

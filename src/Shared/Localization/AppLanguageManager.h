@@ -44,7 +44,7 @@ public:
     // `bundleLocalizations`: the languages with shipped tables; `preferredLanguages`: the
     // system's languages, most preferred first, as language tags ("de-AT").
     AppLanguageManager(UserDefaults& defaults, QStringList bundleLocalizations,
-                       QStringList preferredLanguages, QObject* parent = nullptr);
+                       const QStringList& preferredLanguages, QObject* parent = nullptr);
 
     static AppLanguageManager& shared();
 

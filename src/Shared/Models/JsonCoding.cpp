@@ -175,7 +175,7 @@ JsonDecoded<std::optional<QList<QPointF>>> optionalPoints(const QJsonObject& o, 
         if (!v.isArray())
             return std::unexpected(wrongType(key, "an array of points"));
         QList<QPointF> points;
-        for (const QJsonValue& element : v.toArray()) {
+        for (const QJsonArray elements = v.toArray(); const auto& element : elements) {
             const auto p = pointFrom(element);
             if (!p)
                 return std::unexpected(wrongType(key, "an array of points"));

@@ -21,7 +21,7 @@ QJsonArray jsonOf(const QList<RGBAColor>& values, const QJsonArray& unreadable) 
     QJsonArray array;
     for (const RGBAColor& v : values)
         array.append(v.toJson());
-    for (const QJsonValue& v : unreadable)
+    for (const auto& v : unreadable)
         array.append(v);
     return array;
 }
@@ -29,7 +29,7 @@ QJsonArray jsonOf(const QList<RGBAColor>& values, const QJsonArray& unreadable) 
 // The readable colours of an array; the others are collected in `unreadable`.
 QList<RGBAColor> readColors(const QJsonArray& array, QJsonArray& unreadable) {
     QList<RGBAColor> colors;
-    for (const QJsonValue& v : array) {
+    for (const auto& v : array) {
         const auto color = v.isObject() ? RGBAColor::fromJson(v.toObject()) : JsonDecoded<RGBAColor>{};
         if (v.isObject() && color)
             colors.append(*color);

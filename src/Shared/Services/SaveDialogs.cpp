@@ -48,7 +48,8 @@ SaveDialogs& SaveDialogs::shared() {
     return dialogs;
 }
 
-void SaveDialogs::openAsSheet(QFileDialog* panel, std::function<void(std::optional<QUrl>)> completion) {
+void SaveDialogs::openAsSheet(QFileDialog* panel,
+                              const std::function<void(std::optional<QUrl>)>& completion) {
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::WindowModal);
     QObject::connect(panel, &QFileDialog::finished, panel, [panel, completion](int result) {

@@ -41,5 +41,5 @@ public:
                                                       QWidget* parent = nullptr);
     // Opens `panel` window-modal over its parent; it deletes itself once answered and hands over the
     // chosen file, or nothing when cancelled.
-    static void openAsSheet(QFileDialog* panel, std::function<void(std::optional<QUrl>)> completion);
+    static void openAsSheet(QFileDialog* panel, const std::function<void(std::optional<QUrl>)>& completion);
 };

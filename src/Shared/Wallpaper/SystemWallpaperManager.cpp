@@ -36,7 +36,7 @@ std::optional<QList<QByteArray>> decodeEntries(const QByteArray& stored) {
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
     QList<QByteArray> entries;
-    for (const QJsonValue& value : document.array()) {
+    for (const QJsonArray values = document.array(); const auto& value : values) {
         const QJsonValue data = value.toObject().value(QStringLiteral("bookmarkData"));
         if (!value.isObject() || !data.isString())
             return std::nullopt;
@@ -327,7 +327,7 @@ void SystemWallpaperManager::loadThumbnail(const WallpaperItem& item, ImageCompl
 
 void SystemWallpaperManager::preloadThumbnails(const QList<WallpaperItem>& items) {
     for (qsizetype i = 0; i < std::min<qsizetype>(items.size(), preloadLimit); ++i)
-        loadThumbnail(items[i], [](std::optional<QImage>) {});
+        loadThumbnail(items[i], [](const std::optional<QImage>&) {});
 }
 
 void SystemWallpaperManager::loadPreviewImage(const QUrl& url, ImageCompletion completion) {

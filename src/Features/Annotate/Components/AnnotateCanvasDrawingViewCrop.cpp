@@ -201,8 +201,8 @@ QImage AnnotateCanvasDrawingView::diagonalResizeCursorImage(bool nwse) {
     const QPointF b = nwse ? at(13, 3) : at(3, 3);
     path.moveTo(a);
     path.lineTo(b);
-    const QPointF armsA[2] = {nwse ? at(3, 8) : at(13, 8), nwse ? at(8, 13) : at(8, 13)};
-    const QPointF armsB[2] = {nwse ? at(13, 8) : at(3, 8), nwse ? at(8, 3) : at(8, 3)};
+    const QPointF armsA[2] = {nwse ? at(3, 8) : at(13, 8), at(8, 13)};
+    const QPointF armsB[2] = {nwse ? at(13, 8) : at(3, 8), at(8, 3)};
     for (const QPointF& arm : armsA) {
         path.moveTo(a);
         path.lineTo(arm);

@@ -320,7 +320,7 @@ void AnnotateCanvasDrawingView::applyGestureResize(ResizeHandle handle, const QU
     const auto startIt = m_gestureOriginalItems.constFind(resizeId);
     if (startIt == m_gestureOriginalItems.cend())
         return;
-    const AnnotationItem start = *startIt;
+    const AnnotationItem& start = *startIt;
     m_gestureLastPoint = p;
     AnnotationItem working = start;
     const bool endHandle = handle == ResizeHandle::lineStart || handle == ResizeHandle::lineEnd;

@@ -10,7 +10,7 @@
 
 AnnotateColorDraggable::AnnotateColorDraggable(QWidget& swatch, QColor color,
                                                std::optional<ColorPaletteRole> sourceRole)
-    : QObject(&swatch), m_swatch(swatch), m_color(std::move(color)), m_sourceRole(sourceRole) {
+    : QObject(&swatch), m_swatch(swatch), m_color(color), m_sourceRole(sourceRole) {
     swatch.installEventFilter(this);
 }
 

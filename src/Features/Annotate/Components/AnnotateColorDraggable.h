@@ -20,7 +20,7 @@ class AnnotateColorDraggable : public QObject {
 public:
     AnnotateColorDraggable(QWidget& swatch, QColor color, std::optional<ColorPaletteRole> sourceRole);
 
-    void setColor(QColor color) { m_color = std::move(color); }
+    void setColor(QColor color) { m_color = color; }
     QColor color() const { return m_color; }
     std::optional<ColorPaletteRole> sourceFavoriteRole() const { return m_sourceRole; }
 

@@ -363,7 +363,7 @@ std::optional<QString> AnnotateDragHandleView::prepareNow(const DragFallbackSign
 std::optional<QString> AnnotateDragHandleView::fallbackFileForDragStart() {
     if (!needsFallbackFile())
         return std::nullopt;
-    if (const auto prepared = preparedFileForCurrentState(); prepared)
+    if (auto prepared = preparedFileForCurrentState(); prepared)
         return prepared;
     if (!m_currentSignature)
         return std::nullopt;

@@ -64,7 +64,7 @@ Binding<QColor> bindingOf(const AnnotateQuickBinding<QColor>& b) {
     return {[b] { return b.value(); }, [b](QColor v) { b.setValue(v); }};
 }
 Binding<QString> bindingOf(const AnnotateQuickBinding<QString>& b) {
-    return {[b] { return b.value(); }, [b](QString v) { b.setValue(v); }};
+    return {[b] { return b.value(); }, [b](const QString& v) { b.setValue(v); }};
 }
 
 } // namespace

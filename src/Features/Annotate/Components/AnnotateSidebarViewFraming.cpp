@@ -260,8 +260,8 @@ QWidget* AnnotateSidebarView::buildSlidersSection() {
     using Write = std::function<void(AnnotateCanvasEffectsState&, double)>;
     using Preview = std::function<void(AnnotateCanvasEffectsState&, std::optional<double>)>;
     // A row reads its effect, writes it through the document's setter and previews while dragged.
-    const auto row = [this, section](const QString& label, double maximum, Field field, Write write,
-                                     Preview preview, std::function<void()> afterWrite = {}) {
+    const auto row = [this, section](const QString& label, double maximum, Field field, const Write& write,
+                                     const Preview& preview, const std::function<void()>& afterWrite = {}) {
         return new CompactSliderRow(
             label, 0, maximum,
             [this, field] { return m_state ? m_state->canvasEffects().canvasEffectsSnapshot().*field : 0.0; },
@@ -349,7 +349,7 @@ QWidget* AnnotateSidebarView::buildAlignmentSection() {
         auto* row = new QHBoxLayout;
         row->setSpacing(2);
         for (int col = 0; col < 3; ++col) {
-            const ImageAlignment a = EnumCases<ImageAlignment>::all[size_t(r * 3 + col)];
+            const ImageAlignment a = EnumCases<ImageAlignment>::all[size_t(r) * 3 + size_t(col)];
             auto* cell = makeAlignmentCell(a, grid);
             group->addButton(cell);
             m_alignmentCells << cell;

@@ -83,7 +83,7 @@ MockupControlsSection::MockupControlsSection(AnnotateMockupState& mockup, QWidge
     using Read = std::function<double(const AnnotateMockupState&)>;
     using Write = std::function<void(AnnotateMockupState&, double)>;
     const auto slider = [this](const QString& label, double lo, double hi, int decimals,
-                               const QString& suffix, Read read, Write write) {
+                               const QString& suffix, const Read& read, const Write& write) {
         auto* s = new MockupSlider(
             label, lo, hi, decimals, suffix, [this, read] { return m_mockup ? read(*m_mockup) : 0.0; },
             [this, write](double v) {

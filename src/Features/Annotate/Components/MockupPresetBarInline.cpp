@@ -103,7 +103,7 @@ void MockupPresetButtonInline::leaveEvent(QEvent* event) {
     update();
 }
 
-MockupPresetBarInline::MockupPresetBarInline(AnnotateMockupState& mockup, QList<MockupPreset> presets,
+MockupPresetBarInline::MockupPresetBarInline(AnnotateMockupState& mockup, const QList<MockupPreset>& presets,
                                              QWidget* parent)
     : QScrollArea(parent), m_mockup(&mockup) {
     setFixedHeight(barHeight);

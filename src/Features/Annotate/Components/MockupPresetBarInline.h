@@ -40,7 +40,7 @@ class MockupPresetBarInline : public QScrollArea {
 public:
     static constexpr int barHeight = 70;
 
-    MockupPresetBarInline(AnnotateMockupState& mockup, QList<MockupPreset> presets,
+    MockupPresetBarInline(AnnotateMockupState& mockup, const QList<MockupPreset>& presets,
                           QWidget* parent = nullptr);
     void refresh();
     const QList<MockupPresetButtonInline*>& buttons() const { return m_buttons; }

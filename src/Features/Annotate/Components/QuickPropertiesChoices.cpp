@@ -54,7 +54,7 @@ QuickPropertiesChoiceControl* textPresentation(std::function<TextPresentation()>
                                        std::move(onSelect), sizes);
 }
 
-QuickPropertiesChoiceControl* textSnap(AnnotateQuickBinding<bool> isEnabled, Sizes sizes) {
+QuickPropertiesChoiceControl* textSnap(const AnnotateQuickBinding<bool>& isEnabled, Sizes sizes) {
     auto* control = new QuickPropertiesChoiceControl(sizes.groupSpacing);
     QuickPropertiesChipRow* row = control->addGroup(L10n::AnnotateUI::textSnap(), sizes.groupSpacing);
     QuickPropertiesChip* chip = row->add(
@@ -68,7 +68,8 @@ QuickPropertiesChoiceControl* textSnap(AnnotateQuickBinding<bool> isEnabled, Siz
     return control;
 }
 
-QuickPropertiesChoiceControl* watermarkStyle(AnnotateQuickBinding<WatermarkStyle> selected, Sizes sizes) {
+QuickPropertiesChoiceControl* watermarkStyle(const AnnotateQuickBinding<WatermarkStyle>& selected,
+                                             Sizes sizes) {
     const QList<Option<WatermarkStyle>> options{
         {WatermarkStyle::single, "text.aligncenter", L10n::AnnotateUI::watermarkSingle()},
         {WatermarkStyle::diagonal, "line.diagonal", L10n::AnnotateUI::watermarkDiagonal()},
@@ -78,7 +79,7 @@ QuickPropertiesChoiceControl* watermarkStyle(AnnotateQuickBinding<WatermarkStyle
                                      sizes);
 }
 
-QuickPropertiesChoiceControl* blurType(AnnotateQuickBinding<BlurType> selected, Sizes sizes) {
+QuickPropertiesChoiceControl* blurType(const AnnotateQuickBinding<BlurType>& selected, Sizes sizes) {
     auto* control = new QuickPropertiesChoiceControl(sizes.groupSpacing);
     QuickPropertiesChipRow* row = control->addGroup(L10n::AnnotateUI::blurType(), sizes.groupSpacing);
     for (BlurType type : allCases<BlurType>())
@@ -118,7 +119,7 @@ QuickPropertiesChoiceControl* autoRedact(AnnotateState& state, Sizes sizes) {
     return control;
 }
 
-QuickPropertiesChoiceControl* lineStyle(AnnotateQuickBinding<LineDashStyle> selected, Sizes sizes) {
+QuickPropertiesChoiceControl* lineStyle(const AnnotateQuickBinding<LineDashStyle>& selected, Sizes sizes) {
     const QList<std::pair<LineDashStyle, QString>> options{
         {LineDashStyle::solid, L10n::AnnotateUI::lineStyleSolid()},
         {LineDashStyle::dashed, L10n::AnnotateUI::lineStyleDashed()},
@@ -143,7 +144,7 @@ QString bendTooltip(ArrowBendDirection direction) {
                                                      : L10n::AnnotateUI::arrowBendReversed());
 }
 
-QuickPropertiesChoiceControl* arrowStyle(ArrowBindings b, Sizes sizes) {
+QuickPropertiesChoiceControl* arrowStyle(const ArrowBindings& b, Sizes sizes) {
     auto* control = new QuickPropertiesChoiceControl(sizes.groupSpacing);
     const auto addChips = [&](QuickPropertiesChipRow* row, const auto& options, const auto& binding) {
         for (const auto& option : options)

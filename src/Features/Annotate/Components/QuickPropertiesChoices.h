@@ -22,11 +22,12 @@ struct Sizes {
 
 QuickPropertiesChoiceControl* textPresentation(std::function<TextPresentation()> selected,
                                                std::function<void(TextPresentation)> onSelect, Sizes sizes);
-QuickPropertiesChoiceControl* textSnap(AnnotateQuickBinding<bool> isEnabled, Sizes sizes);
-QuickPropertiesChoiceControl* watermarkStyle(AnnotateQuickBinding<WatermarkStyle> selected, Sizes sizes);
-QuickPropertiesChoiceControl* blurType(AnnotateQuickBinding<BlurType> selected, Sizes sizes);
+QuickPropertiesChoiceControl* textSnap(const AnnotateQuickBinding<bool>& isEnabled, Sizes sizes);
+QuickPropertiesChoiceControl* watermarkStyle(const AnnotateQuickBinding<WatermarkStyle>& selected,
+                                             Sizes sizes);
+QuickPropertiesChoiceControl* blurType(const AnnotateQuickBinding<BlurType>& selected, Sizes sizes);
 QuickPropertiesChoiceControl* autoRedact(AnnotateState& state, Sizes sizes);
-QuickPropertiesChoiceControl* lineStyle(AnnotateQuickBinding<LineDashStyle> selected, Sizes sizes);
+QuickPropertiesChoiceControl* lineStyle(const AnnotateQuickBinding<LineDashStyle>& selected, Sizes sizes);
 
 struct ArrowBindings {
     AnnotateQuickBinding<ArrowStyle> style;
@@ -37,7 +38,7 @@ struct ArrowBindings {
     std::function<bool()> showsBendDirection;
     std::function<bool()> showsEndpoints;
 };
-QuickPropertiesChoiceControl* arrowStyle(ArrowBindings bindings, Sizes sizes);
+QuickPropertiesChoiceControl* arrowStyle(const ArrowBindings& bindings, Sizes sizes);
 
 // The bend chip's tooltip: "Flip bend: Normal" or "Flip bend: Reversed".
 QString bendTooltip(ArrowBendDirection direction);

@@ -57,7 +57,7 @@ private:
 class QuickSwatch final : public QAbstractButton {
 public:
     QuickSwatch(QColor color, std::function<bool(const QColor&)> selected, QWidget* parent)
-        : QAbstractButton(parent), m_color(std::move(color)), m_selected(std::move(selected)) {
+        : QAbstractButton(parent), m_color(color), m_selected(std::move(selected)) {
         setFixedSize(22, 26);
         setToolTip(L10n::Common::favorite());
         setAccessibleName(L10n::Common::favorite());

@@ -115,7 +115,7 @@ void QuickPropertiesChip::setCurrent(bool current) {
 
 void QuickPropertiesChip::setNeutral(std::optional<QColor> symbolColor) {
     m_isNeutral = true;
-    m_neutralSymbolColor = std::move(symbolColor);
+    m_neutralSymbolColor = symbolColor;
     update();
 }
 
@@ -199,9 +199,10 @@ QString QuickPropertiesReadout::percent(double value) {
     return nearest(value * 100, QStringLiteral("%"));
 }
 
-QuickPropertiesSliderControl::QuickPropertiesSliderControl(Configuration configuration, Binding<double> value,
-                                                           double sliderWidth, double groupSpacing,
-                                                           std::function<void(bool)> onEditingChanged,
+QuickPropertiesSliderControl::QuickPropertiesSliderControl(Configuration configuration,
+                                                           const Binding<double>& value, double sliderWidth,
+                                                           double groupSpacing,
+                                                           const std::function<void(bool)>& onEditingChanged,
                                                            QWidget* parent)
     : QuickPropertiesGroup(configuration.title, groupSpacing, new QWidget, parent),
       m_configuration(std::move(configuration)),
@@ -330,12 +331,10 @@ void QuickSelectionInfoControl::refresh() {
 
 // ---- Tool picker ----
 
-QuickSelectionStyleControl::QuickSelectionStyleControl(std::function<AnnotationToolType()> selectedTool,
-                                                       const QList<AnnotationToolType>& tools,
-                                                       std::function<bool()> isEnabled, double width,
-                                                       double buttonWidth, double groupSpacing,
-                                                       std::function<void(AnnotationToolType)> action,
-                                                       QWidget* parent)
+QuickSelectionStyleControl::QuickSelectionStyleControl(
+    const std::function<AnnotationToolType()>& selectedTool, const QList<AnnotationToolType>& tools,
+    std::function<bool()> isEnabled, double width, double buttonWidth, double groupSpacing,
+    const std::function<void(AnnotationToolType)>& action, QWidget* parent)
     : QuickPropertiesGroup(L10n::Common::style(), groupSpacing, new QuickPropertiesChipRow, parent),
       m_picker(static_cast<QuickPropertiesChipRow*>(content())), m_isEnabled(std::move(isEnabled)) {
     for (AnnotationToolType tool : tools) {

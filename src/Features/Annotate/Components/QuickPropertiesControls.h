@@ -110,8 +110,9 @@ public:
         std::function<QString(double)> readout;
     };
 
-    QuickPropertiesSliderControl(Configuration configuration, Binding<double> value, double sliderWidth,
-                                 double groupSpacing, std::function<void(bool)> onEditingChanged = {},
+    QuickPropertiesSliderControl(Configuration configuration, const Binding<double>& value,
+                                 double sliderWidth, double groupSpacing,
+                                 const std::function<void(bool)>& onEditingChanged = {},
                                  QWidget* parent = nullptr);
 
     // A slider position as the platform slider reports it, in the value's own units.
@@ -165,10 +166,11 @@ private:
 class QuickSelectionStyleControl : public QuickPropertiesGroup, public QuickPropertiesRefreshing {
     Q_OBJECT
 public:
-    QuickSelectionStyleControl(std::function<AnnotationToolType()> selectedTool,
+    QuickSelectionStyleControl(const std::function<AnnotationToolType()>& selectedTool,
                                const QList<AnnotationToolType>& tools, std::function<bool()> isEnabled,
                                double width, double buttonWidth, double groupSpacing,
-                               std::function<void(AnnotationToolType)> action, QWidget* parent = nullptr);
+                               const std::function<void(AnnotationToolType)>& action,
+                               QWidget* parent = nullptr);
     QuickPropertiesChipRow* picker() const { return m_picker; }
     void refresh() override;
 

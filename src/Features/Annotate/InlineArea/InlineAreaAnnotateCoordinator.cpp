@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QWindow>
 #include <QtConcurrentRun>
+#include <utility>
 
 namespace {
 
@@ -153,6 +154,7 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
     }
 
     std::vector<QRectF> frames;
+    frames.reserve(usable.size());
     for (const auto& s : usable)
         frames.push_back(s.frame);
     const QRectF desktop = InlineAreaAnnotateSession::desktopFrame(frames);
@@ -169,7 +171,7 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
     auto wrapped = [self, onComplete](CaptureResult result) {
         if (self)
             self->restoreFocus();
-        onComplete(result);
+        onComplete(std::move(result));
     };
     auto session = std::make_shared<InlineAreaAnnotateSession>(
         request.primaryDisplayID, desktop, displays, request.frozenSession, request.outputFormat,
@@ -177,11 +179,12 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
 
     InlineAreaAnnotateSession::Outputs outputs;
     outputs.copyBitmap = [](QImage image, double scale) {
-        return ClipboardHelper::shared().copyBitmap(image, scale);
+        return ClipboardHelper::shared().copyBitmap(std::move(image), scale);
     };
     UserDefaults* defaults = m_deps.defaults;
     outputs.download = [defaults](QImage image, double scale, ImageFormat format, CaptureContext context) {
-        return CaptureDownloadService::shared().download(image, scale, format, context, *defaults);
+        return CaptureDownloadService::shared().download(std::move(image), scale, format, std::move(context),
+                                                         *defaults);
     };
     outputs.playCaptureSound = [] { SoundManager::shared().playScreenshotCapture(); };
     outputs.persistSession = [](AnnotateState& state, QUrl url) {

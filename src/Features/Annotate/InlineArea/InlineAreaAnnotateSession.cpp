@@ -60,7 +60,7 @@ InlineAreaAnnotateSession::InlineAreaAnnotateSession(
     std::function<void(CaptureResult)> onComplete, InlineAreaSessionPlatform platform, QObject* parent)
     : QObject(parent), m_desktopFrame(desktopFrame), m_displays(std::move(displays)),
       m_primaryDisplayID(primaryDisplayID), m_frozenSession(std::move(frozenSession)),
-      m_outputFormat(std::move(outputFormat)), m_defaults(defaults), m_context(std::move(context)),
+      m_outputFormat(outputFormat), m_defaults(defaults), m_context(std::move(context)),
       m_onComplete(std::move(onComplete)), m_platform(withDefaults(std::move(platform))) {
     for (const auto& d : m_displays)
         m_screenFramesByDisplayID.insert(d.displayID, d.screenFrame);

@@ -187,8 +187,8 @@ private:
     QCoro::Task<std::optional<RenderedImage>> renderForOutput(AnnotateRenderSnapshot snapshot);
     void presentRecognitionPanel(
         std::function<void(InlineAreaOutputTargets&, const QImage&, const QRectF&)> present);
-    void handOffToCaptureMode(std::function<void(InlineAreaOutputTargets&, QRectF)> withSelection,
-                              std::function<void(InlineAreaOutputTargets&)> withoutSelection);
+    void handOffToCaptureMode(const std::function<void(InlineAreaOutputTargets&, QRectF)>& withSelection,
+                              const std::function<void(InlineAreaOutputTargets&)>& withoutSelection);
     void notify(InlineAreaOutputNotice notice);
     void beginAnnotating(const QRectF& rect);
     // The crop of a rectangle clamped to the desktop, when it is large enough to be a selection.

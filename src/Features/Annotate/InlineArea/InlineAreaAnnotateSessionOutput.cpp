@@ -118,7 +118,7 @@ QCoro::Task<void> InlineAreaAnnotateSession::download() {
         co_return;
     if (m_outputs.playCaptureSound)
         m_outputs.playCaptureSound();
-    const QUrl url = outcome.url();
+    const QUrl& url = outcome.url();
     complete(CaptureResult::success(url), true);
     if (m_outputs.persistSession && m_state->sourceImage())
         m_outputs.persistSession(*m_state, url);
@@ -202,8 +202,8 @@ void InlineAreaAnnotateSession::switchToRecord() {
 }
 
 void InlineAreaAnnotateSession::handOffToCaptureMode(
-    std::function<void(InlineAreaOutputTargets&, QRectF)> withSelection,
-    std::function<void(InlineAreaOutputTargets&)> withoutSelection) {
+    const std::function<void(InlineAreaOutputTargets&, QRectF)>& withSelection,
+    const std::function<void(InlineAreaOutputTargets&)>& withoutSelection) {
     std::optional<QRectF> r;
     if (m_phase == InlineAreaAnnotatePhase::annotating && m_selectionRect)
         r = screenRect(*m_selectionRect);

@@ -18,13 +18,14 @@
 #include <QPainter>
 #include <QSlider>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 namespace Q = L10n::AnnotateQuor;
 constexpr int sliderSteps = 1000;
 
-InlineAreaPropertyButton::LabelPainter symbolLabel(QString symbol, double side) {
+InlineAreaPropertyButton::LabelPainter symbolLabel(const QString& symbol, double side) {
     return [symbol, side](QPainter& p, const QRectF& r, const QColor& color) {
         const QImage image = SymbolImage::image(symbol, side, color, p.device()->devicePixelRatioF());
         p.drawImage(QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), image);
@@ -77,7 +78,7 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
         return box;
     };
     auto divider = [&] { row->addWidget(new InlineAreaToolbarDivider(scheme, this)); };
-    auto button = [&](QHBoxLayout* box, QString tip, InlineAreaPropertyButton::LabelPainter label,
+    auto button = [&](QHBoxLayout* box, const QString& tip, InlineAreaPropertyButton::LabelPainter label,
                       std::function<void()> action, std::function<bool()> selected,
                       std::optional<double> width = 28) {
         auto* b = new InlineAreaPropertyButton(tip, tooltipEdge, scheme, std::move(label), width, this);
@@ -114,8 +115,8 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
             box->addWidget(w);
         }
     };
-    auto slider = [&](QString label, double lo, double hi, std::function<double()> value,
-                      std::function<void(double)> change) {
+    auto slider = [&](const QString& label, double lo, double hi, const std::function<double()>& value,
+                      const std::function<void(double)>& change) {
         auto* sl = new QSlider(Qt::Horizontal, this);
         sl->setRange(0, sliderSteps);
         sl->setFixedWidth(96);

@@ -54,7 +54,7 @@ private:
 
 // ---- Property button ----
 
-InlineAreaPropertyButton::InlineAreaPropertyButton(QString tooltip, InlineAreaEdge tooltipEdge,
+InlineAreaPropertyButton::InlineAreaPropertyButton(const QString& tooltip, InlineAreaEdge tooltipEdge,
                                                    ColorScheme scheme, LabelPainter label,
                                                    std::optional<double> width, QWidget* parent)
     : InlineAreaHoverButton(scheme, parent), m_label(std::move(label)),

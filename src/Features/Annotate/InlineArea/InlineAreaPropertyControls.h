@@ -24,7 +24,7 @@ class InlineAreaPropertyButton : public InlineAreaHoverButton {
 public:
     using LabelPainter = std::function<void(QPainter&, const QRectF& bounds, const QColor& iconColor)>;
 
-    InlineAreaPropertyButton(QString tooltip, InlineAreaEdge tooltipEdge, ColorScheme scheme,
+    InlineAreaPropertyButton(const QString& tooltip, InlineAreaEdge tooltipEdge, ColorScheme scheme,
                              LabelPainter label, std::optional<double> width = 28, QWidget* parent = nullptr);
     InlineAreaTooltip& tooltip() const { return *m_tooltip; }
 

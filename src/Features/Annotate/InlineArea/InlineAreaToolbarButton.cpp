@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-InlineAreaToolbarButton::InlineAreaToolbarButton(InlineAreaToolbarIcon icon, QString tooltip,
+InlineAreaToolbarButton::InlineAreaToolbarButton(InlineAreaToolbarIcon icon, const QString& tooltip,
                                                  InlineAreaEdge tooltipEdge, ColorScheme scheme,
                                                  QWidget* parent)
     : InlineAreaHoverButton(scheme, parent), m_icon(std::move(icon)),

@@ -12,7 +12,7 @@ class InlineAreaTooltip;
 class InlineAreaToolbarButton : public InlineAreaHoverButton {
     Q_OBJECT
 public:
-    InlineAreaToolbarButton(InlineAreaToolbarIcon icon, QString tooltip, InlineAreaEdge tooltipEdge,
+    InlineAreaToolbarButton(InlineAreaToolbarIcon icon, const QString& tooltip, InlineAreaEdge tooltipEdge,
                             ColorScheme scheme, QWidget* parent = nullptr);
 
     void setTooltipEdge(InlineAreaEdge edge);

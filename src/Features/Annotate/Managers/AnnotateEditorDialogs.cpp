@@ -22,7 +22,7 @@ public:
     void askUnsavedChanges(QWidget* window, std::function<void(UnsavedChangesChoice)> completion) override {
         SheetMessageBox::askSaveChoice(window, L10n::AnnotateUI::unsavedChangesTitle(),
                                        L10n::AnnotateUI::unsavedChangesMessage(), L10n::VideoEditor::save(),
-                                       L10n::AnnotateUI::dontSave(), std::move(completion));
+                                       L10n::AnnotateUI::dontSave(), completion);
     }
 
     void askCombineSave(QWidget* window, std::function<void(CombineSaveChoice)> completion) override {
@@ -65,8 +65,7 @@ public:
 
     void runSavePanel(QWidget* window, const SaveDialogs::SavePanelRequest& request,
                       std::function<void(std::optional<QUrl>)> completion) override {
-        SaveDialogs::openAsSheet(SaveDialogs::makeSavePanel(request, window).release(),
-                                 std::move(completion));
+        SaveDialogs::openAsSheet(SaveDialogs::makeSavePanel(request, window).release(), completion);
     }
 
     void showSaveFailed(QWidget* window) override {

@@ -125,7 +125,7 @@ public:
     // A combine session without a file of its own: copying never writes a source.
     bool protectsSourceFromImplicitCombineWrite() const;
     void showCloudOverwriteAlert(AnnotateEditorDialogs::CloudOverwriteContext context,
-                                 std::function<void()> onOverwrite);
+                                 const std::function<void()>& onOverwrite);
     void performCopy();
     void executeCopy();
     void performCloudReUploadAndClose();

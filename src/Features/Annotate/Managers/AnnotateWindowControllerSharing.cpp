@@ -57,7 +57,7 @@ bool AnnotateWindowController::protectsSourceFromImplicitCombineWrite() const {
 }
 
 void AnnotateWindowController::showCloudOverwriteAlert(AnnotateEditorDialogs::CloudOverwriteContext context,
-                                                       std::function<void()> onOverwrite) {
+                                                       const std::function<void()>& onOverwrite) {
     if (!m_window) {
         onOverwrite();
         return;
@@ -412,7 +412,7 @@ QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, 
         co_return;
     }
 
-    const QString error = result.error();
+    const QString& error = result.error();
     switch (origin) {
     case UploadOrigin::bar:
         lockForUpload(false);
@@ -539,7 +539,7 @@ void AnnotateWindowController::performAddImages() {
     if (!m_window)
         return;
     QPointer<AnnotateWindowController> self(this);
-    m_services.dialogs().runAddImagesPanel(m_window, [self](QList<QUrl> urls) {
+    m_services.dialogs().runAddImagesPanel(m_window, [self](const QList<QUrl>& urls) {
         if (self)
             self->importImages(urls);
     });
@@ -556,7 +556,7 @@ void AnnotateWindowController::confirmAndDeleteImage() {
     if (!source || !m_window || m_isCloudUploading || m_state->combine().protectsSourceFiles())
         return;
     QPointer<AnnotateWindowController> self(this);
-    const QUrl url = *source;
+    const QUrl& url = *source;
     m_services.dialogs().askDeleteImage(m_window, sharingFileName(url), [self, url](bool confirmed) {
         if (self && confirmed)
             self->deleteImage(url);

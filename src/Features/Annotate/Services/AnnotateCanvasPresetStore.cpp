@@ -38,7 +38,7 @@ QList<AnnotateCanvasPreset> AnnotateCanvasPresetStore::loadPresets() {
     if (!array)
         return presets;
     int skipped = 0;
-    for (const QJsonValue& value : *array) {
+    for (const auto& value : *array) {
         const auto preset = value.isObject() ? AnnotateCanvasPreset::fromJson(value.toObject())
                                              : JsonDecoded<AnnotateCanvasPreset>{};
         if (value.isObject() && preset)
@@ -61,7 +61,7 @@ bool AnnotateCanvasPresetStore::savePresets(const QList<AnnotateCanvasPreset>& p
     QJsonArray array = AnnotateCanvasPreset::listToJson(presets);
     // Entries this version cannot read go back after the given ones.
     if (const auto stored = storedArray())
-        for (const QJsonValue& value : *stored)
+        for (const auto& value : *stored)
             if (!value.isObject() || !AnnotateCanvasPreset::fromJson(value.toObject()))
                 array.append(value);
     if (!StoredDefaults::writeThrough(m_defaults, presetsKey,

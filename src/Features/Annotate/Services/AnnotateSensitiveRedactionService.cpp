@@ -156,7 +156,7 @@ AnnotateSensitiveRedactionService::extractRegions(const QList<RecognizedTextObse
 
 QList<AnnotationItem> AnnotateSensitiveRedactionService::redactionAnnotations(
     const QList<AnnotateSensitiveRedactionRegion>& regions, double imageHeight,
-    AnnotationProperties properties) {
+    const AnnotationProperties& properties) {
     QList<AnnotationItem> items;
     for (const AnnotateSensitiveRedactionRegion& region : regions) {
         const QRectF r = region.bounds.normalized();

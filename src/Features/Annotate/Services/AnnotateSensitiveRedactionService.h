@@ -64,7 +64,8 @@ public:
     // (y up) of an image `imageHeight` points high. A solid cover cannot be undone from the
     // exported pixels, whatever blur the user has chosen for the blur tool.
     static QList<AnnotationItem> redactionAnnotations(const QList<AnnotateSensitiveRedactionRegion>& regions,
-                                                      double imageHeight, AnnotationProperties properties);
+                                                      double imageHeight,
+                                                      const AnnotationProperties& properties);
 
     static TextRecognitionConfiguration recognitionConfiguration();
     static QList<AnnotateSensitiveRedactionRegion>

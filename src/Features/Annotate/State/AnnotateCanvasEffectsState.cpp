@@ -88,9 +88,7 @@ void AnnotateCanvasEffectsState::setBackgroundStyle(const BackgroundStyle& style
         m_loadingBackgroundURL.reset();
         Q_EMIT backgroundImagesChanged();
     }
-    if (style.supportsBlurredBackgroundEffect())
-        refreshCachedBlurredBackgroundImage();
-    else if (m_canvasEffects.isBlurredBackgroundEnabled)
+    if (!style.supportsBlurredBackgroundEffect() && m_canvasEffects.isBlurredBackgroundEnabled)
         setBlurredBackgroundEnabled(false);
     else
         refreshCachedBlurredBackgroundImage();

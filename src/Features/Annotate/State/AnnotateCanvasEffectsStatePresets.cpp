@@ -105,7 +105,7 @@ void AnnotateCanvasEffectsState::applyDefaultCanvasPresetForNewImageIfNeeded() {
 
 QString AnnotateCanvasEffectsState::uniqueCanvasPresetName(const QString& name,
                                                            std::optional<QUuid> excludingId) const {
-    const QString trimmed = name.trimmed();
+    QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return nextSuggestedCanvasPresetName();
     QSet<QString> taken;
@@ -115,7 +115,7 @@ QString AnnotateCanvasEffectsState::uniqueCanvasPresetName(const QString& name,
     if (!taken.contains(trimmed.toLower()))
         return trimmed;
     for (int n = 2; n <= 999; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(trimmed).arg(n);
+        QString candidate = QStringLiteral("%1 %2").arg(trimmed).arg(n);
         if (!taken.contains(candidate.toLower()))
             return candidate;
     }

@@ -462,7 +462,7 @@ private:
     std::optional<AnnotationToolType> quickStrokeWidthSemanticTool() const;
     template <typename T>
     AnnotateQuickBinding<T>
-    quickPropertyBinding(T fallback, std::function<bool(const AnnotationType&)> matching,
+    quickPropertyBinding(T fallback, const std::function<bool(const AnnotationType&)>& matching,
                          T AnnotationProperties::*field, std::function<PropertyEdit(const T&)> edit,
                          std::function<void(AnnotateState&, const T&)> whenUnmatched);
 

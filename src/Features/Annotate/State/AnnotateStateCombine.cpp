@@ -79,7 +79,7 @@ std::optional<QUuid> AnnotateState::addImportedImage(SharedImage image,
     const QRectF placement = m_combine.importedImagePlacementBounds(size);
     const QUuid assetId = QUuid::createUuid();
     saveState();
-    m_document.m_embeddedImageAssets.insert(assetId, std::move(image));
+    m_document.m_embeddedImageAssets.emplace(assetId, std::move(image));
     if (sourceData) {
         m_document.m_embeddedImageSourceData.insert(assetId, *sourceData);
         m_document.m_embeddedImageSnapshotCacheData.insert(assetId, *sourceData);
@@ -113,9 +113,9 @@ qint64 AnnotateState::totalEmbeddedImagePixelCount(const QSet<QUuid>& assetIds) 
 }
 
 SharedImage AnnotateState::embeddedCGImage(const QUuid& assetId) {
-    if (const auto cached = m_document.m_embeddedImageCGImageCache.value(assetId))
+    if (auto cached = m_document.m_embeddedImageCGImageCache.value(assetId))
         return cached;
-    const auto image = m_document.m_embeddedImageAssets.value(assetId);
+    auto image = m_document.m_embeddedImageAssets.value(assetId);
     if (!image || image->isNull())
         return nullptr;
     m_document.m_embeddedImageCGImageCache.insert(assetId, image);

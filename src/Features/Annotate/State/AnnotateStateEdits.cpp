@@ -115,7 +115,7 @@ void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEd
 }
 
 QList<AnnotationItem> AnnotateState::quickPropertiesSelectionTargets() const {
-    const auto selected = quickPropertiesSelectionAnnotations();
+    auto selected = quickPropertiesSelectionAnnotations();
     if (selected.size() != 1)
         return selected;
     const auto& only = selected.first();
@@ -381,9 +381,9 @@ void AnnotateState::pruneUnusedEmbeddedAssets() {
 QUuid AnnotateState::addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds) {
     saveState();
     const QUuid assetId = QUuid::createUuid();
-    m_document.m_embeddedImageAssets.insert(assetId, std::move(image));
+    m_document.m_embeddedImageAssets.emplace(assetId, std::move(image));
     if (!sourceData.isEmpty())
-        m_document.m_embeddedImageSourceData.insert(assetId, std::move(sourceData));
+        m_document.m_embeddedImageSourceData.emplace(assetId, std::move(sourceData));
     Q_EMIT embeddedImageAssetsChanged();
     AnnotationItem item{QUuid::createUuid(), AnnotationType::EmbeddedImage{assetId}, bounds,
                         m_toolStyle.defaultAnnotationProperties(std::nullopt)};

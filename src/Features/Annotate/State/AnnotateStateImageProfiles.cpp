@@ -57,7 +57,7 @@ void AnnotateState::autoCropToContent() {
         return;
     }
     const QPointer<AnnotateState> self(this);
-    m_crop.detectCropEdgeProfile(image, [self, image, start](std::optional<CropEdgeProfile> profile) {
+    m_crop.detectCropEdgeProfile(image, [self, image, start](const std::optional<CropEdgeProfile>& profile) {
         if (!self || self->effectiveSourceImage() != image)
             return;
         if (profile) {
@@ -132,8 +132,8 @@ void AnnotateState::visionSuggestedAutoCropRect(const QRectF& rect, const Shared
                    px.height() / sy);
     const QSizeF cropPixels = crop.size();
     extractForeground(
-        std::move(crop), [done = std::move(done), r, q,
-                          cropPixels](std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
+        crop, [done = std::move(done), r, q,
+               cropPixels](std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
             if (!result || result->autoCropDecision != ForegroundAutoCropDecision::suggested ||
                 !result->suggestedAutoCropRect) {
                 done(std::nullopt);

@@ -342,7 +342,7 @@ void AnnotateState::setTextPresentation(TextPresentation presentation) {
 
 template <typename T>
 AnnotateQuickBinding<T> AnnotateState::quickPropertyBinding(
-    T fallback, std::function<bool(const AnnotationType&)> matching, T AnnotationProperties::*field,
+    T fallback, const std::function<bool(const AnnotationType&)>& matching, T AnnotationProperties::*field,
     std::function<PropertyEdit(const T&)> edit, std::function<void(AnnotateState&, const T&)> whenUnmatched) {
     return AnnotateQuickBinding<T>(
         this, std::move(fallback),

@@ -264,8 +264,9 @@ void HistoryExpandedGridView::paintEvent(QPaintEvent*) {
         p.fillPath(path, c);
     };
     for (int i = 0; i < placeholderCount; ++i) {
-        const QRectF card(sidePadding + (i % columns) * (w + columnSpacing),
-                          topPadding + (i / columns) * (h + rowSpacing), w, h);
+        const int row = i / columns, column = i % columns;
+        const QRectF card(sidePadding + column * (w + columnSpacing), topPadding + row * (h + rowSpacing), w,
+                          h);
         QPainterPath shape;
         shape.addRoundedRect(card, 20, 20);
         p.fillPath(shape, cardFill);

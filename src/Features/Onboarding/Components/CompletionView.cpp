@@ -26,15 +26,16 @@ QString CompletionView::shortcutsHint(const QStringList& captureShortcuts,
                                {captureShortcuts.join(QStringLiteral(", "))});
 }
 
-CompletionView::CompletionView(QStringList captureShortcuts, std::function<void()> onBack,
-                               std::function<void()> onComplete, std::function<void()> openPreferences,
+CompletionView::CompletionView(const QStringList& captureShortcuts, const std::function<void()>& onBack,
+                               const std::function<void()>& onComplete,
+                               const std::function<void()>& openPreferences,
                                const OnboardingLocalizationController& localization, QWidget* parent)
     : QWidget(parent) {
     namespace F = L10n::OnboardingFlow;
     const auto text = [&](const char* key, const QString& english) {
         return localization.string(QString::fromLatin1(key), english);
     };
-    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, std::move(onBack));
+    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, onBack);
 
     QColor green = TD::Colors::green();
     green.setAlphaF(0.85);

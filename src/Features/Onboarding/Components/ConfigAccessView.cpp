@@ -2,6 +2,7 @@
 
 #include "Features/Onboarding/DesignSystem/TolvDesignSystem.h"
 #include "Features/Onboarding/Managers/OnboardingLocalizationController.h"
+#include "OnboardingPageParts.h"
 #include "OnboardingStepContainer.h"
 #include "PermissionRow.h"
 #include "Platform/Symbols/SymbolImage.h"
@@ -45,8 +46,8 @@ QString ConfigAccessView::importFailureMessage(const ZelkConfigurationAutoImport
     return L10n::PreferencesAdvanced::openConfigUnavailable();
 }
 
-ConfigAccessView::ConfigAccessView(Services services, std::function<void()> onBack,
-                                   std::function<void()> onComplete, std::function<void()> onSkip,
+ConfigAccessView::ConfigAccessView(Services services, const std::function<void()>& onBack,
+                                   std::function<void()> onComplete, const std::function<void()>& onSkip,
                                    const OnboardingLocalizationController& localization, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_onComplete(std::move(onComplete)),
       m_localization(localization) {
@@ -57,7 +58,7 @@ ConfigAccessView::ConfigAccessView(Services services, std::function<void()> onBa
     m_isGranted = !m_services.needsUserSelectedConfigAccess();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new OnboardingStepContainer(std::move(onBack), this);
+    auto* frame = new OnboardingStepContainer(onBack, this);
     outer->addWidget(frame);
     QVBoxLayout* column = frame->content();
 

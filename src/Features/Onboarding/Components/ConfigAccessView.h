@@ -25,9 +25,9 @@ public:
     };
     static Services productionServices();
 
-    ConfigAccessView(Services services, std::function<void()> onBack, std::function<void()> onComplete,
-                     std::function<void()> onSkip, const OnboardingLocalizationController& localization,
-                     QWidget* parent = nullptr);
+    ConfigAccessView(Services services, const std::function<void()>& onBack, std::function<void()> onComplete,
+                     const std::function<void()>& onSkip,
+                     const OnboardingLocalizationController& localization, QWidget* parent = nullptr);
 
     bool isGranted() const { return m_isGranted; }
     QString statusMessage() const { return m_statusMessage; }

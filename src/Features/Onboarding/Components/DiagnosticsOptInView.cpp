@@ -13,8 +13,8 @@
 
 namespace TD = TolvDesignSystem;
 
-DiagnosticsOptInView::DiagnosticsOptInView(UserDefaults& defaults, std::function<void()> onBack,
-                                           std::function<void()> onNext,
+DiagnosticsOptInView::DiagnosticsOptInView(UserDefaults& defaults, const std::function<void()>& onBack,
+                                           const std::function<void()>& onNext,
                                            const OnboardingLocalizationController& localization,
                                            QWidget* parent)
     : QWidget(parent) {
@@ -22,7 +22,7 @@ DiagnosticsOptInView::DiagnosticsOptInView(UserDefaults& defaults, std::function
     const auto text = [&](const char* key, const QString& english) {
         return localization.string(QString::fromLatin1(key), english);
     };
-    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, std::move(onBack));
+    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, onBack);
 
     OnboardingPageParts::addSymbol(column, u"doc.text.magnifyingglass", TD::Colors::secondary, this);
     column->addSpacing(24);
@@ -51,5 +51,5 @@ DiagnosticsOptInView::DiagnosticsOptInView(UserDefaults& defaults, std::function
         column, text("onboarding.diagnostics.privacy-note", F::diagnosticsPrivacyNote()), this);
     column->addSpacing(32);
     OnboardingPageParts::addPrimaryButton(column, text("common.next", F::next()), TD::ButtonStyle::primary,
-                                          std::move(onNext), this);
+                                          onNext, this);
 }

@@ -11,7 +11,8 @@ class UserDefaults;
 // so the logger follows the choice before the flow completes.
 class DiagnosticsOptInView : public QWidget {
 public:
-    DiagnosticsOptInView(UserDefaults& defaults, std::function<void()> onBack, std::function<void()> onNext,
+    DiagnosticsOptInView(UserDefaults& defaults, const std::function<void()>& onBack,
+                         const std::function<void()>& onNext,
                          const OnboardingLocalizationController& localization, QWidget* parent = nullptr);
 
     QAbstractButton* loggingSwitch() const { return m_switch; }

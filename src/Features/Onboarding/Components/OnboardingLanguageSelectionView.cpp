@@ -123,14 +123,14 @@ QString OnboardingLanguageSelectionView::continueTitle(const OnboardingLocalizat
 }
 
 OnboardingLanguageSelectionView::OnboardingLanguageSelectionView(
-    std::function<void()> onBack, std::function<void()> onContinue,
+    const std::function<void()>& onBack, const std::function<void()>& onContinue,
     OnboardingLocalizationController& localization, QWidget* parent)
     : QWidget(parent) {
     namespace F = L10n::OnboardingFlow;
     const auto text = [&](const char* key, const QString& english) {
         return localization.string(QString::fromLatin1(key), english);
     };
-    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, std::move(onBack));
+    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, onBack);
 
     OnboardingPageParts::addSymbol(column, u"globe", TD::Colors::secondary, this);
     column->addSpacing(20);
@@ -172,7 +172,7 @@ OnboardingLanguageSelectionView::OnboardingLanguageSelectionView(
         column, text("onboarding.language.preferences-hint", F::languagePreferencesHint()), this);
     column->addSpacing(24);
     OnboardingPageParts::addPrimaryButton(column, continueTitle(localization), TD::ButtonStyle::primary,
-                                          std::move(onContinue), this);
+                                          onContinue, this);
 }
 
 QAbstractButton* OnboardingLanguageSelectionView::row(const QString& identifier) const {

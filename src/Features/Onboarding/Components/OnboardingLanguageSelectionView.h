@@ -10,7 +10,8 @@ class QAbstractButton;
 // stored only when the onboarding completes.
 class OnboardingLanguageSelectionView : public QWidget {
 public:
-    OnboardingLanguageSelectionView(std::function<void()> onBack, std::function<void()> onContinue,
+    OnboardingLanguageSelectionView(const std::function<void()>& onBack,
+                                    const std::function<void()>& onContinue,
                                     OnboardingLocalizationController& localization,
                                     QWidget* parent = nullptr);
 

@@ -11,10 +11,10 @@ namespace TD = TolvDesignSystem;
 
 namespace OnboardingPageParts {
 
-QVBoxLayout* stepColumn(QWidget* page, std::function<void()> onBack) {
+QVBoxLayout* stepColumn(QWidget* page, const std::function<void()>& onBack) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new OnboardingStepContainer(std::move(onBack), page);
+    auto* frame = new OnboardingStepContainer(onBack, page);
     outer->addWidget(frame);
     return frame->content();
 }
@@ -67,7 +67,7 @@ void addFootnote(QVBoxLayout* column, const QString& text, QWidget* owner) {
 }
 
 TolvButton* addPrimaryButton(QBoxLayout* layout, const QString& title, TD::ButtonStyle style,
-                             std::function<void()> action, QWidget* owner) {
+                             const std::function<void()>& action, QWidget* owner) {
     auto* button = new TolvButton(title, style, owner);
     button->setAccessibleName(title);
     QObject::connect(button, &QAbstractButton::clicked, owner, [action] {

@@ -14,7 +14,7 @@ class TolvButton;
 namespace OnboardingPageParts {
 
 // Wraps `page` in the step frame and hands back the frame's column.
-QVBoxLayout* stepColumn(QWidget* page, std::function<void()> onBack);
+QVBoxLayout* stepColumn(QWidget* page, const std::function<void()>& onBack);
 // A 48-point symbol, centred.
 void addSymbol(QVBoxLayout* column, QStringView symbol, ToneLabel::Tone tone, QWidget* owner);
 void addSymbol(QVBoxLayout* column, QStringView symbol, const QColor& tint, QWidget* owner);
@@ -27,6 +27,6 @@ void addBody(QVBoxLayout* column, const QString& text, int maximumWidth, QWidget
 void addFootnote(QVBoxLayout* column, const QString& text, QWidget* owner);
 // The page's default button: Return anywhere in the window presses it too.
 TolvButton* addPrimaryButton(QBoxLayout* layout, const QString& title, TolvDesignSystem::ButtonStyle style,
-                             std::function<void()> action, QWidget* owner);
+                             const std::function<void()>& action, QWidget* owner);
 
 } // namespace OnboardingPageParts

@@ -72,7 +72,7 @@ private:
 
 } // namespace
 
-OnboardingStepContainer::OnboardingStepContainer(std::function<void()> onBack, QWidget* parent)
+OnboardingStepContainer::OnboardingStepContainer(const std::function<void()>& onBack, QWidget* parent)
     : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     // The bottom band stays free for the page dots: long content scrolls above it, never under the dots.

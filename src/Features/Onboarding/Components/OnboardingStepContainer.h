@@ -10,7 +10,7 @@ class QVBoxLayout;
 // page has a way back.
 class OnboardingStepContainer : public QWidget {
 public:
-    explicit OnboardingStepContainer(std::function<void()> onBack, QWidget* parent = nullptr);
+    explicit OnboardingStepContainer(const std::function<void()>& onBack, QWidget* parent = nullptr);
 
     // Where the page puts its content, top to bottom.
     QVBoxLayout* content() const { return m_content; }

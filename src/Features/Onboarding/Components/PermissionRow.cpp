@@ -26,10 +26,10 @@ QColor withAlpha(QColor c, double alpha) {
 // A text on a small rounded fill: the Required / Optional tag and the Granted badge.
 class PermissionPill : public QWidget {
 public:
-    PermissionPill(QString text, QString symbol, QFont font, QMargins insets, double radius, QColor fill,
-                   QColor ink, QWidget* parent)
-        : QWidget(parent), m_text(std::move(text)), m_symbol(std::move(symbol)), m_font(std::move(font)),
-          m_insets(insets), m_radius(radius), m_fill(std::move(fill)), m_ink(std::move(ink)) {
+    PermissionPill(QString text, QString symbol, const QFont& font, QMargins insets, double radius,
+                   QColor fill, QColor ink, QWidget* parent)
+        : QWidget(parent), m_text(std::move(text)), m_symbol(std::move(symbol)), m_font(font),
+          m_insets(insets), m_radius(radius), m_fill(fill), m_ink(ink) {
         setAccessibleName(m_text);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }

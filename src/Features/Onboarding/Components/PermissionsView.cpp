@@ -80,15 +80,15 @@ QList<PermissionsView::RowModel> PermissionsView::rows(const Snapshot& s,
     };
 }
 
-PermissionsView::PermissionsView(Services services, std::function<void()> onBack,
-                                 std::function<void()> onNext,
+PermissionsView::PermissionsView(Services services, const std::function<void()>& onBack,
+                                 const std::function<void()>& onNext,
                                  const OnboardingLocalizationController& localization, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_localization(localization) {
     namespace F = L10n::OnboardingFlow;
     const auto text = [&](const char* key, const QString& english) {
         return localization.string(QString::fromLatin1(key), english);
     };
-    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, std::move(onBack));
+    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, onBack);
     OnboardingPageParts::addSymbol(column, u"lock.shield", TD::Colors::secondary, this);
     column->addSpacing(24);
     OnboardingPageParts::addHeading(column, text("onboarding.permissions.title", F::permissionsTitle()),
@@ -121,7 +121,7 @@ PermissionsView::PermissionsView(Services services, std::function<void()> onBack
     OnboardingPageParts::addCentred(column, list, 420);
     column->addSpacing(32);
     m_next = OnboardingPageParts::addPrimaryButton(column, text("common.next", F::next()),
-                                                   TD::ButtonStyle::primary, std::move(onNext), this);
+                                                   TD::ButtonStyle::primary, onNext, this);
     // Changes made in the desktop's settings show when the user comes back.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible())

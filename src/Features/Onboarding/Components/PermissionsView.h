@@ -49,8 +49,9 @@ public:
         return snapshot.hasScreenRecordingPermission && snapshot.saveFolder;
     }
 
-    PermissionsView(Services services, std::function<void()> onBack, std::function<void()> onNext,
-                    const OnboardingLocalizationController& localization, QWidget* parent = nullptr);
+    PermissionsView(Services services, const std::function<void()>& onBack,
+                    const std::function<void()>& onNext, const OnboardingLocalizationController& localization,
+                    QWidget* parent = nullptr);
 
     Snapshot snapshot() const { return m_snapshot; }
     TolvButton* nextButton() const { return m_next; }

@@ -173,8 +173,8 @@ QList<ShortcutsView::Group> ShortcutsView::groups(const Services& services,
     return all;
 }
 
-ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, std::function<void()> onDecline,
-                             std::function<void()> onAccept,
+ShortcutsView::ShortcutsView(Services services, const std::function<void()>& onBack,
+                             std::function<void()> onDecline, std::function<void()> onAccept,
                              const OnboardingLocalizationController& localization, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_onDecline(std::move(onDecline)),
       m_onAccept(std::move(onAccept)) {
@@ -185,7 +185,7 @@ ShortcutsView::ShortcutsView(Services services, std::function<void()> onBack, st
     };
     const ColorScheme scheme = TD::currentScheme();
     m_reducesMotion = m_services.reducesMotion && m_services.reducesMotion();
-    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, std::move(onBack));
+    QVBoxLayout* column = OnboardingPageParts::stepColumn(this, onBack);
     OnboardingPageParts::addSymbol(column, u"keyboard", TD::Colors::secondary, this);
     column->addSpacing(20);
     OnboardingPageParts::addHeading(column, text("onboarding.shortcuts.title", F::shortcutsTitle()), this);

@@ -24,7 +24,7 @@ public:
         std::function<bool()> reducesMotion;
     };
 
-    ShortcutsView(Services services, std::function<void()> onBack, std::function<void()> onDecline,
+    ShortcutsView(Services services, const std::function<void()>& onBack, std::function<void()> onDecline,
                   std::function<void()> onAccept, const OnboardingLocalizationController& localization,
                   QWidget* parent = nullptr);
     ~ShortcutsView() override;

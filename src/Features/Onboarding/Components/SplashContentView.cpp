@@ -287,7 +287,7 @@ void SplashContentView::showEvent(QShowEvent* event) {
 
 void SplashContentView::advance(Phase phase, int durationMs) {
     m_phase = phase;
-    const auto fadeIn = [this, durationMs](QGraphicsOpacityEffect* effect, QEasingCurve curve) {
+    const auto fadeIn = [this, durationMs](QGraphicsOpacityEffect* effect, const QEasingCurve& curve) {
         auto* a = new QPropertyAnimation(effect, "opacity", this);
         a->setDuration(durationMs);
         a->setEasingCurve(curve);

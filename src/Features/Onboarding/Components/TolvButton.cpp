@@ -34,8 +34,7 @@ QSize TolvButton::sizeHint() const {
     const QFontMetrics fm(look().font);
     const double vertical = m_small ? 4 : TolvDesignSystem::buttonVerticalPadding;
     const double horizontal = m_small ? 12 : TolvDesignSystem::buttonHorizontalPadding;
-    return QSize(static_cast<int>(fm.horizontalAdvance(text()) + 2 * horizontal + 0.5),
-                 static_cast<int>(fm.height() + 2 * vertical + 0.5));
+    return QSize(qRound(fm.horizontalAdvance(text()) + 2 * horizontal), qRound(fm.height() + 2 * vertical));
 }
 
 void TolvButton::paintEvent(QPaintEvent*) {

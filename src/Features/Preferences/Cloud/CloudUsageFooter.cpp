@@ -113,8 +113,9 @@ QString CloudUsageFooter::elapsedText(const QDateTime& from, const QDateTime& no
         locale = icu::Locale::getEnglish();
     }
     icu::MeasureFormat format(locale, UMEASFMT_WIDTH_WIDE, status);
-    icu::Measure measure(icu::Formattable(double(distance / unit->seconds)),
-                         new icu::MeasureUnit(unit->make()), status);
+    // Whole units: "3 days", never "3.4 days".
+    const qint64 count = distance / unit->seconds;
+    icu::Measure measure(icu::Formattable(double(count)), new icu::MeasureUnit(unit->make()), status);
     icu::UnicodeString out;
     icu::FieldPosition position;
     format.formatMeasures(&measure, 1, out, position, status);

@@ -421,6 +421,7 @@ void CloudUploadHistoryView::deleteRecord(const CloudUploadRecord& record) {
         return;
     // The question runs a loop of its own, in which the window may be closed and this view deleted.
     QPointer<CloudUploadHistoryView> self(this);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the record may go with the view.
     const CloudUploadRecord asked = record;
     const bool confirmed = m_deps.confirmDelete ? m_deps.confirmDelete(this, asked) : askDelete(this, asked);
     if (!self || !confirmed)
@@ -636,7 +637,7 @@ namespace {
 
 // Asks and forgets the box: the index among `buttons` of the one clicked, or -1, also when the window
 // closed while it asked, taking its children along, the box among them (hence the box is on the heap).
-int askOnce(QPointer<QMessageBox> box, std::initializer_list<const QAbstractButton*> buttons) {
+int askOnce(const QPointer<QMessageBox>& box, std::initializer_list<const QAbstractButton*> buttons) {
     box->exec();
     if (!box)
         return -1;

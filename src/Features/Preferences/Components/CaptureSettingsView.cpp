@@ -53,7 +53,8 @@ const QColor noteBlue(0, 122, 255);
 // A symbol beside a wrapped message, and a button when there is something to do about it: the
 // notes and permission hints under a row.
 QWidget* noteRow(const QString& symbol, const QColor& iconColor, std::optional<QColor> textColor,
-                 const QString& message, const QString& buttonTitle = {}, std::function<void()> action = {}) {
+                 const QString& message, const QString& buttonTitle = {},
+                 const std::function<void()>& action = {}) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);

@@ -115,7 +115,7 @@ private:
                    const QString& description);
     QSlider* sliderRow(QWidget* section, const Setting<double>& setting, double lower, double upper,
                        double step, double resolution, const QString& icon, const QString& title,
-                       std::function<QString(double)> describe);
+                       const std::function<QString(double)>& describe);
     void updateNotificationHint();
     void updateMicrophonePicker();
     QCoro::Task<void> refreshNotificationAuthorization();

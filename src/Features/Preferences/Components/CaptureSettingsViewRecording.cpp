@@ -87,7 +87,8 @@ void CaptureSettingsView::buildRecording() {
 
 QSlider* CaptureSettingsView::sliderRow(QWidget* section, const Setting<double>& setting, double lower,
                                         double upper, double step, double resolution, const QString& icon,
-                                        const QString& title, std::function<QString(double)> describe) {
+                                        const QString& title,
+                                        const std::function<QString(double)>& describe) {
     UserDefaults& defaults = *m_deps.defaults;
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setFixedWidth(140);

@@ -16,6 +16,7 @@
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Shared/Localization/AppLanguageManager.h"
 #include "Shared/Localization/L10n.h"
+#include "Shared/Localization/Texts/PreferencesAbout.h"
 #include "Shared/Localization/Texts/PreferencesGeneral.h"
 #include "Shared/Models/ApplicationSettings.h"
 #include "Shared/Services/SoundManager.h"
@@ -203,7 +204,7 @@ QString GeneralSettingsView::exportLocationDisplay() const {
         m_deps.defaults->optionalString(SandboxFileAccessManager::exportLocationKey).value_or(QString());
     if (path.isEmpty())
         return L10n::PreferencesGeneral::defaultSaveLocation();
-    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+    QString name = QFileInfo(QDir::cleanPath(path)).fileName();
     if (m_deps.fileAccess->hasPersistedExportPermission())
         return name;
     return L10n::PreferencesGeneral::accessNotGranted(name);

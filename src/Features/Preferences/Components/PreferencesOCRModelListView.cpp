@@ -28,7 +28,7 @@ namespace {
 class ModelRow : public QWidget {
 public:
     ModelRow(std::optional<QUuid> custom, std::function<void()> tapped)
-        : custom(std::move(custom)), m_tapped(std::move(tapped)) {}
+        : custom(custom), m_tapped(std::move(tapped)) {}
     std::optional<QUuid> custom;
     QLabel* title = nullptr;
     QLabel* detail = nullptr;
@@ -169,7 +169,7 @@ void PreferencesOCRModelListView::rebuildRows() {
             actions->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
             actions->setFixedWidth(24);
             auto* menu = new QMenu(actions);
-            const CustomOCRModel m = *model;
+            const CustomOCRModel& m = *model;
             menu->addAction(L10n::mnemonicSafe(L10n::PreferencesCapture::ocrModelEdit()), this,
                             [this, m] { presentSheet(m); });
             menu->addAction(L10n::mnemonicSafe(L10n::PreferencesCapture::ocrModelTestConnection()), this,

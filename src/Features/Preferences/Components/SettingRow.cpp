@@ -75,7 +75,7 @@ private:
 
 } // namespace
 
-SettingRow::SettingRow(const QString& icon, const QString& title, std::optional<QString> description,
+SettingRow::SettingRow(const QString& icon, const QString& title, const std::optional<QString>& description,
                        std::optional<QString> tooltip, QWidget* control, QWidget* parent)
     : QWidget(parent), m_iconName(icon), m_control(control) {
     auto* row = new QHBoxLayout(this);

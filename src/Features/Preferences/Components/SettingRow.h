@@ -14,7 +14,7 @@ class SettingRow : public QWidget {
 public:
     static constexpr int iconColumnWidth = 28;
 
-    SettingRow(const QString& icon, const QString& title, std::optional<QString> description,
+    SettingRow(const QString& icon, const QString& title, const std::optional<QString>& description,
                std::optional<QString> tooltip, QWidget* control, QWidget* parent = nullptr);
 
     void setDescription(const std::optional<QString>& description);

@@ -25,7 +25,7 @@ int SteppedSliderSettingBinding::value() const {
 std::optional<QVariant> SteppedSliderSettingBinding::showStored() {
     const double upper = m_lower + m_slider->maximum() * m_step;
     const double v = steppedValue(double(value()), double(m_step), double(m_lower), upper);
-    const int position = int((v - m_lower) / m_step + 0.5);
+    const int position = qRound((v - m_lower) / m_step);
     if (m_slider->value() == position)
         return std::nullopt;
     m_slider->setValue(position);

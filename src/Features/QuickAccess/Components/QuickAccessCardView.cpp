@@ -221,7 +221,7 @@ QString QuickAccessCardView::actionTitle(QuickAccessActionKind action) const {
 }
 
 QString QuickAccessCardView::actionHelpText(QuickAccessActionKind action) const {
-    const QString title = actionTitle(action);
+    QString title = actionTitle(action);
     const auto* shortcuts = environment().shortcuts;
     if (!shortcuts || !shortcuts->isEnabled() || !shortcuts->isEnabled(action))
         return title;

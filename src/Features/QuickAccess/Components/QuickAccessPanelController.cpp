@@ -85,7 +85,7 @@ void QuickAccessPanelController::slideIn(QuickAccessPanel* panel, QScreen* scree
 }
 
 void QuickAccessPanelController::runTransition(Transition kind, int durationMs, QVariantAnimation* animation,
-                                               std::function<void()> completion) {
+                                               const std::function<void()>& completion) {
     m_activeTransition = kind;
     const quint64 token = ++m_transitionToken;
     auto finish = std::make_shared<std::function<void()>>([this, token, completion] {

@@ -47,7 +47,7 @@ private:
     void forceClosePanel(const QString& reason);
     void slideIn(QuickAccessPanel* panel, QScreen* screen, QSizeF size);
     void runTransition(Transition kind, int durationMs, QVariantAnimation* animation,
-                       std::function<void()> completion);
+                       const std::function<void()>& completion);
     void repositionPanel();
     QScreen* anchoredScreen() const;
     static QRectF visibleFrame(QScreen* screen);

@@ -227,7 +227,7 @@ QuickAccessPinWindowManager::~QuickAccessPinWindowManager() {
 }
 
 bool QuickAccessPinWindowManager::show(const QuickAccessItem& item,
-                                       std::function<void(const QUuid&)> onUserClose) {
+                                       const std::function<void(const QUuid&)>& onUserClose) {
     if (item.isVideo())
         return false;
     if (const auto it = m_controllers.find(item.id); it != m_controllers.end()) {

@@ -34,7 +34,7 @@ public:
     ~QuickAccessPinWindowManager() override;
 
     // False for a recording: those are never pinned.
-    bool show(const QuickAccessItem& item, std::function<void(const QUuid&)> onUserClose);
+    bool show(const QuickAccessItem& item, const std::function<void(const QUuid&)>& onUserClose);
     void update(const QuickAccessItem& item, const std::optional<QImage>& imageOverride);
     void close(const QUuid& id);
     void closeAll();

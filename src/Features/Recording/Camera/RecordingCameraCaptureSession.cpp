@@ -76,7 +76,8 @@ bool RecordingCameraCaptureSession::startStreamOnSessionQueue() {
         return false;
     if (m_stream->isRunning())
         return true;
-    const auto started = m_stream->start(m_sink.get(), [this](CameraError error) { streamFailed(error); });
+    const auto started =
+        m_stream->start(m_sink.get(), [this](const CameraError& error) { streamFailed(error); });
     return started.has_value();
 }
 

@@ -61,7 +61,6 @@ std::vector<RecordingCameraDevice> availableDevices(CameraSystem& cameras,
 bool requestAccessIfNeeded(CameraSystem& cameras) {
     switch (cameras.authorization()) {
     case CameraAuthorization::authorized:
-        return true;
     case CameraAuthorization::notDetermined:
         // There is no prompt to show: opening the node gives the answer.
         return true;

@@ -252,7 +252,7 @@ protected:
 
 private:
     QString shown() const {
-        const QString full = text();
+        QString full = text();
         if (fontMetrics().horizontalAdvance(full) <= width())
             return full;
         if (!m_keepEnd)

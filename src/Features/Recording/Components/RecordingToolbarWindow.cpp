@@ -21,6 +21,7 @@
 namespace {
 std::vector<QRectF> visibleFrames(const std::vector<RecordingScreen>& screens) {
     std::vector<QRectF> frames;
+    frames.reserve(screens.size());
     for (const RecordingScreen& s : screens)
         frames.push_back(s.visibleFrame);
     return frames;

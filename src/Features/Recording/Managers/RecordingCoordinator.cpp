@@ -352,7 +352,8 @@ void RecordingCoordinator::restartSelection(RecordingCaptureMode mode) {
     options.dismissesAfterSelection = true;
     QPointer<RecordingCoordinator> self(this);
     m_deps.areaSelection->startSelection(
-        SelectionMode::recording, std::move(options), [self](std::optional<AreaSelectionResult> result) {
+        SelectionMode::recording, std::move(options),
+        [self](const std::optional<AreaSelectionResult>& result) {
             if (self)
                 self->handleSelectionResult(result, QStringLiteral("Recording reselection cancelled"));
         });

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 RecordingResultModel::RecordingResultModel(QUrl videoURL, RecordingOutputMode outputMode,
                                            std::unique_ptr<MoviePlayer> player, QObject* parent)
@@ -14,7 +15,7 @@ RecordingResultModel::RecordingResultModel(QUrl videoURL, RecordingOutputMode ou
 }
 
 RecordingResultModel::RecordingResultModel(QUrl videoURL, RecordingOutputMode outputMode, QObject* parent)
-    : RecordingResultModel(videoURL, outputMode, nullptr, parent) {
+    : RecordingResultModel(std::move(videoURL), outputMode, nullptr, parent) {
     // Frames come from the player's thread; each one is handed over to the main thread (and
     // dropped with the model, whose destructor stops the player first).
     MoviePlayer::Callbacks callbacks;

@@ -42,7 +42,7 @@ std::vector<QUuid> AutoFocusPathCache::rebuild(std::span<const ZoomSegment> segm
                        {QStringLiteral("lockAccuracy"), QString::number(quality.lockAccuracy, 'f', 3)},
                        {QStringLiteral("visibilityRate"), QString::number(quality.visibilityRate, 'f', 3)},
                        {QStringLiteral("meanError"), QString::number(quality.meanError, 'f', 4)}});
-        paths.insert(segment.id, std::move(built_));
+        paths.emplace(segment.id, std::move(built_));
         built.push_back(segment.id);
     }
     m_inputs = std::move(inputs);

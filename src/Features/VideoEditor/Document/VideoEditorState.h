@@ -254,9 +254,13 @@ public:
         assign(m_exportStatusMessage, m, &VideoEditorState::exportStatusMessageChanged);
     }
     std::optional<QUrl> cloudURL() const { return m_cloudURL; }
-    void setCloudURL(std::optional<QUrl> u) { assign(m_cloudURL, u, &VideoEditorState::cloudURLChanged); }
+    void setCloudURL(const std::optional<QUrl>& u) {
+        assign(m_cloudURL, u, &VideoEditorState::cloudURLChanged);
+    }
     std::optional<QString> cloudKey() const { return m_cloudKey; }
-    void setCloudKey(std::optional<QString> k) { assign(m_cloudKey, k, &VideoEditorState::cloudKeyChanged); }
+    void setCloudKey(const std::optional<QString>& k) {
+        assign(m_cloudKey, k, &VideoEditorState::cloudKeyChanged);
+    }
     std::optional<QUuid> quickAccessItemId() const { return m_quickAccessItemId; }
     void setQuickAccessItemId(std::optional<QUuid> id) {
         assign(m_quickAccessItemId, id, &VideoEditorState::quickAccessItemIdChanged);

@@ -144,7 +144,7 @@ void VideoEditorEmptyStateView::dropEvent(QDropEvent* event) {
     logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video editor drop received"),
             LogContext{{QStringLiteral("registeredTypeCount"), QString::number(data->formats().size())}});
     // Only the first of several files counts.
-    const QUrl url = urls.first();
+    const QUrl& url = urls.first();
     if (!url.isLocalFile()) {
         logWarning(DiagnosticLogCategory::editor,
                    QStringLiteral("Video editor drop rejected; unsupported type"));

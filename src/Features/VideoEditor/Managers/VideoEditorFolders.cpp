@@ -27,7 +27,7 @@ QString moviesFolder() {
 QString writableFolder(const QString& preferred) {
     if (canWriteInto(preferred))
         return preferred;
-    if (const QString movies = moviesFolder(); canWriteInto(movies))
+    if (QString movies = moviesFolder(); canWriteInto(movies))
         return movies;
     return QDir::homePath();
 }

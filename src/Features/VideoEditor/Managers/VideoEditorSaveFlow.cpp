@@ -60,7 +60,7 @@ QWidget* VideoEditorSaveFlow::window() const {
     return m_window.widget ? m_window.widget() : nullptr;
 }
 
-void VideoEditorSaveFlow::ask(const VideoEditorSheet& sheet, std::function<void(int)> answer) {
+void VideoEditorSaveFlow::ask(const VideoEditorSheet& sheet, const std::function<void(int)>& answer) {
     QWidget* w = window();
     if (!w)
         return;
@@ -170,19 +170,19 @@ std::function<void(double)> VideoEditorSaveFlow::gifProgress(bool fixedTexts) {
     };
 }
 
-void VideoEditorSaveFlow::showExportError(const QString& description, std::function<void()> answered) {
+void VideoEditorSaveFlow::showExportError(const QString& description, const std::function<void()>& answered) {
     showFailure(L10n::VideoEditor::exportFailedTitle(), DiagnosticLogCategory::export_,
-                QStringLiteral("Export error shown to user"), description, std::move(answered));
+                QStringLiteral("Export error shown to user"), description, answered);
 }
 
-void VideoEditorSaveFlow::showUploadError(const QString& description, std::function<void()> answered) {
+void VideoEditorSaveFlow::showUploadError(const QString& description, const std::function<void()>& answered) {
     showFailure(L10n::VideoEditor::uploadFailedTitle(), DiagnosticLogCategory::cloud,
-                QStringLiteral("Upload error shown to user"), description, std::move(answered));
+                QStringLiteral("Upload error shown to user"), description, answered);
 }
 
 void VideoEditorSaveFlow::showFailure(const QString& title, DiagnosticLogCategory category,
                                       const QString& logMessage, const QString& description,
-                                      std::function<void()> answered) {
+                                      const std::function<void()>& answered) {
     logErrorMessage(category, logMessage, errorContext(description));
     if (!window()) {
         if (answered)

@@ -57,7 +57,7 @@ public:
     QString defaultSaveAsFilename(const QUrl& colliding) const;
 
     // After a movie was written: the upload, when the cloud is set up and the card action is on.
-    void offerPostExportUpload(const QUrl& file, std::function<void()> completion);
+    void offerPostExportUpload(const QUrl& file, const std::function<void()>& completion);
     // The bottom bar's button and Ctrl+U.
     void requestCloudUpload();
 
@@ -73,9 +73,9 @@ public:
     // The overlay's status line for an export fraction.
     static QString progressMessage(float fraction);
     // "Export Failed" with the text; `answered` runs once the sheet is answered.
-    void showExportError(const QString& description, std::function<void()> answered = {});
+    void showExportError(const QString& description, const std::function<void()>& answered = {});
     // "Upload Failed" with the cloud's text: the file was saved, only its upload failed.
-    void showUploadError(const QString& description, std::function<void()> answered = {});
+    void showUploadError(const QString& description, const std::function<void()>& answered = {});
 
 Q_SIGNALS:
     // A flow ended (saved, failed or cancelled), for the window and its tests.
@@ -85,7 +85,7 @@ private:
     QWidget* window() const;
     // The save panels' movie types, the one of `like` first.
     static QStringList movieTypes(const QUrl& like);
-    void ask(const VideoEditorSheet& sheet, std::function<void(int)> answer);
+    void ask(const VideoEditorSheet& sheet, const std::function<void(int)>& answer);
     void beginTask();
     void startFlow(const QString& firstStatus);
     void endFlow();
@@ -100,7 +100,7 @@ private:
     QCoro::Task<bool> afterReplacingFile(QUrl file);
 
     void showFailure(const QString& title, DiagnosticLogCategory category, const QString& logMessage,
-                     const QString& description, std::function<void()> answered);
+                     const QString& description, const std::function<void()>& answered);
     QCoro::Task<void> runReplaceOriginal();
     QCoro::Task<void> runExportToCopy(QUrl outputURL);
     QCoro::Task<void> runGIFReplaceOriginal();

@@ -45,7 +45,7 @@ void VideoEditorSaveFlow::deleteEarlierObject(const std::optional<QString>& key,
 
 // ---- The offer after a save ----
 
-void VideoEditorSaveFlow::offerPostExportUpload(const QUrl& file, std::function<void()> completion) {
+void VideoEditorSaveFlow::offerPostExportUpload(const QUrl& file, const std::function<void()>& completion) {
     // Offered only where an upload can work: an offer that can only fail is noise after every save.
     if (!m_services.canUploadToCloud() || !m_services.isCloudUploadActionEnabled() || !window() || !m_state) {
         completion();

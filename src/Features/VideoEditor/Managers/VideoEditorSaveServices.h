@@ -63,6 +63,7 @@ public:
     virtual bool canUploadToCloud() = 0;
     // Calls `changed` while `context` lives whenever the answer of canUploadToCloud may have
     // changed, and asks the storage again where that needs a probe.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the storages that answer keep it.
     virtual void watchCloudReadiness(QObject* context, std::function<void()> changed) {
         (void)context;
         (void)changed;

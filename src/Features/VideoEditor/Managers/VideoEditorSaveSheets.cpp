@@ -54,7 +54,7 @@ public:
         panel->setLabelText(QFileDialog::FileName, request.nameFieldLabel);
         if (!request.message.isEmpty())
             panel->setToolTip(request.message);
-        SaveDialogs::openAsSheet(panel, std::move(completion));
+        SaveDialogs::openAsSheet(panel, completion);
     }
 };
 

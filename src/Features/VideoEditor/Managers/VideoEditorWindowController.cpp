@@ -13,6 +13,7 @@
 #include "VideoEditorWindow.h"
 
 #include <QVBoxLayout>
+#include <utility>
 
 VideoEditorWindowController::VideoEditorWindowController(const QuickAccessItem& item,
                                                          VideoEditorServices& services, QObject* parent)
@@ -29,7 +30,7 @@ VideoEditorWindowController::VideoEditorWindowController(const QuickAccessItem& 
 VideoEditorWindowController::VideoEditorWindowController(const QUrl& url, std::optional<QUrl> originalURL,
                                                          VideoEditorServices& services, QObject* parent)
     : QObject(parent), m_services(services), m_sourceURL(url) {
-    m_state = m_services.makeDocument(url, originalURL);
+    m_state = m_services.makeDocument(url, std::move(originalURL));
     createWindow();
     setupContent();
 }

@@ -106,6 +106,7 @@ std::optional<qint64> GIFResizer::estimateSize(const GIFSizeSample& sample, QSiz
     if (canvas.isEmpty() || sample.frames.empty())
         return std::nullopt;
     std::vector<QImage> drawn;
+    drawn.reserve(sample.frames.size());
     for (const QImage& frame : sample.frames)
         drawn.push_back(drawnOnCanvas(frame, canvas));
     auto builder = GIFPaletteBuilder::create(canvas);

@@ -17,7 +17,7 @@ QString localizedDescription(ZoomCompositorError error) {
     return L10n::ZoomCompositor::compositionFailed();
 }
 
-ZoomCompositor::ZoomCompositor(QList<ZoomSegment> zooms,
+ZoomCompositor::ZoomCompositor(const QList<ZoomSegment>& zooms,
                                VideoEditorAutoFocusEngine::CameraPaths autoFocusPaths, QSizeF renderSize,
                                double frameDuration, double transitionDuration,
                                BackgroundStyle backgroundStyle, double backgroundPadding, double cornerRadius)

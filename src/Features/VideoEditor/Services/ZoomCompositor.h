@@ -20,7 +20,7 @@ QString localizedDescription(ZoomCompositorError error);
 // `prepare`, `compose` only reads, so the export may call it from several threads.
 class ZoomCompositor {
 public:
-    ZoomCompositor(QList<ZoomSegment> zooms, VideoEditorAutoFocusEngine::CameraPaths autoFocusPaths,
+    ZoomCompositor(const QList<ZoomSegment>& zooms, VideoEditorAutoFocusEngine::CameraPaths autoFocusPaths,
                    QSizeF renderSize, double frameDuration, double transitionDuration,
                    BackgroundStyle backgroundStyle, double backgroundPadding, double cornerRadius);
 

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QUrl>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@
 // A limited-range BT.709 4:2:0 picture that owns its planes.
 struct ZoomPlanarFrame {
     QSize size;
-    std::vector<uint8_t> planes[3];
+    std::array<std::vector<uint8_t>, 3> planes;
     int strides[3] = {};
 
     explicit ZoomPlanarFrame(QSize size = {});

@@ -371,9 +371,11 @@ std::expected<std::unique_ptr<CameraStream>, CameraError> V4L2CameraSystem::open
         b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         b.memory = V4L2_MEMORY_MMAP;
         b.index = i;
-        if (xioctl(fd.fd, VIDIOC_QUERYBUF, &b) < 0 ||
-            (buffers[i].start = ::mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd.fd,
-                                       b.m.offset)) == MAP_FAILED) {
+        const bool queried = xioctl(fd.fd, VIDIOC_QUERYBUF, &b) >= 0;
+        if (queried)
+            buffers[i].start =
+                ::mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd.fd, b.m.offset);
+        if (!queried || buffers[i].start == MAP_FAILED) {
             const CameraError error = errorFor(errno, "mmap");
             for (const auto& mapped : buffers)
                 if (mapped.start != MAP_FAILED)

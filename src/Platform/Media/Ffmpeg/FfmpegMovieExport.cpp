@@ -7,6 +7,7 @@
 #include "FfmpegSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -75,7 +76,7 @@ double exportFrameDuration(const AVStream* stream, double motionFrameRate) {
 // A black 4:2:0 picture in three planes (chroma rounded up for odd sizes).
 struct PlanarCanvas {
     QSize size;
-    std::vector<uint8_t> bytes[3];
+    std::array<std::vector<uint8_t>, 3> bytes;
     int stride[3] = {};
 
     void reset(QSize to) {

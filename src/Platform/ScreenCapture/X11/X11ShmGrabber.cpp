@@ -97,6 +97,7 @@ std::optional<ShmGrabber::Segment> ShmGrabber::attach(size_t size) {
         return std::nullopt;
     void* addr = shmat(id, nullptr, 0);
     std::optional<Segment> out;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): shmat's failure value is the address -1.
     if (addr != reinterpret_cast<void*>(-1)) {
         const xcb_shm_seg_t seg = xcb_generate_id(m_x.c);
         Reply<xcb_generic_error_t> err(xcb_request_check(m_x.c, xcb_shm_attach_checked(m_x.c, seg, id, 0)));
@@ -239,9 +240,12 @@ std::expected<QImage, PlatformCaptureError> ShmGrabber::grab(xcb_drawable_t draw
     uint8_t depth = 0;
     std::optional<Segment> segment;
     Reply<xcb_get_image_reply_t> plain;
-    if (m_x.hasShm && (segment = acquire(needed, keepSegmentBytes)))
-        if ((depth = readInto(*segment, drawable, rect)))
-            source = static_cast<const uint8_t*>(segment->addr);
+    if (m_x.hasShm)
+        segment = acquire(needed, keepSegmentBytes);
+    if (segment)
+        depth = readInto(*segment, drawable, rect);
+    if (depth)
+        source = static_cast<const uint8_t*>(segment->addr);
     if (!source) {
         xcb_generic_error_t* error = nullptr;
         plain.reset(xcb_get_image_reply(c,

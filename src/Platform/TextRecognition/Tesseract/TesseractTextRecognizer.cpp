@@ -39,7 +39,7 @@ QString userWordsFile(const QStringList& words) {
     const QByteArray content = lines.join(u'\n').toUtf8() + '\n';
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/text-recognition");
-    const QString path =
+    QString path =
         folder + QStringLiteral("/words-") +
         QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex().left(16)) +
         QStringLiteral(".txt");
@@ -219,7 +219,8 @@ QList<RecognizedTextSymbol> lineSymbols(const tesseract::ResultIterator& line, c
 }
 
 // The line's reading with every accent choice taken, after the engine's own reading.
-QList<RecognizedTextCandidate> lineReadings(RecognizedTextCandidate top, const QList<AccentChoice>& accents) {
+QList<RecognizedTextCandidate> lineReadings(const RecognizedTextCandidate& top,
+                                            const QList<AccentChoice>& accents) {
     QList<RecognizedTextCandidate> readings{top};
     if (accents.isEmpty())
         return readings;

@@ -691,6 +691,7 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
     std::vector<xcb_window_t> tops = clients;
     for (int depth = 0; depth < 4; ++depth) {
         std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(tops.size());
         for (xcb_window_t w : tops)
             cookies.push_back(xcb_query_tree(c, w));
         bool climbed = false;

@@ -99,7 +99,7 @@ std::expected<void, MicrophoneCaptureError> AudioCaptureMicrophoneSessionFactory
     return {};
 }
 
-MicrophoneAudioCapturer::MicrophoneAudioCapturer(std::optional<QString> preferredDeviceID,
+MicrophoneAudioCapturer::MicrophoneAudioCapturer(const std::optional<QString>& preferredDeviceID,
                                                  std::shared_ptr<MicrophoneCaptureSessionFactory> factory)
     : m_captureSessionFactory(std::move(factory)),
       m_preferredDeviceID(RecordingMicrophoneDeviceProvider::normalizedCaptureDeviceID(preferredDeviceID)) {}

@@ -96,7 +96,7 @@ public:
 // never outlive it: destroying it stops the session and drains both queues.
 class MicrophoneAudioCapturer {
 public:
-    MicrophoneAudioCapturer(std::optional<QString> preferredDeviceID,
+    MicrophoneAudioCapturer(const std::optional<QString>& preferredDeviceID,
                             std::shared_ptr<MicrophoneCaptureSessionFactory> captureSessionFactory);
     ~MicrophoneAudioCapturer();
     MicrophoneAudioCapturer(const MicrophoneAudioCapturer&) = delete;

@@ -22,7 +22,8 @@ QString sizeText(int64_t w, int64_t h) {
 std::optional<double> RecordingAudioSample::durationSeconds() const {
     if (sampleRate <= 0 || channels <= 0)
         return std::nullopt;
-    return double(samples.size() / size_t(channels)) / sampleRate;
+    const size_t frames = samples.size() / size_t(channels);
+    return double(frames) / sampleRate;
 }
 
 std::shared_ptr<MovieWriter> RecordingSession::assetWriter() const {

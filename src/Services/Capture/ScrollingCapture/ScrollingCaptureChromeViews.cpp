@@ -77,7 +77,8 @@ ScrollingCaptureChromeView::ScrollingCaptureChromeView(ColorScheme scheme, QWidg
 
 // MARK: - Start bar
 
-ScrollingCaptureStartButton::ScrollingCaptureStartButton(std::function<void()> action, ColorScheme scheme)
+ScrollingCaptureStartButton::ScrollingCaptureStartButton(const std::function<void()>& action,
+                                                         ColorScheme scheme)
     : ScrollingCaptureChromeView(scheme) {
     const QString title = L10n::Zizadirevo::startScrollshot();
     m_button = new ScrollingCaptureHoverButton(T::panelCornerRadius, scheme, this);
@@ -198,7 +199,7 @@ void ScrollingCaptureHelpCard::paintEvent(QPaintEvent*) {
 // MARK: - Pill, result bar, message
 
 ScrollingCaptureAutoscrollPill::ScrollingCaptureAutoscrollPill(ScrollingCaptureSessionModel& model,
-                                                               std::function<void()> onToggle,
+                                                               const std::function<void()>& onToggle,
                                                                ColorScheme scheme)
     : ScrollingCaptureChromeView(scheme), m_model(&model) {
     m_button = new ScrollingCaptureHoverButton(T::panelCornerRadius, scheme, this);

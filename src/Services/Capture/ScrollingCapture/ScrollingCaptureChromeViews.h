@@ -51,7 +51,7 @@ protected:
 class ScrollingCaptureStartButton : public ScrollingCaptureChromeView {
     Q_OBJECT
 public:
-    ScrollingCaptureStartButton(std::function<void()> action, ColorScheme scheme);
+    ScrollingCaptureStartButton(const std::function<void()>& action, ColorScheme scheme);
     QSize sizeHint() const override;
     ScrollingCaptureHoverButton* button() const { return m_button; }
 
@@ -88,7 +88,7 @@ private:
 class ScrollingCaptureAutoscrollPill : public ScrollingCaptureChromeView {
     Q_OBJECT
 public:
-    ScrollingCaptureAutoscrollPill(ScrollingCaptureSessionModel& model, std::function<void()> onToggle,
+    ScrollingCaptureAutoscrollPill(ScrollingCaptureSessionModel& model, const std::function<void()>& onToggle,
                                    ColorScheme scheme);
     QSize sizeHint() const override;
     ScrollingCaptureHoverButton* button() const { return m_button; }

@@ -113,7 +113,7 @@ QCoro::Task<void> ScrollingCaptureCoordinator::startLivePreviewIfPossible() {
                 if (self)
                     self->publishLivePreviewFrame(std::move(frame));
             },
-            [self](QString message) {
+            [self](const QString& message) {
                 if (self)
                     self->handleLivePreviewFailure(message);
             });

@@ -137,7 +137,7 @@ std::vector<int> ScrollingCaptureExactRows::shiftsMatchingBeside(ScrollingCaptur
     for (int d = 1; d <= upTo && d < m_rows && shifts.size() < most; ++d) {
         const int first = fromTop ? d : 0;
         const int overlap = m_rows - d;
-        if (m_detail[size_t(first + overlap)] - m_detail[size_t(first)] < std::max(2, overlap / 8))
+        if (m_detail[size_t(first) + size_t(overlap)] - m_detail[size_t(first)] < std::max(2, overlap / 8))
             continue;
         int lo = m_x1;
         int hi = m_x0 - 1;
@@ -193,7 +193,7 @@ std::optional<int> ScrollingCaptureExactRows::rowsOverExactShift(int deltaY, int
     const int over = k + 1;
     const int matched = m_rows - deltaY - over;
     if (over < 1 || over > topRows || matched < matchedRows ||
-        m_detail[size_t(over + matched)] - m_detail[size_t(over)] < std::max(2, matched / 8))
+        m_detail[size_t(over) + size_t(matched)] - m_detail[size_t(over)] < std::max(2, matched / 8))
         return std::nullopt;
     return over;
 }

@@ -276,7 +276,7 @@ ScrollingCaptureStitcher::currentUpdate(ScrollingCaptureStitchOutcome outcome, b
     update.likelyReachedBoundary = likelyReachedBoundary;
     if (outcome.kind == Kind::ignoredAlignmentFailed)
         update.safety = {ScrollingCaptureStitchSafety::Kind::unsafe, QStringLiteral("alignment-failed")};
-    update.alignmentDebug = std::move(debug);
+    update.alignmentDebug = debug;
     return update;
 }
 

@@ -71,9 +71,9 @@ void SmartElementOverlayWindow::smartElementOverlayViewDidCancel(SmartElementOve
         eventDelegate->smartElementOverlayWindowDidCancel(this);
 }
 
-SmartElementCaptureController::WindowFactory
-SmartElementOverlayWindow::factory(std::function<QRect(const QRectF&)> toRoot,
-                                   std::function<std::optional<QImage>(const CaptureScreen&)> backdrop) {
+SmartElementCaptureController::WindowFactory SmartElementOverlayWindow::factory(
+    const std::function<QRect(const QRectF&)>& toRoot,
+    const std::function<std::optional<QImage>(const CaptureScreen&)>& backdrop) {
     return [toRoot,
             backdrop](const CaptureScreen& screen) -> std::shared_ptr<SmartElementOverlayWindowProviding> {
         auto* window = new SmartElementOverlayWindow(screen, toRoot);

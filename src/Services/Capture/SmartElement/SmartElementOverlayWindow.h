@@ -33,8 +33,8 @@ public:
 
     // The real windows for the controller; each is deleted once the controller lets it go.
     static SmartElementCaptureController::WindowFactory
-    factory(std::function<QRect(const QRectF&)> toRoot,
-            std::function<std::optional<QImage>(const CaptureScreen&)> backdrop);
+    factory(const std::function<QRect(const QRectF&)>& toRoot,
+            const std::function<std::optional<QImage>(const CaptureScreen&)>& backdrop);
 
 private:
     CaptureScreen m_screen;

@@ -115,7 +115,7 @@ QCoro::Task<std::expected<QString, GIFConversionError>> convert(QString videoPat
         QFile::remove(partialPath);
         co_return std::unexpected(GIFConversionError::writeFailed(placed.error().message));
     }
-    const QString outputPath = *placed;
+    const QString& outputPath = *placed;
 
     const qint64 bytes = QFileInfo(outputPath).size();
     logInfo(DiagnosticLogCategory::recording, QStringLiteral("GIF conversion completed"),

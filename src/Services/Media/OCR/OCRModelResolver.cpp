@@ -17,7 +17,7 @@ bool UserDefaultsOCRModelAvailability::customModelExists(const QUuid& id) const 
     if (!document.isArray())
         return false;
     bool found = false;
-    for (const QJsonValue& entry : document.array()) {
+    for (const QJsonArray entries = document.array(); const auto& entry : entries) {
         const QJsonValue value = entry.toObject().value(QStringLiteral("id"));
         const auto entryID = value.isString() ? parseUUID(value.toString()) : std::nullopt;
         if (!entryID)

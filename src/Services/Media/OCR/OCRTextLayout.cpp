@@ -128,7 +128,7 @@ QString reflowedParagraphText(const Paragraph& lines, const OCRRequest& request)
             continue;
         if (text.isEmpty()) {
             text = piece;
-        } else if (separator.isEmpty()) {
+        } else if (separator.isEmpty()) { // NOLINT(bugprone-branch-clone): a hyphen's join goes first
             text += piece;
         } else if (text.endsWith(u'-')) {
             text.chop(1);

@@ -171,13 +171,13 @@ QSize ColorSample::sizeHint() const {
 
 ColorSwatchCircle::ColorSwatchCircle(QColor color, bool isSelected, std::optional<double> size,
                                      QWidget* parent)
-    : ColorSample(size, parent), m_color(std::move(color)), m_isSelected(isSelected) {
+    : ColorSample(size, parent), m_color(color), m_isSelected(isSelected) {
     if (!size)
         colorSwatchStyle(this, isSelected);
 }
 
 void ColorSwatchCircle::set(QColor color, bool isSelected) {
-    m_color = std::move(color);
+    m_color = color;
     m_isSelected = isSelected;
     if (!size())
         colorSwatchStyle(this, isSelected);
@@ -222,8 +222,7 @@ double ColorSwatchButton::clearMarkerSize(std::optional<double> size) {
 ColorSwatchButton::ColorSwatchButton(QColor color, bool isSelected, std::optional<double> size,
                                      std::function<void()> onDelete, std::function<void()> action,
                                      QWidget* parent)
-    : QAbstractButton(parent), m_size(size),
-      m_swatch(new ColorSwatchCircle(std::move(color), isSelected, size, this)) {
+    : QAbstractButton(parent), m_size(size), m_swatch(new ColorSwatchCircle(color, isSelected, size, this)) {
     setCursor(Qt::PointingHandCursor);
     setUpSample(*this, size);
     if (action)

@@ -34,7 +34,7 @@ void DefaultWallpaperButton::loadThumbnail() {
     }
     QPointer<DefaultWallpaperButton> self(this);
     // The service answers at once from its cache, else later on the main thread.
-    m_manager.loadThumbnail(m_item, [self](std::optional<QImage> image) {
+    m_manager.loadThumbnail(m_item, [self](const std::optional<QImage>& image) {
         if (!self)
             return;
         self->m_thumbnail = image.value_or(QImage());

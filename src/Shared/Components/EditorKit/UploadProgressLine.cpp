@@ -17,7 +17,7 @@ UploadProgressLine::UploadProgressLine(int height, QWidget* parent) : QProgressB
     hide();
 }
 
-void UploadProgressLine::animateTo(double progress, int durationMs, QEasingCurve curve) {
+void UploadProgressLine::animateTo(double progress, int durationMs, const QEasingCurve& curve) {
     if (m_animation)
         m_animation->stop();
     const int target = qRound(std::clamp(progress, 0.0, 1.0) * 1000);

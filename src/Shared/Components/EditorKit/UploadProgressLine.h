@@ -14,7 +14,7 @@ public:
     explicit UploadProgressLine(int height, QWidget* parent = nullptr);
 
     // 0 to 1, animated over `durationMs` along `curve` (at once for 0 ms).
-    void animateTo(double progress, int durationMs, QEasingCurve curve = QEasingCurve::OutCubic);
+    void animateTo(double progress, int durationMs, const QEasingCurve& curve = QEasingCurve::OutCubic);
 
 private:
     QPointer<QVariantAnimation> m_animation;

@@ -34,7 +34,7 @@ QString typeName(const QJsonValue& v) {
 }
 
 QJsonValue required(const QJsonObject& o, const QString& key, const QString& path) {
-    const QJsonValue v = o.value(key);
+    QJsonValue v = o.value(key);
     if (v.isUndefined())
         fail(path, QStringLiteral("the required key \"%1\" is missing").arg(key));
     if (v.isNull())

@@ -67,12 +67,12 @@ ExportSettings choosingRatioPreset(ExportSettings settings, ExportDimensionPrese
 }
 
 ExportSettings enteringWidth(ExportSettings settings, qint64 width, int minimumSide) {
-    return enteringSide(std::move(settings), width, minimumSide, &ExportSettings::customWidth,
+    return enteringSide(settings, width, minimumSide, &ExportSettings::customWidth,
                         &ExportSettings::customHeight);
 }
 
 ExportSettings enteringHeight(ExportSettings settings, qint64 height, int minimumSide) {
-    return enteringSide(std::move(settings), height, minimumSide, &ExportSettings::customHeight,
+    return enteringSide(settings, height, minimumSide, &ExportSettings::customHeight,
                         &ExportSettings::customWidth);
 }
 

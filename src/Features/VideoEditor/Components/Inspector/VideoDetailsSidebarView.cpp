@@ -59,9 +59,9 @@ void VideoDetailsSidebarView::DetailRow::paintEvent(QPaintEvent*) {
 }
 
 VideoDetailsSidebarView::VideoDetailsSidebarView(VideoEditorState& state, VideoFileAttributesReader reader,
-                                                 QLocale locale, QWidget* parent)
+                                                 const QLocale& locale, QWidget* parent)
     : QWidget(parent), m_state(state), m_reader(reader ? std::move(reader) : &VideoFileAttributes::read),
-      m_locale(std::move(locale)) {
+      m_locale(locale) {
     setObjectName(QStringLiteral("videoDetailsSidebarView"));
     QScrollArea* scroll = InspectorScrollArea::fill(this);
 

@@ -35,7 +35,7 @@ public:
 
     // An empty reader reads the file system.
     VideoDetailsSidebarView(VideoEditorState& state, VideoFileAttributesReader reader = {},
-                            QLocale locale = QLocale(), QWidget* parent = nullptr);
+                            const QLocale& locale = QLocale(), QWidget* parent = nullptr);
     ~VideoDetailsSidebarView() override;
 
     const VideoDetailsContent& content() const { return m_content; }

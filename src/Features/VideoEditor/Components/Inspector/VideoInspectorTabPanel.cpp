@@ -44,7 +44,7 @@ constexpr int chevronSide = 9;
 
 } // namespace
 
-VideoInspectorTabButton::VideoInspectorTabButton(QString title, QString icon, int verticalInset,
+VideoInspectorTabButton::VideoInspectorTabButton(const QString& title, QString icon, int verticalInset,
                                                  QWidget* parent)
     : QAbstractButton(parent), m_icon(std::move(icon)), m_verticalInset(verticalInset) {
     setText(title);

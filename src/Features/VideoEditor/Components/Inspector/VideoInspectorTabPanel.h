@@ -65,7 +65,7 @@ private:
 class VideoInspectorTabButton : public QAbstractButton {
     Q_OBJECT
 public:
-    VideoInspectorTabButton(QString title, QString icon, int verticalInset, QWidget* parent = nullptr);
+    VideoInspectorTabButton(const QString& title, QString icon, int verticalInset, QWidget* parent = nullptr);
     void setSummary(const QString& summary);
     QString summary() const { return m_summary; }
     void setOpen(bool open);

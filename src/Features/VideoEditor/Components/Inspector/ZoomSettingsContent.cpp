@@ -118,7 +118,7 @@ bool ZoomSettingsContent::isNearPreset(QPointF center, QPointF preset) {
     return std::fabs(center.x() - preset.x()) < 0.1 && std::fabs(center.y() - preset.y()) < 0.1;
 }
 
-ZoomSettingsContent::ZoomSettingsContent(VideoEditorState& state, QImage previewImage, QWidget* parent)
+ZoomSettingsContent::ZoomSettingsContent(VideoEditorState& state, const QImage& previewImage, QWidget* parent)
     : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("zoomSettingsContent"));
     QScrollArea* scroll = InspectorScrollArea::fill(this);

@@ -65,7 +65,7 @@ public:
     static bool isCurrentTransitionPreset(double seconds, double preset);
     static bool isNearPreset(QPointF center, QPointF preset);
 
-    explicit ZoomSettingsContent(VideoEditorState& state, QImage previewImage = {},
+    explicit ZoomSettingsContent(VideoEditorState& state, const QImage& previewImage = {},
                                  QWidget* parent = nullptr);
 
     void setPreviewImage(const QImage& image);

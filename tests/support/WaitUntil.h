@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <utility>
-#include <functional>
-#include <sched.h>
 
 // How busy the CPUs this process may run on are: the tasks runnable on them for each of them, and
 // the share of their time they were busy, read from /proc over `sampleMs`. The machine's load
@@ -105,7 +105,8 @@ inline std::optional<CpuLoad> affinityLoad(int sampleMs = 30) {
     const auto after = times();
     if (!before || !after || after->second <= before->second)
         return std::nullopt;
-    return CpuLoad{double(seen) / samples / count, (after->first - before->first) / (after->second - before->second)};
+    return CpuLoad{double(seen) / samples / count,
+                   (after->first - before->first) / (after->second - before->second)};
 }
 
 // How much longer than its bound a wait may go on now. The bounds were set on a machine with

@@ -136,8 +136,8 @@ std::optional<std::string> x11WindowName(unsigned long window) {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* value = nullptr;
-    if (XGetWindowProperty(d, window, netName, 0, 1 << 16, False, utf8, &type, &format, &items, &after, &value) ==
-            Success &&
+    if (XGetWindowProperty(d, window, netName, 0, 1 << 16, False, utf8, &type, &format, &items, &after,
+                           &value) == Success &&
         value && type == utf8 && format == 8)
         title = std::string(reinterpret_cast<const char*>(value), items);
     if (value)

@@ -252,7 +252,9 @@ QProcessEnvironment languageTestEnvironment(const TempHome& home) {
         return ::testing::AssertionFailure() << "no picker beside " << title.toStdString();
     // The keys go to the list once it has opened under the pointer: a window more of ours shows.
     const auto windows = [&] {
-        return visibleWindowsOfPid(static_cast<unsigned long>(pid)).value_or(std::vector<unsigned long>{}).size();
+        return visibleWindowsOfPid(static_cast<unsigned long>(pid))
+            .value_or(std::vector<unsigned long>{})
+            .size();
     };
     const size_t before = windows();
     clickAt(picker.center());

@@ -260,16 +260,14 @@ inline QImage screenArea(const QRect& r) {
 // Waits until the screen's `r` shows something else than `before` and holds still for `stillMs`
 // (a scroll has been painted to its end); false when it stays the same, as a form at its end does.
 inline bool awaitScreenChange(const QRect& r, const QImage& before, int timeoutMs = 1000, int stillMs = 60) {
-    return settled(
-               [&] { return screenArea(r); }, [&](const QImage& now) { return now != before; }, stillMs,
-               timeoutMs)
+    return settled([&] { return screenArea(r); }, [&](const QImage& now) { return now != before; }, stillMs,
+                   timeoutMs)
         .has_value();
 }
 
 // The rectangle of the screen once it has stopped repainting (or as it is after five seconds).
 inline QImage settledScreen(const QRect& r, int stillMs = 200) {
-    return settled(
-               [&] { return screenArea(r); }, [](const QImage&) { return true; }, stillMs)
+    return settled([&] { return screenArea(r); }, [](const QImage&) { return true; }, stillMs)
         .value_or(screenArea(r));
 }
 
@@ -298,7 +296,8 @@ inline bool awaitOnScreen(QWidget& window, int timeoutMs = 5000) {
 // which the tests poll while a window settles (a process each took more CPU than the rest of such a
 // poll): empty when the window is gone, as xdotool prints then. Nothing for any other command.
 inline std::optional<QString> xdotoolLookup(const QStringList& args) {
-    if (args.size() == 3 && args[0] == QLatin1String("getwindowgeometry") && args[1] == QLatin1String("--shell")) {
+    if (args.size() == 3 && args[0] == QLatin1String("getwindowgeometry") &&
+        args[1] == QLatin1String("--shell")) {
         bool ok = false;
         const unsigned long id = args[2].toULong(&ok);
         if (!ok)

@@ -138,8 +138,10 @@ TEST(WindowCaptureX11, ACoveredWindowIsCapturedWithItsOwnContent) {
     const QPoint shared = coveredClient.intersected(coverClient).center();
     const QRgb coverPixel = testPattern(9, QSize(300, 200)).pixel(shared - coverClient.topLeft());
     ASSERT_TRUE(waitUntil([&] {
-        return QGuiApplication::primaryScreen()->grabWindow(0, shared.x(), shared.y(), 1, 1).toImage().pixel(0, 0) ==
-               coverPixel;
+        return QGuiApplication::primaryScreen()
+                   ->grabWindow(0, shared.x(), shared.y(), 1, 1)
+                   .toImage()
+                   .pixel(0, 0) == coverPixel;
     })) << "the cover never showed over the covered window";
 
     const auto snapshot = QCoro::waitFor(WindowSelectionQueryService::prepareSnapshot(*f.manager, true));

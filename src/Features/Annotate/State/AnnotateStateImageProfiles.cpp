@@ -131,27 +131,26 @@ void AnnotateState::visionSuggestedAutoCropRect(const QRectF& rect, const Shared
     const QRectF q(px.x() / sx, points.height() - (px.y() + px.height()) / sy, px.width() / sx,
                    px.height() / sy);
     const QSizeF cropPixels = crop.size();
-    extractForeground(
-        crop, [done = std::move(done), r, q,
-               cropPixels](std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
-            if (!result || result->autoCropDecision != ForegroundAutoCropDecision::suggested ||
-                !result->suggestedAutoCropRect) {
-                done(std::nullopt);
-                return;
-            }
-            const QRectF suggestion = convertAutoCropRectToImageCoordinates(
-                                          QRectF(*result->suggestedAutoCropRect), q.size(), cropPixels)
-                                          .translated(q.topLeft())
-                                          .normalized()
-                                          .intersected(r);
-            const double removed = 1 - (suggestion.width() * suggestion.height()) / (r.width() * r.height());
-            if (suggestion.isEmpty() || suggestion.width() < minimumAutoCropSide ||
-                suggestion.height() < minimumAutoCropSide || removed < minimumAutoCropReduction) {
-                done(std::nullopt);
-                return;
-            }
-            done(suggestion);
-        });
+    extractForeground(crop, [done = std::move(done), r, q, cropPixels](
+                                std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
+        if (!result || result->autoCropDecision != ForegroundAutoCropDecision::suggested ||
+            !result->suggestedAutoCropRect) {
+            done(std::nullopt);
+            return;
+        }
+        const QRectF suggestion = convertAutoCropRectToImageCoordinates(
+                                      QRectF(*result->suggestedAutoCropRect), q.size(), cropPixels)
+                                      .translated(q.topLeft())
+                                      .normalized()
+                                      .intersected(r);
+        const double removed = 1 - (suggestion.width() * suggestion.height()) / (r.width() * r.height());
+        if (suggestion.isEmpty() || suggestion.width() < minimumAutoCropSide ||
+            suggestion.height() < minimumAutoCropSide || removed < minimumAutoCropReduction) {
+            done(std::nullopt);
+            return;
+        }
+        done(suggestion);
+    });
 }
 
 void AnnotateState::extractForeground(

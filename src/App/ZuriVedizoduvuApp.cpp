@@ -346,8 +346,12 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         const bool held = claimed == SingleInstance::Election::anotherInstance;
         const LaunchForwarding::Delivery delivery = LaunchForwarding::send(
             socketPath, request, LaunchSocket::answerTimeoutMs, held ? startingInstanceWaitMs : 0);
-        if (delivery == LaunchForwarding::Delivery::delivered)
+        if (delivery == LaunchForwarding::Delivery::delivered) {
             LaunchArguments::logIgnored(parsed.ignored);
+            // Written before this process ends: its exit would otherwise tear down what the
+            // logger's thread is still formatting with (and the line would be lost).
+            DiagnosticLogger::shared().flush();
+        }
         if (const std::optional<int> status = LaunchSocket::exitStatusAfter(delivery))
             return *status;
         if (held) {

@@ -305,6 +305,9 @@ TEST_P(EditorProcess, NameThatIsNotUtf8IsRefusedAndItsTwinLeftAlone) {
     EXPECT_EQ(mixed, 0);
     EXPECT_TRUE(mixedError.contains(QStringLiteral("shot\\xff.png was not opened")))
         << mixedError.toStdString();
+    // The launch that handed its request on wrote its refusal before it ended.
+    EXPECT_TRUE(logText(home).contains(QStringLiteral("Refused to open a file whose name is not UTF-8")))
+        << logText(home).toStdString();
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("other.png")).size() == 1; }, 10000))
         << logText(home).toStdString();
     EXPECT_TRUE(visibleWindows(QStringLiteral("shot")).isEmpty());

@@ -373,6 +373,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     // Decided before the application object exists: Qt cannot start without a display.
     if (!AppLaunchPolicy::current().shouldStartInteractiveApplication()) {
         std::fprintf(stderr, "zurivedizoduvu: no display to start on (is DISPLAY set?)\n");
+        DiagnosticLogger::shared().flush();
         return 1;
     }
 

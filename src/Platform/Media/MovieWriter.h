@@ -49,6 +49,10 @@ struct MovieWriterSettings {
     // The matrix the planar frames are in (the QImage ones are converted to BT.709).
     enum class ColorMatrix { bt709, bt601 };
     ColorMatrix colorMatrix = ColorMatrix::bt709;
+    // Above 0 (a recording): a screen image that converts to the same picture as the last one
+    // written is not encoded again, the movie holding that one longer, unless it was written this
+    // long before; a compositing manager's screen can repeat its last picture at a deadline.
+    int64_t repeatedPictureHeldMicros = 0;
 };
 
 // One limited-range 4:2:0 picture of the writer's frame size: luma, then the two chroma planes
@@ -70,6 +74,8 @@ public:
 
     struct Counters {
         int64_t videoFramesWritten = 0;
+        // Held, not written: the picture before, again (`repeatedPictureHeldMicros`).
+        int64_t videoFramesRepeated = 0;
         StageTiming conversion;         // a frame's colour conversion to 4:2:0 (or its copy, when planar)
         StageTiming encoding;           // a frame through the encoder and the muxer
         int64_t videoTimesClamped = 0;  // frames whose time did not increase and was moved forward

@@ -107,6 +107,9 @@ struct FfmpegMovieWriter::State {
     std::unique_ptr<AVBufferPool, PoolCloser> framePool;
     int poolFrameBytes = 0;
     std::unique_ptr<AVFrame, FrameCloser> lastFrame{av_frame_alloc()};
+    // The converter's: the last picture it handed on, and its time (`repeatedPictureHeldMicros`).
+    std::unique_ptr<AVFrame, FrameCloser> lastHandedOn{av_frame_alloc()};
+    int64_t lastHandedOnTime = 0;
     std::unique_ptr<AVPacket, PacketCloser> packet{av_packet_alloc()};
     QSize encodedSize;
     int64_t lastVideoPts = -1;
@@ -283,6 +286,37 @@ struct FfmpegMovieWriter::State {
         return frame;
     }
 
+    // Whether two frames of the encoder's format hold the same picture (the padding past a row's
+    // end is not the picture's).
+    static bool samePicture(const AVFrame& a, const AVFrame& b) {
+        if (!a.buf[0] || !b.buf[0] || a.width != b.width || a.height != b.height)
+            return false;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            const int w = a.width >> shift, h = a.height >> shift;
+            for (int y = 0; y < h; ++y)
+                if (std::memcmp(a.data[plane] + ptrdiff_t(a.linesize[plane]) * y,
+                                b.data[plane] + ptrdiff_t(b.linesize[plane]) * y, size_t(w)) != 0)
+                    return false;
+        }
+        return true;
+    }
+
+    // A converted screen image that repeats the last picture handed on, which was handed on less
+    // than `repeatedPictureHeldMicros` before: it is not encoded again (the movie holds the picture
+    // before). Otherwise it becomes the picture to compare the next one with.
+    bool holdsRepeat(const AVFrame& frame, int64_t time) {
+        if (settings.repeatedPictureHeldMicros <= 0)
+            return false;
+        if (samePicture(frame, *lastHandedOn) && time - lastHandedOnTime < settings.repeatedPictureHeldMicros)
+            return true;
+        av_frame_unref(lastHandedOn.get());
+        if (av_frame_ref(lastHandedOn.get(), &frame) < 0)
+            av_frame_unref(lastHandedOn.get());
+        lastHandedOnTime = time;
+        return false;
+    }
+
     void writeVideo(AVFrame* frame, int64_t time) {
         int64_t pts = std::max<int64_t>(0, av_rescale(time - start(), kVideoTimescale, 1000000));
         if (pts <= lastVideoPts) {
@@ -331,10 +365,16 @@ struct FfmpegMovieWriter::State {
                            std::chrono::steady_clock::now() - began)
                            .count();
             }
+            const bool repeat = frame && took >= 0 && holdsRepeat(*frame, pending.time);
             {
                 std::lock_guard lock(mutex);
                 if (took >= 0)
                     counters.conversion.add(took);
+                if (repeat) {
+                    --videoQueued;
+                    ++counters.videoFramesRepeated;
+                    continue;
+                }
                 if (!frame) {
                     --videoQueued;
                     if (status == Status::writing) {

@@ -129,7 +129,8 @@ void RecordingStopPipeline::logFrameDiagnostics(const std::optional<QUrl>& outpu
         {QStringLiteral("dropRatePercent"), QString::asprintf("%.2f", dropRate)},
         {QStringLiteral("microphoneSamplesReceived"), QString::number(stats.microphoneSamplesReceived)},
         {QStringLiteral("microphoneSamplesAppended"), QString::number(stats.microphoneSamplesAppended)}};
-    context.insert(QStringLiteral("idleFrames"), QString::number(times.idleDeadlines));
+    context.insert(QStringLiteral("idleFrames"), QString::number(times.idleDeadlines + times.repeatedFrames));
+    context.insert(QStringLiteral("repeatedFrames"), QString::number(times.repeatedFrames));
     // Each stage's mean and longest time per frame, in milliseconds.
     for (const auto& [key, timing] : {std::pair{QStringLiteral("damageTestMs"), &times.stream.damageTest},
                                       {QStringLiteral("grabMs"), &times.stream.grab},

@@ -20,6 +20,9 @@ struct RecordingStageTimes {
     StageTiming conversion, encoding;
     // Deadlines at which nothing had changed: no frame was due, none is missing.
     int64_t idleDeadlines = 0;
+    // Frames grabbed that repeated the picture before (a compositing manager not yet redrawn):
+    // held, not written, and idle as well.
+    int64_t repeatedFrames = 0;
 };
 
 // The steps of a stop that need no recorder: the movie moved from the writer's folder into the

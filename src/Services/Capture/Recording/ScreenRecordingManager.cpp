@@ -543,6 +543,7 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
         const MovieWriter::Counters counters = writer->counters();
         m_stageTimes.conversion = counters.conversion;
         m_stageTimes.encoding = counters.encoding;
+        m_stageTimes.repeatedFrames = counters.videoFramesRepeated;
     }
     auto diagnosing =
         QtConcurrent::run([writerURL, stats, fps = m_fps, missed = m_missedFrames, times = m_stageTimes] {

@@ -27,6 +27,8 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupAssetWriter(int
     s.fps = m_fps;
     s.videoQueueDepth = RecordingPreparation::writerQueueDepth(m_fps, width, height);
     s.x264Preset = m_deps.x264Preset;
+    // A grabbed picture that repeats the one before is held as an unchanged screen is.
+    s.repeatedPictureHeldMicros = RecordingFrameStream::kLongestStill;
     s.threads = m_deps.encoderThreads;
     s.audioTracks = int(m_captureSystemAudio) + int(m_captureMicrophone);
     s.audioBitrate = RecordingAudioEncodingSettings::makeSystemAudioSettings().bitrate;

@@ -256,6 +256,52 @@ TEST_F(MovieWriterTest, AnUnchangingEndIsHeldToTheStopTime) {
     EXPECT_NEAR(facts->durationSeconds, 3.0, 0.1);
 }
 
+// A recording's grabbed picture that repeats the last one written (a compositing manager that had
+// not redrawn yet) is held, not encoded again: the movie and the frame counts agree. Only the very
+// picture before counts, and a still screen is still written every half second.
+TEST_F(MovieWriterTest, ARepeatedPictureIsHeldUnlessTheOneBeforeIsHalfASecondOld) {
+    const QString movie = path("repeats.mp4");
+    MovieWriterSettings settings = settingsFor(movie, QSize(64, 48));
+    settings.repeatedPictureHeldMicros = 500'000;
+    auto writer = started(settings);
+    ASSERT_TRUE(writer);
+    writer->startSession(0);
+    const auto filled = [](QRgb colour) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QImage a = filled(qRgb(200, 30, 30)), b = filled(qRgb(30, 200, 30));
+    QImage dot = b; // one pixel apart from b: another picture
+    dot.setPixel(63, 47, qRgb(0, 0, 0));
+    struct Step {
+        const QImage* image;
+        int64_t time;
+        bool written;
+    };
+    const std::vector<Step> steps{
+        {&a, 0, true},        {&a, 33'333, false},   {&b, 66'667, true},   {&a, 100'000, true},
+        {&a, 133'333, false}, {&dot, 166'667, true}, {&b, 200'000, true},  {&b, 233'333, false},
+        {&b, 666'667, false}, {&b, 700'000, true},   {&b, 733'333, false}, {&a, 766'667, true},
+    };
+    std::vector<double> expected;
+    for (const Step& step : steps) {
+        feed(*writer, *step.image, step.time);
+        if (step.written)
+            expected.push_back(double(step.time) / 1e6);
+    }
+    writer->finishInputs();
+    ASSERT_TRUE(writer->finish(std::nullopt));
+    const auto counters = writer->counters();
+    EXPECT_EQ(counters.videoFramesWritten, int64_t(expected.size()));
+    EXPECT_EQ(counters.videoFramesRepeated, int64_t(steps.size() - expected.size()));
+    std::vector<double> times = packetTimes(movie, QStringLiteral("v:0"));
+    std::sort(times.begin(), times.end());
+    ASSERT_EQ(times.size(), expected.size());
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times.front(), expected[i], 0.002) << i;
+}
+
 // A screen that changes seldom gives frames far apart (idle deadlines are not grabbed); the movie
 // still lasts as long as the recording, and its sound as long as its picture.
 TEST_F(MovieWriterTest, FramesFarApartKeepTheMovieAndItsSoundAsLongAsTheRecording) {

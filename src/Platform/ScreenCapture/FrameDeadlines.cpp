@@ -103,6 +103,13 @@ void FrameDeadlines::noBuffer(int64_t doneAt) {
     m_index = next;
 }
 
+void FrameDeadlines::skipUntil(int64_t t) {
+    const int64_t next = std::max(m_index, indexAt(t - 1) + 1);
+    if (m_firstDelivered >= 0)
+        m_skippedMicros += deadlineTime(next) - deadlineTime(m_index);
+    m_index = next;
+}
+
 void FrameDeadlines::refused(int64_t deadlineMicros) {
     ++m_lostByStage[size_t(Stage::writer)];
     note(indexAt(deadlineMicros), 1, Stage::writer, 0);
@@ -121,9 +128,10 @@ void FrameDeadlines::note(int64_t firstIndex, int64_t frames, Stage stage, int64
         return;
     }
     if (m_open)
-        keep({deadlineTime(m_open->firstIndex) - deadlineTime(std::max<int64_t>(0, m_firstDelivered)),
+        keep({deadlineTime(m_open->firstIndex) - deadlineTime(std::max<int64_t>(0, m_firstDelivered)) -
+                  m_open->skippedMicros,
               m_open->frames, m_open->stage, m_open->stageMicros});
-    m_open = Open{firstIndex, frames, stage, stageMicros};
+    m_open = Open{firstIndex, frames, stage, stageMicros, m_skippedMicros};
 }
 
 std::vector<FrameDeadlines::Overrun> FrameDeadlines::overruns() const {

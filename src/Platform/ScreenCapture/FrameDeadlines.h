@@ -56,6 +56,9 @@ public:
     void noBuffer(int64_t doneAt);
     // A delivered frame the writer's queue refused (it counts those itself): kept as a run only.
     void refused(int64_t deadlineMicros);
+    // The deadlines before `t` are none of the movie's (a pause): neither delivered, idle nor lost,
+    // and the runs after them are timed in the movie, without them.
+    void skipUntil(int64_t t);
     // Whether every deadline up to `end` was seen.
     bool reached(int64_t end) const { return deadline() > end; }
 
@@ -77,6 +80,7 @@ private:
     int m_fps;
     int64_t m_index = 0;
     int64_t m_firstDelivered = -1;
+    int64_t m_skippedMicros = 0; // deadlines skipped since the first delivered one, in time
     int64_t m_delivered = 0, m_idle = 0, m_lost = 0;
     std::array<int64_t, kStages> m_lostByStage{};
     std::vector<Overrun> m_overruns;
@@ -85,6 +89,7 @@ private:
         int64_t firstIndex = 0, frames = 0;
         Stage stage = Stage::wake;
         int64_t stageMicros = 0;
+        int64_t skippedMicros = 0;
     };
     std::optional<Open> m_open;
 };

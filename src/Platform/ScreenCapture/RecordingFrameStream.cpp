@@ -39,6 +39,17 @@ void RecordingFrameStream::updateFilter(const ContentFilter& filter) {
     m_filterChanged = true;
 }
 
+void RecordingFrameStream::pause(int64_t atMicros) {
+    std::lock_guard lock(m_pauseMutex);
+    m_pauses.push_back({atMicros, std::nullopt});
+}
+
+void RecordingFrameStream::resume(int64_t atMicros) {
+    std::lock_guard lock(m_pauseMutex);
+    if (!m_pauses.empty() && !m_pauses.back().until)
+        m_pauses.back().until = std::max(atMicros, m_pauses.back().from);
+}
+
 RecordingFrameStream::StageTimes RecordingFrameStream::stageTimes() const {
     std::lock_guard lock(m_timesMutex);
     return m_times;
@@ -81,6 +92,25 @@ void RecordingFrameStream::run() {
         if (now < deadline) {
             // Short sleeps so that a stop is seen within a few milliseconds.
             std::this_thread::sleep_for(microseconds(std::min<int64_t>(deadline - now, 5000)));
+            continue;
+        }
+        // A deadline in a pause: one ended is skipped whole, one still going at this deadline.
+        std::optional<Pause> paused;
+        {
+            std::lock_guard lock(m_pauseMutex);
+            if (!m_pauses.empty() && deadline >= m_pauses.front().from) {
+                paused = m_pauses.front();
+                if (paused->until)
+                    m_pauses.pop_front();
+            }
+        }
+        if (paused) {
+            if (m_stop && !paused->until)
+                break;
+            if (!paused->until && watch)
+                (void)watch->changedSinceLastCheck();
+            deadlines.skipUntil(paused->until.value_or(deadline + 1));
+            publish(nullptr, false);
             continue;
         }
         FrameDeadlines::StageMicros spent;

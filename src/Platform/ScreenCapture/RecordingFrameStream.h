@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,10 @@ public:
     // end is accounted for as its middle is.
     void stop(std::optional<int64_t> endMicros = std::nullopt);
     bool isRunning() const { return m_thread.joinable(); }
+    // A pause from `atMicros` until `resume`'s time: its deadlines are none of the movie's, so none
+    // is grabbed or counted (the change watch is still asked, to stay current).
+    void pause(int64_t atMicros);
+    void resume(int64_t atMicros);
     void updateFilter(const ContentFilter& filter);
     // The next deadline grabs even when nothing changed: the frame before was not taken (a full
     // writer, a closed gate), so the movie would hold an older picture than the screen shows.
@@ -82,6 +87,12 @@ private:
     std::atomic<int64_t> m_idle{0};
     std::atomic<bool> m_forceNextFrame{false};
     bool m_filterChanged = false; // under m_filterMutex
+    struct Pause {
+        int64_t from = 0;
+        std::optional<int64_t> until;
+    };
+    std::mutex m_pauseMutex;
+    std::deque<Pause> m_pauses;
     mutable std::mutex m_timesMutex;
     StageTimes m_times;
     std::thread m_thread;

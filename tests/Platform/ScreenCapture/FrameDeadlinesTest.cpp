@@ -108,3 +108,25 @@ TEST(FrameDeadlines, RunsAreTimedFromTheFirstFrameOnTheExactGridAndTheWidestAreK
     EXPECT_EQ(d.overruns().back().stageMicros, 35'000 + 106);
     EXPECT_EQ(d.lostByStage()[size_t(Stage::grab)], 1 + FrameDeadlines::kKeptOverruns);
 }
+
+TEST(FrameDeadlines, APausesDeadlinesAreNoneOfTheMoviesAndRunsAfterItAreTimedWithoutIt) {
+    FrameDeadlines d(0, 60);
+    FrameDeadlines::StageMicros spent;
+    // A second of frames on time, a pause from 1.0 s to 3.5 s, then a grab that overruns.
+    while (d.deadline() < 1'000'000)
+        d.delivered(d.deadline() + 3'000, spent);
+    d.skipUntil(3'500'000);
+    EXPECT_EQ(d.deadline(), 3'500'000);
+    d.skipUntil(3'000'000); // a pause already passed moves nothing back
+    EXPECT_EQ(d.deadline(), 3'500'000);
+    spent.grab = 40'000;
+    d.delivered(d.deadline() + 40'000, spent);
+    spent.grab = 3'000;
+    while (d.deadline() < 4'000'000)
+        d.delivered(d.deadline() + 3'000, spent);
+    // Two seconds of movie, not four and a half: the paused deadlines are neither idle nor lost.
+    EXPECT_EQ(d.deliveredCount() + d.idleCount() + d.lostCount(), 90);
+    EXPECT_EQ(d.lostCount(), 1);
+    ASSERT_EQ(d.overruns().size(), 1u);
+    EXPECT_EQ(d.overruns().front().atMicros, 1'016'666); // in the movie, after its first second
+}

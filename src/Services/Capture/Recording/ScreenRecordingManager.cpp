@@ -385,6 +385,8 @@ void ScreenRecordingManager::pauseRecording() {
         m_mouseTracker->pause();
     m_audioLevelMeter.freeze();
     m_pauseStartTime = now();
+    if (m_stream)
+        m_stream->pause(*m_pauseStartTime); // the paused deadlines are none of the movie's
     setState(RecordingState::paused);
     logInfo(kRecorderLog, QStringLiteral("Recording paused"));
 }
@@ -395,12 +397,15 @@ void ScreenRecordingManager::resumeRecording() {
                  LogContext{{QStringLiteral("state"), recordingStateName(m_state)}});
         return;
     }
-    m_pausedDuration += now() - *m_pauseStartTime;
+    const int64_t resumedAt = now();
+    m_pausedDuration += resumedAt - *m_pauseStartTime;
     m_pauseStartTime.reset();
     m_session.setAccumulatedPauseOffset(m_pausedDuration);
     m_session.setIsCapturing(true);
-    if (m_stream)
-        m_stream->forceNextFrame(); // what changed during the pause was grabbed and dropped
+    if (m_stream) {
+        m_stream->resume(resumedAt);
+        m_stream->forceNextFrame(); // what changed during the pause is not in the movie yet
+    }
     if (m_mouseTracker)
         m_mouseTracker->resume();
     m_audioLevelMeter.unfreeze();

@@ -134,8 +134,9 @@ std::vector<double> framePts(const QString& movie) {
               QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
               QStringLiteral("-of"), QStringLiteral("csv=p=0"), movie})
              .split('\n'))
+        // A frame with side data has more fields after its time.
         if (!line.trimmed().isEmpty())
-            pts.push_back(line.trimmed().toDouble());
+            pts.push_back(line.split(',').first().trimmed().toDouble());
     return pts;
 }
 
@@ -605,7 +606,7 @@ int main(int argc, char** argv) {
             std::printf("%-22s cpu ratio (ours / peer) %.2f, per distinct frame %.2f (%.1f / %.1f ms); movie "
                         "lacks %lld of %lld frames (%lld by its frame count), diagnostics say %lld lost "
                         "(%s%%) and %s "
-                        "idle\n",
+                        "idle (%s of them repeated pictures)\n",
                         qPrintable(scene), ours.cpu / peer.cpu,
                         (ours.cpu / double(std::max<int64_t>(1, ours.distinct))) /
                             (peer.cpu / double(std::max<int64_t>(1, peer.distinct))),
@@ -613,7 +614,8 @@ int main(int argc, char** argv) {
                         peer.cpu * 1000 / double(std::max<int64_t>(1, peer.distinct)), (long long)lacking,
                         (long long)due, (long long)(due - ours.frames), (long long)ours.dropped,
                         qPrintable(ours.diagnostics.value(QStringLiteral("dropRatePercent")).toString()),
-                        qPrintable(ours.diagnostics.value(QStringLiteral("idleFrames")).toString()));
+                        qPrintable(ours.diagnostics.value(QStringLiteral("idleFrames")).toString()),
+                        qPrintable(ours.diagnostics.value(QStringLiteral("repeatedFrames")).toString("-")));
             const int64_t explained =
                 ours.dropped + ours.diagnostics.value(QStringLiteral("idleFrames")).toString().toLongLong();
             std::printf("%-22s frames the diagnostics do not explain: %lld\n", qPrintable(scene),

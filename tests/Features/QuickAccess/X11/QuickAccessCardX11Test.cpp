@@ -5,6 +5,9 @@
 #include "Features/QuickAccess/Components/QuickAccessPinWindowView.h"
 #include "Features/QuickAccess/Managers/QuickAccessPinWindowManager.h"
 #include "Features/QuickAccess/Models/QuickAccessPinWindowState.h"
+#include "Platform/WindowSystem/WindowSystem.h"
+#include "support/WaitUntil.h"
+#include "support/X11WindowSearch.h"
 #include "support/XdotoolGestures.h"
 
 #include <QAbstractButton>
@@ -19,6 +22,15 @@
 #include <memory>
 
 namespace {
+
+// Whether the window manager has done placing a shown window and Qt knows where it put it: the
+// points a test reads from the window's geometry are then where the window is.
+bool placedWhereQtSees(QWidget& window) {
+    const auto placed = windowPlacement(window.winId());
+    return placed && placed->managed() &&
+           window.geometry() ==
+               QRect(placed->client.x, placed->client.y, placed->client.width, placed->client.height);
+}
 
 // A window of our own that takes dropped files and counts presses.
 class DropTarget : public QWidget {
@@ -80,8 +92,9 @@ struct ShownPin {
         item = QuickAccessItem::screenshot(QUrl::fromLocalFile(path), image);
         if (pins->show(item, {}))
             window = pins->window(item.id);
-        if (window && QTest::qWaitForWindowExposed(window))
-            QTest::qWait(300);
+        if (window && QTest::qWaitForWindowExposed(window)) {
+            EXPECT_TRUE(waitUntil([&] { return placedWhereQtSees(*window); }));
+        }
     }
 };
 
@@ -93,7 +106,7 @@ TEST(QuickAccessCardOnX11, DraggingTheCardDeliversItsFileURL) {
     target.setGeometry(150, 200, 300, 200);
     target.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntil([&] { return placedWhereQtSees(target) && placedWhereQtSees(shown.host); }));
 
     const QPoint from = shown.cardCentre();
     const QPoint to = target.mapToGlobal(target.rect().center());
@@ -127,8 +140,12 @@ TEST(QuickAccessCardOnX11, ContextMenuListsTheActionsWithThePointerNearTheEnd) {
         rows << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(rows, (QStringList{"Copy", "Save", "-", "Close", "Delete", "Annotate", "Upload to Cloud",
                                  "Pin to Screen"}));
-    QTest::qWait(200);
-    QAction* under = menu->actionAt(menu->mapFromGlobal(QCursor::pos()));
+    // Where the menu lies once it is placed and shown.
+    QAction* under = nullptr;
+    waitUntil([&] {
+        under = menu->actionAt(menu->mapFromGlobal(QCursor::pos()));
+        return under && under->text() == QStringLiteral("Upload to Cloud");
+    });
     ASSERT_TRUE(under);
     EXPECT_EQ(under->text(), QStringLiteral("Upload to Cloud"));
     menu->close();
@@ -154,7 +171,12 @@ TEST(QuickAccessPinOnX11, LockedPinLetsClicksThroughOutsideItsCornerSquare) {
     EXPECT_EQ(below.presses, 0);
 
     window->contentView()->lockButton()->click();
-    QTest::qWait(300);
+    // Locked, the pin takes input in its corner square alone.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto input = WindowSystem::inputRegion(window);
+        const int side = QuickAccessPinWindow::lockSquareSide;
+        return input == QList<QRect>{QRect(window->width() - side, 0, side, side)};
+    }));
     xdotool(QStringList{"mousemove"} << xdotoolPoint(frame.center() + QPoint(0, 40)));
     xdotool({"click", "1"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 3000))

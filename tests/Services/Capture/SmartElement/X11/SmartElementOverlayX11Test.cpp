@@ -65,11 +65,32 @@ struct PatternScene {
     bool show() {
         desktop.setGeometry(QRect(QPoint(), size));
         desktop.show();
-        if (!QTest::qWaitForWindowExposed(&desktop))
+        if (!QTest::qWaitForWindowExposed(&desktop) ||
+            !waitUntil([&] { return pixelsOffPattern() == 0; }, 3000))
             return false;
-        QTest::qWait(300);
         QCoro::waitFor(f.manager->checkPermission());
         return true;
+    }
+    // The screen now, and how many of its sampled pixels are not the pattern's.
+    QImage screen() {
+        const auto shot = f.backend.grabRoot(QRect(QPoint(), size));
+        return shot ? shot->convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+    int pixelsOffPattern(const std::optional<QImage>& shown = std::nullopt) {
+        const QImage image = shown ? *shown : screen();
+        if (image.size() != size)
+            return size.width() * size.height();
+        int off = 0;
+        for (int y = 0; y < size.height(); y += 7)
+            for (int x = 0; x < size.width(); x += 7)
+                off += !ViewRendering::near(QColor(image.pixel(x, y)), QColor(pattern.pixel(x, y)), 3);
+        return off;
+    }
+    // Whether the screen shows the element's white border at root (500, 200): the highlight is drawn.
+    bool showsHighlight() {
+        const auto shot = f.backend.grabRoot(QRect(500, 199, 1, 2));
+        return shot && (shot->pixel(0, 0) & 0xffffff) == 0xffffff &&
+               (shot->pixel(0, 1) & 0xffffff) == 0xffffff;
     }
     SmartElementCaptureController::Dependencies dependencies(SmartElementCapturePerforming* performer,
                                                              bool withStill) {
@@ -99,8 +120,6 @@ struct PatternScene {
 TEST(SmartElementOverlayX11, HighlightsTheElementOverTheStillAndAClickInsideCommits) {
     PatternScene scene;
     ASSERT_TRUE(scene.show());
-    X11Fixture& f = scene.f;
-    const QSize size = scene.size;
     const QImage& pattern = scene.pattern;
     const ScreenSpace& space = scene.space;
     StillQueries& queries = scene.queries;
@@ -114,11 +133,10 @@ TEST(SmartElementOverlayX11, HighlightsTheElementOverTheStillAndAClickInsideComm
     // Root (300, 200, 400, 250) in the y-up space.
     const QRectF element = space.fromRoot(QRectF(300, 200, 400, 250));
     queries.receiver(element);
-    QTest::qWait(300);
-    const auto shot = f.backend.grabRoot(QRect(QPoint(), size));
-    ASSERT_TRUE(shot);
-    ViewRendering::saveArtifact(*shot, "smart-element-highlight");
-    const QImage screen = shot->convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(waitUntil([&] { return scene.showsHighlight(); }, 3000));
+    const QImage screen = scene.screen();
+    ASSERT_FALSE(screen.isNull());
+    ViewRendering::saveArtifact(screen, "smart-element-highlight");
     EXPECT_EQ(screen.pixel(500, 300), pattern.pixel(500, 300)) << "the element is not dimmed";
     EXPECT_EQ(screen.pixel(500, 200), qRgb(255, 255, 255)) << "the border runs along its edge";
     EXPECT_EQ(screen.pixel(500, 199), qRgb(255, 255, 255));
@@ -144,8 +162,6 @@ TEST(SmartElementOverlayX11, WithACompositorTheCommitsCaptureHoldsNoDimPixel) {
     GrabbingPerformer performer;
     performer.f = &scene.f;
     const auto d = scene.dependencies(&performer, false); // see-through under the compositor
-    const QSize size = scene.size;
-    const QImage& pattern = scene.pattern;
     const ScreenSpace& space = scene.space;
     StillQueries& queries = scene.queries;
     SmartElementCaptureController controller(d);
@@ -154,15 +170,12 @@ TEST(SmartElementOverlayX11, WithACompositorTheCommitsCaptureHoldsNoDimPixel) {
     auto* window = dynamic_cast<SmartElementOverlayWindow*>(controller.windows().begin()->second.get());
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
     queries.receiver(space.fromRoot(QRectF(300, 200, 400, 250)));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return scene.showsHighlight(); }, 3000))
+        << "the compositor never drew the highlight";
     ASSERT_TRUE(xdotool({"mousemove", "450", "300"}));
     QTest::qWait(100);
     ASSERT_TRUE(xdotool({"click", "1"}));
     ASSERT_TRUE(waitUntil([&] { return performer.screen.has_value(); }, 3000));
-    int off = 0;
-    for (int y = 0; y < size.height(); y += 7)
-        for (int x = 0; x < size.width(); x += 7)
-            off +=
-                !ViewRendering::near(QColor(performer.screen->pixel(x, y)), QColor(pattern.pixel(x, y)), 3);
-    EXPECT_EQ(off, 0) << "pixels of the capture that are not the screen's";
+    EXPECT_EQ(scene.pixelsOffPattern(performer.screen), 0)
+        << "pixels of the capture that are not the screen's";
 }

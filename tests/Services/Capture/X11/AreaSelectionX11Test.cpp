@@ -108,6 +108,19 @@ std::optional<QPoint> firstPixelOffPattern(X11Fixture& f, const QImage& pattern,
     return std::nullopt;
 }
 
+// The share of the sampled pixels of `rect` (root) whose colour on the screen is not the pattern's
+// there: near 1 where something else covers all of it.
+double shareOffPattern(X11Fixture& f, const QImage& pattern, const QRect& rect) {
+    const auto shot = f.backend.grabRoot(rect);
+    if (!shot)
+        return 0;
+    int off = 0, samples = 0;
+    for (int y = 0; y < rect.height(); y += 3)
+        for (int x = 0; x < rect.width(); x += 3, ++samples)
+            off += !near(shot->pixel(x, y), pattern.pixel(rect.x() + x, rect.y() + y));
+    return samples ? double(off) / samples : 0;
+}
+
 // The pattern on the whole root, split into two monitors of different sizes, and a controller
 // over the X server with frozen stills of both.
 struct SelectionX11 : ::testing::Test {
@@ -125,12 +138,13 @@ struct SelectionX11 : ::testing::Test {
         pattern->setGeometry(QRect(QPoint(0, 0), size));
         pattern->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(pattern.get()));
-        QTest::qWait(300);
+        ASSERT_TRUE(waitUntil([&] { return showsPattern(); }, 3000));
         split = std::make_unique<TestMonitors>();
         ASSERT_TRUE(split->isSet());
         ASSERT_TRUE(waitUntil([&] { return f.manager->screens().size() == 2; }, 3000));
         pattern->update();
-        QTest::qWait(500); // the pattern repainted after the monitor change
+        ASSERT_TRUE(waitUntil([&] { return showsPattern(); }, 3000))
+            << "the pattern repainted after the monitor change";
         QCoro::waitFor(f.manager->checkPermission());
         // The application's wiring installs the grab; here the test does, before the live tap
         // of the system dependencies is made.
@@ -151,6 +165,17 @@ struct SelectionX11 : ::testing::Test {
         }
         frozen = FrozenAreaCaptureSession::fromSnapshots(stills);
     }
+    // Whether the whole screen shows the pattern, nothing over it.
+    bool showsPattern() {
+        return !firstPixelOffPattern(f, patternImage, QRect(QPoint(0, 0), patternImage.size()));
+    }
+    // Whether every overlay is on the screen: its dimmed still covers the pattern.
+    bool overlaysShown() {
+        for (const auto& [id, w] : controller->windowPool())
+            if (shareOffPattern(f, patternImage, w->geometry()) < 0.9)
+                return false;
+        return true;
+    }
     void TearDown() override {
         if (controller && controller->isPresenting())
             controller->cancelSelection();
@@ -168,7 +193,7 @@ struct SelectionX11 : ::testing::Test {
         });
         for (const auto& [id, w] : controller->windowPool())
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
-        QTest::qWait(200);
+        ASSERT_TRUE(waitUntil([&] { return overlaysShown(); }, 3000));
     }
     void expectEndedAndFree() {
         for (const auto& [id, w] : controller->windowPool())
@@ -260,19 +285,36 @@ TEST_F(SelectionX11, ClickOnAWindowPicksItsFrame) {
     // The window manager places a new window on the monitor under the pointer.
     ASSERT_TRUE(xdotool({"mousemove", "400", "400"}));
     TestWindowProcess other(options);
-    ASSERT_TRUE(other.waitUntilShown());
+    const auto placed = other.waitUntilFramed();
+    ASSERT_TRUE(placed);
     // The override-redirect pattern stays above every managed window the window manager raises.
     pattern->lower();
-    QTest::qWait(500);
-    // The stills must show the window: take them again.
+    // Qt holds the restack in its buffer until it next has reason to send; an event loop left
+    // waiting for the screen to change gives it none.
+    xcb_flush(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+    // The stills must show the window: take them again once its frame shows above the pattern.
+    const QRect titleBar(placed->frame.x, placed->frame.y, placed->frame.width, placed->top);
+    ASSERT_GT(titleBar.height(), 0);
+    ASSERT_TRUE(waitUntil([&] { return shareOffPattern(f, patternImage, titleBar) > 0.9; }, 3000))
+        << "the window never came above the pattern";
     freeze();
     AreaSelectionController::SessionOptions session;
     session.applicationConfiguration.emplace();
     session.initialInteractionMode = AreaSelectionInteractionMode::applicationWindow;
     start(std::move(session));
-    QTest::qWait(500); // the window list arrives
     ASSERT_TRUE(xdotool({"mousemove", "400", "400"}));
-    QTest::qWait(150);
+    // The window list arrives and the hover over it picks the window.
+    AreaSelectionWindow* a = nullptr;
+    for (const auto& [id, w] : controller->windowPool())
+        if (w->geometry().contains(400, 400))
+            a = w.data();
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto& hovered = a->overlayView()->hoveredWindowCandidate;
+            return hovered && hovered->target.ownerPID == other.pid();
+        },
+        3000));
     saveScreen(f, "area-selection-window-hover");
     ASSERT_TRUE(xdotool({"click", "1"}));
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
@@ -289,13 +331,17 @@ TEST_F(SelectionX11, ClickOnAWindowPicksItsFrame) {
 TEST_F(SelectionX11, MagnifierShowsTheFrozenPixelsAndCCopiesTheirColour) {
     start();
     ASSERT_TRUE(xdotool({"mousemove", "700", "500"}));
-    QTest::qWait(200);
-    saveScreen(f, "area-selection-magnifier");
     AreaSelectionWindow* a = controller->windowPool().begin()->second.data();
-    ASSERT_TRUE(a->overlayView()->magnifier().isShown()) << "on by default at zoom 7";
     const QRgb expected = patternImage.pixel(700, 500);
     // What the loupe shows is the still, not the dimmed overlay: a grab of the overlay has the
     // pixel's colour in the loupe's marked cell.
+    const auto sampledHere = [&] {
+        const auto sampled = a->overlayView()->magnifier().lastSampledColor();
+        return sampled && qRgb(sampled->red, sampled->green, sampled->blue) == expected;
+    };
+    EXPECT_TRUE(waitUntil(sampledHere, 3000));
+    saveScreen(f, "area-selection-magnifier");
+    ASSERT_TRUE(a->overlayView()->magnifier().isShown()) << "on by default at zoom 7";
     const auto sampled = a->overlayView()->magnifier().lastSampledColor();
     ASSERT_TRUE(sampled);
     EXPECT_EQ(qRgb(sampled->red, sampled->green, sampled->blue), expected);
@@ -387,7 +433,9 @@ TEST_F(SelectionX11, WithACompositorAWindowClosedUnderALiveOverlayDisappears) {
     window.setGeometry(QRect(300, 300, 200, 150));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
+    const QRect where(320, 320, 160, 110);
+    ASSERT_TRUE(waitUntil([&] { return shareOffPattern(f, patternImage, where) > 0.9; }, 3000))
+        << "the compositor never drew the window";
     ASSERT_TRUE(xdotool({"mousemove", "900", "700"})); // the same display, away from the window
     controller->startSelection(SelectionMode::screenshot, {}, [this](auto r) {
         ++calls;
@@ -397,7 +445,6 @@ TEST_F(SelectionX11, WithACompositorAWindowClosedUnderALiveOverlayDisappears) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
     QTest::qWait(300);
     window.hide();
-    const QRect where(320, 320, 160, 110);
     EXPECT_TRUE(waitUntil([&] { return !firstPixelOffPattern(f, patternImage, where); }, 2000));
     saveScreen(f, "area-selection-live-compositor-closed-window");
     controller->cancelSelection();
@@ -479,7 +526,8 @@ TEST_F(SelectionX11, WithoutACompositorAFrozenWindowPickShowsTheSecondMonitor) {
     window.setGeometry(QRect(1400, 100, 200, 150));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
+    ASSERT_TRUE(
+        waitUntil([&] { return shareOffPattern(f, patternImage, QRect(1420, 120, 160, 110)) > 0.9; }, 3000));
     std::optional<quint32> first;
     for (const CaptureScreen& s : f.manager->screens())
         if (s.frame.x() == 0)
@@ -493,12 +541,16 @@ TEST_F(SelectionX11, WithoutACompositorAFrozenWindowPickShowsTheSecondMonitor) {
     controller->startSelection(SelectionMode::screenshot, std::move(options), [](auto) {});
     for (const auto& [id, w] : controller->windowPool())
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
-    QTest::qWait(300);
-    saveScreen(f, "area-selection-window-pick-two-monitors");
     // Dimmed as the whole session is, the window shows on monitor B.
-    const auto shot = f.backend.grabRoot(QRect(1500, 175, 1, 1));
-    ASSERT_TRUE(shot);
-    const QColor seen = shot->pixelColor(0, 0);
+    QColor seen;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto shot = f.backend.grabRoot(QRect(1500, 175, 1, 1));
+            seen = shot ? shot->pixelColor(0, 0) : QColor();
+            return seen.red() > 80 && seen.green() < 30 && seen.blue() < 30;
+        },
+        3000));
+    saveScreen(f, "area-selection-window-pick-two-monitors");
     EXPECT_GT(seen.red(), 80) << seen.name().toStdString();
     EXPECT_LT(seen.green(), 30) << seen.name().toStdString();
     EXPECT_LT(seen.blue(), 30) << seen.name().toStdString();
@@ -518,7 +570,8 @@ TEST_F(SelectionX11, WithoutACompositorTheScreenKeepsItsColoursDuringTheMouseUpS
         result = r;
         offPattern = firstPixelOffPattern(f, patternImage, QRect(0, 600, 1280, 400));
     });
-    QTest::qWait(400);
+    for (const auto& [id, w] : controller->windowPool())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
     for (const QStringList& step : {QStringList{"mousemove", "210", "210"}, QStringList{"mousedown", "1"},
                                     QStringList{"mousemove", "300", "300"},
                                     QStringList{"mousemove", "500", "400"}, QStringList{"mouseup", "1"}}) {

@@ -1,16 +1,19 @@
 #include "../OnboardingTestEnvironment.h"
 #include "Features/Onboarding/Components/DiagnosticsOptInView.h"
+#include "Features/Onboarding/Components/ShortcutsView.h"
 #include "Features/Onboarding/DesignSystem/TolvDesignSystem.h"
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
 #include "Features/Splash/SplashOnboardingRootView.h"
 #include "Features/Splash/SplashWindow.h"
 #include "Features/Splash/SplashWindowController.h"
 #include "support/TestCompositor.h"
+#include "support/WaitUntil.h"
 #include "support/XdotoolGestures.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
@@ -98,6 +101,23 @@ protected:
         xdotool({"key", "Return"});
         QTest::qWait(150);
     }
+    // Moves the pointer to `to` and waits for the window to have handled that motion: the server
+    // hands a client its events in order, so the input xdotool sent before it is handled too.
+    bool handledInputBefore(QPoint to) const {
+        struct Motion : QObject {
+            QPoint to;
+            bool seen = false;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::MouseMove)
+                    seen |= static_cast<QMouseEvent*>(event)->globalPosition().toPoint() == to;
+                return false;
+            }
+        } motion;
+        motion.to = to;
+        window()->windowHandle()->installEventFilter(&motion);
+        xdotool(QStringList{"mousemove"} << xdotoolPoint(to));
+        return waitUntil([&] { return motion.seen; }, 3000);
+    }
 };
 
 TEST_P(OnboardingFlowX11, EveryPageOnTheWayAndFrenchAllTheWay) {
@@ -110,14 +130,14 @@ TEST_P(OnboardingFlowX11, EveryPageOnTheWayAndFrenchAllTheWay) {
     // Français is below the fold of the list: the wheel brings it up.
     auto* french = root()->currentPage()->findChild<QAbstractButton*>("language:fr");
     ASSERT_TRUE(french);
-    xdotool(QStringList{"mousemove"} << xdotoolPoint(french->parentWidget()->mapToGlobal(QPoint(100, 40)))
-                                     << "click"
+    const QPoint wheelAt = french->parentWidget()->mapToGlobal(QPoint(100, 40));
+    xdotool(QStringList{"mousemove"} << xdotoolPoint(wheelAt) << "click"
                                      << "--repeat"
                                      << "12"
                                      << "5");
-    QTest::qWait(300);
+    ASSERT_TRUE(handledInputBefore(wheelAt + QPoint(1, 0))) << "the wheel clicks were never handled";
     click(french);
-    EXPECT_TRUE(pageShows("Choisissez votre langue"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageShows("Choisissez votre langue"); }, 3000));
     click(button("Back"));
     ASSERT_TRUE(reached(S::splash));
     pressReturn();
@@ -136,7 +156,8 @@ TEST_P(OnboardingFlowX11, EveryPageOnTheWayAndFrenchAllTheWay) {
     ASSERT_TRUE(reached(S::diagnostics));
     EXPECT_EQ(shortcutsEnabled, 1);
     click(dynamic_cast<DiagnosticsOptInView*>(root()->currentPage())->loggingSwitch());
-    EXPECT_EQ(defaults.optionalBool("diagnostics.enabled"), false); // at once
+    // At once: before the page is left.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return defaults.optionalBool("diagnostics.enabled") == false; }, 3000));
     pressReturn();
     ASSERT_TRUE(reached(S::completion));
     click(button("Back"));
@@ -184,9 +205,15 @@ TEST_P(ShortcutsPageLayoutX11, GroupsKeepTheirRowsAndThePageScrolls) {
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
     root.localization().selectLanguage(QString::fromLatin1(GetParam()));
-    QTest::qWait(500); // the first clash test shows the card
     QWidget* page = root.currentPage();
     ASSERT_TRUE(page);
+    // The first clash test shows the card, and the page is laid out again around it.
+    auto* shortcuts = dynamic_cast<ShortcutsView*>(page);
+    ASSERT_TRUE(shortcuts);
+    ASSERT_TRUE(waitUntil(
+        [&] { return shortcuts->isVisible() && !shortcuts->isChecking() && shortcuts->hasConflict(); },
+        3000));
+    QCoreApplication::sendPostedEvents();
 
     auto* scroll = page->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll && scroll->widget());

@@ -7,6 +7,8 @@
 #include "Services/Annotation/AnnotateShortcutManager.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
+#include "support/X11WidgetPlacement.h"
 #include "support/XdotoolGestures.h"
 
 #include <QApplication>
@@ -29,7 +31,9 @@ void showAt(QWidget& w, QRect geometry) {
     w.setGeometry(geometry);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(200);
+    // Placed by the window manager, where Qt knows it: the tests aim at points of its geometry.
+    ASSERT_TRUE(waitUntil([&] { return placedWhereQtSees(w); }))
+        << "the window manager never placed the window";
 }
 
 // A window of ours that starts a drag of one file on a press.

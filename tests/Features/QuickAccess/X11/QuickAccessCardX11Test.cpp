@@ -7,7 +7,7 @@
 #include "Features/QuickAccess/Models/QuickAccessPinWindowState.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "support/WaitUntil.h"
-#include "support/X11WindowSearch.h"
+#include "support/X11WidgetPlacement.h"
 #include "support/XdotoolGestures.h"
 
 #include <QAbstractButton>
@@ -22,15 +22,6 @@
 #include <memory>
 
 namespace {
-
-// Whether the window manager has done placing a shown window and Qt knows where it put it: the
-// points a test reads from the window's geometry are then where the window is.
-bool placedWhereQtSees(QWidget& window) {
-    const auto placed = windowPlacement(window.winId());
-    return placed && placed->managed() &&
-           window.geometry() ==
-               QRect(placed->client.x, placed->client.y, placed->client.width, placed->client.height);
-}
 
 // A window of our own that takes dropped files and counts presses.
 class DropTarget : public QWidget {

@@ -10,11 +10,14 @@
 #include "support/TestMonitors.h"
 #include "support/TestScreenContent.h"
 #include "support/WaitUntil.h"
+#include "support/X11WidgetPlacement.h"
 
 #include <QCoroTask>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,11 +32,26 @@ namespace {
 using TestScreenContent::PatternWindow;
 using TestScreenContent::testPattern;
 
+// Shows `w` and waits until the screen shows what it paints where Qt puts it, a window the window
+// manager frames once it has placed it.
 void showAndSettle(QWidget& w, QRect geometry) {
     w.setGeometry(geometry);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(300); // one frame and the server's paint
+    const QImage painted = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const bool managed = !w.windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (managed && !placedWhereQtSees(w))
+                return false;
+            const QRect r = w.geometry();
+            return QGuiApplication::primaryScreen()
+                       ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32) == painted;
+        },
+        5000))
+        << "the screen never showed the window";
 }
 
 double meanAbsoluteDifference(const QImage& a0, const QImage& b0) {
@@ -155,7 +173,6 @@ TEST(ScreenCaptureX11, WindowListAndCoveredWindowPixels) {
     PatternWindow blue(QImage(), Qt::blue);
     blue.setWindowFlags(Qt::Window);
     showAndSettle(blue, QRect(150, 150, 300, 200));
-    QTest::qWait(300);
 
     auto content = f.backend.shareableContent(false);
     ASSERT_TRUE(content);

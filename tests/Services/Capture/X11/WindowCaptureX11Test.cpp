@@ -29,6 +29,17 @@
 namespace {
 
 // A manager over the test display that has read the screen-capture permission.
+// Whether the screen shows the client of `window` (placed by the window manager) painted with
+// the test window pattern `seed` at its size now.
+bool showsPatternAtItsSize(X11Fixture& f, unsigned long window, int seed) {
+    const auto placed = windowPlacement(window);
+    if (!placed || !placed->managed())
+        return false;
+    const QRect client(placed->client.x, placed->client.y, placed->client.width, placed->client.height);
+    const auto shown = f.backend.grabRoot(client);
+    return shown && shown->convertToFormat(QImage::Format_RGB32) == testPattern(seed, client.size());
+}
+
 struct Fixture : X11Fixture {
     Fixture() { QCoro::waitFor(manager->checkPermission()); }
 };
@@ -237,7 +248,8 @@ TEST(WindowCaptureX11, AWindowResizedJustBeforeItsCaptureIsCapturedAtItsNewSize)
         return now && now->title == QStringLiteral("Renamed") && now->frame.width() < 300;
     }));
     const QRect current = f.backend.describeWindow(app.windowID())->frame;
-    QTest::qWait(200); // the client repaints at its new size
+    ASSERT_TRUE(waitUntil([&] { return showsPatternAtItsSize(f, app.windowID(), 4); }))
+        << "the client never repainted at its new size";
 
     const auto result = QCoro::waitFor(
         f.manager->captureWindow(target->target, f.folder(), QString("resized"), ImageFormat::png(), false,
@@ -268,9 +280,22 @@ TEST(WindowCaptureX11, HidingDesktopIconsShowsTheWallpaperWhereTheDesktopWindowW
     ASSERT_TRUE(desktop.waitUntilShown());
     TestWindowProcess front(window(QStringLiteral("Front"), 2, QRect(650, 450, 300, 200)));
     ASSERT_TRUE(front.waitUntilShown());
-    QTest::qWait(300);
-    const QRect desktopFrame = f.backend.describeWindow(desktop.windowID())->frame;
-    const QRect frontFrame = f.backend.describeWindow(front.windowID())->frame;
+    // Both placed and painted: the front window whole, the desktop window where the front one
+    // leaves it.
+    QRect desktopFrame, frontFrame;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto d = f.backend.describeWindow(desktop.windowID()),
+                   o = f.backend.describeWindow(front.windowID());
+        if (!d || !o || !showsPatternAtItsSize(f, front.windowID(), 2))
+            return false;
+        desktopFrame = d->frame;
+        frontFrame = o->frame;
+        const QRect uncovered(desktopFrame.topLeft(),
+                              QSize(frontFrame.left() - desktopFrame.left(), desktopFrame.height()));
+        const auto shown = f.backend.grabRoot(uncovered);
+        return shown && shown->convertToFormat(QImage::Format_RGB32) ==
+                            testPattern(8, desktopFrame.size()).copy(QRect(QPoint(), uncovered.size()));
+    })) << "the windows never showed";
 
     const auto capture = [&](bool hideIcons) {
         const auto all = QCoro::waitFor(f.manager->captureAllDisplays(
@@ -328,7 +353,10 @@ TEST(WindowCaptureX11, HidingOurWindowWaitsUntilTheWindowManagersFrameIsGone) {
     ours.setGeometry(200, 200, 300, 200);
     ours.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto placed = windowPlacement(ours.winId());
+        return placed && placed->managed();
+    })) << "the window manager never framed the window";
     const std::vector<quint32> frames = WindowSystem::frameWindows({&ours});
     ASSERT_EQ(frames.size(), 1u) << "the window manager reparents into a frame of its own";
     ASSERT_TRUE(viewable(frames[0]));

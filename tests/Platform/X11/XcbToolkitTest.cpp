@@ -2,6 +2,7 @@
 #include "Platform/X11/XcbConnection.h"
 #include "Platform/X11/XcbProperties.h"
 #include "Platform/X11/XcbRandr.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,8 +82,7 @@ TEST_F(XcbToolkitTest, DescribesAManagedWindowAndItsStates) {
     EXPECT_NE(describer.topLevelAncestor(id), root());
 
     window.hide();
-    QTest::qWait(100);
-    EXPECT_FALSE(describer.describe(id).isOnScreen());
+    EXPECT_TRUE(waitUntil([&] { return !describer.describe(id).isOnScreen(); }, 3000));
     EXPECT_FALSE(describer.describe(0x7fffff).clientRect);
 }
 

@@ -2,6 +2,7 @@
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Platform/Keyboard/X11/XInputKeyEventMonitor.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,8 +58,7 @@ TEST(ShortcutOverlayX11, EscapeInAnotherApplicationClosesWithoutTakingIt) {
     manager.panel()->grab().save(dir + "/shortcut-cheat-sheet-x11.png");
 
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "Escape"}), 0);
-    settle(400);
-    EXPECT_FALSE(manager.isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !manager.isVisible(); }, 3000));
     EXPECT_FALSE(monitor.isRunning());
     EXPECT_EQ(other.state(), QProcess::Running); // it kept its window and its key
     other.terminate();

@@ -6,6 +6,7 @@
 #include "support/FakeKeyboard.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -77,35 +78,39 @@ TEST_F(HotkeysX11, RegisteredShortcutFiresOncePerPressAlsoWithNumLock) {
     RecordingDelegate delegate;
     manager->setDelegate(&delegate);
     settle(100);
+    const auto heard = [&](size_t count) {
+        return waitUntil([&] { return delegate.actions.size() >= count; }, 3000);
+    };
     xdotool({"key", "super+shift+a"});
-    settle();
+    ASSERT_TRUE(heard(1));
     EXPECT_EQ(delegate.actions, std::vector<ShortcutAction>{ShortcutAction::area});
 
-    // Ctrl+Shift+A stays with the other applications.
+    // Ctrl+Shift+A stays with the other applications: the server hands over the keys in order, so
+    // once the recording shortcut after it is heard, it was not.
     xdotool({"key", "ctrl+shift+a"});
-    settle();
-    EXPECT_EQ(delegate.actions.size(), 1u);
-
     xdotool({"key", "Num_Lock"});
     xdotool({"key", "shift+alt+r"});
-    settle();
+    EXPECT_TRUE(heard(2));
     xdotool({"key", "Num_Lock"});
     EXPECT_EQ(delegate.actions,
               (std::vector<ShortcutAction>{ShortcutAction::area, ShortcutAction::recording}));
 
     // Holding the keys does not repeat the action.
     xdotool({"keydown", "super+shift+a"});
-    settle(900);
+    settle(900); // held as long as the server repeats
     xdotool({"keyup", "super+shift+a"});
-    settle();
-    EXPECT_EQ(delegate.actions.size(), 3u);
+    EXPECT_TRUE(heard(3));
 
-    // While a recorder listens the keys are not ours.
+    // While a recorder listens the keys are not ours; the shortcut pressed after is heard alone.
     manager->beginTemporaryShortcutSuppression();
     xdotool({"key", "super+shift+a"});
     settle();
     manager->endTemporaryShortcutSuppression();
-    EXPECT_EQ(delegate.actions.size(), 3u);
+    xdotool({"key", "shift+alt+r"});
+    EXPECT_TRUE(heard(4));
+    EXPECT_EQ(delegate.actions,
+              (std::vector<ShortcutAction>{ShortcutAction::area, ShortcutAction::recording,
+                                           ShortcutAction::area, ShortcutAction::recording}));
 }
 
 TEST_F(HotkeysX11, CombinationHeldByAnotherClientIsRefused) {
@@ -143,8 +148,13 @@ TEST_F(HotkeysX11, AModifierMappingChangeGrabsTheNewLockVariants) {
     ASSERT_TRUE(hotkeys);
     ASSERT_TRUE(hotkeys->registerHotkey(1, ShortcutConfig::defaultArea));
     const std::uint16_t superShift = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
+    // Whether another client can take the combination with `lock` now (and gives it back).
+    const auto othersMayGrab = [&](std::uint16_t lock) {
+        return OtherClient().grab(38 /* a */, superShift | lock);
+    };
     xmodmap({"clear mod2", "add mod3 = Num_Lock"});
-    settle();
+    EXPECT_TRUE(
+        waitUntil([&] { return !othersMayGrab(XCB_MOD_MASK_3) && othersMayGrab(XCB_MOD_MASK_2); }, 3000));
     {
         OtherClient other;
         EXPECT_FALSE(other.grab(38 /* a */, superShift | XCB_MOD_MASK_3))
@@ -152,7 +162,8 @@ TEST_F(HotkeysX11, AModifierMappingChangeGrabsTheNewLockVariants) {
         EXPECT_TRUE(other.grab(38, superShift | XCB_MOD_MASK_2)) << "the old one was given back";
     }
     xmodmap({"clear mod3", "add mod2 = Num_Lock"});
-    settle();
+    EXPECT_TRUE(
+        waitUntil([&] { return !othersMayGrab(XCB_MOD_MASK_2) && othersMayGrab(XCB_MOD_MASK_3); }, 3000));
     OtherClient other;
     EXPECT_FALSE(other.grab(38, superShift | XCB_MOD_MASK_2));
     EXPECT_TRUE(other.grab(38, superShift | XCB_MOD_MASK_3));
@@ -168,7 +179,8 @@ TEST_F(HotkeysX11, FnStyleBindingIsSeenByTheRawKeyMonitor) {
     settle(100);
     xdotool({"key", "F5"});
     xdotool({"key", "shift+F5"});
-    settle();
+    EXPECT_TRUE(waitUntil([&] { return !delegate.actions.empty(); }, 3000));
+    settle(); // Shift+F5 is heard as nothing
     EXPECT_EQ(delegate.actions, std::vector<ShortcutAction>{ShortcutAction::ocr});
     manager->setShortcut(K::ocr, std::nullopt);
     EXPECT_FALSE(monitor.isRunning());
@@ -178,14 +190,14 @@ TEST(KeyboardLayoutX11, FollowsTheServersLayout) {
     auto layout = XkbKeyboardLayout::fromX11Display();
     ASSERT_TRUE(layout);
     ScopedKeyboardLayout scope(layout.get());
+    const auto shows = [](std::uint32_t keyCode, const char* text) {
+        return waitUntil([&] { return ShortcutConfig::keyCodeToDisplayString(keyCode) == text; }, 3000);
+    };
     QProcess::execute("setxkbmap", {"us"});
-    settle(100);
-    EXPECT_EQ(ShortcutConfig::keyCodeToDisplayString(0), "A");
+    EXPECT_TRUE(shows(0, "A"));
     ASSERT_EQ(QProcess::execute("setxkbmap", {"fr"}), 0);
-    settle(200);
-    EXPECT_EQ(ShortcutConfig::keyCodeToDisplayString(0), "Q");
+    EXPECT_TRUE(shows(0, "Q"));
     EXPECT_EQ(ShortcutConfig::keyCodeToDisplayString(12), "A");
     QProcess::execute("setxkbmap", {"us"});
-    settle(200);
-    EXPECT_EQ(ShortcutConfig::keyCodeToDisplayString(0), "A");
+    EXPECT_TRUE(shows(0, "A"));
 }

@@ -2,6 +2,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -127,7 +128,9 @@ TEST_F(AppCoordinatorTest, ConfigurationAccessScreenReplacesTheFeatureIntroducti
         c.splashDelayMs = 0;
         c.featureIntroDelayMs = 0;
         c.applicationDidFinishLaunching();
-        QTest::qWait(50);
+        // The last step of the launch is the one or the other, from a zero-delay timer.
+        ASSERT_TRUE(waitUntil(
+            [&] { return calls.contains("configAccess") || calls.contains("featureIntro"); }, 10000));
         if (launch == 0) {
             EXPECT_TRUE(calls.contains("configAccess"));
             EXPECT_FALSE(calls.contains("featureIntro"));
@@ -146,8 +149,7 @@ TEST_F(AppCoordinatorTest, ShowOnboardingNotificationForcesTheOnboarding) {
     c.splashDelayMs = 100000;
     c.applicationDidFinishLaunching();
     NotificationCenter::defaultCenter().post(AppCoordinator::showOnboardingNotification);
-    QTest::qWait(20);
-    EXPECT_TRUE(calls.contains("onboarding"));
+    EXPECT_TRUE(waitUntil([&] { return calls.contains("onboarding"); }, 5000));
     EXPECT_TRUE(log.contains("Onboarding requested from notification"));
     c.applicationWillTerminate();
     calls.clear();

@@ -33,15 +33,23 @@ TEST_P(RecordingCameraProcess, ARealCameraShowsInTheBubbleOfTheMovie) {
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
-    QTest::qWait(3000);
-    // The bubble's middle is the camera's picture, not the grey beneath it.
+    // The bubble's middle shows the camera's picture, not the grey beneath it, once its first
+    // frames are in.
     const QRect bubble(cameraArea.right() + 1 - 24 - 179, cameraArea.bottom() + 1 - 24 - 100, 179, 100);
-    const QImage shown = rootGrab(bubble.adjusted(20, 20, -20, -20));
+    const QRect middle = bubble.adjusted(20, 20, -20, -20);
     int grey200 = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            grey200 += QColor(shown.pixel(x, y)) == QColor(200, 200, 200);
-    EXPECT_LT(grey200, shown.width() * shown.height() / 2);
+    EXPECT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            const QImage shown = rootGrab(middle);
+            grey200 = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    grey200 += QColor(shown.pixel(x, y)) == QColor(200, 200, 200);
+            return !shown.isNull() && grey200 < middle.width() * middle.height() / 2;
+        },
+        10000))
+        << grey200 << " grey pixels of " << middle.width() * middle.height();
     ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
     ASSERT_TRUE(waitServing(
         instance.app, [] { return visibleRecordingWindows(QStringLiteral("Recording camera")).isEmpty(); },

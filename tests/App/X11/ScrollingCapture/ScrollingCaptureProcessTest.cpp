@@ -145,9 +145,16 @@ TEST_P(ScrollingCaptureProcess, ScrollingThenCopyPutsTheTallPageOnTheClipboard) 
     s.wheel(centre, QStringLiteral("7"), false);
     ASSERT_TRUE(waitServing(
         s.app, [&] { return !mappedWindow(QStringLiteral("scrolling-capture.message")).isEmpty(); }, 3000));
-    QTest::qWait(300);
-    const QRect sideways = mappedWindow(QStringLiteral("scrolling-capture.message"));
-    EXPECT_LT(sideways.width(), hint.width()); // laid out again for the shorter text
+    // Laid out again for the shorter text.
+    QRect sideways;
+    EXPECT_TRUE(waitServing(
+        s.app,
+        [&] {
+            sideways = mappedWindow(QStringLiteral("scrolling-capture.message"));
+            return !sideways.isEmpty() && sideways.width() < hint.width();
+        },
+        3000))
+        << sideways.width() << " wide, the hint " << hint.width();
 
     for (int i = 0; i < 11; ++i)
         s.wheel(centre);
@@ -328,9 +335,13 @@ QPoint pointerLocation() {
     return {x, y};
 }
 
-// Clicks the pill once the first frame is in; the point it clicked.
+// Clicks the pill once the first frame is in, where it stays (a window that has just mapped may
+// still be moved into place); the point it clicked.
 QPoint pressAutoscroll() {
-    const QRect pill = mappedWindow(QStringLiteral("scrolling-capture.pill"));
+    const QRect pill = settled([] { return mappedWindow(QStringLiteral("scrolling-capture.pill")); },
+                               [](const QRect& r) { return !r.isEmpty(); })
+                           .value_or(QRect());
+    EXPECT_FALSE(pill.isEmpty()) << "the pill never showed";
     const QPoint at = pill.center();
     clickAtPoint(at);
     return at;
@@ -369,7 +380,6 @@ TEST_P(ScrollingCaptureProcess, AutoscrollReachesTheEndAndCopiesTheWholePage) {
             c.header > 0 ? c.header : -80))
             << s.log().toStdString();
         ASSERT_TRUE(s.start()) << s.log().toStdString();
-        QTest::qWait(300);
         const QPoint clicked = pressAutoscroll();
         ASSERT_TRUE(s.waitForLog(QStringLiteral("Scrolling capture auto-scroll ended {"), 60000))
             << s.log().toStdString();
@@ -415,7 +425,6 @@ TEST_P(ScrollingCaptureProcess, AutoscrollStopsWhenThePointerLeavesTheRegion) {
     TestWindowProcess second(other);
     ASSERT_TRUE(second.waitUntilPageShown());
     ASSERT_TRUE(s.start()) << s.log().toStdString();
-    QTest::qWait(300);
     pressAutoscroll();
     ASSERT_TRUE(waitServing(
         s.app, [&] { return s.page->scrollCount() >= 3; }, 10000));

@@ -86,14 +86,14 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
         6000))
         << logText(home).toStdString();
 
-    // A second capture; hovering its card and pressing Ctrl+C (copy) runs the action.
+    // A second capture; hovering its card and pressing Ctrl+C (copy) runs the action. The pointer
+    // rests where the card comes to rest before it shows: the card slides in under it and is
+    // hovered, its countdown held, whenever the slide is drawn. Moved there only after the slide,
+    // the pointer raced the 3 s countdown against this process's looks at a loaded screen.
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())}));
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).count("Quick access screenshot added") == 2; }, 10000));
-    // Hovered only once it has slid in: a loaded machine draws the slide late.
-    ASSERT_TRUE(waitWhileRunning(
-        app, [&] { return !isGreen(screenPixel(chrome)); }, 10000));
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(card.x()), QString::number(card.y())}));
     // The card's shortcuts hold their keys only while it is hovered.
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return quickAccessHoverArmed(logText(home)); }, 10000))

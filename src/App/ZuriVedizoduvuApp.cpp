@@ -346,10 +346,11 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         const bool held = claimed == SingleInstance::Election::anotherInstance;
         const LaunchForwarding::Delivery delivery = LaunchForwarding::send(
             socketPath, request, LaunchSocket::answerTimeoutMs, held ? startingInstanceWaitMs : 0);
-        if (delivery == LaunchForwarding::Delivery::delivered) {
+        // Written before this process ends: its exit would otherwise tear down what the logger's
+        // thread is still formatting with (and the line would be lost). A launch that logs nothing
+        // starts no logger: handing a request on is a shortcut's whole road.
+        if (delivery == LaunchForwarding::Delivery::delivered && !parsed.ignored.isEmpty()) {
             LaunchArguments::logIgnored(parsed.ignored);
-            // Written before this process ends: its exit would otherwise tear down what the
-            // logger's thread is still formatting with (and the line would be lost).
             DiagnosticLogger::shared().flush();
         }
         if (const std::optional<int> status = LaunchSocket::exitStatusAfter(delivery))

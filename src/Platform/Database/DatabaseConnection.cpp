@@ -37,6 +37,10 @@ DatabaseConnection::open(const QString& path, Mode mode, Creation creation) {
     }
     api->extended_result_codes(db, 1);
     std::unique_ptr<DatabaseConnection> connection(new DatabaseConnection(api, db, mode));
+    // An instance on another display shares the file: while it holds a lock for a moment (a
+    // commit, the log's index rebuilt at its first open), this one waits instead of failing.
+    if (auto r = connection->execute(QStringLiteral("PRAGMA busy_timeout = 5000")); !r)
+        return std::unexpected(r.error());
     // Reading the header here makes a damaged or foreign file fail at opening, not later.
     if (mode == Mode::writer) {
         auto journal = connection->fetchOne(QStringLiteral("PRAGMA journal_mode = WAL"));

@@ -8,6 +8,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/WaitUntil.h"
 
 namespace {
@@ -286,6 +289,29 @@ TEST_F(DatabaseLayerTest, MigratorAppliesEachMigrationOnceWithItsBookkeepingInOn
     EXPECT_EQ(migrator.appliedIdentifiers(*pool).value(),
               (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_EQ(firstRuns, 1);
+}
+// Two instances (one on each display) share the file: a writer opening while the other holds the
+// lock waits for it instead of failing.
+TEST(DatabaseConnectionTest, AWriterOpeningWhileAnotherHoldsTheLockWaitsForIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.db"));
+    auto holder = DatabaseConnection::open(path, DatabaseConnection::Mode::writer,
+                                           DatabaseConnection::Creation::allowed);
+    ASSERT_TRUE(holder) << holder.error().localizedDescription().toStdString();
+    // Out of write-ahead-log mode an exclusive transaction keeps every other connection out.
+    ASSERT_TRUE((*holder)->fetchOne(QStringLiteral("PRAGMA journal_mode = DELETE")));
+    ASSERT_TRUE((*holder)->execute(QStringLiteral("BEGIN EXCLUSIVE")));
+    ASSERT_TRUE((*holder)->execute(QStringLiteral("CREATE TABLE item (name TEXT)")));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE((*holder)->execute(QStringLiteral("COMMIT")));
+    });
+    auto second = DatabaseConnection::open(path, DatabaseConnection::Mode::writer,
+                                           DatabaseConnection::Creation::refused);
+    release.join();
+    ASSERT_TRUE(second) << second.error().localizedDescription().toStdString();
+    EXPECT_EQ(
+        (*second)->fetchInteger(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'item'")), 1);
 }
 
 // The crash test: a child process writes and is killed with SIGKILL; every row it reported as

@@ -290,6 +290,7 @@ TEST_F(DatabaseLayerTest, MigratorAppliesEachMigrationOnceWithItsBookkeepingInOn
               (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_EQ(firstRuns, 1);
 }
+
 // Two instances (one on each display) share the file: a writer opening while the other holds the
 // lock waits for it instead of failing.
 TEST(DatabaseConnectionTest, AWriterOpeningWhileAnotherHoldsTheLockWaitsForIt) {

@@ -92,6 +92,12 @@ class BuildReads:
         return text
 
     def digest(self, place):
+        # An outside header (Qt's, the standard library's, the kernel's) counts by its place alone:
+        # a package's security update rewrites it in place and changes nothing a check finds in our
+        # code, yet would check everything again on each new machine; a new release of a library
+        # or of the compiler moves or adds headers, and the keys hold the compiler's version.
+        if not place.startswith("@"):
+            return "outside"
         with self.guard:
             if place in self.digests:
                 return self.digests[place]

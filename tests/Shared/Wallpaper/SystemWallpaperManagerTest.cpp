@@ -6,8 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,11 +153,23 @@ TEST_F(SystemWallpaperManagerTest, ThumbnailsShareOneDecodeAndArriveInOrder) {
     QList<int> order;
     std::optional<QImage> delivered;
     EXPECT_FALSE(manager->cachedThumbnail(item.fullImageURL)) << "the cache alone, no load";
+    // The decode runs on the global pool: with every thread of it held, it cannot end before the
+    // third request, however fast it would be.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore held;
+    QSemaphore release;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&] {
+            held.release();
+            release.acquire();
+        });
+    held.acquire(pool->maxThreadCount());
     for (int i = 0; i < 3; ++i)
         manager->loadThumbnail(item, [&, i](std::optional<QImage> image) {
             order << i;
             delivered = image;
         });
+    release.release(pool->maxThreadCount());
     EXPECT_TRUE(order.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 10000);
     EXPECT_EQ(order, (QList<int>{0, 1, 2}));

@@ -32,6 +32,8 @@ class BuildFlags:
         self.launcher = [launcher.group(1)] if launcher and os.path.exists(launcher.group(1)) else []
         self.targets = {}
         self.precompiled = {}
+        # The include that loads each target's precompiled image (CMake's wrapper of its header).
+        self.precompiled_include = {}
         # Sources the build compiles apart, with definitions of their own (a module loader's).
         self.own = {}
         # The object the build writes of each source compiled apart and of each batch (by its
@@ -41,13 +43,15 @@ class BuildFlags:
         for entry in entries:
             if "/Unity/unity_" not in entry["file"] and TARGET_OF_OUTPUT.search(self._output(entry)):
                 own = self._local(pathlib.Path(self._map(entry["file"])))
-                self.own[own] = self._flags(entry)
+                self.own[own] = self._flags(entry)[:2]
                 self.objects[own] = self._output(entry)
         for entry in sorted(entries, key=self._preference):
             match = TARGET_OF_OUTPUT.search(self._output(entry))
             if not match or match.group(1) in self.targets:
                 continue
-            self.targets[match.group(1)], self.precompiled[match.group(1)] = self._flags(entry)
+            flags, precompiled, wrapper = self._flags(entry)
+            self.targets[match.group(1)], self.precompiled[match.group(1)] = flags, precompiled
+            self.precompiled_include[match.group(1)] = wrapper
         # The sources each unity batch of the build compiles as one unit, by their local paths.
         self.batches = []
         for entry in entries:
@@ -102,7 +106,7 @@ class BuildFlags:
 
     def _flags(self, entry):
         words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-        flags, skip, precompiled = [], False, None
+        flags, skip, precompiled, wrapper = [], False, None, None
         for index, word in enumerate(words):
             if skip:
                 skip = False
@@ -114,11 +118,12 @@ class BuildFlags:
             elif word == "-include" and index + 1 < len(words) and "cmake_pch" in words[index + 1]:
                 skip = True
                 precompiled = self._pch_source(words[index + 1])
+                wrapper = self._map(words[index + 1])
             elif word in ("-c", "-Winvalid-pch", "-MD", "-MMD") or word == entry["file"]:
                 continue
             else:
                 flags.append(self._map(word))
-        return flags, precompiled
+        return flags, precompiled, wrapper
 
     def _pch_source(self, wrapper):
         # CMake's wrapper includes the listed header by its absolute path.
@@ -144,6 +149,13 @@ class BuildFlags:
         """The compiler and its flags for a file, without an input or output."""
         own = self.own.get(self._local(pathlib.Path(path).resolve()))
         return list(own[0] if own else self.targets[self.owner(path)])
+
+    def precompiled_include_of(self, path):
+        """The wrapper the build includes for the target's precompiled image (a source compiled
+        apart with flags of its own: None), as the build's own compile of the file would."""
+        if self._local(pathlib.Path(path).resolve()) in self.own:
+            return None
+        return self.precompiled_include.get(self.owner(path))
 
     def precompiled_header_of(self, path):
         """The header the file's target precompiles (cmake/pch.h, ...), or None."""

@@ -13,6 +13,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogText.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/QuorRecord.h"
 #include "Shared/Localization/Texts/Recording.h"
 #include "Shared/Localization/Texts/RecordingToolbar.h"
 

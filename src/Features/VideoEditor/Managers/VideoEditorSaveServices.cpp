@@ -1,5 +1,6 @@
 #include "VideoEditorSaveServices.h"
 
+#include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "VideoEditorSaveSheets.h"
 
 VideoEditorSaveSheets& VideoEditorExportingSaveServices::sheets() {

@@ -126,8 +126,15 @@ int main(int argc, char** argv) {
     }
 
     const double duration = double(frames) / framesPerSecond;
-    const ZoomSegment zoom(QUuid::createUuid(), 0, duration, zoomLevel, {0.5, 0.5}, ZoomType::auto_, 0.2, 0.2,
-                           true);
+    const ZoomSegment zoom({.id = QUuid::createUuid(),
+                            .startTime = 0,
+                            .duration = duration,
+                            .zoomLevel = zoomLevel,
+                            .zoomCenter = {0.5, 0.5},
+                            .zoomType = ZoomType::auto_,
+                            .followSpeed = 0.2,
+                            .focusMargin = 0.2,
+                            .isEnabled = true});
     const RecordingMetadata cursor = cursorOfTheMovie(duration);
     VideoEditorAutoFocusEngine::CameraPaths paths;
     paths.insert(zoom.id, VideoEditorAutoFocusEngine::buildPath(cursor, zoom, duration));

@@ -280,7 +280,15 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     // Two thirds of the movie zoomed, in two automatic zooms of a third each.
     const double third = std::min(30.0, seconds / 3.0);
     for (const double start : {seconds / 12.0, seconds / 2.0 + seconds / 12.0}) {
-        ZoomSegment zoom(QUuid::createUuid(), start, third, 2, {0.5, 0.5}, ZoomType::auto_, 0.2, 0.2, true);
+        ZoomSegment zoom({.id = QUuid::createUuid(),
+                          .startTime = start,
+                          .duration = third,
+                          .zoomLevel = 2,
+                          .zoomCenter = {0.5, 0.5},
+                          .zoomType = ZoomType::auto_,
+                          .followSpeed = 0.2,
+                          .focusMargin = 0.2,
+                          .isEnabled = true});
         job.zooms.append(zoom);
         job.cameraPaths.insert(zoom.id, VideoEditorAutoFocusEngine::buildPath(metadata, zoom, seconds));
     }

@@ -91,8 +91,15 @@ QUuid VideoEditorTimeline::addZoom(double time, bool hasMouseTrackingData) {
     const ZoomType type = hasMouseTrackingData ? ZoomType::auto_ : ZoomType::manual;
     logDebug(DiagnosticLogCategory::editor, QStringLiteral("Adding zoom segment"),
              LogContext{{QStringLiteral("time"), twoDecimals(time)}, {QStringLiteral("type"), toRaw(type)}});
-    const ZoomSegment segment = ZoomSegment(QUuid::createUuid(), std::max(time - addedZoomSeconds / 2, 0.0),
-                                            addedZoomSeconds, 2, {0.5, 0.5}, type, 0.55, 0.45, true)
+    const ZoomSegment segment = ZoomSegment({.id = QUuid::createUuid(),
+                                             .startTime = std::max(time - addedZoomSeconds / 2, 0.0),
+                                             .duration = addedZoomSeconds,
+                                             .zoomLevel = 2,
+                                             .zoomCenter = {0.5, 0.5},
+                                             .zoomType = type,
+                                             .followSpeed = 0.55,
+                                             .focusMargin = 0.45,
+                                             .isEnabled = true})
                                     .clamped(durationSeconds());
     m_zoomSegments.push_back(segment);
     setSelectedZoomId(segment.id);

@@ -21,14 +21,19 @@ double nonNegativeStart(double start) {
 
 } // namespace
 
-ZoomSegment::ZoomSegment(QUuid id, double startTime, double duration, double zoomLevel, QPointF zoomCenter,
-                         ZoomType zoomType, double followSpeed, double focusMargin, bool isEnabled)
-    : id(id), startTime(nonNegativeStart(startTime)),
-      duration(std::isnan(duration) || std::min(duration, 30.0) < 0.5 ? 0.5 : std::min(duration, 30.0)),
-      zoomLevel(std::isnan(zoomLevel) || std::min(zoomLevel, 4.0) < 1 ? 1 : std::min(zoomLevel, 4.0)),
-      zoomCenter(unitCoordinate(zoomCenter.x()), unitCoordinate(zoomCenter.y())), zoomType(zoomType),
-      followSpeed(AutoFocusSettings::clampFollowSpeed(followSpeed)),
-      focusMargin(AutoFocusSettings::clampFocusMargin(focusMargin)), isEnabled(isEnabled) {}
+ZoomSegment::ZoomSegment(const Values& v)
+    : Values{.id = v.id,
+             .startTime = nonNegativeStart(v.startTime),
+             .duration = std::isnan(v.duration) || std::min(v.duration, 30.0) < 0.5
+                             ? 0.5
+                             : std::min(v.duration, 30.0),
+             .zoomLevel =
+                 std::isnan(v.zoomLevel) || std::min(v.zoomLevel, 4.0) < 1 ? 1 : std::min(v.zoomLevel, 4.0),
+             .zoomCenter = QPointF(unitCoordinate(v.zoomCenter.x()), unitCoordinate(v.zoomCenter.y())),
+             .zoomType = v.zoomType,
+             .followSpeed = AutoFocusSettings::clampFollowSpeed(v.followSpeed),
+             .focusMargin = AutoFocusSettings::clampFocusMargin(v.focusMargin),
+             .isEnabled = v.isEnabled} {}
 
 ZoomSegment ZoomSegment::clamped(double videoDuration) const {
     ZoomSegment copy = *this;
@@ -81,7 +86,7 @@ std::expected<ZoomSegment, QString> ZoomSegment::fromJson(const QJsonObject& jso
     if (!zoomType)
         return std::unexpected(QStringLiteral("\"zoomType\" is not \"auto\" or \"manual\""));
 
-    ZoomSegment segment(*id, 0, 0.5, 1, {}, *zoomType, 0.2, 0.2, *enabled);
+    ZoomSegment segment({.id = *id, .zoomType = *zoomType, .isEnabled = *enabled});
     segment.startTime = *start;
     segment.duration = *length;
     segment.zoomLevel = *level;

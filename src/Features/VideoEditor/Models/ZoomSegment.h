@@ -9,8 +9,8 @@
 #include <QUuid>
 #include <expected>
 
-// One zoom on the timeline, in seconds of the source file; the centre is normalised, top-left origin.
-struct ZoomSegment {
+// The values a zoom segment is made of, each named where one is built: {.id = id, .startTime = 2, ...}.
+struct ZoomSegmentValues {
     QUuid id;
     double startTime = 0;
     double duration = 0.5;
@@ -20,11 +20,14 @@ struct ZoomSegment {
     double followSpeed = 0.2;
     double focusMargin = 0.2;
     bool isEnabled = true;
+};
 
+// One zoom on the timeline, in seconds of the source file; the centre is normalised, top-left origin.
+struct ZoomSegment : ZoomSegmentValues {
+    using Values = ZoomSegmentValues;
     // Clamps each value: start at least 0, duration 0.5...30, level 1...4, centre 0...1, follow
     // speed and margin to their ranges; not a number (or an infinite start) takes the lower bound.
-    ZoomSegment(QUuid id, double startTime, double duration, double zoomLevel, QPointF zoomCenter,
-                ZoomType zoomType, double followSpeed, double focusMargin, bool isEnabled);
+    explicit ZoomSegment(const Values& values);
 
     double endTime() const { return startTime + duration; }
     bool isAutoMode() const { return zoomType == ZoomType::auto_; }

@@ -91,7 +91,15 @@ TEST(VideoEditorState, CameraPathsAreRebuiltOnlyForChangedInputs) {
     for (int i = 0; i < 60 * 120; ++i)
         metadata.mouseSamples.push_back({i / 60.0, 0.5 + 0.3 * std::sin(i / 90.0), 0.5, true});
     const auto segment = [](double start, ZoomType type) {
-        return ZoomSegment(QUuid::createUuid(), start, 5, 2, {0.5, 0.5}, type, 0.55, 0.45, true);
+        return ZoomSegment({.id = QUuid::createUuid(),
+                            .startTime = start,
+                            .duration = 5,
+                            .zoomLevel = 2,
+                            .zoomCenter = {0.5, 0.5},
+                            .zoomType = type,
+                            .followSpeed = 0.55,
+                            .focusMargin = 0.45,
+                            .isEnabled = true});
     };
     std::vector<ZoomSegment> segments{segment(10, ZoomType::auto_), segment(40, ZoomType::auto_),
                                       segment(70, ZoomType::manual)};
@@ -142,7 +150,15 @@ TEST(VideoEditorState, UnsavedChangesAreJudgedByValue) {
         {"style", [](auto& s) { s.backgroundStyle = BackgroundStyle::SolidColor{Qt::blue}; }, true, false},
         {"zoom",
          [](auto& s) {
-             s.zoomSegments.push_back({QUuid(), 0, 1, 2, {}, ZoomType::manual, 0.5, 0.5, true});
+             s.zoomSegments.push_back(ZoomSegment({.id = QUuid(),
+                                                   .startTime = 0,
+                                                   .duration = 1,
+                                                   .zoomLevel = 2,
+                                                   .zoomCenter = {},
+                                                   .zoomType = ZoomType::manual,
+                                                   .followSpeed = 0.5,
+                                                   .focusMargin = 0.5,
+                                                   .isEnabled = true}));
          },
          true, false},
         {"speed",

@@ -20,7 +20,15 @@ constexpr double infinite = std::numeric_limits<double>::infinity();
 
 ZoomSegment zoom(double start, double duration, double level = 2, QPointF center = {0.5, 0.5},
                  ZoomType type = ZoomType::manual) {
-    return {segmentId, start, duration, level, center, type, 0.6, 0.5, true};
+    return ZoomSegment({.id = segmentId,
+                        .startTime = start,
+                        .duration = duration,
+                        .zoomLevel = level,
+                        .zoomCenter = center,
+                        .zoomType = type,
+                        .followSpeed = 0.6,
+                        .focusMargin = 0.5,
+                        .isEnabled = true});
 }
 
 } // namespace
@@ -44,10 +52,27 @@ TEST(ZoomSegment, CreationClampsEachValue) {
         EXPECT_EQ(c.made.zoomCenter.x(), c.x);
         EXPECT_EQ(c.made.zoomCenter.y(), c.y);
     }
-    const ZoomSegment s(segmentId, 0, 1, 2, {}, ZoomType::auto_, 5, 0.01, true);
+    const ZoomSegment s({.id = segmentId,
+                         .startTime = 0,
+                         .duration = 1,
+                         .zoomLevel = 2,
+                         .zoomCenter = {},
+                         .zoomType = ZoomType::auto_,
+                         .followSpeed = 5,
+                         .focusMargin = 0.01,
+                         .isEnabled = true});
     EXPECT_EQ(s.followSpeed, 1.0);
     EXPECT_EQ(s.focusMargin, 0.2);
-    EXPECT_EQ(ZoomSegment(segmentId, 0, 1, 2, {}, ZoomType::auto_, notANumber, notANumber, true).followSpeed,
+    EXPECT_EQ(ZoomSegment({.id = segmentId,
+                           .startTime = 0,
+                           .duration = 1,
+                           .zoomLevel = 2,
+                           .zoomCenter = {},
+                           .zoomType = ZoomType::auto_,
+                           .followSpeed = notANumber,
+                           .focusMargin = notANumber,
+                           .isEnabled = true})
+                  .followSpeed,
               0.2);
 }
 

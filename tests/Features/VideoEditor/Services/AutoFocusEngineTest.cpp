@@ -12,8 +12,15 @@ namespace {
 
 ZoomSegment autoZoom(double start, double duration, double level = 2, double followSpeed = 0.6,
                      double margin = 0.5) {
-    return {QUuid::createUuid(), start,       duration, level, {0.2, 0.8},
-            ZoomType::auto_,     followSpeed, margin,   true};
+    return ZoomSegment({.id = QUuid::createUuid(),
+                        .startTime = start,
+                        .duration = duration,
+                        .zoomLevel = level,
+                        .zoomCenter = {0.2, 0.8},
+                        .zoomType = ZoomType::auto_,
+                        .followSpeed = followSpeed,
+                        .focusMargin = margin,
+                        .isEnabled = true});
 }
 
 RecordingMetadata metadata(std::vector<RecordedMouseSample> samples, int samplesPerSecond = 60,

@@ -437,8 +437,15 @@ TEST_F(ExporterTest, TrimmedSoundEndsWithItsPicture) {
         Exporter::Job j = job(movie("two-tracks.mp4"), c.start, c.end);
         j.naturalSize = {640, 360};
         if (c.zoomed) {
-            j.zooms = {
-                ZoomSegment(QUuid::createUuid(), 1, 1, 2, {0.5, 0.5}, ZoomType::manual, 0.2, 0.2, true)};
+            j.zooms = {ZoomSegment({.id = QUuid::createUuid(),
+                                    .startTime = 1,
+                                    .duration = 1,
+                                    .zoomLevel = 2,
+                                    .zoomCenter = {0.5, 0.5},
+                                    .zoomType = ZoomType::manual,
+                                    .followSpeed = 0.2,
+                                    .focusMargin = 0.2,
+                                    .isEnabled = true})};
             j.hasZooms = true;
         }
         const QString target = out.filePath(QStringLiteral("%1.mp4").arg(c.name));

@@ -8,7 +8,15 @@ namespace {
 
 ZoomSegment segment(double start, double duration, double level = 2, QPointF center = {0.3, 0.7},
                     bool enabled = true) {
-    return {QUuid::createUuid(), start, duration, level, center, ZoomType::manual, 0.5, 0.5, enabled};
+    return ZoomSegment({.id = QUuid::createUuid(),
+                        .startTime = start,
+                        .duration = duration,
+                        .zoomLevel = level,
+                        .zoomCenter = center,
+                        .zoomType = ZoomType::manual,
+                        .followSpeed = 0.5,
+                        .focusMargin = 0.5,
+                        .isEnabled = enabled});
 }
 
 } // namespace

@@ -31,7 +31,15 @@ ZoomFrameRenderer::Dependencies noWallpaper() {
 }
 
 ZoomSegment zoom(double level, QPointF center = {0.5, 0.5}, bool enabled = true) {
-    return {QUuid::createUuid(), 0, 10, level, center, ZoomType::manual, 0.2, 0.2, enabled};
+    return ZoomSegment({.id = QUuid::createUuid(),
+                        .startTime = 0,
+                        .duration = 10,
+                        .zoomLevel = level,
+                        .zoomCenter = center,
+                        .zoomType = ZoomType::manual,
+                        .followSpeed = 0.2,
+                        .focusMargin = 0.2,
+                        .isEnabled = enabled});
 }
 
 ZoomCompositor compositor(QList<ZoomSegment> zooms, QSizeF render, BackgroundStyle style = {},

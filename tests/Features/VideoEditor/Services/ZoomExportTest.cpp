@@ -21,7 +21,15 @@ SpeedSegment speed(double start, double end, double rate, bool enabled = true) {
 }
 
 ZoomSegment zoom(double start, double duration, double level, ZoomType type = ZoomType::manual) {
-    return ZoomSegment(QUuid::createUuid(), start, duration, level, {0.5, 0.5}, type, 0.2, 0.2, true);
+    return ZoomSegment({.id = QUuid::createUuid(),
+                        .startTime = start,
+                        .duration = duration,
+                        .zoomLevel = level,
+                        .zoomCenter = {0.5, 0.5},
+                        .zoomType = type,
+                        .followSpeed = 0.2,
+                        .focusMargin = 0.2,
+                        .isEnabled = true});
 }
 
 // Zero crossings over a stretch of the sound, as a frequency.

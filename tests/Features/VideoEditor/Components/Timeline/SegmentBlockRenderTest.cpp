@@ -88,7 +88,15 @@ TEST(SegmentBlockRender, SpeedBlocksTakeTheLookOfTheirState) {
 TEST(SegmentBlockRender, ZoomBlocksTakeTheAccentAndShowMoreAsTheyWiden) {
     ScopedTestPalette palette;
     Sheet sheet(9);
-    const ZoomSegment zoom(QUuid::createUuid(), 0, 2, 2, {0.5, 0.5}, ZoomType::auto_, 0.5, 0.4, true);
+    const ZoomSegment zoom({.id = QUuid::createUuid(),
+                            .startTime = 0,
+                            .duration = 2,
+                            .zoomLevel = 2,
+                            .zoomCenter = {0.5, 0.5},
+                            .zoomType = ZoomType::auto_,
+                            .followSpeed = 0.5,
+                            .focusMargin = 0.4,
+                            .isEnabled = true});
     ZoomSegment off = zoom;
     off.isEnabled = false;
     const QPoint enabled = sheet.add(ZoomBlockVisual{zoom, false, false, 0, 120});
@@ -141,8 +149,15 @@ TEST(SegmentBlockRender, HundredsOfOverlappingBlocksDrawAsIfEachWereDrawnWhole) 
     // Two hundred zooms 5.45 points apart, as on a 1168-point row of a minute: each shows a sliver.
     std::vector<ZoomBlockVisual> visuals;
     for (int i = 0; i < 200; ++i) {
-        ZoomSegment z(QUuid::createUuid(), i * 0.28, 2, 1 + i % 4, {0.5, 0.5}, ZoomType::manual, 0.5, 0.4,
-                      i % 17 != 5);
+        ZoomSegment z({.id = QUuid::createUuid(),
+                       .startTime = i * 0.28,
+                       .duration = 2,
+                       .zoomLevel = double(1 + i % 4),
+                       .zoomCenter = {0.5, 0.5},
+                       .zoomType = ZoomType::manual,
+                       .followSpeed = 0.5,
+                       .focusMargin = 0.4,
+                       .isEnabled = i % 17 != 5});
         visuals.push_back({z, i == 40, i == 120, i * 5.45, i % 9 == 0 ? 96.0 : 64.0, 8});
     }
     const QSize size(1168, 32);

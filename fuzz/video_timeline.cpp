@@ -1,27 +1,42 @@
-// The video editor's timeline under any sequence of edits, gestures, undos and redos on a movie
-// of 30 s: after every step the kept range and the speed segments stay inside the movie, zooms
-// start in it, enabled speed segments never overlap, an edit that leaves no step changes nothing,
-// and each undo (redo) brings back the timeline before the step it reverses. At the end, undoing
-// every step gives the timeline it started with and redoing them all the one after the last step.
+// The video editor's document under any sequence of edits of its timeline, mute and background,
+// gestures, undos and redos on a movie of 30 s: after every step the document keeps its rules
+// (VideoEditorDocumentEdits::inconsistency), an edit that leaves no step changes nothing, and each
+// undo (redo) brings back the document before the step it reverses. At the end, undoing every step
+// gives the document it started with and redoing them all the one after the last step. A violation
+// prints the operations the input decoded to.
 #include "FuzzCheck.h"
 #include "QuietLog.h"
 
-#include "Features/VideoEditor/Document/EditorActionRevert.h"
+#include "Features/VideoEditor/Document/VideoEditorDocumentEdits.h"
 #include "Features/VideoEditor/Document/VideoEditorTimeline.h"
 #include "Features/VideoEditor/Document/VideoEditorUndoHistory.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr double movieSeconds = 30;
-// Segments meet where one's end is the other's start; sums of seconds may differ in the last bits.
-constexpr double slack = 1e-9;
+
+// One decoded operation, for the account a violation prints.
+[[gnu::format(printf, 1, 2)]] void step(const char* format, ...) {
+    char line[200];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    fuzzSteps().emplace_back(line);
+}
+
+QString idText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).left(8);
+}
 
 // The bytes as the operations' arguments; past the end, zeros.
 class Bytes {
@@ -58,12 +73,15 @@ private:
     size_t m_at = 0;
 };
 
-// What undo and redo bring back: the kept range and both segment lists (selection is not undone).
-// The lists as sets: undoing a removal appends the segment again at the end.
+// What undo and redo bring back: the kept range, both segment lists, mute and background
+// (selection is not undone). The lists as sets: undoing a removal appends the segment again at the end.
 struct Snapshot {
     MediaTime trimStart, trimEnd;
     std::vector<ZoomSegment> zooms;
     std::vector<SpeedSegment> speeds;
+    bool muted;
+    BackgroundStyle style;
+    double padding, shadow, corner;
     bool operator==(const Snapshot&) const = default;
 };
 
@@ -72,36 +90,33 @@ template <typename S> std::vector<S> byId(std::vector<S> segments) {
     return segments;
 }
 
-Snapshot snapshot(const VideoEditorTimeline& timeline) {
-    return {timeline.trimStart(), timeline.trimEnd(), byId(timeline.zoomSegments()),
-            byId(timeline.speedSegments())};
-}
+// The document: the timeline and the fields outside it, edited and reverted as the editor does.
+struct Document {
+    VideoEditorUndoHistory history;
+    VideoEditorTimeline timeline{history};
+    bool muted = false;
+    BackgroundStyle style;
+    double padding = 0, shadow = 0, corner = 0;
+    VideoEditorDocumentEdits edits{history, timeline, {muted, style, padding, shadow, corner}};
 
-void checkInvariants(const VideoEditorTimeline& timeline) {
-    const double start = timeline.trimStart().seconds().value_or(-1);
-    const double end = timeline.trimEnd().seconds().value_or(-1);
-    FUZZ_CHECK(start >= 0 && end <= movieSeconds);
-    FUZZ_CHECK(timeline.trimmedDuration() >= VideoEditorTimeline::minimumTrimLength);
-    // A zoom starts inside the movie; moved later without a new length it may reach past the end.
-    for (const ZoomSegment& zoom : timeline.zoomSegments()) {
-        FUZZ_CHECK(zoom.startTime >= 0 && zoom.startTime <= movieSeconds - 0.5 + slack);
-        FUZZ_CHECK(zoom.duration >= 0.5 - slack && std::isfinite(zoom.duration));
+    Snapshot snapshot() const {
+        return {timeline.trimStart(),
+                timeline.trimEnd(),
+                byId(timeline.zoomSegments()),
+                byId(timeline.speedSegments()),
+                muted,
+                style,
+                padding,
+                shadow,
+                corner};
     }
-    const auto& speeds = timeline.speedSegments();
-    for (size_t i = 0; i < speeds.size(); ++i) {
-        const SpeedSegment& a = speeds[i];
-        FUZZ_CHECK(a.startTime >= 0 && a.endTime() <= movieSeconds + slack);
-        FUZZ_CHECK(a.duration >= 0.5 - slack);
-        FUZZ_CHECK(a.rate >= 0.25 && a.rate <= 8);
-        for (size_t j = i + 1; j < speeds.size() && a.isEnabled; ++j) {
-            const SpeedSegment& b = speeds[j];
-            if (b.isEnabled)
-                FUZZ_CHECK(a.endTime() <= b.startTime + slack || b.endTime() <= a.startTime + slack);
-        }
+    void checkConsistent() const {
+        const QString fault = edits.inconsistency();
+        if (!fault.isEmpty())
+            std::fprintf(stderr, "inconsistent: %s\n", qPrintable(fault));
+        FUZZ_CHECK(fault.isEmpty());
     }
-    const auto output = timeline.effectiveOutputDuration().seconds();
-    FUZZ_CHECK(output && std::isfinite(*output) && *output > 0);
-}
+};
 
 template <typename S> QUuid pick(Bytes& bytes, const std::vector<S>& segments) {
     const size_t index = bytes.byte() % (segments.size() + 1);
@@ -109,20 +124,30 @@ template <typename S> QUuid pick(Bytes& bytes, const std::vector<S>& segments) {
     return index < segments.size() ? segments[index].id : QUuid::createUuid();
 }
 
-// One edit of a person at the timeline. Each argument is read in a statement of its own: the
+// One edit of a person at the document. Each argument is read in a statement of its own: the
 // order a call evaluates its arguments in differs between compilers, and a seed must mean the same
 // edits to the clang fuzz build and the replay of the test build.
-void edit(Bytes& bytes, VideoEditorTimeline& timeline, const MediaTime& playhead) {
-    switch (bytes.byte() % 13) {
-    case 0:
-        timeline.setTrimStart(MediaTime::fromSeconds(bytes.seconds()), true, playhead);
+void edit(Bytes& bytes, Document& document, const MediaTime& playhead) {
+    VideoEditorTimeline& timeline = document.timeline;
+    const double at = playhead.seconds().value_or(-1);
+    switch (bytes.byte() % 15) {
+    case 0: {
+        const double time = bytes.seconds();
+        step("setTrimStart(%g, playhead %g)", time, at);
+        timeline.setTrimStart(MediaTime::fromSeconds(time), true, playhead);
         break;
-    case 1:
-        timeline.setTrimEnd(MediaTime::fromSeconds(bytes.seconds()), true, playhead);
+    }
+    case 1: {
+        const double time = bytes.seconds();
+        step("setTrimEnd(%g, playhead %g)", time, at);
+        timeline.setTrimEnd(MediaTime::fromSeconds(time), true, playhead);
         break;
+    }
     case 2: {
         const double time = bytes.seconds();
-        timeline.addZoom(time, bytes.flag());
+        const bool mouse = bytes.flag();
+        step("addZoom(%g, %s)", time, mouse ? "with cursor samples" : "without cursor samples");
+        timeline.addZoom(time, mouse);
         break;
     }
     case 3: {
@@ -140,22 +165,37 @@ void edit(Bytes& bytes, VideoEditorTimeline& timeline, const MediaTime& playhead
         }
         if (fields & 16)
             change.isEnabled = bytes.flag();
-        timeline.updateZoom(pick(bytes, timeline.zoomSegments()), change);
+        const QUuid id = pick(bytes, timeline.zoomSegments());
+        const QPointF centre = change.zoomCenter.value_or(QPointF(-1, -1));
+        step("updateZoom(%s, start %g, length %g, level %g, centre %g %g, enabled %d)",
+             qPrintable(idText(id)), change.startTime.value_or(-1), change.duration.value_or(-1),
+             change.zoomLevel.value_or(-1), centre.x(), centre.y(),
+             change.isEnabled ? int(*change.isEnabled) : -1);
+        timeline.updateZoom(id, change);
         break;
     }
-    case 4:
-        timeline.removeZoom(pick(bytes, timeline.zoomSegments()));
+    case 4: {
+        const QUuid id = pick(bytes, timeline.zoomSegments());
+        step("removeZoom(%s)", qPrintable(idText(id)));
+        timeline.removeZoom(id);
         break;
+    }
     case 5:
+        step("removeAllZooms()");
         timeline.removeAllZooms();
         break;
-    case 6:
-        timeline.toggleZoomEnabled(pick(bytes, timeline.zoomSegments()));
+    case 6: {
+        const QUuid id = pick(bytes, timeline.zoomSegments());
+        step("toggleZoomEnabled(%s)", qPrintable(idText(id)));
+        timeline.toggleZoomEnabled(id);
         break;
+    }
     case 7: {
         const double lower = bytes.seconds();
         const double upper = bytes.flag() ? bytes.seconds() : lower + bytes.byte() / 16.0;
-        timeline.addSpeed(lower, upper, bytes.rate());
+        const double rate = bytes.rate();
+        step("addSpeed(%g, %g, rate %g)", lower, upper, rate);
+        timeline.addSpeed(lower, upper, rate);
         break;
     }
     case 8: {
@@ -164,22 +204,62 @@ void edit(Bytes& bytes, VideoEditorTimeline& timeline, const MediaTime& playhead
         const std::optional<double> rate = fields & 1 ? std::optional(bytes.rate()) : std::nullopt;
         const std::optional<double> start = fields & 2 ? std::optional(bytes.seconds()) : std::nullopt;
         const std::optional<double> length = fields & 4 ? std::optional(bytes.seconds()) : std::nullopt;
+        step("updateSpeed(%s, rate %g, start %g, length %g)", qPrintable(idText(id)), rate.value_or(-1),
+             start.value_or(-1), length.value_or(-1));
         timeline.updateSpeed(id, rate, start, length);
         break;
     }
-    case 9:
-        timeline.toggleSpeedEnabled(pick(bytes, timeline.speedSegments()));
+    case 9: {
+        const QUuid id = pick(bytes, timeline.speedSegments());
+        step("toggleSpeedEnabled(%s)", qPrintable(idText(id)));
+        timeline.toggleSpeedEnabled(id);
         break;
-    case 10:
-        timeline.removeSpeed(pick(bytes, timeline.speedSegments()));
+    }
+    case 10: {
+        const QUuid id = pick(bytes, timeline.speedSegments());
+        step("removeSpeed(%s)", qPrintable(idText(id)));
+        timeline.removeSpeed(id);
         break;
+    }
     case 11:
+        step("removeAllSpeeds()");
         timeline.removeAllSpeeds();
         break;
-    default: {
+    case 12: {
         const QUuid id = pick(bytes, timeline.zoomSegments());
         const ZoomType type = bytes.flag() ? ZoomType::auto_ : ZoomType::manual;
-        timeline.setZoomMode(id, type, bytes.flag());
+        const bool mouse = bytes.flag();
+        step("setZoomMode(%s, %s, %s)", qPrintable(idText(id)), type == ZoomType::auto_ ? "auto" : "manual",
+             mouse ? "with cursor samples" : "without cursor samples");
+        timeline.setZoomMode(id, type, mouse);
+        break;
+    }
+    case 13: {
+        const bool muted = bytes.flag();
+        step("setMuted(%d)", int(muted));
+        document.edits.setMuted(muted);
+        break;
+    }
+    default: {
+        // One of the background's controls: the style, or one slider's value.
+        const uint8_t control = bytes.byte() % 4;
+        BackgroundStyle style = document.style;
+        double padding = document.padding, shadow = document.shadow, corner = document.corner;
+        const uint8_t value = bytes.byte();
+        if (control == 0)
+            style = value < 64
+                        ? BackgroundStyle()
+                        : BackgroundStyle(BackgroundStyle::SolidColor{QColor::fromHsv(value, 200, 200)});
+        else if (control == 1)
+            padding = value / 4.0;
+        else if (control == 2)
+            shadow = value / 255.0;
+        else
+            corner = value / 8.0;
+        const auto* colour = style.as<BackgroundStyle::SolidColor>();
+        step("applyBackground(%s, padding %g, shadow %g, corner %g)",
+             colour ? qPrintable(colour->color.name()) : "none", padding, shadow, corner);
+        document.edits.applyBackground(style, padding, shadow, corner, true);
         break;
     }
     }
@@ -189,49 +269,49 @@ void edit(Bytes& bytes, VideoEditorTimeline& timeline, const MediaTime& playhead
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QuietLog quiet;
+    fuzzSteps().clear();
     Bytes bytes(data, size);
-    VideoEditorUndoHistory history;
-    VideoEditorTimeline timeline(history);
-    timeline.setDuration(MediaTime::fromSeconds(movieSeconds));
-    bool muted = false;
-    BackgroundStyle style;
-    double padding = 0, shadow = 0, corner = 0;
-    const EditorActionFields fields{muted, style, padding, shadow, corner};
-    const auto revert = [&](const EditorAction& action) { revertEditorAction(action, timeline, fields); };
+    Document document;
+    VideoEditorUndoHistory& history = document.history;
+    document.timeline.setDuration(MediaTime::fromSeconds(movieSeconds));
 
-    // The timeline before each step of the undo stack, and after each of the redo stack.
+    // The document before each step of the undo stack, and after each of the redo stack.
     std::vector<Snapshot> past, future;
-    const Snapshot start = snapshot(timeline);
+    const Snapshot start = document.snapshot();
     // The history drops its oldest step past its limit: stop short of it, so every step is undone.
     while (!bytes.done() && history.undoStack().size() + 1 < VideoEditorUndoHistory::maxUndoStackSize) {
-        const Snapshot before = snapshot(timeline);
+        const Snapshot before = document.snapshot();
         const size_t steps = history.undoStack().size();
         const uint8_t kind = bytes.byte() % 8;
         if (kind == 0) {
-            FUZZ_CHECK(history.undo(revert) == !past.empty());
+            step("undo");
+            FUZZ_CHECK(document.edits.undo() == !past.empty());
             if (!past.empty()) {
-                FUZZ_CHECK(snapshot(timeline) == past.back());
+                FUZZ_CHECK(document.snapshot() == past.back());
                 past.pop_back();
                 future.push_back(before);
             }
         } else if (kind == 1) {
-            FUZZ_CHECK(history.redo(revert) == !future.empty());
+            step("redo");
+            FUZZ_CHECK(document.edits.redo() == !future.empty());
             if (!future.empty()) {
-                FUZZ_CHECK(snapshot(timeline) == future.back());
+                FUZZ_CHECK(document.snapshot() == future.back());
                 future.pop_back();
                 past.push_back(before);
             }
         } else {
             // A gesture (a drag) folds its edits into one step; else one edit.
             const int edits = kind == 2 ? 1 + bytes.byte() % 4 : 1;
-            if (kind == 2)
+            if (kind == 2) {
+                step("a gesture of %d edits:", edits);
                 history.beginGroup();
+            }
             for (int i = 0; i < edits; ++i)
-                edit(bytes, timeline, MediaTime::fromSeconds(bytes.seconds()));
+                edit(bytes, document, MediaTime::fromSeconds(bytes.seconds()));
             if (kind == 2)
                 history.endGroup();
             if (history.undoStack().size() == steps) {
-                FUZZ_CHECK(snapshot(timeline) == before);
+                FUZZ_CHECK(document.snapshot() == before);
             } else {
                 FUZZ_CHECK(history.undoStack().size() == steps + 1 && !history.canRedo());
                 past.push_back(before);
@@ -239,16 +319,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         FUZZ_CHECK(history.undoStack().size() == past.size() && history.redoStack().size() == future.size());
-        checkInvariants(timeline);
+        document.checkConsistent();
     }
 
     // The far end of the redo stack, where steps were undone last.
-    const Snapshot end = future.empty() ? snapshot(timeline) : future.front();
-    while (history.undo(revert))
-        checkInvariants(timeline);
-    FUZZ_CHECK(snapshot(timeline) == start);
-    while (history.redo(revert))
-        checkInvariants(timeline);
-    FUZZ_CHECK(snapshot(timeline) == end);
+    const Snapshot end = future.empty() ? document.snapshot() : future.front();
+    step("undo every step");
+    while (document.edits.undo())
+        document.checkConsistent();
+    FUZZ_CHECK(document.snapshot() == start);
+    step("redo every step");
+    while (document.edits.redo())
+        document.checkConsistent();
+    FUZZ_CHECK(document.snapshot() == end);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Features/VideoEditor/Document/AutoFocusPathCache.h"
 #include "Features/VideoEditor/Document/VideoEditorBackgroundImages.h"
+#include "Features/VideoEditor/Document/VideoEditorDocumentEdits.h"
 #include "Features/VideoEditor/Document/VideoEditorFileInfo.h"
 #include "Features/VideoEditor/Document/VideoEditorPlayback.h"
 #include "Features/VideoEditor/Document/VideoEditorPlaybackState.h"
@@ -369,7 +370,6 @@ private:
     void evaluateUnsavedChanges();
     void applyBackground(const BackgroundStyle& style, double padding, double shadow, double corner,
                          bool record);
-    void revert(const EditorAction& action);
     void syncPlayerAudioWithExportSettings();
     // Paths for the current zoom segments; no cursor sample after the movie's end, once that is known.
     void rebuildAutoFocusPaths();
@@ -391,6 +391,10 @@ private:
     bool m_isMuted = false;
     BackgroundStyle m_backgroundStyle;
     double m_backgroundPadding = 0, m_backgroundShadowIntensity = 0, m_backgroundCornerRadius = 0;
+    VideoEditorDocumentEdits m_documentEdits{m_history,
+                                             m_timeline,
+                                             {m_isMuted, m_backgroundStyle, m_backgroundPadding,
+                                              m_backgroundShadowIntensity, m_backgroundCornerRadius}};
     bool m_isZoomTrackVisible = true, m_isSpeedTrackVisible = true;
     bool m_isVideoInfoSidebarVisible = false, m_isLeftSidebarVisible = false, m_isRightSidebarVisible = false;
     ImageAlignment m_backgroundAlignment = ImageAlignment::center;

@@ -1,6 +1,5 @@
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 
-#include "Features/VideoEditor/Document/EditorActionRevert.h"
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 
 // The edits of the timeline, mute and background, and their undo; each publishes what it changed.
@@ -97,29 +96,16 @@ void VideoEditorState::endUndoGroup() {
 }
 
 void VideoEditorState::setMuted(bool muted) {
-    if (muted == m_isMuted)
-        return;
     const Facts before = facts();
-    m_history.record(EditorAction::ToggleMute{m_isMuted, muted});
-    m_isMuted = muted;
-    publish(before);
+    if (m_documentEdits.setMuted(muted))
+        publish(before);
 }
 
 void VideoEditorState::applyBackground(const BackgroundStyle& style, double padding, double shadow,
                                        double corner, bool record) {
-    if (style == m_backgroundStyle && padding == m_backgroundPadding &&
-        shadow == m_backgroundShadowIntensity && corner == m_backgroundCornerRadius)
-        return;
     const Facts before = facts();
-    if (record)
-        m_history.record(EditorAction::UpdateBackground{m_backgroundStyle, style, m_backgroundPadding,
-                                                        padding, m_backgroundShadowIntensity, shadow,
-                                                        m_backgroundCornerRadius, corner});
-    m_backgroundStyle = style;
-    m_backgroundPadding = padding;
-    m_backgroundShadowIntensity = shadow;
-    m_backgroundCornerRadius = corner;
-    publish(before);
+    if (m_documentEdits.applyBackground(style, padding, shadow, corner, record))
+        publish(before);
 }
 
 void VideoEditorState::setBackgroundStyle(const BackgroundStyle& style) {
@@ -142,16 +128,10 @@ void VideoEditorState::setBackgroundCornerRadius(double radius) {
     applyBackground(m_backgroundStyle, m_backgroundPadding, m_backgroundShadowIntensity, radius, true);
 }
 
-void VideoEditorState::revert(const EditorAction& action) {
-    revertEditorAction(action, m_timeline,
-                       {m_isMuted, m_backgroundStyle, m_backgroundPadding, m_backgroundShadowIntensity,
-                        m_backgroundCornerRadius});
-}
-
 void VideoEditorState::undo() {
-    edit([this] { m_history.undo([this](const EditorAction& a) { revert(a); }); });
+    edit([this] { m_documentEdits.undo(); });
 }
 
 void VideoEditorState::redo() {
-    edit([this] { m_history.redo([this](const EditorAction& a) { revert(a); }); });
+    edit([this] { m_documentEdits.redo(); });
 }

@@ -5,6 +5,8 @@
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -383,4 +385,58 @@ std::optional<VideoEditorTimeline::BlockRef> VideoEditorTimeline::lastSelectedBl
     if (m_lastSelected == BlockKind::speed)
         return speed ? speed : zoom;
     return zoom ? zoom : speed;
+}
+
+QString VideoEditorTimeline::inconsistency() const {
+    // Segments meet where one's end is the other's start; sums of seconds may differ in the last bits.
+    constexpr double slack = 1e-9;
+    const double D = durationSeconds();
+    const auto start = m_trimStart.seconds(), end = m_trimEnd.seconds();
+    if (!start || !end || *start < 0 || *end > D + slack || *end < *start)
+        return QStringLiteral("kept range %1...%2 outside the movie of %3 s")
+            .arg(start.value_or(-1))
+            .arg(end.value_or(-1))
+            .arg(D);
+    const double shortest = std::min(minimumTrimLength.seconds().value_or(1), D);
+    if (*end - *start < shortest - slack)
+        return QStringLiteral("kept range %1...%2 shorter than %3 s").arg(*start).arg(*end).arg(shortest);
+    QList<QUuid> ids;
+    // A zoom starts inside the movie; moved later without a new length it may reach past the end.
+    for (const ZoomSegment& zoom : m_zoomSegments) {
+        if (!(zoom.startTime >= 0 && zoom.startTime <= std::max(D - minimumSegmentSeconds, 0.0) + slack))
+            return QStringLiteral("zoom starting at %1 s outside the movie of %2 s")
+                .arg(zoom.startTime)
+                .arg(D);
+        if (!(zoom.duration >= std::min(minimumSegmentSeconds, D) - slack && std::isfinite(zoom.duration)))
+            return QStringLiteral("zoom at %1 s lasting %2 s").arg(zoom.startTime).arg(zoom.duration);
+        ids.append(zoom.id);
+    }
+    for (size_t i = 0; i < m_speedSegments.size(); ++i) {
+        const SpeedSegment& a = m_speedSegments[i];
+        if (!(a.startTime >= 0 && a.endTime() <= D + slack && a.duration >= minimumSegmentSeconds - slack))
+            return QStringLiteral("speed segment %1...%2 s outside the movie of %3 s")
+                .arg(a.startTime)
+                .arg(a.endTime())
+                .arg(D);
+        if (!(a.rate >= 0.25 && a.rate <= 8))
+            return QStringLiteral("speed segment at %1 s with the rate %2").arg(a.startTime).arg(a.rate);
+        for (size_t j = i + 1; j < m_speedSegments.size() && a.isEnabled; ++j) {
+            const SpeedSegment& b = m_speedSegments[j];
+            if (b.isEnabled && a.endTime() > b.startTime + slack && b.endTime() > a.startTime + slack)
+                return QStringLiteral("enabled speed segments %1...%2 and %3...%4 s overlap")
+                    .arg(a.startTime)
+                    .arg(a.endTime())
+                    .arg(b.startTime)
+                    .arg(b.endTime());
+        }
+        ids.append(a.id);
+    }
+    if (QSet<QUuid>(ids.begin(), ids.end()).size() != ids.size())
+        return QStringLiteral("two segments with one identifier");
+    const auto output = effectiveOutputDuration().seconds();
+    if (!output || !std::isfinite(*output) || *output < 0 || (*output == 0 && *end > *start))
+        return QStringLiteral("output duration %1 s of a kept range of %2 s")
+            .arg(output.value_or(-1))
+            .arg(*end - *start);
+    return {};
 }

@@ -100,6 +100,13 @@ public:
     // The selected block of the kind selected last, else the other kind's; none without a selection.
     std::optional<BlockRef> lastSelectedBlock() const;
 
+    // The first rule of the timeline that its values break, empty when they keep every one: the
+    // kept range inside the movie and at least the minimum long (or the whole of a shorter movie),
+    // each zoom starting in the movie and at least half a second long, each speed segment inside the
+    // movie with a rate of the controls' range, enabled speed segments apart, identifiers unique,
+    // and a finite output duration. The tests and the fuzzer ask after every step.
+    QString inconsistency() const;
+
     // Undo and redo of the timeline's own edits; revertEditorAction picks the one an action needs.
     void revert(const EditorAction::TrimStart& edit);
     void revert(const EditorAction::TrimEnd& edit);

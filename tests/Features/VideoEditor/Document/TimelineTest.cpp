@@ -11,6 +11,9 @@ MediaTime seconds(double s) {
     return MediaTime::fromSeconds(s);
 }
 
+// The timeline keeps its own rules after a step: the broken one names itself.
+#define EXPECT_CONSISTENT(timeline) EXPECT_EQ((timeline).inconsistency().toStdString(), "")
+
 struct TimelineFixture : ::testing::Test {
     RecordingLogger log;
     VideoEditorUndoHistory history;
@@ -20,6 +23,7 @@ struct TimelineFixture : ::testing::Test {
     BackgroundStyle style;
     double padding = 0, shadow = 0, corner = 0;
     void SetUp() override { timeline.setDuration(seconds(10)); }
+    void TearDown() override { EXPECT_CONSISTENT(timeline); }
     void revert(const EditorAction& a) {
         revertEditorAction(a, timeline, {isMuted, style, padding, shadow, corner});
     }
@@ -86,8 +90,11 @@ TEST_F(VideoEditorTimelineZoom, AddClampsToTheVideoAndSelects) {
                  {0.3, 1, 0, 0.3, false},
                  {0, 1, 0, 0, false}};
     for (const auto& c : cases) {
+        // Loading a movie of another length starts from an empty timeline.
+        timeline.removeAllZooms();
         timeline.setDuration(seconds(c.duration));
         const QUuid id = timeline.addZoom(c.at, c.mouse);
+        EXPECT_CONSISTENT(timeline) << c.duration << " s, at " << c.at;
         const auto s = timeline.selectedZoomSegment();
         ASSERT_TRUE(s);
         EXPECT_EQ(s->id, id);
@@ -162,6 +169,7 @@ TEST_F(VideoEditorTimelineSpeed, FreeRoomBesideOtherSegments) {
     };
     for (const auto& c : cases) {
         const auto id = timeline.addSpeed(c.lower, c.upper, 1.5);
+        EXPECT_CONSISTENT(timeline) << c.lower << "..." << c.upper;
         ASSERT_EQ(id.has_value(), c.room.has_value()) << c.lower << "..." << c.upper;
         if (!id)
             continue;
@@ -169,6 +177,7 @@ TEST_F(VideoEditorTimelineSpeed, FreeRoomBesideOtherSegments) {
         EXPECT_EQ(s.startTime, c.room->first);
         EXPECT_EQ(s.duration, c.room->second);
         timeline.removeSpeed(*id);
+        EXPECT_CONSISTENT(timeline);
     }
     timeline.toggleSpeedEnabled(*other);
     EXPECT_EQ(timeline.speedSegments()[0].startTime, 4);

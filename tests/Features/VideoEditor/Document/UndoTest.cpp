@@ -1,4 +1,4 @@
-#include "Features/VideoEditor/Document/EditorActionRevert.h"
+#include "Features/VideoEditor/Document/VideoEditorDocumentEdits.h"
 #include "Features/VideoEditor/Document/VideoEditorTimeline.h"
 #include "Features/VideoEditor/Document/VideoEditorUndoHistory.h"
 #include "support/RecordingLogger.h"
@@ -11,22 +11,23 @@ MediaTime secs(double s) {
     return MediaTime::fromSeconds(s);
 }
 
-// The timeline and the document's own fields that the history reverts.
+// The timeline and the document's own fields that the history reverts. Each undo and redo leaves
+// the document keeping its rules.
 struct Document {
     VideoEditorUndoHistory history;
     VideoEditorTimeline timeline{history};
     bool isMuted = false;
     BackgroundStyle style;
     double padding = 0, shadow = 0, corner = 0;
+    VideoEditorDocumentEdits edits{history, timeline, {isMuted, style, padding, shadow, corner}};
 
     Document() { timeline.setDuration(secs(10)); }
-    VideoEditorUndoHistory::Revert revert() {
-        return [this](const EditorAction& a) {
-            revertEditorAction(a, timeline, {isMuted, style, padding, shadow, corner});
-        };
+    bool undo() { return consistent(edits.undo()); }
+    bool redo() { return consistent(edits.redo()); }
+    bool consistent(bool stepped) const {
+        EXPECT_EQ(edits.inconsistency().toStdString(), "");
+        return stepped;
     }
-    bool undo() { return history.undo(revert()); }
-    bool redo() { return history.redo(revert()); }
 };
 
 } // namespace
@@ -40,12 +41,11 @@ TEST(VideoEditorUndo, EveryActionKindRevertsAndComesBack) {
     d.timeline.updateSpeed(speed, 4, std::nullopt, std::nullopt);
     d.timeline.setTrimStart(secs(1), true, secs(0));
     d.timeline.setTrimEnd(secs(8), true, secs(0));
-    d.isMuted = true;
-    d.history.record(EditorAction::ToggleMute{false, true});
+    EXPECT_TRUE(d.edits.setMuted(true));
+    EXPECT_FALSE(d.edits.setMuted(true)) << "the same value records nothing";
     const BackgroundStyle gradient{BackgroundStyle::SolidColor{Qt::red}};
-    d.style = gradient;
-    d.padding = 10;
-    d.history.record(EditorAction::UpdateBackground{{}, gradient, 0, 10, 0, 0, 0, 0});
+    EXPECT_TRUE(d.edits.applyBackground(gradient, 10, 0, 0, true));
+    EXPECT_FALSE(d.edits.applyBackground(gradient, 10, 0, 0, true));
     const QUuid removedZoom = d.timeline.addZoom(7, false);
     d.timeline.removeZoom(removedZoom);
     d.timeline.removeSpeed(speed);

@@ -3,6 +3,7 @@
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 namespace AXElementInspector {
 
@@ -69,14 +70,6 @@ const std::pair<const char*, const char*> acceptedRoleTable[] = {
     {"tab group", "page tab list"},
 };
 
-QString sizeText(const QSizeF& size) {
-    auto number = [](double v) {
-        QString text = QLocale::c().toString(v, 'f', 1);
-        return text;
-    };
-    return number(size.width()) + QStringLiteral("x") + number(size.height());
-}
-
 void reject(int depth, const QString& tail, const std::optional<LogContext>& context = std::nullopt) {
     logDebug(DiagnosticLogCategory::capture,
              QStringLiteral("isMeaningful(depth: ") + QString::number(depth) + tail, context);
@@ -117,7 +110,8 @@ bool isMeaningful(const AXElementSnapshot& snapshot, int depth) {
     }
     if (snapshot.size.width() < minSide || snapshot.size.height() < minSide) {
         reject(depth, QStringLiteral("): false (size too small)"),
-               LogContext{{QStringLiteral("role"), role}, {QStringLiteral("size"), sizeText(snapshot.size)}});
+               LogContext{{QStringLiteral("role"), role},
+                          {QStringLiteral("size"), LogText::size(snapshot.size, 1)}});
         return false;
     }
     const auto window = snapshot.containingWindowSize;

@@ -18,6 +18,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Activation/AppTermination.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Shared/Extensions/ImageFitting.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Models/QuickAccessCloudUploading.h"
@@ -228,7 +229,7 @@ void AnnotateWindowController::decodeFullPicture(const QImage& preview, std::fun
         return decode();
     });
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotate preview shown"),
-            LogContext{{QStringLiteral("preview"), AnnotateImageCoding::sizeText(preview.size())}});
+            LogContext{{QStringLiteral("preview"), LogText::size(preview.size())}});
     m_state->setAwaitedFullImage([decoded] { return decoded.result(); });
     auto* watcher = new QFutureWatcher<SharedImage>(this);
     QElapsedTimer clock;
@@ -240,7 +241,7 @@ void AnnotateWindowController::decodeFullPicture(const QImage& preview, std::fun
         const SharedImage full = watcher->result();
         if (full)
             logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotate full picture swapped in"),
-                    LogContext{{QStringLiteral("size"), AnnotateImageCoding::sizeText(full->size())},
+                    LogContext{{QStringLiteral("size"), LogText::size(full->size())},
                                {QStringLiteral("ms"), QString::number(clock.elapsed())}});
         m_state->adoptFullImage(full);
     });

@@ -9,6 +9,7 @@
 #include "Platform/ImageFilters/ImageFilters.h"
 #include "Services/Annotation/BlurredBackgroundEffect.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Services/FileAccess/ImageFileEncoding.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/History/CaptureHistoryStore.h"
@@ -52,10 +53,6 @@ QString describe(const BackgroundStyle& style) {
     if (style.as<BackgroundStyle::SolidColor>())
         return QStringLiteral("solidColor");
     return QStringLiteral("none");
-}
-
-QString sizeText(QSizeF size) {
-    return QStringLiteral("%1x%2").arg(qint64(size.width())).arg(qint64(size.height()));
 }
 
 // A transparent bitmap for a canvas in points at `scale`, and a painter in its y-up point space.
@@ -329,7 +326,7 @@ std::optional<QImage> renderFlatFinalImage(const AnnotateRenderSnapshot& snapsho
                                ? snapshot.effectiveContentBounds
                                : snapshot.cropRect.value_or(QRectF(QPointF(0, 0), sourcePoints));
     const QSizeF size = flatCanvasSize(snapshot);
-    const QString outputSize = sizeText(size);
+    const QString outputSize = LogText::size(size);
     auto completed = [&] {
         logDebug(category, QStringLiteral("Render final image completed"),
                  LogContext{{QStringLiteral("mode"), editorModeRaw(snapshot.editorMode)},
@@ -558,7 +555,7 @@ std::optional<QImage> renderCanvasEffects(const QImage& sourceImage, const Annot
     auto completed = [&] {
         logDebug(category, QStringLiteral("Render canvas effects completed"),
                  LogContext{{QStringLiteral("background"), describe(effects.backgroundStyle)},
-                            {QStringLiteral("outputSize"), sizeText(size)},
+                            {QStringLiteral("outputSize"), LogText::size(size)},
                             {QStringLiteral("durationMs"), QString::number(timer.elapsed())}});
     };
     auto canvas = makeCanvas(size, ImageFileEncoding::sourceImageScale(sourceImage));

@@ -48,12 +48,6 @@ inline std::shared_ptr<const QImage> decodedImage(const QByteArray& bytes) {
     return std::make_shared<const QImage>(std::move(image));
 }
 
-// "1280x720": whole points, as the log lines show sizes.
-inline QString sizeText(const QSizeF& s) {
-    return QString::number(static_cast<qint64>(s.width())) + QLatin1Char('x') +
-           QString::number(static_cast<qint64>(s.height()));
-}
-
 // "(10, 20, 300.5, 200)": a rectangle as the log lines show it.
 inline QString rectText(const QRectF& r) {
     const QLocale c = QLocale::c();

@@ -1,8 +1,8 @@
 // Crop mode: the crop rectangle, ratio presets, cancel, revert and apply.
-#include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 bool AnnotateState::isCropInteractionActive() const {
     return m_toolStyle.m_selectedTool == AnnotationToolType::crop && m_crop.m_isCropActive;
@@ -68,7 +68,7 @@ void AnnotateState::collapseSidebarForCropInteraction() {
 void AnnotateState::initializeCrop() {
     const QSizeF size = sourceImageBounds().size();
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop initialized"),
-            LogContext{{QStringLiteral("imageSize"), AnnotateImageCoding::sizeText(size)}});
+            LogContext{{QStringLiteral("imageSize"), LogText::size(size)}});
     m_crop.m_originalCropRect = QRectF(QPointF(0, 0), size);
     m_crop.m_cropRect = m_crop.m_originalCropRect;
     m_crop.setCropActive(true);
@@ -108,9 +108,8 @@ void AnnotateState::revertCropToOriginalBounds() {
 
 void AnnotateState::applyCrop() {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop applied"),
-            LogContext{{QStringLiteral("rect"), m_crop.m_cropRect
-                                                    ? AnnotateImageCoding::sizeText(m_crop.m_cropRect->size())
-                                                    : QStringLiteral("nil")}});
+            LogContext{{QStringLiteral("rect"), m_crop.m_cropRect ? LogText::size(m_crop.m_cropRect->size())
+                                                                  : QStringLiteral("nil")}});
     // The crop as it stood before this interaction; a changed crop is one undo step back to it.
     RotationSnapshot before = currentRotationSnapshot();
     before.cropRect =

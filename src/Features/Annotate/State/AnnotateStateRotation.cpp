@@ -1,9 +1,9 @@
 // Quarter turns of the base image with everything placed on it.
-#include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateImageRotation.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Annotation/TagLabelGeometry.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <QTransform>
 
@@ -87,7 +87,7 @@ void AnnotateState::rotateImage(bool clockwise) {
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Image rotated"),
             LogContext{{QStringLiteral("direction"),
                         clockwise ? QStringLiteral("clockwise") : QStringLiteral("counterclockwise")},
-                       {QStringLiteral("oldSize"), AnnotateImageCoding::sizeText(old)}});
+                       {QStringLiteral("oldSize"), LogText::size(old)}});
     m_history.pushRotationUndo(currentRotationSnapshot());
     setSourceImage(turned);
     if (m_imageTasks.m_cutoutImage)

@@ -2,6 +2,7 @@
 #include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <QElapsedTimer>
 
@@ -146,7 +147,7 @@ AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalI
 void AnnotateState::loadImage(SharedImage image, std::optional<QUrl> url) {
     const QSizeF size = image ? image->deviceIndependentSize() : QSizeF();
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Loading image directly"),
-            LogContext{{QStringLiteral("size"), AnnotateImageCoding::sizeText(size)},
+            LogContext{{QStringLiteral("size"), LogText::size(size)},
                        {QStringLiteral("url"), url ? url->fileName() : QStringLiteral("nil")}});
     resetCanvasForNewBaseImage(std::move(image), std::move(url));
 }

@@ -40,10 +40,6 @@ QString lowerExtension(const QUrl& url) {
     return QFileInfo(url.toLocalFile()).suffix().toLower();
 }
 
-QString sizeText(QSizeF size) {
-    return QStringLiteral("%1x%2").arg(int(size.width())).arg(int(size.height()));
-}
-
 int64_t micros(const MediaTime& time) {
     return int64_t(std::llround(time.seconds().value_or(0.0) * 1e6));
 }
@@ -315,7 +311,7 @@ std::expected<void, Error> configureZoomExport(const VideoEditorExporter::Job& j
     const QSizeF renderSize = original ? job.naturalSize : job.exportSettings.exportSize(job.naturalSize);
     trace((original ? QStringLiteral("Using original dimensions: ")
                     : QStringLiteral("Using custom dimensions: ")) +
-          sizeText(renderSize));
+          LogText::size(renderSize));
     auto compositor = std::make_shared<ZoomCompositor>(job.zooms, job.cameraPaths, renderSize, 1.0 / 30,
                                                        job.zoomTransitionDuration, job.backgroundStyle,
                                                        job.backgroundPadding, job.backgroundCornerRadius);
@@ -328,7 +324,7 @@ std::expected<void, Error> configureZoomExport(const VideoEditorExporter::Job& j
     }
     const QSizeF padded = compositor->paddedRenderSize();
     settings.outputSize = QSize(int(std::lround(padded.width())), int(std::lround(padded.height())));
-    trace(QStringLiteral("Video composition render size: ") + sizeText(padded));
+    trace(QStringLiteral("Video composition render size: ") + LogText::size(padded));
     settings.compose = [compositor](const MoviePlanarFrame& frame,
                                     double time) -> std::optional<MovieComposedFrame> {
         auto composed = compositor->compose(frame, time);
@@ -391,7 +387,7 @@ VideoEditorExporter::exportSynchronously(const Job& job, const QString& outputPa
                                {QStringLiteral("trim"),
                                 QStringLiteral("%1s-%2s").arg(seconds(job.trimStart.seconds().value_or(0), 1),
                                                               seconds(job.trimEnd.seconds().value_or(0), 1))},
-                               {QStringLiteral("size"), sizeText(job.naturalSize)}});
+                               {QStringLiteral("size"), LogText::size(job.naturalSize)}});
             auto configured = movieSettings(job, partial.path);
             if (!configured)
                 return std::unexpected(configured.error());

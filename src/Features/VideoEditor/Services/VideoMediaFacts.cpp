@@ -2,6 +2,7 @@
 
 #include "GIFResizer.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <QCoroFuture>
 #include <QtConcurrentRun>
@@ -35,18 +36,6 @@ QCoro::Task<std::expected<VideoMediaFacts, MediaError>> VideoMediaFacts::load(QS
 }
 
 namespace VideoMediaLoading {
-
-namespace {
-
-QString side(double length) {
-    return QString::number(std::isfinite(length) ? qint64(std::trunc(length)) : 0);
-}
-
-QString sizeText(QSizeF size) {
-    return side(size.width()) + u'x' + side(size.height());
-}
-
-} // namespace
 
 std::optional<std::vector<RecordingAudioSourceTrackRole>>
 recordedAudioTrackRoles(const std::vector<int>& trackIDs, const std::optional<RecordingMetadata>& metadata) {
@@ -103,13 +92,13 @@ QStringList roleIDs(const std::vector<VideoEditorAudioTrackRole>& roles) {
 LogContext videoMetadataContext(double durationSeconds, QSizeF naturalSize, int audioTracks,
                                 const QStringList& roleIDs) {
     return LogContext{{QStringLiteral("duration"), QString::number(durationSeconds, 'f', 2) + u's'},
-                      {QStringLiteral("size"), sizeText(naturalSize)},
+                      {QStringLiteral("size"), LogText::size(naturalSize)},
                       {QStringLiteral("audioTracks"), QString::number(audioTracks)},
                       {QStringLiteral("audioTrackRoles"), roleIDs.join(u',')}};
 }
 
 LogContext gifMetadataContext(const GIFMetadata& metadata) {
-    return LogContext{{QStringLiteral("size"), sizeText(metadata.size())},
+    return LogContext{{QStringLiteral("size"), LogText::size(metadata.size())},
                       {QStringLiteral("frames"), QString::number(metadata.frameCount)}};
 }
 

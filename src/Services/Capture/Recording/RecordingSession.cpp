@@ -1,6 +1,7 @@
 #include "RecordingSession.h"
 
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <QMutexLocker>
 #include <cmath>
@@ -11,10 +12,6 @@ constexpr auto kRecording = DiagnosticLogCategory::recording;
 
 QString seconds3(int64_t micros) {
     return QString::asprintf("%.3f", double(micros) / 1e6);
-}
-
-QString sizeText(int64_t w, int64_t h) {
-    return QStringLiteral("%1x%2").arg(w).arg(h);
 }
 
 } // namespace
@@ -128,7 +125,7 @@ void RecordingSession::appendVideoSample(const RecordingVideoSample& sample) {
         if (m_expectedVideoWidth && m_expectedVideoHeight &&
             (w != *m_expectedVideoWidth || h != *m_expectedVideoHeight) && !m_didLogFrameDimensionMismatch) {
             m_didLogFrameDimensionMismatch = true;
-            mismatch = sizeText(*m_expectedVideoWidth, *m_expectedVideoHeight);
+            mismatch = LogText::size(QSizeF(double(*m_expectedVideoWidth), double(*m_expectedVideoHeight)));
         }
         offset = m_pauseOffset;
         const int64_t adjusted = offset > 0 ? *sample.timeMicros - offset : *sample.timeMicros;
@@ -142,10 +139,9 @@ void RecordingSession::appendVideoSample(const RecordingVideoSample& sample) {
         onFirst = m_onFirstVideoFrame;
     }
     if (mismatch)
-        logWarning(
-            kRecording, QStringLiteral("Recording frame dimension mismatch"),
-            LogContext{{QStringLiteral("expected"), *mismatch},
-                       {QStringLiteral("actual"), sizeText(sample.image.width(), sample.image.height())}});
+        logWarning(kRecording, QStringLiteral("Recording frame dimension mismatch"),
+                   LogContext{{QStringLiteral("expected"), *mismatch},
+                              {QStringLiteral("actual"), LogText::size(sample.image.size())}});
     const int64_t adjusted = offset > 0 ? *sample.timeMicros - offset : *sample.timeMicros;
     if (startsSession) {
         writer->startSession(adjusted);

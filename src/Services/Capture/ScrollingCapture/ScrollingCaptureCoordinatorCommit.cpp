@@ -4,6 +4,7 @@
 #include "ScrollingCaptureFrameSource.h"
 #include "ScrollingCaptureRefreshLoop.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <QCoroFuture>
 #include <QPromise>
@@ -13,10 +14,6 @@ namespace {
 
 qint64 elapsedMs(double since) {
     return scrollingCaptureRound((scrollingCaptureUptime() - since) * 1000);
-}
-
-QString sizeText(const QImage& image) {
-    return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
 }
 
 QString optionalText(std::optional<qint64> value) {
@@ -160,7 +157,7 @@ void ScrollingCaptureCoordinator::publishLivePreviewFrame(ScrollingCaptureFrame 
         logDebug(
             QStringLiteral("live-frame-sample"),
             {{QStringLiteral("sequence"), QString::number(stored.sequenceNumber)},
-             {QStringLiteral("imageSize"), sizeText(stored.image)},
+             {QStringLiteral("imageSize"), LogText::size(stored.image.size())},
              {QStringLiteral("ringFrames"), QString::number(m_ring.frames().size())},
              {QStringLiteral("lastCommittedSequence"), optionalText(m_ring.lastCommittedSequenceNumber())},
              {QStringLiteral("publishMs"), QString::number(publishMs)}});
@@ -284,7 +281,7 @@ ScrollingCaptureCoordinator::captureFrameForCommit(double notBefore) {
     const auto normalizationFailed = [&](const QString& source, const QImage& image) {
         logDebug(QStringLiteral("commit-frame-normalization-failed"),
                  {{QStringLiteral("source"), source},
-                  {QStringLiteral("inputSize"), sizeText(image)},
+                  {QStringLiteral("inputSize"), LogText::size(image.size())},
                   {QStringLiteral("logicalSize"), QStringLiteral("%1x%2")
                                                       .arg(int(context->logicalCropSize.width()))
                                                       .arg(int(context->logicalCropSize.height()))},
@@ -432,7 +429,7 @@ void ScrollingCaptureCoordinator::recordRefreshFailure(const QString& reason, do
             frame->fromStream ? QStringLiteral("stream") : QStringLiteral("still-fallback");
         c[QStringLiteral("sequence")] = optionalText(frame->sequenceNumber);
         c[QStringLiteral("frameAgeMs")] = optionalText(frame->frameAgeMs);
-        c[QStringLiteral("inputSize")] = sizeText(frame->image);
+        c[QStringLiteral("inputSize")] = LogText::size(frame->image.size());
     }
     if (!error.isEmpty())
         c[QStringLiteral("error")] = error;
@@ -451,7 +448,7 @@ void ScrollingCaptureCoordinator::logStitchUpdate(const QString& reason, double 
         {QStringLiteral("sequence"), optionalText(frame.sequenceNumber)},
         {QStringLiteral("frameAgeMs"), optionalText(frame.frameAgeMs)},
         {QStringLiteral("duplicate"), frame.isDuplicate ? QStringLiteral("true") : QStringLiteral("false")},
-        {QStringLiteral("inputSize"), sizeText(frame.image)},
+        {QStringLiteral("inputSize"), LogText::size(frame.image.size())},
         {QStringLiteral("expectedDeltaPx"), expected ? QString::number(*expected) : QStringLiteral("none")},
         {QStringLiteral("outcome"), outcomeName(u.outcome)},
         {QStringLiteral("safety"), safetyName(u.safety)},

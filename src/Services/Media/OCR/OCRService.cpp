@@ -5,6 +5,7 @@
 #include "OCRTextLayout.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 #include "Services/Networking/URLSession.h"
 #include "Services/Security/OCRKeychainStore.h"
 #include "VerticalCJKTextNormalizer.h"
@@ -18,10 +19,6 @@ constexpr auto category = DiagnosticLogCategory::ocr;
 
 QString fixed3(double value) {
     return QString::number(value, 'f', 3);
-}
-
-QString sizeText(const QImage& image) {
-    return QString::number(image.width()) + u'x' + QString::number(image.height());
 }
 
 QString joinedIDs(const QList<VisionOCRProfile>& profiles) {
@@ -132,8 +129,8 @@ std::expected<OCRResult, OCRError> OCRService::recognizeWithVisionNow(const OCRR
             all = uniqueProfiles(all);
             logInfo(category, QStringLiteral("OCR vertical CJK recovery started"),
                     LogContext{{QStringLiteral("sourceProfile"), primary.id},
-                               {QStringLiteral("sourceSize"), sizeText(normalized)},
-                               {QStringLiteral("normalizedSize"), sizeText(*vertical)},
+                               {QStringLiteral("sourceSize"), LogText::size(normalized.size())},
+                               {QStringLiteral("normalizedSize"), LogText::size(vertical->size())},
                                {QStringLiteral("profiles"), joinedIDs(all)}});
             const PassSummary verticalPass = runRecognitionPass(
                 request.withImage(*vertical), all, languageContext + QStringLiteral("+vertical-cjk"), cancel);

@@ -43,7 +43,17 @@ QString rgba(const QColor& c) {
 } // namespace
 
 AnnotateCombineControlsView::AnnotateCombineControlsView(AnnotateState& state, QWidget* parent)
-    : QWidget(parent), m_state(&state) {
+    : AnnotateCombineControlsView(
+          state.combine(),
+          [document = QPointer<AnnotateState>(&state)](qsizetype index, qsizetype offset) {
+              if (document)
+                  document->moveCombineImage(index, offset);
+          },
+          parent) {}
+
+AnnotateCombineControlsView::AnnotateCombineControlsView(AnnotateCombineState& combine, MoveImage moveImage,
+                                                         QWidget* parent)
+    : QWidget(parent), m_combine(&combine), m_moveImage(std::move(moveImage)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(Spacing::md));
@@ -66,8 +76,8 @@ AnnotateCombineControlsView::AnnotateCombineControlsView(AnnotateState& state, Q
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_modeGroup->addButton(b, int(value));
         connect(b, &QToolButton::clicked, this, [this, value] {
-            if (m_state)
-                m_state->combine().setCombineMode(value);
+            if (m_combine)
+                m_combine->setCombineMode(value);
         });
         segments->addWidget(b);
     }
@@ -111,8 +121,8 @@ AnnotateCombineControlsView::AnnotateCombineControlsView(AnnotateState& state, Q
                      rgba(withOpacity(accent, 0.75)), rgba(accent)));
         m_directionGroup->addButton(b, int(direction));
         connect(b, &QToolButton::clicked, this, [this, direction] {
-            if (m_state)
-                m_state->combine().setCombineDirection(direction);
+            if (m_combine)
+                m_combine->setCombineDirection(direction);
         });
         buttons->addWidget(b);
     }
@@ -142,16 +152,16 @@ AnnotateCombineControlsView::AnnotateCombineControlsView(AnnotateState& state, Q
     spacing->setSpacing(int(Spacing::sm));
     spacing->addWidget(new SidebarSectionHeader(L10n::Combine::spacing(), m_spacing));
     m_gapRow = new CompactSliderRow(
-        L10n::Combine::imageGap(), 0, 80, [this] { return m_state ? m_state->combine().combineGap() : 0.0; },
+        L10n::Combine::imageGap(), 0, 80, [this] { return m_combine ? m_combine->combineGap() : 0.0; },
         [this](double v) {
-            if (m_state)
-                m_state->combine().setCombineGap(v);
+            if (m_combine)
+                m_combine->setCombineGap(v);
         },
         {}, m_spacing);
     spacing->addWidget(m_gapRow);
     column->addWidget(m_spacing);
 
-    connect(&state.combine(), &AnnotateCombineState::changed, this, &AnnotateCombineControlsView::refresh);
+    connect(&combine, &AnnotateCombineState::changed, this, &AnnotateCombineControlsView::refresh);
     refresh();
 }
 
@@ -164,22 +174,22 @@ QList<QAbstractButton*> AnnotateCombineControlsView::directionButtons() const {
 }
 
 void AnnotateCombineControlsView::refresh() {
-    if (!m_state)
+    if (!m_combine)
         return;
-    const AnnotateState& s = *m_state;
-    m_modeGroup->button(int(s.combine().combineMode()))->setChecked(true);
-    m_directionGroup->button(int(s.combine().combineDirection()))->setChecked(true);
-    const bool smart = s.combine().combineDirection() == CombineImagesDirection::smart;
+    const AnnotateCombineState& c = *m_combine;
+    m_modeGroup->button(int(c.combineMode()))->setChecked(true);
+    m_directionGroup->button(int(c.combineDirection()))->setChecked(true);
+    const bool smart = c.combineDirection() == CombineImagesDirection::smart;
     m_resolved->setVisible(smart);
-    m_resolved->setText(s.combine().combineResolvedDirection() == CombineImagesDirection::horizontal
+    m_resolved->setText(c.combineResolvedDirection() == CombineImagesDirection::horizontal
                             ? L10n::Combine::horizontal()
                             : L10n::Combine::vertical());
-    const qsizetype count = s.combine().combineImageCount();
+    const qsizetype count = c.combineImageCount();
     m_count->setText(QString::number(count));
     if (count != m_rows.size())
         rebuildRows(count);
     // A free canvas places the images by hand: no direction and no gap to speak of.
-    const bool free = s.combine().combineMode() == CombineImagesMode::freeCanvas;
+    const bool free = c.combineMode() == CombineImagesMode::freeCanvas;
     for (QWidget* block : {m_arrangement, m_spacing}) {
         block->setEnabled(!free);
         if (free) {
@@ -225,10 +235,7 @@ void AnnotateCombineControlsView::rebuildRows(qsizetype count) {
                 QIcon(QPixmap::fromImage(SymbolImage::image(symbol, 10, SidebarColors::labelPrimary(), 2))));
             b->setToolTip(help);
             b->setAccessibleName(help);
-            connect(b, &QToolButton::clicked, this, [this, i, offset] {
-                if (m_state)
-                    m_state->moveCombineImage(i, offset);
-            });
+            connect(b, &QToolButton::clicked, this, [this, i, offset] { m_moveImage(i, offset); });
             layout->addWidget(b);
             return b;
         };

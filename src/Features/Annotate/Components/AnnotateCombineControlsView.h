@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
+class AnnotateCombineState;
 class AnnotateState;
 class CompactSliderRow;
 class QAbstractButton;
@@ -15,6 +17,12 @@ class QVBoxLayout;
 class AnnotateCombineControlsView : public QWidget {
     Q_OBJECT
 public:
+    // The controls of a combine, and the document's road that moves a picture `offset` places
+    // (it may change the base image, which reaches past the combine).
+    using MoveImage = std::function<void(qsizetype index, qsizetype offset)>;
+    AnnotateCombineControlsView(AnnotateCombineState& combine, MoveImage moveImage,
+                                QWidget* parent = nullptr);
+    // The controls of a document's combine.
     explicit AnnotateCombineControlsView(AnnotateState& state, QWidget* parent = nullptr);
 
     void refresh();
@@ -36,7 +44,8 @@ public:
 private:
     void rebuildRows(qsizetype count);
 
-    QPointer<AnnotateState> m_state;
+    QPointer<AnnotateCombineState> m_combine;
+    MoveImage m_moveImage;
     QButtonGroup* m_modeGroup;
     QButtonGroup* m_directionGroup;
     QLabel* m_resolved;

@@ -79,49 +79,62 @@ void CropRatioButton::leaveEvent(QEvent* event) {
 
 // ---- CropToolbarView ----
 
-CropToolbarView::CropToolbarView(AnnotateState& state, QWidget* parent) : QWidget(parent), m_state(&state) {
+CropToolbarView::CropToolbarView(AnnotateState& state, QWidget* parent)
+    : CropToolbarView(state.crop(),
+                      {.setEdgeSnappingEnabled =
+                           [document = QPointer<AnnotateState>(&state)](bool on) {
+                               if (document)
+                                   document->setCropEdgeSnappingEnabled(on);
+                           },
+                       .autoCropToContent =
+                           [document = QPointer<AnnotateState>(&state)] {
+                               if (document)
+                                   document->autoCropToContent();
+                           }},
+                      parent) {}
+
+CropToolbarView::CropToolbarView(AnnotateCropState& crop, DocumentRoads roads, QWidget* parent)
+    : QWidget(parent), m_crop(&crop), m_roads(std::move(roads)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
 
     auto* picker = new QHBoxLayout;
     picker->setSpacing(4);
-    AnnotateState* s = &state;
+    AnnotateCropState* c = &crop;
     for (CropAspectRatio ratio : EnumCases<CropAspectRatio>::all) {
         auto* button = new CropRatioButton(ratio, this);
-        connect(button, &QAbstractButton::clicked, this,
-                [s, ratio] { s->crop().applyCropAspectRatio(ratio); });
+        connect(button, &QAbstractButton::clicked, this, [c, ratio] { c->applyCropAspectRatio(ratio); });
         m_ratios.insert(ratio, button);
         picker->addWidget(button);
     }
     m_orientationDivider = new ToolbarDivider(this);
     picker->addWidget(m_orientationDivider);
     m_orientation = iconButton(L10n::AnnotateUI::toggleCropOrientation());
-    connect(m_orientation, &QAbstractButton::clicked, this, [s] { s->crop().toggleCropOrientation(); });
+    connect(m_orientation, &QAbstractButton::clicked, this, [c] { c->toggleCropOrientation(); });
     picker->addWidget(m_orientation);
     row->addLayout(picker);
     row->addWidget(new ToolbarDivider(this));
 
     m_grid = iconButton(L10n::AnnotateUI::toggleRuleOfThirdsGrid());
-    connect(m_grid, &QAbstractButton::clicked, this,
-            [s] { s->crop().setShowCropGrid(!s->crop().showCropGrid()); });
+    connect(m_grid, &QAbstractButton::clicked, this, [c] { c->setShowCropGrid(!c->showCropGrid()); });
     row->addWidget(m_grid);
     m_snap = iconButton(L10n::AnnotateUI::cropSnapToEdges() + QStringLiteral(" \u2014 ") +
                         L10n::AnnotateUI::cropSnapToEdgesHint());
     m_snap->setIcon(CropToolbarSymbols::snapToEdges());
     // The setter keeps the choice for later editors and announces nothing.
-    connect(m_snap, &QAbstractButton::clicked, this, [this, s] {
-        s->setCropEdgeSnappingEnabled(!s->crop().isCropEdgeSnappingEnabled());
+    connect(m_snap, &QAbstractButton::clicked, this, [this, c] {
+        m_roads.setEdgeSnappingEnabled(!c->isCropEdgeSnappingEnabled());
         refresh();
     });
     row->addWidget(m_snap);
     m_autoCrop = iconButton(L10n::AnnotateUI::autoCropToContent());
     m_autoCrop->setIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"));
     // Every press starts its own auto-crop; the document drops a result the user has moved past.
-    connect(m_autoCrop, &QAbstractButton::clicked, this, [s] { s->autoCropToContent(); });
+    connect(m_autoCrop, &QAbstractButton::clicked, this, [this] { m_roads.autoCropToContent(); });
     row->addWidget(m_autoCrop);
 
-    connect(&state.crop(), &AnnotateCropState::changed, this, &CropToolbarView::refresh);
+    connect(&crop, &AnnotateCropState::changed, this, &CropToolbarView::refresh);
     refresh();
 }
 
@@ -131,12 +144,12 @@ BottomBarButton* CropToolbarView::iconButton(const QString& help) {
 }
 
 void CropToolbarView::refresh() {
-    if (!m_state)
+    if (!m_crop)
         return;
-    const AnnotateState& s = *m_state;
+    const AnnotateCropState& c = *m_crop;
     for (auto it = m_ratios.cbegin(); it != m_ratios.cend(); ++it)
-        it.value()->setChoice(s.crop().cropAspectRatio() == it.key(), s.crop().isCropPortraitOrientation());
-    const bool orientable = hasOrientation(s.crop().cropAspectRatio());
+        it.value()->setChoice(c.cropAspectRatio() == it.key(), c.isCropPortraitOrientation());
+    const bool orientable = hasOrientation(c.cropAspectRatio());
     m_orientationDivider->setVisible(orientable);
     m_orientation->setVisible(orientable);
 
@@ -145,10 +158,10 @@ void CropToolbarView::refresh() {
         button->setSymbolColor(on ? std::optional(accent) : std::nullopt);
         button->setRestingFill(on ? withOpacity(accent, 0.2) : QColor(Qt::transparent));
     };
-    m_orientation->setIcon(s.crop().isCropPortraitOrientation() ? QStringLiteral("rectangle.portrait")
-                                                                : QStringLiteral("rectangle"));
+    m_orientation->setIcon(c.isCropPortraitOrientation() ? QStringLiteral("rectangle.portrait")
+                                                         : QStringLiteral("rectangle"));
     toggle(m_orientation, true);
-    m_grid->setIcon(s.crop().showCropGrid() ? QStringLiteral("grid") : QStringLiteral("grid.circle"));
-    toggle(m_grid, s.crop().showCropGrid());
-    toggle(m_snap, s.crop().isCropEdgeSnappingEnabled());
+    m_grid->setIcon(c.showCropGrid() ? QStringLiteral("grid") : QStringLiteral("grid.circle"));
+    toggle(m_grid, c.showCropGrid());
+    toggle(m_snap, c.isCropEdgeSnappingEnabled());
 }

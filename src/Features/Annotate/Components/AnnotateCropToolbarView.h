@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
+class AnnotateCropState;
 class AnnotateState;
 class BottomBarButton;
 
@@ -44,10 +46,18 @@ private:
 };
 
 // The crop's row in the bottom bar: the ratio choices with the orientation switch, the thirds
-// grid, edge snapping and auto-crop. Every control reads and changes the document.
+// grid, edge snapping and auto-crop. Every control reads and changes the crop; the two that reach
+// past it go through the document's roads.
 class CropToolbarView : public QWidget {
     Q_OBJECT
 public:
+    struct DocumentRoads {
+        // Stores the choice for later editors.
+        std::function<void(bool)> setEdgeSnappingEnabled;
+        std::function<void()> autoCropToContent;
+    };
+    CropToolbarView(AnnotateCropState& crop, DocumentRoads roads, QWidget* parent = nullptr);
+    // The row of a document's crop.
     explicit CropToolbarView(AnnotateState& state, QWidget* parent = nullptr);
 
     CropRatioButton* ratioButton(CropAspectRatio ratio) const { return m_ratios.value(ratio); }
@@ -60,7 +70,8 @@ private:
     BottomBarButton* iconButton(const QString& help);
     void refresh();
 
-    QPointer<AnnotateState> m_state;
+    QPointer<AnnotateCropState> m_crop;
+    DocumentRoads m_roads;
     QHash<CropAspectRatio, CropRatioButton*> m_ratios;
     QWidget* m_orientationDivider = nullptr;
     BottomBarButton* m_orientation = nullptr;

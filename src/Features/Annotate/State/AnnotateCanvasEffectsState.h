@@ -113,14 +113,17 @@ public:
     // Offset of the image centre from the canvas centre for the alignment (y down).
     QPointF imageOffset(const QSizeF& canvasSize, const QSizeF& imageDisplaySize) const;
 
+    // The default preset on the image the editor opened with, where the editor applies it to new
+    // images; for a later image the mark of an earlier application is forgotten first.
+    void applyDefaultCanvasPresetForNewImageIfNeeded();
+    void applyDefaultCanvasPresetForNewImage();
+
 Q_SIGNALS:
     void changed();
     void backgroundImagesChanged();
     void presetsChanged();
 
 private:
-    friend class AnnotateState;
-
     void writeCanvasEffects(const std::function<void(AnnotationCanvasEffects&)>& change);
     void assignCanvasEffects(const AnnotationCanvasEffects& effects);
     void handleCanvasEffectDidChange();
@@ -134,7 +137,6 @@ private:
     QString uniqueCanvasPresetName(const QString& name, std::optional<QUuid> excludingId) const;
     void restoreCanvasPresetSelection(std::optional<QUuid> preferredSelectedCanvasPresetId,
                                       std::optional<bool> preferredPresetDirtyState);
-    void applyDefaultCanvasPresetForNewImageIfNeeded();
     void persistCanvasPresets();
     std::optional<AnnotateCanvasPreset> canvasPreset(const std::optional<QUuid>& id) const;
 

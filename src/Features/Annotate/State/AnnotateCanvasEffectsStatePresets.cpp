@@ -96,6 +96,11 @@ void AnnotateCanvasEffectsState::applyCanvasPreset(const AnnotateCanvasPreset& p
     Q_EMIT presetsChanged();
 }
 
+void AnnotateCanvasEffectsState::applyDefaultCanvasPresetForNewImage() {
+    m_isDefaultCanvasPresetAutoApplied = false;
+    applyDefaultCanvasPresetForNewImageIfNeeded();
+}
+
 void AnnotateCanvasEffectsState::applyDefaultCanvasPresetForNewImageIfNeeded() {
     if (!m_appliesDefaultCanvasPresetOnNewImages)
         return;

@@ -46,7 +46,7 @@ void AnnotateCombineState::setCombineMode(CombineImagesMode mode) {
     if (mode == CombineImagesMode::autoStitch)
         applyAutomaticCombineLayout();
     else
-        restoreFreeCombineBounds();
+        placeLayersAtFreeBounds();
 }
 
 void AnnotateCombineState::setCombineDirection(CombineImagesDirection direction) {
@@ -85,7 +85,7 @@ void AnnotateCombineState::captureCurrentFreeCombineBounds() {
             m_freeCombineBoundsByAnnotationID.insert(item.id, item.bounds);
 }
 
-void AnnotateCombineState::restoreFreeCombineBounds() {
+void AnnotateCombineState::placeLayersAtFreeBounds() {
     auto& document = m_document;
     const auto& annotations = document.annotations();
     for (qsizetype i = 0; i < annotations.size(); ++i) {
@@ -182,4 +182,44 @@ void AnnotateCombineState::updateImportWarning(qint64 n, qint64 pixels) {
                LogContext{{QStringLiteral("layers"), QString::number(n)},
                           {QStringLiteral("pixels"), QString::number(pixels)},
                           {QStringLiteral("thresholdPixels"), QString::number(importWarningPixelLimit)}});
+}
+
+bool AnnotateCombineState::enterCombineMode() {
+    if (m_isCombineMode)
+        return false;
+    m_isCombineMode = true;
+    Q_EMIT changed();
+    return true;
+}
+
+void AnnotateCombineState::rememberFreeLayerBounds(const QUuid& id, const QRectF& bounds) {
+    if (m_isCombineMode && m_combineMode == CombineImagesMode::freeCanvas)
+        m_freeCombineBoundsByAnnotationID.insert(id, bounds);
+}
+
+void AnnotateCombineState::reset() {
+    m_isCombineMode = false;
+    m_combineMode = CombineImagesMode::autoStitch;
+    m_combineDirection = CombineImagesDirection::smart;
+    m_combineResolvedDirection = CombineImagesDirection::horizontal;
+    m_combineGap = 0;
+    m_combineContentBounds = m_callbacks.baseBounds();
+    m_frozenCombineContentBounds.reset();
+    m_freeCombineBoundsByAnnotationID.clear();
+}
+
+std::optional<CombineSessionSnapshot> AnnotateCombineState::sessionSnapshot() const {
+    if (!m_isCombineMode)
+        return std::nullopt;
+    return CombineSessionSnapshot{m_combineMode, m_combineDirection, m_combineGap,
+                                  m_freeCombineBoundsByAnnotationID};
+}
+
+void AnnotateCombineState::restoreSession(const CombineSessionSnapshot& snapshot) {
+    m_isCombineMode = true;
+    m_combineMode = snapshot.mode;
+    m_combineDirection = snapshot.direction;
+    m_combineGap = snapshot.gap >= 0 ? snapshot.gap : 0; // NaN fails the comparison too
+    m_freeCombineBoundsByAnnotationID = snapshot.freeBoundsByAnnotationID;
+    refreshCombineLayout();
 }

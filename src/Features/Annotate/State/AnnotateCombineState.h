@@ -3,6 +3,7 @@
 #include "Features/Annotate/Services/CombineImagesLayout.h"
 #include "Services/Annotation/CombineImagesDirection.h"
 #include "Services/Annotation/CombineImagesMode.h"
+#include "Services/Annotation/CombineSessionSnapshot.h"
 
 #include <QHash>
 #include <QList>
@@ -18,8 +19,8 @@ class AnnotateDocumentState;
 
 // Combining images: the layout of the picture layers, its bounds and the import warning.
 // A component of `AnnotateState`, which lends it the document the layers live in and runs the
-// edits that reach past the layout (its fields are the state's to save and restore). Each signal
-// follows every write of its value, also of an unchanged one.
+// edits that reach past the layout. Each signal follows every write of its value, also of an
+// unchanged one.
 class AnnotateCombineState : public QObject {
     Q_OBJECT
 
@@ -62,22 +63,38 @@ public:
     // The embedded images plus the base layer.
     qsizetype combineImageCount() const;
 
+    // Combine mode on; false when it already was.
+    bool enterCombineMode();
+    // Each layer's place now, kept for the free canvas.
+    void captureCurrentFreeCombineBounds();
+    // A new layer's place: to the right of everything, as high as the base image.
+    QRectF importedImagePlacementBounds(const QSizeF& size) const;
+    // Warns once for each new count of layers and pixels over the budget, and clears the warning below it.
+    void updateImportWarning(qint64 layers, qint64 pixels);
+    // The free canvas's place of each layer, by annotation.
+    const QHash<QUuid, QRectF>& freeCombineBounds() const { return m_freeCombineBoundsByAnnotationID; }
+    // A layer placed by hand keeps its place on the free canvas; forgotten when it is deleted.
+    void rememberFreeLayerBounds(const QUuid& id, const QRectF& bounds);
+    void forgetFreeLayerBounds(const QUuid& id) { m_freeCombineBoundsByAnnotationID.remove(id); }
+    // The places an undo step brings back, laid out at the next refresh.
+    void restoreFreeCombineBounds(const QHash<QUuid, QRectF>& bounds) {
+        m_freeCombineBoundsByAnnotationID = bounds;
+    }
+    // Out of combine mode, every value back to its default, as a new image starts.
+    void reset();
+    // The combine of a session, and combine mode for it.
+    std::optional<CombineSessionSnapshot> sessionSnapshot() const;
+    void restoreSession(const CombineSessionSnapshot& snapshot);
+
 Q_SIGNALS:
     // The mode, direction, gap, layout or content bounds.
     void changed();
     void importWarningMessageChanged();
 
 private:
-    friend class AnnotateState;
-
-    void captureCurrentFreeCombineBounds();
     void applyAutomaticCombineLayout();
-    void restoreFreeCombineBounds();
+    void placeLayersAtFreeBounds();
     void updateCombineContentBounds();
-    // A new layer's place: to the right of everything, as high as the base image.
-    QRectF importedImagePlacementBounds(const QSizeF& size) const;
-    // Warns once for each new count of layers and pixels over the budget, and clears the warning below it.
-    void updateImportWarning(qint64 layers, qint64 pixels);
 
     bool m_isCombineMode = false;
     CombineImagesMode m_combineMode = CombineImagesMode::autoStitch;

@@ -6,7 +6,9 @@
 #include "Features/Annotate/Services/AnnotateTextSnapDetector.h"
 #include "Features/Annotate/Services/CropContentAnalyzer.h"
 #include "Features/Annotate/State/AnnotateBackgroundWork.h"
+#include "Features/Annotate/State/AnnotateImageRotation.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 #include <cmath>
 
@@ -77,6 +79,99 @@ void AnnotateCropState::toggleCropOrientation() {
     applyCropAspectRatio(m_cropAspectRatio);
 }
 
+// ---- Crop mode ----
+
+void AnnotateCropState::rememberInteractionStart(InteractionStart start) {
+    if (!m_interactionStart)
+        m_interactionStart = std::move(start);
+}
+
+void AnnotateCropState::beginInteraction(const QSizeF& imageSize) {
+    if (!m_cropRect) {
+        initializeCrop(imageSize);
+    } else {
+        m_originalCropRect = m_cropRect;
+        setCropActive(true);
+    }
+    m_isCropResizing = false;
+    m_isCropShiftLocked = false;
+    prepareCropEdgeProfileIfNeeded();
+}
+
+void AnnotateCropState::initializeCrop(const QSizeF& imageSize) {
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop initialized"),
+            LogContext{{QStringLiteral("imageSize"), LogText::size(imageSize)}});
+    m_originalCropRect = QRectF(QPointF(0, 0), imageSize);
+    m_cropRect = m_originalCropRect;
+    setCropActive(true);
+}
+
+std::optional<CutoutAutoCropMark> AnnotateCropState::cancelInteraction() {
+    std::optional<CutoutAutoCropMark> mark;
+    if (m_interactionStart) {
+        m_cropRect = m_interactionStart->cropRect;
+        mark = m_interactionStart->cutoutAutoCrop;
+    } else {
+        m_cropRect.reset();
+    }
+    m_originalCropRect.reset();
+    m_isCropResizing = false;
+    m_isCropShiftLocked = false;
+    setCropActive(false);
+    return mark;
+}
+
+void AnnotateCropState::revertToOriginalBounds(const QSizeF& imageSize) {
+    m_cropRect = QRectF(QPointF(0, 0), imageSize);
+    m_originalCropRect = m_cropRect;
+    m_cropAspectRatio = CropAspectRatio::free;
+    m_isCropPortraitOrientation = false;
+    m_isCropResizing = false;
+    m_isCropShiftLocked = false;
+    setCropActive(true);
+}
+
+std::optional<AnnotateCropState::InteractionStart> AnnotateCropState::endInteraction() {
+    m_originalCropRect.reset();
+    return std::exchange(m_interactionStart, std::nullopt);
+}
+
+void AnnotateCropState::abandonInteraction() {
+    m_isCropResizing = false;
+    m_isCropShiftLocked = false;
+    m_interactionStart.reset();
+    m_shouldRestoreSidebarAfterCropInteraction = false;
+    setCropActive(false);
+}
+
+void AnnotateCropState::reset() {
+    m_cropRect.reset();
+    m_originalCropRect.reset();
+    m_interactionStart.reset();
+    setCropActive(false);
+}
+
+CropRectSnapshot AnnotateCropState::rectSnapshot() const {
+    return {m_cropRect, m_originalCropRect, m_cropAspectRatio, m_isCropPortraitOrientation};
+}
+
+void AnnotateCropState::restoreRectSnapshot(const CropRectSnapshot& snapshot) {
+    m_cropRect = snapshot.cropRect;
+    m_originalCropRect = snapshot.originalCropRect;
+    m_cropAspectRatio = snapshot.cropAspectRatio;
+    m_isCropPortraitOrientation = snapshot.isCropPortraitOrientation;
+    Q_EMIT changed();
+}
+
+void AnnotateCropState::turnQuarter(const QSizeF& oldSize, bool clockwise) {
+    for (std::optional<QRectF>* rect : {&m_cropRect, &m_originalCropRect})
+        if (*rect)
+            **rect = AnnotateImageRotation::rotateRect(**rect, oldSize, clockwise);
+    if (m_cropAspectRatio != CropAspectRatio::free && m_cropAspectRatio != CropAspectRatio::square)
+        m_isCropPortraitOrientation = !m_isCropPortraitOrientation;
+    Q_EMIT changed();
+}
+
 // ---- Image-analysis profiles ----
 
 void AnnotateCropState::resetImageProfiles() {
@@ -84,6 +179,7 @@ void AnnotateCropState::resetImageProfiles() {
     m_cropEdgeProfileImageID.reset();
     m_textLineProfile.reset();
     m_textLineProfileImageID.reset();
+    Q_EMIT profilesChanged();
 }
 
 void AnnotateCropState::detectCropEdgeProfile(const SharedImage& image,
@@ -98,6 +194,27 @@ void AnnotateCropState::detectCropEdgeProfile(const SharedImage& image,
             return CropContentAnalyzer::edgeProfile(pixels, points, maxEdgeAnalysisDimension);
         },
         std::move(done));
+}
+
+void AnnotateCropState::withCropEdgeProfile(const SharedImage& image,
+                                            std::function<void(std::optional<CropEdgeProfile>)> done) {
+    if (m_cropEdgeProfile) {
+        done(m_cropEdgeProfile);
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_profileLifetime;
+    detectCropEdgeProfile(
+        image, [this, alive, image, done = std::move(done)](std::optional<CropEdgeProfile> profile) {
+            // The image may have changed while the analysis ran: its edges are of no use then.
+            if (alive.expired() || m_callbacks.profiledImage() != image)
+                return;
+            if (profile) {
+                m_cropEdgeProfile = profile;
+                m_cropEdgeProfileImageID = image;
+                Q_EMIT profilesChanged();
+            }
+            done(profile);
+        });
 }
 
 void AnnotateCropState::prepareCropEdgeProfileIfNeeded() {

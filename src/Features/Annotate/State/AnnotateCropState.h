@@ -4,6 +4,7 @@
 #include "Features/Annotate/Models/CropAspectRatio.h"
 #include "Features/Annotate/Models/CropEdgeProfile.h"
 #include "Features/Annotate/Services/AnnotateTextLineProfile.h"
+#include "Features/Annotate/State/AnnotateUndoSnapshots.h"
 #include "Services/Annotation/AnnotationToolType.h"
 
 #include <QImage>
@@ -15,10 +16,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The crop rectangle, its interaction and the image profiles it and the highlighter snap to.
-// A component of `AnnotateState`, which runs the interaction (its fields are the state's to
-// save and restore); `changed` follows every write, also of an unchanged value.
+// A component of `AnnotateState`, which runs the tool, the selection and the sidebar around the
+// interaction; `changed` follows every write, also of an unchanged value.
 class AnnotateCropState : public QObject {
     Q_OBJECT
 
@@ -57,12 +59,59 @@ public:
     void updateCropRect(const QRectF& rect);
     void applyCropAspectRatio(CropAspectRatio ratio);
     void toggleCropOrientation();
+    // The snapping switches, as loaded or chosen (the state stores them).
+    void setCropEdgeSnappingEnabled(bool on) { m_isCropEdgeSnappingEnabled = on; }
+    void setHighlighterTextSnappingEnabled(bool on) { m_isHighlighterTextSnappingEnabled = on; }
+    // Kept at least 20 points on each side.
+    static QRectF withMinimumCropSize(const QRectF& rect);
+    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
+
+    // ---- Crop mode ----
+    // What crop mode started from, given back when it is cancelled.
+    struct InteractionStart {
+        AnnotationToolType selectedTool = AnnotationToolType::selection;
+        QSet<QUuid> selectedAnnotationIds;
+        std::optional<QRectF> cropRect;
+        CutoutAutoCropMark cutoutAutoCrop;
+    };
+    const std::optional<InteractionStart>& interactionStart() const { return m_interactionStart; }
+    // Crop mode entered again before it ended keeps its first start.
+    void rememberInteractionStart(InteractionStart start);
+    // Crop mode on an image of the given size: the whole image when nothing is cropped yet.
+    void beginInteraction(const QSizeF& imageSize);
+    // The whole image of the given size as the crop, crop mode on.
+    void initializeCrop(const QSizeF& imageSize);
+    // The crop of the start back (none without a start), crop mode off; the start's cut-out crop
+    // mark, none without a start.
+    std::optional<CutoutAutoCropMark> cancelInteraction();
+    // The whole image again, free ratio, crop mode on.
+    void revertToOriginalBounds(const QSizeF& imageSize);
+    // The start, forgotten with the rectangle the ratio presets fit.
+    std::optional<InteractionStart> endInteraction();
+    // Crop mode off without giving anything back: the crop belongs to another orientation now.
+    void abandonInteraction();
+    // The sidebar was hidden for crop mode; true once, when it is to be shown again.
+    void noteSidebarCollapsed() { m_shouldRestoreSidebarAfterCropInteraction = true; }
+    bool takeSidebarRestore() { return std::exchange(m_shouldRestoreSidebarAfterCropInteraction, false); }
+    // No crop and no crop mode, as a new image starts.
+    void reset();
+
+    // The crop as an undo step keeps it; restoring emits `changed`.
+    CropRectSnapshot rectSnapshot() const;
+    void restoreRectSnapshot(const CropRectSnapshot& snapshot);
+    // The rectangles turned a quarter with the image of the old size; a ratio of sides turns too.
+    void turnQuarter(const QSizeF& oldSize, bool clockwise);
 
     // ---- Image-analysis profiles of the analysed image, for crop-edge and highlighter snapping ----
     // Each starts one off-main-thread analysis unless the current image's result is there; a result
     // is kept only while the image it came from is still the analysed one.
     void prepareCropEdgeProfileIfNeeded();
     void prepareTextLineProfileIfNeeded();
+    // The image's content edges: the kept profile, else a new analysis, kept when it finds edges.
+    void withCropEdgeProfile(const SharedImage& image,
+                             std::function<void(std::optional<CropEdgeProfile>)> done);
+    // Forgets both profiles, the next request analyses again; sends `profilesChanged`.
+    void resetImageProfiles();
     // The analyses, the real ones when unset; they may answer later, on the main thread.
     std::function<void(QImage, QSizeF, std::function<void(std::optional<CropEdgeProfile>)>)>
         cropEdgeProfileDetector;
@@ -74,26 +123,12 @@ Q_SIGNALS:
     void profilesChanged();
 
 private:
-    friend class AnnotateState;
-
-    static QRectF withMinimumCropSize(const QRectF& rect);
-    static bool approximatelyEqual(const QRectF& a, const QRectF& b, double tolerance = 0.5);
-
-    // Forgets both profiles; the next request analyses again.
-    void resetImageProfiles();
     void detectCropEdgeProfile(const SharedImage& image,
                                std::function<void(std::optional<CropEdgeProfile>)> done);
 
-    struct CropInteractionContext {
-        AnnotationToolType selectedTool = AnnotationToolType::selection;
-        QSet<QUuid> selectedAnnotationIds;
-        std::optional<QRectF> cropRect;
-        bool didCutoutAutoApplyCrop = false;
-        std::optional<QRectF> cutoutAutoAppliedCropRect;
-    };
     std::optional<QRectF> m_cropRect;
     std::optional<QRectF> m_originalCropRect;
-    std::optional<CropInteractionContext> m_cropInteractionContext;
+    std::optional<InteractionStart> m_interactionStart;
     bool m_isCropActive = false;
     CropAspectRatio m_cropAspectRatio = CropAspectRatio::free;
     bool m_isCropPortraitOrientation = false;

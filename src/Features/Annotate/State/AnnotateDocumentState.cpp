@@ -86,3 +86,73 @@ void AnnotateDocumentState::addAnnotation(const AnnotationItem& item) {
     writeAnnotations(std::move(list));
     setHasUnsavedChanges(true);
 }
+
+void AnnotateDocumentState::updateAnnotation(qsizetype index,
+                                             const std::function<void(AnnotationItem&)>& change) {
+    auto list = m_annotations;
+    change(list[index]);
+    writeAnnotations(std::move(list));
+}
+
+void AnnotateDocumentState::notePropertyEditDirtyRect(std::optional<QRectF> rect) {
+    if (rect)
+        m_pendingPropertyEditRects.append(*rect);
+    else
+        m_pendingFullCanvasInvalidation = true;
+}
+
+void AnnotateDocumentState::addEmbeddedImages(const QHash<QUuid, SharedImage>& images,
+                                              const QHash<QUuid, QByteArray>& data) {
+    for (auto it = images.begin(); it != images.end(); ++it) {
+        m_embeddedImageAssets.insert(it.key(), *it);
+        m_embeddedImageCGImageCache.remove(it.key());
+    }
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        m_embeddedImageSourceData.insert(it.key(), *it);
+        m_embeddedImageSnapshotCacheData.insert(it.key(), *it);
+    }
+}
+
+void AnnotateDocumentState::replaceEmbeddedImage(const QUuid& assetId, SharedImage image) {
+    m_embeddedImageAssets.insert(assetId, std::move(image));
+    m_embeddedImageSourceData.remove(assetId);
+    m_embeddedImageSnapshotCacheData.remove(assetId);
+    m_embeddedImageCGImageCache.remove(assetId);
+}
+
+void AnnotateDocumentState::cacheSessionBytes(const QUuid& assetId, const QByteArray& bytes) {
+    m_embeddedImageSnapshotCacheData.insert(assetId, bytes);
+}
+
+void AnnotateDocumentState::cacheDrawnImage(const QUuid& assetId, SharedImage image) {
+    m_embeddedImageCGImageCache.insert(assetId, std::move(image));
+}
+
+bool AnnotateDocumentState::pruneEmbeddedImages(const QSet<QUuid>& used) {
+    const auto prune = [&](auto& map) {
+        for (auto it = map.begin(); it != map.end();)
+            it = used.contains(it.key()) ? std::next(it) : map.erase(it);
+    };
+    const auto before = m_embeddedImageAssets.size();
+    prune(m_embeddedImageAssets);
+    prune(m_embeddedImageSourceData);
+    prune(m_embeddedImageSnapshotCacheData);
+    prune(m_embeddedImageCGImageCache);
+    return before != m_embeddedImageAssets.size();
+}
+
+EmbeddedImagesSnapshot AnnotateDocumentState::embeddedImagesSnapshot() const {
+    return {m_embeddedImageAssets, m_embeddedImageSourceData, m_embeddedImageSnapshotCacheData};
+}
+
+void AnnotateDocumentState::restoreEmbeddedImagesSnapshot(const EmbeddedImagesSnapshot& snapshot) {
+    m_embeddedImageAssets = snapshot.assets;
+    m_embeddedImageSourceData = snapshot.sourceData;
+    m_embeddedImageSnapshotCacheData = snapshot.snapshotCacheData;
+    m_embeddedImageCGImageCache.clear();
+}
+
+void AnnotateDocumentState::setAnnotationClipboardPayload(AnnotationClipboardPayload payload) {
+    m_annotationClipboardPayload = std::move(payload);
+    m_annotationPasteCount = 0;
+}

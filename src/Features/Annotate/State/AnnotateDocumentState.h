@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
+#include "Features/Annotate/State/AnnotateUndoSnapshots.h"
 #include "Services/Annotation/AnnotationItem.h"
 #include "Services/Annotation/PersistedAnnotationItem.h"
 
@@ -12,9 +13,8 @@
 #include <QRectF>
 #include <QSet>
 #include <QUuid>
+#include <functional>
 #include <optional>
-
-class AnnotateState;
 
 // The annotations of the document, their embedded images, the selection and the clipboard.
 // A component of `AnnotateState`; each write emits its signal, also of an unchanged value.
@@ -61,20 +61,39 @@ public:
     void setCanvasMouseLocation(std::optional<QPointF> p) { m_canvasMouseLocation = p; }
     bool isAnnotationSelected(const QUuid& id) const { return m_selectedAnnotationIds.contains(id); }
     const QHash<QUuid, SharedImage>& embeddedImageAssets() const { return m_embeddedImageAssets; }
+    // The bytes each picture was read from, and those the session stores for it.
+    const QHash<QUuid, QByteArray>& embeddedImageSourceData() const { return m_embeddedImageSourceData; }
+    const QHash<QUuid, QByteArray>& embeddedImageSnapshotCacheData() const {
+        return m_embeddedImageSnapshotCacheData;
+    }
+    // The pictures as the renderer draws them (premultiplied), made on first use.
+    const QHash<QUuid, SharedImage>& embeddedImageDrawingCache() const { return m_embeddedImageCGImageCache; }
 
-Q_SIGNALS:
-    void annotationsChanged();
-    void selectionChanged();
-    void hasUnsavedChangesChanged();
-
-private:
-    // The state's edits, clipboard, undo and session write the annotations and their images in
-    // one step with the other components.
-    friend class AnnotateState;
-
-    void writeAnnotations(QList<AnnotationItem> annotations);
+    // ---- Writes that the state's roads make in one step with the other components ----
+    // One annotation changed in place, by its position.
+    void updateAnnotation(qsizetype index, const std::function<void(AnnotationItem&)>& change);
+    // The annotations in document order, selected ones only.
     QList<AnnotationItem> selectedAnnotationsInOrder() const;
+    // A property edit reports the rectangle it dirtied (none: all of the canvas) instead of
+    // redrawing everything at each write.
+    void beginPropertyEdit() { m_isApplyingPropertyEdit = true; }
+    void notePropertyEditDirtyRect(std::optional<QRectF> rect);
+    void endPropertyEdit() { m_isApplyingPropertyEdit = false; }
 
+    // New pictures with the bytes they were read from (kept as the session's bytes too).
+    void addEmbeddedImages(const QHash<QUuid, SharedImage>& images, const QHash<QUuid, QByteArray>& data);
+    // Another picture under the asset: its old bytes and drawing go.
+    void replaceEmbeddedImage(const QUuid& assetId, SharedImage image);
+    void cacheSessionBytes(const QUuid& assetId, const QByteArray& bytes);
+    void cacheDrawnImage(const QUuid& assetId, SharedImage image);
+    void clearDrawnImageCache() { m_embeddedImageCGImageCache.clear(); }
+    // Forgets every asset outside `used`; true when a picture went.
+    bool pruneEmbeddedImages(const QSet<QUuid>& used);
+    // The pictures an undo step or a session brings back; the drawings are made again.
+    EmbeddedImagesSnapshot embeddedImagesSnapshot() const;
+    void restoreEmbeddedImagesSnapshot(const EmbeddedImagesSnapshot& snapshot);
+
+    // ---- The annotation clipboard of the editor ----
     struct AnnotationClipboardPayload {
         QList<PersistedAnnotationItem> items;
         QHash<QUuid, QByteArray> embeddedImageData;
@@ -86,6 +105,22 @@ private:
         QHash<QUuid, QByteArray> data;
         QSet<QUuid> autoSizingIDs;
     };
+    const std::optional<AnnotationClipboardPayload>& annotationClipboardPayload() const {
+        return m_annotationClipboardPayload;
+    }
+    // A copy starts the paste count again.
+    void setAnnotationClipboardPayload(AnnotationClipboardPayload payload);
+    int annotationPasteCount() const { return m_annotationPasteCount; }
+    void setAnnotationPasteCount(int count) { m_annotationPasteCount = count; }
+
+Q_SIGNALS:
+    void annotationsChanged();
+    void selectionChanged();
+    void hasUnsavedChangesChanged();
+
+private:
+    void writeAnnotations(QList<AnnotationItem> annotations);
+
     std::optional<AnnotationClipboardPayload> m_annotationClipboardPayload;
     int m_annotationPasteCount = 0;
     std::optional<QPointF> m_canvasMouseLocation;

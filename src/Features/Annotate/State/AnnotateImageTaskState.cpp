@@ -2,7 +2,9 @@
 // applied over the source image.
 #include "Features/Annotate/State/AnnotateImageTaskState.h"
 
+#include "Features/Annotate/State/AnnotateCropState.h"
 #include "Features/Annotate/State/AnnotateImageCoding.h"
+#include "Features/Annotate/State/AnnotateImageRotation.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Media/Cutout/ForegroundCutoutSettings.h"
@@ -63,6 +65,11 @@ void AnnotateImageTaskState::cancelOCRExtraction() {
 }
 
 // ---- Automatic redaction ----
+
+void AnnotateImageTaskState::cancelAnalysesOfImage() {
+    cancelOCRExtraction();
+    Q_EMIT analysisChanged();
+}
 
 QUuid AnnotateImageTaskState::startSensitiveRedactionScan() {
     const QUuid operation = QUuid::createUuid();
@@ -134,6 +141,84 @@ AnnotateImageTaskState::CutoutSnapshot AnnotateImageTaskState::cutoutSnapshot() 
                    QStringLiteral("Cutout snapshot skipped: PNG encoding failed"));
         return {};
     }
-    return {true, png, m_didCutoutAutoApplyCrop,
-            m_didCutoutAutoApplyCrop ? m_cutoutAutoAppliedCropRect : std::nullopt};
+    return {true, png, m_autoCropMark.isApplied,
+            m_autoCropMark.isApplied ? m_autoCropMark.rect : std::nullopt};
+}
+
+QUuid AnnotateImageTaskState::startCutout() {
+    const QUuid operation = QUuid::createUuid();
+    m_activeCutoutOperationID = operation;
+    clearAutoCropMark();
+    m_isCutoutProcessing = true;
+    m_cutoutErrorMessage.reset();
+    Q_EMIT cutoutChanged();
+    return operation;
+}
+
+void AnnotateImageTaskState::finishCutout(SharedImage cutout) {
+    m_isCutoutProcessing = false;
+    setCutoutImage(std::move(cutout));
+    setCutoutApplied(true);
+}
+
+void AnnotateImageTaskState::failCutout(const QString& message) {
+    m_isCutoutProcessing = false;
+    m_cutoutErrorMessage = message;
+    Q_EMIT cutoutChanged();
+}
+
+void AnnotateImageTaskState::stopCutoutRun() {
+    m_activeCutoutOperationID.reset();
+    m_isCutoutProcessing = false;
+}
+
+void AnnotateImageTaskState::clearCutout() {
+    clearAutoCropMark();
+    m_cutoutErrorMessage.reset();
+    setCutoutImage(nullptr);
+    setCutoutApplied(false);
+}
+
+void AnnotateImageTaskState::discardCutout() {
+    m_cutoutImage.reset();
+    m_isCutoutApplied = false;
+    m_isCutoutProcessing = false;
+    m_cutoutErrorMessage.reset();
+    m_activeCutoutOperationID.reset();
+    Q_EMIT cutoutChanged();
+}
+
+void AnnotateImageTaskState::restoreCutout(SharedImage cutout, CutoutAutoCropMark mark) {
+    stopCutoutRun();
+    m_cutoutErrorMessage.reset();
+    m_isCutoutApplied = cutout != nullptr;
+    m_cutoutImage = std::move(cutout);
+    m_autoCropMark = m_isCutoutApplied ? std::move(mark) : CutoutAutoCropMark{};
+    Q_EMIT cutoutChanged();
+}
+
+CutoutLayerSnapshot AnnotateImageTaskState::layerSnapshot() const {
+    return {m_cutoutImage, m_isCutoutApplied, m_autoCropMark};
+}
+
+void AnnotateImageTaskState::restoreLayerSnapshot(const CutoutLayerSnapshot& snapshot) {
+    setCutoutImage(snapshot.image);
+    setCutoutApplied(snapshot.isApplied);
+    m_autoCropMark = snapshot.autoCrop;
+}
+
+bool AnnotateImageTaskState::autoCropMarkFits(const std::optional<QRectF>& cropRect) const {
+    return m_autoCropMark.isApplied && cropRect && m_autoCropMark.rect &&
+           AnnotateCropState::approximatelyEqual(*cropRect, *m_autoCropMark.rect);
+}
+
+void AnnotateImageTaskState::dropAutoCropMarkIfMoved(const QRectF& cropRect) {
+    if (m_autoCropMark.isApplied && m_autoCropMark.rect &&
+        !AnnotateCropState::approximatelyEqual(cropRect, *m_autoCropMark.rect))
+        clearAutoCropMark();
+}
+
+void AnnotateImageTaskState::turnAutoCropMark(const QSizeF& oldSize, bool clockwise) {
+    if (m_autoCropMark.rect)
+        m_autoCropMark.rect = AnnotateImageRotation::rotateRect(*m_autoCropMark.rect, oldSize, clockwise);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
+#include "Features/Annotate/State/AnnotateUndoSnapshots.h"
 #include "Services/Diagnostics/AppToastManager.h"
 
 #include <QByteArray>
@@ -13,8 +14,9 @@
 
 // The cut-out and the text extraction and redaction scans: what is applied, what is running and
 // the toast each run shows.
-// A component of `AnnotateState`, which starts the runs and applies their results (its fields are
-// the state's to save and restore). Each signal follows every write, also of an unchanged value.
+// A component of `AnnotateState`, which starts the runs and applies their results to the document.
+// Each signal follows every write, also of an unchanged value; the cut-out's crop mark is shown
+// nowhere and sends none.
 class AnnotateImageTaskState : public QObject {
     Q_OBJECT
 
@@ -31,7 +33,8 @@ public:
     bool isCutoutApplied() const { return m_isCutoutApplied; }
     bool isCutoutProcessing() const { return m_isCutoutProcessing; }
     std::optional<QString> cutoutErrorMessage() const { return m_cutoutErrorMessage; }
-    bool didCutoutAutoApplyCrop() const { return m_didCutoutAutoApplyCrop; }
+    bool didCutoutAutoApplyCrop() const { return m_autoCropMark.isApplied; }
+    const CutoutAutoCropMark& autoCropMark() const { return m_autoCropMark; }
     bool isOCRProcessing() const { return m_isOCRProcessing; }
     bool isSensitiveRedactionScanning() const { return m_isSensitiveRedactionScanning; }
 
@@ -51,20 +54,43 @@ public:
     // The applied cut-out as PNG, for the session; nothing when none is applied or it does not encode.
     CutoutSnapshot cutoutSnapshot() const;
 
-Q_SIGNALS:
-    // The cut-out image, whether it is applied, running, or failed.
-    void cutoutChanged();
-    // A text extraction or redaction scan started or ended.
-    void analysisChanged();
+    // ---- The cut-out's runs ----
+    // Each run takes a new identifier; a result is applied only while it is still the current one.
+    QUuid startCutout();
+    bool isCurrentCutout(const QUuid& operation) const { return m_activeCutoutOperationID == operation; }
+    // The run ends with the cut-out applied, or with the error to show.
+    void finishCutout(SharedImage cutout);
+    void failCutout(const QString& message);
+    // Ends the current run; its result is ignored.
+    void stopCutoutRun();
+    // No cut-out, no error and no crop mark.
+    void clearCutout();
+    // No cut-out and no run, the crop mark kept: the base image was replaced.
+    void discardCutout();
+    // The cut-out of a session (none when null) with its crop mark, in one change.
+    void restoreCutout(SharedImage cutout, CutoutAutoCropMark mark);
+    // The cut-out as an undo step keeps it.
+    CutoutLayerSnapshot layerSnapshot() const;
+    void restoreLayerSnapshot(const CutoutLayerSnapshot& snapshot);
 
-private:
-    friend class AnnotateState;
+    // ---- The crop the cut-out put on by itself ----
+    void setAutoCropMark(CutoutAutoCropMark mark) { m_autoCropMark = std::move(mark); }
+    void clearAutoCropMark() { m_autoCropMark = {}; }
+    // The crop is still where the cut-out put it.
+    bool autoCropMarkFits(const std::optional<QRectF>& cropRect) const;
+    // A crop moved away from the mark is the user's own: the mark goes.
+    void dropAutoCropMarkIfMoved(const QRectF& cropRect);
+    // The mark turned a quarter with the image of the old size.
+    void turnAutoCropMark(const QSizeF& oldSize, bool clockwise);
 
+    // ---- Text extraction and the redaction scan ----
     // Each run takes a new identifier; a result is applied only while it is still the current one.
     QUuid startOCRExtraction();
     // Ends the run when `operation` is current and its image unchanged; false when the result is stale.
     bool finishOCRExtraction(const QUuid& operation, const SharedImage& image);
     void cancelOCRExtraction();
+    // The image the analyses read changed: a text extraction of the old one ends; sends `analysisChanged`.
+    void cancelAnalysesOfImage();
     QUuid startSensitiveRedactionScan();
     // Ends the run when `operation` is current; false when the result is stale. A scan of a
     // replaced image ends without a result: its regions would cover the wrong places.
@@ -72,8 +98,17 @@ private:
     // The scan's toast turns into the result, or a new one shows it.
     void updateSensitiveRedactionToast(const QString& message, AppToastStyle style);
     void cancelSensitiveRedactionScan();
+
+    // The toast a finished run shows.
     static void showImageTaskResult(const QString& message, AppToastStyle style);
 
+Q_SIGNALS:
+    // The cut-out image, whether it is applied, running, or failed.
+    void cutoutChanged();
+    // A text extraction or redaction scan started or ended.
+    void analysisChanged();
+
+private:
     SharedImage m_cutoutImage;
     bool m_isCutoutApplied = false;
     bool m_isCutoutProcessing = false;
@@ -85,8 +120,7 @@ private:
     std::optional<AppToastHandle> m_sensitiveRedactionToast;
     std::optional<QString> m_cutoutErrorMessage;
     std::optional<QUuid> m_activeCutoutOperationID;
-    bool m_didCutoutAutoApplyCrop = false;
-    std::optional<QRectF> m_cutoutAutoAppliedCropRect;
+    CutoutAutoCropMark m_autoCropMark;
 
     Callbacks m_callbacks;
 };

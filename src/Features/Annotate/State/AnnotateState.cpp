@@ -2,7 +2,8 @@
 
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Shared/Models/SystemColors.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/LogText.h"
 
 AnnotateState::AnnotateState(SharedImage image, std::optional<QUrl> url,
                              std::optional<QUuid> quickAccessItemId, std::optional<QUrl> cloudURL,
@@ -66,12 +67,12 @@ void AnnotateState::blockEveryChange(bool block) {
 }
 
 void AnnotateState::toolSelected(AnnotationToolType previous) {
-    if (previous == AnnotationToolType::crop && m_toolStyle.m_selectedTool != AnnotationToolType::crop)
+    if (previous == AnnotationToolType::crop && m_toolStyle.selectedTool() != AnnotationToolType::crop)
         restoreSidebarAfterCropInteractionIfNeeded();
     m_toolStyle.syncActiveToolProperties();
     // In-place annotation has no text snapping.
-    if (m_toolStyle.m_selectedTool == AnnotationToolType::highlighter &&
-        m_toolStyle.m_toolSurface == AnnotateToolSurface::editor)
+    if (m_toolStyle.selectedTool() == AnnotationToolType::highlighter &&
+        m_toolStyle.toolSurface() == AnnotateToolSurface::editor)
         m_crop.prepareTextLineProfileIfNeeded();
 }
 
@@ -80,8 +81,7 @@ void AnnotateState::markDocumentChanged() {
 }
 
 void AnnotateState::initializeCommon() {
-    m_toolStyle.m_strokeColor = SystemColors::red();
-    m_combine.m_combineContentBounds = sourceImageBounds();
+    m_combine.reset();
     // A stored Boolean is kept; anything else counts as absent and is written back as true.
     const auto readSwitch = [this](const QString& key) {
         const QVariant v = m_defaults.object(key);
@@ -89,14 +89,12 @@ void AnnotateState::initializeCommon() {
     };
     setCropEdgeSnappingEnabled(readSwitch(AnnotateToolDefaultsKeys::cropSnapToEdgesEnabled));
     setHighlighterTextSnappingEnabled(readSwitch(AnnotateToolDefaultsKeys::highlighterTextSnappingEnabled));
-    m_toolStyle.loadSharedAnnotationColor();
-    m_toolStyle.loadSharedAnnotationParameterDefaults();
-    m_toolStyle.loadAnnotationToolProperties();
+    m_toolStyle.loadStoredDefaults();
     m_canvasEffects.loadCanvasPresets();
 }
 
 QRectF AnnotateState::textLayoutArea() const {
-    return m_crop.m_cropRect ? m_crop.m_cropRect->normalized()
+    return m_crop.cropRect() ? m_crop.cropRect()->normalized()
                              : QRectF(QPointF(0, 0), sourceImageBounds().size());
 }
 
@@ -110,4 +108,103 @@ void AnnotateState::activateTool(AnnotationToolType tool) {
     m_toolStyle.setSelectedTool(tool);
     if (onToolActivated)
         onToolActivated(tool);
+}
+
+// ---- Crop mode: the crop's own roads are AnnotateCropState's; here the tool, the selection, the
+// sidebar and the cut-out's crop mark around them ----
+
+bool AnnotateState::isCropInteractionActive() const {
+    return m_toolStyle.selectedTool() == AnnotationToolType::crop && m_crop.isCropActive();
+}
+
+void AnnotateState::setCropEdgeSnappingEnabled(bool on) {
+    m_crop.setCropEdgeSnappingEnabled(on);
+    m_defaults.set(AnnotateToolDefaultsKeys::cropSnapToEdgesEnabled, on);
+}
+
+void AnnotateState::setHighlighterTextSnappingEnabled(bool on) {
+    m_crop.setHighlighterTextSnappingEnabled(on);
+    m_defaults.set(AnnotateToolDefaultsKeys::highlighterTextSnappingEnabled, on);
+    // Switching off keeps a computed profile.
+    if (on && m_toolStyle.selectedTool() == AnnotationToolType::highlighter)
+        m_crop.prepareTextLineProfileIfNeeded();
+}
+
+void AnnotateState::beginCropInteraction() {
+    if (m_textEditing.editingTextAnnotationId())
+        m_textEditing.commitTextEditing();
+    const AnnotationToolType tool = m_toolStyle.selectedTool();
+    m_crop.rememberInteractionStart({tool == AnnotationToolType::crop ? AnnotationToolType::selection : tool,
+                                     m_document.selectedAnnotationIds(), m_crop.cropRect(),
+                                     m_imageTasks.autoCropMark()});
+    collapseSidebarForCropInteraction();
+    m_document.setSelectedAnnotationIds({});
+    m_textEditing.setEditingTextAnnotationId(std::nullopt);
+    m_toolStyle.setSelectedTool(AnnotationToolType::crop);
+    if (m_sourceImage)
+        m_crop.beginInteraction(sourceImageBounds().size());
+}
+
+void AnnotateState::collapseSidebarForCropInteraction() {
+    if (!m_viewport.showSidebar())
+        return;
+    m_crop.noteSidebarCollapsed();
+    m_viewport.setShowSidebar(false);
+}
+
+void AnnotateState::initializeCrop() {
+    m_crop.initializeCrop(sourceImageBounds().size());
+}
+
+void AnnotateState::cancelCrop() {
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop cancelled"));
+    if (const auto mark = m_crop.cancelInteraction())
+        m_imageTasks.setAutoCropMark(*mark);
+    else
+        m_imageTasks.clearAutoCropMark();
+    restoreSidebarAfterCropInteractionIfNeeded();
+    restoreContextAfterCropInteraction();
+}
+
+void AnnotateState::revertCropToOriginalBounds() {
+    if (!m_sourceImage)
+        return;
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop reverted to original bounds"));
+    m_imageTasks.clearAutoCropMark();
+    m_crop.revertToOriginalBounds(sourceImageBounds().size());
+}
+
+void AnnotateState::applyCrop() {
+    const auto crop = m_crop.cropRect();
+    logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Crop applied"),
+            LogContext{{QStringLiteral("rect"), crop ? LogText::size(crop->size()) : QStringLiteral("nil")}});
+    // The crop as it stood before this interaction; a changed crop is one undo step back to it.
+    RotationSnapshot before = currentRotationSnapshot();
+    const auto& start = m_crop.interactionStart();
+    before.crop.cropRect = start ? start->cropRect : std::nullopt;
+    before.crop.originalCropRect.reset();
+    before.cutout.autoCrop = start ? start->cutoutAutoCrop : CutoutAutoCropMark{};
+    if (crop)
+        m_imageTasks.dropAutoCropMarkIfMoved(*crop);
+    const QRectF whole(QPointF(0, 0), sourceImageBounds().size());
+    if (!AnnotateCropState::approximatelyEqual(before.crop.cropRect.value_or(whole), crop.value_or(whole),
+                                               0.001))
+        m_history.pushRotationUndo(std::move(before));
+    m_crop.setCropActive(false);
+    m_document.setHasUnsavedChanges(true);
+    restoreSidebarAfterCropInteractionIfNeeded();
+}
+
+void AnnotateState::restoreContextAfterCropInteraction() {
+    const auto start = m_crop.endInteraction();
+    AnnotationToolType tool = start ? start->selectedTool : AnnotationToolType::selection;
+    if (tool == AnnotationToolType::crop)
+        tool = AnnotationToolType::selection;
+    m_toolStyle.setSelectedTool(tool);
+    m_document.setSelectedAnnotationIds(start ? start->selectedAnnotationIds : QSet<QUuid>{});
+}
+
+void AnnotateState::restoreSidebarAfterCropInteractionIfNeeded() {
+    if (m_crop.takeSidebarRestore() && !m_viewport.showSidebar())
+        m_viewport.setShowSidebar(true);
 }

@@ -450,7 +450,7 @@ private:
     void updateArrowGeometry(const QUuid& id,
                              const std::function<ArrowGeometry(const ArrowGeometry&)>& change);
     template <typename V>
-    void setActiveArrowValue(V& published, std::optional<QString>& shared, V value,
+    void setActiveArrowValue(void (AnnotateToolStyleState::*publish)(V), V value,
                              V (ArrowGeometry::*current)() const,
                              void (AnnotateState::*update)(const QUuid&, V));
 
@@ -467,8 +467,6 @@ private:
                          std::function<void(AnnotateState&, const T&)> whenUnmatched);
 
     // Crop
-    void clearCutoutAutoCropTracking();
-    void dropAutoCropMarkIfMoved(const QRectF& rect);
     void invalidateImageAnalysisProfiles();
     void autoCropWithProfile(const SharedImage& image, const QRectF& start,
                              const std::optional<CropEdgeProfile>& profile);
@@ -522,9 +520,10 @@ private:
     // Canvas effects and presets
 
     AnnotateMockupState m_mockup{[this] { markDocumentChanged(); }};
-    AnnotateCropState m_crop{{.rectChosen = [this](const QRectF& rect) { dropAutoCropMarkIfMoved(rect); },
-                              .profiledImage = [this] { return effectiveSourceImage(); },
-                              .hasProfiledBaseImage = [this] { return hasImage(); }}};
+    AnnotateCropState m_crop{
+        {.rectChosen = [this](const QRectF& rect) { m_imageTasks.dropAutoCropMarkIfMoved(rect); },
+         .profiledImage = [this] { return effectiveSourceImage(); },
+         .hasProfiledBaseImage = [this] { return hasImage(); }}};
     AnnotateCombineState m_combine{m_document,
                                    {.baseBounds = [this] { return sourceImageBounds(); },
                                     .hasBaseImage = [this] { return hasImage(); }}};

@@ -28,20 +28,20 @@ QList<AnnotationItem> AnnotateDocumentState::AnnotationClipboardPayload::annotat
 }
 
 std::optional<QByteArray> AnnotateState::embeddedImageData(const QUuid& assetId) {
-    if (auto it = m_document.m_embeddedImageSourceData.constFind(assetId);
-        it != m_document.m_embeddedImageSourceData.cend())
+    if (auto it = m_document.embeddedImageSourceData().constFind(assetId);
+        it != m_document.embeddedImageSourceData().cend())
         return *it;
-    if (auto it = m_document.m_embeddedImageSnapshotCacheData.constFind(assetId);
-        it != m_document.m_embeddedImageSnapshotCacheData.cend())
+    if (auto it = m_document.embeddedImageSnapshotCacheData().constFind(assetId);
+        it != m_document.embeddedImageSnapshotCacheData().cend())
         return *it;
-    const auto image = m_document.m_embeddedImageAssets.value(assetId);
+    const auto image = m_document.embeddedImageAssets().value(assetId);
     if (!image || image->isNull())
         return std::nullopt;
     // PNG keeps every pixel and its alpha, which is what the platform's TIFF form was for.
     QByteArray bytes = AnnotateImageCoding::pngData(*image);
     if (bytes.isEmpty())
         return std::nullopt;
-    m_document.m_embeddedImageSnapshotCacheData.insert(assetId, bytes);
+    m_document.cacheSessionBytes(assetId, bytes);
     return bytes;
 }
 
@@ -64,19 +64,18 @@ bool AnnotateState::copySelectedAnnotations() {
     for (const auto& item : selected)
         payload.items.append(PersistedAnnotationItem::from(item));
     payload.embeddedImageData = embeddedImageDataFor(selected);
-    m_document.m_annotationClipboardPayload = std::move(payload);
-    m_document.m_annotationPasteCount = 0;
+    m_document.setAnnotationClipboardPayload(std::move(payload));
     return true;
 }
 
 QPointF AnnotateState::pasteOffset(const QList<AnnotationItem>& items, int n) const {
-    if (!m_document.m_canvasMouseLocation)
+    if (!m_document.canvasMouseLocation())
         return annotationDuplicationOffset * n;
     const QPointF step = annotationDuplicationOffset * std::max(n - 1, 0);
     const QRectF u = unionOfSelectionBounds(items);
     if (u.isNull() || u.isEmpty())
         return step;
-    return step + (*m_document.m_canvasMouseLocation - u.center());
+    return step + (*m_document.canvasMouseLocation() - u.center());
 }
 
 QPointF AnnotateState::clampedAnnotationOffset(const QList<AnnotationItem>& items,
@@ -84,10 +83,10 @@ QPointF AnnotateState::clampedAnnotationOffset(const QList<AnnotationItem>& item
     if (items.isEmpty())
         return {0, 0};
     QRectF container;
-    if (m_combine.m_isCombineMode)
+    if (m_combine.isCombineMode())
         container = effectiveContentBounds();
-    else if (m_crop.m_cropRect)
-        container = m_crop.m_cropRect->normalized();
+    else if (m_crop.cropRect())
+        container = m_crop.cropRect()->normalized();
     else
         container = QRectF(QPointF(0, 0), sourceImageBounds().size());
     const QRectF u = unionOfSelectionBounds(items);
@@ -126,25 +125,19 @@ AnnotateState::cloneAnnotations(const QList<AnnotationItem>& items, const QPoint
 
 void AnnotateState::appendClonedAnnotations(const AnnotateDocumentState::AnnotationCloneResult& result) {
     saveState();
-    for (auto it = result.images.begin(); it != result.images.end(); ++it)
-        m_document.m_embeddedImageAssets.insert(it.key(), *it);
-    for (auto it = result.data.begin(); it != result.data.end(); ++it) {
-        m_document.m_embeddedImageSourceData.insert(it.key(), *it);
-        m_document.m_embeddedImageSnapshotCacheData.insert(it.key(), *it);
-    }
+    m_document.addEmbeddedImages(result.images, result.data);
     if (!result.images.isEmpty())
         Q_EMIT embeddedImageAssetsChanged();
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list.append(result.annotations);
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
     m_textEditing.setAutoSizingTextAnnotationIds(m_textEditing.autoSizingTextAnnotationIds() |
                                                  result.autoSizingIDs);
     QSet<QUuid> ids;
     for (const auto& copy : result.annotations) {
         ids.insert(copy.id);
-        if (m_combine.m_isCombineMode && m_combine.m_combineMode == CombineImagesMode::freeCanvas &&
-            copy.type.kind() == AnnotationType::Kind::embeddedImage)
-            m_combine.m_freeCombineBoundsByAnnotationID.insert(copy.id, copy.bounds);
+        if (copy.type.kind() == AnnotationType::Kind::embeddedImage)
+            m_combine.rememberFreeLayerBounds(copy.id, copy.bounds);
     }
     m_combine.refreshCombineLayout();
     updateImportWarningIfNeeded();
@@ -155,18 +148,18 @@ void AnnotateState::appendClonedAnnotations(const AnnotateDocumentState::Annotat
 }
 
 bool AnnotateState::pasteAnnotationsFromClipboard() {
-    if (m_textEditing.editingTextAnnotationId() || !m_document.m_annotationClipboardPayload)
+    if (m_textEditing.editingTextAnnotationId() || !m_document.annotationClipboardPayload())
         return false;
-    const auto items = m_document.m_annotationClipboardPayload->annotationItems();
+    const auto items = m_document.annotationClipboardPayload()->annotationItems();
     if (items.isEmpty())
         return false;
-    const int n = m_document.m_annotationPasteCount + 1;
+    const int n = m_document.annotationPasteCount() + 1;
     const QPointF offset = clampedAnnotationOffset(items, pasteOffset(items, n));
     const auto result =
-        cloneAnnotations(items, offset, m_document.m_annotationClipboardPayload->embeddedImageData);
+        cloneAnnotations(items, offset, m_document.annotationClipboardPayload()->embeddedImageData);
     if (result.annotations.isEmpty())
         return false;
-    m_document.m_annotationPasteCount = n;
+    m_document.setAnnotationPasteCount(n);
     appendClonedAnnotations(result);
     return true;
 }

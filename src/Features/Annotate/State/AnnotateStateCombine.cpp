@@ -8,9 +8,7 @@ void AnnotateState::activateCombineMode(CombineImagesMode preferredMode) {
         return;
     if (!m_sourceImage)
         return;
-    if (!m_combine.m_isCombineMode) {
-        m_combine.m_isCombineMode = true;
-        Q_EMIT m_combine.changed();
+    if (m_combine.enterCombineMode()) {
         m_viewport.setShowSidebar(true);
         m_toolStyle.setSelectedTool(AnnotationToolType::selection);
         m_combine.captureCurrentFreeCombineBounds();
@@ -21,14 +19,14 @@ void AnnotateState::activateCombineMode(CombineImagesMode preferredMode) {
 void AnnotateState::moveCombineImage(qsizetype index, qsizetype offset) {
     if (!settleFullImage())
         return;
-    if (!m_combine.m_isCombineMode || offset == 0 || !m_sourceImage)
+    if (!m_combine.isCombineMode() || offset == 0 || !m_sourceImage)
         return;
     QList<QUuid> assetIds;
     QList<SharedImage> pictures{m_sourceImage};
-    for (const auto& item : m_document.m_annotations)
+    for (const auto& item : m_document.annotations())
         if (const auto* e = item.type.as<AnnotationType::EmbeddedImage>()) {
             assetIds.append(e->assetId);
-            if (const auto image = m_document.m_embeddedImageAssets.value(e->assetId))
+            if (const auto image = m_document.embeddedImageAssets().value(e->assetId))
                 pictures.append(image);
         }
     if (pictures.size() != assetIds.size() + 1)
@@ -41,12 +39,8 @@ void AnnotateState::moveCombineImage(qsizetype index, qsizetype offset) {
     pictures.move(index, target);
     m_sourceImage = pictures.first();
     invalidateImageAnalysisProfiles();
-    for (qsizetype i = 0; i < assetIds.size(); ++i) {
-        m_document.m_embeddedImageAssets.insert(assetIds[i], pictures[i + 1]);
-        m_document.m_embeddedImageSourceData.remove(assetIds[i]);
-        m_document.m_embeddedImageSnapshotCacheData.remove(assetIds[i]);
-        m_document.m_embeddedImageCGImageCache.remove(assetIds[i]);
-    }
+    for (qsizetype i = 0; i < assetIds.size(); ++i)
+        m_document.replaceEmbeddedImage(assetIds[i], pictures[i + 1]);
     Q_EMIT sourceImageChanged();
     Q_EMIT embeddedImageAssetsChanged();
     m_document.setHasUnsavedChanges(true);
@@ -75,26 +69,23 @@ std::optional<QUuid> AnnotateState::addImportedImage(SharedImage image,
     const QSizeF size = image->deviceIndependentSize();
     if (!(size.width() > 0) || !(size.height() > 0))
         return std::nullopt;
-    activateCombineMode(m_combine.m_combineMode);
+    activateCombineMode(m_combine.combineMode());
     const QRectF placement = m_combine.importedImagePlacementBounds(size);
     const QUuid assetId = QUuid::createUuid();
     saveState();
-    m_document.m_embeddedImageAssets.emplace(assetId, std::move(image));
-    if (sourceData) {
-        m_document.m_embeddedImageSourceData.insert(assetId, *sourceData);
-        m_document.m_embeddedImageSnapshotCacheData.insert(assetId, *sourceData);
-    }
-    m_document.m_embeddedImageCGImageCache.remove(assetId);
+    m_document.addEmbeddedImages({{assetId, std::move(image)}},
+                                 sourceData ? QHash<QUuid, QByteArray>{{assetId, *sourceData}}
+                                            : QHash<QUuid, QByteArray>{});
     Q_EMIT embeddedImageAssetsChanged();
     AnnotationProperties properties;
     properties.strokeColor = QColor(Qt::transparent);
     properties.fillColor = QColor(Qt::transparent);
     const AnnotationItem item{QUuid::createUuid(), AnnotationType::EmbeddedImage{assetId}, placement,
                               properties};
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list.append(item);
-    m_document.writeAnnotations(std::move(list));
-    m_combine.m_freeCombineBoundsByAnnotationID.insert(item.id, placement);
+    m_document.setAnnotations(std::move(list));
+    m_combine.rememberFreeLayerBounds(item.id, placement);
     m_combine.refreshCombineLayout();
     m_document.setSelectedAnnotationId(item.id);
     m_textEditing.setEditingTextAnnotationId(std::nullopt);
@@ -107,25 +98,25 @@ std::optional<QUuid> AnnotateState::addImportedImage(SharedImage image,
 qint64 AnnotateState::totalEmbeddedImagePixelCount(const QSet<QUuid>& assetIds) const {
     qint64 total = 0;
     for (const auto& id : assetIds)
-        if (const auto image = m_document.m_embeddedImageAssets.value(id); image && !image->isNull())
+        if (const auto image = m_document.embeddedImageAssets().value(id); image && !image->isNull())
             total += qint64(image->width()) * image->height();
     return total;
 }
 
 SharedImage AnnotateState::embeddedCGImage(const QUuid& assetId) {
-    if (auto cached = m_document.m_embeddedImageCGImageCache.value(assetId))
+    if (auto cached = m_document.embeddedImageDrawingCache().value(assetId))
         return cached;
-    auto image = m_document.m_embeddedImageAssets.value(assetId);
+    auto image = m_document.embeddedImageAssets().value(assetId);
     if (!image || image->isNull())
         return nullptr;
-    m_document.m_embeddedImageCGImageCache.insert(assetId, image);
+    m_document.cacheDrawnImage(assetId, image);
     return image;
 }
 
 void AnnotateState::translateAnnotations(double dx, double dy) {
     if (dx == 0 && dy == 0)
         return;
-    for (qsizetype i = 0; i < m_document.m_annotations.size(); ++i)
+    for (qsizetype i = 0; i < m_document.annotations().size(); ++i)
         translateAnnotation(i, dx, dy);
 }
 

@@ -87,7 +87,7 @@ std::optional<AnnotateQuorPropertiesKind> AnnotateState::quorPropertiesKind() co
         return std::nullopt;
     const auto targets = quickPropertiesSelectionTargets();
     if (targets.isEmpty())
-        return ::quorPropertiesKind(m_toolStyle.m_selectedTool);
+        return ::quorPropertiesKind(m_toolStyle.selectedTool());
     const auto first = ::quorPropertiesKind(targets.first());
     for (const auto& t : targets)
         if (::quorPropertiesKind(t) != first)
@@ -116,69 +116,69 @@ template <typename F> std::optional<AnnotationItem> firstWhere(const QList<Annot
 
 AnnotateQuorThickness AnnotateState::quorThickness() const {
     const auto t = quorTargets(QuorKind::shape);
-    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.thickness
+    return t.isEmpty() ? m_toolStyle.quorDrawSettings().thickness
                        : nearestThickness(t.first().properties.strokeWidth);
 }
 
 double AnnotateState::quorFontSize() const {
     const auto t = quorTargets(QuorKind::text);
-    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.fontSize : t.first().properties.fontSize;
+    return t.isEmpty() ? m_toolStyle.quorDrawSettings().fontSize : t.first().properties.fontSize;
 }
 
 AnnotateQuorThickness AnnotateState::quorTagSize() const {
     const auto t = quorTargets(QuorKind::tag);
-    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.tagSize
+    return t.isEmpty() ? m_toolStyle.quorDrawSettings().tagSize
                        : nearestTagSize(t.first().properties.fontSize);
 }
 
 AnnotateQuorTextStyle AnnotateState::quorTextStyle() const {
     const auto t = quorTargets(QuorKind::text);
-    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.textStyle
+    return t.isEmpty() ? m_toolStyle.quorDrawSettings().textStyle
                        : ::quorTextStyle(t.first().properties.textPresentation);
 }
 
 BlurType AnnotateState::quorMosaicEffect() const {
     const auto t = firstWhere(quorTargets(QuorKind::mosaic),
                               [](const AnnotationItem& i) { return blurTypeOf(i.type).has_value(); });
-    return t ? *blurTypeOf(t->type) : m_toolStyle.m_quorDrawSettings.mosaicEffect;
+    return t ? *blurTypeOf(t->type) : m_toolStyle.quorDrawSettings().mosaicEffect;
 }
 
 double AnnotateState::quorMosaicIntensity() const {
     const auto t = quorTargets(QuorKind::mosaic);
-    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.mosaicIntensity : t.first().properties.strokeWidth;
+    return t.isEmpty() ? m_toolStyle.quorDrawSettings().mosaicIntensity : t.first().properties.strokeWidth;
 }
 
 HighlightShape AnnotateState::quorHighlightShape() const {
     const auto t = firstWhere(quorTargets(QuorKind::highlight),
                               [](const AnnotationItem& i) { return i.type.kind() == Kind::highlightShape; });
     return t ? t->type.as<AnnotationType::HighlightShapeFill>()->shape
-             : m_toolStyle.m_quorDrawSettings.highlightShape;
+             : m_toolStyle.quorDrawSettings().highlightShape;
 }
 
 double AnnotateState::quorHighlightOpacity() const {
     const auto t = firstWhere(quorTargets(QuorKind::highlight),
                               [](const AnnotationItem& i) { return i.type.kind() == Kind::highlightShape; });
-    return t ? t->properties.opacity : m_toolStyle.m_quorDrawSettings.highlightOpacity;
+    return t ? t->properties.opacity : m_toolStyle.quorDrawSettings().highlightOpacity;
 }
 
 QString AnnotateState::quorWatermarkText() const {
     const auto t = quorTargets(QuorKind::watermark);
-    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.watermarkText
+    return t.isEmpty() ? m_toolStyle.quorDrawSettings().watermarkText
                        : t.first().type.as<AnnotationType::Watermark>()->text;
 }
 
 double AnnotateState::quorWatermarkOpacity() const {
     const auto t = quorTargets(QuorKind::watermark);
-    return t.isEmpty() ? m_toolStyle.m_quorDrawSettings.watermarkOpacity : t.first().properties.opacity;
+    return t.isEmpty() ? m_toolStyle.quorDrawSettings().watermarkOpacity : t.first().properties.opacity;
 }
 
 std::optional<AnnotateQuorColor> AnnotateState::quorColor() const {
     const auto kind = quorPropertiesKind();
     if (!kind)
-        return m_toolStyle.m_quorDrawSettings.color;
+        return m_toolStyle.quorDrawSettings().color;
     const auto t = quorTargets(*kind);
     if (t.isEmpty())
-        return m_toolStyle.m_quorDrawSettings.color;
+        return m_toolStyle.quorDrawSettings().color;
     const auto& p = t.first().properties;
     return matchingQuorColor(*kind == QuorKind::text || *kind == QuorKind::tag
                                  ? AnnotateQuorDrawSettings::accentColor(p)
@@ -262,19 +262,19 @@ void AnnotateState::setQuorTextStyle(AnnotateQuorTextStyle style) {
             changing.append(t);
     editInBatch(changing, [&](const AnnotationItem& i) {
         const auto index = m_document.indexOf(i.id);
-        const auto* text = m_document.m_annotations[index].type.as<AnnotationType::Text>();
+        const auto* text = m_document.annotations()[index].type.as<AnnotationType::Text>();
         if (!text)
             return;
-        AnnotationProperties p = m_document.m_annotations[index].properties;
+        AnnotationProperties p = m_document.annotations()[index].properties;
         const auto colour = matchingQuorColor(AnnotateQuorDrawSettings::accentColor(p))
-                                .value_or(m_toolStyle.m_quorDrawSettings.color);
+                                .value_or(m_toolStyle.quorDrawSettings().color);
         p.textPresentation = target;
         p.calloutTailTarget.reset();
         AnnotateQuorDrawSettings::applyTextColor(colour, p);
         const QString content = text->text;
-        auto list = m_document.m_annotations;
+        auto list = m_document.annotations();
         list[index].properties = p;
-        m_document.writeAnnotations(std::move(list));
+        m_document.setAnnotations(std::move(list));
         // Refits the box for the new presentation.
         m_textEditing.updateAnnotationText(i.id, content);
     });
@@ -312,9 +312,9 @@ void AnnotateState::setQuorHighlightShape(HighlightShape shape) {
         if (const auto* fill = t.type.as<AnnotationType::HighlightShapeFill>(); fill && fill->shape != shape)
             changing.append(t);
     editInBatch(changing, [&](const AnnotationItem& i) {
-        auto list = m_document.m_annotations;
+        auto list = m_document.annotations();
         list[m_document.indexOf(i.id)].type = AnnotationType::HighlightShapeFill{shape};
-        m_document.writeAnnotations(std::move(list));
+        m_document.setAnnotations(std::move(list));
     });
     if (!changing.isEmpty())
         m_document.setHasUnsavedChanges(true);
@@ -342,7 +342,7 @@ void AnnotateState::setQuorWatermarkOpacity(double opacity, bool persist) {
 }
 
 void AnnotateState::toggleQuorTool(AnnotationToolType tool) {
-    activateTool(m_toolStyle.m_selectedTool == tool ? AnnotationToolType::selection : tool);
+    activateTool(m_toolStyle.selectedTool() == tool ? AnnotationToolType::selection : tool);
 }
 
 void AnnotateState::beginQuorSliderEdit() {
@@ -367,7 +367,7 @@ QUuid AnnotateState::placeTagAnnotation(const QPointF& anchor) {
                                                    AnnotateTextLayout::maxHeight, TextPresentation::tag)
                             .size();
     QRectF label = TagLabelGeometry::labelBounds(size, anchor, true, f);
-    const QRectF active = m_crop.m_cropRect ? m_crop.m_cropRect->normalized() : sourceImageBounds();
+    const QRectF active = m_crop.cropRect() ? m_crop.cropRect()->normalized() : sourceImageBounds();
     if (label.right() > active.right())
         label = TagLabelGeometry::flippedBounds(label, anchor, f);
     p.calloutTailTarget = anchor;
@@ -383,13 +383,13 @@ void AnnotateState::flipTagLabel(const QUuid& id) {
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto anchor = m_document.m_annotations[index].tagAnchor();
+    const auto anchor = m_document.annotations()[index].tagAnchor();
     if (!anchor)
         return;
     saveState();
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index].bounds =
         TagLabelGeometry::flippedBounds(list[index].bounds, *anchor, list[index].properties.fontSize);
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
     m_document.setHasUnsavedChanges(true);
 }

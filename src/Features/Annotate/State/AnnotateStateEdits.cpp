@@ -52,17 +52,15 @@ void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEd
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const PropertyEdit e = normalizedColorUpdate(m_document.m_annotations[index], raw);
-    if (!annotationPropertiesWillChange(m_document.m_annotations[index], e))
+    const PropertyEdit e = normalizedColorUpdate(m_document.annotations()[index], raw);
+    if (!annotationPropertiesWillChange(m_document.annotations()[index], e))
         return;
     if (recordsUndo)
         saveState();
-    const QRectF before = m_document.m_annotations[index].selectionBounds();
-    m_document.m_isApplyingPropertyEdit = true;
-    const auto write = [&](auto&& change) {
-        auto list = m_document.m_annotations;
-        change(list[index]);
-        m_document.writeAnnotations(std::move(list));
+    const QRectF before = m_document.annotations()[index].selectionBounds();
+    m_document.beginPropertyEdit();
+    const auto write = [&](const std::function<void(AnnotationItem&)>& change) {
+        m_document.updateAnnotation(index, change);
     };
     if (e.strokeWidth)
         write([&](AnnotationItem& item) {
@@ -105,13 +103,12 @@ void AnnotateState::updateAnnotationProperties(const QUuid& id, const PropertyEd
     if (e.lineStyle)
         write([&](AnnotationItem& item) { item.properties.lineStyle = *e.lineStyle; });
     // A spotlight darkens everything outside it, so its opacity redraws the whole canvas.
-    if (e.spotlightOpacity)
-        m_document.m_pendingFullCanvasInvalidation = true;
-    else
-        m_document.m_pendingPropertyEditRects.append(
-            CanvasGeometry::unionOf(before, m_document.m_annotations[index].selectionBounds()));
+    m_document.notePropertyEditDirtyRect(
+        e.spotlightOpacity ? std::nullopt
+                           : std::optional(CanvasGeometry::unionOf(
+                                 before, m_document.annotations()[index].selectionBounds())));
     m_document.setHasUnsavedChanges(true);
-    m_document.m_isApplyingPropertyEdit = false;
+    m_document.endPropertyEdit();
 }
 
 QList<AnnotationItem> AnnotateState::quickPropertiesSelectionTargets() const {
@@ -146,7 +143,7 @@ void AnnotateState::updateBlurType(const QUuid& id, BlurType blurType, bool reco
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    AnnotationItem item = m_document.m_annotations[index];
+    AnnotationItem item = m_document.annotations()[index];
     if (auto* blur = item.type.as<AnnotationType::Blur>()) {
         if (blur->type == blurType)
             return;
@@ -163,25 +160,25 @@ void AnnotateState::updateBlurType(const QUuid& id, BlurType blurType, bool reco
         saveState();
     else
         m_document.setHasUnsavedChanges(true);
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index] = item;
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
 }
 
 void AnnotateState::updateWatermarkText(const QUuid& id, const QString& text, bool recordsUndo) {
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    auto* watermark = m_document.m_annotations[index].type.as<AnnotationType::Watermark>();
+    auto* watermark = m_document.annotations()[index].type.as<AnnotationType::Watermark>();
     if (!watermark || watermark->text == text)
         return;
     if (recordsUndo)
         saveState();
     else
         m_document.setHasUnsavedChanges(true);
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index].type.as<AnnotationType::Watermark>()->text = text;
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
 }
 
 void AnnotateState::updateWatermarkTexts(const QList<AnnotationItem>& marks, const QString& text) {
@@ -200,15 +197,15 @@ void AnnotateState::updateArrowEndpoint(const QUuid& id, std::optional<QPointF> 
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto* arrow = m_document.m_annotations[index].type.as<AnnotationType::Arrow>();
+    const auto* arrow = m_document.annotations()[index].type.as<AnnotationType::Arrow>();
     if (!arrow)
         return;
     const auto geometry = arrow->geometry.withEndpoints(start.value_or(arrow->geometry.start()),
                                                         end.value_or(arrow->geometry.end()));
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index].type = AnnotationType::Arrow{geometry};
     list[index].bounds = geometry.bounds();
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
 }
 
 void AnnotateState::updateLineEndpoint(const QUuid& id, std::optional<QPointF> start,
@@ -216,45 +213,45 @@ void AnnotateState::updateLineEndpoint(const QUuid& id, std::optional<QPointF> s
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto* line = m_document.m_annotations[index].type.as<AnnotationType::Line>();
+    const auto* line = m_document.annotations()[index].type.as<AnnotationType::Line>();
     if (!line)
         return;
     const QPointF s = start.value_or(line->start), e = end.value_or(line->end);
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index].type = AnnotationType::Line{s, e};
     list[index].bounds = QRectF(std::min(s.x(), e.x()), std::min(s.y(), e.y()), std::abs(s.x() - e.x()),
                                 std::abs(s.y() - e.y()));
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
 }
 
 void AnnotateState::updateArrowControlPoint(const QUuid& id, const QPointF& controlPoint) {
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto* arrow = m_document.m_annotations[index].type.as<AnnotationType::Arrow>();
+    const auto* arrow = m_document.annotations()[index].type.as<AnnotationType::Arrow>();
     if (!arrow || arrow->geometry.style() == ArrowStyle::straight)
         return;
     const auto geometry = arrow->geometry.withControlPoint(controlPoint);
     if (geometry == arrow->geometry)
         return;
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index].type = AnnotationType::Arrow{geometry};
     list[index].bounds = geometry.bounds();
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
 }
 
 void AnnotateState::updateTextCalloutTail(const QUuid& id, const QPointF& target) {
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto& item = m_document.m_annotations[index];
+    const auto& item = m_document.annotations()[index];
     if (!item.type.as<AnnotationType::Text>() ||
         item.properties.textPresentation != TextPresentation::callout)
         return;
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index].properties.calloutTailTarget =
         TextBubbleGeometry::resolvedTailTarget(item.bounds, target, item.properties.fontSize);
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
 }
 
 namespace {
@@ -267,67 +264,67 @@ void AnnotateState::prepareTextCalloutTail(const QUuid& id) {
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto& item = m_document.m_annotations[index];
+    const auto& item = m_document.annotations()[index];
     if (!item.type.as<AnnotationType::Text>() ||
         item.properties.textPresentation != TextPresentation::callout || item.properties.calloutTailTarget)
         return;
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index].properties.calloutTailTarget = defaultCalloutTail(item.bounds);
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
 }
 
 void AnnotateState::updateAnnotationBounds(const QUuid& id, const QRectF& bounds) {
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const AnnotationItem old = m_document.m_annotations[index];
+    const AnnotationItem old = m_document.annotations()[index];
     const QRectF before = old.resizeBounds();
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index] = old.applyingResizeBounds(bounds.normalized());
     const AnnotationItem updated = list[index];
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
     // A box the user widened or narrowed by hand stops following its text.
     if (updated.type.as<AnnotationType::Text>() &&
         std::abs(updated.resizeBounds().width() - before.width()) > 0.5)
         m_textEditing.useFixedTextWidth(id);
-    if (m_combine.m_isCombineMode && m_combine.m_combineMode == CombineImagesMode::freeCanvas &&
+    if (m_combine.isCombineMode() && m_combine.combineMode() == CombineImagesMode::freeCanvas &&
         updated.type.kind() == AnnotationType::Kind::embeddedImage) {
-        m_combine.m_freeCombineBoundsByAnnotationID.insert(id, updated.bounds);
+        m_combine.rememberFreeLayerBounds(id, updated.bounds);
         m_combine.refreshCombineLayout();
     }
 }
 
 void AnnotateState::translateAnnotation(qsizetype index, double dx, double dy) {
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index] = list[index].translatedBy(dx, dy);
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
 }
 
 void AnnotateState::nudgeSelectedAnnotation(double dx, double dy) {
-    if (m_document.m_selectedAnnotationIds.isEmpty())
+    if (m_document.selectedAnnotationIds().isEmpty())
         return;
     saveState();
-    for (qsizetype i = 0; i < m_document.m_annotations.size(); ++i)
-        if (m_document.m_selectedAnnotationIds.contains(m_document.m_annotations[i].id))
+    for (qsizetype i = 0; i < m_document.annotations().size(); ++i)
+        if (m_document.selectedAnnotationIds().contains(m_document.annotations()[i].id))
             translateAnnotation(i, dx, dy);
 }
 
 void AnnotateState::deleteSelectedAnnotation() {
-    if (m_document.m_selectedAnnotationIds.isEmpty())
+    if (m_document.selectedAnnotationIds().isEmpty())
         return;
     logDebug(
         DiagnosticLogCategory::annotate, QStringLiteral("Delete annotation"),
-        LogContext{{QStringLiteral("count"), QString::number(m_document.m_selectedAnnotationIds.size())}});
+        LogContext{{QStringLiteral("count"), QString::number(m_document.selectedAnnotationIds().size())}});
     saveState();
     QList<AnnotationItem> kept;
-    for (const auto& item : m_document.m_annotations)
-        if (!m_document.m_selectedAnnotationIds.contains(item.id))
+    for (const auto& item : m_document.annotations())
+        if (!m_document.selectedAnnotationIds().contains(item.id))
             kept.append(item);
-    for (const auto& id : m_document.m_selectedAnnotationIds) {
+    for (const auto& id : m_document.selectedAnnotationIds()) {
         m_textEditing.useFixedTextWidth(id);
-        m_combine.m_freeCombineBoundsByAnnotationID.remove(id);
+        m_combine.forgetFreeLayerBounds(id);
     }
-    m_document.writeAnnotations(std::move(kept));
+    m_document.setAnnotations(std::move(kept));
     pruneUnusedEmbeddedAssets();
     m_combine.refreshCombineLayout();
     m_document.setSelectedAnnotationIds({});
@@ -343,7 +340,7 @@ QList<AnnotationItem> AnnotateState::selectAnnotations(const QRectF& rect) {
     }
     QList<AnnotationItem> hit;
     QSet<QUuid> ids;
-    for (const auto& item : m_document.m_annotations) {
+    for (const auto& item : m_document.annotations()) {
         const QRectF b = item.selectionBounds();
         if (b.intersects(r) || r.contains(b)) {
             hit.append(item);
@@ -356,7 +353,7 @@ QList<AnnotationItem> AnnotateState::selectAnnotations(const QRectF& rect) {
 
 QSet<QUuid> AnnotateState::usedEmbeddedImageAssetIDs() const {
     QSet<QUuid> used;
-    for (const auto& item : m_document.m_annotations)
+    for (const auto& item : m_document.annotations())
         if (const auto* e = item.type.as<AnnotationType::EmbeddedImage>())
             used.insert(e->assetId);
     return used;
@@ -364,16 +361,7 @@ QSet<QUuid> AnnotateState::usedEmbeddedImageAssetIDs() const {
 
 void AnnotateState::pruneUnusedEmbeddedAssets() {
     const auto used = usedEmbeddedImageAssetIDs();
-    const auto prune = [&](auto& map) {
-        for (auto it = map.begin(); it != map.end();)
-            it = used.contains(it.key()) ? std::next(it) : map.erase(it);
-    };
-    const auto before = m_document.m_embeddedImageAssets.size();
-    prune(m_document.m_embeddedImageAssets);
-    prune(m_document.m_embeddedImageSourceData);
-    prune(m_document.m_embeddedImageSnapshotCacheData);
-    prune(m_document.m_embeddedImageCGImageCache);
-    if (before != m_document.m_embeddedImageAssets.size())
+    if (m_document.pruneEmbeddedImages(used))
         Q_EMIT embeddedImageAssetsChanged();
     updateImportWarningIfNeeded();
 }
@@ -381,14 +369,14 @@ void AnnotateState::pruneUnusedEmbeddedAssets() {
 QUuid AnnotateState::addEmbeddedImage(SharedImage image, QByteArray sourceData, const QRectF& bounds) {
     saveState();
     const QUuid assetId = QUuid::createUuid();
-    m_document.m_embeddedImageAssets.emplace(assetId, std::move(image));
-    if (!sourceData.isEmpty())
-        m_document.m_embeddedImageSourceData.emplace(assetId, std::move(sourceData));
+    m_document.addEmbeddedImages({{assetId, std::move(image)}},
+                                 sourceData.isEmpty() ? QHash<QUuid, QByteArray>{}
+                                                      : QHash<QUuid, QByteArray>{{assetId, sourceData}});
     Q_EMIT embeddedImageAssetsChanged();
     AnnotationItem item{QUuid::createUuid(), AnnotationType::EmbeddedImage{assetId}, bounds,
                         m_toolStyle.defaultAnnotationProperties(std::nullopt)};
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list.append(item);
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
     return item.id;
 }

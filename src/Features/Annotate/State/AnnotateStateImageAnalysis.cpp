@@ -21,8 +21,8 @@
 // ---- Text extraction ----
 
 bool AnnotateState::canExtractText() const {
-    return !m_imageTasks.m_isOCRProcessing && m_viewport.editorMode() == EditorMode::annotate &&
-           !m_combine.m_isCombineMode && effectiveSourceImage() != nullptr;
+    return !m_imageTasks.isOCRProcessing() && m_viewport.editorMode() == EditorMode::annotate &&
+           !m_combine.isCombineMode() && effectiveSourceImage() != nullptr;
 }
 
 void AnnotateState::extractText() {
@@ -91,7 +91,7 @@ void AnnotateState::finishTextExtraction(const QUuid& operation, const SharedIma
     OCRResult recognized;
     recognized.text = text;
     recognized.averageConfidence = 1;
-    const QRectF source = m_crop.m_cropRect ? m_crop.m_cropRect->normalized() : sourceImageBounds();
+    const QRectF source = m_crop.cropRect() ? m_crop.cropRect()->normalized() : sourceImageBounds();
     report(Kind::copied, [&](AnnotateTextExtractionOutcome& o) {
         o.text = text;
         o.detectedURLs = recognized.detectedURLs();
@@ -104,7 +104,7 @@ void AnnotateState::finishTextExtraction(const QUuid& operation, const SharedIma
 void AnnotateState::autoRedactSensitiveData() {
     if (!settleFullImage())
         return;
-    if (m_imageTasks.m_isSensitiveRedactionScanning)
+    if (m_imageTasks.isSensitiveRedactionScanning())
         return;
     const SharedImage image = effectiveSourceImage();
     if (!image || image->isNull()) {
@@ -170,7 +170,7 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
     QSet<QUuid> ids;
     for (const AnnotationItem& cover : covers)
         ids.insert(cover.id);
-    m_document.writeAnnotations(m_document.m_annotations + covers);
+    m_document.setAnnotations(m_document.annotations() + covers);
     m_document.setSelectedAnnotationIds(ids);
     m_toolStyle.setSelectedTool(AnnotationToolType::selection);
     m_textEditing.setEditingTextAnnotationId(std::nullopt);
@@ -182,20 +182,14 @@ int AnnotateState::applySensitiveRedactionRegions(const QList<AnnotateSensitiveR
 void AnnotateState::applyBackgroundCutout() {
     if (!settleFullImage())
         return;
-    if (m_imageTasks.m_isCutoutProcessing)
+    if (m_imageTasks.isCutoutProcessing())
         return;
     if (!m_sourceImage || m_sourceImage->isNull()) {
-        m_imageTasks.m_cutoutErrorMessage = L10n::ForegroundCutout::imageDataUnavailable();
-        Q_EMIT m_imageTasks.cutoutChanged();
+        m_imageTasks.failCutout(L10n::ForegroundCutout::imageDataUnavailable());
         return;
     }
     const SharedImage source = m_sourceImage;
-    const QUuid operation = QUuid::createUuid();
-    m_imageTasks.m_activeCutoutOperationID = operation;
-    clearCutoutAutoCropTracking();
-    m_imageTasks.m_isCutoutProcessing = true;
-    m_imageTasks.m_cutoutErrorMessage.reset();
-    Q_EMIT m_imageTasks.cutoutChanged();
+    const QUuid operation = m_imageTasks.startCutout();
     const QPointer<AnnotateState> self(this);
     const auto done = [self, operation,
                        source](std::expected<ForegroundCutoutResult, ForegroundCutoutError> r) {
@@ -208,20 +202,16 @@ void AnnotateState::applyBackgroundCutout() {
 void AnnotateState::finishBackgroundCutout(
     const QUuid& operation, const SharedImage& source,
     std::expected<ForegroundCutoutResult, ForegroundCutoutError> result) {
-    if (m_imageTasks.m_activeCutoutOperationID != operation)
+    if (!m_imageTasks.isCurrentCutout(operation))
         return;
     if (!result) {
-        m_imageTasks.m_isCutoutProcessing = false;
-        m_imageTasks.m_cutoutErrorMessage = result.error().localizedDescription();
-        Q_EMIT m_imageTasks.cutoutChanged();
+        m_imageTasks.failCutout(result.error().localizedDescription());
         return;
     }
     QImage cutout = result->fullCanvasImage;
     // The source's point size: the same pixels per point.
     cutout.setDevicePixelRatio(cutout.width() / std::max(source->deviceIndependentSize().width(), 1.0));
-    m_imageTasks.m_isCutoutProcessing = false;
-    m_imageTasks.setCutoutImage(std::make_shared<const QImage>(std::move(cutout)));
-    m_imageTasks.setCutoutApplied(true);
+    m_imageTasks.finishCutout(std::make_shared<const QImage>(std::move(cutout)));
     applyCutoutSuggestedAutoCropIfNeeded(*result, *source,
                                          AnnotateImageTaskState::isBackgroundCutoutAutoCropEnabled());
     m_document.setHasUnsavedChanges(true);
@@ -229,7 +219,7 @@ void AnnotateState::finishBackgroundCutout(
 
 void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutResult& result,
                                                          const QImage& source, bool autoCropEnabled) {
-    if (!autoCropEnabled || m_crop.m_cropRect || m_crop.m_isCropActive ||
+    if (!autoCropEnabled || m_crop.cropRect() || m_crop.isCropActive() ||
         result.autoCropDecision != ForegroundAutoCropDecision::suggested || !result.suggestedAutoCropRect)
         return;
     const QRectF r = convertAutoCropRectToImageCoordinates(QRectF(*result.suggestedAutoCropRect),
@@ -238,31 +228,23 @@ void AnnotateState::applyCutoutSuggestedAutoCropIfNeeded(const ForegroundCutoutR
         return;
     const QRectF crop = AnnotateCropState::withMinimumCropSize(r);
     m_crop.setCropRect(crop);
-    m_imageTasks.m_didCutoutAutoApplyCrop = true;
-    m_imageTasks.m_cutoutAutoAppliedCropRect = crop;
+    m_imageTasks.setAutoCropMark({true, crop});
 }
 
 void AnnotateState::toggleBackgroundCutout() {
-    if (m_imageTasks.m_isCutoutApplied)
+    if (m_imageTasks.isCutoutApplied())
         resetBackgroundCutoutState(true);
     else
         applyBackgroundCutout();
 }
 
 void AnnotateState::resetBackgroundCutoutState(bool markUnsaved) {
-    m_imageTasks.m_activeCutoutOperationID.reset();
-    m_imageTasks.m_isCutoutProcessing = false;
-    if (m_imageTasks.m_didCutoutAutoApplyCrop && m_crop.m_cropRect &&
-        m_imageTasks.m_cutoutAutoAppliedCropRect &&
-        AnnotateCropState::approximatelyEqual(*m_crop.m_cropRect,
-                                              *m_imageTasks.m_cutoutAutoAppliedCropRect)) {
+    m_imageTasks.stopCutoutRun();
+    if (m_imageTasks.autoCropMarkFits(m_crop.cropRect())) {
         m_crop.setCropRect(std::nullopt);
         m_crop.setCropActive(false);
     }
-    clearCutoutAutoCropTracking();
-    m_imageTasks.m_cutoutErrorMessage.reset();
-    m_imageTasks.setCutoutImage(nullptr);
-    m_imageTasks.setCutoutApplied(false);
+    m_imageTasks.clearCutout();
     if (markUnsaved)
         m_document.setHasUnsavedChanges(true);
 }

@@ -22,11 +22,9 @@ constexpr double minimumAutoCropReduction = 0.05;
 } // namespace
 
 void AnnotateState::invalidateImageAnalysisProfiles() {
-    m_imageTasks.cancelOCRExtraction();
+    m_imageTasks.cancelAnalysesOfImage();
     m_crop.resetImageProfiles();
-    Q_EMIT m_imageTasks.analysisChanged();
-    Q_EMIT m_crop.profilesChanged();
-    if (m_toolStyle.m_selectedTool == AnnotationToolType::highlighter)
+    if (m_toolStyle.selectedTool() == AnnotationToolType::highlighter)
         m_crop.prepareTextLineProfileIfNeeded();
 }
 
@@ -45,27 +43,17 @@ QRectF AnnotateState::convertAutoCropRectToImageCoordinates(const QRectF& p, con
 
 void AnnotateState::autoCropToContent() {
     const SharedImage image = effectiveSourceImage();
-    if (!m_crop.m_isCropActive || !m_sourceImage || m_crop.m_isCropResizing || !image || image->isNull())
+    if (!m_crop.isCropActive() || !m_sourceImage || m_crop.isCropResizing() || !image || image->isNull())
         return;
-    if (!m_crop.m_cropRect)
+    if (!m_crop.cropRect())
         initializeCrop();
-    if (!m_crop.m_cropRect)
+    if (!m_crop.cropRect())
         return;
-    const QRectF start = *m_crop.m_cropRect;
-    if (m_crop.m_cropEdgeProfile) {
-        autoCropWithProfile(image, start, m_crop.m_cropEdgeProfile);
-        return;
-    }
+    const QRectF start = *m_crop.cropRect();
     const QPointer<AnnotateState> self(this);
-    m_crop.detectCropEdgeProfile(image, [self, image, start](const std::optional<CropEdgeProfile>& profile) {
-        if (!self || self->effectiveSourceImage() != image)
-            return;
-        if (profile) {
-            self->m_crop.m_cropEdgeProfile = profile;
-            self->m_crop.m_cropEdgeProfileImageID = image;
-            Q_EMIT self->m_crop.profilesChanged();
-        }
-        self->autoCropWithProfile(image, start, profile);
+    m_crop.withCropEdgeProfile(image, [self, image, start](const std::optional<CropEdgeProfile>& profile) {
+        if (self)
+            self->autoCropWithProfile(image, start, profile);
     });
 }
 
@@ -92,8 +80,8 @@ void AnnotateState::autoCropWithProfile(const SharedImage& image, const QRectF& 
             return;
         }
         // The user may have moved the crop, or the image may have changed, while the detector ran.
-        if (self->effectiveSourceImage() != image || !self->m_crop.m_cropRect ||
-            !AnnotateCropState::approximatelyEqual(*self->m_crop.m_cropRect, start))
+        if (self->effectiveSourceImage() != image || !self->m_crop.cropRect() ||
+            !AnnotateCropState::approximatelyEqual(*self->m_crop.cropRect(), start))
             return;
         logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Auto-crop to content (Vision fallback)"),
                 LogContext{{QStringLiteral("from"), rectText(start)},

@@ -48,7 +48,7 @@ std::optional<AnnotationItem> AnnotateState::quickPropertiesAnnotation() const {
 
 QList<AnnotationItem> AnnotateState::quickPropertiesSelectionAnnotations() const {
     if (m_viewport.editorMode() != EditorMode::annotate ||
-        m_toolStyle.m_selectedTool == AnnotationToolType::crop)
+        m_toolStyle.selectedTool() == AnnotationToolType::crop)
         return {};
     return m_document.selectedAnnotationsInOrder();
 }
@@ -66,7 +66,7 @@ std::optional<AnnotationToolType> AnnotateState::quickPropertiesCommonSelectedTo
 
 std::optional<AnnotationToolType> AnnotateState::quickPropertiesTool() const {
     if (m_viewport.editorMode() != EditorMode::annotate ||
-        m_toolStyle.m_selectedTool == AnnotationToolType::crop)
+        m_toolStyle.selectedTool() == AnnotationToolType::crop)
         return std::nullopt;
     if (const auto single = quickPropertiesAnnotation())
         return single->type.toolType();
@@ -75,8 +75,8 @@ std::optional<AnnotationToolType> AnnotateState::quickPropertiesTool() const {
         return quickPropertiesCommonSelectedTool().value_or(AnnotationToolType::selection);
     if (selectedCount == 1)
         return AnnotationToolType::selection;
-    if (supportsQuickPropertiesBar(m_toolStyle.m_selectedTool))
-        return m_toolStyle.m_selectedTool;
+    if (supportsQuickPropertiesBar(m_toolStyle.selectedTool()))
+        return m_toolStyle.selectedTool();
     return std::nullopt;
 }
 
@@ -224,14 +224,14 @@ bool AnnotateState::quickPropertiesShowsSelectionStyle() const {
         return std::all_of(q.selected.begin(), q.selected.end(), [](const AnnotationItem& i) {
             return i.type.toolType() == AnnotationToolType::selection;
         });
-    return q.addressable && m_toolStyle.m_selectedTool == AnnotationToolType::selection;
+    return q.addressable && m_toolStyle.selectedTool() == AnnotationToolType::selection;
 }
 
 // ---- Title and readouts ----
 
 QString AnnotateState::quickPropertiesContextTitle() const {
     const bool addressable = m_viewport.editorMode() == EditorMode::annotate &&
-                             m_toolStyle.m_selectedTool != AnnotationToolType::crop;
+                             m_toolStyle.selectedTool() != AnnotationToolType::crop;
     const auto count = addressable ? m_document.selectedAnnotationsInOrder().size() : 0;
     if (count >= 2)
         return L10n::AnnotateContext::selected(QString::number(count));
@@ -315,16 +315,15 @@ void AnnotateState::setTextPresentation(TextPresentation presentation) {
         p.textPresentation = presentation;
         p.calloutTailTarget.reset();
         bubbled(p);
-        m_toolStyle.m_annotationToolProperties.insert(AnnotationToolType::text, p);
-        Q_EMIT m_toolStyle.toolPropertiesChanged();
+        m_toolStyle.setToolProperties(AnnotationToolType::text, p);
         return;
     }
-    m_history.pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
+    m_history.pushUndoSnapshot(currentSnapshot(), m_document.annotations().size());
     for (const auto& target : texts) {
         const auto index = m_document.indexOf(target.id);
         if (index < 0)
             continue;
-        auto list = m_document.m_annotations;
+        auto list = m_document.annotations();
         auto& item = list[index];
         item.properties.textPresentation = presentation;
         if (presentation != TextPresentation::callout)
@@ -333,7 +332,7 @@ void AnnotateState::setTextPresentation(TextPresentation presentation) {
             item.properties.calloutTailTarget =
                 TextBubbleGeometry::defaultTailTarget(item.bounds, item.properties.fontSize);
         bubbled(item.properties);
-        m_document.writeAnnotations(std::move(list));
+        m_document.setAnnotations(std::move(list));
     }
     m_document.setHasUnsavedChanges(true);
 }
@@ -385,10 +384,8 @@ AnnotateQuickBinding<QColor> AnnotateState::quickStrokeColorBinding() {
                 return;
             }
             s.toolStyle().rememberAnnotationPrimaryColor(colour, tool);
-            if (!tool) {
-                s.m_toolStyle.m_strokeColor = colour;
-                Q_EMIT s.toolStyle().toolPropertiesChanged();
-            }
+            if (!tool)
+                s.toolStyle().setStrokeColor(colour);
         });
 }
 
@@ -400,8 +397,7 @@ AnnotateQuickBinding<QColor> AnnotateState::quickFillColorBinding() {
             if (const auto tool = s.quickPropertiesTool()) {
                 s.toolStyle().updateDefaultAnnotationProperties(*tool, {.fillColor = c});
             } else {
-                s.m_toolStyle.m_fillColor = c;
-                Q_EMIT s.toolStyle().toolPropertiesChanged();
+                s.toolStyle().setFillColor(c);
             }
         });
 }
@@ -502,14 +498,13 @@ AnnotateQuickBinding<QString> AnnotateState::quickWatermarkTextBinding() {
         this, QStringLiteral("Zelk Rovozizoro"),
         [matching](const AnnotateState& s) {
             const auto marks = s.quickSelectionTargets(matching);
-            return marks.isEmpty() ? s.m_toolStyle.m_watermarkText
+            return marks.isEmpty() ? s.toolStyle().watermarkText()
                                    : marks.first().type.as<AnnotationType::Watermark>()->text;
         },
         [matching](AnnotateState& s, const QString& text) {
             const auto marks = s.quickSelectionTargets(matching);
             if (marks.isEmpty()) {
-                s.m_toolStyle.m_watermarkText = text;
-                Q_EMIT s.toolStyle().toolPropertiesChanged();
+                s.toolStyle().setWatermarkText(text);
                 return;
             }
             s.updateWatermarkTexts(marks, text);

@@ -10,7 +10,7 @@
 namespace R = AnnotateImageRotation;
 
 bool AnnotateState::canRotateImage() const {
-    return m_sourceImage && !m_crop.m_isCropActive && !m_imageTasks.m_isCutoutProcessing;
+    return m_sourceImage && !m_crop.isCropActive() && !m_imageTasks.isCutoutProcessing();
 }
 
 SharedImage AnnotateState::rotated90(const SharedImage& image, bool clockwise) {
@@ -90,33 +90,20 @@ void AnnotateState::rotateImage(bool clockwise) {
                        {QStringLiteral("oldSize"), LogText::size(old)}});
     m_history.pushRotationUndo(currentRotationSnapshot());
     setSourceImage(turned);
-    if (m_imageTasks.m_cutoutImage)
-        m_imageTasks.setCutoutImage(rotated90(m_imageTasks.m_cutoutImage, clockwise));
-    for (auto it = m_document.m_embeddedImageAssets.begin(); it != m_document.m_embeddedImageAssets.end();
-         ++it) {
-        if (auto image = rotated90(*it, clockwise)) {
-            *it = image;
-            m_document.m_embeddedImageSourceData.remove(it.key());
-            m_document.m_embeddedImageSnapshotCacheData.remove(it.key());
-        }
-    }
-    m_document.m_embeddedImageCGImageCache.clear();
+    if (m_imageTasks.cutoutImage())
+        m_imageTasks.setCutoutImage(rotated90(m_imageTasks.cutoutImage(), clockwise));
+    const auto assets = m_document.embeddedImageAssets();
+    for (auto it = assets.begin(); it != assets.end(); ++it)
+        if (auto image = rotated90(*it, clockwise))
+            m_document.replaceEmbeddedImage(it.key(), std::move(image));
+    m_document.clearDrawnImageCache();
     Q_EMIT embeddedImageAssetsChanged();
     QList<AnnotationItem> list;
-    list.reserve(m_document.m_annotations.size());
-    for (const auto& item : m_document.m_annotations)
+    list.reserve(m_document.annotations().size());
+    for (const auto& item : m_document.annotations())
         list.append(rotateAnnotation(item, old, clockwise));
-    m_document.writeAnnotations(std::move(list));
-    const auto turnRect = [&](std::optional<QRectF>& r) {
-        if (r)
-            r = R::rotateRect(*r, old, clockwise);
-    };
-    turnRect(m_crop.m_cropRect);
-    turnRect(m_crop.m_originalCropRect);
-    turnRect(m_imageTasks.m_cutoutAutoAppliedCropRect);
-    if (m_crop.m_cropAspectRatio != CropAspectRatio::free &&
-        m_crop.m_cropAspectRatio != CropAspectRatio::square)
-        m_crop.m_isCropPortraitOrientation = !m_crop.m_isCropPortraitOrientation;
-    Q_EMIT m_crop.changed();
+    m_document.setAnnotations(std::move(list));
+    m_imageTasks.turnAutoCropMark(old, clockwise);
+    m_crop.turnQuarter(old, clockwise);
     m_document.setHasUnsavedChanges(true);
 }

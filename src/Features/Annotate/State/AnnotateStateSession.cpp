@@ -45,7 +45,7 @@ bool AnnotateState::settleFullImage() {
 }
 
 SharedImage AnnotateState::effectiveSourceImage() const {
-    return m_imageTasks.m_isCutoutApplied && m_imageTasks.m_cutoutImage ? m_imageTasks.m_cutoutImage
+    return m_imageTasks.isCutoutApplied() && m_imageTasks.cutoutImage() ? m_imageTasks.cutoutImage()
                                                                         : m_sourceImage;
 }
 
@@ -57,9 +57,9 @@ QRectF AnnotateState::sourceImageBounds() const {
 }
 
 QRectF AnnotateState::effectiveContentBounds() const {
-    return m_combine.m_isCombineMode
-               ? (m_combine.m_frozenCombineContentBounds ? *m_combine.m_frozenCombineContentBounds
-                                                         : m_combine.m_combineContentBounds)
+    return m_combine.isCombineMode()
+               ? (m_combine.frozenCombineContentBounds() ? *m_combine.frozenCombineContentBounds()
+                                                         : m_combine.combineContentBounds())
                : sourceImageBounds();
 }
 
@@ -96,7 +96,7 @@ void AnnotateState::setDragToAppPreparationState(DragToAppPreparationState state
 }
 
 bool AnnotateState::requiresRenderedOutputForSharing() const {
-    return m_document.m_hasUnsavedChanges || m_canvasEffects.isDefaultCanvasPresetAutoApplied();
+    return m_document.hasUnsavedChanges() || m_canvasEffects.isDefaultCanvasPresetAutoApplied();
 }
 
 QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {
@@ -118,20 +118,17 @@ QHash<QUuid, QByteArray> AnnotateState::embeddedImageAssetsSnapshotData() {
 }
 
 std::optional<CombineSessionSnapshot> AnnotateState::combineSessionSnapshot() const {
-    if (!m_combine.m_isCombineMode)
-        return std::nullopt;
-    return CombineSessionSnapshot{m_combine.m_combineMode, m_combine.m_combineDirection,
-                                  m_combine.m_combineGap, m_combine.m_freeCombineBoundsByAnnotationID};
+    return m_combine.sessionSnapshot();
 }
 
 AnnotationSessionData AnnotateState::sessionSnapshot(const QByteArray& originalImageData) {
     AnnotationSessionData s;
     s.originalImageData = originalImageData;
-    s.annotations = m_document.m_annotations;
+    s.annotations = m_document.annotations();
     s.canvasEffects = m_canvasEffects.canvasEffectsSnapshot();
     s.selectedCanvasPresetId = m_canvasEffects.selectedCanvasPresetId();
     s.isSelectedCanvasPresetDirty = m_canvasEffects.isSelectedCanvasPresetDirty();
-    s.cropRect = m_crop.m_cropRect;
+    s.cropRect = m_crop.cropRect();
     const auto cutout = m_imageTasks.cutoutSnapshot();
     s.isCutoutApplied = cutout.isApplied;
     s.cutoutImageData = cutout.cutoutImageData;
@@ -161,32 +158,18 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
     const bool hasURL = url.has_value();
     setSourceImage(std::move(image));
     setSourceURL(std::move(url));
-    m_document.writeAnnotations({});
-    m_document.m_embeddedImageAssets.clear();
-    m_document.m_embeddedImageSourceData.clear();
-    m_document.m_embeddedImageSnapshotCacheData.clear();
-    m_document.m_embeddedImageCGImageCache.clear();
+    m_document.setAnnotations({});
+    m_document.restoreEmbeddedImagesSnapshot({});
     Q_EMIT embeddedImageAssetsChanged();
-    m_combine.m_isCombineMode = false;
-    m_combine.m_combineMode = CombineImagesMode::autoStitch;
-    m_combine.m_combineDirection = CombineImagesDirection::smart;
-    m_combine.m_combineResolvedDirection = CombineImagesDirection::horizontal;
-    m_combine.m_combineGap = 0;
-    m_combine.m_combineContentBounds = sourceImageBounds();
-    m_combine.m_frozenCombineContentBounds.reset();
-    m_combine.m_freeCombineBoundsByAnnotationID.clear();
+    m_combine.reset();
     m_textEditing.setAutoSizingTextAnnotationIds({});
     m_document.setSelectedAnnotationId(std::nullopt);
     m_textEditing.setEditingTextAnnotationId(std::nullopt);
     m_history.clearHistory();
-    m_crop.m_cropRect.reset();
-    m_crop.m_originalCropRect.reset();
-    m_crop.m_cropInteractionContext.reset();
-    m_crop.setCropActive(false);
+    m_crop.reset();
     m_viewport.setEditorMode(EditorMode::annotate);
     m_document.setHasUnsavedChanges(false);
-    m_canvasEffects.m_isDefaultCanvasPresetAutoApplied = false;
-    m_canvasEffects.applyDefaultCanvasPresetForNewImageIfNeeded();
+    m_canvasEffects.applyDefaultCanvasPresetForNewImage();
     setDragToAppPreparationState(hasURL ? DragToAppPreparationState::ready
                                         : DragToAppPreparationState::preparing);
 }
@@ -194,75 +177,48 @@ void AnnotateState::resetCanvasForNewBaseImage(SharedImage image, std::optional<
 void AnnotateState::replaceSourceImagePreservingAnnotations(SharedImage image, const QPointF& offset) {
     setSourceImage(std::move(image));
     if (offset != QPointF(0, 0))
-        for (qsizetype i = 0; i < m_document.m_annotations.size(); ++i)
+        for (qsizetype i = 0; i < m_document.annotations().size(); ++i)
             translateAnnotation(i, offset.x(), offset.y());
-    m_imageTasks.m_cutoutImage.reset();
-    m_imageTasks.m_isCutoutApplied = false;
-    m_imageTasks.m_isCutoutProcessing = false;
-    m_imageTasks.m_cutoutErrorMessage.reset();
-    m_imageTasks.m_activeCutoutOperationID.reset();
-    Q_EMIT m_imageTasks.cutoutChanged();
-    m_crop.m_cropRect.reset();
-    m_crop.m_originalCropRect.reset();
-    m_crop.m_cropInteractionContext.reset();
-    m_crop.setCropActive(false);
-    m_toolStyle.setSelectedTool(m_toolStyle.m_selectedTool == AnnotationToolType::crop
+    m_imageTasks.discardCutout();
+    m_crop.reset();
+    m_toolStyle.setSelectedTool(m_toolStyle.selectedTool() == AnnotationToolType::crop
                                     ? AnnotationToolType::selection
-                                    : m_toolStyle.m_selectedTool);
+                                    : m_toolStyle.selectedTool());
 }
 
 void AnnotateState::restoreEmbeddedImageAssets(const QHash<QUuid, QByteArray>& data) {
-    m_document.m_embeddedImageAssets.clear();
+    QHash<QUuid, SharedImage> images;
     for (auto it = data.begin(); it != data.end(); ++it)
         if (auto image = decodedImage(*it))
-            m_document.m_embeddedImageAssets.insert(it.key(), image);
+            images.insert(it.key(), image);
     // Undecodable bytes stay in both maps, so a later snapshot writes them back unchanged.
-    m_document.m_embeddedImageSourceData = data;
-    m_document.m_embeddedImageSnapshotCacheData = data;
-    m_document.m_embeddedImageCGImageCache.clear();
+    m_document.restoreEmbeddedImagesSnapshot({images, data, data});
     Q_EMIT embeddedImageAssetsChanged();
-    if (!m_document.m_annotations.isEmpty())
+    if (!m_document.annotations().isEmpty())
         pruneUnusedEmbeddedAssets();
 }
 
 void AnnotateState::restoreBackgroundCutout(bool isApplied, const std::optional<QByteArray>& cutoutImageData,
                                             bool didAutoApplyCrop,
                                             const std::optional<QRectF>& autoAppliedCropRect) {
-    m_imageTasks.m_activeCutoutOperationID.reset();
-    m_imageTasks.m_isCutoutProcessing = false;
-    m_imageTasks.m_cutoutErrorMessage.reset();
     SharedImage cutout = isApplied && cutoutImageData ? decodedImage(*cutoutImageData) : nullptr;
-    if (cutout) {
-        if (m_sourceImage && !m_sourceImage->isNull() && cutout->width() > 0) {
-            // The cut-out takes the base image's point size.
-            QImage sized = *cutout;
-            sized.setDevicePixelRatio(sized.width() / m_sourceImage->deviceIndependentSize().width());
-            cutout = std::make_shared<const QImage>(std::move(sized));
-        }
-        m_imageTasks.m_cutoutImage = cutout;
-        m_imageTasks.m_isCutoutApplied = true;
-        m_imageTasks.m_didCutoutAutoApplyCrop = didAutoApplyCrop && autoAppliedCropRect;
-        m_imageTasks.m_cutoutAutoAppliedCropRect =
-            m_imageTasks.m_didCutoutAutoApplyCrop ? autoAppliedCropRect : std::nullopt;
-    } else {
-        m_imageTasks.m_cutoutImage.reset();
-        m_imageTasks.m_isCutoutApplied = false;
-        clearCutoutAutoCropTracking();
+    if (cutout && m_sourceImage && !m_sourceImage->isNull() && cutout->width() > 0) {
+        // The cut-out takes the base image's point size.
+        QImage sized = *cutout;
+        sized.setDevicePixelRatio(sized.width() / m_sourceImage->deviceIndependentSize().width());
+        cutout = std::make_shared<const QImage>(std::move(sized));
     }
-    Q_EMIT m_imageTasks.cutoutChanged();
+    const bool autoCropped = didAutoApplyCrop && autoAppliedCropRect;
+    m_imageTasks.restoreCutout(std::move(cutout),
+                               {autoCropped, autoCropped ? autoAppliedCropRect : std::nullopt});
     invalidateImageAnalysisProfiles();
 }
 
 void AnnotateState::restoreCombineSession(const CombineSessionSnapshot& snapshot) {
     if (!m_sourceImage)
         return;
-    m_combine.m_isCombineMode = true;
+    m_combine.restoreSession(snapshot);
     m_viewport.setShowSidebar(true);
-    m_combine.m_combineMode = snapshot.mode;
-    m_combine.m_combineDirection = snapshot.direction;
-    m_combine.m_combineGap = snapshot.gap >= 0 ? snapshot.gap : 0; // NaN fails the comparison too
-    m_combine.m_freeCombineBoundsByAnnotationID = snapshot.freeBoundsByAnnotationID;
-    m_combine.refreshCombineLayout();
 }
 
 void AnnotateState::restoreSession(const AnnotationSessionData& session) {
@@ -285,24 +241,23 @@ std::optional<AnnotateRenderSnapshot> AnnotateState::makeRenderSnapshot(bool awa
     if (!image)
         return std::nullopt;
     for (const auto& id : usedEmbeddedImageAssetIDs()) {
-        if (m_document.m_embeddedImageCGImageCache.contains(id))
+        if (m_document.embeddedImageDrawingCache().contains(id))
             continue;
-        if (const auto asset = m_document.m_embeddedImageAssets.value(id); asset && !asset->isNull())
-            m_document.m_embeddedImageCGImageCache.insert(
-                id, asset->format() == QImage::Format_ARGB32_Premultiplied
-                        ? asset
-                        : std::make_shared<const QImage>(
-                              asset->convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+        if (const auto asset = m_document.embeddedImageAssets().value(id); asset && !asset->isNull())
+            m_document.cacheDrawnImage(id, asset->format() == QImage::Format_ARGB32_Premultiplied
+                                               ? asset
+                                               : std::make_shared<const QImage>(asset->convertToFormat(
+                                                     QImage::Format_ARGB32_Premultiplied)));
     }
     AnnotateRenderSnapshot s;
     s.sourceImage = image;
     s.editorMode = m_viewport.editorMode();
-    s.isCombineMode = m_combine.m_isCombineMode;
+    s.isCombineMode = m_combine.isCombineMode();
     s.effectiveContentBounds = effectiveContentBounds();
-    s.cropRect = m_crop.m_cropRect;
-    s.annotations = m_document.m_annotations;
-    s.embeddedImages = m_document.m_embeddedImageAssets;
-    s.embeddedCGImages = m_document.m_embeddedImageCGImageCache;
+    s.cropRect = m_crop.cropRect();
+    s.annotations = m_document.annotations();
+    s.embeddedImages = m_document.embeddedImageAssets();
+    s.embeddedCGImages = m_document.embeddedImageDrawingCache();
     const AnnotationCanvasEffects effects = m_canvasEffects.canvasEffectsSnapshot();
     s.backgroundStyle = effects.backgroundStyle;
     s.isBlurredBackgroundEffectActive = effects.isBlurredBackgroundEnabled;

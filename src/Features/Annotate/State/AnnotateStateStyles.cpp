@@ -40,32 +40,32 @@ QList<AnnotationItem> AnnotateState::selectedWatermarkAnnotations() const {
 
 ArrowStyle AnnotateState::activeArrowStyle() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_toolStyle.m_arrowStyle : arrowOf(arrows.first())->style();
+    return arrows.isEmpty() ? m_toolStyle.arrowStyle() : arrowOf(arrows.first())->style();
 }
 
 ArrowType AnnotateState::activeArrowType() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_toolStyle.m_arrowType : arrowOf(arrows.first())->arrowType();
+    return arrows.isEmpty() ? m_toolStyle.arrowType() : arrowOf(arrows.first())->arrowType();
 }
 
 ArrowBendDirection AnnotateState::activeArrowBendDirection() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_toolStyle.m_arrowBendDirection : arrowOf(arrows.first())->bendDirection();
+    return arrows.isEmpty() ? m_toolStyle.arrowBendDirection() : arrowOf(arrows.first())->bendDirection();
 }
 
 ArrowEndpointStyle AnnotateState::activeArrowStartHead() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_toolStyle.m_arrowStartHead : arrowOf(arrows.first())->startHead();
+    return arrows.isEmpty() ? m_toolStyle.arrowStartHead() : arrowOf(arrows.first())->startHead();
 }
 
 ArrowEndpointStyle AnnotateState::activeArrowEndHead() const {
     const auto arrows = selectedArrowAnnotations();
-    return arrows.isEmpty() ? m_toolStyle.m_arrowEndHead : arrowOf(arrows.first())->endHead();
+    return arrows.isEmpty() ? m_toolStyle.arrowEndHead() : arrowOf(arrows.first())->endHead();
 }
 
 BlurType AnnotateState::activeBlurType() const {
     const auto blurs = selectedBlurAnnotations();
-    return blurs.isEmpty() ? m_toolStyle.m_blurType : *blurTypeOf(blurs.first().type);
+    return blurs.isEmpty() ? m_toolStyle.blurType() : *blurTypeOf(blurs.first().type);
 }
 
 WatermarkStyle AnnotateState::activeWatermarkStyle() const {
@@ -76,14 +76,10 @@ WatermarkStyle AnnotateState::activeWatermarkStyle() const {
 }
 
 template <typename V>
-void AnnotateState::setActiveArrowValue(V& published, std::optional<QString>& shared, V value,
+void AnnotateState::setActiveArrowValue(void (AnnotateToolStyleState::*publish)(V), V value,
                                         V (ArrowGeometry::*current)() const,
                                         void (AnnotateState::*update)(const QUuid&, V)) {
-    published = value;
-    Q_EMIT m_toolStyle.toolPropertiesChanged();
-    // The arrow defaults are always shared, whatever the sync preference says.
-    shared = toRaw(value);
-    m_toolStyle.persistSharedAnnotationParameterDefaults();
+    (m_toolStyle.*publish)(value);
     const auto arrows = selectedArrowAnnotations();
     if (arrows.isEmpty())
         return;
@@ -96,30 +92,27 @@ void AnnotateState::setActiveArrowValue(V& published, std::optional<QString>& sh
 }
 
 void AnnotateState::setActiveArrowStyle(ArrowStyle style) {
-    setActiveArrowValue(m_toolStyle.m_arrowStyle, m_toolStyle.m_sharedParameterDefaults.arrowStyle, style,
-                        &ArrowGeometry::style, &AnnotateState::updateArrowStyle);
+    setActiveArrowValue(&AnnotateToolStyleState::setArrowStyle, style, &ArrowGeometry::style,
+                        &AnnotateState::updateArrowStyle);
 }
 
 void AnnotateState::setActiveArrowType(ArrowType type) {
-    setActiveArrowValue(m_toolStyle.m_arrowType, m_toolStyle.m_sharedParameterDefaults.arrowType, type,
-                        &ArrowGeometry::arrowType, &AnnotateState::updateArrowType);
+    setActiveArrowValue(&AnnotateToolStyleState::setArrowType, type, &ArrowGeometry::arrowType,
+                        &AnnotateState::updateArrowType);
 }
 
 void AnnotateState::setActiveArrowStartHead(ArrowEndpointStyle head) {
-    setActiveArrowValue(m_toolStyle.m_arrowStartHead, m_toolStyle.m_sharedParameterDefaults.arrowStartHead,
-                        head, &ArrowGeometry::startHead, &AnnotateState::updateArrowStartHead);
+    setActiveArrowValue(&AnnotateToolStyleState::setArrowStartHead, head, &ArrowGeometry::startHead,
+                        &AnnotateState::updateArrowStartHead);
 }
 
 void AnnotateState::setActiveArrowEndHead(ArrowEndpointStyle head) {
-    setActiveArrowValue(m_toolStyle.m_arrowEndHead, m_toolStyle.m_sharedParameterDefaults.arrowEndHead, head,
-                        &ArrowGeometry::endHead, &AnnotateState::updateArrowEndHead);
+    setActiveArrowValue(&AnnotateToolStyleState::setArrowEndHead, head, &ArrowGeometry::endHead,
+                        &AnnotateState::updateArrowEndHead);
 }
 
 void AnnotateState::setActiveArrowBendDirection(ArrowBendDirection direction) {
-    m_toolStyle.m_arrowBendDirection = direction;
-    Q_EMIT m_toolStyle.toolPropertiesChanged();
-    m_toolStyle.m_sharedParameterDefaults.arrowBendDirection = toRaw(direction);
-    m_toolStyle.persistSharedAnnotationParameterDefaults();
+    m_toolStyle.setArrowBendDirection(direction);
     const auto arrows = selectedArrowAnnotations();
     if (arrows.isEmpty())
         return;
@@ -135,8 +128,7 @@ void AnnotateState::setActiveArrowBendDirection(ArrowBendDirection direction) {
 void AnnotateState::setActiveBlurType(BlurType type) {
     const auto blurs = selectedBlurAnnotations();
     if (blurs.isEmpty()) {
-        m_toolStyle.m_blurType = type;
-        Q_EMIT m_toolStyle.toolPropertiesChanged();
+        m_toolStyle.setBlurType(type);
         return;
     }
     // One undo step for the whole selection: an effect change must never be silent, or sharing
@@ -165,16 +157,16 @@ void AnnotateState::updateArrowGeometry(const QUuid& id,
     const auto index = m_document.indexOf(id);
     if (index < 0)
         return;
-    const auto* old = arrowOf(m_document.m_annotations[index]);
+    const auto* old = arrowOf(m_document.annotations()[index]);
     if (!old)
         return;
     const ArrowGeometry geometry = change(*old);
     if (geometry == *old)
         return;
-    auto list = m_document.m_annotations;
+    auto list = m_document.annotations();
     list[index].type = AnnotationType::Arrow{geometry};
     list[index].bounds = geometry.bounds();
-    m_document.writeAnnotations(std::move(list));
+    m_document.setAnnotations(std::move(list));
     m_document.setHasUnsavedChanges(true);
 }
 

@@ -4,29 +4,14 @@
 #include <type_traits>
 
 AnnotationSnapshot AnnotateState::currentSnapshot() const {
-    return {m_document.m_annotations,
-            m_document.m_embeddedImageAssets,
-            m_document.m_embeddedImageSourceData,
-            m_document.m_embeddedImageSnapshotCacheData,
-            m_textEditing.autoSizingTextAnnotationIds(),
-            m_combine.m_freeCombineBoundsByAnnotationID,
-            m_document.m_selectedAnnotationIds};
+    return {m_document.annotations(), m_document.embeddedImagesSnapshot(),
+            m_textEditing.autoSizingTextAnnotationIds(), m_combine.freeCombineBounds(),
+            m_document.selectedAnnotationIds()};
 }
 
 RotationSnapshot AnnotateState::currentRotationSnapshot() const {
-    return {m_sourceImage,
-            m_imageTasks.m_cutoutImage,
-            m_imageTasks.m_isCutoutApplied,
-            m_document.m_embeddedImageAssets,
-            m_document.m_embeddedImageSourceData,
-            m_document.m_embeddedImageSnapshotCacheData,
-            m_document.m_annotations,
-            m_crop.m_cropRect,
-            m_crop.m_originalCropRect,
-            m_crop.m_cropAspectRatio,
-            m_crop.m_isCropPortraitOrientation,
-            m_imageTasks.m_didCutoutAutoApplyCrop,
-            m_imageTasks.m_cutoutAutoAppliedCropRect};
+    return {m_sourceImage, m_imageTasks.layerSnapshot(), m_document.embeddedImagesSnapshot(),
+            m_document.annotations(), m_crop.rectSnapshot()};
 }
 
 void AnnotateState::commitOpenTextEdit() {
@@ -57,7 +42,7 @@ void AnnotateState::restoreSnapshot(const UndoEntry& entry) {
 }
 
 void AnnotateState::saveState() {
-    m_history.pushUndoSnapshot(currentSnapshot(), m_document.m_annotations.size());
+    m_history.pushUndoSnapshot(currentSnapshot(), m_document.annotations().size());
 }
 
 void AnnotateState::dropSelectionAndEditingNotIn(const QList<AnnotationItem>& annotations) {
@@ -70,14 +55,11 @@ void AnnotateState::dropSelectionAndEditingNotIn(const QList<AnnotationItem>& an
 }
 
 void AnnotateState::applySnapshot(const AnnotationSnapshot& s) {
-    m_document.writeAnnotations(s.annotations);
-    m_document.m_embeddedImageAssets = s.embeddedImageAssets;
+    m_document.setAnnotations(s.annotations);
+    m_document.restoreEmbeddedImagesSnapshot(s.embeddedImages);
     Q_EMIT embeddedImageAssetsChanged();
-    m_document.m_embeddedImageSourceData = s.embeddedImageSourceData;
-    m_document.m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
-    m_document.m_embeddedImageCGImageCache.clear();
     m_textEditing.setAutoSizingTextAnnotationIds(s.autoSizingTextAnnotationIDs);
-    m_combine.m_freeCombineBoundsByAnnotationID = s.freeCombineBoundsByAnnotationID;
+    m_combine.restoreFreeCombineBounds(s.freeCombineBoundsByAnnotationID);
     pruneUnusedEmbeddedAssets();
     m_document.setSelectedAnnotationIds(s.selectedAnnotationIds);
     dropSelectionAndEditingNotIn(s.annotations);
@@ -86,33 +68,19 @@ void AnnotateState::applySnapshot(const AnnotationSnapshot& s) {
 
 void AnnotateState::applyRotationSnapshot(const RotationSnapshot& s) {
     setSourceImage(s.sourceImage);
-    m_imageTasks.setCutoutImage(s.cutoutImage);
-    m_imageTasks.setCutoutApplied(s.isCutoutApplied);
-    m_document.m_embeddedImageAssets = s.embeddedImageAssets;
+    m_imageTasks.restoreLayerSnapshot(s.cutout);
+    m_document.restoreEmbeddedImagesSnapshot(s.embeddedImages);
     Q_EMIT embeddedImageAssetsChanged();
-    m_document.m_embeddedImageSourceData = s.embeddedImageSourceData;
-    m_document.m_embeddedImageSnapshotCacheData = s.embeddedImageSnapshotCacheData;
-    m_document.m_embeddedImageCGImageCache.clear();
-    m_document.writeAnnotations(s.annotations);
-    m_crop.m_cropRect = s.cropRect;
-    m_crop.m_originalCropRect = s.originalCropRect;
-    m_crop.m_cropAspectRatio = s.cropAspectRatio;
-    m_crop.m_isCropPortraitOrientation = s.isCropPortraitOrientation;
-    m_imageTasks.m_didCutoutAutoApplyCrop = s.didCutoutAutoApplyCrop;
-    m_imageTasks.m_cutoutAutoAppliedCropRect = s.cutoutAutoAppliedCropRect;
-    Q_EMIT m_crop.changed();
+    m_document.setAnnotations(s.annotations);
+    m_crop.restoreRectSnapshot(s.crop);
     // The crop rectangle belongs to the other orientation now: end crop mode without restoring.
-    if (m_crop.m_isCropActive) {
-        m_crop.m_isCropResizing = false;
-        m_crop.m_isCropShiftLocked = false;
-        m_crop.m_cropInteractionContext.reset();
-        m_crop.m_shouldRestoreSidebarAfterCropInteraction = false;
-        m_crop.setCropActive(false);
-        if (m_toolStyle.m_selectedTool == AnnotationToolType::crop)
+    if (m_crop.isCropActive()) {
+        m_crop.abandonInteraction();
+        if (m_toolStyle.selectedTool() == AnnotationToolType::crop)
             m_toolStyle.setSelectedTool(AnnotationToolType::selection);
     }
     pruneUnusedEmbeddedAssets();
-    m_document.setSelectedAnnotationIds(m_document.m_selectedAnnotationIds);
+    m_document.setSelectedAnnotationIds(m_document.selectedAnnotationIds());
     dropSelectionAndEditingNotIn(s.annotations);
 }
 

@@ -514,3 +514,44 @@ void AnnotateToolStyleState::rememberSharedWatermarkRotation(double degrees) {
         AnnotationProperties::clampedRotationDegrees(degrees);
     persistSharedAnnotationParameterDefaults();
 }
+
+void AnnotateToolStyleState::loadStoredDefaults() {
+    m_strokeColor = SystemColors::red();
+    loadSharedAnnotationColor();
+    loadSharedAnnotationParameterDefaults();
+    loadAnnotationToolProperties();
+}
+
+void AnnotateToolStyleState::setToolProperties(AnnotationToolType tool,
+                                               const AnnotationProperties& properties) {
+    m_annotationToolProperties.insert(tool, properties);
+    Q_EMIT toolPropertiesChanged();
+}
+
+template <typename V>
+void AnnotateToolStyleState::setSharedArrowValue(V& published, std::optional<QString>& shared, V value) {
+    published = value;
+    Q_EMIT toolPropertiesChanged();
+    shared = toRaw(value);
+    persistSharedAnnotationParameterDefaults();
+}
+
+void AnnotateToolStyleState::setArrowStyle(ArrowStyle style) {
+    setSharedArrowValue(m_arrowStyle, m_sharedParameterDefaults.arrowStyle, style);
+}
+
+void AnnotateToolStyleState::setArrowType(ArrowType type) {
+    setSharedArrowValue(m_arrowType, m_sharedParameterDefaults.arrowType, type);
+}
+
+void AnnotateToolStyleState::setArrowStartHead(ArrowEndpointStyle head) {
+    setSharedArrowValue(m_arrowStartHead, m_sharedParameterDefaults.arrowStartHead, head);
+}
+
+void AnnotateToolStyleState::setArrowEndHead(ArrowEndpointStyle head) {
+    setSharedArrowValue(m_arrowEndHead, m_sharedParameterDefaults.arrowEndHead, head);
+}
+
+void AnnotateToolStyleState::setArrowBendDirection(ArrowBendDirection direction) {
+    setSharedArrowValue(m_arrowBendDirection, m_sharedParameterDefaults.arrowBendDirection, direction);
+}

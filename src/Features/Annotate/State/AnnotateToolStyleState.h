@@ -106,6 +106,22 @@ public:
     static AnnotationProperties sanitizedAnnotationProperties(AnnotationProperties p,
                                                               AnnotationToolType tool);
 
+    // Read once, when the editor opens: red strokes unless a stored colour, parameter or tool
+    // property says otherwise.
+    void loadStoredDefaults();
+    // The values the next annotation takes, each sending `toolPropertiesChanged`.
+    void setStrokeColor(const QColor& color) { publish(m_strokeColor, color); }
+    void setFillColor(const QColor& color) { publish(m_fillColor, color); }
+    void setWatermarkText(const QString& text) { publish(m_watermarkText, text); }
+    void setBlurType(BlurType type) { publish(m_blurType, type); }
+    void setToolProperties(AnnotationToolType tool, const AnnotationProperties& properties);
+    // The arrow values are always shared, whatever the sync preference says.
+    void setArrowStyle(ArrowStyle style);
+    void setArrowType(ArrowType type);
+    void setArrowStartHead(ArrowEndpointStyle head);
+    void setArrowEndHead(ArrowEndpointStyle head);
+    void setArrowBendDirection(ArrowBendDirection direction);
+
 Q_SIGNALS:
     void selectedToolChanged();
     // The tool values, remembered properties or shared parameters.
@@ -113,9 +129,11 @@ Q_SIGNALS:
     void quorDrawSettingsChanged();
 
 private:
-    friend class AnnotateState;
-
-    // Read once, when the editor opens.
+    template <typename V> void publish(V& field, const V& value) {
+        field = value;
+        Q_EMIT toolPropertiesChanged();
+    }
+    template <typename V> void setSharedArrowValue(V& published, std::optional<QString>& shared, V value);
     void loadSharedAnnotationColor();
     void loadSharedAnnotationParameterDefaults();
     void loadAnnotationToolProperties();

@@ -14,13 +14,40 @@
 #include <optional>
 #include <variant>
 
+// The pictures the annotations embed, by asset: the images, the bytes they were read from and the
+// bytes the session stores for them.
+struct EmbeddedImagesSnapshot {
+    QHash<QUuid, SharedImage> assets;
+    QHash<QUuid, QByteArray> sourceData;
+    QHash<QUuid, QByteArray> snapshotCacheData;
+};
+
+// The crop a cut-out put on by itself: removing the cut-out removes it too, unless it was moved.
+struct CutoutAutoCropMark {
+    bool isApplied = false;
+    std::optional<QRectF> rect;
+};
+
+// The cut-out laid over the base image.
+struct CutoutLayerSnapshot {
+    SharedImage image;
+    bool isApplied = false;
+    CutoutAutoCropMark autoCrop;
+};
+
+// The crop rectangle and the ratio it keeps.
+struct CropRectSnapshot {
+    std::optional<QRectF> cropRect;
+    std::optional<QRectF> originalCropRect;
+    CropAspectRatio cropAspectRatio = CropAspectRatio::free;
+    bool isCropPortraitOrientation = false;
+};
+
 // The annotation layer of a document as it was before an edit. Every member is an implicitly
 // shared container and images are shared pointers, so taking one copies no pixels.
 struct AnnotationSnapshot {
     QList<AnnotationItem> annotations;
-    QHash<QUuid, SharedImage> embeddedImageAssets;
-    QHash<QUuid, QByteArray> embeddedImageSourceData;
-    QHash<QUuid, QByteArray> embeddedImageSnapshotCacheData;
+    EmbeddedImagesSnapshot embeddedImages;
     QSet<QUuid> autoSizingTextAnnotationIDs;
     QHash<QUuid, QRectF> freeCombineBoundsByAnnotationID;
     QSet<QUuid> selectedAnnotationIds;
@@ -30,18 +57,10 @@ struct AnnotationSnapshot {
 // both, so the selection, the auto-size marks and the free-canvas placements are not part of it.
 struct RotationSnapshot {
     SharedImage sourceImage;
-    SharedImage cutoutImage;
-    bool isCutoutApplied = false;
-    QHash<QUuid, SharedImage> embeddedImageAssets;
-    QHash<QUuid, QByteArray> embeddedImageSourceData;
-    QHash<QUuid, QByteArray> embeddedImageSnapshotCacheData;
+    CutoutLayerSnapshot cutout;
+    EmbeddedImagesSnapshot embeddedImages;
     QList<AnnotationItem> annotations;
-    std::optional<QRectF> cropRect;
-    std::optional<QRectF> originalCropRect;
-    CropAspectRatio cropAspectRatio = CropAspectRatio::free;
-    bool isCropPortraitOrientation = false;
-    bool didCutoutAutoApplyCrop = false;
-    std::optional<QRectF> cutoutAutoAppliedCropRect;
+    CropRectSnapshot crop;
 };
 
 using UndoEntry = std::variant<AnnotationSnapshot, RotationSnapshot>;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 MediaTime seconds(double s) {
@@ -223,4 +225,52 @@ TEST_F(VideoEditorTimelineSpeed, UpdatesMapAndOutputDuration) {
     EXPECT_FALSE(timeline.hasSpeedSegments());
     EXPECT_EQ(timeline.effectiveOutputDuration(), seconds(7));
     EXPECT_EQ(log.entries(QStringLiteral("Removing speed segment")).size(), 2u);
+}
+
+// The check names each rule a timeline can break. No edit breaks one, so each case puts a faulty
+// value back the way a faulty undo would.
+TEST(VideoEditorTimelineConsistency, NamesEachBrokenRule) {
+    const auto zoom = [](double start, double length) {
+        return ZoomSegment({.id = QUuid::createUuid(), .startTime = start, .duration = length});
+    };
+    const auto speed = [](double start, double length, double rate = 2) {
+        SpeedSegment s(QUuid::createUuid(), start, length, 2, true);
+        s.rate = rate;
+        return s;
+    };
+    ZoomSegment notANumberLong = zoom(2, 1);
+    notANumberLong.duration = std::numeric_limits<double>::quiet_NaN();
+    const ZoomSegment twice = zoom(1, 1);
+    struct Case {
+        const char* broken;
+        std::vector<EditorAction> undone;
+        const char* named;
+    } cases[] = {
+        {"start before the movie", {EditorAction::TrimStart{seconds(-1), seconds(0)}}, "kept range"},
+        {"end past the movie", {EditorAction::TrimEnd{seconds(12), seconds(10)}}, "outside the movie"},
+        {"range too short", {EditorAction::TrimStart{seconds(9.5), seconds(0)}}, "shorter than"},
+        {"zoom starting at the end", {EditorAction::RemoveZoom{zoom(9.8, 0.5)}}, "zoom starting at"},
+        {"zoom of no length", {EditorAction::RemoveZoom{notANumberLong}}, "lasting"},
+        {"speed past the end", {EditorAction::RemoveSpeed{speed(9, 2)}}, "speed segment"},
+        {"rate out of range", {EditorAction::RemoveSpeed{speed(1, 1, 20)}}, "with the rate"},
+        {"enabled speeds overlapping",
+         {EditorAction::RemoveSpeed{speed(2, 2)}, EditorAction::RemoveSpeed{speed(3, 2)}},
+         "overlap"},
+        {"one identifier twice",
+         {EditorAction::RemoveZoom{twice}, EditorAction::RemoveZoom{twice}},
+         "identifier"},
+    };
+    for (const auto& c : cases) {
+        VideoEditorUndoHistory history;
+        VideoEditorTimeline timeline(history);
+        timeline.setDuration(seconds(10));
+        EXPECT_EQ(timeline.inconsistency().toStdString(), "");
+        bool muted = false;
+        BackgroundStyle style;
+        double padding = 0, shadow = 0, corner = 0;
+        for (const auto& action : c.undone)
+            revertEditorAction(action, timeline, {muted, style, padding, shadow, corner});
+        EXPECT_TRUE(timeline.inconsistency().contains(QLatin1String(c.named)))
+            << c.broken << ": " << timeline.inconsistency().toStdString();
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 MediaTime secs(double s) {
@@ -179,4 +181,13 @@ TEST(VideoEditorUndo, TrimUndoLeavesThePlayheadAndClearEmptiesBoth) {
     EXPECT_FALSE(d.history.canRedo());
     EXPECT_EQ(EditorAction(EditorAction::ToggleMute{false, true}).reversed(),
               EditorAction(EditorAction::ToggleMute{true, false}));
+}
+
+// Beside the timeline's rules the document's own: background values that are numbers, not below 0.
+TEST(VideoEditorUndo, TheDocumentCheckNamesABackgroundValueThatIsNoNumber) {
+    Document d;
+    EXPECT_TRUE(d.edits.applyBackground({}, std::numeric_limits<double>::quiet_NaN(), 0, 0, true));
+    EXPECT_TRUE(d.edits.inconsistency().contains(QLatin1String("background value")))
+        << d.edits.inconsistency().toStdString();
+    EXPECT_TRUE(d.undo()) << "undoing it keeps the rules again";
 }

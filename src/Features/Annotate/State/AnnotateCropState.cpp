@@ -204,7 +204,7 @@ void AnnotateCropState::withCropEdgeProfile(const SharedImage& image,
     }
     const std::weak_ptr<bool> alive = m_profileLifetime;
     detectCropEdgeProfile(
-        image, [this, alive, image, done = std::move(done)](std::optional<CropEdgeProfile> profile) {
+        image, [this, alive, image, done = std::move(done)](const std::optional<CropEdgeProfile>& profile) {
             // The image may have changed while the analysis ran: its edges are of no use then.
             if (alive.expired() || m_callbacks.profiledImage() != image)
                 return;

@@ -113,8 +113,8 @@ void AnnotateDocumentState::addEmbeddedImages(const QHash<QUuid, SharedImage>& i
     }
 }
 
-void AnnotateDocumentState::replaceEmbeddedImage(const QUuid& assetId, SharedImage image) {
-    m_embeddedImageAssets.insert(assetId, std::move(image));
+void AnnotateDocumentState::replaceEmbeddedImage(const QUuid& assetId, const SharedImage& image) {
+    m_embeddedImageAssets.insert(assetId, image);
     m_embeddedImageSourceData.remove(assetId);
     m_embeddedImageSnapshotCacheData.remove(assetId);
     m_embeddedImageCGImageCache.remove(assetId);
@@ -124,8 +124,8 @@ void AnnotateDocumentState::cacheSessionBytes(const QUuid& assetId, const QByteA
     m_embeddedImageSnapshotCacheData.insert(assetId, bytes);
 }
 
-void AnnotateDocumentState::cacheDrawnImage(const QUuid& assetId, SharedImage image) {
-    m_embeddedImageCGImageCache.insert(assetId, std::move(image));
+void AnnotateDocumentState::cacheDrawnImage(const QUuid& assetId, const SharedImage& image) {
+    m_embeddedImageCGImageCache.insert(assetId, image);
 }
 
 bool AnnotateDocumentState::pruneEmbeddedImages(const QSet<QUuid>& used) {

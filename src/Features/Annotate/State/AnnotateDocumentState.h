@@ -83,9 +83,9 @@ public:
     // New pictures with the bytes they were read from (kept as the session's bytes too).
     void addEmbeddedImages(const QHash<QUuid, SharedImage>& images, const QHash<QUuid, QByteArray>& data);
     // Another picture under the asset: its old bytes and drawing go.
-    void replaceEmbeddedImage(const QUuid& assetId, SharedImage image);
+    void replaceEmbeddedImage(const QUuid& assetId, const SharedImage& image);
     void cacheSessionBytes(const QUuid& assetId, const QByteArray& bytes);
-    void cacheDrawnImage(const QUuid& assetId, SharedImage image);
+    void cacheDrawnImage(const QUuid& assetId, const SharedImage& image);
     void clearDrawnImageCache() { m_embeddedImageCGImageCache.clear(); }
     // Forgets every asset outside `used`; true when a picture went.
     bool pruneEmbeddedImages(const QSet<QUuid>& used);

@@ -188,12 +188,12 @@ void AnnotateImageTaskState::discardCutout() {
     Q_EMIT cutoutChanged();
 }
 
-void AnnotateImageTaskState::restoreCutout(SharedImage cutout, CutoutAutoCropMark mark) {
+void AnnotateImageTaskState::restoreCutout(SharedImage cutout, const CutoutAutoCropMark& mark) {
     stopCutoutRun();
     m_cutoutErrorMessage.reset();
     m_isCutoutApplied = cutout != nullptr;
     m_cutoutImage = std::move(cutout);
-    m_autoCropMark = m_isCutoutApplied ? std::move(mark) : CutoutAutoCropMark{};
+    m_autoCropMark = m_isCutoutApplied ? mark : CutoutAutoCropMark{};
     Q_EMIT cutoutChanged();
 }
 

@@ -68,13 +68,13 @@ public:
     // No cut-out and no run, the crop mark kept: the base image was replaced.
     void discardCutout();
     // The cut-out of a session (none when null) with its crop mark, in one change.
-    void restoreCutout(SharedImage cutout, CutoutAutoCropMark mark);
+    void restoreCutout(SharedImage cutout, const CutoutAutoCropMark& mark);
     // The cut-out as an undo step keeps it.
     CutoutLayerSnapshot layerSnapshot() const;
     void restoreLayerSnapshot(const CutoutLayerSnapshot& snapshot);
 
     // ---- The crop the cut-out put on by itself ----
-    void setAutoCropMark(CutoutAutoCropMark mark) { m_autoCropMark = std::move(mark); }
+    void setAutoCropMark(const CutoutAutoCropMark& mark) { m_autoCropMark = mark; }
     void clearAutoCropMark() { m_autoCropMark = {}; }
     // The crop is still where the cut-out put it.
     bool autoCropMarkFits(const std::optional<QRectF>& cropRect) const;

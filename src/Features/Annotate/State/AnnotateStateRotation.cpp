@@ -95,7 +95,7 @@ void AnnotateState::rotateImage(bool clockwise) {
     const auto assets = m_document.embeddedImageAssets();
     for (auto it = assets.begin(); it != assets.end(); ++it)
         if (auto image = rotated90(*it, clockwise))
-            m_document.replaceEmbeddedImage(it.key(), std::move(image));
+            m_document.replaceEmbeddedImage(it.key(), image);
     m_document.clearDrawnImageCache();
     Q_EMIT embeddedImageAssetsChanged();
     QList<AnnotationItem> list;

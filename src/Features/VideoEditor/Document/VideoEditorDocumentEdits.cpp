@@ -42,7 +42,7 @@ bool VideoEditorDocumentEdits::redo() {
 }
 
 QString VideoEditorDocumentEdits::inconsistency() const {
-    if (const QString timeline = m_timeline.inconsistency(); !timeline.isEmpty())
+    if (QString timeline = m_timeline.inconsistency(); !timeline.isEmpty())
         return timeline;
     for (const double value :
          {m_fields.backgroundPadding, m_fields.backgroundShadow, m_fields.backgroundCorner})

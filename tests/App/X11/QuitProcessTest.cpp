@@ -402,6 +402,29 @@ public:
             return ::testing::AssertionFailure() << "no result window\n" << logText(home).toStdString();
         return ::testing::AssertionSuccess();
     }
+    // The video editor opened by the Edit button of a recording's result, clicked.
+    ::testing::AssertionResult openVideoEditorFromRecordingResult() {
+        const QString stopped = QStringLiteral("Recording stopped {hasOutput=true");
+        const int stops = logCount(stopped);
+        if (auto started = startRecordingAnArea(); !started)
+            return started;
+        xdotool({"key", "shift+alt+r"});
+        if (!waitLog(stopped, stops + 1, 30000))
+            return ::testing::AssertionFailure() << "no stop\n" << logText(home).toStdString();
+        const QRect edit = awaitAccessible(app, QStringLiteral("Edit screen recording"));
+        if (edit.isEmpty())
+            return ::testing::AssertionFailure() << "no Edit button\n" << logText(home).toStdString();
+        clickAt(edit.center());
+        if (!waitServing(
+                app,
+                [&] {
+                    m_editor = videoEditorWindowsOf(app.processId()).value(0);
+                    return !m_editor.isEmpty();
+                },
+                15000))
+            return ::testing::AssertionFailure() << "no video editor\n" << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
+    }
     // A recording whose bar lies where the last editor's question shows its Save and Don't Save:
     // the question is asked once to see where (and cancelled), then the bar goes under the area.
     ::testing::AssertionResult recordWithTheBarOverTheQuestion() {
@@ -634,45 +657,57 @@ TEST_P(QuitProcess, QuitDuringACaptureAsksTheEditorsItHid) {
 }
 
 // The video editor stays above our floating windows while it has the keyboard, so that one opened
-// over a pin shows whole, and sinks back among ordinary windows once another program's window has
-// the keyboard (_NET_WM_STATE, read from the X server).
+// over a pin shows whole, by either road (a movie opened, Edit in a recording's result), and sinks
+// back among ordinary windows once another program's window has the keyboard (_NET_WM_STATE, read
+// from the X server).
 TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) {
-    ASSERT_TRUE(launch()) << logText(home).toStdString();
-    ASSERT_TRUE(openPin());
-    ASSERT_TRUE(openChangedVideoEditor());
-    const QString editor = m_editor;
-    const auto keptAbove = [&] {
-        return run(QStringLiteral("xprop"), {"-id", editor, "_NET_WM_STATE"})
-            .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+    const std::vector<std::pair<const char*, ::testing::AssertionResult (QuitProcess::*)()>> roads{
+        {"a movie opened", &QuitProcess::openChangedVideoEditor},
+        {"Edit in a recording's result", &QuitProcess::openVideoEditorFromRecordingResult},
     };
-    ASSERT_TRUE(waitServing(app, keptAbove, 10000)) << "not kept above while active";
-    // The pin lies over the editor: the screen shows the editor there, whole.
-    const QRect shown = geometryOf(editor);
-    bool pinOver = false;
-    for (const QString& id : run(QStringLiteral("xdotool"),
-                                 {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
-                                 .split(u'\n', Qt::SkipEmptyParts))
-        pinOver = pinOver || (id != editor && geometryOf(id).intersects(shown) &&
-                              run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
-                                  .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
-    ASSERT_TRUE(pinOver) << "no pin over the editor's place";
-    X11ScreenCaptureBackend backend;
-    EXPECT_TRUE(waitServing(
-        app, [&] { return screenShowsOwnPixels(backend, editor, shown); }, 10000))
-        << "a window of ours covers the active editor";
+    for (const auto& [road, open] : roads) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        ASSERT_TRUE(openPin());
+        ASSERT_TRUE((this->*open)());
+        const QString editor = m_editor;
+        const auto keptAbove = [](const QString& id) {
+            return run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
+                .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+        };
+        ASSERT_TRUE(waitServing(
+            app, [&] { return keptAbove(editor); }, 10000))
+            << "not kept above while active";
+        // The pin lies over the editor: the screen shows the editor there, whole.
+        const QRect shown = geometryOf(editor);
+        bool pinOver = false;
+        for (const QString& id : run(QStringLiteral("xdotool"),
+                                     {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
+                                     .split(u'\n', Qt::SkipEmptyParts))
+            pinOver = pinOver || (id != editor && geometryOf(id).intersects(shown) && keptAbove(id));
+        ASSERT_TRUE(pinOver) << "no pin over the editor's place";
+        X11ScreenCaptureBackend backend;
+        EXPECT_TRUE(waitServing(
+            app, [&] { return screenShowsOwnPixels(backend, editor, shown); }, 10000))
+            << "a window of ours covers the active editor";
 
-    TestWindowProcess::Options another;
-    another.windowClass = QStringLiteral("Other");
-    another.title = QStringLiteral("Another program");
-    another.geometry = QRect(60, 120, 300, 200);
-    TestWindowProcess other(another);
-    ASSERT_TRUE(other.waitUntilFramed());
-    ASSERT_TRUE(activateAndAwaitFocus(awaitVisibleWindow(QStringLiteral("Another program"))));
-    EXPECT_TRUE(waitServing(
-        app, [&] { return !keptAbove(); }, 10000))
-        << "still kept above with another program active";
-    ASSERT_TRUE(activateAndAwaitFocus(editor));
-    EXPECT_TRUE(waitServing(app, keptAbove, 10000)) << "not kept above once active again";
+        TestWindowProcess::Options another;
+        another.windowClass = QStringLiteral("Other");
+        another.title = QStringLiteral("Another program");
+        another.geometry = QRect(60, 120, 300, 200);
+        TestWindowProcess other(another);
+        ASSERT_TRUE(other.waitUntilFramed());
+        ASSERT_TRUE(activateAndAwaitFocus(awaitVisibleWindow(QStringLiteral("Another program"))));
+        EXPECT_TRUE(waitServing(
+            app, [&] { return !keptAbove(editor); }, 10000))
+            << "still kept above with another program active";
+        ASSERT_TRUE(activateAndAwaitFocus(editor));
+        EXPECT_TRUE(waitServing(
+            app, [&] { return keptAbove(editor); }, 10000))
+            << "not kept above once active again";
+        signalRunning(app, SIGTERM);
+        ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+    }
 }
 
 // Cancel in the editor's question keeps the application and the edits; the next quit asks again.

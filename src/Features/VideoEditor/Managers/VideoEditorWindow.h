@@ -27,7 +27,6 @@ public:
     // Where the window stacks: among ordinary windows, with our floating ones, or above those.
     enum class Level { normal, floating, activeEditor };
     static constexpr Level activeEditorLevel = Level::activeEditor;
-    Level level() const { return m_level; }
     // The active level while the window or a window of its own (a sheet, a popover) has the
     // keyboard, the resting level otherwise. Called on every change of the keyboard's window.
     void syncLevelWithFocusState();

@@ -710,6 +710,45 @@ TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) 
     }
 }
 
+// Video editors opened one after another cascade down and right, and each one's frame, title bar
+// and border included, stays on the screen: the one that would leave it starts a new column.
+TEST_P(QuitProcess, CascadedVideoEditorsKeepTheirFramesOnTheScreen) {
+    ASSERT_TRUE(launch()) << logText(home).toStdString();
+    const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::exists(movie) || makeTestMovie(movie, QStringLiteral("640x360"), 3));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QStringList editors;
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const QString copy = home.filePath(QStringLiteral("clip-%1.mp4").arg(i));
+        ASSERT_TRUE(QFile::exists(copy) || QFile::copy(movie, copy));
+        ASSERT_TRUE(send(home, copy));
+        QString editor;
+        std::optional<std::pair<quint32, QRect>> frame;
+        // The new window, framed by the window manager where it stays.
+        ASSERT_TRUE(waitServing(
+            app,
+            [&] {
+                for (const QString& id : videoEditorWindowsOf(app.processId()))
+                    if (!editors.contains(id))
+                        editor = id;
+                frame = editor.isEmpty() ? std::nullopt : topLevelOf(editor);
+                return frame && frame->first != quint32(editor.toULong());
+            },
+            15000))
+            << logText(home).toStdString();
+        const auto placed =
+            settled([&] { return topLevelOf(editor).value_or(std::pair<quint32, QRect>{}).second; },
+                    [](const QRect& r) { return !r.isEmpty(); });
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(screen.contains(*placed))
+            << placed->x() << "," << placed->y() << " " << placed->width() << "x" << placed->height();
+        editors << editor;
+    }
+    signalRunning(app, SIGTERM);
+    ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+}
+
 // Cancel in the editor's question keeps the application and the edits; the next quit asks again.
 TEST_P(QuitProcess, CancelInTheUnsavedChangesQuestionKeepsTheApplicationRunning) {
     ASSERT_TRUE(launch()) << logText(home).toStdString();

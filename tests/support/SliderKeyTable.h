@@ -29,6 +29,8 @@ struct SliderKeyCase {
     double heardFactor;                    // the number heard is value × this
     std::function<int()> undoSteps;        // the document's undo steps so far; none where it keeps none
     std::function<void()> settle = {};     // hands over a write the slider defers
+    std::function<QString(double)> saidOf = {}; // what a screen reader hears for a value, where
+                                                // it is not the text shown
 };
 
 inline void expectKeysStepOneShownUnit(const SliderKeyCase& c) {
@@ -68,7 +70,7 @@ inline void expectKeysStepOneShownUnit(const SliderKeyCase& c) {
     const auto expectAt = [&](double value) {
         EXPECT_NEAR(c.stored(), value, 1e-6);
         EXPECT_EQ(c.shown(), c.textOf(value));
-        EXPECT_EQ(heard->text(QAccessible::Description), c.textOf(value));
+        EXPECT_EQ(heard->text(QAccessible::Description), c.saidOf ? c.saidOf(value) : c.textOf(value));
         EXPECT_NEAR(heard->valueInterface()->currentValue().toDouble(), value * c.heardFactor, 1e-6);
     };
     const auto moves = [&](const Press& p, double from, double to) {
@@ -98,14 +100,13 @@ inline void expectKeysStepOneShownUnit(const SliderKeyCase& c) {
 }
 
 // The case of a side column's slider row over 0…maximum, its value typed into its field as a
-// person types it (a fraction as a percentage); `afterSet` runs after each typed value.
+// person types it (a fraction as a number of percent, heard with its sign); `afterSet` runs after
+// each typed value.
 inline SliderKeyCase sliderRowCase(const char* name, CompactSliderRow* row, double start, double unit,
                                    double maximum, std::function<double()> stored,
                                    std::function<int()> undoSteps = {}, std::function<void()> afterSet = {}) {
     const bool percent = maximum <= 1;
-    const auto textOf = [percent](double v) {
-        return percent ? QString::number(std::lround(v * 100)) + u'%' : QString::number(std::lround(v));
-    };
+    const auto textOf = [percent](double v) { return QString::number(std::lround(percent ? v * 100 : v)); };
     return SliderKeyCase{name,
                          row->slider(),
                          start,
@@ -122,5 +123,7 @@ inline SliderKeyCase sliderRowCase(const char* name, CompactSliderRow* row, doub
                          [row] { return row->field()->text(); },
                          textOf,
                          percent ? 100.0 : 1.0,
-                         std::move(undoSteps)};
+                         std::move(undoSteps),
+                         {},
+                         [percent, textOf](double v) { return percent ? textOf(v) + u'%' : textOf(v); }};
 }

@@ -95,8 +95,9 @@ void CompactSliderRow::setLocalValue(double value) {
     m_movingSlider = false;
     if (!m_field->hasFocus())
         m_field->setText(shownText(value));
-    // The whole number shown, rounded as the text is (halves to even).
-    m_slider->setSpokenValue(std::nearbyint(shownNumber(value)), shownText(value));
+    // The whole number shown, rounded as the text is (halves to even), a percentage with its sign.
+    m_slider->setSpokenValue(std::nearbyint(shownNumber(value)),
+                             m_percent ? shownText(value) + QLatin1Char('%') : shownText(value));
 }
 
 double CompactSliderRow::shownNumber(double value) const {
@@ -104,8 +105,7 @@ double CompactSliderRow::shownNumber(double value) const {
 }
 
 QString CompactSliderRow::shownText(double value) const {
-    const QString whole = formatWhole(shownNumber(value));
-    return m_percent ? whole + QLatin1Char('%') : whole;
+    return formatWhole(shownNumber(value));
 }
 
 int CompactSliderRow::sliderPosition(double value) const {

@@ -11,7 +11,8 @@ class QLabel;
 class QLineEdit;
 
 // The sidebar's labelled slider with a typed-value field; a fraction (a range of at most 1) is
-// shown, typed and heard as a whole percentage, anything else as a whole number. While the thumb moves only the preview
+// shown and typed as a whole number of percent (its sign would not fit the field) and heard as a
+// percentage, anything else as a whole number. While the thumb moves only the preview
 // hook hears of it; the value is written once, at release, or when a typed number is applied.
 class CompactSliderRow : public QWidget {
     Q_OBJECT

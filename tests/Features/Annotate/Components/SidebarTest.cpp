@@ -250,11 +250,11 @@ TEST_F(SidebarTest, TypedValuesClampAndIgnoreTheLocale) {
         EXPECT_EQ(effects().padding, 7.0) << bad;
         EXPECT_EQ(row->field()->text(), "7") << bad;
     }
-    // The shadow's fraction is typed and shown as a percentage.
+    // The shadow's fraction is typed and shown as a number of percent.
     view->shadowRow()->field()->setText("35");
     view->shadowRow()->applyTextValue();
     EXPECT_DOUBLE_EQ(effects().shadowIntensity, 0.35);
-    EXPECT_EQ(view->shadowRow()->field()->text(), "35%");
+    EXPECT_EQ(view->shadowRow()->field()->text(), "35");
     std::setlocale(LC_ALL, previous.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include "App/X11/AccessibleControls.h"
 #include "App/X11/CatalogueTexts.h"
 #include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Localization/L10n.h"
 #include "support/PeerSkip.h"
 
 #include <QDir>
@@ -747,12 +748,13 @@ TEST_P(KeyboardRoads, SliderKeysStepOneShownUnitAsHeardAndEachIsOneUndo) {
         const char* key;
         double value;
     };
+    // The field shows the number; a screen reader hears it with its unit.
     const auto drive = [&](const QString& name, const QString& unit, const std::vector<Press>& presses) {
-        const auto text = [&](double v) { return QString::number(v) + unit; };
+        const auto text = [&](double v) { return QString::number(v); };
         for (const Press& p : presses) {
             SCOPED_TRACE(p.key);
             key(QString::fromLatin1(p.key));
-            const Heard expected{p.value, text(p.value)};
+            const Heard expected{p.value, text(p.value) + unit};
             EXPECT_TRUE(waitUntil([&] { return heardSlider(name) == expected; }))
                 << name.toStdString() << " is heard as " << heardSlider(name).value << " \""
                 << heardSlider(name).said.toStdString() << "\"";
@@ -801,40 +803,64 @@ TEST_P(KeyboardRoads, SliderKeysStepOneShownUnitAsHeardAndEachIsOneUndo) {
     }
 }
 
-// At the window's default size the background column shows its captions whole in German, whose
-// texts are the longest: nothing of the column reaches past its edges.
-TEST_P(KeyboardRoads, TheGermanBackgroundColumnShowsItsCaptionsWhole) {
+// At the window's default size the background column shows its captions whole in every language
+// (German's are the longest): nothing of the column reaches past its edges.
+TEST_P(KeyboardRoads, TheBackgroundColumnShowsItsCaptionsWholeInEveryLanguage) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
         ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
-    const QString editor = openMovie(QStringLiteral("de"));
-    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
-    key(QStringLiteral("ctrl+b"));
-    ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"))) << logText(home).toStdString();
-    const QRect window = geometryOf(editor);
-    const qint64 pid = app.processId();
-    const QString padding = expectedText(QStringLiteral("de"), QStringLiteral("common.padding"));
-    QRect slider;
-    ASSERT_TRUE(waitUntil([&] {
-        slider = accessibleExtents(pid, padding, ATSPI_ROLE_SLIDER).value(0);
-        return !slider.isEmpty();
-    }));
-    // The column: 240 wide from the window's left edge.
-    const QRect column(window.x(), window.y(), 240, window.height());
-    EXPECT_TRUE(column.contains(slider)) << slider.x() << "+" << slider.width();
-    for (const char* caption : {"common.padding", "common.shadow", "common.corners", "annotate.background-ratio",
-                                "common.gradients", "common.wallpapers", "common.colors"}) {
-        const QString name = expectedText(QStringLiteral("de"), QString::fromLatin1(caption));
-        SCOPED_TRACE(name.toStdString());
-        const QList<QRect> labels = accessibleExtents(pid, name, ATSPI_ROLE_LABEL);
-        ASSERT_FALSE(labels.isEmpty());
-        for (const QRect& r : labels) {
-            EXPECT_GE(r.left(), column.left() + 8) << r.x() << " from " << column.x();
-            EXPECT_LE(r.right(), column.right() - 8) << r.right() << " to " << column.right();
+    QDir().mkpath(home.filePath(QStringLiteral("Videos")));
+    movie = home.filePath(QStringLiteral("Videos/clip.mp4"));
+    ASSERT_TRUE(makeMovie(movie, {640, 360}, QStringLiteral("0x3050a0"), 2));
+    const QStringList languages = L10n::shippedLanguages();
+    ASSERT_TRUE(languages.contains(QStringLiteral("de")));
+    for (const QString& language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        // The log goes on from one launch to the next: each counts on from the last.
+        const QString log = logText(home);
+        const int launches = int(log.count(QStringLiteral("App launch sequence started")));
+        const int loaded = int(log.count(QStringLiteral("Video metadata loaded")));
+        const int settled = int(log.count(QStringLiteral("Video editor column settled")));
+        writeDefaults([&](UserDefaults& d) { d.set(AppLanguageManager::overrideKey, QVariantList{language}); });
+        // The movie is sent once the launch has run, as a person opens it in a started application.
+        ASSERT_TRUE(start() && waitLog(QStringLiteral("App launch sequence started"), launches + 1, 30000));
+        ASSERT_TRUE(send(home, movie) && awaitEditors(1) &&
+                    waitLog(QStringLiteral("Video metadata loaded"), loaded + 1, 30000))
+            << logText(home).toStdString();
+        const QString editor = seen.first();
+        ASSERT_TRUE(activateAndAwaitFocus(editor));
+        key(QStringLiteral("ctrl+b"));
+        ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"), settled + 1))
+            << logText(home).toStdString();
+        const QRect window = geometryOf(editor);
+        const qint64 pid = app.processId();
+        const QString padding = shownText(language, QStringLiteral("common.padding"));
+        QRect slider;
+        ASSERT_TRUE(waitUntil([&] {
+            slider = accessibleExtents(pid, padding, ATSPI_ROLE_SLIDER).value(0);
+            return !slider.isEmpty();
+        })) << padding.toStdString();
+        // The column: 240 wide from the window's left edge.
+        const QRect column(window.x(), window.y(), 240, window.height());
+        EXPECT_TRUE(column.contains(slider)) << slider.x() << "+" << slider.width();
+        for (const char* caption : {"common.padding", "common.shadow", "common.corners",
+                                    "annotate.background-ratio", "common.gradients", "common.wallpapers",
+                                    "common.colors"}) {
+            const QString name = shownText(language, QString::fromLatin1(caption));
+            SCOPED_TRACE(name.toStdString());
+            const QList<QRect> labels = accessibleExtents(pid, name, ATSPI_ROLE_LABEL);
+            ASSERT_FALSE(labels.isEmpty());
+            for (const QRect& r : labels) {
+                EXPECT_GE(r.left(), column.left() + 8) << r.x() << " from " << column.x();
+                EXPECT_LE(r.right(), column.right() - 8) << r.right() << " to " << column.right();
+            }
         }
-    }
-    for (const QString& name : {padding, expectedText(QStringLiteral("de"), QStringLiteral("common.shadow"))}) {
-        const QRect field = accessibleExtents(pid, name, ATSPI_ROLE_TEXT).value(0);
-        EXPECT_TRUE(column.contains(field)) << name.toStdString();
+        for (const char* row : {"common.padding", "common.shadow", "common.corners"}) {
+            const QString name = shownText(language, QString::fromLatin1(row));
+            const QRect field = accessibleExtents(pid, name, ATSPI_ROLE_TEXT).value(0);
+            EXPECT_TRUE(column.contains(field)) << name.toStdString();
+        }
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
     }
 }
 

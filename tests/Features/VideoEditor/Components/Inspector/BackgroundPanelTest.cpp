@@ -137,15 +137,16 @@ TEST_F(BackgroundPanelTest, PaddingOnNoBackgroundTurnsItWhiteInOneUndoStep) {
     row->applyTextValue();
     EXPECT_EQ(state->backgroundStyle(),
               BackgroundStyle(BackgroundStyle::Gradient{GradientPreset::greenBlue}));
-    // The shadow's fraction is shown and typed as a percentage, with or without its sign.
+    // The shadow's fraction is shown and typed as a number of percent, with or without its sign.
     for (const char* typed : {"70", "70%"}) {
         view->shadowRow()->field()->setText(QString::fromLatin1(typed));
         view->shadowRow()->applyTextValue();
         EXPECT_DOUBLE_EQ(state->backgroundShadowIntensity(), 0.7) << typed;
-        EXPECT_EQ(view->shadowRow()->field()->text(), QStringLiteral("70%")) << typed;
+        EXPECT_EQ(view->shadowRow()->field()->text(), QStringLiteral("70")) << typed;
     }
     state->setBackgroundShadowIntensity(0.3);
-    EXPECT_EQ(view->shadowRow()->field()->text(), QStringLiteral("30%")) << "not 0 below a half";
+    EXPECT_EQ(view->shadowRow()->field()->text(), QStringLiteral("30")) << "not 0 below a half";
+    EXPECT_EQ(view->shadowRow()->slider()->accessibleDescription(), QStringLiteral("30%"));
 }
 
 // A key on a slider moves its value by one of its own units (a pixel, 1 % of the shadow) from the

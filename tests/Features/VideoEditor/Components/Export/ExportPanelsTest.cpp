@@ -15,6 +15,7 @@
 #include "support/SliderKeyTable.h"
 #include "support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -129,6 +130,13 @@ TEST_F(ExportPanelsTest, DimensionsWriteThroughTheMenuFieldsAndRatioRow) {
               std::pair(1280, 720));
     EXPECT_FALSE(d->widthField()->parentWidget()->isHidden());
     EXPECT_TRUE(d->reductionHint()->isHidden()) << "never for custom";
+    // Heard by their names, not by their one-letter prompts.
+    for (QLineEdit* field : {d->widthField(), d->heightField()}) {
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->text(QAccessible::Description), QStringLiteral("Dimensions"))
+            << heard->text(QAccessible::Name).toStdString();
+    }
     type(d->widthField(), QStringLiteral("640"));
     EXPECT_EQ(std::pair(state->exportSettings().customWidth, state->exportSettings().customHeight),
               std::pair(640, 360));

@@ -5,6 +5,7 @@
 #include "Features/VideoEditor/Components/Inspector/ZoomSettingsContent.h"
 #include "Features/VideoEditor/Models/ZoomType.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/SliderKeyTable.h"
 #include "support/WaitUntil.h"
 
 #include <QGraphicsOpacityEffect>
@@ -135,6 +136,60 @@ TEST(ZoomSettingsContent, ADraggedSliderWritesOnceOnRelease) {
     i.release(i.view->focusMarginSlider());
     EXPECT_EQ(i.view->focusMarginText(), QStringLiteral("45%"));
     EXPECT_NEAR(i.selected().focusMargin, 0.45, 1e-9);
+}
+
+// Every arrow key, with Shift or on the keypad too, moves an inspector slider one step it shows
+// (0.1x, 50 ms, 5 %), Page Up and Down ten, and a screen reader hears the value shown; a step of
+// the segment is one undo step.
+TEST(ZoomSettingsContent, EveryArrowKeyStepsOneShownUnitAsAScreenReaderHearsIt) {
+    Inspector i(EditorViewFixture::trackedRecording());
+    i.state->addZoom(2);
+    ASSERT_TRUE(i.view->showsFollowSections());
+    const auto steps = [&] {
+        int n = 0;
+        while (i.state->canUndo()) {
+            i.state->undo();
+            ++n;
+        }
+        for (int k = 0; k < n; ++k)
+            i.state->redo();
+        return n;
+    };
+    const auto slider = [&](const char* name, SidebarSlider* s, const Z::SliderScale& scale, double start,
+                            std::function<double()> stored, std::function<QString()> shown,
+                            QString (*textOf)(double), bool undoable) {
+        return SliderKeyCase{name,
+                             s,
+                             start,
+                             scale.step,
+                             scale.lower,
+                             scale.upper,
+                             [&i, s, scale](double v) {
+                                 i.drag(s, scale.position(v));
+                                 i.release(s);
+                                 i.state->markAsSaved();
+                             },
+                             std::move(stored),
+                             std::move(shown),
+                             textOf,
+                             scale.shown,
+                             undoable ? std::function<int()>(steps) : std::function<int()>()};
+    };
+    for (const SliderKeyCase& c :
+         {slider("zoom level", i.view->zoomLevelSlider(), Z::zoomLevelScale, 2.5,
+                 [&] { return i.selected().zoomLevel; }, [&] { return i.view->zoomLevelText(); },
+                 &Z::zoomDisplayValue, true),
+          // The transition is a setting of every editor, not of the document.
+          slider("transition", i.view->transitionSlider(), Z::transitionScale, 0.4,
+                 [&] { return i.state->zoomTransitionDuration(); }, [&] { return i.view->transitionText(); },
+                 &Z::transitionDisplayValue, false),
+          slider("follow speed", i.view->followSpeedSlider(), Z::followSpeedScale, 0.6,
+                 [&] { return i.selected().followSpeed; }, [&] { return i.view->followSpeedText(); },
+                 &Z::percentDisplayValue, true),
+          slider("focus margin", i.view->focusMarginSlider(), Z::focusMarginScale, 0.5,
+                 [&] { return i.selected().focusMargin; }, [&] { return i.view->focusMarginText(); },
+                 &Z::percentDisplayValue, true)})
+        expectKeysStepOneShownUnit(c);
 }
 
 TEST(ZoomSettingsContent, PresetsWriteAtOnceAndLightWhenNear) {

@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 #include "support/X11WindowSearch.h"
+#include "support/XTestPointer.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -469,13 +470,21 @@ inline QRect windowIdGeometry(const QString& id) {
     return window;
 }
 
-// A tap at `p` (press and release at once, as a touchpad gives), then the pointer 300 px away:
-// whether the window `id` stayed where it was once it holds still. A move begun on the press
-// had the window follow the pointer with the button up.
-inline ::testing::AssertionResult tapLeavesWindowInPlace(const QString& id, QPoint p) {
+// How a touchpad taps: press and release at once, or with the finger's jitter between them (a
+// 12-px move in the same burst, past the drag distance: a flick).
+enum class Tap { still, flick };
+
+// A tap at `p`, then the pointer 300 px away: whether the window `id` stayed where it was once it
+// holds still. A move begun on the press had the window follow the pointer with the button up, and
+// so did one asked of the window manager on a flick's move, which reached it after the release.
+inline ::testing::AssertionResult tapLeavesWindowInPlace(const QString& id, QPoint p, Tap tap = Tap::still) {
     const QRect before = windowIdGeometry(id);
-    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    xdotool({"click", "1"});
+    if (tap == Tap::flick) {
+        xtestFlickAt(p.x(), p.y(), 12);
+    } else {
+        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        xdotool({"click", "1"});
+    }
     xdotool({"mousemove", "--sync", QString::number(p.x() + 300), QString::number(p.y() + 40)});
     xdotool({"mousemove", "--sync", QString::number(p.x() + 300), QString::number(p.y() + 80)});
     const auto after = settled([&] { return windowIdGeometry(id); }, [](const QRect&) { return true; }, 300);
@@ -484,8 +493,9 @@ inline ::testing::AssertionResult tapLeavesWindowInPlace(const QString& id, QPoi
     const QRect seen = after.value_or(windowIdGeometry(id));
     // A move still under way ends with the next click, so that later steps find the window.
     xdotool({"click", "1"});
-    return ::testing::AssertionFailure() << "the window moved from " << before.x() << "," << before.y()
-                                         << " to " << seen.x() << "," << seen.y() << " after a tap";
+    return ::testing::AssertionFailure()
+           << "the window moved from " << before.x() << "," << before.y() << " to " << seen.x() << ","
+           << seen.y() << " after a " << (tap == Tap::flick ? "flick" : "tap");
 }
 
 // The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
@@ -256,6 +257,28 @@ auto settled(Look look, Accept accept, int stillMs = 100, int timeoutMs = 5000)
 // What the screen shows in `r` now.
 inline QImage screenArea(const QRect& r) {
     return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+// The pixels of `seen` in `counted` (its coordinates) that are not what `beneath` shows there: as it
+// is, or dimmed by half when `dimmed` (the 50 % black veil our overlays lay under a compositor). A
+// step off in a channel still matches, for rounding in the blend.
+inline int pixelsOtherThan(const QImage& seen, const QImage& beneath, const QRegion& counted, bool dimmed) {
+    const QImage now = seen.convertToFormat(QImage::Format_RGB32);
+    const QImage was = beneath.convertToFormat(QImage::Format_RGB32);
+    const auto near = [dimmed](int value, int under) {
+        return std::abs(value - (dimmed ? under * 127 / 255.0 : under)) <= 1;
+    };
+    const QRegion compared = counted & now.rect() & was.rect();
+    int n = 0;
+    for (const QRect& r : compared)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(was.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += !near(qRed(a[x]), qRed(b[x])) || !near(qGreen(a[x]), qGreen(b[x])) ||
+                     !near(qBlue(a[x]), qBlue(b[x]));
+        }
+    return n;
 }
 
 // Waits until the screen's `r` shows something else than `before` and holds still for `stillMs`

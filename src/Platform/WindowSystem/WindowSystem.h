@@ -178,4 +178,12 @@ QStringList focusedWindowClasses();
 // the pointer; a grab this client holds already is simply taken again. True without X.
 bool confirmPointerGrab(QWidget* window);
 
+// Whether the X server holds `button` down now, whatever of its events are still on their way to
+// us. True without X.
+bool isButtonHeld(Qt::MouseButton button);
+// Tells the window manager to drop the move of `window` it was asked for (_NET_WM_MOVERESIZE_CANCEL):
+// one that takes the pointer only after the button went up would have the window follow it with
+// no button held. A move that ended already is left as it is. Without X it does nothing.
+void cancelSystemMove(QWidget* window);
+
 } // namespace WindowSystem

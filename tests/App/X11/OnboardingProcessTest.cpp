@@ -132,6 +132,21 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
     EXPECT_TRUE(waitServing(
         app, [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == campaign; },
         5000));
+
+    // A tap on the panel's drag band moves nothing, with jitter or without.
+    const QRect client = clientRect(id);
+    for (const Tap tap : {Tap::still, Tap::flick})
+        EXPECT_TRUE(tapLeavesWindowInPlace(id, client.topLeft() + QPoint(client.width() / 2, 30), tap));
+
+    // Minimised and back, the panel has kept the campaign: only its close takes the campaign along.
+    xdotool({"windowminimize", "--sync", id});
+    xdotool({"windowactivate", "--sync", id});
+    EXPECT_TRUE(waitServing(
+        app, [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == id; }, 5000));
+    EXPECT_FALSE(waitServing(
+        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 1000))
+        << "What's New closed with the minimised onboarding";
+
     xdotool({"windowactivate", "--sync", id});
     xdotool({"key", "Return"});
     EXPECT_TRUE(waitServing(
@@ -208,9 +223,11 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
                 .contains("first");
         },
         5000));
-    // A tap on its background moves nothing; Escape closes it, the keyboard alone.
+    // A tap on its background moves nothing, nor one with jitter; Escape closes it, the keyboard
+    // alone.
     const QRect card = clientRect(campaign);
-    EXPECT_TRUE(tapLeavesWindowInPlace(campaign, card.topLeft() + QPoint(card.width() / 2, 12)));
+    for (const Tap tap : {Tap::still, Tap::flick})
+        EXPECT_TRUE(tapLeavesWindowInPlace(campaign, card.topLeft() + QPoint(card.width() / 2, 12), tap));
     ASSERT_TRUE(activateAndAwaitFocus(campaign));
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitServing(

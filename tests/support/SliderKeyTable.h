@@ -22,13 +22,13 @@ struct SliderKeyCase {
     double unit;    // the unit shown, in the value's own terms
     double minimum; // the value's bounds
     double maximum;
-    std::function<void(double)> set;       // puts the document's value there
-    std::function<double()> stored;        // the document's value
-    std::function<QString()> shown;        // the text beside the slider
-    std::function<QString(double)> textOf; // the text shown for a value
-    double heardFactor;                    // the number heard is value × this
-    std::function<int()> undoSteps;        // the document's undo steps so far; none where it keeps none
-    std::function<void()> settle = {};     // hands over a write the slider defers
+    std::function<void(double)> set;            // puts the document's value there
+    std::function<double()> stored;             // the document's value
+    std::function<QString()> shown;             // the text beside the slider
+    std::function<QString(double)> textOf;      // the text shown for a value
+    double heardFactor;                         // the number heard is value × this
+    std::function<int()> undoSteps;             // the document's undo steps so far; none where it keeps none
+    std::function<void()> settle = {};          // hands over a write the slider defers
     std::function<QString(double)> saidOf = {}; // what a screen reader hears for a value, where
                                                 // it is not the text shown
 };

@@ -278,10 +278,10 @@ private:
         w.path = m_settings.output;
         w.container = m_settings.container;
         w.frameSize = m_outputSize;
-        const double frameSeconds = retimes() ? m_frameDuration
-                                              : sourceFrame(m_movie.format->streams[m_movie.video],
-                                                            m_settings.recordedFrameRate)
-                                                    .seconds;
+        const double frameSeconds =
+            retimes()
+                ? m_frameDuration
+                : sourceFrame(m_movie.format->streams[m_movie.video], m_settings.recordedFrameRate).seconds;
         w.fps = std::clamp(int(std::lround(1.0 / frameSeconds)), 1, 240);
         w.audioTracks = m_sound.isEmpty() ? 0 : 1;
         w.audioBitrate = m_settings.audioBitrate;

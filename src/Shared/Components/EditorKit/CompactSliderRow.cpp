@@ -16,8 +16,7 @@ CompactSliderRow::CompactSliderRow(const QString& label, double minimum, double 
                                    std::function<double()> value, std::function<void(double)> commit,
                                    std::function<void(bool, double)> onDragging, QWidget* parent)
     : QWidget(parent), m_minimum(minimum), m_maximum(maximum), m_percent(maximum - minimum <= 1),
-      m_value(std::move(value)),
-      m_commit(std::move(commit)), m_onDragging(std::move(onDragging)) {
+      m_value(std::move(value)), m_commit(std::move(commit)), m_onDragging(std::move(onDragging)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

@@ -319,27 +319,31 @@ TEST_F(SidebarTest, EveryArrowKeyStepsOneShownUnitAsAScreenReaderHearsIt) {
                            double maximum, int decimals, const QString& suffix,
                            std::function<double()> stored) {
         MockupSlider* m = mockup.sliders()[index];
-        return SliderKeyCase{name,
-                             m->slider(),
-                             start,
-                             unit,
-                             minimum,
-                             maximum,
-                             [m](double v) { m->moveTo(v); },
-                             std::move(stored),
-                             [m] { return m->valueLabel()->text(); },
-                             [decimals, suffix](double v) { return MockupSlider::format(v, decimals, suffix); },
-                             1.0,
-                             {}};
+        return SliderKeyCase{
+            name,
+            m->slider(),
+            start,
+            unit,
+            minimum,
+            maximum,
+            [m](double v) { m->moveTo(v); },
+            std::move(stored),
+            [m] { return m->valueLabel()->text(); },
+            [decimals, suffix](double v) { return MockupSlider::format(v, decimals, suffix); },
+            1.0,
+            {}};
     };
     const QString degrees = QStringLiteral("°");
     for (const SliderKeyCase& c :
          {sliderRowCase("padding", view->paddingRow(), 40, 1, 300, [&] { return effects().padding; }),
           sliderRowCase("shadow", view->shadowRow(), 0.5, 0.01, 1, [&] { return effects().shadowIntensity; }),
           sliderRowCase("corners", view->cornersRow(), 30, 1, 60, [&] { return effects().cornerRadius; }),
-          moved("rotation x", 0, 0, 1, -45, 45, 1, degrees, [&] { return state->mockup().mockupRotationX(); }),
-          moved("rotation y", 1, -20, 1, -45, 45, 1, degrees, [&] { return state->mockup().mockupRotationY(); }),
-          moved("rotation z", 2, 90, 1, -180, 180, 1, degrees, [&] { return state->mockup().mockupRotationZ(); }),
+          moved("rotation x", 0, 0, 1, -45, 45, 1, degrees,
+                [&] { return state->mockup().mockupRotationX(); }),
+          moved("rotation y", 1, -20, 1, -45, 45, 1, degrees,
+                [&] { return state->mockup().mockupRotationY(); }),
+          moved("rotation z", 2, 90, 1, -180, 180, 1, degrees,
+                [&] { return state->mockup().mockupRotationZ(); }),
           moved("depth", 3, 0.5, 0.01, 0.1, 1, 2, {}, [&] { return state->mockup().mockupPerspective(); })})
         expectKeysStepOneShownUnit(c);
 }

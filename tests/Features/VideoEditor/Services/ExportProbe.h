@@ -116,9 +116,9 @@ inline VideoEditorExporter::Job keptRangeJob(const QString& source, double start
 // The presentation times of the movie's video frames, in order, in seconds.
 inline std::vector<double> frameTimes(const QString& movie) {
     std::vector<double> times;
-    for (const QByteArray& line : run(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0",
-                                                                  "-show_entries", "frame=pts_time", "-of",
-                                                                  "csv=p=0", movie},
+    for (const QByteArray& line : run(QStringLiteral("ffprobe"),
+                                      {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "frame=pts_time", "-of", "csv=p=0", movie},
                                       nullptr, QProcess::SeparateChannels)
                                       .split('\n'))
         if (!line.trimmed().isEmpty())

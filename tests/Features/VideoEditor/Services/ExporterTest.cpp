@@ -90,11 +90,11 @@ protected:
                       h264 + QStringList{"-c:a", "aac", movie("gap.mp4")});
         // As the recorder writes a still screen, with its sound: a frame every 2/3 s, the last one
         // when it stopped (frame 395, 13.17 s), lasting 1/30 s.
-        made = made && ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=13.2",
-                                          "-f", "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*440*t):s=48000:d=13.2",
-                                          "-vf", "select='not(mod(n\\,20))+eq(n\\,395)'", "-fps_mode",
-                                          "passthrough"} +
-                              h264 + QStringList{"-c:a", "aac", movie("still.mp4")});
+        made = made &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=13.2", "-f",
+                                  "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*440*t):s=48000:d=13.2", "-vf",
+                                  "select='not(mod(n\\,20))+eq(n\\,395)'", "-fps_mode", "passthrough"} +
+                      h264 + QStringList{"-c:a", "aac", movie("still.mp4")});
         if (made) {
             QFile::copy(movie("two-tracks.mp4"), movie("truncated.mp4"));
             QFile f(movie("truncated.mp4"));
@@ -546,12 +546,28 @@ TEST_F(ExporterTest, TheSizeEstimateFollowsWhatTheExportWritesAtEverySize) {
 // picture with, so that they cost the encoder several times what the plain copy does.
 TEST_F(ExporterTest, TheDocumentsEstimateFollowsItsZoomsAndSpeed) {
     const QString screen = out.filePath("desk.mp4");
-    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "color=c=0xe8eaef:s=640x360:r=30:d=8", "-f", "lavfi", "-i",
-                        "testsrc2=s=160x90:r=30:d=8", "-filter_complex",
+    ASSERT_TRUE(ffmpeg({"-f",
+                        "lavfi",
+                        "-i",
+                        "color=c=0xe8eaef:s=640x360:r=30:d=8",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc2=s=160x90:r=30:d=8",
+                        "-filter_complex",
                         "[0:v]drawgrid=x=20:y=300:w=300:h=10:t=2:color=0x303040[ui];"
                         "[ui][1:v]overlay=x=240+sin(t)*8:y=135",
-                        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-g", "60", "-pix_fmt",
-                        "yuv420p", screen}));
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "veryfast",
+                        "-crf",
+                        "18",
+                        "-g",
+                        "60",
+                        "-pix_fmt",
+                        "yuv420p",
+                        screen}));
     struct Case {
         const char* name;
         bool zooms, speed;

@@ -582,11 +582,12 @@ TEST_F(ZoomExportTest, ZoomsKeepARegularRateAndBadHeadersFallBack) {
         for (size_t k = 0; k < times.size(); ++k)
             ASSERT_NEAR(times[k] - times[0], double(k) / c.rate, 0.0015) << "frame " << k;
         // The writer's own rate, which a one-frame movie's times cannot show.
-        const QString stated = QString::fromUtf8(run(QStringLiteral("ffprobe"),
-                                                     {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                      "stream=r_frame_rate", "-of", "csv=p=0", target},
-                                                     nullptr, QProcess::SeparateChannels))
-                                   .trimmed();
+        const QString stated =
+            QString::fromUtf8(run(QStringLiteral("ffprobe"),
+                                  {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "stream=r_frame_rate", "-of", "csv=p=0", target},
+                                  nullptr, QProcess::SeparateChannels))
+                .trimmed();
         const QStringList parts = stated.split(u'/');
         ASSERT_EQ(parts.size(), 2) << stated.toStdString();
         const double written = parts[0].toDouble() / parts[1].toDouble();

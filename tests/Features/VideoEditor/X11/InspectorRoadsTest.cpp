@@ -58,9 +58,9 @@ protected:
 TEST_P(InspectorRoads, TheCentrePickerShowsTheFrameUnderThePlayhead) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
         ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
-    const QString editor = openMovie(
-        QStringLiteral("nullsrc=s=320x180:r=25:d=5,format=rgb24,geq=r='mod(floor(T+0.5)*70,256)':"
-                       "g='255-floor(T+0.5)*50':b='mod(floor(T+0.5)*130,256)'"));
+    const QString editor =
+        openMovie(QStringLiteral("nullsrc=s=320x180:r=25:d=5,format=rgb24,geq=r='mod(floor(T+0.5)*70,256)':"
+                                 "g='255-floor(T+0.5)*50':b='mod(floor(T+0.5)*130,256)'"));
     ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
     const QRect player = playerArea(geometryOf(editor));
     ASSERT_TRUE(waitUntil([&] { return showsColour(player, stretchColour(0)); }, 15000)) << "the start shows";
@@ -91,11 +91,12 @@ TEST_P(InspectorRoads, TheCentrePickerShowsTheFrameUnderThePlayhead) {
     const bool under = waitUntil(
         [&] {
             seenColours = coloursAt(picker, corners);
-            return std::ranges::all_of(seenColours, [](QColor c) { return closeColour(c, stretchColour(3)); });
+            return std::ranges::all_of(seenColours,
+                                       [](QColor c) { return closeColour(c, stretchColour(3)); });
         },
         15000);
-    EXPECT_TRUE(under) << "the picker shows " << seenColours.value(0).name().toStdString() << ", the zoom's start is "
-                       << stretchColour(2).name().toStdString();
+    EXPECT_TRUE(under) << "the picker shows " << seenColours.value(0).name().toStdString()
+                       << ", the zoom's start is " << stretchColour(2).name().toStdString();
 }
 
 // The rates opened by a double click on a speed block close when another application's window is
@@ -118,16 +119,16 @@ TEST_P(InspectorRoads, TheRatesCloseWhenAnotherApplicationsWindowIsClicked) {
     clickAt(at);
     ASSERT_TRUE(waitLog(QStringLiteral("Adding speed segment"))) << logText(home).toStdString();
     xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
-    ASSERT_TRUE(waitUntil([&] { return !accessibleExtents(app.processId(), QStringLiteral("0.25x")).isEmpty(); },
-                          15000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return !accessibleExtents(app.processId(), QStringLiteral("0.25x")).isEmpty(); }, 15000))
         << "the double click opened no rates";
 
     const QRect frame = geometryOf(QString::number(other.windowID()));
     clickAt(frame.center());
     EXPECT_TRUE(waitUntil([&] { return hasFocus(QString::number(other.windowID())); }, 5000))
         << "the click gave the other window the keyboard";
-    EXPECT_TRUE(waitUntil([&] { return accessibleExtents(app.processId(), QStringLiteral("0.25x")).isEmpty(); },
-                          15000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return accessibleExtents(app.processId(), QStringLiteral("0.25x")).isEmpty(); }, 15000))
         << "the rates stay open over the inactive editor";
 }
 

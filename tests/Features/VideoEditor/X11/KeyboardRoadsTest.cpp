@@ -457,9 +457,9 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
 
     // Back in the editor the keyboard is where it was before the save: on the zoom level.
     ASSERT_TRUE(activateAndAwaitFocus(editor));
-    EXPECT_TRUE(waitUntil(
-        [&] { return accessibleHasFocus(app.processId(), QStringLiteral("Zoom Level"), ATSPI_ROLE_SLIDER); }))
-        << "after the copy the keyboard is on no control";
+    EXPECT_TRUE(waitUntil([&] {
+        return accessibleHasFocus(app.processId(), QStringLiteral("Zoom Level"), ATSPI_ROLE_SLIDER);
+    })) << "after the copy the keyboard is on no control";
 
     // Cancel closes the window; the edits are in the copy only, so it asks first.
     ASSERT_TRUE(tabTo(QStringLiteral("Cancel"), window));
@@ -664,9 +664,8 @@ void KeyboardRoads::expectCatalogueNames(const QString& language) {
         for (const QString& said : {c.name, description}) {
             EXPECT_FALSE(raw.match(said).hasMatch()) << "\"" << said.toStdString() << "\" of " << describe(c);
             if (language != QLatin1String("en")) {
-                EXPECT_FALSE(untranslated.contains(said))
-                    << "English in " << language.toStdString() << ": \"" << said.toStdString() << "\" of "
-                    << describe(c);
+                EXPECT_FALSE(untranslated.contains(said)) << "English in " << language.toStdString() << ": \""
+                                                          << said.toStdString() << "\" of " << describe(c);
             }
         }
         estimateCaptions += c.name == estimate;
@@ -758,16 +757,18 @@ TEST_P(KeyboardRoads, SliderKeysStepOneShownUnitAsHeardAndEachIsOneUndo) {
             EXPECT_TRUE(waitUntil([&] { return heardSlider(name) == expected; }))
                 << name.toStdString() << " is heard as " << heardSlider(name).value << " \""
                 << heardSlider(name).said.toStdString() << "\"";
-            EXPECT_TRUE(waitUntil([&] { return accessibleText(pid, name, ATSPI_ROLE_TEXT) == text(p.value); }))
-                << "the field shows " << accessibleText(pid, name, ATSPI_ROLE_TEXT).value_or("nothing").toStdString();
+            EXPECT_TRUE(waitUntil([&] {
+                return accessibleText(pid, name, ATSPI_ROLE_TEXT) == text(p.value);
+            })) << "the field shows "
+                << accessibleText(pid, name, ATSPI_ROLE_TEXT).value_or("nothing").toStdString();
         }
     };
     ASSERT_TRUE(tabToRole(QStringLiteral("Padding"), ATSPI_ROLE_SLIDER, window));
     ASSERT_EQ(heardSlider(QStringLiteral("Padding")), (Heard{0, QStringLiteral("0")}));
     // Presses at the bound (Left, Page Down at 0) move nothing and leave no step.
-    const std::vector<Press> padding{{"Left", 0},  {"Right", 1},       {"shift+Right", 2}, {"KP_Right", 3},
-                                     {"Prior", 13}, {"shift+KP_Up", 14}, {"Next", 4},        {"Down", 3},
-                                     {"KP_Left", 2}, {"shift+Left", 1},  {"Left", 0},        {"Next", 0}};
+    const std::vector<Press> padding{{"Left", 0},    {"Right", 1},        {"shift+Right", 2}, {"KP_Right", 3},
+                                     {"Prior", 13},  {"shift+KP_Up", 14}, {"Next", 4},        {"Down", 3},
+                                     {"KP_Left", 2}, {"shift+Left", 1},   {"Left", 0},        {"Next", 0}};
     drive(QStringLiteral("Padding"), {}, padding);
     // Each Ctrl+Z takes back one press that moved, newest first.
     std::vector<double> back; // the value before each press that moved, newest first
@@ -784,21 +785,24 @@ TEST_P(KeyboardRoads, SliderKeysStepOneShownUnitAsHeardAndEachIsOneUndo) {
     }
 
     ASSERT_TRUE(tabToRole(QStringLiteral("Shadow"), ATSPI_ROLE_SLIDER, window));
-    drive(QStringLiteral("Shadow"), QStringLiteral("%"), {{"Right", 1}, {"KP_Right", 2}, {"Prior", 12}, {"shift+Left", 11}});
+    drive(QStringLiteral("Shadow"), QStringLiteral("%"),
+          {{"Right", 1}, {"KP_Right", 2}, {"Prior", 12}, {"shift+Left", 11}});
 
     key(QStringLiteral("z"));
     ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
     key(QStringLiteral("ctrl+shift+b"));
     ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"), 2)) << logText(home).toStdString();
     ASSERT_TRUE(tabToRole(QStringLiteral("Zoom Level"), ATSPI_ROLE_SLIDER, window));
-    for (const Press& p : std::vector<Press>{{"Prior", 3}, {"shift+Left", 2.9}, {"KP_Left", 2.8}, {"Next", 1.8}}) {
+    for (const Press& p :
+         std::vector<Press>{{"Prior", 3}, {"shift+Left", 2.9}, {"KP_Left", 2.8}, {"Next", 1.8}}) {
         SCOPED_TRACE(p.key);
         key(QString::fromLatin1(p.key));
         const QString said = QString::number(p.value) + u'x';
         EXPECT_TRUE(waitUntil([&] {
             const Heard h = heardSlider(QStringLiteral("Zoom Level"));
             return std::abs(h.value - p.value) < 1e-6 && h.said == said;
-        })) << "heard " << heardSlider(QStringLiteral("Zoom Level")).value;
+        })) << "heard "
+            << heardSlider(QStringLiteral("Zoom Level")).value;
         EXPECT_TRUE(waitUntil([&] { return shows(said); })) << said.toStdString();
     }
 }
@@ -820,7 +824,8 @@ TEST_P(KeyboardRoads, TheBackgroundColumnShowsItsCaptionsWholeInEveryLanguage) {
         const int launches = int(log.count(QStringLiteral("App launch sequence started")));
         const int loaded = int(log.count(QStringLiteral("Video metadata loaded")));
         const int settled = int(log.count(QStringLiteral("Video editor column settled")));
-        writeDefaults([&](UserDefaults& d) { d.set(AppLanguageManager::overrideKey, QVariantList{language}); });
+        writeDefaults(
+            [&](UserDefaults& d) { d.set(AppLanguageManager::overrideKey, QVariantList{language}); });
         // The movie is sent once the launch has run, as a person opens it in a started application.
         ASSERT_TRUE(start() && waitLog(QStringLiteral("App launch sequence started"), launches + 1, 30000));
         ASSERT_TRUE(send(home, movie) && awaitEditors(1) &&
@@ -842,9 +847,9 @@ TEST_P(KeyboardRoads, TheBackgroundColumnShowsItsCaptionsWholeInEveryLanguage) {
         // The column: 240 wide from the window's left edge.
         const QRect column(window.x(), window.y(), 240, window.height());
         EXPECT_TRUE(column.contains(slider)) << slider.x() << "+" << slider.width();
-        for (const char* caption : {"common.padding", "common.shadow", "common.corners",
-                                    "annotate.background-ratio", "common.gradients", "common.wallpapers",
-                                    "common.colors"}) {
+        for (const char* caption :
+             {"common.padding", "common.shadow", "common.corners", "annotate.background-ratio",
+              "common.gradients", "common.wallpapers", "common.colors"}) {
             const QString name = shownText(language, QString::fromLatin1(caption));
             SCOPED_TRACE(name.toStdString());
             const QList<QRect> labels = accessibleExtents(pid, name, ATSPI_ROLE_LABEL);

@@ -319,7 +319,8 @@ ZoomSettingsContent::addValueSection(QWidget* parent, const QString& caption, co
     section.slider->setRange(scale.position(scale.lower), scale.position(scale.upper));
     section.slider->setSingleStep(scale.position(scale.step + scale.lower) - scale.position(scale.lower));
     section.slider->setPageStep(section.slider->singleStep() * 10);
-    section.slider->setSpokenRange(scale.lower * scale.shown, scale.upper * scale.shown, scale.step * scale.shown);
+    section.slider->setSpokenRange(scale.lower * scale.shown, scale.upper * scale.shown,
+                                   scale.step * scale.shown);
     QSlider* slider = section.slider;
     // A drag moves the copy only; it is written once, on release. Keys and clicks on the track
     // end their change at once.

@@ -77,8 +77,9 @@ protected:
         const auto& all = EnumCases<AspectRatioOrientation>::all;
         const auto at = std::find(all.begin(), all.end(), o);
         QAbstractButton* b = view->orientationButtons().value(at - all.begin());
-        EXPECT_EQ(b->accessibleDescription(),
-                  o == AspectRatioOrientation::horizontal ? QStringLiteral("Horizontal") : QStringLiteral("Vertical"));
+        EXPECT_EQ(b->accessibleDescription(), o == AspectRatioOrientation::horizontal
+                                                  ? QStringLiteral("Horizontal")
+                                                  : QStringLiteral("Vertical"));
         return b;
     }
 };
@@ -198,13 +199,15 @@ TEST_F(BackgroundPanelTest, EveryArrowKeyStepsOneShownUnitAsAScreenReaderHearsIt
     // A saved document has no steps yet: the table counts those of each press.
     const auto saved = [&] { state->markAsSaved(); };
     const auto steps = [&] { return undoSteps(); };
-    for (const SliderKeyCase& c :
-         {sliderRowCase("padding", view->paddingRow(), 40, 1, 300, [&] { return state->backgroundPadding(); },
-                        steps, saved),
-          sliderRowCase("shadow", view->shadowRow(), 0.5, 0.01, 1,
-                        [&] { return state->backgroundShadowIntensity(); }, steps, saved),
-          sliderRowCase("corners", view->cornersRow(), 30, 1, 60, [&] { return state->backgroundCornerRadius(); },
-                        steps, saved)})
+    for (const SliderKeyCase& c : {sliderRowCase(
+                                       "padding", view->paddingRow(), 40, 1, 300,
+                                       [&] { return state->backgroundPadding(); }, steps, saved),
+                                   sliderRowCase(
+                                       "shadow", view->shadowRow(), 0.5, 0.01, 1,
+                                       [&] { return state->backgroundShadowIntensity(); }, steps, saved),
+                                   sliderRowCase(
+                                       "corners", view->cornersRow(), 30, 1, 60,
+                                       [&] { return state->backgroundCornerRadius(); }, steps, saved)})
         expectKeysStepOneShownUnit(c);
 }
 

@@ -176,19 +176,23 @@ TEST(ZoomSettingsContent, EveryArrowKeyStepsOneShownUnitAsAScreenReaderHearsIt) 
                              undoable ? std::function<int()>(steps) : std::function<int()>()};
     };
     for (const SliderKeyCase& c :
-         {slider("zoom level", i.view->zoomLevelSlider(), Z::zoomLevelScale, 2.5,
-                 [&] { return i.selected().zoomLevel; }, [&] { return i.view->zoomLevelText(); },
-                 &Z::zoomDisplayValue, true),
+         {slider(
+              "zoom level", i.view->zoomLevelSlider(), Z::zoomLevelScale, 2.5,
+              [&] { return i.selected().zoomLevel; }, [&] { return i.view->zoomLevelText(); },
+              &Z::zoomDisplayValue, true),
           // The transition is a setting of every editor, not of the document.
-          slider("transition", i.view->transitionSlider(), Z::transitionScale, 0.4,
-                 [&] { return i.state->zoomTransitionDuration(); }, [&] { return i.view->transitionText(); },
-                 &Z::transitionDisplayValue, false),
-          slider("follow speed", i.view->followSpeedSlider(), Z::followSpeedScale, 0.6,
-                 [&] { return i.selected().followSpeed; }, [&] { return i.view->followSpeedText(); },
-                 &Z::percentDisplayValue, true),
-          slider("focus margin", i.view->focusMarginSlider(), Z::focusMarginScale, 0.5,
-                 [&] { return i.selected().focusMargin; }, [&] { return i.view->focusMarginText(); },
-                 &Z::percentDisplayValue, true)})
+          slider(
+              "transition", i.view->transitionSlider(), Z::transitionScale, 0.4,
+              [&] { return i.state->zoomTransitionDuration(); }, [&] { return i.view->transitionText(); },
+              &Z::transitionDisplayValue, false),
+          slider(
+              "follow speed", i.view->followSpeedSlider(), Z::followSpeedScale, 0.6,
+              [&] { return i.selected().followSpeed; }, [&] { return i.view->followSpeedText(); },
+              &Z::percentDisplayValue, true),
+          slider(
+              "focus margin", i.view->focusMarginSlider(), Z::focusMarginScale, 0.5,
+              [&] { return i.selected().focusMargin; }, [&] { return i.view->focusMarginText(); },
+              &Z::percentDisplayValue, true)})
         expectKeysStepOneShownUnit(c);
 }
 
@@ -349,4 +353,3 @@ TEST(VideoEditorRightSidebar, ThePickerShowsTheHandedStill) {
 }
 
 } // namespace
-

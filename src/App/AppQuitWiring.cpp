@@ -109,6 +109,15 @@ void askVideoEditors(const AppTermination::Answer& answer) {
 
 } // namespace
 
+void askEditors(const AppTermination::Answer& answer) {
+    askAnnotationEditors([answer](bool proceed) {
+        if (proceed)
+            askVideoEditors(answer);
+        else
+            answer(false);
+    });
+}
+
 void install() {
     AppTermination& termination = AppTermination::shared();
     termination.addQuestion(askAnnotationEditors);

@@ -51,6 +51,19 @@ inline QString awaitOnlyVisibleWindow(const QString& name, int timeoutMs = 10000
     return awaitVisibleWindow(name, timeoutMs, true);
 }
 
+// The unsaved-changes question of `app` once one shows; empty when none does.
+inline QString awaitUnsavedChangesQuestion(QProcess& app, int timeoutMs = 10000) {
+    QString sheet;
+    waitServing(
+        app,
+        [&] {
+            sheet = visibleWindows(QStringLiteral("Unsaved Changes")).value(0);
+            return !sheet.isEmpty();
+        },
+        timeoutMs);
+    return sheet;
+}
+
 inline bool isViewable(const QString& id) {
     return run(QStringLiteral("xwininfo"), {"-id", id}).contains(QStringLiteral("IsViewable"));
 }

@@ -111,17 +111,7 @@ public:
         return ::testing::AssertionSuccess();
     }
     // The unsaved-changes sheet once one shows; empty when none does.
-    QString awaitQuestion() {
-        QString sheet;
-        waitServing(
-            app,
-            [&] {
-                sheet = visibleWindows(QStringLiteral("Unsaved Changes")).value(0);
-                return !sheet.isEmpty();
-            },
-            10000);
-        return sheet;
-    }
+    QString awaitQuestion() { return awaitUnsavedChangesQuestion(app); }
     // Answers `expected` unsaved-changes questions in turn: Don't Save, or Cancel (the sheet's
     // Escape key: the video editor's bar has a Cancel button of its own).
     bool answerQuestions(bool cancel, int expected) {

@@ -1,0 +1,114 @@
+#include "Services/Annotation/AnnotationDraftStore.h"
+
+#include "Platform/Foundation/AppPaths.h"
+#include "Platform/Foundation/FileOperations.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const auto draftCategory = DiagnosticLogCategory::annotate;
+
+QString reasonText(AnnotationDraftStore::SetAside::Reason reason) {
+    switch (reason) {
+    case AnnotationDraftStore::SetAside::Reason::imageGone:
+        return QStringLiteral("image gone");
+    case AnnotationDraftStore::SetAside::Reason::imageChanged:
+        return QStringLiteral("image changed");
+    case AnnotationDraftStore::SetAside::Reason::damaged:
+        break;
+    }
+    return QStringLiteral("damaged");
+}
+
+} // namespace
+
+AnnotationDraftStore::AnnotationDraftStore(QString rootDirectory)
+    : m_root(std::move(rootDirectory)), m_sessions(m_root, {}) {}
+
+QString AnnotationDraftStore::defaultRootDirectory() {
+    return AppPaths::applicationSupport() + QStringLiteral("/Drafts/Annotation");
+}
+
+QString AnnotationDraftStore::setAsideDirectory() const {
+    return QDir::cleanPath(m_root + QStringLiteral("/../Set aside"));
+}
+
+bool AnnotationDraftStore::keep(const AnnotationSessionData& session, const QUrl& imageURL) {
+    const bool kept = m_sessions.persist(session, imageURL);
+    const LogContext context{{QStringLiteral("fileName"), QFileInfo(imageURL.toLocalFile()).fileName()},
+                             {QStringLiteral("annotations"), QString::number(session.annotations.size())}};
+    if (kept)
+        logInfo(draftCategory, QStringLiteral("Annotation draft kept"), context);
+    else
+        logWarning(draftCategory, QStringLiteral("Annotation draft could not be kept"), context);
+    return kept;
+}
+
+void AnnotationDraftStore::remove(const QUrl& imageURL) {
+    m_sessions.deleteSession(imageURL);
+}
+
+QString AnnotationDraftStore::moveAside(const QString& draftFolder) {
+    const QString aside = setAsideDirectory();
+    const QString target =
+        aside + u'/' + QStringLiteral("Annotation-%1-%2")
+                           .arg(QFileInfo(draftFolder).fileName(),
+                                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+    if (!QDir().mkpath(aside)) {
+        logWarning(draftCategory, QStringLiteral("Annotation draft could not be set aside"),
+                   LogContext{{QStringLiteral("reason"), QStringLiteral("no folder %1").arg(aside)}});
+        return {};
+    }
+    if (auto moved = FileOperations::moveWithoutReplacing(draftFolder, target); !moved) {
+        logWarning(draftCategory, QStringLiteral("Annotation draft could not be set aside"),
+                   LogContext{{QStringLiteral("reason"), moved.error().message}});
+        return {};
+    }
+    return target;
+}
+
+QString AnnotationDraftStore::setAside(const QUrl& imageURL) {
+    return moveAside(m_sessions.sessionDirectory(AnnotationSessionStore::pathHash(imageURL)));
+}
+
+AnnotationDraftStore::Found AnnotationDraftStore::collect() {
+    Found found;
+    const QFileInfoList entries =
+        QDir(m_root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        // A dot-named folder is a write the end of the process cut short: never a draft.
+        if (entry.fileName().startsWith(u'.'))
+            continue;
+        SetAside::Reason reason = SetAside::Reason::damaged;
+        QString imageFileName;
+        const auto manifest = entry.isDir() && !entry.isSymLink()
+                                  ? m_sessions.readManifest(entry.filePath() + QStringLiteral("/manifest.json"))
+                                  : std::nullopt;
+        if (manifest) {
+            const QUrl url = QUrl::fromLocalFile(manifest->sourceFilePath);
+            imageFileName = QFileInfo(manifest->sourceFilePath).fileName();
+            const bool inItsPlace =
+                entry.fileName() == AnnotationSessionStore::pathHash(url) && QFileInfo(url.toLocalFile()).isAbsolute();
+            if (const auto session = inItsPlace ? m_sessions.load(url) : std::nullopt) {
+                found.drafts.append({url, *session});
+                continue;
+            }
+            const auto signature = AnnotationSessionStore::readFileSignature(url);
+            if (inItsPlace && !signature)
+                reason = SetAside::Reason::imageGone;
+            else if (inItsPlace && !(*signature == manifest->sourceSignature))
+                reason = SetAside::Reason::imageChanged;
+        }
+        const QString movedTo = moveAside(entry.filePath());
+        logWarning(draftCategory, QStringLiteral("Annotation draft set aside"),
+                   LogContext{{QStringLiteral("fileName"), imageFileName},
+                              {QStringLiteral("reason"), reasonText(reason)},
+                              {QStringLiteral("movedTo"), movedTo}});
+        found.setAside.append({reason, imageFileName, movedTo});
+    }
+    return found;
+}

@@ -1,7 +1,7 @@
 #pragma once
 
 // The edits that the end of a session would lose: at a quit nobody could be asked about (a
-// signal, a logout without questions), each annotation editor with unsaved changes leaves a draft
+// signal, a logout without questions), each annotation and video editor with unsaved changes leaves a draft
 // of its document, and the next start opens an editor with it again, still unsaved. The person's
 // file is never written on their behalf.
 namespace EditorDrafts {

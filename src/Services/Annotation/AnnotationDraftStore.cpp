@@ -1,28 +1,15 @@
 #include "Services/Annotation/AnnotationDraftStore.h"
 
 #include "Platform/Foundation/AppPaths.h"
-#include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/SetAside.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
 const auto draftCategory = DiagnosticLogCategory::annotate;
-
-QString reasonText(AnnotationDraftStore::SetAside::Reason reason) {
-    switch (reason) {
-    case AnnotationDraftStore::SetAside::Reason::imageGone:
-        return QStringLiteral("image gone");
-    case AnnotationDraftStore::SetAside::Reason::imageChanged:
-        return QStringLiteral("image changed");
-    case AnnotationDraftStore::SetAside::Reason::damaged:
-        break;
-    }
-    return QStringLiteral("damaged");
-}
 
 } // namespace
 
@@ -53,22 +40,13 @@ void AnnotationDraftStore::remove(const QUrl& imageURL) {
 }
 
 QString AnnotationDraftStore::moveAside(const QString& draftFolder) {
-    const QString aside = setAsideDirectory();
-    const QString target =
-        aside + u'/' + QStringLiteral("Annotation-%1-%2")
-                           .arg(QFileInfo(draftFolder).fileName(),
-                                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
-    if (!QDir().mkpath(aside)) {
+    const auto moved = SetAside::move(draftFolder, setAsideDirectory(), QStringLiteral("Annotation"));
+    if (!moved) {
         logWarning(draftCategory, QStringLiteral("Annotation draft could not be set aside"),
-                   LogContext{{QStringLiteral("reason"), QStringLiteral("no folder %1").arg(aside)}});
+                   LogContext{{QStringLiteral("reason"), moved.error()}});
         return {};
     }
-    if (auto moved = FileOperations::moveWithoutReplacing(draftFolder, target); !moved) {
-        logWarning(draftCategory, QStringLiteral("Annotation draft could not be set aside"),
-                   LogContext{{QStringLiteral("reason"), moved.error().message}});
-        return {};
-    }
-    return target;
+    return *moved;
 }
 
 QString AnnotationDraftStore::setAside(const QUrl& imageURL) {
@@ -83,7 +61,7 @@ AnnotationDraftStore::Found AnnotationDraftStore::collect() {
         // A dot-named folder is a write the end of the process cut short: never a draft.
         if (entry.fileName().startsWith(u'.'))
             continue;
-        SetAside::Reason reason = SetAside::Reason::damaged;
+        auto reason = SetAside::Outcome::Reason::damaged;
         QString imageFileName;
         const auto manifest = entry.isDir() && !entry.isSymLink()
                                   ? m_sessions.readManifest(entry.filePath() + QStringLiteral("/manifest.json"))
@@ -99,14 +77,14 @@ AnnotationDraftStore::Found AnnotationDraftStore::collect() {
             }
             const auto signature = AnnotationSessionStore::readFileSignature(url);
             if (inItsPlace && !signature)
-                reason = SetAside::Reason::imageGone;
+                reason = SetAside::Outcome::Reason::documentGone;
             else if (inItsPlace && !(*signature == manifest->sourceSignature))
-                reason = SetAside::Reason::imageChanged;
+                reason = SetAside::Outcome::Reason::documentChanged;
         }
         const QString movedTo = moveAside(entry.filePath());
         logWarning(draftCategory, QStringLiteral("Annotation draft set aside"),
                    LogContext{{QStringLiteral("fileName"), imageFileName},
-                              {QStringLiteral("reason"), reasonText(reason)},
+                              {QStringLiteral("reason"), SetAside::reasonText(reason)},
                               {QStringLiteral("movedTo"), movedTo}});
         found.setAside.append({reason, imageFileName, movedTo});
     }

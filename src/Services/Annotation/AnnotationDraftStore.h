@@ -2,6 +2,7 @@
 
 #include "Services/Annotation/AnnotationSessionData.h"
 #include "Services/Annotation/AnnotationSessionStore.h"
+#include "Platform/Foundation/SetAside.h"
 
 #include <QList>
 #include <QString>
@@ -29,14 +30,9 @@ public:
         QUrl imageURL;
         AnnotationSessionData session;
     };
-    struct SetAside {
-        enum class Reason { imageGone, imageChanged, damaged } reason;
-        QString imageFileName; // empty when the draft does not say
-        QString movedTo;       // the folder that now holds the draft
-    };
     struct Found {
         QList<Draft> drafts;
-        QList<SetAside> setAside;
+        QList<SetAside::Outcome> setAside;
     };
     // Every draft that can be given back; the others are moved aside and listed.
     Found collect();

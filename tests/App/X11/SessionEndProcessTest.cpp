@@ -18,6 +18,10 @@ QString draftsRoot(const TempHome& home) {
     return home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts/Annotation"));
 }
 
+QString videoDraftsRoot(const TempHome& home) {
+    return home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts/Video"));
+}
+
 QString setAsideRoot(const TempHome& home) {
     return home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts/Set aside"));
 }
@@ -68,6 +72,21 @@ protected:
                 return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "no edit\n" << logText(home).toStdString();
+    }
+
+    // The next start opens the video editor with the draft, the zoom back and unsaved.
+    ::testing::AssertionResult nextStartGivesTheVideoEditBack() {
+        if (entriesOf(videoDraftsRoot(home)).size() != 1)
+            return ::testing::AssertionFailure() << "no video draft kept\n" << logText(home).right(3000).toStdString();
+        if (!launch())
+            return ::testing::AssertionFailure() << "no second start\n" << logText(home).toStdString();
+        if (!waitLog(QStringLiteral("Video draft given back {fileName=clip.mp4, unsaved=true}")))
+            return ::testing::AssertionFailure() << "nothing given back\n" << logText(home).right(3000).toStdString();
+        if (!waitServing(app, [&] { return !videoEditorWindowsOf(app.processId()).isEmpty(); }, 15000))
+            return ::testing::AssertionFailure() << "no video editor at the next start";
+        if (!entriesOf(videoDraftsRoot(home)).isEmpty())
+            return ::testing::AssertionFailure() << "the video draft stayed after it was given back";
+        return ::testing::AssertionSuccess();
     }
 
     QString awaitQuestion() { return awaitUnsavedChangesQuestion(app, 15000); }
@@ -185,13 +204,21 @@ TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
 // SIGTERM and SIGHUP (a closed terminal) with an unsaved editor: the process ends in time, and
 // the next start gives the edit back.
 TEST_P(SessionEndProcess, ATerminationSignalKeepsADraftThatTheNextStartGivesBack) {
-    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        int signal;
+        const char* by;
+        bool video;
+    };
+    for (const Case& c : {Case{"annotation editor, SIGTERM", SIGTERM, "SIGTERM", false},
+                          Case{"annotation editor, SIGHUP", SIGHUP, "SIGHUP", false},
+                          Case{"video editor, SIGTERM", SIGTERM, "SIGTERM", true}}) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(launch()) << logText(home).toStdString();
-        ASSERT_TRUE(openChangedEditor());
-        signalRunning(app, signal);
-        ASSERT_TRUE(endsCleanly(QString::fromLatin1(name)));
-        ASSERT_TRUE(nextStartGivesTheEditBack());
+        ASSERT_TRUE(c.video ? openChangedVideoEditor() : openChangedEditor());
+        signalRunning(app, c.signal);
+        ASSERT_TRUE(endsCleanly(QString::fromLatin1(c.by)));
+        ASSERT_TRUE(c.video ? nextStartGivesTheVideoEditBack() : nextStartGivesTheEditBack());
         app.terminate();
         ASSERT_TRUE(app.waitForFinished(10000));
         pictureHash = hashOf(picture); // the saved edit is the file now

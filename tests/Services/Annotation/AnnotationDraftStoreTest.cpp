@@ -13,7 +13,7 @@
 
 namespace {
 
-using Reason = AnnotationDraftStore::SetAside::Reason;
+using Reason = SetAside::Outcome::Reason;
 
 AnnotationSessionData sessionNamed(const QString& label) {
     AnnotationSessionData s;
@@ -39,10 +39,10 @@ TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
     const std::vector<Case> cases{
         {"kept", [](auto&, const QString&, const QString&) {}, std::nullopt, "", {"other.png", "shot.png"}},
         {"image gone", [](auto&, const QString& image, const QString&) { QFile::remove(image); },
-         Reason::imageGone, "shot.png"},
+         Reason::documentGone, "shot.png"},
         {"image changed since",
          [](auto&, const QString& image, const QString&) { writeTestFile(image, "other, longer bytes"); },
-         Reason::imageChanged, "shot.png"},
+         Reason::documentChanged, "shot.png"},
         {"manifest cut short",
          [](auto&, const QString& image, const QString& root) {
              writeTestFile(root + u'/' + AnnotationSessionStore::pathHash(QUrl::fromLocalFile(image)) +
@@ -86,7 +86,7 @@ TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
         }
         ASSERT_EQ(found.setAside.size(), 1);
         EXPECT_EQ(found.setAside[0].reason, *c.reason);
-        EXPECT_EQ(found.setAside[0].imageFileName, c.imageFileName);
+        EXPECT_EQ(found.setAside[0].documentFileName, c.imageFileName);
         // Moved whole, nothing removed: what was in the draft's folder is in the folder aside.
         const QString movedTo = found.setAside[0].movedTo;
         ASSERT_TRUE(movedTo.startsWith(store.setAsideDirectory() + u'/')) << movedTo.toStdString();
@@ -95,7 +95,7 @@ TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
         // Collected again: the one set aside is not met again, the good one is.
         EXPECT_EQ(store.collect().drafts.size(), c.given.size());
         EXPECT_TRUE(store.collect().setAside.isEmpty());
-        EXPECT_EQ(QFile::exists(image), c.reason != Reason::imageGone) << "the image itself is left alone";
+        EXPECT_EQ(QFile::exists(image), c.reason != Reason::documentGone) << "the image itself is left alone";
     }
 }
 

@@ -79,8 +79,8 @@ void applyWhenLoaded(VideoEditorState* state, const VideoEditorDraft& draft) {
         draft.applyTo(*state);
         logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video draft given back"),
                 LogContext{{QStringLiteral("fileName"), QFileInfo(draft.sourcePath).fileName()},
-                           {QStringLiteral("unsaved"), state->hasUnsavedChanges() ? QStringLiteral("true")
-                                                                                  : QStringLiteral("false")}});
+                           {QStringLiteral("unsaved"),
+                            state->hasUnsavedChanges() ? QStringLiteral("true") : QStringLiteral("false")}});
     };
     if (state->duration().seconds().value_or(0) > 0) {
         QTimer::singleShot(0, state, apply);
@@ -164,9 +164,10 @@ void giveBack() {
             if (controller->state().sourceURL() == draft.imageURL)
                 controller->state().document().setHasUnsavedChanges(true);
         store().remove(draft.imageURL);
-        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotation draft given back"),
-                LogContext{{QStringLiteral("fileName"), name},
-                           {QStringLiteral("annotations"), QString::number(draft.session.annotations.size())}});
+        logInfo(
+            DiagnosticLogCategory::annotate, QStringLiteral("Annotation draft given back"),
+            LogContext{{QStringLiteral("fileName"), name},
+                       {QStringLiteral("annotations"), QString::number(draft.session.annotations.size())}});
     }
     giveBackVideoEdits();
 }

@@ -75,8 +75,8 @@ void commitData(QSessionManager& manager) {
         return;
     const bool interacts = manager.allowsInteraction();
     logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Session manager asks to save"),
-            LogContext{{QStringLiteral("interaction"), interacts ? QStringLiteral("allowed")
-                                                                 : QStringLiteral("not allowed")}});
+            LogContext{{QStringLiteral("interaction"),
+                        interacts ? QStringLiteral("allowed") : QStringLiteral("not allowed")}});
     if (interacts && !askEditorsNow()) {
         logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Session logout cancelled in a question"));
         manager.cancel();
@@ -97,8 +97,8 @@ protected:
         if (event->type() != QEvent::Quit || watched != qApp)
             return false;
         if (!AppTermination::shared().isInProgress())
-            AppTermination::shared().requestWithoutQuestions(g_sessionSaved ? QStringLiteral("session manager")
-                                                                            : QStringLiteral("quit event"));
+            AppTermination::shared().requestWithoutQuestions(
+                g_sessionSaved ? QStringLiteral("session manager") : QStringLiteral("quit event"));
         return true;
     }
 };

@@ -390,7 +390,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(ZR_VERSION));
     // Qt sees no argument of the launch but the session's id: its own options are refused above,
     // and a file after "--" named like one ("-reverse") must not be taken for it.
-    const SessionManagement::QtArguments qtArguments = SessionManagement::qtArguments(argv[0], parsed.sessionId);
+    const SessionManagement::QtArguments qtArguments =
+        SessionManagement::qtArguments(argv[0], parsed.sessionId);
     QApplication app(*qtArguments.argc, qtArguments.argv);
     app.setQuitOnLastWindowClosed(false);
     letIdlePooledThreadsEndSoon(); // before the first task: a waiting thread keeps the timeout it began with

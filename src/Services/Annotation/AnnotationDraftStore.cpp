@@ -1,8 +1,8 @@
 #include "Services/Annotation/AnnotationDraftStore.h"
 
 #include "Platform/Foundation/AppPaths.h"
-#include "Platform/Foundation/SetAside.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/SetAsideReport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,18 +39,13 @@ void AnnotationDraftStore::remove(const QUrl& imageURL) {
     m_sessions.deleteSession(imageURL);
 }
 
-QString AnnotationDraftStore::moveAside(const QString& draftFolder) {
-    const auto moved = SetAside::move(draftFolder, setAsideDirectory(), QStringLiteral("Annotation"));
-    if (!moved) {
-        logWarning(draftCategory, QStringLiteral("Annotation draft could not be set aside"),
-                   LogContext{{QStringLiteral("reason"), moved.error()}});
-        return {};
-    }
-    return *moved;
-}
-
 QString AnnotationDraftStore::setAside(const QUrl& imageURL) {
-    return moveAside(m_sessions.sessionDirectory(AnnotationSessionStore::pathHash(imageURL)));
+    return setAsideAndLog(m_sessions.sessionDirectory(AnnotationSessionStore::pathHash(imageURL)),
+                          setAsideDirectory(), QStringLiteral("Annotation"),
+                          SetAside::Outcome::Reason::documentChanged,
+                          QFileInfo(imageURL.toLocalFile()).fileName(), draftCategory,
+                          QStringLiteral("Annotation draft"))
+        .movedTo;
 }
 
 AnnotationDraftStore::Found AnnotationDraftStore::collect() {
@@ -63,14 +58,15 @@ AnnotationDraftStore::Found AnnotationDraftStore::collect() {
             continue;
         auto reason = SetAside::Outcome::Reason::damaged;
         QString imageFileName;
-        const auto manifest = entry.isDir() && !entry.isSymLink()
-                                  ? m_sessions.readManifest(entry.filePath() + QStringLiteral("/manifest.json"))
-                                  : std::nullopt;
+        const auto manifest =
+            entry.isDir() && !entry.isSymLink()
+                ? m_sessions.readManifest(entry.filePath() + QStringLiteral("/manifest.json"))
+                : std::nullopt;
         if (manifest) {
             const QUrl url = QUrl::fromLocalFile(manifest->sourceFilePath);
             imageFileName = QFileInfo(manifest->sourceFilePath).fileName();
-            const bool inItsPlace =
-                entry.fileName() == AnnotationSessionStore::pathHash(url) && QFileInfo(url.toLocalFile()).isAbsolute();
+            const bool inItsPlace = entry.fileName() == AnnotationSessionStore::pathHash(url) &&
+                                    QFileInfo(url.toLocalFile()).isAbsolute();
             if (const auto session = inItsPlace ? m_sessions.load(url) : std::nullopt) {
                 found.drafts.append({url, *session});
                 continue;
@@ -81,12 +77,9 @@ AnnotationDraftStore::Found AnnotationDraftStore::collect() {
             else if (inItsPlace && !(*signature == manifest->sourceSignature))
                 reason = SetAside::Outcome::Reason::documentChanged;
         }
-        const QString movedTo = moveAside(entry.filePath());
-        logWarning(draftCategory, QStringLiteral("Annotation draft set aside"),
-                   LogContext{{QStringLiteral("fileName"), imageFileName},
-                              {QStringLiteral("reason"), SetAside::reasonText(reason)},
-                              {QStringLiteral("movedTo"), movedTo}});
-        found.setAside.append({reason, imageFileName, movedTo});
+        found.setAside.append(setAsideAndLog(entry.filePath(), setAsideDirectory(),
+                                             QStringLiteral("Annotation"), reason, imageFileName,
+                                             draftCategory, QStringLiteral("Annotation draft")));
     }
     return found;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/Foundation/SetAside.h"
 #include "Services/Annotation/AnnotationSessionData.h"
 #include "Services/Annotation/AnnotationSessionStore.h"
-#include "Platform/Foundation/SetAside.h"
 
 #include <QList>
 #include <QString>
@@ -40,8 +40,6 @@ public:
     QString setAside(const QUrl& imageURL);
 
 private:
-    QString moveAside(const QString& draftFolder);
-
     QString m_root;
     AnnotationSessionStore m_sessions;
 };

@@ -50,7 +50,8 @@ protected:
         env.insert(extra);
         app.setProcessEnvironment(env);
         app.start(executable(), {});
-        return app.waitForStarted() && waitLog(QStringLiteral("App launch sequence started"), int(launches) + 1, 30000);
+        return app.waitForStarted() &&
+               waitLog(QStringLiteral("App launch sequence started"), int(launches) + 1, 30000);
     }
 
     // The picture opened in the editor with a rectangle drawn on it: an unsaved change.
@@ -77,12 +78,15 @@ protected:
     // The next start opens the video editor with the draft, the zoom back and unsaved.
     ::testing::AssertionResult nextStartGivesTheVideoEditBack() {
         if (entriesOf(videoDraftsRoot(home)).size() != 1)
-            return ::testing::AssertionFailure() << "no video draft kept\n" << logText(home).right(3000).toStdString();
+            return ::testing::AssertionFailure() << "no video draft kept\n"
+                                                 << logText(home).right(3000).toStdString();
         if (!launch())
             return ::testing::AssertionFailure() << "no second start\n" << logText(home).toStdString();
         if (!waitLog(QStringLiteral("Video draft given back {fileName=clip.mp4, unsaved=true}")))
-            return ::testing::AssertionFailure() << "nothing given back\n" << logText(home).right(3000).toStdString();
-        if (!waitServing(app, [&] { return !videoEditorWindowsOf(app.processId()).isEmpty(); }, 15000))
+            return ::testing::AssertionFailure() << "nothing given back\n"
+                                                 << logText(home).right(3000).toStdString();
+        if (!waitServing(
+                app, [&] { return !videoEditorWindowsOf(app.processId()).isEmpty(); }, 15000))
             return ::testing::AssertionFailure() << "no video editor at the next start";
         if (!entriesOf(videoDraftsRoot(home)).isEmpty())
             return ::testing::AssertionFailure() << "the video draft stayed after it was given back";
@@ -93,7 +97,8 @@ protected:
 
     ::testing::AssertionResult endsCleanly(const QString& by) {
         if (!app.waitForFinished(10000))
-            return ::testing::AssertionFailure() << "still running\n" << logText(home).right(3000).toStdString();
+            return ::testing::AssertionFailure() << "still running\n"
+                                                 << logText(home).right(3000).toStdString();
         if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
             return ::testing::AssertionFailure() << "exit " << app.exitCode() << "\n"
                                                  << app.readAllStandardError().right(3000).toStdString();
@@ -110,11 +115,13 @@ protected:
         if (hashOf(picture) != pictureHash)
             return ::testing::AssertionFailure() << "the file was written before the person saved";
         if (entriesOf(draftsRoot(home)).size() != 1)
-            return ::testing::AssertionFailure() << "no draft kept\n" << logText(home).right(3000).toStdString();
+            return ::testing::AssertionFailure() << "no draft kept\n"
+                                                 << logText(home).right(3000).toStdString();
         if (!launch())
             return ::testing::AssertionFailure() << "no second start\n" << logText(home).toStdString();
         if (!waitLog(QStringLiteral("Annotation draft given back")))
-            return ::testing::AssertionFailure() << "nothing given back\n" << logText(home).right(3000).toStdString();
+            return ::testing::AssertionFailure() << "nothing given back\n"
+                                                 << logText(home).right(3000).toStdString();
         const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000);
         if (editor.isEmpty())
             return ::testing::AssertionFailure() << "no editor window at the next start";
@@ -148,7 +155,9 @@ TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
     {
         SCOPED_TRACE("interaction allowed");
         ASSERT_TRUE(launch(withSession)) << logText(home).toStdString();
-        ASSERT_TRUE(waitServing(app, [&] { return sm.state().registered; }, 15000)) << "never registered";
+        ASSERT_TRUE(waitServing(
+            app, [&] { return sm.state().registered; }, 15000))
+            << "never registered";
         ASSERT_TRUE(openChangedEditor());
 
         sm.requestLogout(true);
@@ -168,7 +177,8 @@ TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
         sm.requestLogout(true);
         sheet = awaitQuestion();
         ASSERT_FALSE(sheet.isEmpty()) << logText(home).right(3000).toStdString();
-        ASSERT_TRUE(waitUntil([&] { return pressButton(app.processId(), QStringLiteral("Don't Save")); }, 5000));
+        ASSERT_TRUE(
+            waitUntil([&] { return pressButton(app.processId(), QStringLiteral("Don't Save")); }, 5000));
         ASSERT_TRUE(waitServing(
             app, [&] { return sm.state().savesDone == 2; }, 15000))
             << logText(home).right(3000).toStdString();
@@ -187,7 +197,9 @@ TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
     {
         SCOPED_TRACE("no interaction");
         ASSERT_TRUE(launch(withSession)) << logText(home).toStdString();
-        ASSERT_TRUE(waitServing(app, [&] { return sm.state().registered; }, 15000)) << "never registered";
+        ASSERT_TRUE(waitServing(
+            app, [&] { return sm.state().registered; }, 15000))
+            << "never registered";
         ASSERT_TRUE(openChangedEditor());
         sm.requestLogout(false);
         ASSERT_TRUE(waitServing(
@@ -240,10 +252,12 @@ TEST_P(SessionEndProcess, ADraftThatCannotBeGivenBackIsSetAsideAndTheRestStarts)
     ASSERT_TRUE(store.keep(sessionOf(gone), QUrl::fromLocalFile(gone)));
     ASSERT_TRUE(QFile::remove(gone));
     ASSERT_TRUE(store.keep(sessionOf(picture), QUrl::fromLocalFile(picture)));
-    writeTestFile(draftsRoot(home) + QStringLiteral("/0123abcd/manifest.json"), "{\"schemaVersion\": 1, \"sou");
+    writeTestFile(draftsRoot(home) + QStringLiteral("/0123abcd/manifest.json"),
+                  "{\"schemaVersion\": 1, \"sou");
 
     ASSERT_TRUE(launch()) << logText(home).toStdString();
-    ASSERT_TRUE(waitLog(QStringLiteral("Annotation draft given back"))) << logText(home).right(3000).toStdString();
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotation draft given back")))
+        << logText(home).right(3000).toStdString();
     EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000).isEmpty());
     const QString log = logText(home);
     EXPECT_EQ(log.count(QStringLiteral("Annotation draft set aside")), 2) << log.right(3000).toStdString();
@@ -266,7 +280,8 @@ TEST(SessionRestart, TheSessionArgumentStartsTheApplicationOrLeavesTheRunningOne
     TempHome home;
     QProcess first;
     first.setProcessEnvironment(environmentFor(home, true));
-    first.start(executable(), {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000000_1")});
+    first.start(executable(),
+                {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000000_1")});
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(waitWhileRunning(
         first, [&] { return logText(home).contains(QStringLiteral("App launch sequence started")); }, 30000))
@@ -276,7 +291,8 @@ TEST(SessionRestart, TheSessionArgumentStartsTheApplicationOrLeavesTheRunningOne
     const qsizetype before = logText(home).size();
     QProcess again;
     again.setProcessEnvironment(environmentFor(home, true));
-    again.start(executable(), {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000001_2")});
+    again.start(executable(),
+                {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000001_2")});
     ASSERT_TRUE(again.waitForFinished(20000));
     EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
     EXPECT_FALSE(logText(home).mid(before).contains(QStringLiteral("Preferences window requested")));

@@ -48,8 +48,8 @@ public:
     void requestLogout(bool interact) {
         post([this, interact] {
             if (m_client)
-                SmsSaveYourself(m_client, SmSaveBoth, True, interact ? SmInteractStyleAny : SmInteractStyleNone,
-                                False);
+                SmsSaveYourself(m_client, SmSaveBoth, True,
+                                interact ? SmInteractStyleAny : SmInteractStyleNone, False);
         });
     }
     // The session ends: the client is to end.
@@ -104,7 +104,9 @@ public:
                 SmsShutdownCancelled(c);
         };
         callbacks->save_yourself_request.callback = [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) {};
-        callbacks->save_yourself_phase2_request.callback = [](SmsConn c, SmPointer) { SmsSaveYourselfPhase2(c); };
+        callbacks->save_yourself_phase2_request.callback = [](SmsConn c, SmPointer) {
+            SmsSaveYourselfPhase2(c);
+        };
         callbacks->save_yourself_done.callback = [](SmsConn, SmPointer d, Bool success) {
             self(d).update([success](State& s) {
                 ++s.savesDone;
@@ -134,17 +136,18 @@ public:
             std::free(names);
         };
         callbacks->get_properties.callback = [](SmsConn c, SmPointer) { SmsReturnProperties(c, 0, nullptr); };
-        for (auto* cb : {&callbacks->register_client.manager_data, &callbacks->interact_request.manager_data,
-                         &callbacks->interact_done.manager_data, &callbacks->save_yourself_request.manager_data,
-                         &callbacks->save_yourself_phase2_request.manager_data,
-                         &callbacks->save_yourself_done.manager_data, &callbacks->close_connection.manager_data,
-                         &callbacks->set_properties.manager_data, &callbacks->delete_properties.manager_data,
-                         &callbacks->get_properties.manager_data})
+        for (auto* cb :
+             {&callbacks->register_client.manager_data, &callbacks->interact_request.manager_data,
+              &callbacks->interact_done.manager_data, &callbacks->save_yourself_request.manager_data,
+              &callbacks->save_yourself_phase2_request.manager_data,
+              &callbacks->save_yourself_done.manager_data, &callbacks->close_connection.manager_data,
+              &callbacks->set_properties.manager_data, &callbacks->delete_properties.manager_data,
+              &callbacks->get_properties.manager_data})
             *cb = data;
         *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
-                SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask |
-                SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |
-                SmsGetPropertiesProcMask;
+                SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask |
+                SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask |
+                SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
         return 1;
     }
 
@@ -170,8 +173,8 @@ public:
         int count = 0;
         IceListenObj* listeners = nullptr;
         std::vector<IceListenObj> local;
-        if (SmsInitialize("zr-tests", "1", newClient, this, [](char*) -> Bool { return True; }, sizeof error,
-                          error) &&
+        if (SmsInitialize(
+                "zr-tests", "1", newClient, this, [](char*) -> Bool { return True; }, sizeof error, error) &&
             IceListenForConnections(&count, &listeners, sizeof error, error)) {
             for (int i = 0; i < count; ++i) {
                 char* id = IceGetListenConnectionString(listeners[i]);

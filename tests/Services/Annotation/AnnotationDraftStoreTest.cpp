@@ -18,7 +18,8 @@ using Reason = SetAside::Outcome::Reason;
 AnnotationSessionData sessionNamed(const QString& label) {
     AnnotationSessionData s;
     s.originalImageData = "original " + label.toUtf8();
-    s.annotations.append({QUuid::createUuid(), AnnotationType(AnnotationType::Text{label}), {10, 20, 30, 40}, {}});
+    s.annotations.append(
+        {QUuid::createUuid(), AnnotationType(AnnotationType::Text{label}), {10, 20, 30, 40}, {}});
     return s;
 }
 
@@ -56,8 +57,11 @@ TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
                            "/original.bin");
          },
          Reason::damaged, "shot.png"},
-        {"a stray file", [](auto&, const QString&, const QString& root) { writeTestFile(root + "/stray", "x"); },
-         Reason::damaged, "", {"other.png", "shot.png"}},
+        {"a stray file",
+         [](auto&, const QString&, const QString& root) { writeTestFile(root + "/stray", "x"); },
+         Reason::damaged,
+         "",
+         {"other.png", "shot.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -135,7 +135,8 @@ std::expected<VideoEditorDraft, QString> VideoEditorDraft::fromJson(const QJsonO
         d.edit.speedSegments.push_back(*speed);
     }
     if (o.contains(QStringLiteral("backgroundStyle"))) {
-        const auto background = CodableBackgroundStyle::fromJson(o.value(QStringLiteral("backgroundStyle")).toObject());
+        const auto background =
+            CodableBackgroundStyle::fromJson(o.value(QStringLiteral("backgroundStyle")).toObject());
         if (!background)
             return fail(QStringLiteral("unreadable background"));
         d.edit.backgroundStyle = background->toBackgroundStyle();

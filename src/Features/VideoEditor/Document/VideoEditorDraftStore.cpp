@@ -3,8 +3,8 @@
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/FileOperations.h"
-#include "Platform/Foundation/SetAside.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Services/Diagnostics/SetAsideReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,8 +28,7 @@ QString VideoEditorDraftStore::setAsideDirectory() const {
 }
 
 QString VideoEditorDraftStore::fileFor(const QString& sourcePath) const {
-    return m_root + u'/' +
-           QString::fromLatin1(Crypto::sha256(QDir::cleanPath(sourcePath).toUtf8()).toHex()) +
+    return m_root + u'/' + QString::fromLatin1(Crypto::sha256(QDir::cleanPath(sourcePath).toUtf8()).toHex()) +
            QStringLiteral(".json");
 }
 
@@ -55,18 +54,11 @@ void VideoEditorDraftStore::remove(const QString& sourcePath) {
     QFile::remove(fileFor(sourcePath));
 }
 
-QString VideoEditorDraftStore::moveAside(const QString& path) {
-    const auto moved = SetAside::move(path, setAsideDirectory(), QStringLiteral("Video"));
-    if (!moved) {
-        logWarning(draftCategory, QStringLiteral("Video draft could not be set aside"),
-                   LogContext{{QStringLiteral("reason"), moved.error()}});
-        return {};
-    }
-    return *moved;
-}
-
 QString VideoEditorDraftStore::setAside(const QString& sourcePath) {
-    return moveAside(fileFor(sourcePath));
+    return setAsideAndLog(fileFor(sourcePath), setAsideDirectory(), QStringLiteral("Video"),
+                          SetAside::Outcome::Reason::documentChanged, QFileInfo(sourcePath).fileName(),
+                          draftCategory, QStringLiteral("Video draft"))
+        .movedTo;
 }
 
 VideoEditorDraftStore::Found VideoEditorDraftStore::collect() {
@@ -81,10 +73,9 @@ VideoEditorDraftStore::Found VideoEditorDraftStore::collect() {
         QString movieFileName;
         QFile file(entry.filePath());
         QJsonParseError error{};
-        const QJsonDocument doc =
-            entry.isFile() && !entry.isSymLink() && file.open(QIODevice::ReadOnly)
-                ? QJsonDocument::fromJson(file.read(1 << 20), &error)
-                : QJsonDocument();
+        const QJsonDocument doc = entry.isFile() && !entry.isSymLink() && file.open(QIODevice::ReadOnly)
+                                      ? QJsonDocument::fromJson(file.read(1 << 20), &error)
+                                      : QJsonDocument();
         file.close();
         const auto draft = doc.isObject() ? VideoEditorDraft::fromJson(doc.object())
                                           : std::expected<VideoEditorDraft, QString>(std::unexpect);
@@ -97,12 +88,9 @@ VideoEditorDraftStore::Found VideoEditorDraftStore::collect() {
             reason = QFileInfo::exists(draft->sourcePath) ? SetAside::Outcome::Reason::documentChanged
                                                           : SetAside::Outcome::Reason::documentGone;
         }
-        const QString movedTo = moveAside(entry.filePath());
-        logWarning(draftCategory, QStringLiteral("Video draft set aside"),
-                   LogContext{{QStringLiteral("fileName"), movieFileName},
-                              {QStringLiteral("reason"), SetAside::reasonText(reason)},
-                              {QStringLiteral("movedTo"), movedTo}});
-        found.setAside.append({reason, movieFileName, movedTo});
+        found.setAside.append(setAsideAndLog(entry.filePath(), setAsideDirectory(), QStringLiteral("Video"),
+                                             reason, movieFileName, draftCategory,
+                                             QStringLiteral("Video draft")));
     }
     return found;
 }

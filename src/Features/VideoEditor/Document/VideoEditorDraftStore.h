@@ -28,7 +28,6 @@ public:
 
 private:
     QString fileFor(const QString& sourcePath) const;
-    QString moveAside(const QString& path);
 
     QString m_root;
 };

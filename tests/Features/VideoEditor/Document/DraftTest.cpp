@@ -79,8 +79,10 @@ TEST(VideoEditorDraft, DraftsThatCannotBeGivenBackAreSetAside) {
     const QString movie = o.movie.toLocalFile();
     const std::vector<Case> cases{
         {"kept", [](auto&, const QString&) {}, std::nullopt},
-        {"movie gone", [&](auto&, const QString&) { QFile::rename(movie, movie + ".moved"); }, Reason::documentGone},
-        {"movie changed", [&](auto&, const QString&) { writeTestFile(movie, "another movie"); }, Reason::documentChanged},
+        {"movie gone", [&](auto&, const QString&) { QFile::rename(movie, movie + ".moved"); },
+         Reason::documentGone},
+        {"movie changed", [&](auto&, const QString&) { writeTestFile(movie, "another movie"); },
+         Reason::documentChanged},
         {"cut short",
          [](auto&, const QString& root) {
              for (const QString& name : QDir(root).entryList(QDir::Files))

@@ -6,6 +6,7 @@
 #include "Features/VideoEditor/Document/VideoEditorDraftStore.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorWindowController.h"
+#include "Platform/WindowSystem/DisplayConnectionLoss.h"
 #include "Services/Activation/AppTermination.h"
 #include "Services/Annotation/AnnotationDraftStore.h"
 #include "Services/Diagnostics/AppToastManager.h"
@@ -112,6 +113,16 @@ void giveBackVideoEdits() {
     }
 }
 
+// The process is about to end without a quit (its display connection broke): the drafts are
+// kept before it goes.
+void keepWhenTheDisplayIsGone() {
+    if (AppTermination::shared().isEnding())
+        return;
+    logWarning(DiagnosticLogCategory::lifecycle, QStringLiteral("Display connection lost; keeping drafts"));
+    keepUnsaved();
+    DiagnosticLogger::shared().flush();
+}
+
 } // namespace
 
 void install() {
@@ -124,6 +135,7 @@ void install() {
             done();
         },
         AppTermination::holdTimeoutMs);
+    DisplayConnectionLoss::onLoss(keepWhenTheDisplayIsGone);
 }
 
 int keepUnsaved() {

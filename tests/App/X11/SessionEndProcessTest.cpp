@@ -237,6 +237,20 @@ TEST_P(SessionEndProcess, ATerminationSignalKeepsADraftThatTheNextStartGivesBack
     }
 }
 
+// The X connection ending under the application (the X server going away; here the server cuts
+// our client off): Qt ends the process at once, and the draft is still kept.
+TEST_P(SessionEndProcess, AnEndedDisplayConnectionKeepsADraft) {
+    ASSERT_TRUE(launch()) << logText(home).toStdString();
+    ASSERT_TRUE(openChangedEditor());
+    const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"));
+    ASSERT_FALSE(editor.isEmpty());
+    run(QStringLiteral("xkill"), {QStringLiteral("-id"), editor});
+    ASSERT_TRUE(app.waitForFinished(15000)) << logText(home).right(3000).toStdString();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(logText(home).contains(QStringLiteral("Display connection lost; keeping drafts")));
+    ASSERT_TRUE(nextStartGivesTheEditBack());
+}
+
 // Drafts that cannot be given back, beside one that can: the picture of one is gone, another
 // draft is damaged. Both are set aside whole, the good one opens, and the application runs.
 TEST_P(SessionEndProcess, ADraftThatCannotBeGivenBackIsSetAsideAndTheRestStarts) {

@@ -2,6 +2,8 @@
 
 #include "App/AppQuitWiring.h"
 #include "App/AppTeardown.h"
+#include "App/EditorDrafts.h"
+#include "App/SessionManagement.h"
 #include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/WindowSystem/QuestionStacking.h"
@@ -341,6 +343,9 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     SingleInstance instance(socketPath);
     const SingleInstance::Election claimed = instance.claim();
     if (claimed != SingleInstance::Election::primary) {
+        // A session manager's restart finds us running already (the autostart came first).
+        if (parsed.sessionId && request.isReopen() && claimed == SingleInstance::Election::anotherInstance)
+            return 0;
         // The holder is running or still starting, and takes the request once it listens. Without a
         // lock (no runtime folder) only an instance listening already can take it.
         const bool held = claimed == SingleInstance::Election::anotherInstance;
@@ -383,10 +388,11 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("zelk.com"));
     QApplication::setDesktopFileName(QStringLiteral("zurivedizoduvu"));
     QApplication::setApplicationVersion(QStringLiteral(ZR_VERSION));
-    // Qt sees no argument of the launch: its own options are refused above, and a file after "--"
-    // named like one ("-reverse") must not be taken for it.
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    // Qt sees no argument of the launch but the session's id: its own options are refused above,
+    // and a file after "--" named like one ("-reverse") must not be taken for it.
+    const SessionManagement::QtArguments qtArguments =
+        SessionManagement::qtArguments(argv[0], parsed.sessionId);
+    QApplication app(*qtArguments.argc, qtArguments.argv);
     app.setQuitOnLastWindowClosed(false);
     letIdlePooledThreadsEndSoon(); // before the first task: a waiting thread keeps the timeout it began with
     installTerminationHandlers(app);
@@ -397,6 +403,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     AnnotateEditorWiring::install();
     QuestionStacking::install();
     AppQuitWiring::install();
+    EditorDrafts::install();
+    SessionManagement::install(app);
     AppLanguageManager::shared().setTerminator([](auto handOver, auto onCancelled) {
         AppTermination::shared().request(
             {QStringLiteral("relaunch"), true, std::move(handOver), std::move(onCancelled)});
@@ -471,6 +479,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::requestReceived, &app,
                      [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
     delegate.applicationDidFinishLaunching();
+    EditorDrafts::giveBack();
     if (previous)
         delegate.showSettingsAfterRelaunch();
     standInForAMissingTrayHost(app, delegate, defaults);

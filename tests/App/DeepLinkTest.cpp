@@ -250,6 +250,12 @@ TEST(LaunchRequest, ArgumentsAndWireFormat) {
     EXPECT_EQ(ended.files, (QStringList{"/work/-x.png", "/work/--dock-action=settings", "/work/--"}));
     EXPECT_EQ(ended.dockActions, QList<DockMenuAction>{DockMenuAction::preferences});
     EXPECT_EQ(ended.urls, QList<QUrl>{QUrl("zurivedizoduvu://settings")});
+    // A session manager's restart: the id after "-session" is no file, whatever it looks like.
+    const auto restarted = LaunchRequest::parseArguments({"-session", "10ab_17_2", "shot.png"}, "/work");
+    EXPECT_EQ(restarted.request.files, QStringList{"/work/shot.png"});
+    EXPECT_EQ(restarted.sessionId, QString("10ab_17_2"));
+    EXPECT_TRUE(LaunchRequest::parseArguments({"-session", "-x.png"}, "/work").request.isReopen());
+    EXPECT_FALSE(LaunchRequest::parseArguments({"--", "-session", "a.png"}, "/work").sessionId);
 
     const char* rejected[] = {
         "not json", R"({"v":2,"urls":[],"files":[]})", R"({"v":1,"urls":["https://evil"],"files":[]})",

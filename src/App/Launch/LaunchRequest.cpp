@@ -1,5 +1,6 @@
 #include "App/Launch/LaunchRequest.h"
 
+#include "App/Launch/CommandLineOptions.h"
 #include "Platform/Foundation/LocalFileName.h"
 
 #include <QDir>
@@ -41,9 +42,18 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
     ParsedArguments parsed;
     LaunchRequest& request = parsed.request;
     bool optionsEnded = false;
-    for (const QString& arg : arguments) {
+    const QString sessionOption = QString::fromLatin1(CommandLineOptions::sessionArgument.data(),
+                                                      qsizetype(CommandLineOptions::sessionArgument.size()));
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
         if (!optionsEnded && arg == QLatin1String("--")) {
             optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg == sessionOption) {
+            // The id is no file, whatever it looks like.
+            if (i + 1 < arguments.size())
+                parsed.sessionId = arguments[++i];
             continue;
         }
         if (arg.isEmpty())

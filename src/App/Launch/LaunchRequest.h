@@ -36,8 +36,8 @@ struct LaunchRequest {
     // Command-line arguments after the program name; relative paths are taken from `workingDirectory`.
     // A URL of another scheme or one of ours that does not parse, and an unknown Dock menu entry, are
     // left out and listed, so one bad argument does not spoil the rest of the request. Other options
-    // are skipped up to a "--"; after it every argument is a file or a URL. Logs nothing,
-    // so the forwarding launcher can run it before any log is open.
+    // are skipped up to a "--" ("-session" with its id); after it every argument is a file or a URL. Logs
+    // nothing, so the forwarding launcher can run it before any log is open.
     static ParsedArguments parseArguments(const QStringList& arguments, const QString& workingDirectory);
     // The same of the process's own arguments as bytes. A file name that is not UTF-8 cannot be
     // held as a path here (it would come back as another name, maybe another file's): it is left
@@ -56,4 +56,6 @@ struct LaunchRequest {
 struct LaunchRequest::ParsedArguments {
     LaunchRequest request;
     QList<IgnoredArgument> ignored;
+    // "-session ID": a session manager restarts the application of a saved session.
+    std::optional<QString> sessionId;
 };

@@ -15,18 +15,6 @@
 
 namespace {
 
-// The mapped video editor windows of the process `pid`, found by their window role.
-QStringList videoEditorWindowsOf(qint64 pid) {
-    QStringList found;
-    for (const QString& id :
-         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
-             .split(u'\n', Qt::SkipEmptyParts))
-        if (run(QStringLiteral("xprop"), {"-id", id, "WM_WINDOW_ROLE"})
-                .contains(QStringLiteral("\"video-editor\"")))
-            found << id;
-    return found;
-}
-
 // The root's child that holds the window `id` (its frame, or the window itself) and where it is.
 std::optional<std::pair<quint32, QRect>> topLevelOf(const QString& id) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -113,17 +101,7 @@ public:
         return ::testing::AssertionSuccess();
     }
     // The unsaved-changes sheet once one shows; empty when none does.
-    QString awaitQuestion() {
-        QString sheet;
-        waitServing(
-            app,
-            [&] {
-                sheet = visibleWindows(QStringLiteral("Unsaved Changes")).value(0);
-                return !sheet.isEmpty();
-            },
-            10000);
-        return sheet;
-    }
+    QString awaitQuestion() { return awaitUnsavedChangesQuestion(app); }
     // Answers `expected` unsaved-changes questions in turn: Don't Save, or Cancel (the sheet's
     // Escape key: the video editor's bar has a Cancel button of its own).
     bool answerQuestions(bool cancel, int expected) {
@@ -265,27 +243,10 @@ public:
         return ::testing::AssertionFailure() << "no edit\n" << logText(home).toStdString();
     }
     ::testing::AssertionResult openChangedVideoEditor() {
-        const QString movie = home.filePath(QStringLiteral("clip.mp4"));
-        if (!QFile::exists(movie) && !makeTestMovie(movie, QStringLiteral("640x360"), 3))
-            return ::testing::AssertionFailure() << "no movie";
-        const int loaded = int(logText(home).count(QStringLiteral("Video metadata loaded")));
-        QString editor;
-        if (!send(home, movie) || !waitLog(QStringLiteral("Video metadata loaded"), loaded + 1) ||
-            !waitServing(
-                app,
-                [&] {
-                    editor = videoEditorWindowsOf(app.processId()).value(0);
-                    return !editor.isEmpty();
-                },
-                15000))
-            return ::testing::AssertionFailure() << "no video editor\n" << logText(home).toStdString();
-        m_editor = editor;
-        activateAndAwaitFocus(editor);
-        const int zooms = int(logText(home).count(QStringLiteral("Adding zoom segment")));
-        key(QStringLiteral("z"));
-        if (!waitLog(QStringLiteral("Adding zoom segment"), zooms + 1, 5000))
-            return ::testing::AssertionFailure() << "no zoom\n" << logText(home).toStdString();
-        return ::testing::AssertionSuccess();
+        ::testing::AssertionResult opened = EditorProcess::openChangedVideoEditor();
+        if (opened)
+            m_editor = videoEditorWindowsOf(app.processId()).value(0);
+        return opened;
     }
     ::testing::AssertionResult openHistory() {
         if (!send(home, QStringLiteral("zurivedizoduvu://open/history")) ||

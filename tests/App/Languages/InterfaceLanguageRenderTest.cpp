@@ -17,6 +17,7 @@
 #include "Features/Preferences/PreferencesView.h"
 #include "Features/Preferences/PreferencesWindowController.h"
 #include "Features/Preferences/QuickAccess/QuickAccessSettingsPreviewCard.h"
+#include "Features/Recording/Overlays/KeystrokeMonitorService.h"
 #include "Features/Shortcuts/ShortcutOverlayContent.h"
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -472,13 +473,17 @@ TEST_F(InterfaceLanguageRenderTest, NumbersAndKeyCapsFollowTheLanguage) {
         const char* editorCaps; // Ctrl+Backspace in an editor
         const char* escape;
         const char* enter;
-        const char* pause; // the recommended pause shortcut, Super+Shift+Space
+        const char* pause;     // the recommended pause shortcut, Super+Shift+Space
+        const char* keystroke; // Ctrl+Shift+Backspace as a recording's keystroke overlay shows it
     } cases[] = {
         {"de", "0,7", "9 KB", "Super+Umschalt+A", "Strg+Rücktaste", "Esc", "Eingabe",
-         "Super+Umschalt+Leertaste"},
-        {"fr", "0,7", "9 ko", "Super+Maj+A", "Ctrl+Retour arrière", "Échap", "Entrée", "Super+Maj+Espace"},
-        {"ru", "0,7", "9 КБ", "Super+Shift+A", "Ctrl+Backspace", "Esc", "Enter", "Super+Shift+Space"},
-        {"ja", "0.7", "9 KB", "Super+Shift+A", "Ctrl+Backspace", "Esc", "Enter", "Super+Shift+Space"},
+         "Super+Umschalt+Leertaste", "Strg Umschalt Rücktaste"},
+        {"fr", "0,7", "9 ko", "Super+Maj+A", "Ctrl+Retour arrière", "Échap", "Entrée", "Super+Maj+Espace",
+         "Ctrl Maj Retour arrière"},
+        {"ru", "0,7", "9 КБ", "Super+Shift+A", "Ctrl+Backspace", "Esc", "Enter", "Super+Shift+Space",
+         "Ctrl Shift Backspace"},
+        {"ja", "0.7", "9 KB", "Super+Shift+A", "Ctrl+Backspace", "Esc", "Enter", "Super+Shift+Space",
+         "Ctrl Shift Backspace"},
     };
     const auto c =
         std::ranges::find_if(cases, [](const auto& entry) { return testLanguage() == entry.language; });
@@ -498,6 +503,10 @@ TEST_F(InterfaceLanguageRenderTest, NumbersAndKeyCapsFollowTheLanguage) {
     EXPECT_EQ(escape, QString::fromUtf8(c->escape));
     EXPECT_EQ(enter, QString::fromUtf8(c->enter));
     EXPECT_EQ(ShortcutConfig::keyCodeToDisplayString(VirtualKey::keypadEnter), enter);
+    KeyEvent keystroke;
+    keystroke.keyCode = VirtualKey::deleteKey;
+    keystroke.modifierFlags = EventFlags::control | EventFlags::shift;
+    EXPECT_EQ(KeystrokeMonitorService::format(keystroke), QString::fromUtf8(c->keystroke));
 
     // The texts of the language write the same caps, the recommendation of a shortcut included.
     namespace P = L10n::PreferencesShortcuts;

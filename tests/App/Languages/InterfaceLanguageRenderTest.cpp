@@ -108,7 +108,10 @@ QStringList clippedTexts(QWidget* root) {
                 if (const QString painted = preview->paintedSlotTitle(slot); painted.contains(QChar(0x2026)))
                     found << QStringLiteral("pill \"%1\" of %2").arg(painted, toRaw(slot));
         } else if (auto* field = qobject_cast<QLineEdit*>(w); field && !field->text().isEmpty()) {
-            // A field shows its text from the first character: what stands at its left edge.
+            // A field shows its text from the first character: what stands at its left edge once it
+            // has painted, which is where it works out how far its text is scrolled.
+            QImage painted(field->size(), QImage::Format_ARGB32_Premultiplied);
+            field->render(&painted);
             const QPoint start(field->contentsRect().left() + field->textMargins().left() + 3,
                                field->height() / 2);
             if (field->cursorPositionAt(start) != 0)

@@ -132,9 +132,8 @@ void CloudManager::watchUploadReadiness(QObject* context, std::function<void()> 
 
 QCoro::Task<bool> CloudManager::probeHostedCloud() {
     QPointer<CloudManager> self(this);
-    const bool userAddress = m_deps.zelkCloudRefusedAddress ||
-                             m_deps.zelkCloudBaseURL.adjusted(QUrl::StripTrailingSlash) !=
-                                 ZelkCloudAPI::defaultBaseURL().adjusted(QUrl::StripTrailingSlash);
+    const bool userAddress =
+        m_deps.zelkCloudRefusedAddress || !ZelkCloudAPI::isDefault(m_deps.zelkCloudBaseURL);
     if (m_storageMode != CloudStorageMode::zelkCloud || !userAddress) {
         const bool wasRefused = std::exchange(m_isHostedCloudRefused, false);
         if (std::exchange(m_isHostedCloudReady, false) || wasRefused)

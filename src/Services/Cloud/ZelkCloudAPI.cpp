@@ -15,6 +15,10 @@ const QUrl& defaultBaseURL() {
     return url;
 }
 
+bool isDefault(const QUrl& baseURL) {
+    return baseURL.adjusted(QUrl::StripTrailingSlash) == defaultBaseURL().adjusted(QUrl::StripTrailingSlash);
+}
+
 std::optional<QUrl> usableBaseURL(const QString& text) {
     QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||

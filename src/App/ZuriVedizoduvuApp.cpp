@@ -333,10 +333,11 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
                      ignored.value.toUtf8().constData());
         refusedName = true;
     }
-    // A launch that asked only for such files asks for nothing else (not even a reopen).
-    if (refusedName && parsed.request.isReopen())
-        return 1;
+    // A launch that asked only for such files asks for nothing else (not even a reopen), and fails;
+    // the running instance (or this one) still tells the user, who may not see standard error.
     const LaunchRequest& request = parsed.request;
+    const bool onlyRefused =
+        refusedName && request.urls.isEmpty() && request.files.isEmpty() && request.dockActions.isEmpty();
     const QString socketPath = LaunchForwarding::defaultSocketPath();
     // The election comes before any heavy start-up: the lock beside the socket decides which launch
     // is the instance, so a later launch never overtakes one that is still starting.
@@ -359,7 +360,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             DiagnosticLogger::shared().flush();
         }
         if (const std::optional<int> status = LaunchSocket::exitStatusAfter(delivery))
-            return *status;
+            return onlyRefused ? 1 : *status;
         if (held) {
             std::fprintf(stderr, "zurivedizoduvu: another instance is starting and did not take the request "
                                  "in time\n");

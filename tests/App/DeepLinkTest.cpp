@@ -310,6 +310,15 @@ TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
     EXPECT_EQ(undecodable.ignored,
               (QList<Ignored>{{Ignored::Reason::undecodableName, "/tmp/clip\\xc3(.mov"},
                               {Ignored::Reason::undecodableName, "/tmp/shot\\xff.png"}}));
+    // The refused names travel to the running instance, which tells the user; alone they are no
+    // reopen. A name with a control character is no request of ours.
+    EXPECT_EQ(undecodable.request.unopenedNames, (QStringList{"/tmp/clip\\xc3(.mov", "/tmp/shot\\xff.png"}));
+    EXPECT_EQ(LaunchRequest::decode(undecodable.request.encode()), undecodable.request);
+    LaunchRequest onlyRefused;
+    onlyRefused.unopenedNames = {"/tmp/shot\\xff.png"};
+    EXPECT_FALSE(onlyRefused.isReopen());
+    EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"unopened":["a\nb"]})"));
+    EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"unopened":"a"})"));
     EXPECT_EQ(log.entries("Ignored unknown Dock menu action").size(), 1u);
     EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
     EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":["nope"]})"));

@@ -15,10 +15,15 @@ struct LaunchRequest {
     QList<QUrl> urls;
     QStringList files; // absolute paths
     QList<DockMenuAction> dockActions;
+    // Files refused because their names are not UTF-8 (other bytes as \xNN): the running instance
+    // tells the user, who launched them from a file manager and sees no standard error.
+    QStringList unopenedNames;
 
     static constexpr qsizetype maxEncodedSize = LaunchSocket::maxMessageSize;
 
-    bool isReopen() const { return urls.isEmpty() && files.isEmpty() && dockActions.isEmpty(); }
+    bool isReopen() const {
+        return urls.isEmpty() && files.isEmpty() && dockActions.isEmpty() && unopenedNames.isEmpty();
+    }
 
     static inline const QString dockActionOption =
         QString::fromLatin1(dockActionArgumentPrefix.data(), qsizetype(dockActionArgumentPrefix.size()));

@@ -64,7 +64,7 @@ QString SandboxFileAccessManager::exportLocationPath() {
     const auto folder = usableExportFolder(*stored);
     if (folder)
         return *folder;
-    const QString fallback = FileURL::localPath(defaultExportDirectory());
+    QString fallback = FileURL::localPath(defaultExportDirectory());
     const QMutexLocker lock(&m_refusedMutex);
     if (m_refusedExportLocation != *stored) {
         m_refusedExportLocation = *stored;

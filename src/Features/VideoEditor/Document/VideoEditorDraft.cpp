@@ -122,13 +122,13 @@ std::expected<VideoEditorDraft, QString> VideoEditorDraft::fromJson(const QJsonO
     d.edit.trimStart = *start;
     d.edit.trimEnd = *end;
     d.edit.isMuted = o.value(QStringLiteral("isMuted")).toBool();
-    for (const QJsonValue& v : o.value(QStringLiteral("zoomSegments")).toArray()) {
+    for (const auto& v : o.value(QStringLiteral("zoomSegments")).toArray()) {
         auto zoom = ZoomSegment::fromJson(v.toObject());
         if (!zoom)
             return fail(zoom.error());
         d.edit.zoomSegments.push_back(*zoom);
     }
-    for (const QJsonValue& v : o.value(QStringLiteral("speedSegments")).toArray()) {
+    for (const auto& v : o.value(QStringLiteral("speedSegments")).toArray()) {
         auto speed = SpeedSegment::fromJson(v.toObject());
         if (!speed)
             return fail(speed.error());

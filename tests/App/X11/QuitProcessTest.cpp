@@ -668,6 +668,9 @@ TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) 
             << "not kept above once active again";
         signalRunning(app, SIGTERM);
         ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+        // The signal kept the unsaved zoom as a draft, which the next launch would open beside the
+        // road's own editor.
+        QDir(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts"))).removeRecursively();
     }
 }
 

@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
     std::printf("== screen %dx%d, %d simultaneous capture/%s requests\n", screen.width(), screen.height(),
                 count, qPrintable(route));
 
-    const std::vector<std::string> envStrings = environmentFor(folders.home);
+    std::vector<std::string> envStrings = environmentFor(folders.home);
+    // The bench's desktop has no tray host: the settings window would stand in for the icon after a
+    // few seconds and count in every figure, where a tray user's instance holds no such window.
+    envStrings.push_back("ZR_TRAY_HOST_WAIT_MS=0");
     std::vector<char*> env;
     for (const std::string& s : envStrings)
         env.push_back(const_cast<char*>(s.c_str()));

@@ -139,8 +139,18 @@ int main(int argc, char** argv) {
     VideoEditorAutoFocusEngine::CameraPaths paths;
     paths.insert(zoom.id, VideoEditorAutoFocusEngine::buildPath(cursor, zoom, duration));
 
-    // Ours: everything from the compositor's creation to the last frame, the module's loading
-    // included; frames are composed by `callers` threads at once, as the export's workers do.
+    // Ours: everything from the compositor's creation to the last frame; frames are composed by
+    // `callers` threads at once, as the export's workers do. The module's loading, which only the
+    // first compositor of a process pays, is timed on its own first, so that neither of the two
+    // cases carries it; the figure set beside the peer's process adds it back.
+    const auto loadStart = Clock::now();
+    if (!ZoomCompositor({zoom}, paths, QSizeF(frameWidth, frameHeight), 1.0 / framesPerSecond, 0.4, gradient,
+                        padding, 0)
+             .prepare(QSize(frameWidth, frameHeight))) {
+        std::fprintf(stderr, "the compositor refused the export\n");
+        return 1;
+    }
+    const double loadSeconds = secondsSince(loadStart);
     const auto composeAll = [&](int callerCount, int& rendered, QSize& outputSize) {
         const auto start = Clock::now();
         ZoomCompositor compositor({zoom}, paths, QSizeF(frameWidth, frameHeight), 1.0 / framesPerSecond, 0.4,
@@ -170,9 +180,10 @@ int main(int argc, char** argv) {
     };
     int rendered = 0, renderedAlone = 0;
     QSize outputSize, outputSizeAlone;
+    const double threadsSeconds = composeAll(callers, rendered, outputSize);
     const double aloneSeconds = composeAll(1, renderedAlone, outputSizeAlone);
-    const double ourSeconds = composeAll(callers, rendered, outputSize);
-    if (ourSeconds < 0 || aloneSeconds < 0) {
+    const double ourSeconds = loadSeconds + threadsSeconds;
+    if (threadsSeconds < 0 || aloneSeconds < 0) {
         std::fprintf(stderr, "the compositor refused the export\n");
         return 1;
     }
@@ -245,8 +256,11 @@ int main(int argc, char** argv) {
 
     std::printf("%d frames of %dx%d, automatic zoom %.0fx, gradient, padding %.0f → %dx%d\n", frames,
                 frameWidth, frameHeight, zoomLevel, padding, outputSize.width(), outputSize.height());
-    std::printf("ours  %.3f s  %d frames composed on %d threads (%.2f ms a frame); from one thread %.3f s\n",
-                ourSeconds, rendered, callers, ourSeconds * 1000 / frames, aloneSeconds);
+    std::printf(
+        "ours  %.3f s  module loading %.3f s, then %d frames composed on %d threads in %.3f s (%.2f ms a "
+        "frame); from one thread %.3f s\n",
+        ourSeconds, loadSeconds, rendered, callers, threadsSeconds, threadsSeconds * 1000 / frames,
+        aloneSeconds);
     std::printf("peer  %.3f s  (ffmpeg crop + scale + pad)%s\n", peerSeconds, peerDone ? "" : " FAILED");
     std::printf("ratio %.2f× the peer's time\n", ourSeconds / std::max(peerSeconds, 1e-9));
     std::printf("preview paint of a 1080p frame into 1000x562: p95 %.2f ms (budget 8) over %d paints\n",
@@ -255,6 +269,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("ours"), QJsonObject{{QStringLiteral("seconds"), ourSeconds},
                                              {QStringLiteral("frames"), rendered},
                                              {QStringLiteral("callers"), callers},
+                                             {QStringLiteral("module_loading_seconds"), loadSeconds},
+                                             {QStringLiteral("threads_seconds"), threadsSeconds},
                                              {QStringLiteral("one_caller_seconds"), aloneSeconds},
                                              {QStringLiteral("preview_paint_p95_ms"), paintP95}}},
         {QStringLiteral("peer"), QJsonObject{{QStringLiteral("seconds"), peerSeconds}}}};

@@ -7,7 +7,9 @@
 #include "LaunchServices.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Activation/ApplicationActivation.h"
+#include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/Common.h"
 
 namespace {
 
@@ -272,6 +274,12 @@ void AppDelegate::handleLaunchRequest(const LaunchRequest& request) {
         applicationShouldHandleReopen();
         return;
     }
+    // Said where the person who opened them looks, since a file manager shows no standard error.
+    if (!request.unopenedNames.isEmpty())
+        AppToastManager::shared().show(
+            L10n::Common::fileNameNotUTF8(request.unopenedNames.join(QStringLiteral(", "))),
+            AppToastStyle::error, AppToastPosition::bottomCenter, AppToastManager::errorSeconds,
+            AppToastVariant::regular, AppToastIconMode::symbol);
     for (const QUrl& url : request.urls)
         handleUrl(url.toString(QUrl::FullyEncoded));
     for (DockMenuAction action : request.dockActions)

@@ -10,6 +10,8 @@
 #include "Platform/WindowSystem/QuestionStacking.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Activation/AppTermination.h"
+#include "Services/Capture/CaptureHiddenWindows.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 #include "VideoEditorWiring.h"
 
 #include <QApplication>
@@ -34,29 +36,47 @@ bool aDialogIsShowing() {
 // the stop-export question). True once it has closed; false once it stays open with nothing left
 // showing or running: the person chose Cancel, or left the save unfinished.
 struct EditorClose {
+    QPointer<QObject> controller; // goes with the window once it has closed
     QPointer<QWidget> window;
     std::function<void()> requestClose;
     std::function<bool()> busy;
 };
 
+// Shown, or hidden by a capture that still runs: a closed window is not asked.
+bool isOpen(const QPointer<QWidget>& window) {
+    return window && (window->isVisible() || CaptureHiddenWindows::holds(window));
+}
+
 void closeInTurn(const std::shared_ptr<QList<EditorClose>>& editors, const AppTermination::Answer& answer) {
-    while (!editors->isEmpty() && (!editors->first().window || !editors->first().window->isVisible()))
+    while (!editors->isEmpty() && !isOpen(editors->first().window))
         editors->removeFirst();
     if (editors->isEmpty()) {
         answer(true);
         return;
     }
     const EditorClose editor = editors->takeFirst();
-    editor.window->raise();
-    editor.window->activateWindow();
-    WindowSystem::requestActivation(editor.window);
+    // The capture keeps its hold while the question is open: should the capture end meanwhile, the
+    // window is simply shown already.
+    const bool shownBack = !editor.window->isVisible();
+    if (shownBack) {
+        logInfo(DiagnosticLogCategory::ui, QStringLiteral("Editor hidden for capture shown back to ask"));
+        WindowSystem::showActivated(editor.window);
+    } else {
+        editor.window->raise();
+        editor.window->activateWindow();
+        WindowSystem::requestActivation(editor.window);
+    }
     editor.requestClose();
     // The road settles on its own time (a save panel, an export): looked at until it has.
     auto* watch = new QTimer(qApp);
     auto settledLooks = std::make_shared<int>(0);
     QObject::connect(watch, &QTimer::timeout, qApp, [=] {
-        if (!editor.window || !editor.window->isVisible()) {
+        // Closed, not merely hidden: a capture under way may hide the window again.
+        if (!editor.controller || !editor.window ||
+            (!editor.window->isVisible() && !CaptureHiddenWindows::holds(editor.window))) {
             watch->deleteLater();
+            // Closed: the capture's end must not show it again.
+            CaptureHiddenWindows::release(editor.window);
             closeInTurn(editors, answer);
             return;
         }
@@ -64,55 +84,60 @@ void closeInTurn(const std::shared_ptr<QList<EditorClose>>& editors, const AppTe
         *settledLooks = aDialogIsShowing() || (editor.busy && editor.busy()) ? 0 : *settledLooks + 1;
         if (*settledLooks >= 3) {
             watch->deleteLater();
+            // Kept open while the capture still runs: out of its picture again.
+            if (shownBack && CaptureHiddenWindows::holds(editor.window))
+                editor.window->hide();
             answer(false);
         }
     });
     watch->start(200);
 }
 
-void askAnnotationEditors(const AppTermination::Answer& answer) {
-    auto editors = std::make_shared<QList<EditorClose>>();
+void appendAnnotationEditors(QList<EditorClose>& editors) {
     for (AnnotateWindowController* c : AnnotateManager::shared().controllers()) {
         if (!c->window() || !c->state().document().hasUnsavedChanges())
             continue;
         QPointer<AnnotateWindowController> controller(c);
-        editors->append({c->window(),
-                         [controller] {
-                             if (controller)
-                                 controller->windowShouldClose();
-                         },
-                         [controller] { return controller && controller->isCloudUploading(); }});
+        editors.append({c, c->window(),
+                        [controller] {
+                            if (controller)
+                                controller->windowShouldClose();
+                        },
+                        [controller] { return controller && controller->isCloudUploading(); }});
     }
-    closeInTurn(editors, answer);
 }
 
-void askVideoEditors(const AppTermination::Answer& answer) {
-    auto editors = std::make_shared<QList<EditorClose>>();
-    if (VideoEditorWiring::hasOpenWindows())
-        for (VideoEditorWindowController* c : VideoEditorWiring::manager().controllers()) {
-            const bool busy = c->saveFlow() && c->saveFlow()->isBusy();
-            if (!c->window() || !c->state() || !(busy || c->state()->hasUnsavedChanges()))
-                continue;
-            QPointer<VideoEditorWindowController> controller(c);
-            editors->append({c->window(),
-                             [controller] {
-                                 if (controller)
-                                     controller->handleCancel();
-                             },
-                             [controller] {
-                                 return controller && controller->saveFlow() &&
-                                        controller->saveFlow()->isBusy();
-                             }});
-        }
-    closeInTurn(editors, answer);
+void appendVideoEditors(QList<EditorClose>& editors) {
+    if (!VideoEditorWiring::hasOpenWindows())
+        return;
+    for (VideoEditorWindowController* c : VideoEditorWiring::manager().controllers()) {
+        const bool busy = c->saveFlow() && c->saveFlow()->isBusy();
+        if (!c->window() || !c->state() || !(busy || c->state()->hasUnsavedChanges()))
+            continue;
+        QPointer<VideoEditorWindowController> controller(c);
+        editors.append({c, c->window(),
+                        [controller] {
+                            if (controller)
+                                controller->handleCancel();
+                        },
+                        [controller] {
+                            return controller && controller->saveFlow() && controller->saveFlow()->isBusy();
+                        }});
+    }
 }
 
 } // namespace
 
+void askEditorsWithUnsavedChanges(const AppTermination::Answer& answer) {
+    auto editors = std::make_shared<QList<EditorClose>>();
+    appendAnnotationEditors(*editors);
+    appendVideoEditors(*editors);
+    closeInTurn(editors, answer);
+}
+
 void install() {
     AppTermination& termination = AppTermination::shared();
-    termination.addQuestion(askAnnotationEditors);
-    termination.addQuestion(askVideoEditors);
+    termination.addQuestion(askEditorsWithUnsavedChanges);
     // A second Quit while a question waits brings that question to the front.
     QObject::connect(&termination, &AppTermination::askedAgain, qApp,
                      [] { QuestionStacking::raiseOpenQuestions(); });

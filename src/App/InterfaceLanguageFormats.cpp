@@ -1,5 +1,6 @@
 #include "InterfaceLanguageFormats.h"
 
+#include "Platform/Keyboard/KeyCodeTable.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/L10n.h"
@@ -9,6 +10,10 @@
 void applyInterfaceLanguageFormats() {
     using namespace L10n::ShortcutRecorder;
     ShortcutConfig::setModifierCapNames({keyCapControl(), keyCapShift(), keyCapAlt(), keyCapSuper()});
+    KeyCodeTable::setCapNames({keyCapEnter(), keyCapTab(), keyCapBackspace(), keyCapEscape(), keyCapHome(),
+                               keyCapEnd(), keyCapPageUp(), keyCapPageDown(), keyCapDelete(), keyCapSpace(),
+                               keyCapInsert(), keyCapPrint(), keyCapPause(), keyCapMenu(),
+                               keyCapScrollLock()});
     using namespace L10n::Common;
     ByteCountFormatter::setInterfaceLanguage(L10n::locale(),
                                              {byteUnit(), bytesUnit(), kilobyteUnit(), megabyteUnit(),

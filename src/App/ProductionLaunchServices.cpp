@@ -234,7 +234,8 @@ void installConfigurationHooks(LaunchHooks& hooks) {
     };
 }
 
-// Closes `window` once `owner` is hidden or gone.
+// Closes `window` once `owner` is closed (hidden by the application) or gone. A minimised owner is
+// hidden too, by the window system (a spontaneous hide): it comes back, and the window stays.
 class ClosesWith final : public QObject {
 public:
     ClosesWith(QWidget* owner, QWidget* window) : QObject(window), m_window(window) {
@@ -243,7 +244,9 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if ((event->type() == QEvent::Hide || event->type() == QEvent::Destroy) && m_window)
+        const bool closed =
+            (event->type() == QEvent::Hide && !event->spontaneous()) || event->type() == QEvent::Destroy;
+        if (closed && m_window)
             QMetaObject::invokeMethod(
                 m_window.data(), [w = m_window] { w->close(); }, Qt::QueuedConnection);
         return false;

@@ -4,6 +4,7 @@
 #include "MenuBarCustomizationStore.h"
 
 #include "Platform/Keyboard/ShortcutConfig.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/Menu.h"
@@ -24,7 +25,8 @@ QString keyEquivalentText(const QString& key, std::uint64_t mask, bool systemWid
     QStringList parts =
         ShortcutConfig::modifierNames(ModifierMapping::bitsFromEventFlags(mask),
                                       systemWide ? ModifierDomain::systemWide : ModifierDomain::application);
-    parts << (key == QLatin1String(" ") ? QStringLiteral("Space") : key.toUpper());
+    parts << (key == QLatin1String(" ") ? ShortcutConfig::keyCodeToDisplayString(VirtualKey::space)
+                                        : key.toUpper());
     return parts.join(QLatin1Char('+'));
 }
 

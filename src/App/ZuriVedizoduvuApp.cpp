@@ -2,6 +2,8 @@
 
 #include "App/AppQuitWiring.h"
 #include "App/AppTeardown.h"
+#include "App/EditorDrafts.h"
+#include "App/SessionManagement.h"
 #include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/WindowSystem/QuestionStacking.h"
@@ -331,16 +333,20 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
                      ignored.value.toUtf8().constData());
         refusedName = true;
     }
-    // A launch that asked only for such files asks for nothing else (not even a reopen).
-    if (refusedName && parsed.request.isReopen())
-        return 1;
+    // A launch that asked only for such files asks for nothing else (not even a reopen), and fails;
+    // the running instance (or this one) still tells the user, who may not see standard error.
     const LaunchRequest& request = parsed.request;
+    const bool onlyRefused =
+        refusedName && request.urls.isEmpty() && request.files.isEmpty() && request.dockActions.isEmpty();
     const QString socketPath = LaunchForwarding::defaultSocketPath();
     // The election comes before any heavy start-up: the lock beside the socket decides which launch
     // is the instance, so a later launch never overtakes one that is still starting.
     SingleInstance instance(socketPath);
     const SingleInstance::Election claimed = instance.claim();
     if (claimed != SingleInstance::Election::primary) {
+        // A session manager's restart finds us running already (the autostart came first).
+        if (parsed.sessionId && request.isReopen() && claimed == SingleInstance::Election::anotherInstance)
+            return 0;
         // The holder is running or still starting, and takes the request once it listens. Without a
         // lock (no runtime folder) only an instance listening already can take it.
         const bool held = claimed == SingleInstance::Election::anotherInstance;
@@ -354,7 +360,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
             DiagnosticLogger::shared().flush();
         }
         if (const std::optional<int> status = LaunchSocket::exitStatusAfter(delivery))
-            return *status;
+            return onlyRefused ? 1 : *status;
         if (held) {
             std::fprintf(stderr, "zurivedizoduvu: another instance is starting and did not take the request "
                                  "in time\n");
@@ -383,10 +389,11 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("zelk.com"));
     QApplication::setDesktopFileName(QStringLiteral("zurivedizoduvu"));
     QApplication::setApplicationVersion(QStringLiteral(ZR_VERSION));
-    // Qt sees no argument of the launch: its own options are refused above, and a file after "--"
-    // named like one ("-reverse") must not be taken for it.
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    // Qt sees no argument of the launch but the session's id: its own options are refused above,
+    // and a file after "--" named like one ("-reverse") must not be taken for it.
+    const SessionManagement::QtArguments qtArguments =
+        SessionManagement::qtArguments(argv[0], parsed.sessionId);
+    QApplication app(*qtArguments.argc, qtArguments.argv);
     app.setQuitOnLastWindowClosed(false);
     letIdlePooledThreadsEndSoon(); // before the first task: a waiting thread keeps the timeout it began with
     installTerminationHandlers(app);
@@ -397,6 +404,8 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     AnnotateEditorWiring::install();
     QuestionStacking::install();
     AppQuitWiring::install();
+    EditorDrafts::install();
+    SessionManagement::install(app);
     AppLanguageManager::shared().setTerminator([](auto handOver, auto onCancelled) {
         AppTermination::shared().request(
             {QStringLiteral("relaunch"), true, std::move(handOver), std::move(onCancelled)});
@@ -471,6 +480,7 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::requestReceived, &app,
                      [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
     delegate.applicationDidFinishLaunching();
+    EditorDrafts::giveBack();
     if (previous)
         delegate.showSettingsAfterRelaunch();
     standInForAMissingTrayHost(app, delegate, defaults);

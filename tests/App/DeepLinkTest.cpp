@@ -1,4 +1,5 @@
 #include "App/DeepLinkTargets.h"
+#include "App/Launch/CommandLineOptions.h"
 #include "App/Launch/LaunchForwarding.h"
 #include "App/Launch/LaunchRequest.h"
 #include "App/LaunchArguments.h"
@@ -15,6 +16,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtEndian>
@@ -117,6 +119,55 @@ TEST(DeepLinkAction, SettingsPanes) {
     EXPECT_EQ(parse("zurivedizoduvu://settings")->logName(), QStringLiteral("openSettings(nil)"));
 }
 
+// Every route and settings pane that the man page and the usage name is one the application takes,
+// as the text names it.
+TEST(DeepLinkAction, TheRoutesTheManPageAndTheUsageNameAreTaken) {
+    QFile page(qEnvironmentVariable("ZR_SOURCE_DIR") + QStringLiteral("/resources/man/zurivedizoduvu.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    // The routes section without its markup: macro names, font switches and quotes.
+    const QString routes = QString::fromUtf8(page.readAll())
+                               .section(QStringLiteral(".SH ROUTES"), 1)
+                               .section(QStringLiteral("\n.SH "), 0, 0)
+                               .remove(QRegularExpression(QStringLiteral(R"(^\.[A-Z]+ ?|\\f[BIRP]|")"),
+                                                          QRegularExpression::MultilineOption));
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = ::open_memstream(&buffer, &size);
+    const std::string_view help[] = {"--help"};
+    EXPECT_EQ(CommandLineOptions::answer(help, out), 0);
+    std::fclose(out);
+    const QString usage = QString::fromUtf8(buffer, qsizetype(size));
+    std::free(buffer);
+
+    for (const auto& [name, text] : {std::pair{"man page", routes}, std::pair{"usage", usage}}) {
+        SCOPED_TRACE(name);
+        QStringList named;
+        static const QRegularExpression route(QStringLiteral(R"(\b[a-z]+/[a-z-]+\b)"));
+        for (auto it = route.globalMatch(text); it.hasNext();)
+            named << it.next().captured();
+        EXPECT_GE(named.size(), 16) << named.join(", ").toStdString();
+        for (const QString& r : named) {
+            const auto action = ZuriVedizoduvuDeepLinkAction::fromUrl(QUrl("zurivedizoduvu://" + r));
+            ASSERT_TRUE(action) << r.toStdString();
+            EXPECT_EQ(action->kind == Kind::openSettings, r.startsWith("settings/")) << r.toStdString();
+        }
+        // The panes, listed after "panes:" in the page and in brackets in the usage.
+        const QString list = text.contains(QStringLiteral("panes:"))
+                                 ? text.section(QStringLiteral("panes:"), 1).section(u'.', 0, 0)
+                                 : text.section(QStringLiteral("settings/PANE ("), 1).section(u')', 0, 0);
+        const QStringList panes = list.simplified().remove(u'(').remove(u')').split(
+            QRegularExpression(QStringLiteral(R"([ ,]+(or )?)")), Qt::SkipEmptyParts);
+        EXPECT_EQ(panes.size(), 12) << panes.join(" | ").toStdString();
+        EXPECT_TRUE(panes.contains("tray") && panes.contains("menubar")) << panes.join(" | ").toStdString();
+        for (const QString& pane : panes) {
+            const auto action =
+                ZuriVedizoduvuDeepLinkAction::fromUrl(QUrl("zurivedizoduvu://settings/" + pane));
+            ASSERT_TRUE(action && action->kind == Kind::openSettings) << pane.toStdString();
+            EXPECT_TRUE(action->tab) << pane.toStdString();
+        }
+    }
+}
+
 TEST(DeepLinkAction, CombineFiles) {
     TempHome home;
     const auto two = parse("zurivedizoduvu://combine?file=/tmp/a.png&File=~/b.png&other=/x");
@@ -199,6 +250,12 @@ TEST(LaunchRequest, ArgumentsAndWireFormat) {
     EXPECT_EQ(ended.files, (QStringList{"/work/-x.png", "/work/--dock-action=settings", "/work/--"}));
     EXPECT_EQ(ended.dockActions, QList<DockMenuAction>{DockMenuAction::preferences});
     EXPECT_EQ(ended.urls, QList<QUrl>{QUrl("zurivedizoduvu://settings")});
+    // A session manager's restart: the id after "-session" is no file, whatever it looks like.
+    const auto restarted = LaunchRequest::parseArguments({"-session", "10ab_17_2", "shot.png"}, "/work");
+    EXPECT_EQ(restarted.request.files, QStringList{"/work/shot.png"});
+    EXPECT_EQ(restarted.sessionId, QString("10ab_17_2"));
+    EXPECT_TRUE(LaunchRequest::parseArguments({"-session", "-x.png"}, "/work").request.isReopen());
+    EXPECT_FALSE(LaunchRequest::parseArguments({"--", "-session", "a.png"}, "/work").sessionId);
 
     const char* rejected[] = {
         "not json", R"({"v":2,"urls":[],"files":[]})", R"({"v":1,"urls":["https://evil"],"files":[]})",
@@ -253,6 +310,15 @@ TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
     EXPECT_EQ(undecodable.ignored,
               (QList<Ignored>{{Ignored::Reason::undecodableName, "/tmp/clip\\xc3(.mov"},
                               {Ignored::Reason::undecodableName, "/tmp/shot\\xff.png"}}));
+    // The refused names travel to the running instance, which tells the user; alone they are no
+    // reopen. A name with a control character is no request of ours.
+    EXPECT_EQ(undecodable.request.unopenedNames, (QStringList{"/tmp/clip\\xc3(.mov", "/tmp/shot\\xff.png"}));
+    EXPECT_EQ(LaunchRequest::decode(undecodable.request.encode()), undecodable.request);
+    LaunchRequest onlyRefused;
+    onlyRefused.unopenedNames = {"/tmp/shot\\xff.png"};
+    EXPECT_FALSE(onlyRefused.isReopen());
+    EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"unopened":["a\nb"]})"));
+    EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"unopened":"a"})"));
     EXPECT_EQ(log.entries("Ignored unknown Dock menu action").size(), 1u);
     EXPECT_EQ(LaunchRequest::decode(r.encode()), r);
     EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":["nope"]})"));

@@ -45,3 +45,20 @@ inline void xtestDoubleClickAt(int x, int y) {
     xtestMovePointer(x, y);
     xtestDoubleClick();
 }
+
+// A touchpad tap with the finger's jitter in it: a press at (x, y), the pointer `dx` to the right
+// and the release there, in one go, as the device reports them.
+inline void xtestFlickAt(int x, int y, int dx) {
+    xtestMovePointer(x, y);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, 0, root, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, 0, root, std::int16_t(x + dx), std::int16_t(y), 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, 0, root, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}

@@ -12,6 +12,7 @@ constexpr std::string_view usage =
     "Usage: zurivedizoduvu [zurivedizoduvu://ROUTE | FILE]... [-- FILE...]\n"
     "       zurivedizoduvu --dock-action=ACTION\n"
     "       zurivedizoduvu --check-screen-capture-granted\n"
+    "       zurivedizoduvu -session ID\n"
     "       zurivedizoduvu --help | --version\n"
     "\n"
     "Starts Zelk Rovozizoro, the screen-capture application of the system tray, or hands the request\n"
@@ -21,9 +22,10 @@ constexpr std::string_view usage =
     "                          capture/repeat-area, capture/application, capture/active-window,\n"
     "                          capture/area-annotate, capture/scrolling, capture/ocr,\n"
     "                          capture/smart-element, capture/object-cutout, record/screen,\n"
-    "                          record/application, open/annotate, open/combine?file=PATH,\n"
-    "                          open/video-editor, open/cloud-uploads, open/history, show/shortcuts,\n"
-    "                          settings or settings/PANE (general, menubar, capture, annotate,\n"
+    "                          record/application, open/annotate (an empty editor: a FILE opens\n"
+    "                          an image), open/combine?file=PATH&file=PATH, open/video-editor,\n"
+    "                          open/cloud-uploads, open/history, show/shortcuts, settings or\n"
+    "                          settings/PANE (general, tray or menubar, capture, annotate,\n"
     "                          quick-access, history, shortcuts, permissions, cloud, advanced, about)\n"
     "  FILE                    opens an image in the annotation editor, a movie or GIF in the video\n"
     "                          editor\n"
@@ -31,6 +33,7 @@ constexpr std::string_view usage =
     "                          settings: the desktop file's actions\n"
     "  --check-screen-capture-granted\n"
     "                          exits 0 when the screen of $DISPLAY can be read, 1 otherwise\n"
+    "  -session ID             starts again as the session manager's saved client ID\n"
     "  --                      ends the options: what follows is a file, even when it begins\n"
     "                          with \"-\"\n"
     "  -h, --help              prints this text\n"
@@ -65,15 +68,26 @@ std::optional<int> answer(std::span<const std::string_view> arguments, std::FILE
     // What follows "--" is a file, whatever its name.
     const auto options = arguments.subspan(
         0, size_t(std::find(arguments.begin(), arguments.end(), std::string_view("--")) - arguments.begin()));
-    for (std::string_view argument : options) {
-        if (argument == "--help" || argument == "-h")
+    // The session id is a value, whatever it looks like.
+    const auto isSessionId = [&](size_t i) { return i > 0 && options[i - 1] == sessionArgument; };
+    for (size_t i = 0; i < options.size(); ++i) {
+        if (isSessionId(i))
+            continue;
+        if (options[i] == "--help" || options[i] == "-h")
             return answerWith(usage, out, err);
-        if (argument == "--version")
+        if (options[i] == "--version")
             return answerWith("zurivedizoduvu " ZR_VERSION "\n", out, err);
     }
-    for (std::string_view argument : options) {
-        if (!argument.starts_with('-') || argument == probeArgument)
+    for (size_t i = 0; i < options.size(); ++i) {
+        const std::string_view argument = options[i];
+        if (isSessionId(i) || !argument.starts_with('-') || argument == probeArgument)
             continue;
+        if (argument == sessionArgument) {
+            if (i + 1 == options.size())
+                return refuse(err, "a session id must follow ", argument);
+            ++i;
+            continue;
+        }
         if (argument.starts_with(dockActionArgumentPrefix)) {
             if (!isDockMenuActionName(argument.substr(dockActionArgumentPrefix.size())))
                 return refuse(err, "unknown Dock menu action in ", argument);

@@ -1,5 +1,6 @@
 #include "App/Launch/LaunchRequest.h"
 
+#include "App/Launch/CommandLineOptions.h"
 #include "Platform/Foundation/LocalFileName.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 bool isOurScheme(const QString& text) {
@@ -41,9 +43,18 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
     ParsedArguments parsed;
     LaunchRequest& request = parsed.request;
     bool optionsEnded = false;
-    for (const QString& arg : arguments) {
+    const QString sessionOption = QString::fromLatin1(CommandLineOptions::sessionArgument.data(),
+                                                      qsizetype(CommandLineOptions::sessionArgument.size()));
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
         if (!optionsEnded && arg == QLatin1String("--")) {
             optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg == sessionOption) {
+            // The id is no file, whatever it looks like.
+            if (i + 1 < arguments.size())
+                parsed.sessionId = arguments[++i];
             continue;
         }
         if (arg.isEmpty())
@@ -70,9 +81,11 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
         if (asUrl.isLocalFile()) {
             if (const auto path = LocalFileName::fromUrl(asUrl))
                 request.files.append(QDir::cleanPath(*path));
-            else
-                parsed.ignored.append({IgnoredArgument::Reason::undecodableName,
-                                       LocalFileName::shown(LocalFileName::bytesOf(asUrl))});
+            else {
+                const QString shown = LocalFileName::shown(LocalFileName::bytesOf(asUrl));
+                parsed.ignored.append({IgnoredArgument::Reason::undecodableName, shown});
+                request.unopenedNames.append(shown);
+            }
             continue;
         }
         const QString path = localPath(workingDirectory, arg);
@@ -98,6 +111,8 @@ LaunchRequest::ParsedArguments LaunchRequest::parseProcessArguments(const QList<
     }
     ParsedArguments parsed = parseArguments(texts, workingDirectory);
     parsed.ignored += undecodable;
+    for (const IgnoredArgument& name : undecodable)
+        parsed.request.unopenedNames.append(name.value);
     return parsed;
 }
 
@@ -109,11 +124,13 @@ QByteArray LaunchRequest::encode() const {
         f.append(file);
     for (DockMenuAction action : dockActions)
         d.append(toRaw(action));
-    return QJsonDocument(QJsonObject{{QStringLiteral("v"), 1},
-                                     {QStringLiteral("urls"), u},
-                                     {QStringLiteral("files"), f},
-                                     {QStringLiteral("dockActions"), d}})
-        .toJson(QJsonDocument::Compact);
+    QJsonObject o{{QStringLiteral("v"), 1},
+                  {QStringLiteral("urls"), u},
+                  {QStringLiteral("files"), f},
+                  {QStringLiteral("dockActions"), d}};
+    if (!unopenedNames.isEmpty())
+        o.insert(QStringLiteral("unopened"), QJsonArray::fromStringList(unopenedNames));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& data) {
@@ -154,6 +171,17 @@ std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& data) {
         if (!action)
             return std::nullopt;
         request.dockActions.append(*action);
+    }
+    // Names only shown, never opened: any text without control characters.
+    const QJsonValue unopened = o.value(QStringLiteral("unopened"));
+    if (!unopened.isUndefined() && !unopened.isArray())
+        return std::nullopt;
+    const QJsonArray unopenedNames = unopened.toArray();
+    for (const auto& v : unopenedNames) {
+        if (!v.isString() ||
+            std::ranges::any_of(v.toString(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+            return std::nullopt;
+        request.unopenedNames.append(v.toString());
     }
     return request;
 }

@@ -15,10 +15,15 @@ struct LaunchRequest {
     QList<QUrl> urls;
     QStringList files; // absolute paths
     QList<DockMenuAction> dockActions;
+    // Files refused because their names are not UTF-8 (other bytes as \xNN): the running instance
+    // tells the user, who launched them from a file manager and sees no standard error.
+    QStringList unopenedNames;
 
     static constexpr qsizetype maxEncodedSize = LaunchSocket::maxMessageSize;
 
-    bool isReopen() const { return urls.isEmpty() && files.isEmpty() && dockActions.isEmpty(); }
+    bool isReopen() const {
+        return urls.isEmpty() && files.isEmpty() && dockActions.isEmpty() && unopenedNames.isEmpty();
+    }
 
     static inline const QString dockActionOption =
         QString::fromLatin1(dockActionArgumentPrefix.data(), qsizetype(dockActionArgumentPrefix.size()));
@@ -36,8 +41,8 @@ struct LaunchRequest {
     // Command-line arguments after the program name; relative paths are taken from `workingDirectory`.
     // A URL of another scheme or one of ours that does not parse, and an unknown Dock menu entry, are
     // left out and listed, so one bad argument does not spoil the rest of the request. Other options
-    // are skipped up to a "--"; after it every argument is a file or a URL. Logs nothing,
-    // so the forwarding launcher can run it before any log is open.
+    // are skipped up to a "--" ("-session" with its id); after it every argument is a file or a URL. Logs
+    // nothing, so the forwarding launcher can run it before any log is open.
     static ParsedArguments parseArguments(const QStringList& arguments, const QString& workingDirectory);
     // The same of the process's own arguments as bytes. A file name that is not UTF-8 cannot be
     // held as a path here (it would come back as another name, maybe another file's): it is left
@@ -56,4 +61,6 @@ struct LaunchRequest {
 struct LaunchRequest::ParsedArguments {
     LaunchRequest request;
     QList<IgnoredArgument> ignored;
+    // "-session ID": a session manager restarts the application of a saved session.
+    std::optional<QString> sessionId;
 };

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
@@ -86,17 +87,20 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
         successor->adopt(*this);
         return;
     }
+    // A window shown back meanwhile is no longer ours to show: it may have closed since.
     std::vector<Entry> live;
     for (const Entry& e : m_entries)
-        if (e.window)
+        if (e.window && CaptureHiddenWindows::holds(e.window))
             live.push_back(e);
     if (live.empty())
         return;
     std::stable_sort(live.begin(), live.end(),
                      [](const Entry& a, const Entry& b) { return a.orderIndex < b.orderIndex; });
-    for (const Entry& e : live)
+    for (const Entry& e : live) {
+        CaptureHiddenWindows::release(e.window);
         if (!e.window->isVisible())
             e.window->show();
+    }
 
     QWidget* key = nullptr;
     const auto find = [&](std::optional<quintptr> number) -> QWidget* {

@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/CaptureSettings.h"
 #include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -93,8 +94,10 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
             session->setUncoverWatch(std::move(watch));
         else
             session->setFrames(WindowSystem::frameWindows(kept));
-        for (QWidget* w : kept)
+        for (QWidget* w : kept) {
             w->hide();
+            CaptureHiddenWindows::hold(w);
+        }
         logDebug(DiagnosticLogCategory::ui, QStringLiteral("Zelk Rovozizoro windows hidden for capture"),
                  LogContext{{QStringLiteral("count"), QString::number(kept.size())}});
     }

@@ -153,7 +153,8 @@ ZelkOnboardingView::ZelkOnboardingView(Services services, std::function<void()> 
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(page);
-    centring->setContentsMargins(40, 52, 40, 36);
+    // Room enough that the longest language's page holds at the panel's default height.
+    centring->setContentsMargins(40, 36, 40, 28);
     auto* columnHolder = new QWidget(page);
     columnHolder->setMaximumWidth(static_cast<int>(ZelkOnboardingMetrics::contentWidth));
     centring->addWidget(columnHolder);
@@ -183,7 +184,7 @@ ZelkOnboardingView::ZelkOnboardingView(Services services, std::function<void()> 
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
-    column->addSpacing(28);
+    column->addSpacing(20);
     column->addWidget(makeFeatureList());
     column->addSpacing(12);
 
@@ -193,7 +194,7 @@ ZelkOnboardingView::ZelkOnboardingView(Services services, std::function<void()> 
         QStringLiteral("rectangle.dashed.badge.record"), L10n::Onboarding::screenRecording(), row.description,
         row.status, true, [this] { handleScreenRecordingAction(); }, m_localization, columnHolder);
     column->addWidget(m_permissionRow);
-    column->addSpacing(28);
+    column->addSpacing(20);
 
     auto* getStartedButton =
         new TolvButton(L10n::Onboarding::getStarted(), TD::ButtonStyle::primary, columnHolder);

@@ -203,9 +203,11 @@ std::vector<ShortcutOverlaySection> buildSections(const KeyboardShortcutManager&
           referenceItem("annotate-ref-nudge", "arrow.up.arrow.down.arrow.left.arrow.right",
                         L10n::ShortcutOverlay::nudgeAnnotation(),
                         Item::Text{QStringLiteral("\u2190 \u2192 \u2191 \u2193")}),
-          referenceItem("annotate-ref-nudge-10", "arrow.up.arrow.down.arrow.left.arrow.right",
-                        L10n::ShortcutOverlay::nudgeTenPixels(),
-                        Item::Text{QStringLiteral("Shift \u2190 \u2192 \u2191 \u2193")})}});
+          referenceItem(
+              "annotate-ref-nudge-10", "arrow.up.arrow.down.arrow.left.arrow.right",
+              L10n::ShortcutOverlay::nudgeTenPixels(),
+              Item::Text{ShortcutConfig::modifierNames(shift, ModifierDomain::application).join(u' ') +
+                         QStringLiteral(" \u2190 \u2192 \u2191 \u2193")})}});
     return sections;
 }
 

@@ -218,27 +218,53 @@ QString fixedName(std::uint32_t keyCode) {
     return e ? QString::fromUtf8(e->name) : QStringLiteral("?");
 }
 
+namespace {
+
+CapNames& capNames() {
+    static CapNames names;
+    return names;
+}
+
+} // namespace
+
+void setCapNames(CapNames names) {
+    capNames() = std::move(names);
+}
+
 QString capName(std::uint32_t keyCode) {
+    const CapNames& names = capNames();
     switch (keyCode) {
     case VirtualKey::returnKey:
     case VirtualKey::keypadEnter:
-        return QStringLiteral("Enter");
+        return names.enter;
     case VirtualKey::tab:
-        return QStringLiteral("Tab");
+        return names.tab;
     case VirtualKey::deleteKey:
-        return QStringLiteral("Backspace");
+        return names.backspace;
     case VirtualKey::escape:
-        return QStringLiteral("Esc");
+        return names.escape;
     case VirtualKey::home:
-        return QStringLiteral("Home");
+        return names.home;
     case VirtualKey::end:
-        return QStringLiteral("End");
+        return names.end;
     case VirtualKey::pageUp:
-        return QStringLiteral("PgUp");
+        return names.pageUp;
     case VirtualKey::pageDown:
-        return QStringLiteral("PgDn");
+        return names.pageDown;
     case VirtualKey::forwardDelete:
-        return QStringLiteral("Del");
+        return names.forwardDelete;
+    case VirtualKey::space:
+        return names.space;
+    case VirtualKey::insert:
+        return names.insert;
+    case VirtualKey::print:
+        return names.print;
+    case VirtualKey::pause:
+        return names.pause;
+    case VirtualKey::menu:
+        return names.menu;
+    case VirtualKey::scrollLock:
+        return names.scrollLock;
     default:
         return fixedName(keyCode);
     }

@@ -37,9 +37,30 @@ const KeyCodeEntry* entryForQtKey(int qtKey);
 
 // The fixed name of a key code; "?" for a code without one.
 QString fixedName(std::uint32_t keyCode);
-// The key's cap as Linux desktops write it ("Enter", "Backspace", "Esc", "PgUp", "Del"), where
-// the fixed name is a symbol of another platform; otherwise the fixed name. The configuration
-// file keeps the fixed names.
+// The words on the caps of the named keys, in the interface language ("Rücktaste" in German);
+// English until the application sets them at start, before any shortcut is shown.
+struct CapNames {
+    QString enter = QStringLiteral("Enter");
+    QString tab = QStringLiteral("Tab");
+    QString backspace = QStringLiteral("Backspace");
+    QString escape = QStringLiteral("Esc");
+    QString home = QStringLiteral("Home");
+    QString end = QStringLiteral("End");
+    QString pageUp = QStringLiteral("PgUp");
+    QString pageDown = QStringLiteral("PgDn");
+    QString forwardDelete = QStringLiteral("Del");
+    QString space = QStringLiteral("Space");
+    QString insert = QStringLiteral("Insert");
+    QString print = QStringLiteral("Print");
+    QString pause = QStringLiteral("Pause");
+    QString menu = QStringLiteral("Menu");
+    QString scrollLock = QStringLiteral("Scroll Lock");
+};
+void setCapNames(CapNames names);
+
+// The key's cap as Linux desktops write it ("Enter", "Backspace", "Esc", "PgUp", "Del"), in the
+// words of CapNames, where the key has a name rather than a character; otherwise the fixed name.
+// The configuration file keeps the fixed names.
 QString capName(std::uint32_t keyCode);
 
 } // namespace KeyCodeTable

@@ -52,8 +52,12 @@ struct MovieExportSettings {
     std::optional<Retiming> retiming;
     // With `retiming` or `compose`: the fewest frames a second where the picture moves between the
     // source's frames (a zoom's ease, a camera path, a speed change); a source with frames further
-    // apart is rendered at this rate instead of its own. 0: the source's own rate.
+    // apart is rendered at this rate instead of its own; one with a regular rate keeps it. 0: the
+    // source's own rate.
     double motionFrameRate = 0;
+    // The rate the recording was made at (0: unknown), for a header whose rate is missing or
+    // absurd.
+    double recordedFrameRate = 0;
     // Called once per output frame, from several threads at once, with the upright source picture
     // at its own size and the frame's output time; none writes the source picture itself (it then
     // has `outputSize`). Set, `contentRect` is not used.

@@ -1,5 +1,7 @@
 #include "DragToMove.h"
 
+#include "WindowSystem.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -13,6 +15,23 @@ void DragToMove::install(QWidget* handle, std::function<bool(const QPointF& posi
         handle->installEventFilter(new DragToMove(handle, std::move(starts)));
 }
 
+void DragToMove::beginMove() {
+    QWidget* window = m_handle->window();
+    const QPointF pressedAt = *m_pressedAt;
+    m_pressedAt.reset();
+    // No window manager moves an override-redirect window.
+    if (window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
+        m_grip = pressedAt.toPoint() - window->pos();
+        return;
+    }
+    // A flick (press, move and release in one burst) has its release at the server before its
+    // move reaches us: a move asked for now would begin with the button up and never end.
+    if (!WindowSystem::isButtonHeld(Qt::LeftButton))
+        return;
+    if (QWindow* handle = window->windowHandle())
+        m_askedWindowManager = handle->startSystemMove();
+}
+
 bool DragToMove::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_handle)
         return false;
@@ -20,6 +39,8 @@ bool DragToMove::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
         const auto* press = static_cast<QMouseEvent*>(event);
         m_pressedAt.reset();
+        m_grip.reset();
+        m_askedWindowManager = false;
         if (press->button() != Qt::LeftButton || (m_starts && !m_starts(press->position())))
             return false;
         m_pressedAt = press->globalPosition();
@@ -27,17 +48,30 @@ bool DragToMove::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseMove: {
         const auto* move = static_cast<QMouseEvent*>(event);
-        if (!m_pressedAt || !(move->buttons() & Qt::LeftButton) ||
+        if (!(move->buttons() & Qt::LeftButton))
+            return false;
+        if (m_grip) {
+            m_handle->window()->move(move->globalPosition().toPoint() - *m_grip);
+            return true;
+        }
+        if (!m_pressedAt ||
             (move->globalPosition() - *m_pressedAt).manhattanLength() < QApplication::startDragDistance())
             return false;
-        m_pressedAt.reset();
-        if (QWindow* window = m_handle->window()->windowHandle())
-            window->startSystemMove();
+        beginMove();
+        if (m_grip)
+            m_handle->window()->move(move->globalPosition().toPoint() - *m_grip);
         return true;
     }
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
+        const bool moving = m_grip || m_askedWindowManager;
+        // Seen here, the release came before the window manager took the pointer, if it ever does.
+        if (m_askedWindowManager)
+            WindowSystem::cancelSystemMove(m_handle->window());
         m_pressedAt.reset();
-        return false;
+        m_grip.reset();
+        m_askedWindowManager = false;
+        return moving;
+    }
     default:
         return false;
     }

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QList>
 #include <QPointer>
+#include <QWindow>
 
 namespace {
 
@@ -38,6 +39,60 @@ bool ownerHoldsAnother(const QWidget* owner, const QDialog* except) {
     return false;
 }
 
+// Our override-redirect windows that keep themselves above everything (a recording's bar and
+// result, a scrolling capture's chrome), shown now: no window manager puts a question above them.
+QList<QWidget*> unmanagedWindows() {
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) &&
+            type != Qt::Popup && type != Qt::ToolTip && !isQuestion(w))
+            found.append(w);
+    }
+    return found;
+}
+
+// The unmanaged windows put under the open questions, to come back on top once the last one goes.
+QList<QPointer<QWidget>>& lowered() {
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+// Native windows whose next exposure (their map) restacks: a question or an unmanaged window shown
+// while questions are open.
+QList<QPointer<QWindow>>& awaitingMap() {
+    static QList<QPointer<QWindow>> windows;
+    return windows;
+}
+
+void lowerUnmanagedUnderQuestions() {
+    QList<QWidget*> questions;
+    for (const OpenQuestion& q : openQuestions())
+        if (q.dialog && q.dialog->isVisible())
+            questions.append(q.dialog);
+    if (questions.isEmpty())
+        return;
+    const QList<QWidget*> windows = unmanagedWindows();
+    WindowSystem::stackUnmanagedBelow(windows, questions);
+    for (QWidget* w : windows)
+        if (!lowered().contains(w))
+            lowered().append(w);
+}
+
+void raiseLowered() {
+    QList<QWidget*> windows;
+    for (const QPointer<QWidget>& w : lowered())
+        if (w && w->isVisible())
+            windows.append(w);
+    lowered().clear();
+    WindowSystem::raiseUnmanaged(windows);
+}
+
+void awaitMap(QWidget* window) {
+    if (QWindow* handle = window->windowHandle(); handle && !awaitingMap().contains(handle))
+        awaitingMap().append(handle);
+}
+
 void forgetGone() {
     openQuestions().removeIf([](const OpenQuestion& q) { return !q.dialog || !q.dialog->isVisible(); });
 }
@@ -60,6 +115,9 @@ void opened(QDialog* dialog) {
         WindowSystem::setKeptAbove(owner, true);
         owner->raise();
     }
+    // Our unmanaged windows stay above whatever the window manager stacks: they go under the
+    // question once it is mapped, framed and all.
+    awaitMap(dialog);
 }
 
 void closed(QDialog* dialog) {
@@ -73,6 +131,9 @@ void closed(QDialog* dialog) {
     openQuestions().removeIf([dialog](const OpenQuestion& q) { return q.dialog == dialog || !q.dialog; });
     if (owner && !ownerHoldsAnother(owner, dialog) && !ownerWasAbove)
         WindowSystem::setKeptAbove(owner, false);
+    forgetGone();
+    if (openQuestions().isEmpty())
+        raiseLowered();
 }
 
 } // namespace
@@ -99,9 +160,30 @@ void QuestionStacking::raiseOpenQuestions() {
         q.dialog->activateWindow();
         WindowSystem::requestActivation(q.dialog);
     }
+    lowerUnmanagedUnderQuestions();
 }
 
 bool QuestionStacking::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+        // An unmanaged window shown over an open question goes under it once mapped.
+        if (auto* w = qobject_cast<QWidget*>(watched);
+            w && w->isWindow() && !openQuestions().isEmpty() && unmanagedWindows().contains(w))
+            awaitMap(w);
+        break;
+    case QEvent::Expose:
+        if (auto* handle = qobject_cast<QWindow*>(watched);
+            handle && handle->isExposed() && awaitingMap().removeAll(handle) > 0)
+            lowerUnmanagedUnderQuestions();
+        break;
+    case QEvent::WindowActivate:
+        // The window manager raised a question it activates: our unmanaged windows may lie over it.
+        if (isQuestion(watched))
+            lowerUnmanagedUnderQuestions();
+        break;
+    default:
+        break;
+    }
     if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && isQuestion(watched)) {
         auto* dialog = static_cast<QDialog*>(watched);
         if (event->type() == QEvent::Show)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <functional>
 
@@ -8,10 +9,12 @@ class QWidget;
 
 // Where a new editor window goes, as desktop applications cascade theirs: at `wanted`, unless
 // a window of its kind on screen already has that top-left; then `step` further down and right
-// until none has, starting again at the top left of `available` once it would leave it.
+// until none has, starting again at the top left of `available` once it would leave it, the
+// window manager's `frame` around it (its title bar) counted in.
 namespace WindowCascade {
 
-QRect place(const QRect& wanted, const QList<QRect>& open, const QRect& available, int step = 28);
+QRect place(const QRect& wanted, const QList<QRect>& open, const QRect& available, int step = 28,
+            const QMargins& frame = {});
 
 // The same among the shown top-level windows that `sameKind` picks, on the screen of `wanted`.
 QRect place(const QRect& wanted, const std::function<bool(const QWidget*)>& sameKind);

@@ -85,6 +85,14 @@ void setShownInTaskbar(QWidget* window, bool shown);
 void setKeptAbove(QWidget* window, bool above);
 bool isKeptAbove(QWidget* window);
 
+// Restacks those of `windows` that are override-redirect (no window manager stacks them) right
+// under the lowest of the shown `tops` (their frames where the window manager gave them one),
+// keeping their order among themselves: none of them covers any of the tops then. Managed windows
+// are left to the window manager. Without X it does nothing.
+void stackUnmanagedBelow(const QList<QWidget*>& windows, const QList<QWidget*>& tops);
+// Brings those of `windows` that are override-redirect back above every window, in their order.
+void raiseUnmanaged(const QList<QWidget*>& windows);
+
 // Shows a top-level window raised, with the keyboard: at once where it is mapped already; one that
 // maps now gets it once it is mapped, unless the window manager gave it the keyboard by then (a
 // request served late would take the keyboard back from wherever the person has turned since).
@@ -169,5 +177,13 @@ QStringList focusedWindowClasses();
 // whether the server granted it. Qt's own grab reports success even when another client holds
 // the pointer; a grab this client holds already is simply taken again. True without X.
 bool confirmPointerGrab(QWidget* window);
+
+// Whether the X server holds `button` down now, whatever of its events are still on their way to
+// us. True without X.
+bool isButtonHeld(Qt::MouseButton button);
+// Tells the window manager to drop the move of `window` it was asked for (_NET_WM_MOVERESIZE_CANCEL):
+// one that takes the pointer only after the button went up would have the window follow it with
+// no button held. A move that ended already is left as it is. Without X it does nothing.
+void cancelSystemMove(QWidget* window);
 
 } // namespace WindowSystem

@@ -68,8 +68,9 @@ CloudError CloudError::transport(const URLError& error) {
 
 QString CloudError::localizedDescription() const {
     namespace T = L10n::CloudOperation;
+    // A refused redirect says why it was refused, in the networking layer's words.
     if (m_urlError && m_urlError->code == URLError::Code::redirectRefused)
-        return T::redirectRefused(m_urlError->detail);
+        return m_urlError->localizedDescription();
     switch (m_kind) {
     case Kind::uploadFailed:
         return T::uploadFailed(m_statusCode, m_text);

@@ -45,7 +45,7 @@ CloudManager::CloudManager(Dependencies dependencies, QObject* parent)
     if (!m_deps.identity)
         m_deps.identity = &ZelkCloudDeviceIdentity::shared();
     if (m_deps.zelkCloudBaseURL.isEmpty())
-        m_deps.zelkCloudBaseURL = ZelkCloudAPI::baseURL(*m_deps.defaults);
+        m_deps.zelkCloudBaseURL = ZelkCloudAPI::baseURL(*m_deps.defaults, &m_deps.zelkCloudRefusedAddress);
     if (m_deps.thumbnailsDirectory.isEmpty())
         m_deps.thumbnailsDirectory = CloudUploadRecord::thumbnailsDirectory();
     m_thumbnails = std::make_unique<CloudUploadThumbnails>(m_deps.thumbnailsDirectory, m_deps.frameReader);
@@ -105,8 +105,8 @@ void CloudManager::watchUploadReadiness(QObject* context, std::function<void()> 
 
 QCoro::Task<bool> CloudManager::probeHostedCloud() {
     QPointer<CloudManager> self(this);
-    const bool userAddress = m_deps.zelkCloudBaseURL.adjusted(QUrl::StripTrailingSlash) !=
-                             ZelkCloudAPI::defaultBaseURL().adjusted(QUrl::StripTrailingSlash);
+    const bool userAddress =
+        m_deps.zelkCloudRefusedAddress || !ZelkCloudAPI::isDefault(m_deps.zelkCloudBaseURL);
     if (m_storageMode != CloudStorageMode::zelkCloud || !userAddress) {
         const bool wasRefused = std::exchange(m_isHostedCloudRefused, false);
         if (std::exchange(m_isHostedCloudReady, false) || wasRefused)

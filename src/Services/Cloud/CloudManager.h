@@ -44,8 +44,9 @@ public:
         ZelkCloudDeviceIdentity* identity = nullptr;
         MediaFrameReader* frameReader = nullptr;
         QUrl zelkCloudBaseURL;
-        QString thumbnailsDirectory;           // CloudUploadRecord::thumbnailsDirectory() by default
-        ProviderFactory providerFactory;       // optional
+        std::optional<QString> zelkCloudRefusedAddress; // a set address that cannot be used
+        QString thumbnailsDirectory;                    // CloudUploadRecord::thumbnailsDirectory() by default
+        ProviderFactory providerFactory;                // optional
         std::function<void()> invalidateUsage; // CloudUsageService::invalidateCache in the application
     };
 

@@ -43,8 +43,8 @@ CloudManager::createProvider(const CloudConfiguration& config, const QString& ac
                                                           });
     }
     case CloudProviderType::zelkCloud:
-        return std::make_unique<ZelkCloudProvider>(m_deps.zelkCloudBaseURL, *m_deps.session,
-                                                   *m_deps.identity);
+        return std::make_unique<ZelkCloudProvider>(m_deps.zelkCloudBaseURL, *m_deps.session, *m_deps.identity,
+                                                   m_deps.zelkCloudRefusedAddress);
     }
     return nullptr;
 }

@@ -335,10 +335,10 @@ GoogleDriveCloudProvider::performResumableUpload(QString path, QString fileName,
             const QUrl named = uploadURL.resolved(QUrl::fromEncoded(moved->trimmed()));
             if (named != uploadURL) {
                 driveLog().error(QStringLiteral("Resumable upload session address changed mid-upload"));
-                co_return std::unexpected(
-                    CloudError::transport(RedirectPolicy::namedAddressRefusal(uploadURL, named)
-                                              .value_or(URLError{URLError::Code::redirectRefused,
-                                                                 RedirectPolicy::authority(named)})));
+                co_return std::unexpected(CloudError::transport(
+                    RedirectPolicy::namedAddressRefusal(uploadURL, named)
+                        .value_or(URLError{URLError::Code::redirectRefused, RedirectPolicy::authority(named),
+                                           URLError::Refusal::movedSession})));
             }
         }
         if (progress)

@@ -15,6 +15,10 @@ const QUrl& defaultBaseURL() {
     return url;
 }
 
+bool isDefault(const QUrl& baseURL) {
+    return baseURL.adjusted(QUrl::StripTrailingSlash) == defaultBaseURL().adjusted(QUrl::StripTrailingSlash);
+}
+
 std::optional<QUrl> usableBaseURL(const QString& text) {
     QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
@@ -28,15 +32,19 @@ std::optional<QUrl> usableBaseURL(const QString& text) {
     return url;
 }
 
-QUrl baseURL(const UserDefaults& defaults) {
+QUrl baseURL(const UserDefaults& defaults, std::optional<QString>* unusable) {
     const auto stored = defaults.optionalString(baseURLDefaultsKey);
-    if (!stored)
+    if (!stored || stored->trimmed().isEmpty())
         return defaultBaseURL();
     if (auto url = usableBaseURL(*stored))
         return *url;
     logWarning(DiagnosticLogCategory::cloud,
                QStringLiteral("Hosted cloud address unusable; using the default"),
                LogContext{{QStringLiteral("key"), baseURLDefaultsKey}});
+    // Shown to the user: no credentials, query or fragment of what was written.
+    if (unusable)
+        *unusable = QUrl(stored->trimmed())
+                        .toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     return defaultBaseURL();
 }
 

@@ -16,7 +16,10 @@ namespace ZelkCloudAPI {
 // machine), else defaultBaseURL.
 inline const QString baseURLDefaultsKey = QStringLiteral("cloud.zelkCloud.baseURL");
 const QUrl& defaultBaseURL();
-QUrl baseURL(const UserDefaults& defaults);
+bool isDefault(const QUrl& baseURL); // a trailing slash aside
+// `unusable`, when given, receives the address the setting holds when it is set but cannot be used
+// (plain http to another machine, "file:"): uploads then fail saying so instead of going elsewhere.
+QUrl baseURL(const UserDefaults& defaults, std::optional<QString>* unusable = nullptr);
 QUrl baseURL(); // from the standard defaults
 std::optional<QUrl> usableBaseURL(const QString& text);
 QUrl endpoint(const QString& path);

@@ -61,8 +61,9 @@ std::optional<ZelkCloudUsage> ZelkCloudUsage::fromJson(const QByteArray& json) {
 }
 
 ZelkCloudProvider::ZelkCloudProvider(QUrl baseURL, URLSessionProtocol& session,
-                                     ZelkCloudDeviceIdentity& identity)
-    : m_baseURL(std::move(baseURL)), m_session(session), m_identity(identity) {}
+                                     ZelkCloudDeviceIdentity& identity, std::optional<QString> refusedAddress)
+    : m_baseURL(std::move(baseURL)), m_refusedAddress(std::move(refusedAddress)), m_session(session),
+      m_identity(identity) {}
 
 QUrl ZelkCloudProvider::uploadURL(const std::optional<QString>& id, const QString& fileName,
                                   int expireDays) const {
@@ -85,6 +86,10 @@ URLRequest ZelkCloudProvider::request(const QByteArray& method, const QUrl& url,
 }
 
 QCoro::Task<CloudResult<ZelkCloudProvider::Exchange>> ZelkCloudProvider::sendRenewingTokenOnce(Step step) {
+    // Before the token, whose registration would go out too.
+    if (m_refusedAddress)
+        co_return std::unexpected(CloudError::transport(URLError{
+            URLError::Code::redirectRefused, *m_refusedAddress, URLError::Refusal::unusableAddress}));
     auto asking = m_identity.token();
     auto token = co_await asking;
     if (!token)

@@ -25,7 +25,10 @@ struct ZelkCloudUsage {
 // expiry as a day count, so there are no storage-wide expiry rules.
 class ZelkCloudProvider final : public CloudProvider {
 public:
-    ZelkCloudProvider(QUrl baseURL, URLSessionProtocol& session, ZelkCloudDeviceIdentity& identity);
+    // With `refusedAddress` (the setting's address when it cannot be used) every exchange fails
+    // with that reason and nothing is sent.
+    ZelkCloudProvider(QUrl baseURL, URLSessionProtocol& session, ZelkCloudDeviceIdentity& identity,
+                      std::optional<QString> refusedAddress = std::nullopt);
 
     CloudProviderType providerType() const override { return CloudProviderType::zelkCloud; }
     QCoro::Task<CloudResult<CloudUploadResult>>
@@ -48,6 +51,7 @@ private:
     URLRequest request(const QByteArray& method, const QUrl& url, const QString& token) const;
 
     QUrl m_baseURL;
+    std::optional<QString> m_refusedAddress;
     URLSessionProtocol& m_session;
     ZelkCloudDeviceIdentity& m_identity;
 };

@@ -12,7 +12,6 @@
 #include "ZelkConfigurationPaths.h"
 #include "ZelkConfigurationStores.h"
 
-#include <QDir>
 #include <algorithm>
 
 namespace {
@@ -163,13 +162,12 @@ void collectGeneral(ZelkConfigurationReader& reader, UserDefaults& defaults, Zel
                 [s](bool on) { s->setLoginItemEnabled(on); });
 
     if (const std::optional<QString> text = reader.string(p("general", "export_location"))) {
-        // A relative folder would follow the working folder of whichever process saves.
-        const QString expanded = ZelkConfigurationPaths::expandedUserPath(*text);
-        if (expanded.isEmpty() || !QDir::isAbsolutePath(expanded))
-            reader.error(QStringLiteral("general.export_location must be an absolute path or start with ~/"));
+        // Refused as the settings file's own value is, so neither file can send captures elsewhere.
+        if (const auto folder = SandboxFileAccessManager::usableExportFolder(*text); !folder)
+            reader.error(QStringLiteral("general.export_location ") + folder.error());
         else
             mutations.push_back(
-                [d, expanded] { d->set(SandboxFileAccessManager::exportLocationKey, expanded); });
+                [d, expanded = *folder] { d->set(SandboxFileAccessManager::exportLocationKey, expanded); });
     }
 
     collectBool(reader, p("updates", "check_automatically"), mutations,

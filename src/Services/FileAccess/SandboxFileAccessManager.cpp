@@ -47,11 +47,32 @@ void SandboxFileAccessManager::ensureExportLocationInitialized() {
     // No path-to-bookmark migration: bookmarks are never made on Linux, so there is nothing to migrate.
 }
 
+std::expected<QString, QString> SandboxFileAccessManager::usableExportFolder(const QString& text) {
+    // A relative folder would follow the working folder of whichever process saves.
+    const QString path =
+        text.startsWith(QStringLiteral("~/")) ? QDir(AppPaths::homeDir()).filePath(text.mid(2)) : text;
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return std::unexpected(QStringLiteral("must be an absolute path or start with ~/"));
+    return QDir::cleanPath(path);
+}
+
 QString SandboxFileAccessManager::exportLocationPath() {
     ensureExportLocationInitialized();
-    if (const auto stored = m_defaults.optionalString(exportLocationKey))
-        return *stored;
-    return FileURL::localPath(defaultExportDirectory());
+    const auto stored = m_defaults.optionalString(exportLocationKey);
+    if (!stored)
+        return FileURL::localPath(defaultExportDirectory());
+    const auto folder = usableExportFolder(*stored);
+    if (folder)
+        return *folder;
+    QString fallback = FileURL::localPath(defaultExportDirectory());
+    const QMutexLocker lock(&m_refusedMutex);
+    if (m_refusedExportLocation != *stored) {
+        m_refusedExportLocation = *stored;
+        logWarning(DiagnosticLogCategory::fileAccess, QStringLiteral("exportLocation ") + folder.error(),
+                   LogContext{{QStringLiteral("directory"), FileURL::lastPathComponent(*stored)},
+                              {QStringLiteral("usingDefault"), FileURL::lastPathComponent(fallback)}});
+    }
+    return fallback;
 }
 
 QUrl SandboxFileAccessManager::exportLocationURL() {

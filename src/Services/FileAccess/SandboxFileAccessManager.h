@@ -2,8 +2,10 @@
 
 #include "SandboxFileAccessing.h"
 
+#include <QMutex>
 #include <QString>
 #include <QUrl>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -29,6 +31,13 @@ public:
 
     // $XDG_DESKTOP_DIR/Zelk Rovozizoro, or ~/Zelk Rovozizoro when there is no Desktop folder.
     QUrl defaultExportDirectory() const;
+    // The folder an export-folder text names, whether it comes from the settings or from config.toml:
+    // a leading "~/" is the home folder, anything else must be an absolute path; otherwise why not,
+    // the refusal both files give. Whether it can be written is the save's to find out: it keeps a
+    // capture it could not write there and says why.
+    static std::expected<QString, QString> usableExportFolder(const QString& text);
+    // The stored folder; the default one while none is stored, and in place of one that
+    // usableExportFolder refuses (with a warning, once for each refused text).
     QString exportLocationPath();
     QUrl exportLocationURL();
     QUrl resolvedExportDirectoryURL() override;
@@ -61,5 +70,7 @@ private:
 
     UserDefaults& m_defaults;
     FolderPicker m_picker;
+    QMutex m_refusedMutex; // captures read the folder from workers too
+    QString m_refusedExportLocation;
     bool m_didPromptForMissingExportPermissionThisSession = false;
 };

@@ -36,6 +36,10 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
 }
 
+bool sameHost(const QUrl& a, const QUrl& b) {
+    return !a.host().isEmpty() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0;
+}
+
 bool carriesCredentials(const URLRequest& request, bool hasBody) {
     if (hasBody)
         return true;
@@ -55,27 +59,38 @@ bool carriesCredentials(const URLRequest& request, bool hasBody) {
 }
 
 std::optional<URLError> refusal(const URLRequest& request, bool hasBody, const QUrl& target) {
-    const URLError refused{URLError::Code::redirectRefused, authority(target)};
+    const auto refused = [&](URLError::Refusal why) {
+        return URLError{URLError::Code::redirectRefused, authority(target), why};
+    };
     if (!target.isValid() || target.host().isEmpty())
-        return refused;
+        return refused(URLError::Refusal::otherAddress);
     const QString scheme = target.scheme().toLower();
     if (scheme != u"https" && scheme != u"http")
-        return refused;
+        return refused(URLError::Refusal::otherAddress);
     if (carriesCredentials(request, hasBody)) {
-        if (!sameOrigin(request.url, target) || !isSecureTransport(target))
-            return refused;
+        // On the request's own host, what is refused is the plain transport, not the place.
+        if (!sameOrigin(request.url, target))
+            return refused(sameHost(request.url, target) && !isSecureTransport(target)
+                               ? URLError::Refusal::plainHTTP
+                               : URLError::Refusal::otherAddress);
+        if (!isSecureTransport(target))
+            return refused(URLError::Refusal::plainHTTP);
         return std::nullopt;
     }
     // Nothing secret travels, but an https exchange is never continued in the clear.
     if (request.url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0 && scheme != u"https")
-        return refused;
+        return refused(URLError::Refusal::plainHTTP);
     return std::nullopt;
 }
 
 std::optional<URLError> namedAddressRefusal(const QUrl& origin, const QUrl& named) {
     if (named.isValid() && !named.host().isEmpty() && sameOrigin(origin, named) && isSecureTransport(named))
         return std::nullopt;
-    return URLError{URLError::Code::redirectRefused, authority(named)};
+    const bool plain = named.isValid() && sameHost(origin, named) &&
+                       named.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0 &&
+                       !isSecureTransport(named);
+    return URLError{URLError::Code::redirectRefused, authority(named),
+                    plain ? URLError::Refusal::plainHTTP : URLError::Refusal::otherAddress};
 }
 
 } // namespace RedirectPolicy

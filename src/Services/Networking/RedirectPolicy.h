@@ -17,8 +17,10 @@ QString authority(const QUrl& url);
 bool isSecureTransport(const QUrl& url);
 // Same scheme, host and port (the scheme's default when none is written).
 bool sameOrigin(const QUrl& a, const QUrl& b);
+bool sameHost(const QUrl& a, const QUrl& b);
 bool carriesCredentials(const URLRequest& request, bool hasBody);
-// The failure a redirect from `request` to `target` ends in, or none when it may be followed.
+// The failure a redirect from `request` to `target` ends in, or none when it may be followed; its
+// refusal says why (another address, or plain http on the request's own host).
 std::optional<URLError> refusal(const URLRequest& request, bool hasBody, const QUrl& target);
 // The failure that an address a peer's answer names for the requests that follow (an upload
 // session's) ends in, or none when it is on `origin`'s scheme, host and port over a secure

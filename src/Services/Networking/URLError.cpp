@@ -1,5 +1,6 @@
 #include "URLError.h"
 
+#include "Shared/Localization/Texts/CloudOperation.h"
 #include "Shared/Localization/Texts/NetworkError.h"
 
 QString URLError::localizedDescription() const {
@@ -36,7 +37,19 @@ QString URLError::localizedDescription() const {
         text = L10n::NetworkError::dataLengthExceedsMaximum();
         break;
     case Code::redirectRefused:
-        return QStringLiteral("The server redirected the request to %1; it was not followed.").arg(detail);
+        switch (refusal) {
+        case Refusal::otherAddress:
+            return L10n::CloudOperation::redirectRefused(detail);
+        case Refusal::plainHTTP:
+            return L10n::CloudOperation::redirectRefusedPlainHTTP(detail);
+        case Refusal::droppedBody:
+            return L10n::CloudOperation::redirectRefusedDroppedBody();
+        case Refusal::movedSession:
+            return L10n::CloudOperation::uploadSessionMoved();
+        case Refusal::unusableAddress:
+            return L10n::CloudOperation::hostedCloudAddressUnusable(detail);
+        }
+        break;
     case Code::httpTooManyRedirects:
         text = QStringLiteral("Too many HTTP redirects occurred.");
         break;

@@ -121,8 +121,9 @@ QCoro::Task<URLSessionResult> URLSession::send(URLRequest request, std::optional
             ((status == 301 || status == 302) && method == "POST")) {
             // Sent again as a GET, an upload would arrive without its bytes and pass for done.
             if (body)
-                co_return std::unexpected(
-                    URLError{URLError::Code::redirectRefused, RedirectPolicy::authority(target)});
+                co_return std::unexpected(URLError{URLError::Code::redirectRefused,
+                                                   RedirectPolicy::authority(target),
+                                                   URLError::Refusal::droppedBody});
             request.httpMethod = "GET";
             request.httpBody.clear();
             body.reset();

@@ -87,8 +87,15 @@ QSize StatusBadge::sizeHint() const {
     return {static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height()))};
 }
 
+void StatusBadge::setKeepsWholeLabel(bool keeps) {
+    if (m_keepsWholeLabel == keeps)
+        return;
+    m_keepsWholeLabel = keeps;
+    updateGeometry();
+}
+
 QSize StatusBadge::minimumSizeHint() const {
-    if (m_configuration.style.isCircle())
+    if (m_configuration.style.isCircle() || m_keepsWholeLabel)
         return sizeHint();
     const QFontMetricsF fm(labelFont());
     const QSizeF slot = symbolSlotSize();
@@ -139,15 +146,24 @@ void StatusBadge::paintEvent(QPaintEvent*) {
         x += slot.width() + (m_configuration.label.isEmpty() ? 0 : kItemSpacing);
     }
     const double available = pill.right() - kHorizontalPadding - x;
-    if (available > 0 && !m_configuration.label.isEmpty()) {
-        const QFont font = labelFont();
-        const QFontMetricsF fm(font);
-        const QString shown = fm.elidedText(m_configuration.label, Qt::ElideRight, available + 0.5);
-        p.setFont(font);
+    const QString shown = paintedLabel();
+    if (!shown.isEmpty()) {
+        p.setFont(labelFont());
         p.setPen(tint);
         p.drawText(QRectF(x, pill.top(), available + 1, pill.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
+}
+
+QString StatusBadge::paintedLabel() const {
+    if (m_configuration.style.isCircle() || m_configuration.label.isEmpty())
+        return {};
+    const QSizeF slot = symbolSlotSize();
+    const double left = kHorizontalPadding + (slot.width() > 0 ? slot.width() + kItemSpacing : 0);
+    const double available = std::min<double>(width(), pillSize().width()) - kHorizontalPadding - left;
+    if (available <= 0)
+        return {};
+    return QFontMetricsF(labelFont()).elidedText(m_configuration.label, Qt::ElideRight, available + 0.5);
 }
 
 void StatusBadge::paintSymbolSlot(QPainter& p, const QRectF& slot) {

@@ -52,6 +52,12 @@ public:
     const Configuration& configuration() const { return m_configuration; }
     void setConfiguration(Configuration configuration);
 
+    // A badge whose label must be read whole never shrinks below it: the row around it makes room.
+    void setKeepsWholeLabel(bool keeps);
+    // The label as painted at the current width: shortened with an ellipsis when the pill is narrower
+    // than its text.
+    QString paintedLabel() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -71,4 +77,5 @@ private:
     Configuration m_configuration;
     QTimer* m_spinnerTimer;
     int m_spinnerPhase = 0;
+    bool m_keepsWholeLabel = false;
 };

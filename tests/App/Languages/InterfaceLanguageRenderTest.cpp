@@ -8,19 +8,26 @@
 #include "Features/Annotate/InlineArea/InlineAreaControlDeck.h"
 #include "Features/Annotate/InlineArea/InlineAreaModeBar.h"
 #include "Features/Annotate/InlineArea/InlineAreaPropertiesBar.h"
+#include "Features/Onboarding/Managers/OnboardingLocalizationController.h"
+#include "Features/Onboarding/ZelkOnboardingView.h"
+#include "Features/Onboarding/ZelkOnboardingWindowController.h"
 #include "Features/Preferences/Components/SettingValueText.h"
 #include "Features/Preferences/PreferencesNavigationState.h"
 #include "Features/Preferences/PreferencesTab.h"
 #include "Features/Preferences/PreferencesView.h"
 #include "Features/Preferences/PreferencesWindowController.h"
+#include "Features/Preferences/QuickAccess/QuickAccessSettingsPreviewCard.h"
+#include "Features/Recording/Overlays/KeystrokeMonitorService.h"
 #include "Features/Shortcuts/ShortcutOverlayContent.h"
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Keyboard/ModifierDomain.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
+#include "Platform/Keyboard/VirtualKey.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "Shared/Components/StatusBadge.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
@@ -44,6 +51,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -90,7 +98,27 @@ QStringList clippedTexts(QWidget* root) {
                          .arg(describe(w))
                          .arg(w->geometry().right() - w->parentWidget()->width())
                          .arg(describe(w->parentWidget()));
-        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+        if (auto* badge = qobject_cast<StatusBadge*>(w)) {
+            // Painted: what it paints at its width is what it holds.
+            if (badge->paintedLabel() != badge->configuration().label)
+                found << QStringLiteral("badge \"%1\" paints \"%2\"")
+                             .arg(badge->configuration().label, badge->paintedLabel());
+        } else if (auto* preview = qobject_cast<QuickAccessSettingsPreviewCard*>(w)) {
+            for (QuickAccessActionSlot slot : EnumCases<QuickAccessActionSlot>::all)
+                if (const QString painted = preview->paintedSlotTitle(slot); painted.contains(QChar(0x2026)))
+                    found << QStringLiteral("pill \"%1\" of %2").arg(painted, toRaw(slot));
+        } else if (auto* field = qobject_cast<QLineEdit*>(w); field && !field->text().isEmpty()) {
+            // A field shows its text from the first character: what stands at its left edge once it
+            // has painted, which is where it works out how far its text is scrolled.
+            QImage painted(field->size(), QImage::Format_ARGB32_Premultiplied);
+            field->render(&painted);
+            const QPoint start(field->contentsRect().left() + field->textMargins().left() + 3,
+                               field->height() / 2);
+            if (field->cursorPositionAt(start) != 0)
+                found << QStringLiteral("field \"%1\" shows from character %2")
+                             .arg(field->text())
+                             .arg(field->cursorPositionAt(start));
+        } else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
             const int available = label->contentsRect().width() - 2 * label->margin();
             const QFontMetrics metrics(label->font());
             if (label->wordWrap()) {
@@ -151,6 +179,13 @@ public:
         return std::nullopt;
     }
 };
+
+// A change of a text (a state shown when the pane appears) relays its row, then the row's parents,
+// each in a later request: all of them are done before anything is measured.
+void settleLayouts() {
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 // The text without its spaces: wrapped CJK lines rejoin without any.
 QString withoutSpaces(QString text) {
@@ -387,11 +422,45 @@ TEST_F(InterfaceLanguageRenderTest, EveryPaneHoldsItsTexts) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         StandardPanes::forEachPart(controller.view()->currentPane(), [&](const QString& part) {
+            settleLayouts();
             const QStringList clipped = clippedTexts(window);
             EXPECT_TRUE(clipped.isEmpty()) << part.toStdString() << "\n" << clipped.join(u'\n').toStdString();
+            // Nothing is wider than the pane: a sideways scroll hides the row's end.
+            for (const QScrollArea* area : window->findChildren<QScrollArea*>()) {
+                if (area->isVisible()) {
+                    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0)
+                        << part.toStdString() << ": " << describe(area).toStdString() << " scrolls sideways";
+                }
+            }
             ViewRendering::saveArtifact(window->grab().toImage(),
                                         artifactName(QStringLiteral("settings-%1%2").arg(toRaw(tab), part)));
         });
+    }
+}
+
+// The welcome window shows all it says at its default size, whatever the permission row asks:
+// nothing to scroll to.
+TEST_F(InterfaceLanguageRenderTest, WelcomeWindowHoldsItsPageAtItsDefaultSize) {
+    OnboardingLocalizationController localization;
+    localization.selectLanguage(testLanguage()); // as a first launch in that language shows it
+    for (const auto& status :
+         {ScreenRecordingPermissionStatus::notGranted(), ScreenRecordingPermissionStatus::granted()}) {
+        ZelkOnboardingView::Services services;
+        services.permissionStatus = [status] { return status; };
+        services.requiresRelaunchToActivate = [] { return false; };
+        services.keyCaps = [](GlobalShortcutKind) { return std::optional<QStringList>(); };
+        ZelkOnboardingView view(services, {}, localization);
+        view.resize(ZelkOnboardingWindowController::preferredRootFrame(nullptr).size());
+        view.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        auto* scroll = view.findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+            << "the page needs " << scroll->widget()->sizeHint().height() << " of "
+            << scroll->viewport()->height();
+        EXPECT_EQ(clippedTexts(&view).join(u'\n').toStdString(), "");
+        ViewRendering::saveArtifact(ViewRendering::grab(view), artifactName(QStringLiteral("welcome")));
     }
 }
 
@@ -403,22 +472,73 @@ TEST_F(InterfaceLanguageRenderTest, NumbersAndKeyCapsFollowTheLanguage) {
         const char* language;
         const char* duration;
         const char* size;
-        const char* caps; // Super+Shift+A
+        const char* caps;       // Super+Shift+A
+        const char* editorCaps; // Ctrl+Backspace in an editor
+        const char* escape;
+        const char* enter;
+        const char* pause;     // the recommended pause shortcut, Super+Shift+Space
+        const char* keystroke; // Ctrl+Shift+Backspace as a recording's keystroke overlay shows it
     } cases[] = {
-        {"de", "0,7", "9 KB", "Super+Umschalt+A"},
-        {"fr", "0,7", "9 ko", "Super+Shift+A"},
-        {"ru", "0,7", "9 КБ", "Super+Shift+A"},
-        {"ja", "0.7", "9 KB", "Super+Shift+A"},
+        {"de", "0,7", "9 KB", "Super+Umschalt+A", "Strg+Rücktaste", "Esc", "Eingabe",
+         "Super+Umschalt+Leertaste", "Strg Umschalt Rücktaste"},
+        {"fr", "0,7", "9 ko", "Super+Maj+A", "Ctrl+Retour arrière", "Échap", "Entrée", "Super+Maj+Espace",
+         "Ctrl Maj Retour arrière"},
+        {"ru", "0,7", "9 КБ", "Super+Shift+A", "Ctrl+Backspace", "Esc", "Enter", "Super+Shift+Space",
+         "Ctrl Shift Backspace"},
+        {"ja", "0.7", "9 KB", "Super+Shift+A", "Ctrl+Backspace", "Esc", "Enter", "Super+Shift+Space",
+         "Ctrl Shift Backspace"},
     };
     const auto c =
         std::ranges::find_if(cases, [](const auto& entry) { return testLanguage() == entry.language; });
     ASSERT_NE(c, std::end(cases)) << testLanguage().toStdString();
     EXPECT_EQ(SettingValueText::oneDecimal(0.7), QString::fromUtf8(c->duration));
     EXPECT_EQ(ByteCountFormatter::string(9000), QString::fromUtf8(c->size));
-    const ShortcutConfig superShiftA{0x00, ModifierBits::command | ModifierBits::shift}; // the A key
-    const QString caps = superShiftA.displayParts(ModifierDomain::systemWide).join(u'+');
-    EXPECT_EQ(caps, QString::fromUtf8(c->caps));
-    // The shortcut texts of the language write the same caps.
-    EXPECT_TRUE(L10n::PreferencesShortcuts::applicationCaptureDescription().contains(caps))
-        << L10n::PreferencesShortcuts::applicationCaptureDescription().toStdString();
+    const auto caps = [](ShortcutConfig shortcut, ModifierDomain domain) {
+        return shortcut.displayParts(domain).join(u'+');
+    };
+    using namespace ModifierBits;
+    const QString superShiftA = caps({VirtualKey::a, command | shift}, ModifierDomain::systemWide);
+    EXPECT_EQ(superShiftA, QString::fromUtf8(c->caps));
+    EXPECT_EQ(caps({VirtualKey::deleteKey, command}, ModifierDomain::application),
+              QString::fromUtf8(c->editorCaps));
+    const QString escape = ShortcutConfig::keyCodeToDisplayString(VirtualKey::escape);
+    const QString enter = ShortcutConfig::keyCodeToDisplayString(VirtualKey::returnKey);
+    EXPECT_EQ(escape, QString::fromUtf8(c->escape));
+    EXPECT_EQ(enter, QString::fromUtf8(c->enter));
+    EXPECT_EQ(ShortcutConfig::keyCodeToDisplayString(VirtualKey::keypadEnter), enter);
+    KeyEvent keystroke;
+    keystroke.keyCode = VirtualKey::deleteKey;
+    keystroke.modifierFlags = EventFlags::control | EventFlags::shift;
+    EXPECT_EQ(KeystrokeMonitorService::format(keystroke), QString::fromUtf8(c->keystroke));
+
+    // The texts of the language write the same caps, the recommendation of a shortcut included.
+    namespace P = L10n::PreferencesShortcuts;
+    const QString backspace = ShortcutConfig::keyCodeToDisplayString(VirtualKey::deleteKey);
+    for (const QString& text : {P::recorderHint(), P::singleKeyHint()}) {
+        EXPECT_TRUE(text.contains(backspace)) << text.toStdString();
+        EXPECT_TRUE(text.contains(escape)) << text.toStdString();
+    }
+    EXPECT_TRUE(P::applicationCaptureDescription().contains(superShiftA))
+        << P::applicationCaptureDescription().toStdString();
+    EXPECT_TRUE(P::captureAreaAnnotateDescription().contains(enter))
+        << P::captureAreaAnnotateDescription().toStdString();
+    const QString pause = caps(ShortcutConfig::defaultPauseResumeRecording, ModifierDomain::systemWide);
+    EXPECT_EQ(pause, QString::fromUtf8(c->pause));
+    EXPECT_TRUE(P::pauseResumeRecordingDescription(pause).contains(pause));
+    // The editor's nudge row names Shift in the same word as the caps.
+    const QString shiftCap =
+        ShortcutConfig::modifierNames(shift, ModifierDomain::application).join(QString());
+    KeyboardShortcutManager::Dependencies deps;
+    deps.defaults = &defaults;
+    KeyboardShortcutManager globals(std::move(deps));
+    bool nudgeFound = false;
+    for (const auto& section : ShortcutOverlayContentBuilder::buildSections(globals, FakeShortcutOwners{}))
+        for (const auto& item : section.items)
+            if (item.id == QLatin1String("annotate-ref-nudge-10")) {
+                nudgeFound = true;
+                const auto* text = std::get_if<ShortcutOverlayItem::Text>(&item.display);
+                ASSERT_TRUE(text);
+                EXPECT_TRUE(text->value.startsWith(shiftCap + u' ')) << text->value.toStdString();
+            }
+    EXPECT_TRUE(nudgeFound);
 }

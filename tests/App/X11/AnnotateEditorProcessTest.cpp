@@ -1,3 +1,4 @@
+#include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
 #include "support/InterlacedPng.h"
 
@@ -301,6 +302,15 @@ TEST_P(EditorProcess, NameThatIsNotUtf8IsRefusedAndItsTwinLeftAlone) {
     EXPECT_TRUE(
         aloneError.contains(QStringLiteral("shot\\xff.png was not opened: its name is not valid UTF-8")))
         << aloneError.toStdString();
+    // Launched from a file manager, nobody reads standard error: the running instance says it too.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::ranges::any_of(accessibleNames(app.processId()), [](const QString& name) {
+                return name.contains(QStringLiteral("shot\\xff.png was not opened"));
+            });
+        },
+        10000))
+        << logText(home).toStdString();
     const auto [mixed, mixedError] = launch({other});
     EXPECT_EQ(mixed, 0);
     EXPECT_TRUE(mixedError.contains(QStringLiteral("shot\\xff.png was not opened")))

@@ -117,6 +117,50 @@ TEST(CaptureRouteProcess, FullscreenAndRepeatAreaRoutesWriteIntoTheExportFolder)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+// An export folder written into the settings file by hand, started from a working folder of its
+// own: "~/…" is the home's, and one that could only follow the working folder (relative) is
+// refused in the log, the capture going into the default folder on the Desktop, as with none;
+// nothing lands in the working folder.
+TEST(CaptureRouteProcess, AHandWrittenExportFolderIsUsedOrRefusedForTheDefaultOne) {
+    const struct {
+        const char* stored;
+        const char* savedIn; // under the home
+        const char* refusal;
+    } cases[] = {
+        {"~/Shots", "Shots", nullptr},
+        {"Shots", "Desktop/Zelk Rovozizoro", "exportLocation must be an absolute path or start with ~/"},
+        {"./Shots", "Desktop/Zelk Rovozizoro", "exportLocation must be an absolute path or start with ~/"},
+        {"", "Desktop/Zelk Rovozizoro", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempHome home;
+        const QString work = home.filePath(QStringLiteral("work"));
+        QDir().mkpath(work);
+        {
+            UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+            defaults.set(QStringLiteral("exportLocation"), QString::fromUtf8(c.stored));
+            defaults.synchronize();
+        }
+        QProcess app;
+        app.setWorkingDirectory(work);
+        ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+        ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+        const QString saved = home.filePath(QString::fromUtf8(c.savedIn));
+        EXPECT_TRUE(waitWhileRunning(
+            app, [&] { return pngs(saved).size() == 1; }, 10000))
+            << logText(home).toStdString();
+        EXPECT_TRUE(filesUnder(work).isEmpty()) << filesUnder(work).join(", ").toStdString();
+        if (c.refusal) {
+            EXPECT_EQ(logText(home).count(QString::fromUtf8(c.refusal)), 1) << logText(home).toStdString();
+        } else {
+            EXPECT_FALSE(logText(home).contains("exportLocation must")) << logText(home).toStdString();
+        }
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(5000));
+    }
+}
+
 namespace {
 
 // A second X server for the test, smaller than the test's own: Xvfb on a display number it picks

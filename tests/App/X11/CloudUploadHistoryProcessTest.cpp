@@ -275,8 +275,9 @@ TEST_P(CloudUploadHistoryProcess, OpenSearchCopyDeleteAndClose) {
     EXPECT_TRUE(waitFor([&] { return other.escapes == 1; }, 3000)) << "the key was not swallowed";
 }
 
-// A tap on the panel's background, as a touchpad gives one, leaves it where it was: the window
-// manager's move begins only once the press becomes a drag.
+// A tap on the panel's background, as a touchpad gives one, leaves it where it was, with or
+// without jitter: the window manager's move begins only once the press becomes a drag, with the
+// button still held.
 TEST_P(CloudUploadHistoryProcess, ATapOnTheBackgroundLeavesThePanelInPlace) {
     ASSERT_TRUE(seed({record(QStringLiteral("alpha.png"), images.url(QStringLiteral("/alpha.png")),
                              QStringLiteral("a"), 60, QStringLiteral("image/png"))}));
@@ -289,9 +290,10 @@ TEST_P(CloudUploadHistoryProcess, ATapOnTheBackgroundLeavesThePanelInPlace) {
     const auto frame =
         settled([&] { return windowIdGeometry(*panel); }, [](const QRect& r) { return !r.isEmpty(); });
     ASSERT_TRUE(frame);
-    for (int tap = 0; tap < 3; ++tap)
-        EXPECT_TRUE(tapLeavesWindowInPlace(*panel, frame->topLeft() + QPoint(frame->width() / 2, 6)))
-            << "tap " << tap;
+    for (const Tap tap : {Tap::still, Tap::flick})
+        for (int n = 0; n < 3; ++n)
+            EXPECT_TRUE(tapLeavesWindowInPlace(*panel, frame->topLeft() + QPoint(frame->width() / 2, 6), tap))
+                << "tap " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CloudUploadHistoryProcess, ::testing::Bool());

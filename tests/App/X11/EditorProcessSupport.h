@@ -8,6 +8,7 @@
 #include "Services/Annotation/AnnotationSessionStore.h"
 #include "support/FirstFound.h"
 #include "support/TestCompositor.h"
+#include "support/TestMovies.h"
 #include "support/WaitUntil.h"
 #include "support/XTestPointer.h"
 
@@ -49,6 +50,31 @@ inline QString awaitVisibleWindow(const QString& name, int timeoutMs = 10000, bo
 
 inline QString awaitOnlyVisibleWindow(const QString& name, int timeoutMs = 10000) {
     return awaitVisibleWindow(name, timeoutMs, true);
+}
+
+// The mapped video editor windows of the process `pid`, found by their window role.
+inline QStringList videoEditorWindowsOf(qint64 pid) {
+    QStringList found;
+    for (const QString& id :
+         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
+             .split(u'\n', Qt::SkipEmptyParts))
+        if (run(QStringLiteral("xprop"), {"-id", id, "WM_WINDOW_ROLE"})
+                .contains(QStringLiteral("\"video-editor\"")))
+            found << id;
+    return found;
+}
+
+// The unsaved-changes question of `app` once one shows; empty when none does.
+inline QString awaitUnsavedChangesQuestion(QProcess& app, int timeoutMs = 10000) {
+    QString sheet;
+    waitServing(
+        app,
+        [&] {
+            sheet = visibleWindows(QStringLiteral("Unsaved Changes")).value(0);
+            return !sheet.isEmpty();
+        },
+        timeoutMs);
+    return sheet;
 }
 
 inline bool isViewable(const QString& id) {
@@ -291,6 +317,33 @@ protected:
         image.save(path);
         return path;
     }
+    // The movie opened in the video editor with a zoom added: an unsaved change.
+    ::testing::AssertionResult openChangedVideoEditor() {
+        const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+        if (!QFile::exists(movie) && !makeTestMovie(movie, QStringLiteral("640x360"), 3))
+            return ::testing::AssertionFailure() << "no movie";
+        const int loaded = int(logText(home).count(QStringLiteral("Video metadata loaded")));
+        QString editor;
+        if (!send(home, movie) || !waitLog(QStringLiteral("Video metadata loaded"), loaded + 1) ||
+            !waitServing(
+                app,
+                [&] {
+                    editor = videoEditorWindowsOf(app.processId()).value(0);
+                    return !editor.isEmpty();
+                },
+                15000))
+            return ::testing::AssertionFailure() << "no video editor\n" << logText(home).toStdString();
+        const int zooms = int(logText(home).count(QStringLiteral("Adding zoom segment")));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!activateAndAwaitFocus(editor))
+                continue;
+            key(QStringLiteral("z"));
+            if (waitLog(QStringLiteral("Adding zoom segment"), zooms + 1, 5000))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no zoom\n" << logText(home).toStdString();
+    }
+
     // Presses at the middle of the editor's canvas after the rectangle key, and drags.
     void drawRectangle(const QRect& editor, QPoint offset = {}) {
         key(QStringLiteral("r"));

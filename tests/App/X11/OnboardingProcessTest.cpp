@@ -132,6 +132,21 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
     EXPECT_TRUE(waitServing(
         app, [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == campaign; },
         5000));
+
+    // A tap on the panel's drag band moves nothing, with jitter or without.
+    const QRect client = clientRect(id);
+    for (const Tap tap : {Tap::still, Tap::flick})
+        EXPECT_TRUE(tapLeavesWindowInPlace(id, client.topLeft() + QPoint(client.width() / 2, 30), tap));
+
+    // Minimised and back, the panel has kept the campaign: only its close takes the campaign along.
+    xdotool({"windowminimize", "--sync", id});
+    xdotool({"windowactivate", "--sync", id});
+    EXPECT_TRUE(waitServing(
+        app, [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == id; }, 5000));
+    EXPECT_FALSE(waitServing(
+        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 1000))
+        << "What's New closed with the minimised onboarding";
+
     xdotool({"windowactivate", "--sync", id});
     xdotool({"key", "Return"});
     EXPECT_TRUE(waitServing(
@@ -181,6 +196,62 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
     EXPECT_TRUE(windowsMatching(QStringLiteral("^What's New")).isEmpty());
 }
 
+// The ids of the managed windows from the bottom of the stack to its top, as xdotool names them.
+QStringList stackingOrder() {
+    QStringList ids;
+    const QString text = run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = hex.globalMatch(text); it.hasNext();)
+        ids << QString::number(it.next().captured().toULong(nullptr, 16));
+    return ids;
+}
+
+// What's New stays above the welcome panel it opened beside, but the settings window opened during
+// the onboarding comes over it, at the centre they share, with the keyboard; the campaign's page
+// arrows are named.
+TEST_P(OnboardingProcess, TheSettingsOpenedDuringTheOnboardingComeAboveWhatsNew) {
+    launch(environmentFor(home, true, FirstRun::asFound));
+    const QString id = panel();
+    ASSERT_FALSE(id.isEmpty()) << run("xwininfo", {"-root", "-tree"}).toStdString();
+    const QString campaign = whatsNew();
+    ASSERT_FALSE(campaign.isEmpty());
+    EXPECT_TRUE(waitServing(
+        app, [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == campaign; },
+        5000));
+    EXPECT_FALSE(named("Back", ATSPI_ROLE_PUSH_BUTTON).isEmpty());
+    EXPECT_FALSE(named("Next", ATSPI_ROLE_PUSH_BUTTON).isEmpty());
+    // The panel it opened with, clicked, stays below it.
+    xdotool({"windowactivate", "--sync", id});
+    waitServing(
+        app, [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == id; }, 5000);
+    EXPECT_GT(stackingOrder().indexOf(campaign), stackingOrder().indexOf(id));
+
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/general", FirstRun::asFound));
+    QString settings;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            settings = windowsMatching(QStringLiteral("^General")).value(0);
+            return !settings.isEmpty() &&
+                   run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == settings;
+        },
+        10000))
+        << run("xwininfo", {"-root", "-tree"}).toStdString();
+    ASSERT_TRUE(clientRect(settings).contains(clientRect(campaign).center()));
+    QStringList order;
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            order = stackingOrder();
+            return order.indexOf(settings) > order.indexOf(campaign) &&
+                   !run("xprop", {"-id", campaign, "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE");
+        },
+        5000))
+        << order.join(u' ').toStdString() << " settings " << settings.toStdString() << " campaign "
+        << campaign.toStdString();
+    EXPECT_FALSE(windowsMatching(QStringLiteral("^What's New")).isEmpty()) << "the campaign went";
+}
+
 // With two campaigns, the first opens at launch and the tray then offers the second by its title.
 TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
     const QString campaigns = home.filePath("campaigns.json");
@@ -208,9 +279,11 @@ TEST_P(OnboardingProcess, TheTrayOffersTheNextCampaignUnderItsMenuTitle) {
                 .contains("first");
         },
         5000));
-    // A tap on its background moves nothing; Escape closes it, the keyboard alone.
+    // A tap on its background moves nothing, nor one with jitter; Escape closes it, the keyboard
+    // alone.
     const QRect card = clientRect(campaign);
-    EXPECT_TRUE(tapLeavesWindowInPlace(campaign, card.topLeft() + QPoint(card.width() / 2, 12)));
+    for (const Tap tap : {Tap::still, Tap::flick})
+        EXPECT_TRUE(tapLeavesWindowInPlace(campaign, card.topLeft() + QPoint(card.width() / 2, 12), tap));
     ASSERT_TRUE(activateAndAwaitFocus(campaign));
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitServing(

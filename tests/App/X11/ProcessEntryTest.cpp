@@ -188,6 +188,9 @@ TEST(ProcessEntry, HelpAndVersionAnswerAtOnceAndAnUnknownOptionIsAUsageError) {
         {{"-"}, 2, "", "unknown option -\n"},
         {{"--dock-action=nonsense"}, 2, "", "unknown Dock menu action in --dock-action=nonsense"},
         {{"--dock-action="}, 2, "", "unknown Dock menu action in --dock-action="},
+        // A session manager's restart command: the id is a value, never an option.
+        {{"-session", "-x", "--version"}, 0, "zurivedizoduvu " ZR_VERSION "\n", ""},
+        {{"zurivedizoduvu://capture/area", "-session"}, 2, "", "a session id must follow -session"},
         // After "--" nothing is an option: a file named like one is no usage error.
         {{"-x", "--", "--help"}, 2, "", "unknown option -x"},
     };

@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 #include "support/X11WindowSearch.h"
+#include "support/XTestPointer.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
@@ -257,6 +259,28 @@ inline QImage screenArea(const QRect& r) {
     return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
 }
 
+// The pixels of `seen` in `counted` (its coordinates) that are not what `beneath` shows there: as it
+// is, or dimmed by half when `dimmed` (the 50 % black veil our overlays lay under a compositor). A
+// step off in a channel still matches, for rounding in the blend.
+inline int pixelsOtherThan(const QImage& seen, const QImage& beneath, const QRegion& counted, bool dimmed) {
+    const QImage now = seen.convertToFormat(QImage::Format_RGB32);
+    const QImage was = beneath.convertToFormat(QImage::Format_RGB32);
+    const auto near = [dimmed](int value, int under) {
+        return std::abs(value - (dimmed ? under * 127 / 255.0 : under)) <= 1;
+    };
+    const QRegion compared = counted & now.rect() & was.rect();
+    int n = 0;
+    for (const QRect& r : compared)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(was.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += !near(qRed(a[x]), qRed(b[x])) || !near(qGreen(a[x]), qGreen(b[x])) ||
+                     !near(qBlue(a[x]), qBlue(b[x]));
+        }
+    return n;
+}
+
 // Waits until the screen's `r` shows something else than `before` and holds still for `stillMs`
 // (a scroll has been painted to its end); false when it stays the same, as a form at its end does.
 inline bool awaitScreenChange(const QRect& r, const QImage& before, int timeoutMs = 1000, int stillMs = 60) {
@@ -469,13 +493,21 @@ inline QRect windowIdGeometry(const QString& id) {
     return window;
 }
 
-// A tap at `p` (press and release at once, as a touchpad gives), then the pointer 300 px away:
-// whether the window `id` stayed where it was once it holds still. A move begun on the press
-// had the window follow the pointer with the button up.
-inline ::testing::AssertionResult tapLeavesWindowInPlace(const QString& id, QPoint p) {
+// How a touchpad taps: press and release at once, or with the finger's jitter between them (a
+// 12-px move in the same burst, past the drag distance: a flick).
+enum class Tap { still, flick };
+
+// A tap at `p`, then the pointer 300 px away: whether the window `id` stayed where it was once it
+// holds still. A move begun on the press had the window follow the pointer with the button up, and
+// so did one asked of the window manager on a flick's move, which reached it after the release.
+inline ::testing::AssertionResult tapLeavesWindowInPlace(const QString& id, QPoint p, Tap tap = Tap::still) {
     const QRect before = windowIdGeometry(id);
-    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    xdotool({"click", "1"});
+    if (tap == Tap::flick) {
+        xtestFlickAt(p.x(), p.y(), 12);
+    } else {
+        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        xdotool({"click", "1"});
+    }
     xdotool({"mousemove", "--sync", QString::number(p.x() + 300), QString::number(p.y() + 40)});
     xdotool({"mousemove", "--sync", QString::number(p.x() + 300), QString::number(p.y() + 80)});
     const auto after = settled([&] { return windowIdGeometry(id); }, [](const QRect&) { return true; }, 300);
@@ -484,8 +516,9 @@ inline ::testing::AssertionResult tapLeavesWindowInPlace(const QString& id, QPoi
     const QRect seen = after.value_or(windowIdGeometry(id));
     // A move still under way ends with the next click, so that later steps find the window.
     xdotool({"click", "1"});
-    return ::testing::AssertionFailure() << "the window moved from " << before.x() << "," << before.y()
-                                         << " to " << seen.x() << "," << seen.y() << " after a tap";
+    return ::testing::AssertionFailure()
+           << "the window moved from " << before.x() << "," << before.y() << " to " << seen.x() << ","
+           << seen.y() << " after a " << (tap == Tap::flick ? "flick" : "tap");
 }
 
 // The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when

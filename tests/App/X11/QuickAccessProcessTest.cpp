@@ -2,6 +2,7 @@
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Shared/Localization/Texts/CloudOperation.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestCompositor.h"
 #include "support/ViewRendering.h"
@@ -119,72 +120,113 @@ TEST(QuickAccessProcess, CardAfterCaptureClickThroughCountdownAndHoverShortcut) 
     ASSERT_TRUE(app.waitForFinished(5000));
 }
 
-// The hosted cloud at the user's own address answers its first check, and everything after, with a
-// redirect to another machine, which is not followed. The card still offers the upload, and Ctrl+U
-// on the hovered card fails with the reason, the redirect's host, where the card shows it.
-class QuickAccessHostedCloudProcess : public ::testing::TestWithParam<bool> {};
+// An upload from the hovered card (Ctrl+U) that the hosted cloud at the user's address refuses. The
+// card still offers it, and its failure says why on the card, whole, for as long as it shows, then
+// the card is as it was.
+class QuickAccessHostedCloudProcess : public ::testing::TestWithParam<bool> {
+protected:
+    // `reason` holds `named`, the host or address it names: what tells it from other descriptions.
+    void uploadFailsOnTheCardSaying(const QString& baseURL, const QString& reason, const QString& named,
+                                    const char* artifact) {
+        TestCompositor compositor(GetParam());
+        ASSERT_TRUE(compositor.isReady());
+        TempHome home;
+        {
+            UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+            defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
+            defaults.set(QStringLiteral("cloud.zelkCloud.baseURL"), baseURL);
+            defaults.synchronize();
+        }
+        showQuickAccessCards(home, 60.0);
+        QProcess app;
+        ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+        ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+        ASSERT_TRUE(waitServing(
+            app, [&] { return logText(home).contains("Quick access screenshot added"); }, 15000))
+            << logText(home).toStdString();
+        EXPECT_TRUE(waitServing(
+            app, [&] { return logText(home).contains("Hosted cloud not ready"); }, 15000))
+            << logText(home).toStdString();
 
+        // Hovered once the card has slid in; its shortcuts hold their keys while it is hovered.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+        const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
+        ASSERT_TRUE(waitServing(
+            app, [&] { return quickAccessAtRest(logText(home)); }, 10000))
+            << logText(home).toStdString();
+        xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
+        ASSERT_TRUE(waitServing(
+            app, [&] { return quickAccessHoverArmed(logText(home)); }, 10000))
+            << logText(home).toStdString();
+        EXPECT_TRUE(waitServing(
+            app,
+            [&] { return !accessibleExtents(app.processId(), QStringLiteral("Upload to Cloud")).isEmpty(); },
+            10000))
+            << "the card offers no upload";
+        ASSERT_TRUE(xdotool({"key", "ctrl+u"}));
+
+        // The card's failure text, read for its whole life: whole at every look, until it goes.
+        const auto failureTexts = [&] {
+            return accessibleDescriptions(app.processId(), QString()).filter(named);
+        };
+        QStringList said;
+        ASSERT_TRUE(waitServing(
+            app,
+            [&] {
+                said = failureTexts();
+                return !said.isEmpty();
+            },
+            15000))
+            << logText(home).toStdString();
+        EXPECT_EQ(said, QStringList{reason});
+        ViewRendering::saveArtifact(QGuiApplication::primaryScreen()
+                                        ->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height())
+                                        .toImage(),
+                                    QString::fromLatin1(artifact) +
+                                        (GetParam() ? QStringLiteral("-composited") : QString()));
+        int looks = 0;
+        EXPECT_TRUE(waitServing(
+            app,
+            [&] {
+                said = failureTexts();
+                ++looks;
+                if (!said.isEmpty()) {
+                    EXPECT_EQ(said, QStringList{reason}) << "at look " << looks;
+                }
+                return said.isEmpty();
+            },
+            20000))
+            << "the failure never went";
+        // The card is as it was: its upload offered again.
+        EXPECT_TRUE(waitServing(
+            app,
+            [&] { return !accessibleExtents(app.processId(), QStringLiteral("Upload to Cloud")).isEmpty(); },
+            10000));
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(5000));
+    }
+};
+
+// The hosted cloud answers its first check, and everything after, with a redirect to another
+// machine, which is not followed: the failure names that machine, which heard nothing.
 TEST_P(QuickAccessHostedCloudProcess, ARedirectedHostedCloudFailsTheUploadWithItsHost) {
-    TestCompositor compositor(GetParam());
-    ASSERT_TRUE(compositor.isReady());
     LocalHTTPServer elsewhere({}, QHostAddress(QStringLiteral("127.0.0.2")));
     LocalHTTPServer hosted([&](const LocalHTTPServer::Request& r) -> LocalHTTPServer::Response {
         return {307, {}, {{"Location", elsewhere.url(QString::fromUtf8(r.target)).toEncoded()}}};
     });
-    TempHome home;
-    {
-        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
-        defaults.set(QStringLiteral("exportLocation"), home.filePath(QStringLiteral("Out")));
-        defaults.set(QStringLiteral("cloud.zelkCloud.baseURL"), hosted.baseURL().toString());
-        defaults.synchronize();
-    }
-    showQuickAccessCards(home, 60.0);
-    QProcess app;
-    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
-    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
-    ASSERT_TRUE(waitServing(
-        app, [&] { return logText(home).contains("Quick access screenshot added"); }, 15000))
-        << logText(home).toStdString();
-    EXPECT_TRUE(waitServing(
-        app, [&] { return logText(home).contains("Hosted cloud not ready"); }, 15000))
-        << logText(home).toStdString();
-
-    // Hovered once the card has slid in; its shortcuts hold their keys while it is hovered.
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect panel(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
-    const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
-    ASSERT_TRUE(waitServing(
-        app, [&] { return quickAccessAtRest(logText(home)); }, 10000))
-        << logText(home).toStdString();
-    xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
-    ASSERT_TRUE(waitServing(
-        app, [&] { return quickAccessHoverArmed(logText(home)); }, 10000))
-        << logText(home).toStdString();
-    EXPECT_TRUE(waitServing(
-        app, [&] { return !accessibleExtents(app.processId(), QStringLiteral("Upload to Cloud")).isEmpty(); },
-        10000))
-        << "the card offers no upload";
-    ASSERT_TRUE(xdotool({"key", "ctrl+u"}));
-
     const QString host = elsewhere.baseURL().host() + u':' + QString::number(elsewhere.baseURL().port());
-    QStringList said;
-    EXPECT_TRUE(waitServing(
-        app,
-        [&] {
-            said = accessibleDescriptions(app.processId(), QString());
-            return said.filter(host).size() > 0;
-        },
-        15000))
-        << said.join(u'|').toStdString() << "\n"
-        << logText(home).toStdString();
-    // The card as it then looks is kept.
-    ViewRendering::saveArtifact(QGuiApplication::primaryScreen()
-                                    ->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height())
-                                    .toImage(),
-                                GetParam() ? "hosted-redirect-card-composited" : "hosted-redirect-card");
+    uploadFailsOnTheCardSaying(hosted.baseURL().toString(), L10n::CloudOperation::redirectRefused(host), host,
+                               "hosted-redirect-card");
     EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the redirect was followed";
-    app.terminate();
-    ASSERT_TRUE(app.waitForFinished(5000));
+}
+
+// An address that cannot carry the device token (no web address at all) is refused before anything
+// is sent, and the card says which address and why rather than losing its upload button.
+TEST_P(QuickAccessHostedCloudProcess, AnUnusableHostedCloudAddressFailsTheUploadSayingSo) {
+    const QString address = QStringLiteral("file:///srv/zelk/");
+    uploadFailsOnTheCardSaying(address, L10n::CloudOperation::hostedCloudAddressUnusable(address), address,
+                               "hosted-unusable-card");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, QuickAccessHostedCloudProcess, ::testing::Bool(), [](const auto& test) {

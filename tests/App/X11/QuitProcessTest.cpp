@@ -2,6 +2,8 @@
 // editors' unsaved-changes questions, whose Cancel keeps it running.
 #include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
+#include "Recording/RecordingProcessSupport.h"
+#include "ScrollingCapture/ScrollingProcessSupport.h"
 #include "SettingsProcessFixture.h"
 
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
@@ -12,18 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The mapped video editor windows of the process `pid`, found by their window role.
-QStringList videoEditorWindowsOf(qint64 pid) {
-    QStringList found;
-    for (const QString& id :
-         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
-             .split(u'\n', Qt::SkipEmptyParts))
-        if (run(QStringLiteral("xprop"), {"-id", id, "WM_WINDOW_ROLE"})
-                .contains(QStringLiteral("\"video-editor\"")))
-            found << id;
-    return found;
-}
 
 // The root's child that holds the window `id` (its frame, or the window itself) and where it is.
 std::optional<std::pair<quint32, QRect>> topLevelOf(const QString& id) {
@@ -85,7 +75,7 @@ public:
     }
 
     bool launch() {
-        writeDefaults();
+        writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("recording.captureAudio"), false); });
         return start() && waitServing(
                               app, [] { return !trayIconRect().isEmpty(); }, 15000);
     }
@@ -111,17 +101,7 @@ public:
         return ::testing::AssertionSuccess();
     }
     // The unsaved-changes sheet once one shows; empty when none does.
-    QString awaitQuestion() {
-        QString sheet;
-        waitServing(
-            app,
-            [&] {
-                sheet = visibleWindows(QStringLiteral("Unsaved Changes")).value(0);
-                return !sheet.isEmpty();
-            },
-            10000);
-        return sheet;
-    }
+    QString awaitQuestion() { return awaitUnsavedChangesQuestion(app); }
     // Answers `expected` unsaved-changes questions in turn: Don't Save, or Cancel (the sheet's
     // Escape key: the video editor's bar has a Cancel button of its own).
     bool answerQuestions(bool cancel, int expected) {
@@ -149,24 +129,27 @@ public:
     // (counted from 0), Don't Save before; `beforeEach` runs once each question shows.
     ::testing::AssertionResult clickQuestions(int expected, int cancelAt = -1,
                                               const std::function<void(int)>& beforeEach = {}) {
+        QStringList answers;
+        for (int answered = 0; answered < expected; ++answered)
+            answers << (answered == cancelAt ? QStringLiteral("Cancel") : QStringLiteral("Don't Save"));
+        return clickAnswers(answers, beforeEach);
+    }
+    // The same with the button named for each question in turn ("Save", "Don't Save", "Cancel").
+    ::testing::AssertionResult clickAnswers(const QStringList& answers,
+                                            const std::function<void(int)>& beforeEach = {}) {
         X11ScreenCaptureBackend backend;
-        for (int answered = 0; answered < expected; ++answered) {
+        for (int answered = 0; answered < answers.size(); ++answered) {
             const QString sheet = awaitQuestion();
             if (sheet.isEmpty())
                 return ::testing::AssertionFailure() << "question " << answered << " never showed";
             if (beforeEach)
                 beforeEach(answered);
-            const QString name =
-                answered == cancelAt ? QStringLiteral("Cancel") : QStringLiteral("Don't Save");
+            const QString& name = answers[answered];
             QRect button;
             const bool seen = waitServing(
                 app,
                 [&] {
-                    const QRect window = geometryOf(sheet);
-                    button = {};
-                    for (const QRect& r : accessibleExtents(app.processId(), name, ATSPI_ROLE_PUSH_BUTTON))
-                        if (window.contains(r))
-                            button = r;
+                    button = buttonOf(sheet, name);
                     return !button.isEmpty() && screenShowsOwnPixels(backend, sheet, button);
                 },
                 10000);
@@ -187,6 +170,14 @@ public:
                 return ::testing::AssertionFailure() << "question " << answered << " stayed after the click";
         }
         return ::testing::AssertionSuccess();
+    }
+    // Where the question `sheet` shows its button `name`; empty while it shows none.
+    QRect buttonOf(const QString& sheet, const QString& name) {
+        const QRect window = geometryOf(sheet);
+        for (const QRect& r : accessibleExtents(app.processId(), name, ATSPI_ROLE_PUSH_BUTTON))
+            if (window.contains(r))
+                return r;
+        return {};
     }
     // Since the last click on a question's button.
     qint64 sinceLastClickMs() const { return m_lastClick.isValid() ? m_lastClick.elapsed() : -1; }
@@ -237,6 +228,8 @@ public:
             editor = openFromCard(card, captures.last(), opened + 1);
         if (!editor)
             return ::testing::AssertionFailure() << "no editor\n" << logText(home).toStdString();
+        m_editor = *editor;
+        m_editedFile = home.filePath(QStringLiteral("Out/") + captures.last());
         // A drawn shape checkpoints the undo history first. A loaded window manager may give the
         // editor the keyboard only after the tool's key went elsewhere: then again, as a person would.
         const int edits = int(logText(home).count(QStringLiteral("Undo checkpoint")));
@@ -250,26 +243,10 @@ public:
         return ::testing::AssertionFailure() << "no edit\n" << logText(home).toStdString();
     }
     ::testing::AssertionResult openChangedVideoEditor() {
-        const QString movie = home.filePath(QStringLiteral("clip.mp4"));
-        if (!QFile::exists(movie) && !makeTestMovie(movie, QStringLiteral("640x360"), 3))
-            return ::testing::AssertionFailure() << "no movie";
-        const int loaded = int(logText(home).count(QStringLiteral("Video metadata loaded")));
-        QString editor;
-        if (!send(home, movie) || !waitLog(QStringLiteral("Video metadata loaded"), loaded + 1) ||
-            !waitServing(
-                app,
-                [&] {
-                    editor = videoEditorWindowsOf(app.processId()).value(0);
-                    return !editor.isEmpty();
-                },
-                15000))
-            return ::testing::AssertionFailure() << "no video editor\n" << logText(home).toStdString();
-        activateAndAwaitFocus(editor);
-        const int zooms = int(logText(home).count(QStringLiteral("Adding zoom segment")));
-        key(QStringLiteral("z"));
-        if (!waitLog(QStringLiteral("Adding zoom segment"), zooms + 1, 5000))
-            return ::testing::AssertionFailure() << "no zoom\n" << logText(home).toStdString();
-        return ::testing::AssertionSuccess();
+        ::testing::AssertionResult opened = EditorProcess::openChangedVideoEditor();
+        if (opened)
+            m_editor = videoEditorWindowsOf(app.processId()).value(0);
+        return opened;
     }
     ::testing::AssertionResult openHistory() {
         if (!send(home, QStringLiteral("zurivedizoduvu://open/history")) ||
@@ -297,7 +274,156 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // How often the log of every launch in this home says `text`: a wait for the next one starts
+    // from it.
+    int logCount(const QString& text) { return int(logText(home).count(text)); }
+    // The log since the running instance launched.
+    QString logSinceLaunch() {
+        return logSinceLast(logText(home), QStringLiteral("App launch sequence started"));
+    }
+    // Quit from the tray menu by a pointer click on its item, as a person does.
+    ::testing::AssertionResult quitFromTrayByPointer() {
+        popups.forget();
+        if (!clickTrayIcon(home))
+            return ::testing::AssertionFailure() << "the tray menu does not open";
+        QRect item;
+        if (!waitServing(
+                app,
+                [&] {
+                    item =
+                        popups.lastMenuItemExtents(app.processId(), QStringLiteral("Quit Zelk Rovozizoro"));
+                    return !item.isEmpty();
+                },
+                10000))
+            return ::testing::AssertionFailure() << "no Quit item in the tray menu";
+        clickAt(item.center());
+        return ::testing::AssertionSuccess();
+    }
+    // A recording of the area from `from` to `to` under way, begun as a person begins one: the
+    // area dragged, then the panel's record button.
+    ::testing::AssertionResult startRecording(QPoint from, QPoint to) {
+        const QString selecting = QStringLiteral("Area selection window activated {");
+        const QString shown = QStringLiteral("Recording panel shown {");
+        const QString started = QStringLiteral("Recording started {");
+        const int selections = logCount(selecting), panels = logCount(shown), recordings = logCount(started);
+        if (!send(home, QStringLiteral("zurivedizoduvu://record/screen")) ||
+            !waitLog(selecting, selections + 1) ||
+            !waitServing(
+                app, [&] { return selectionOverlayReady(logText(home)); }, 15000))
+            return ::testing::AssertionFailure() << "no selection\n" << logText(home).toStdString();
+        drag(from, to);
+        // The panel listens to the keys, and the overlay has let go of the pointer.
+        const bool ready = waitServing(
+                               app,
+                               [&] {
+                                   return logCount(shown) > panels &&
+                                          logSinceLast(logText(home), shown)
+                                              .contains(QStringLiteral("Recording key monitors started"));
+                               },
+                               15000) &&
+                           waitServing(app, inputIsFree, 10000);
+        const auto panel = settled(
+            [] {
+                const QStringList ids = visibleRecordingWindows(QStringLiteral("Recording controls"));
+                return ids.isEmpty() ? QRect() : recordingWindowGeometry(ids.first());
+            },
+            [](const QRect& r) { return !r.isEmpty() && r.topLeft() != QPoint(0, 0); });
+        if (!ready || !panel)
+            return ::testing::AssertionFailure() << "no recording panel\n" << logText(home).toStdString();
+        pressAt(panel->topLeft() + QPoint(16 + 150, 16 + 16 + 18));
+        if (!waitLog(started, recordings + 1, 20000))
+            return ::testing::AssertionFailure() << "no recording\n" << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult startRecordingAnArea() { return startRecording({200, 150}, {640, 450}); }
+    ::testing::AssertionResult startScrollingCapture() {
+        const QString selecting = QStringLiteral("Area selection window activated {");
+        const QString ready = QStringLiteral("Scrolling capture session ready {");
+        const int selections = logCount(selecting), sessions = logCount(ready);
+        if (!send(home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
+            !waitLog(selecting, selections + 1) ||
+            !waitServing(
+                app, [&] { return selectionOverlayReady(logText(home)); }, 15000))
+            return ::testing::AssertionFailure() << "no selection\n" << logText(home).toStdString();
+        drag({300, 200}, {800, 600});
+        if (!waitLog(ready, sessions + 1) || !pressStartAndAwaitPreview(app))
+            return ::testing::AssertionFailure() << "no scrolling session\n" << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The recording's result window over the last editor's middle, where its question shows.
+    ::testing::AssertionResult openRecordingResultOverTheEditor() {
+        const QPoint middle = geometryOf(m_editor).center();
+        if (auto started = startRecording(middle - QPoint(420, 260), middle + QPoint(420, 260)); !started)
+            return started;
+        const QString stopped = QStringLiteral("Recording stopped {hasOutput=true");
+        const int stops = logCount(stopped);
+        xdotool({"key", "shift+alt+r"});
+        if (!waitLog(stopped, stops + 1, 30000) ||
+            awaitVisibleWindow(QStringLiteral("Recording result")).isEmpty())
+            return ::testing::AssertionFailure() << "no result window\n" << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The video editor opened by the Edit button of a recording's result, clicked.
+    ::testing::AssertionResult openVideoEditorFromRecordingResult() {
+        const QString stopped = QStringLiteral("Recording stopped {hasOutput=true");
+        const int stops = logCount(stopped);
+        if (auto started = startRecordingAnArea(); !started)
+            return started;
+        xdotool({"key", "shift+alt+r"});
+        if (!waitLog(stopped, stops + 1, 30000))
+            return ::testing::AssertionFailure() << "no stop\n" << logText(home).toStdString();
+        const QRect edit = awaitAccessible(app, QStringLiteral("Edit screen recording"));
+        if (edit.isEmpty())
+            return ::testing::AssertionFailure() << "no Edit button\n" << logText(home).toStdString();
+        clickAt(edit.center());
+        if (!waitServing(
+                app,
+                [&] {
+                    m_editor = videoEditorWindowsOf(app.processId()).value(0);
+                    return !m_editor.isEmpty();
+                },
+                15000))
+            return ::testing::AssertionFailure() << "no video editor\n" << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // A recording whose bar lies where the last editor's question shows its Save and Don't Save:
+    // the question is asked once to see where (and cancelled), then the bar goes under the area.
+    ::testing::AssertionResult recordWithTheBarOverTheQuestion() {
+        if (auto quit = quitFromTray(false); !quit)
+            return quit;
+        const QString sheet = awaitQuestion();
+        QRect save, dontSave;
+        waitServing(
+            app,
+            [&] {
+                save = buttonOf(sheet, QStringLiteral("Save"));
+                dontSave = buttonOf(sheet, QStringLiteral("Don't Save"));
+                return !save.isEmpty() && !dontSave.isEmpty();
+            },
+            10000);
+        const QString cancelled = QStringLiteral("App termination cancelled {by=menu");
+        const int cancels = logCount(cancelled);
+        if (save.isEmpty() || dontSave.isEmpty() || !activateAndAwaitFocus(sheet))
+            return ::testing::AssertionFailure() << "no question to place the bar by";
+        key(QStringLiteral("Escape"));
+        if (!waitLog(cancelled, cancels + 1))
+            return ::testing::AssertionFailure() << "the question stayed\n" << logText(home).toStdString();
+        // The bar goes 10 px under the area, centred on it, 44 px high.
+        const QPoint middle = save.united(dontSave).center();
+        if (auto started = startRecording(middle - QPoint(260, 32 + 300), middle + QPoint(260, -32));
+            !started)
+            return started;
+        const QStringList ids = visibleRecordingWindows(QStringLiteral("Recording controls"));
+        const QRect bar =
+            ids.isEmpty() ? QRect() : recordingWindowGeometry(ids.first()).adjusted(16, 16, -16, -16);
+        if (!bar.intersects(save) || !bar.intersects(dontSave))
+            return ::testing::AssertionFailure() << "the bar is not over the question's Save and Don't Save";
+        return ::testing::AssertionSuccess();
+    }
+
 protected:
+    QString m_editor;     // the window of the editor opened last
+    QString m_editedFile; // the file the annotation editor opened last edits
     std::optional<TrayHost> tray;
     ShownPopupMenus popups;
     QElapsedTimer m_lastClick;
@@ -382,6 +508,12 @@ TEST_P(QuitProcess, QuestionsShowAboveOurOtherWindowsAndAreAnsweredByAClick) {
           &QuitProcess::openPin},
          2,
          1},
+        {"a recording's result window over the question's place",
+         {&QuitProcess::openChangedAnnotationEditor, &QuitProcess::openRecordingResultOverTheEditor},
+         1},
+        {"a recording's bar over the question's Save and Don't Save",
+         {&QuitProcess::openChangedAnnotationEditor, &QuitProcess::recordWithTheBarOverTheQuestion},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,6 +543,174 @@ TEST_P(QuitProcess, QuestionsShowAboveOurOtherWindowsAndAreAnsweredByAClick) {
         std::printf("[ %s ] ended %lld ms after the last click\n", c.name,
                     static_cast<long long>(sinceLastClickMs()));
     }
+}
+
+// An editor with unsaved changes that a capture under way has hidden is shown again and asked:
+// Cancel keeps the capture running and hides the editor again, and the next Quit asks again; Save
+// writes the edit into its file; Don't Save ends the process, the capture kept.
+TEST_P(QuitProcess, QuitDuringACaptureAsksTheEditorsItHid) {
+    using Step = ::testing::AssertionResult (QuitProcess::*)();
+    struct Case {
+        const char* name;
+        Step openEditor;
+        Step startCapture;
+        QStringList answers;     // one Quit each
+        const char* captureKept; // logged once the quit has ended the capture, keeping what it took
+    };
+    const QString cancel = QStringLiteral("Cancel"), save = QStringLiteral("Save"),
+                  dontSave = QStringLiteral("Don't Save");
+    const std::vector<Case> cases{
+        {"annotation editor, recording under way",
+         &QuitProcess::openChangedAnnotationEditor,
+         &QuitProcess::startRecordingAnArea,
+         {cancel, dontSave},
+         "Recording stopped {hasOutput=true"},
+        {"video editor, recording under way",
+         &QuitProcess::openChangedVideoEditor,
+         &QuitProcess::startRecordingAnArea,
+         {dontSave},
+         "Recording stopped {hasOutput=true"},
+        {"annotation editor, scrolling capture under way",
+         &QuitProcess::openChangedAnnotationEditor,
+         &QuitProcess::startScrollingCapture,
+         {save},
+         "Scrolling capture ends for quit {"},
+        {"video editor, scrolling capture under way",
+         &QuitProcess::openChangedVideoEditor,
+         &QuitProcess::startScrollingCapture,
+         {cancel, dontSave},
+         "Scrolling capture ends for quit {"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        ASSERT_TRUE((this->*c.openEditor)());
+        const QString editor = m_editor;
+        const QByteArray before = m_editedFile.isEmpty() ? QByteArray() : hashOf(m_editedFile);
+        ASSERT_TRUE((this->*c.startCapture)());
+        ASSERT_TRUE(waitServing(
+            app, [&] { return !isViewable(editor); }, 10000))
+            << "the capture did not hide the editor";
+        for (const QString& answer : c.answers) {
+            SCOPED_TRACE(answer.toStdString());
+            const QString cancelled = QStringLiteral("App termination cancelled {by=menu");
+            const int cancels = logCount(cancelled);
+            ASSERT_TRUE(quitFromTrayByPointer());
+            ASSERT_TRUE(clickAnswers({answer})) << logSinceLaunch().toStdString();
+            if (answer != cancel)
+                continue;
+            ASSERT_TRUE(waitLog(cancelled, cancels + 1)) << logSinceLaunch().toStdString();
+            ASSERT_EQ(app.state(), QProcess::Running);
+            EXPECT_TRUE(waitServing(
+                app, [&] { return !isViewable(editor); }, 10000))
+                << "the editor stayed over the capture";
+            EXPECT_FALSE(logSinceLaunch().contains(QString::fromLatin1(c.captureKept)))
+                << "Cancel ended the capture";
+        }
+        ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+        EXPECT_TRUE(logSinceLaunch().contains(QString::fromLatin1(c.captureKept)))
+            << logSinceLaunch().toStdString();
+        if (c.answers.last() == save) {
+            EXPECT_NE(hashOf(m_editedFile), before) << "Save wrote nothing";
+        }
+        m_editedFile.clear();
+    }
+}
+
+// The video editor stays above our floating windows while it has the keyboard, so that one opened
+// over a pin shows whole, by either road (a movie opened, Edit in a recording's result), and sinks
+// back among ordinary windows once another program's window has the keyboard (_NET_WM_STATE, read
+// from the X server).
+TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) {
+    const std::vector<std::pair<const char*, ::testing::AssertionResult (QuitProcess::*)()>> roads{
+        {"a movie opened", &QuitProcess::openChangedVideoEditor},
+        {"Edit in a recording's result", &QuitProcess::openVideoEditorFromRecordingResult},
+    };
+    for (const auto& [road, open] : roads) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        ASSERT_TRUE(openPin());
+        ASSERT_TRUE((this->*open)());
+        const QString editor = m_editor;
+        const auto keptAbove = [](const QString& id) {
+            return run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
+                .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+        };
+        ASSERT_TRUE(waitServing(
+            app, [&] { return keptAbove(editor); }, 10000))
+            << "not kept above while active";
+        // The pin lies over the editor: the screen shows the editor there, whole.
+        const QRect shown = geometryOf(editor);
+        bool pinOver = false;
+        for (const QString& id : run(QStringLiteral("xdotool"),
+                                     {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
+                                     .split(u'\n', Qt::SkipEmptyParts))
+            pinOver = pinOver || (id != editor && geometryOf(id).intersects(shown) && keptAbove(id));
+        ASSERT_TRUE(pinOver) << "no pin over the editor's place";
+        X11ScreenCaptureBackend backend;
+        EXPECT_TRUE(waitServing(
+            app, [&] { return screenShowsOwnPixels(backend, editor, shown); }, 10000))
+            << "a window of ours covers the active editor";
+
+        TestWindowProcess::Options another;
+        another.windowClass = QStringLiteral("Other");
+        another.title = QStringLiteral("Another program");
+        another.geometry = QRect(60, 120, 300, 200);
+        TestWindowProcess other(another);
+        ASSERT_TRUE(other.waitUntilFramed());
+        ASSERT_TRUE(activateAndAwaitFocus(awaitVisibleWindow(QStringLiteral("Another program"))));
+        EXPECT_TRUE(waitServing(
+            app, [&] { return !keptAbove(editor); }, 10000))
+            << "still kept above with another program active";
+        ASSERT_TRUE(activateAndAwaitFocus(editor));
+        EXPECT_TRUE(waitServing(
+            app, [&] { return keptAbove(editor); }, 10000))
+            << "not kept above once active again";
+        signalRunning(app, SIGTERM);
+        ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+        // The signal kept the unsaved zoom as a draft, which the next launch would open beside the
+        // road's own editor.
+        QDir(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts"))).removeRecursively();
+    }
+}
+
+// Video editors opened one after another cascade down and right, and each one's frame, title bar
+// and border included, stays on the screen: the one that would leave it starts a new column.
+TEST_P(QuitProcess, CascadedVideoEditorsKeepTheirFramesOnTheScreen) {
+    ASSERT_TRUE(launch()) << logText(home).toStdString();
+    const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::exists(movie) || makeTestMovie(movie, QStringLiteral("640x360"), 3));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QStringList editors;
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const QString copy = home.filePath(QStringLiteral("clip-%1.mp4").arg(i));
+        ASSERT_TRUE(QFile::exists(copy) || QFile::copy(movie, copy));
+        ASSERT_TRUE(send(home, copy));
+        QString editor;
+        std::optional<std::pair<quint32, QRect>> frame;
+        // The new window, framed by the window manager where it stays.
+        ASSERT_TRUE(waitServing(
+            app,
+            [&] {
+                for (const QString& id : videoEditorWindowsOf(app.processId()))
+                    if (!editors.contains(id))
+                        editor = id;
+                frame = editor.isEmpty() ? std::nullopt : topLevelOf(editor);
+                return frame && frame->first != quint32(editor.toULong());
+            },
+            15000))
+            << logText(home).toStdString();
+        const auto placed =
+            settled([&] { return topLevelOf(editor).value_or(std::pair<quint32, QRect>{}).second; },
+                    [](const QRect& r) { return !r.isEmpty(); });
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(screen.contains(*placed))
+            << placed->x() << "," << placed->y() << " " << placed->width() << "x" << placed->height();
+        editors << editor;
+    }
+    signalRunning(app, SIGTERM);
+    ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
 }
 
 // Cancel in the editor's question keeps the application and the edits; the next quit asks again.

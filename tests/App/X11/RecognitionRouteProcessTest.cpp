@@ -108,6 +108,26 @@ TEST(RecognitionRouteProcess, TextCaptureCopiesTheWordsAndTheQRPayloadAndOffersT
         << logText(home).toStdString();
     EXPECT_TRUE(logText(home).contains("payloadTypes=web-url-https"));
 
+    // The prompt moves where its grab handle is dragged: no window manager moves it for us.
+    const auto prompt = [&]() -> std::optional<QRect> {
+        for (unsigned long id :
+             visibleWindowsOfPid(quint64(app.processId())).value_or(std::vector<unsigned long>{}))
+            if (const auto r = x11WindowRect(id); r && r->width == 380)
+                return QRect(r->x, r->y, r->width, r->height);
+        return std::nullopt;
+    };
+    std::optional<QRect> shown;
+    ASSERT_TRUE(waitServing(
+        app, [&] { return (shown = prompt()).has_value(); }, 5000));
+    const QPoint handle = shown->topLeft() + QPoint(shown->width() / 2, 10);
+    const QPoint by(-200, -150);
+    drag(handle, handle + by);
+    std::optional<QRect> moved;
+    EXPECT_TRUE(waitServing(
+        app, [&] { return (moved = prompt()) == shown->translated(by); }, 5000))
+        << "the prompt is at " << (moved ? moved->x() : -1) << "," << (moved ? moved->y() : -1) << ", not "
+        << shown->translated(by).x() << "," << shown->translated(by).y();
+
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }

@@ -58,8 +58,11 @@ protected:
 };
 
 // The package manager updates this build: About names the build and says so, General offers no
-// update switch, and neither offers a check or a channel. The tray route shows the Tray pane.
+// update switch, and neither offers a check or a channel, nor does the Tray pane or the sidebar's
+// badge, whose menu and click open About. The tray route shows the Tray pane.
 TEST_P(SettingsPanesProcess, UpdatesComeFromThePackageManagerAndTheTrayRouteShowsTheTrayPane) {
+    ShownPopupMenus popups;
+    ASSERT_TRUE(popups.isRegistered());
     launch(environmentFor(home, true));
     const QString packaged = "Zelk Rovozizoro is updated by your system's package manager.";
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/about"));
@@ -82,6 +85,28 @@ TEST_P(SettingsPanesProcess, UpdatesComeFromThePackageManagerAndTheTrayRouteShow
 
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/tray"));
     EXPECT_TRUE(showing("Tray — Zelk Rovozizoro")) << logText(home).right(1500).toStdString();
+    for (const char* name : {"Check for Updates…", "Check for Updates", "Update Channel", "Stable", "Beta"})
+        EXPECT_TRUE(accessibleExtents(app.processId(), name).isEmpty()) << name;
+
+    // The badge under the sidebar: its menu holds About alone, and a click shows About.
+    const QRect badge = awaitAccessible(app, "Zelk Rovozizoro", ATSPI_ROLE_PUSH_BUTTON);
+    ASSERT_FALSE(badge.isEmpty()) << logText(home).right(1500).toStdString();
+    EXPECT_FALSE(accessibleDescriptions(app.processId(), "Zelk Rovozizoro").contains("Check for Updates…"));
+    xdotool(
+        {"mousemove", "--sync", QString::number(badge.center().x()), QString::number(badge.center().y())});
+    popups.forget();
+    xdotool({"click", "3"});
+    ASSERT_TRUE(waitServing(
+        app, [&] { return !popups.lastMenuItems(app.processId()).isEmpty(); }, 10000))
+        << logText(home).right(1500).toStdString();
+    EXPECT_EQ(popups.lastMenuItems(app.processId()), QStringList{"About"});
+    xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(showing("About — Zelk Rovozizoro")) << logText(home).right(1500).toStdString();
+    ASSERT_TRUE(send(home, "zurivedizoduvu://settings/tray"));
+    ASSERT_TRUE(showing("Tray — Zelk Rovozizoro"));
+    clickAt(badge.center());
+    EXPECT_TRUE(showing("About — Zelk Rovozizoro")) << logText(home).right(1500).toStdString();
 }
 
 // All four rows read Granted on the test desktop.
@@ -238,6 +263,7 @@ TEST_P(SettingsPanesProcess, HiddenItemIsMissingFromTheTrayMenu) {
     };
     ASSERT_TRUE(openTrayMenu()) << QStringList(menuNames().values()).join(" | ").toStdString();
     EXPECT_TRUE(menuNames().contains("Rovozizoro"));
+    EXPECT_FALSE(menuNames().contains("Check for Updates…")); // the package manager brings updates
     xdotool({"key", "Escape"});
 
     ASSERT_TRUE(send(home, "zurivedizoduvu://settings/menubar"));

@@ -96,7 +96,7 @@ TEST_P(SidebarProcess, APresetSavedAsShotAppliesAfterARestart) {
     const auto tile = await(QStringLiteral("Blue to Purple"), QStringLiteral("Gradients"));
     ASSERT_TRUE(tile);
     clickAt(tile->center());
-    const auto list = await(QStringLiteral("Presets"), QStringLiteral("presetList"));
+    const auto list = await(QStringLiteral("Presets"), QStringLiteral("Select preset"));
     ASSERT_TRUE(list);
     clickAt(list->center());
     std::optional<QRect> popup;
@@ -122,7 +122,7 @@ TEST_P(SidebarProcess, APresetSavedAsShotAppliesAfterARestart) {
         app, [&] { return logText(home).count(QStringLiteral("App launch sequence started")) >= 2; }, 30000));
     const QString second = writeGrey(QStringLiteral("second.png"), {400, 300});
     ASSERT_TRUE(openWithSidebar(second));
-    const auto again = await(QStringLiteral("Presets"), QStringLiteral("presetList"));
+    const auto again = await(QStringLiteral("Presets"), QStringLiteral("Select preset"));
     ASSERT_TRUE(again);
     clickAt(again->center());
     ASSERT_TRUE(waitUntil([&] { return (popup = mappedWindowOfWidth(240, true)).has_value(); }, 5000));

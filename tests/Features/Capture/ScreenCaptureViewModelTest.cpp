@@ -1,6 +1,7 @@
 #include "ViewModelFixture.h"
 
 #include "Features/Capture/RecordingCoordinating.h"
+#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/ScreenshotLastAreaStore.h"
@@ -354,6 +355,31 @@ TEST(ScreenCaptureViewModel, HiddenWindowSessionRestoresOnceAndSkipsFloatingWind
     EXPECT_TRUE(normal.isVisible());
     EXPECT_EQ(f.logger.entries("Hidden Zelk Rovozizoro windows restored").size(), 1u);
     EXPECT_FALSE(f.viewModel->hideVisibleNormalWindowsIfNeeded(false)->didHideWindows());
+}
+
+// A window shown back while the capture holds it (a quit asking an editor) and closed then stays
+// closed at the capture's end; one hidden and held again comes back with the others.
+TEST(ScreenCaptureViewModel, HiddenWindowSessionShowsOnlyTheWindowsItStillHolds) {
+    ViewModelFixture f;
+    QWidget closedMeanwhile, hiddenAgain, untouched;
+    for (QWidget* w : {&closedMeanwhile, &hiddenAgain, &untouched})
+        w->show();
+    auto session = f.viewModel->hideVisibleNormalWindowsIfNeeded(true);
+    for (QWidget* w : {&closedMeanwhile, &hiddenAgain, &untouched}) {
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(CaptureHiddenWindows::holds(w));
+    }
+    closedMeanwhile.show();
+    closedMeanwhile.close();
+    CaptureHiddenWindows::release(&closedMeanwhile);
+    hiddenAgain.show();
+    hiddenAgain.hide();
+    session->restore();
+    EXPECT_FALSE(closedMeanwhile.isVisible());
+    EXPECT_TRUE(hiddenAgain.isVisible());
+    EXPECT_TRUE(untouched.isVisible());
+    for (QWidget* w : {&closedMeanwhile, &hiddenAgain, &untouched})
+        EXPECT_FALSE(CaptureHiddenWindows::holds(w));
 }
 
 namespace {

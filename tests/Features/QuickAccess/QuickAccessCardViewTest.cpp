@@ -118,6 +118,24 @@ TEST(QuickAccessCardView, RendersIdleHoverProgressAndFailure) {
     EXPECT_GT(textPixels, 20);
     EXPECT_TRUE(h.f.clipboard.calls.isEmpty());
     EXPECT_EQ(h.card->cloudUploadProgress(), 0);
+
+    // A long reason with a long host wraps whole on the card, the host broken where it must be.
+    QuickAccessProgressView veil(40, 3);
+    veil.resize(h.card->size());
+    veil.setState({QuickAccessProcessingState::Kind::failed, {}});
+    for (const QString& reason :
+         {QStringLiteral(
+              "The server redirected the request to uploads.eu-central-1.storage.example-cloud.com:8443, "
+              "so it was stopped and nothing was sent there."),
+          QStringLiteral("Upload failed (HTTP 403): The request signature we calculated does not match the "
+                         "signature you provided. Check your key and signing method.")}) {
+        veil.setFailureReason(reason);
+        const QStringList lines = veil.paintedFailureLines();
+        EXPECT_EQ(lines.join(QString()).remove(u' '), QString(reason).remove(u' '))
+            << lines.join(u'|').toStdString();
+        ViewRendering::saveArtifact(ViewRendering::grab(veil),
+                                    QStringLiteral("quick-access-card-long-failure"));
+    }
 }
 
 // The dim and the blur ease in; the buttons grow in turn, centre rows first, each from its own

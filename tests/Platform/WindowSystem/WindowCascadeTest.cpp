@@ -34,6 +34,18 @@ TEST(WindowCascade, ANewWindowStepsOffTheTopLeftsTakenAndWrapsInsideTheScreen) {
     EXPECT_TRUE(screen.contains(wrapped)) << wrapped.x() << "," << wrapped.y();
     EXPECT_EQ(wrapped.topLeft(), QPoint(28, 0));
 
+    // The window manager's frame counts: the sixth of a cascade whose window just fits wraps when
+    // the frame's bottom edge would leave the screen, and the new column's title bar shows.
+    const QRect tall(460, 140, 1000, 800);
+    const QMargins frame(1, 24, 1, 4);
+    QList<QRect> five;
+    for (int i = 0; i < 5; ++i)
+        five << tall.translated(28 * i, 28 * i);
+    EXPECT_EQ(WindowCascade::place(tall, five, screen).topLeft(), QPoint(600, 280));
+    const QRect framed = WindowCascade::place(tall, five, screen, 28, frame);
+    EXPECT_TRUE(screen.contains(framed.marginsAdded(frame))) << framed.x() << "," << framed.y();
+    EXPECT_EQ(framed.topLeft(), QPoint(29, 24));
+
     // A screen full of windows still gives a place, at once.
     QList<QRect> everywhere;
     for (int x = 0; x < 1920; x += 14)

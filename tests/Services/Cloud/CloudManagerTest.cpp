@@ -7,6 +7,7 @@
 #include "Services/Cloud/ZelkCloudAPI.h"
 #include "Services/Cloud/ZelkCloudDeviceIdentity.h"
 #include "Services/History/DatabaseManager.h"
+#include "Shared/Localization/Texts/CloudOperation.h"
 #include "support/FakeCloudProvider.h"
 #include "support/FakeMediaFrameReader.h"
 #include "support/FakeURLSession.h"
@@ -169,6 +170,24 @@ TEST_F(CloudManagerTest, AnUploadCanWorkOnlyWhereAStorageAnswers) {
     EXPECT_TRUE(hosted.canUpload());
     EXPECT_FALSE(hosted.isHostedCloudReady());
     EXPECT_EQ(changes.count(), 3);
+
+    // An address set but unusable, plain http to another machine or no web address, is refused
+    // before anything is sent: the upload stays offered and fails saying which address and why.
+    for (const char* address : {"http://cloud.example.org/", "file:///srv/zelk/"}) {
+        SCOPED_TRACE(address);
+        UserDefaults unusable(home.filePath(QStringLiteral("unusable.json")));
+        unusable.set(ZelkCloudAPI::baseURLDefaultsKey, QString::fromLatin1(address));
+        CloudManager refusing(dependencies(unusable)); // the real hosted-cloud provider
+        EXPECT_FALSE(QCoro::waitFor(refusing.probeHostedCloud()));
+        EXPECT_TRUE(refusing.canUpload());
+        const auto upload =
+            QCoro::waitFor(refusing.upload(QUrl::fromLocalFile(imageFile(QStringLiteral("a.png"), {8, 8}))));
+        ASSERT_FALSE(upload);
+        EXPECT_EQ(upload.error().localizedDescription(),
+                  L10n::CloudOperation::hostedCloudAddressUnusable(QString::fromLatin1(address)));
+        EXPECT_TRUE(session.exchanges().empty()) << "something was sent";
+        refusing.waitForPendingThumbnails();
+    }
 
     // Custom storage: only once configured.
     manager->setStorageMode(CloudStorageMode::custom);

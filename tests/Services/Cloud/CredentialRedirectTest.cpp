@@ -8,6 +8,7 @@
 #include "Services/Cloud/ZelkCloudDeviceIdentity.h"
 #include "Services/Cloud/ZelkCloudProvider.h"
 #include "Services/Networking/URLSession.h"
+#include "Shared/Localization/Texts/CloudOperation.h"
 #include "support/LocalHTTPServer.h"
 #include "support/MemoryDeviceTokens.h"
 #include "support/RecordingLogger.h"
@@ -169,9 +170,9 @@ TEST_F(CredentialRedirectTest, OnlyTheSameOriginHearsARedirectedRequest) {
                 if (!target && wouldDropBody) {
                     EXPECT_EQ(resent, heard.end()) << "re-sent without its body";
                     ASSERT_TRUE(error.has_value());
-                    const QString authority =
-                        origin.baseURL().host() + u':' + QString::number(origin.baseURL().port());
-                    EXPECT_TRUE(error->contains(authority)) << error->toStdString();
+                    // It never left the origin: the reason is the body, not a host.
+                    EXPECT_TRUE(error->contains(L10n::CloudOperation::redirectRefusedDroppedBody()))
+                        << error->toStdString();
                 } else if (!target) {
                     // Followed: the origin heard the request again, credential and all.
                     ASSERT_FALSE(heard.isEmpty()) << error.value_or(QString()).toStdString();
@@ -290,6 +291,10 @@ TEST_F(CredentialRedirectTest, DriveSendsAResumableUploadOnlyToASessionOnItsOwnO
             const QUrl named = c.refusedServer->baseURL();
             EXPECT_TRUE(error->contains(named.host() + u':' + QString::number(named.port())))
                 << error->toStdString();
+        }
+        // A session moved on the API's own origin says so, not "redirected to" that origin.
+        if (std::string_view(c.name) == "another sessionPath mid-upload") {
+            EXPECT_TRUE(error->contains(L10n::CloudOperation::uploadSessionMoved())) << error->toStdString();
         }
     }
 }

@@ -74,30 +74,41 @@ TEST(ZelkCloudAPI, ExpiriesAndQueryEncoding) {
     EXPECT_EQ(ZelkCloudAPI::baseURL().scheme(), QStringLiteral("https"));
 }
 
+// An address set but unusable is told back as written, less what must not be shown, so that an
+// upload can say why it was refused.
 TEST(ZelkCloudAPI, TheBaseAddressIsASettingWithTheBuiltInDefault) {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    EXPECT_EQ(ZelkCloudAPI::baseURL(defaults), QUrl(QStringLiteral("https://cloud.zurivedizoduvu.app/")));
+    std::optional<QString> unusable;
+    EXPECT_EQ(ZelkCloudAPI::baseURL(defaults, &unusable),
+              QUrl(QStringLiteral("https://cloud.zurivedizoduvu.app/")));
+    EXPECT_FALSE(unusable) << "nothing set is no refusal";
     struct Case {
         const char* stored;
         const char* used;
+        const char* refused; // the address an upload names; nullptr: usable
     };
     const Case cases[] = {
-        {"https://cloud.example.org", "https://cloud.example.org/"},
-        {" https://example.org/zelk/ ", "https://example.org/zelk/"},
-        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/"},
-        {"http://localhost:8080/", "http://localhost:8080/"},
+        {"https://cloud.example.org", "https://cloud.example.org/", nullptr},
+        {" https://example.org/zelk/ ", "https://example.org/zelk/", nullptr},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/", nullptr},
+        {"http://localhost:8080/", "http://localhost:8080/", nullptr},
         // A device token must not travel in clear, nor a password in the address.
-        {"http://cloud.example.org/", "https://cloud.zurivedizoduvu.app/"},
-        {"https://user:secret@cloud.example.org/", "https://cloud.zurivedizoduvu.app/"},
-        {"ftp://cloud.example.org/", "https://cloud.zurivedizoduvu.app/"},
-        {"https://cloud.example.org/?a=1", "https://cloud.zurivedizoduvu.app/"},
-        {"not a url", "https://cloud.zurivedizoduvu.app/"},
-        {"", "https://cloud.zurivedizoduvu.app/"},
+        {"http://cloud.example.org/", "https://cloud.zurivedizoduvu.app/", "http://cloud.example.org/"},
+        {"https://user:secret@cloud.example.org/", "https://cloud.zurivedizoduvu.app/",
+         "https://cloud.example.org/"},
+        {"ftp://cloud.example.org/", "https://cloud.zurivedizoduvu.app/", "ftp://cloud.example.org/"},
+        {"https://cloud.example.org/?a=1", "https://cloud.zurivedizoduvu.app/", "https://cloud.example.org/"},
+        {"file:///srv/zelk/", "https://cloud.zurivedizoduvu.app/", "file:///srv/zelk/"},
+        {"not a url", "https://cloud.zurivedizoduvu.app/", "not a url"},
+        {" ", "https://cloud.zurivedizoduvu.app/", nullptr}, // as good as unset
     };
     for (const auto& c : cases) {
         defaults.set(ZelkCloudAPI::baseURLDefaultsKey, QString::fromUtf8(c.stored));
-        EXPECT_EQ(ZelkCloudAPI::baseURL(defaults), QUrl(QString::fromUtf8(c.used))) << c.stored;
+        unusable.reset();
+        EXPECT_EQ(ZelkCloudAPI::baseURL(defaults, &unusable), QUrl(QString::fromUtf8(c.used))) << c.stored;
+        EXPECT_EQ(unusable, c.refused ? std::optional(QString::fromUtf8(c.refused)) : std::nullopt)
+            << c.stored;
     }
 }
 

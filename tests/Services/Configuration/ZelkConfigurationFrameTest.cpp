@@ -2,9 +2,15 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Configuration/ZelkConfigurationExporter.h"
 #include "Services/Configuration/ZelkConfigurationImporter.h"
+#include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "TomlTestSupport.h"
 #include "support/FakeConfigurationStores.h"
+#include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -251,6 +257,74 @@ TEST(ZelkConfigurationFrameTest, ImportCases) {
         }
         if (c.check)
             c.check(d);
+    }
+}
+
+// The same export-folder texts in either settings file: config.toml stores what the settings file
+// would use and refuses the rest with the same reason, which the settings file answers with the
+// default folder on the Desktop, warned of once; no text sends captures to the working folder. A
+// folder that cannot be written is taken in both: the save keeps each capture it cannot write there
+// and says why.
+TEST(ZelkConfigurationFrameTest, ExportFolderTextsMeanTheSameInBothSettingsFiles) {
+    const QString relative = QStringLiteral("must be an absolute path or start with ~/");
+    struct Case {
+        const char* text;
+        QString folder; // relative to the home; empty: refused for `reason`
+        QString reason;
+    };
+    Domain d;
+    writeTestFile(d.home.filePath(QStringLiteral("a file")), "not a folder");
+    const Case cases[] = {
+        {"~/Pictures/Shots", QStringLiteral("Pictures/Shots"), {}},
+        {"~/Pictures/../Shots/", QStringLiteral("Shots"), {}},
+        {"Shots", {}, relative},
+        {"./Shots", {}, relative},
+        {"~", {}, relative},
+        {"~user/Shots", {}, relative},
+        {"", {}, relative},
+        {"HOME/a file", QStringLiteral("a file"), {}},
+        {"HOME/a file/Shots", QStringLiteral("a file/Shots"), {}},
+    };
+    const QString fallback = d.home.filePath(QStringLiteral("Desktop/Zelk Rovozizoro"));
+    // Started from the home, where a relative folder would land.
+    const QString startedIn = QDir::currentPath();
+    QDir::setCurrent(d.home.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text).replace(QStringLiteral("HOME"), d.home.path());
+        SCOPED_TRACE(text.toStdString());
+        const QString stored = QStringLiteral("/before");
+        d.defaults.set(QStringLiteral("exportLocation"), stored);
+        const auto result = d.import(QStringLiteral("[general]\nexport_location = \"%1\"\n").arg(text));
+        if (c.folder.isEmpty()) {
+            EXPECT_EQ(issueMessages(result), QStringList{"general.export_location " + c.reason});
+            EXPECT_EQ(d.defaults.string(QStringLiteral("exportLocation")), stored);
+        } else {
+            EXPECT_TRUE(issueMessages(result).isEmpty()) << issueMessages(result).join(" | ").toStdString();
+            EXPECT_EQ(d.defaults.string(QStringLiteral("exportLocation")), d.home.filePath(c.folder));
+        }
+
+        // The same text written into defaults.json by hand: what a capture saves into.
+        RecordingLogger logger;
+        d.defaults.set(QStringLiteral("exportLocation"), text);
+        SandboxFileAccessManager manager(
+            d.defaults, [](const QString&, const QString&, const QUrl&) { return std::optional<QUrl>(); });
+        const QString refusal = "exportLocation " + c.reason;
+        if (text.isEmpty()) {
+            EXPECT_EQ(manager.exportLocationPath(), fallback); // no folder stored: the default, seeded
+        } else if (c.folder.isEmpty()) {
+            EXPECT_EQ(manager.exportLocationPath(), fallback);
+            EXPECT_EQ(manager.resolvedExportDirectoryURL(), QUrl::fromLocalFile(fallback));
+            EXPECT_EQ(logger.entries(refusal).size(), 1u);
+            EXPECT_EQ(d.defaults.string(QStringLiteral("exportLocation")), text); // kept for the user to mend
+        } else {
+            EXPECT_EQ(manager.exportLocationPath(), d.home.filePath(c.folder));
+            EXPECT_TRUE(logger.entries().empty());
+        }
+        EXPECT_TRUE(QDir::isAbsolutePath(manager.exportLocationPath()));
+        // Nothing was made for it, where it points or in the working folder.
+        EXPECT_FALSE(QFileInfo::exists(d.home.filePath(QStringLiteral("Shots"))));
+        EXPECT_FALSE(QFileInfo::exists(fallback));
     }
 }
 

@@ -250,7 +250,8 @@ void AnnotateSidebarView::refreshPresets() {
     const auto selected = s.canvasEffects().selectedCanvasPreset();
     dropdown->setText(selected ? selected->name : L10n::AnnotateUI::selectPreset());
     dropdown->setAccessibleName(L10n::AnnotateUI::presets());
-    dropdown->setAccessibleDescription(QStringLiteral("presetList"));
+    // Heard with what it shows: the chosen preset, or the prompt to choose one.
+    dropdown->setAccessibleDescription(dropdown->text());
     SidebarPillButton::Look look;
     look.fill = SidebarColors::itemDefault();
     look.border = selected ? withOpacity(PlatformColors::accent(), 0.7) : QColor(Qt::transparent);

@@ -17,6 +17,9 @@
 #include "Shared/Components/EditorKit/SidebarWallpaperSection.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/HistoryPanelPosition.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
+#include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QButtonGroup>
@@ -38,6 +41,31 @@ QVBoxLayout* framingColumn(QWidget* section) {
     return c;
 }
 
+// Where a cell puts the image, in the words the other position pickers use.
+QString spokenPosition(ImageAlignment alignment) {
+    switch (alignment) {
+    case ImageAlignment::topLeft:
+        return L10n::VideoEditor::topLeft();
+    case ImageAlignment::top:
+        return L10n::HistoryPanelPosition::topCenter();
+    case ImageAlignment::topRight:
+        return L10n::VideoEditor::topRight();
+    case ImageAlignment::left:
+        return L10n::PreferencesQuickAccess::left();
+    case ImageAlignment::center:
+        return L10n::VideoEditor::center();
+    case ImageAlignment::right:
+        return L10n::PreferencesQuickAccess::right();
+    case ImageAlignment::bottomLeft:
+        return L10n::VideoEditor::bottomLeft();
+    case ImageAlignment::bottom:
+        return L10n::HistoryPanelPosition::bottomCenter();
+    case ImageAlignment::bottomRight:
+        return L10n::VideoEditor::bottomRight();
+    }
+    return {};
+}
+
 // A 20-point alignment cell: accent when selected, faint otherwise.
 class AlignmentCell final : public QAbstractButton {
 public:
@@ -47,7 +75,7 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(L10n::AnnotateUI::alignment());
-        setAccessibleDescription(toRaw(alignment));
+        setAccessibleDescription(spokenPosition(alignment));
         setAttribute(Qt::WA_Hover);
     }
     ImageAlignment alignment() const { return m_alignment; }
@@ -394,5 +422,5 @@ void AnnotateSidebarView::refreshFraming() {
     const auto& s = m_snapshot;
     m_ratioSection->set(s.aspectRatio, s.aspectRatioOrientation);
     for (QAbstractButton* cell : m_alignmentCells)
-        cell->setChecked(cell->accessibleDescription() == toRaw(s.imageAlignment));
+        cell->setChecked(static_cast<AlignmentCell*>(cell)->alignment() == s.imageAlignment);
 }

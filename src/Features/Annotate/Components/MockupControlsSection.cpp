@@ -44,6 +44,7 @@ MockupSlider::MockupSlider(const QString& label, double minimum, double maximum,
     column->addLayout(header);
     m_slider = new SidebarSlider(label, this);
     m_slider->setKeyUnit(SidebarSlider::unitOf(m_minimum, m_maximum), m_minimum, m_maximum);
+    m_slider->setSpokenRange(m_minimum, m_maximum, SidebarSlider::unitOf(m_minimum, m_maximum));
     column->addWidget(m_slider);
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         if (!m_moving)
@@ -61,6 +62,7 @@ void MockupSlider::moveTo(double value) {
 void MockupSlider::refresh() {
     const double v = m_value();
     m_valueLabel->setText(format(v, m_decimals, m_suffix));
+    m_slider->setSpokenValue(format(v, m_decimals, {}).toDouble(), m_valueLabel->text());
     m_moving = true;
     m_slider->setValue(SidebarSlider::position(v, m_minimum, m_maximum));
     m_moving = false;

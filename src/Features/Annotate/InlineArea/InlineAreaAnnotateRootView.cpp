@@ -10,6 +10,8 @@
 #include "InlineAreaModeBar.h"
 #include "InlineAreaPropertiesBar.h"
 #include "InlineAreaToolbarItems.h"
+#include "Platform/Keyboard/ShortcutConfig.h"
+#include "Platform/Keyboard/VirtualKey.h"
 
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
@@ -95,9 +97,12 @@ void InlineAreaAnnotateRootView::configureMagnifier() {
     auto& m = m_magnifierHost->magnifier();
     m.setShowsColorPanel(CaptureSettings::showMagnifierColorPanel.read(m_session.defaults()));
     m.setShowsCoordinatesInPanel(true);
-    // Key caps as Linux names them: command is Control in our own windows.
-    m.setCopyShortcutDisplay(QStringLiteral("Ctrl+C"));
-    m.setFormatToggleShortcutDisplay(QStringLiteral("Shift"));
+    // Key caps as Linux names them, in the interface language: command is Control in our own windows.
+    m.setCopyShortcutDisplay(ShortcutConfig{VirtualKey::c, ModifierBits::command}
+                                 .displayParts(ModifierDomain::application)
+                                 .join(u'+'));
+    m.setFormatToggleShortcutDisplay(
+        ShortcutConfig::modifierNames(ModifierBits::shift, ModifierDomain::application).join(QString()));
     m.setColorFormat(m_session.isMagnifierColorFormatHex() ? AreaSelectionMagnifier::ColorFormat::hex
                                                            : AreaSelectionMagnifier::ColorFormat::rgb);
     m.setDetectionHint(m_session.detectionMode() == InlineAreaDetectionMode::element

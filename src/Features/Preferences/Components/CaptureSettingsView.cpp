@@ -328,17 +328,23 @@ void CaptureSettingsView::buildOutputNaming() {
         const Setting<QString>& setting = CaptureOutputKinds::templateSetting(kind);
         auto* edit = new QLineEdit;
         edit->setFixedWidth(260);
-        edit->setText(setting.read(defaults));
+        // A text longer than the field shows from its start, as it is read; setText leaves the
+        // cursor, and so the view, at its end.
+        const auto show = [edit](const QString& text) {
+            edit->setText(text);
+            edit->setCursorPosition(0);
+        };
+        show(setting.read(defaults));
         // Stored at every keystroke; a value stored elsewhere (the reset, an import) shows at once.
         connect(edit, &QLineEdit::textEdited, this,
                 [&defaults, &setting](const QString& text) { setting.write(defaults, text); });
         connect(&defaults, &UserDefaults::valueChanged, edit,
-                [&defaults, &setting, edit](const QString& changed) {
+                [&defaults, &setting, edit, show](const QString& changed) {
                     if (!setting.isKey(changed))
                         return;
                     const QString stored = setting.read(defaults);
                     if (edit->text() != stored)
-                        edit->setText(stored);
+                        show(stored);
                 });
         SettingsForm::addRow(section, new SettingRow(icon, title, description, std::nullopt, edit));
     };

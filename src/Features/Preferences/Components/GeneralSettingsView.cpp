@@ -204,7 +204,8 @@ QString GeneralSettingsView::exportLocationDisplay() const {
         m_deps.defaults->optionalString(SandboxFileAccessManager::exportLocationKey).value_or(QString());
     if (path.isEmpty())
         return L10n::PreferencesGeneral::defaultSaveLocation();
-    QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+    // The folder captures go to: the default one in place of a stored folder that is refused.
+    QString name = QFileInfo(m_deps.fileAccess->exportLocationPath()).fileName();
     if (m_deps.fileAccess->hasPersistedExportPermission())
         return name;
     return L10n::PreferencesGeneral::accessNotGranted(name);

@@ -20,6 +20,7 @@
 #include "Shared/Localization/Texts/HistoryPanelPosition.h"
 #include "Shared/Localization/Texts/PreferencesGeneral.h"
 #include "Shared/Localization/Texts/PreferencesHistory.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QApplication>
@@ -247,13 +248,15 @@ HistorySettingsView::HistorySettingsView(Dependencies deps, QWidget* parent)
     scaleLayout->addWidget(mutedLabel(panelSizeSmall(), 10));
     scaleLayout->addWidget(scaleSlider);
     scaleLayout->addWidget(mutedLabel(panelSizeLarge(), 10));
-    QLabel* percent = readout(QStringLiteral("140%"));
+    QLabel* percent = readout(L10n::PreferencesQuickAccess::percentValue(140));
     scaleLayout->addWidget(percent);
     addSliderRow(
         display, HistorySettings::floatingScale.name(), QStringLiteral("arrow.up.left.and.arrow.down.right"),
         panelSizeTitle(), [](double) { return L10n::PreferencesHistory::panelSizeDescription(); },
         scaleControl, scaleSlider, percent, [scale] { return scale->value(); },
-        [](double v) { return QString::number(SettingValueText::percent(v)) + u'%'; });
+        [](double v) {
+            return L10n::PreferencesQuickAccess::percentValue(int(SettingValueText::percent(v)));
+        });
 
     const auto countRow = [&](QWidget* section, const Setting<int>& setting, int lower, int upper, int step,
                               const QString& widest, const QString& icon, const QString& title,

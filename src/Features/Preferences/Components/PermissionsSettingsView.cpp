@@ -146,16 +146,24 @@ PermissionsSettingsView::PermissionsSettingsView(Dependencies deps, QWidget* par
         auto* layout = new QHBoxLayout(controls);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
+        // The badges are read whole; a required row stacks its two, so that a longer language's
+        // words still leave the title and description their room.
+        auto* badges = new QVBoxLayout;
+        badges->setContentsMargins(0, 0, 0, 0);
+        badges->setSpacing(4);
         if (spec.required) {
             auto* required = new StatusBadge(L10n::PermissionRow::required(),
                                              QStringLiteral("exclamationmark.circle.fill"), orange);
             required->setToolTip(L10n::PermissionRow::required());
-            layout->addWidget(required);
+            required->setKeepsWholeLabel(true);
+            badges->addWidget(required);
         }
         auto* badge =
             new StatusBadge(grantedState(false, {}).status, QStringLiteral("xmark.circle.fill"), orange);
         badge->setAccessibleName(spec.name + QStringLiteral(": ") + badge->configuration().label);
-        layout->addWidget(badge);
+        badge->setKeepsWholeLabel(true);
+        badges->addWidget(badge);
+        layout->addLayout(badges);
         auto* open = new QPushButton(L10n::Common::openSettings());
         open->setAccessibleName(spec.name + QStringLiteral(" — ") + L10n::Common::openSettings());
         const Row row = spec.row;

@@ -3,6 +3,7 @@
 #include "Features/Preferences/PreferencesNavigationState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Platform/Updates/SoftwareUpdater.h"
 #include "Services/Updates/UpdaterManager.h"
 #include "Shared/Localization/Texts/Menu.h"
 #include "Shared/Localization/Texts/Preferences.h"
@@ -44,6 +45,7 @@ QFont fittedNameFont(double width) {
 PreferencesSidebarUpdateBadge::Dependencies PreferencesSidebarUpdateBadge::standard() {
     Dependencies d;
     d.defaults = &UserDefaults::standard();
+    d.updater = &UpdaterManager::shared().updater();
     d.actions = AboutSettingsView::standardActions();
     d.showAbout = [] { PreferencesNavigationState::shared().select(PreferencesTab::about); };
     d.shortVersion = AboutSettingsView::builtShortVersion();
@@ -52,25 +54,34 @@ PreferencesSidebarUpdateBadge::Dependencies PreferencesSidebarUpdateBadge::stand
 
 PreferencesSidebarUpdateBadge::PreferencesSidebarUpdateBadge(Dependencies deps, QWidget* parent)
     : QAbstractButton(parent), m_deps(std::move(deps)) {
-    setToolTip(L10n::Menu::checkForUpdates());
+    const QString action = offersUpdates() ? L10n::Menu::checkForUpdates() : L10n::Preferences::aboutTab();
+    setToolTip(action);
     setAccessibleName(appName);
-    setAccessibleDescription(L10n::Menu::checkForUpdates());
+    setAccessibleDescription(action);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_deps.actions.checkForUpdates)
+        if (!offersUpdates()) {
+            if (m_deps.showAbout)
+                m_deps.showAbout();
+        } else if (m_deps.actions.checkForUpdates) {
             m_deps.actions.checkForUpdates();
+        }
     });
     // The capsule and the menu marks follow the stored channel, whoever changed it.
     connect(m_deps.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (UpdaterManager::channelSetting.isKey(key))
+        if (offersUpdates() && UpdaterManager::channelSetting.isKey(key))
             update();
     });
 }
 
 bool PreferencesSidebarUpdateBadge::isBeta() const {
     return AboutSettingsView::isBeta(*m_deps.defaults);
+}
+
+bool PreferencesSidebarUpdateBadge::offersUpdates() const {
+    return m_deps.updater && m_deps.updater->updatesItself();
 }
 
 QString PreferencesSidebarUpdateBadge::versionText() const {
@@ -89,21 +100,23 @@ void PreferencesSidebarUpdateBadge::setChannel(UpdateChannel channel) {
 
 QMenu* PreferencesSidebarUpdateBadge::makeMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    menu->addAction(L10n::Menu::checkForUpdates(), this, [this] {
-        if (m_deps.actions.checkForUpdates)
-            m_deps.actions.checkForUpdates();
-    });
-    menu->addSeparator();
-    const bool beta = isBeta();
-    QAction* stable = menu->addAction(L10n::PreferencesAbout::updateChannelStable(), this,
-                                      [this] { setChannel(UpdateChannel::stable); });
-    stable->setCheckable(true);
-    stable->setChecked(!beta);
-    QAction* betaItem = menu->addAction(L10n::PreferencesAbout::updateChannelBeta(), this,
-                                        [this] { setChannel(UpdateChannel::beta); });
-    betaItem->setCheckable(true);
-    betaItem->setChecked(beta);
-    menu->addSeparator();
+    if (offersUpdates()) {
+        menu->addAction(L10n::Menu::checkForUpdates(), this, [this] {
+            if (m_deps.actions.checkForUpdates)
+                m_deps.actions.checkForUpdates();
+        });
+        menu->addSeparator();
+        const bool beta = isBeta();
+        QAction* stable = menu->addAction(L10n::PreferencesAbout::updateChannelStable(), this,
+                                          [this] { setChannel(UpdateChannel::stable); });
+        stable->setCheckable(true);
+        stable->setChecked(!beta);
+        QAction* betaItem = menu->addAction(L10n::PreferencesAbout::updateChannelBeta(), this,
+                                            [this] { setChannel(UpdateChannel::beta); });
+        betaItem->setCheckable(true);
+        betaItem->setChecked(beta);
+        menu->addSeparator();
+    }
     menu->addAction(L10n::Preferences::aboutTab(), this, [this] {
         if (m_deps.showAbout)
             m_deps.showAbout();
@@ -176,13 +189,15 @@ void PreferencesSidebarUpdateBadge::paintEvent(QPaintEvent*) {
 
     // The name over the version, the capsule after the version: the name has the whole width.
     const TextLayout text = textLayout();
-    const bool beta = isBeta();
-    p.setPen(Qt::NoPen);
-    p.setBrush(beta ? withOpacity(betaOrange, 0.18) : withOpacity(secondary, 0.12));
-    p.drawRoundedRect(text.capsule, text.capsule.height() / 2, text.capsule.height() / 2);
-    p.setFont(capsuleFont());
-    p.setPen(beta ? betaOrange : secondary);
-    p.drawText(text.capsule, Qt::AlignCenter, text.capsuleText);
+    if (offersUpdates()) {
+        const bool beta = isBeta();
+        p.setPen(Qt::NoPen);
+        p.setBrush(beta ? withOpacity(betaOrange, 0.18) : withOpacity(secondary, 0.12));
+        p.drawRoundedRect(text.capsule, text.capsule.height() / 2, text.capsule.height() / 2);
+        p.setFont(capsuleFont());
+        p.setPen(beta ? betaOrange : secondary);
+        p.drawText(text.capsule, Qt::AlignCenter, text.capsuleText);
+    }
 
     p.setFont(text.nameFont);
     p.setPen(primary);

@@ -6,17 +6,20 @@
 #include <QFont>
 
 class QMenu;
+class SoftwareUpdater;
 class UserDefaults;
 enum class UpdateChannel;
 
-// The button under the settings sidebar: the application's icon and name over the short version
-// and a capsule naming the update channel. A click asks for an update check; its menu also switches
-// the channel and opens the About pane.
+// The button under the settings sidebar: the application's icon and name over the short version.
+// In a build that updates itself a capsule names the update channel, a click asks for an update
+// check and its menu also switches the channel; elsewhere (the package manager brings updates) it
+// offers neither, and a click opens the About pane, as its menu does in both.
 class PreferencesSidebarUpdateBadge : public QAbstractButton {
     Q_OBJECT
 public:
     struct Dependencies {
         UserDefaults* defaults = nullptr;
+        SoftwareUpdater* updater = nullptr; // none: a build that does not update itself
         AboutUpdateActions actions;
         std::function<void()> showAbout;
         std::optional<QString> shortVersion;
@@ -26,6 +29,8 @@ public:
     explicit PreferencesSidebarUpdateBadge(Dependencies deps, QWidget* parent = nullptr);
 
     bool isBeta() const;
+    // Whether it offers an update check and a channel: only where the build updates itself.
+    bool offersUpdates() const;
     QString versionText() const;
     bool isHovering() const { return m_hovering; }
     // Writes the channel, unless it is the stored text already, and has the file and updater follow.

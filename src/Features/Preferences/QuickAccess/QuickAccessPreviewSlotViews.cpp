@@ -55,6 +55,20 @@ void paintArrowHead(QPainter& p, const QPointF& centre, QuickAccessSwipeDirectio
     p.fillPath(head, colour);
 }
 
+// The title broken into two lines at the space nearest its middle where both lines fit `width`,
+// or nothing when no space does.
+std::optional<QString> twoLines(const QString& title, const QFontMetricsF& metrics, double width) {
+    qsizetype best = -1;
+    for (qsizetype at = title.indexOf(u' '); at >= 0; at = title.indexOf(u' ', at + 1))
+        if (metrics.horizontalAdvance(title.left(at)) <= width &&
+            metrics.horizontalAdvance(title.mid(at + 1)) <= width &&
+            (best < 0 || std::abs(at - title.size() / 2) < std::abs(best - title.size() / 2)))
+            best = at;
+    if (best < 0)
+        return std::nullopt;
+    return title.left(best) + u'\n' + title.mid(best + 1);
+}
+
 QFont pillFont(const QString& title, double room) {
     QFont font = Typography::systemFont(pillFontSize, QFont::Medium);
     // Shrinks to three quarters, then truncates.
@@ -140,9 +154,32 @@ void paintIconSlot(QPainter& p, const QRectF& frame, Action action, bool enabled
 double textSlotWidth(Action action, double maxWidth) {
     if (!action)
         return QuickAccessPreviewGeometry::emptyPillWidth;
-    const QString title = QuickAccessActionKinds::settingsTitle(*action);
-    const QFont font = pillFont(title, maxWidth - 2 * pillPadding);
-    return std::min(maxWidth, std::ceil(QFontMetricsF(font).horizontalAdvance(title)) + 2 * pillPadding);
+    const auto [shown, font] = textSlotTitle(*action, maxWidth);
+    double widest = 0;
+    for (const QString& line : shown.split(u'\n'))
+        widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
+    return std::min(maxWidth, std::ceil(widest) + 2 * pillPadding);
+}
+
+std::pair<QString, QFont> textSlotTitle(QuickAccessActionKind action, double pillWidth) {
+    const double room = pillWidth - 2 * pillPadding;
+    const QString title = QuickAccessActionKinds::settingsTitle(action);
+    QFont font = pillFont(title, room);
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(title) <= room)
+        return {title, font};
+    // A longer translation ("Сохранить / открыть") takes two lines of a smaller size that the
+    // pill's height holds.
+    QFont small = font;
+    for (double size = caption2Size + 1; size >= caption2Size - 1; size -= 0.5) {
+        small.setPointSizeF(size);
+        const QFontMetricsF smallMetrics(small);
+        if (2 * smallMetrics.height() > QuickAccessPreviewGeometry::pillHeight - 2)
+            continue;
+        if (auto lines = twoLines(title, smallMetrics, room))
+            return {*lines, small};
+    }
+    return {metrics.elidedText(title, Qt::ElideRight, room), font};
 }
 
 void paintTextSlot(QPainter& p, const QRectF& rect, Action action, bool enabled, bool targeted,
@@ -163,12 +200,9 @@ void paintTextSlot(QPainter& p, const QRectF& rect, Action action, bool enabled,
         p.save();
         p.setOpacity(p.opacity() * (enabled ? 1.0 : disabledOpacity));
         p.fillPath(shape, black(0.62));
-        const QString title = QuickAccessActionKinds::settingsTitle(*action);
-        const double room = rect.width() - 2 * pillPadding;
-        const QFont font = pillFont(title, room);
+        const auto [shown, font] = textSlotTitle(*action, rect.width());
         p.setFont(font);
         p.setPen(Qt::white);
-        const QString shown = QFontMetricsF(font).elidedText(title, Qt::ElideRight, room);
         p.drawText(rect.adjusted(pillPadding, 0, -pillPadding, 0), Qt::AlignCenter, shown);
         p.restore();
     }
@@ -258,16 +292,9 @@ std::pair<QString, QFont> swipeZoneTitle(const QString& title, double width) {
     const QFontMetricsF metrics(font);
     if (metrics.horizontalAdvance(title) <= width)
         return {title, font};
-    // A longer translation ("Nach links wischen") takes two lines, broken at the space nearest
-    // its middle, where both fit.
-    qsizetype best = -1;
-    for (qsizetype at = title.indexOf(u' '); at >= 0; at = title.indexOf(u' ', at + 1))
-        if (metrics.horizontalAdvance(title.left(at)) <= width &&
-            metrics.horizontalAdvance(title.mid(at + 1)) <= width &&
-            (best < 0 || std::abs(at - title.size() / 2) < std::abs(best - title.size() / 2)))
-            best = at;
-    if (best >= 0)
-        return {title.left(best) + u'\n' + title.mid(best + 1), font};
+    // A longer translation ("Nach links wischen") takes two lines.
+    if (auto lines = twoLines(title, metrics, width))
+        return {*lines, font};
     // Shortened in the middle: the two directions' titles differ at their ends ("Swipe Left").
     return {metrics.elidedText(title, Qt::ElideMiddle, width), font};
 }

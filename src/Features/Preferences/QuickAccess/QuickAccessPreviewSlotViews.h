@@ -28,6 +28,9 @@ void paintIconSlot(QPainter& p, const QRectF& frame, Action action, bool enabled
                    const QPalette& palette);
 // A centre pill: its width for the action (the dashed 44-point pill when empty), and its drawing.
 double textSlotWidth(Action action, double maxWidth);
+// The action's title as a pill `pillWidth` points wide shows it, and its font: one line, smaller
+// when it does not fit, then two lines of a smaller size, and only then shortened.
+std::pair<QString, QFont> textSlotTitle(QuickAccessActionKind action, double pillWidth);
 void paintTextSlot(QPainter& p, const QRectF& rect, Action action, bool enabled, bool targeted,
                    const QPalette& palette);
 // "Copy - Center top", or the slot's title alone when it is empty.

@@ -231,6 +231,13 @@ QRectF QuickAccessSettingsPreviewCard::slotRect(QuickAccessActionSlot slot) cons
     return local.translated(origin());
 }
 
+QString QuickAccessSettingsPreviewCard::paintedSlotTitle(QuickAccessActionSlot slot) const {
+    const auto action = slotAction(slot);
+    if (G::isCornerSlot(slot) || !action)
+        return {};
+    return V::textSlotTitle(*action, slotRect(slot).width()).first;
+}
+
 QRectF QuickAccessSettingsPreviewCard::swipeTargetRect(QuickAccessSwipeDirection direction) const {
     return G::swipeTargetRect(m_scale, direction).translated(origin());
 }

@@ -44,6 +44,8 @@ public:
     // Geometry in the widget's coordinates.
     QRectF frameRect() const;
     QRectF slotRect(QuickAccessActionSlot slot) const;
+    // The title a centre slot's pill paints, lines split by "\n"; empty for a corner or empty slot.
+    QString paintedSlotTitle(QuickAccessActionSlot slot) const;
     QRectF swipeTargetRect(QuickAccessSwipeDirection direction) const;
     // What a drag over `point` would drop on (the card around its slots takes none), and what
     // the pointer hovers.

@@ -53,6 +53,11 @@ QString fixedScrolling() {
 QString fixedCutout() {
     return ShortcutsPaneModel::objectCutoutDescription;
 }
+// The recommendation names the default's keys in the language's caps.
+QString pauseResumeDescription() {
+    return L10n::PreferencesShortcuts::pauseResumeRecordingDescription(
+        ShortcutConfig::defaultPauseResumeRecording.displayParts(ModifierDomain::systemWide).join(u'+'));
+}
 
 GlobalRowText globalRowText(K kind) {
     namespace P = L10n::PreferencesShortcuts;
@@ -78,7 +83,7 @@ GlobalRowText globalRowText(K kind) {
     case K::recording:
         return {"record.circle", P::recordVideoDescription};
     case K::pauseResumeRecording:
-        return {"pause.circle", P::pauseResumeRecordingDescription};
+        return {"pause.circle", pauseResumeDescription};
     case K::togglePenRecording:
         return {"pencil.tip.crop.circle", P::togglePenRecordingDescription};
     case K::restartRecording:
@@ -684,7 +689,7 @@ void ShortcutsSettingsView::buildReferenceSection() {
         {"return", O::confirmCrop(), ShortcutConfig::keyCodeToDisplayString(VirtualKey::returnKey)},
         {"arrow.up.arrow.down.arrow.left.arrow.right", O::nudgeAnnotation(), arrows},
         {"arrow.up.arrow.down.arrow.left.arrow.right", O::nudgeTenPixels(),
-         QStringLiteral("Shift ") + arrows},
+         ShortcutConfig::modifierNames(shift, ModifierDomain::application).join(u' ') + u' ' + arrows},
     };
     for (const auto& r : rows)
         SettingsForm::addRow(panel, new ReadOnlyShortcutRow(QString::fromLatin1(r.icon), r.label, r.keys));

@@ -3,6 +3,7 @@
 #include "Features/QuickAccess/Models/QuickAccessActionKind.h"
 #include "Features/QuickAccess/Models/QuickAccessActionSlot.h"
 #include "QuickAccessContextMenuPresenter.h"
+#include "Services/Diagnostics/AppToastManager.h"
 #include "Shared/Models/QuickAccessItem.h"
 
 #include <QCoroTask>
@@ -34,8 +35,9 @@ class QuickAccessCardView : public QWidget {
     Q_OBJECT
 public:
     static constexpr double cornerRadius = 16;
-    // How long a failed upload keeps its red cross on the card.
-    static constexpr int uploadFailureDisplayMs = 1500;
+    // How long a failed upload keeps its red cross and reason on the card: as long as an error
+    // toast says what failed.
+    static constexpr int uploadFailureDisplayMs = int(AppToastManager::errorSeconds * 1000);
 
     QuickAccessCardView(const QuickAccessItem& item, QuickAccessCardHost& host, QWidget* parent = nullptr);
     ~QuickAccessCardView() override;

@@ -67,7 +67,8 @@ std::optional<QuickAccessActionKind> QuickAccessCardView::overlayAction(QuickAcc
 }
 
 bool QuickAccessCardView::isHoverOverlayShown() const {
-    if (!m_hovering || m_isSwiping || !canPerformCardActions())
+    // The buttons would cover a failed upload's reason while it shows.
+    if (!m_hovering || m_isSwiping || m_showUploadFailure || !canPerformCardActions())
         return false;
     for (QuickAccessActionSlot slot : EnumCases<QuickAccessActionSlot>::all)
         if (overlayAction(slot))

@@ -3,6 +3,8 @@
 #include "Features/QuickAccess/Models/QuickAccessLayout.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -32,8 +34,6 @@ QuickAccessPanel::QuickAccessPanel(const QRect& frame, std::unique_ptr<QWidget> 
 }
 
 void QuickAccessPanel::applyCompositing() {
-    // Without a compositor nothing shows through: the cards paint opaque chrome on a dark panel.
-    setAutoFillBackground(m_opaque);
     if (!m_opaque)
         clearMask();
     applyInputRegion();
@@ -74,6 +74,16 @@ void QuickAccessPanel::applyInputRegion() {
     // Without a compositor the panel cannot be see-through: only the strip of cards is drawn.
     if (m_opaque)
         setMask(strip.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(strip));
+}
+
+// Without a compositor nothing shows through: the cards paint opaque chrome on a dark panel. Painted
+// here, since a translucent window fills no background of its own, its automatic fill included
+// (Qt gives it Qt::WA_NoSystemBackground): the strip around the card showed black.
+void QuickAccessPanel::paintEvent(QPaintEvent* event) {
+    if (!m_opaque)
+        return;
+    QPainter p(this);
+    p.fillRect(event->rect(), palette().color(QPalette::Window));
 }
 
 void QuickAccessPanel::resizeEvent(QResizeEvent* event) {

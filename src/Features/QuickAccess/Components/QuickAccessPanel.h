@@ -29,6 +29,7 @@ public:
     bool isMonitorsSuspended() const { return m_isMonitorsSuspended; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -18,6 +19,23 @@ double clampedFraction(double p) {
     if (!(p > 0)) // also NaN
         return 0;
     return std::min(p, 1.0);
+}
+
+// `text` broken into lines of at most `width`: at spaces, and inside a word (a host name) only
+// where the word alone is wider.
+QStringList wrappedLines(const QString& text, const QFont& font, double width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 } // namespace
 
@@ -60,6 +78,62 @@ void QuickAccessProgressView::setFailureReason(const QString& reason) {
     m_failureReason = reason;
     setAccessibleDescription(reason);
     update();
+}
+
+QuickAccessProgressView::FailureLayout QuickAccessProgressView::failureLayout() const {
+    const QRectF bounds = QRectF(rect()).adjusted(6, 6, -6, -6);
+    const QPointF centre = bounds.center();
+    const auto ringAt = [&](double side, double top) {
+        return QRectF(centre.x() - side / 2, top, side, side);
+    };
+    FailureLayout layout;
+    layout.ring = ringAt(m_ringSize, centre.y() - m_ringSize / 2);
+    if (m_failureReason.isEmpty())
+        return layout;
+    constexpr double gap = 4;
+    // Under the ring where it stands when the reason is short; else the ring moves up, then
+    // shrinks, then the type does, until the whole reason fits under it.
+    {
+        QFont font = this->font();
+        font.setPixelSize(11);
+        const QStringList lines = wrappedLines(m_failureReason, font, bounds.width());
+        const double top = layout.ring.bottom() + gap;
+        if (top + lines.size() * QFontMetricsF(font).lineSpacing() <= bounds.bottom())
+            return {layout.ring, font, lines, top};
+    }
+    for (const int pixels : {11, 10, 9}) {
+        for (const double side : {m_ringSize, 24.0}) {
+            QFont font = this->font();
+            font.setPixelSize(pixels);
+            const QStringList lines = wrappedLines(m_failureReason, font, bounds.width());
+            const double height = side + gap + lines.size() * QFontMetricsF(font).lineSpacing();
+            if (height <= bounds.height() || (pixels == 9 && side < m_ringSize)) {
+                const double top = bounds.top() + std::max(0.0, (bounds.height() - height) / 2);
+                layout.ring = ringAt(side, top);
+                layout.font = font;
+                layout.lines = lines;
+                layout.top = top + side + gap;
+                break;
+            }
+        }
+        if (!layout.lines.isEmpty())
+            break;
+    }
+    // What no size holds ends in an ellipsis on the last line that fits.
+    const QFontMetricsF metrics(layout.font);
+    const int room = std::max(1, int((bounds.bottom() - layout.top) / metrics.lineSpacing()));
+    if (layout.lines.size() > room) {
+        layout.lines = layout.lines.mid(0, room);
+        layout.lines.last() =
+            metrics.elidedText(layout.lines.last() + QChar(0x2026), Qt::ElideRight, bounds.width());
+    }
+    return layout;
+}
+
+QStringList QuickAccessProgressView::paintedFailureLines() const {
+    if (m_state.kind != QuickAccessProcessingState::Kind::failed)
+        return {};
+    return failureLayout().lines;
 }
 
 void QuickAccessProgressView::setState(const QuickAccessProcessingState& state) {
@@ -171,30 +245,27 @@ void QuickAccessProgressView::paintEvent(QPaintEvent*) {
         }
         return;
     }
-    case Kind::failed:
+    case Kind::failed: {
+        const FailureLayout layout = failureLayout();
+        const QPointF middle = layout.ring.center();
+        const double arm = layout.ring.width() / 8; // the cross: 10 of a 40-point disc
         p.setPen(Qt::NoPen);
         p.setBrush(systemRed);
-        p.drawEllipse(ring);
+        p.drawEllipse(layout.ring);
         // The cross drawn as a bold glyph would be: the theme's icon for it comes in a ring.
         p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(centre + QPointF(-5, -5), centre + QPointF(5, 5));
-        p.drawLine(centre + QPointF(5, -5), centre + QPointF(-5, 5));
-        if (!m_failureReason.isEmpty()) {
-            // Up to three lines under the ring, cut with an ellipsis.
-            QFont font = p.font();
-            font.setPixelSize(11);
-            p.setFont(font);
-            p.setPen(Qt::white);
-            const QRectF below(QRectF(rect()).left() + 6, ring.bottom() + 6, rect().width() - 12,
-                               QRectF(rect()).bottom() - ring.bottom() - 10);
-            const QFontMetricsF metrics(font);
-            const int lines = std::max(1, std::min(3, int(below.height() / metrics.lineSpacing())));
-            QString text = m_failureReason;
-            if (metrics.boundingRect(below, Qt::TextWordWrap, text).height() > lines * metrics.lineSpacing())
-                text = metrics.elidedText(text, Qt::ElideRight,
-                                          below.width() * lines - metrics.averageCharWidth() * 4);
-            p.drawText(below, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+        p.drawLine(middle + QPointF(-arm, -arm), middle + QPointF(arm, arm));
+        p.drawLine(middle + QPointF(arm, -arm), middle + QPointF(-arm, arm));
+        p.setFont(layout.font);
+        p.setPen(Qt::white);
+        const double spacing = QFontMetricsF(layout.font).lineSpacing();
+        double y = layout.top;
+        for (const QString& line : layout.lines) {
+            p.drawText(QRectF(rect().left(), y, rect().width(), spacing), Qt::AlignHCenter | Qt::AlignTop,
+                       line);
+            y += spacing;
         }
         return;
+    }
     }
 }

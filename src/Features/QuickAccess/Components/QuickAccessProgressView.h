@@ -2,7 +2,9 @@
 
 #include "Shared/Models/QuickAccessItem.h"
 
+#include <QFont>
 #include <QPainterPath>
+#include <QStringList>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -18,8 +20,11 @@ public:
 
     void setState(const QuickAccessProcessingState& state);
     // The reason shown under the cross of a failed state, so that the card says why; empty: none.
+    // It wraps whole, a long host name included: the cross and the type shrink to make room.
     void setFailureReason(const QString& reason);
     const QString& failureReason() const { return m_failureReason; }
+    // The reason's lines as the failed state paints them at the current size.
+    QStringList paintedFailureLines() const;
     const QuickAccessProcessingState& state() const { return m_state; }
     void setReduceMotion(bool reduceMotion);
     // The fraction the ring draws now; it follows a new fraction with a 0.2 s ease-out.
@@ -35,6 +40,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct FailureLayout {
+        QRectF ring;
+        QFont font;
+        QStringList lines;
+        double top = 0; // of the first line
+    };
+    FailureLayout failureLayout() const;
     void updateSpinner();
 
     double m_ringSize;

@@ -2,6 +2,7 @@
 
 #include "Features/Recording/Models/RecordingAnnotationState.h"
 #include "Platform/Keyboard/KeyEvent.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "RecordingScreens.h"
 #include "RecordingToolbarWindow.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
@@ -49,8 +50,11 @@ RecordingAnnotationToolbarWindow::RecordingAnnotationToolbarWindow(RecordingAnno
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_state(state),
       m_env(environment) {
     setObjectName(QStringLiteral("RecordingAnnotationToolbarWindow"));
-    RecordingToolbarWindow::configureControlWindow(this, QStringLiteral("Recording drawing tools"),
-                                                   m_env.composited);
+    RecordingToolbarWindow::configureControlWindow(this, QStringLiteral("Recording drawing tools"));
+    WindowSystem::watchCompositing(this, [this](bool composited) {
+        m_env.composited = composited;
+        applyShape();
+    });
     m_arrow = new PopoverArrowView(this);
     m_arrow->scheme = m_env.scheme;
     rebuildContent();
@@ -100,7 +104,9 @@ void RecordingAnnotationToolbarWindow::layoutContent(AnnotationPopoverArrowEdge 
 
 void RecordingAnnotationToolbarWindow::applyShape() {
     // Without a compositing manager the corners and the strip beside the arrow would be opaque.
-    if (!m_env.composited)
+    if (m_env.composited)
+        clearMask();
+    else
         setMask(QRegion(m_arrow->outline().toFillPolygon().toPolygon()));
 }
 

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 
 namespace G = RecordingRegionOverlayGeometry;
 
@@ -51,7 +52,9 @@ RecordingRegionOverlayWindow::RecordingRegionOverlayWindow(const Screen& screen,
       m_composited(composited), m_accent(QuorScreenshotTheme::brandBlueNS) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setAttribute(Qt::WA_TranslucentBackground, composited);
+    // An alpha visual whatever runs now: the overlay follows a compositor that starts or stops.
+    WindowSystem::makeTranslucent(this, {});
+    WindowSystem::watchCompositing(this, [this](bool c) { setComposited(c); });
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setObjectName(QStringLiteral("RecordingRegionOverlayWindow"));
@@ -169,12 +172,32 @@ void RecordingRegionOverlayWindow::showBorder() {
     update();
 }
 
+void RecordingRegionOverlayWindow::setComposited(bool composited) {
+    if (composited == m_composited)
+        return;
+    m_composited = composited;
+    m_still = QImage();
+    applyShape();
+    update();
+    if (composited || !m_interactive || !isVisible())
+        return;
+    // The monitor as it is beneath, taken with this window off it, once our other windows have
+    // followed the compositor too: until then their translucent parts show black.
+    QTimer::singleShot(0, this, [this] {
+        if (m_composited || !m_interactive || !isVisible() || !m_still.isNull())
+            return;
+        const auto uncovered = WindowSystem::UncoverWatch::begin({this});
+        hide();
+        if (uncovered)
+            uncovered->wait(m_screen.rootGeometry);
+        orderFrontRegardless();
+    });
+}
+
 // Without a compositing manager nothing of the window may show but its chrome while it records:
 // the bounding shape is the frame line (and, while interactive, the whole monitor as it was).
 void RecordingRegionOverlayWindow::applyShape() {
-    if (m_composited)
-        return;
-    if (m_interactive && !m_still.isNull()) {
+    if (m_composited || (m_interactive && !m_still.isNull())) {
         clearMask();
         return;
     }

@@ -16,6 +16,7 @@ class RecordingRegionOverlayDelegate;
 // pointer). Nothing of it ever lies inside the rectangle: under a compositing manager the
 // rectangle is a clear hole, without one the window is shaped to its frame, handles and badge
 // (while interactive it shows the monitor as it was when it opened, since it cannot be see-through).
+// `composited` is how it starts; it follows a compositing manager that starts or stops after.
 class RecordingRegionOverlayWindow : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +66,7 @@ private:
     void drawBadge(QPainter& p, const QRectF& local, const QSizeF& size) const;
     void updateCursorFor(const QPointF& local);
     void applyShape();
+    void setComposited(bool composited);
 
     Screen m_screen;
     QRectF m_highlight;

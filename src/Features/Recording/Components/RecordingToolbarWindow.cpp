@@ -15,7 +15,6 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,7 +34,11 @@ RecordingToolbarWindow::RecordingToolbarWindow(const QRectF& anchorRect, Environ
                                                                      : UserDefaults::standard())),
       m_annotation(std::make_unique<RecordingAnnotationState>()) {
     setObjectName(QStringLiteral("RecordingToolbarWindow"));
-    configureControlWindow(this, QStringLiteral("Recording controls"), m_env.composited);
+    configureControlWindow(this, QStringLiteral("Recording controls"));
+    WindowSystem::watchCompositing(this, [this](bool composited) {
+        m_env.composited = composited;
+        applyShape();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(shadowInset, shadowInset, shadowInset, shadowInset);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -50,10 +53,12 @@ RecordingToolbarWindow::RecordingToolbarWindow(const QRectF& anchorRect, Environ
 
 RecordingToolbarWindow::~RecordingToolbarWindow() = default;
 
-void RecordingToolbarWindow::configureControlWindow(QWidget* window, const QString& title, bool composited) {
+void RecordingToolbarWindow::configureControlWindow(QWidget* window, const QString& title) {
     window->setWindowTitle(title);
-    window->setAttribute(Qt::WA_TranslucentBackground, composited);
-    window->setAttribute(Qt::WA_NoSystemBackground, composited);
+    // An alpha visual whatever runs now, so that the window can follow a compositing manager that
+    // starts or stops: without one it is shaped to its chrome, which paints opaque.
+    WindowSystem::makeTranslucent(window, {});
+    window->setAttribute(Qt::WA_NoSystemBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     // Above the region overlays (override-redirect too), on every desktop.
@@ -73,14 +78,17 @@ void RecordingToolbarWindow::setContent(QWidget* content) {
     content->show();
     layout()->activate();
     adjustSize();
-    // Without a compositing manager the window is its chrome's rounded shape, with no shadow.
-    if (!m_env.composited) {
-        QPainterPath path;
-        path.addRoundedRect(
-            QRectF(shadowInset, shadowInset, width() - 2 * shadowInset, height() - 2 * shadowInset),
-            QuorScreenshotTheme::panelCornerRadius, QuorScreenshotTheme::panelCornerRadius);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
+    applyShape();
+}
+
+// Without a compositing manager the window is its chrome's rounded shape, with no shadow.
+void RecordingToolbarWindow::applyShape() {
+    if (m_env.composited)
+        clearMask();
+    else
+        setMask(WindowSystem::roundedShape(
+            QRect(shadowInset, shadowInset, width() - 2 * shadowInset, height() - 2 * shadowInset),
+            QuorScreenshotTheme::panelCornerRadius));
 }
 
 QSizeF RecordingToolbarWindow::chromeSize() const {

@@ -37,8 +37,9 @@ public:
     RecordingToolbarWindow(const QRectF& anchorRect, Environment environment);
     ~RecordingToolbarWindow() override;
     // How our recording controls float: frameless, above the region overlays on every desktop,
-    // shown without taking the focus and taking it when clicked.
-    static void configureControlWindow(QWidget* window, const QString& title, bool composited);
+    // shown without taking the focus and taking it when clicked. Call it before the native window
+    // is made.
+    static void configureControlWindow(QWidget* window, const QString& title);
 
     std::function<void()> onRecord;
     std::function<void()> onStop;
@@ -77,6 +78,7 @@ protected:
 
 private:
     void setContent(QWidget* content);
+    void applyShape();
     void positionPanel();
     void positionBar();
     void applyRecordingBarVisibility(bool visible);

@@ -46,16 +46,20 @@ std::optional<QString> KeystrokeMonitorService::format(const KeyEvent& event) {
                shift = flags & EventFlags::shift, command = flags & EventFlags::command;
     if (!isSpecialKey(event.keyCode) && !(control || option || command))
         return std::nullopt;
-    // System-wide keys: control is Ctrl, option Alt, command Super, in this order.
+    // System-wide keys: control is Ctrl, option Alt, command Super, in this order, in the words of
+    // the interface language's caps.
+    const auto cap = [](std::uint32_t bit) {
+        return ShortcutConfig::modifierNames(bit, ModifierDomain::systemWide).join(QString());
+    };
     QStringList parts;
     if (control)
-        parts << QStringLiteral("Ctrl");
+        parts << cap(ModifierBits::control);
     if (option)
-        parts << QStringLiteral("Alt");
+        parts << cap(ModifierBits::option);
     if (shift)
-        parts << QStringLiteral("Shift");
+        parts << cap(ModifierBits::shift);
     if (command)
-        parts << QStringLiteral("Super");
+        parts << cap(ModifierBits::command);
     if (const auto name = keyDisplayName(event.keyCode, event))
         parts << *name;
     if (parts.isEmpty())

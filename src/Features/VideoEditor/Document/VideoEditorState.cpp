@@ -131,7 +131,8 @@ void VideoEditorState::publish(const Facts& before) {
         Q_EMIT undoStateChanged();
     if (trims || zooms || speeds || mute || background)
         evaluateUnsavedChanges();
-    if (trims || speeds || mute || background)
+    // Zooms change what each picture costs the encoder as much as the size does.
+    if (trims || zooms || speeds || mute || background)
         recalculateEstimatedFileSize();
 }
 
@@ -173,6 +174,9 @@ void VideoEditorState::setZoomTransitionDuration(double seconds) {
     m_zoomTransitionDuration = stored;
     if (m_deps.defaults)
         RecordingSettings::videoEditorZoomTransitionDuration.write(*m_deps.defaults, clamped);
-    if (changed)
+    if (changed) {
         Q_EMIT zoomTransitionDurationChanged();
+        if (!m_timeline.zoomSegments().empty())
+            recalculateEstimatedFileSize();
+    }
 }

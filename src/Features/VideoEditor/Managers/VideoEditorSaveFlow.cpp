@@ -311,16 +311,11 @@ void VideoEditorSaveFlow::showReplaceOriginalPermissionFallback(const QString& r
 
 // ---- Movie into a copy ----
 
-namespace {
-
-// More than a tenth of a second off either end, as the exporter judges trim changes.
-bool hasTrimChanges(const VideoEditorState& state) {
+bool VideoEditorSaveFlow::hasTrimChanges(const VideoEditorState& state) {
     const double start = state.trimStart().seconds().value_or(0), end = state.trimEnd().seconds().value_or(0);
     const double length = state.duration().seconds().value_or(0);
     return start > 0.1 || length - end > 0.1;
 }
-
-} // namespace
 
 void VideoEditorSaveFlow::performSaveAsCopy() {
     if (!m_state || !window() || isBusy())

@@ -85,6 +85,9 @@ private:
     QWidget* window() const;
     // The save panels' movie types, the one of `like` first.
     static QStringList movieTypes(const QUrl& like);
+    // More than a tenth of a second off either end, as the exporter judges trim changes: a copy
+    // is named "_trimmed" then, else "_edited".
+    static bool hasTrimChanges(const VideoEditorState& state);
     void ask(const VideoEditorSheet& sheet, const std::function<void(int)>& answer);
     void beginTask();
     void startFlow(const QString& firstStatus);

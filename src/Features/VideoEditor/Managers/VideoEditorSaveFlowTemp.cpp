@@ -91,7 +91,7 @@ QString VideoEditorSaveFlow::defaultSaveAsFilename(const QUrl& colliding) const 
         return QFileInfo(colliding.toLocalFile()).fileName();
     if (m_state->isGIF())
         return QFileInfo(colliding.toLocalFile()).completeBaseName() + QStringLiteral("_copy.gif");
-    return VideoEditorExporter::generateCopyFilename(colliding);
+    return VideoEditorExporter::generateCopyFilename(colliding, hasTrimChanges(*m_state));
 }
 
 void VideoEditorSaveFlow::exportTempCapture(const QUrl& destination, bool overwriteIfNeeded) {

@@ -1,5 +1,6 @@
 #include "VideoEditorWindow.h"
 
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Components/ButtonKeyPress.h"
@@ -72,6 +73,32 @@ void VideoEditorWindow::applyTheme() {
         setPalette(p);
     }
     setAutoFillBackground(true);
+}
+
+void VideoEditorWindow::syncLevelWithFocusState() {
+    // Key: the window has the keyboard; main: a window of its own (a sheet, a popover) has it.
+    bool active = false;
+    for (const QWidget* w = QApplication::activeWindow(); w && !active;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        active = w == this;
+    if (active)
+        applyActiveEditorLevel();
+    else
+        restoreRestingLevel();
+}
+
+void VideoEditorWindow::applyActiveEditorLevel() {
+    const bool rising = m_level != activeEditorLevel;
+    m_level = activeEditorLevel;
+    WindowSystem::setKeptAbove(this, true);
+    // On top of the floating windows already kept above.
+    if (rising && isVisible())
+        raise();
+}
+
+void VideoEditorWindow::restoreRestingLevel() {
+    m_level = restingLevel;
+    WindowSystem::setKeptAbove(this, restingLevel != Level::normal);
 }
 
 void VideoEditorWindow::forceClose() {

@@ -7,9 +7,9 @@ class QScreen;
 
 // The top-level window of one video editor: an ordinary managed window with the window manager's
 // decorations (the title bar, its buttons and the corners are the window manager's), in the
-// theme's surface colour. Its title is empty but for the edited mark. Stacking stays the window
-// manager's too: an editor kept above other windows while active would cover other programs'
-// dialogs.
+// theme's surface colour. Its title is empty but for the edited mark. While it or one of its own
+// sheets has the keyboard it stays above our floating windows (pins, panels); once another
+// window has it, it sinks back to its resting level, under other programs' windows as usual.
 class VideoEditorWindow : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +23,15 @@ public:
     // The default size centred on `screen` (the one under the pointer when none is given; a
     // 1440 × 900 screen is assumed when there is no screen at all).
     static QRect defaultContentRect(const QScreen* screen = nullptr);
+
+    // Where the window stacks: among ordinary windows, with our floating ones, or above those.
+    enum class Level { normal, floating, activeEditor };
+    static constexpr Level activeEditorLevel = Level::activeEditor;
+    // The active level while the window or a window of its own (a sheet, a popover) has the
+    // keyboard, the resting level otherwise. Called on every change of the keyboard's window.
+    void syncLevelWithFocusState();
+    void applyActiveEditorLevel();
+    void restoreRestingLevel();
 
     // Asked on every close request but a forced one; false keeps the window open.
     std::function<bool()> shouldClose;
@@ -42,4 +51,6 @@ protected:
 private:
     void applyTheme();
     bool m_forcing = false;
+    Level restingLevel = Level::normal;
+    Level m_level = Level::normal;
 };

@@ -12,7 +12,9 @@
 #include "VideoEditorServices.h"
 #include "VideoEditorWindow.h"
 
+#include <QGuiApplication>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <utility>
 
 VideoEditorWindowController::VideoEditorWindowController(const QuickAccessItem& item,
@@ -56,6 +58,8 @@ void VideoEditorWindowController::createWindow() {
         WindowCascade::place(VideoEditorWindow::defaultContentRect(),
                              [](const QWidget* w) { return qobject_cast<const VideoEditorWindow*>(w); }));
     m_window->shouldClose = [this] { return windowShouldClose(); };
+    connect(qApp, &QGuiApplication::focusWindowChanged, m_window,
+            [window = m_window.data()] { window->syncLevelWithFocusState(); });
     connect(m_window, &VideoEditorWindow::willClose, this,
             &VideoEditorWindowController::handleWindowWillClose);
 }

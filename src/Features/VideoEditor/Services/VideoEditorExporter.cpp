@@ -470,6 +470,7 @@ VideoEditorExporter::movieSettings(const Job& job, const QString& output) {
     settings.x264Preset = QString::fromLatin1(preset.encoderPreset);
     settings.constantRateFactor = preset.constantRateFactor;
     settings.audioBitrate = preset.audioBitRate;
+    settings.recordedFrameRate = job.captureFramesPerSecond;
     if (pipeline == Pipeline::zoom) {
         if (auto composed = configureZoomExport(job, settings); !composed)
             return std::unexpected(composed.error());

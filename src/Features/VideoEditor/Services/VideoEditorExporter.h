@@ -101,9 +101,10 @@ public:
     static MovieWriterSettings::Container outputContainer(const QString& extension);
 
     // The blocking export, for a worker thread.
-    // The fewest frames a second the zoom pipeline renders: zooms and speed changes move between a
-    // source's frames, so they get the capture rate, never below 30; 0 (the source's own rate)
-    // without them.
+    // The fewest frames a second the zoom pipeline renders from a recording whose frames came as
+    // the screen changed: zooms and speed changes move between its frames, so they get the capture
+    // rate, never below 30; 0 (the source's own rate) without them. A movie with a regular rate
+    // keeps its own.
     static double motionFrameRate(const Job& job);
 
     static std::expected<void, ExportError> exportSynchronously(const Job& job, const QString& outputPath,

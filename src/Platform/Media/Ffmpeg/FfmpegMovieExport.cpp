@@ -31,46 +31,66 @@ int64_t micros(int64_t pts, AVRational timeBase) {
     return av_rescale_q(pts, timeBase, AVRational{1, 1000000});
 }
 
+// A rate a header may give that a movie can play at: above 0 and at most 240 frames a second.
+std::optional<double> plausibleRate(AVRational rate) {
+    if (rate.num <= 0 || rate.den <= 0)
+        return std::nullopt;
+    const double value = av_q2d(rate);
+    return value > 0 && value <= 240 ? std::optional(value) : std::nullopt;
+}
+
 // The stream's base rate when it is one of the standard ones (a recorder's 30, film's 24000/1001).
 std::optional<double> declaredStandardRate(const AVStream* stream) {
-    const AVRational base = stream->r_frame_rate;
-    if (base.num <= 0 || base.den <= 0)
+    const auto rate = plausibleRate(stream->r_frame_rate);
+    if (!rate)
         return std::nullopt;
-    const double rate = av_q2d(base);
     constexpr double standard[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 48, 50, 60000.0 / 1001, 60};
     for (const double s : standard)
-        if (std::abs(rate - s) <= s * 1e-3)
+        if (std::abs(*rate - s) <= s * 1e-3)
             return s;
     return std::nullopt;
 }
 
-// One frame at the nominal rate (rounded to 1/60000 s), else the shortest the stream declares,
-// else 1/30 s. The nominal rate is the average, unless the stream declares a standard rate that
-// the average lies within 3 % of: a recording that missed a few frames is still a 30 fps movie,
-// and its frames keep their places instead of a few repeating and others dropping. A still
-// recording, whose frames come seconds apart, keeps its average.
-double sourceFrameDuration(const AVStream* stream) {
-    const AVRational nominal = stream->avg_frame_rate;
-    if (nominal.num > 0 && nominal.den > 0) {
-        double rate = av_q2d(nominal);
-        if (const auto declared = declaredStandardRate(stream);
-            declared && std::abs(rate - *declared) <= 0.03 * *declared)
-            rate = *declared;
-        return std::round(60000.0 / rate) / 60000.0;
+double roundedFrame(double rate) {
+    return std::round(60000.0 / rate) / 60000.0;
+}
+
+struct SourceFrame {
+    double seconds = 1.0 / 30;
+    // Evenly spaced at a rate of its own: a movie, not a recording whose frames came as the
+    // screen changed.
+    bool regular = true;
+};
+
+// One frame at the nominal rate (rounded to 1/60000 s). The nominal rate is the average, unless
+// the stream declares a standard rate that the average lies within 3 % of: a recording that missed
+// a few frames is still a 30 fps movie, and its frames keep their places instead of a few
+// repeating and others dropping. A still recording, whose frames come seconds apart, keeps its
+// average. A header whose average is missing, zero or absurd gives way to the rate the recording
+// was made at (`recordedRate`, 0: none), else to the shortest frame the stream declares, else
+// 1/30 s.
+SourceFrame sourceFrame(const AVStream* stream, double recordedRate) {
+    if (const auto average = plausibleRate(stream->avg_frame_rate)) {
+        const auto declared = declaredStandardRate(stream);
+        if (declared && std::abs(*average - *declared) <= 0.03 * *declared)
+            return {roundedFrame(*declared), true};
+        return {roundedFrame(*average), false};
     }
-    const AVRational shortest = stream->r_frame_rate;
-    if (shortest.num > 0 && shortest.den > 0)
-        return 1.0 / av_q2d(shortest);
-    return 1.0 / 30.0;
+    if (recordedRate > 0 && recordedRate <= 240)
+        return {roundedFrame(recordedRate), true};
+    if (const auto shortest = plausibleRate(stream->r_frame_rate))
+        return {roundedFrame(*shortest), true};
+    return {};
 }
 
 // The output's frame duration: the source's, or shorter where moving pictures need their own
-// frames. A still recording's frames come seconds apart, and a zoom's ease would fall between two.
-double exportFrameDuration(const AVStream* stream, double motionFrameRate) {
-    const double source = sourceFrameDuration(stream);
-    if (motionFrameRate <= 0)
-        return source;
-    return std::min(source, std::round(60000.0 / motionFrameRate) / 60000.0);
+// frames. A still recording's frames come seconds apart, and a zoom's ease would fall between two;
+// a movie with a regular rate keeps it, since frames repeated in between make its motion judder.
+double exportFrameDuration(const AVStream* stream, const MovieExportSettings& settings) {
+    const SourceFrame source = sourceFrame(stream, settings.recordedFrameRate);
+    if (settings.motionFrameRate <= 0 || source.regular)
+        return source.seconds;
+    return std::min(source.seconds, roundedFrame(settings.motionFrameRate));
 }
 
 // A black 4:2:0 picture in three planes (chroma rounded up for odd sizes).
@@ -231,7 +251,7 @@ private:
                 MediaError{QStringLiteral("The picture has no room in the movie"), AVERROR(EINVAL)});
         m_canvas.reset(canvas);
         if (m_settings.compose || m_settings.retiming) {
-            m_frameDuration = exportFrameDuration(video, m_settings.motionFrameRate);
+            m_frameDuration = exportFrameDuration(video, m_settings);
             m_retiming = m_settings.retiming.value_or(MovieExportSettings::Retiming{
                 [](double seconds) { return seconds; }, double(lengthMicros()) / 1e6, {}});
             if (!m_retiming.sourceSeconds)
@@ -258,10 +278,11 @@ private:
         w.path = m_settings.output;
         w.container = m_settings.container;
         w.frameSize = m_outputSize;
-        const AVRational rate = m_movie.format->streams[m_movie.video]->avg_frame_rate;
-        w.fps = rate.num > 0 && rate.den > 0 ? std::clamp(int(std::lround(av_q2d(rate))), 1, 240) : 30;
-        if (retimes())
-            w.fps = std::clamp(int(std::lround(1.0 / m_frameDuration)), 1, 240);
+        const double frameSeconds =
+            retimes()
+                ? m_frameDuration
+                : sourceFrame(m_movie.format->streams[m_movie.video], m_settings.recordedFrameRate).seconds;
+        w.fps = std::clamp(int(std::lround(1.0 / frameSeconds)), 1, 240);
         w.audioTracks = m_sound.isEmpty() ? 0 : 1;
         w.audioBitrate = m_settings.audioBitrate;
         w.x264Preset = m_settings.x264Preset;

@@ -153,6 +153,14 @@ struct FfmpegMovieWriter::State {
                     videoShiftMicros = av_rescale_q(-packet->dts, encoder->time_base, AVRational{1, 1000000});
             }
             if (stream == videoStream && settings.pictureEndMicros) {
+                // No picture lasts past the end: the one shown last (not always the last decoded)
+                // would otherwise keep the frame length of the nominal rate, which for a still
+                // screen's recording is most of a second beyond its sound.
+                const int64_t end =
+                    av_rescale(*settings.pictureEndMicros - start(), kVideoTimescale, 1000000);
+                if (packet->pts != AV_NOPTS_VALUE && packet->pts < end &&
+                    packet->pts + packet->duration > end)
+                    packet->duration = end - packet->pts;
                 if (heldVideo && !writePacket(heldVideo.get(), encoder, stream))
                     return false;
                 if (!heldVideo)

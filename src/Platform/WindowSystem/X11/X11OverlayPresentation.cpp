@@ -1,10 +1,9 @@
 #include "X11OverlayPresentation.h"
 
 #include "Platform/X11/XcbReply.h"
+#include "X11QtConnection.h"
 
-#include <QGuiApplication>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
 #include <memory>
@@ -12,15 +11,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-xcb_connection_t* connection() {
-    auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return native ? native->connection() : nullptr;
-}
-
-xcb_window_t rootOf(xcb_connection_t* c) {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
 
 // The root's children, bottom to top.
 std::vector<xcb_window_t> stacking(xcb_connection_t* c) {
@@ -60,7 +50,7 @@ xcb_window_t topLevel(xcb_connection_t* c, xcb_window_t w) {
 
 std::optional<OverlayPresentation::Observation>
 X11OverlayPresentation::observe(QWidget* window, const QList<QWidget*>& ownWindows) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtConnection();
     if (!c || !window || !window->internalWinId())
         return std::nullopt;
     const xcb_window_t self = topLevel(c, xcb_window_t(window->internalWinId()));
@@ -90,7 +80,7 @@ X11OverlayPresentation::observe(QWidget* window, const QList<QWidget*>& ownWindo
 }
 
 std::optional<QSet<qint64>> X11OverlayPresentation::onScreenWindowNumbers() {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtConnection();
     if (!c)
         return std::nullopt;
     QSet<qint64> ids;
@@ -101,7 +91,7 @@ std::optional<QSet<qint64>> X11OverlayPresentation::onScreenWindowNumbers() {
 }
 
 void X11OverlayPresentation::reassert(QWidget* window) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtConnection();
     if (!c || !window || !window->internalWinId())
         return;
     const xcb_window_t w = topLevel(c, xcb_window_t(window->internalWinId()));

@@ -37,11 +37,19 @@ std::vector<Recovered> recover(const QStringList& sessions, const QUrl& saveDire
             const LogContext file{{QStringLiteral("file"), name}};
             const auto facts = MovieStreamFacts::read(partial.filePath());
             if (!facts) {
+                // A file whose bytes can be read but make no movie holds nothing to give back: kept,
+                // it would only be warned of again at every start.
+                QFile bytes(partial.filePath());
+                const bool readable = bytes.open(QIODevice::ReadOnly);
+                bytes.close();
+                const bool removed = readable && bytes.remove();
                 logWarning(DiagnosticLogCategory::recording,
-                           QStringLiteral("Recovered recording unreadable; kept"),
+                           removed ? QStringLiteral("Recovered recording held no movie; removed")
+                                   : QStringLiteral("Recovered recording unreadable; kept"),
                            LogContext{{QStringLiteral("file"), name},
+                                      {QStringLiteral("bytes"), QString::number(partial.size())},
                                       {QStringLiteral("reason"), facts.error().message}});
-                keepFolder = true;
+                keepFolder = keepFolder || !removed;
                 continue;
             }
             if (facts->videoFrames < 1) {

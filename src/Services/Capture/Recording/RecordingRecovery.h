@@ -22,8 +22,9 @@ struct Recovered {
 QStringList deadSessions(const QString& processingRoot);
 
 // Moves each session's movie that holds a frame into `saveDirectory` (a free name, a copy across
-// file systems) and removes the folder; a movie without a frame goes with its folder, an unreadable
-// one stays. Blocking: run it on a worker.
+// file systems) and removes the folder. A movie without a frame goes with its folder, and so does
+// one that reads as no movie at all (killed before its header was out: nothing to give back), with
+// one warning; only a file that cannot be read stays. Blocking: run it on a worker.
 std::vector<Recovered> recover(const QStringList& sessions, const QUrl& saveDirectory);
 
 } // namespace RecordingRecovery

@@ -18,8 +18,14 @@ ScrollingCaptureChromePanel::ScrollingCaptureChromePanel(QWidget* rootView, bool
     setWindowTitle(title);
     setObjectName(title);
     setWindowFlag(Qt::WindowTransparentForInput, ignoresMouse);
-    setAttribute(Qt::WA_TranslucentBackground, composited);
-    setAttribute(Qt::WA_NoSystemBackground, composited);
+    // An alpha visual whatever runs now: the panel follows a compositor that starts or stops.
+    WindowSystem::makeTranslucent(this, {});
+    WindowSystem::watchCompositing(this, [this](bool c) {
+        m_composited = c;
+        applyShape();
+        update();
+    });
+    setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
     WindowSystem::keepAboveEverything(this);

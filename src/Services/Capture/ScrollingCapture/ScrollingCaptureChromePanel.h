@@ -10,6 +10,7 @@
 // One floating, non-activating panel around the scrolling-capture selection, hosting one view.
 // Its frame is the chrome's frame grown by `shadowInset` on each side, where a compositing
 // manager shows the view's shadow; without one the panel is shaped to its rounded chrome.
+// `composited` is how it starts; it follows a compositing manager that starts or stops after.
 // Positions are global y-up points.
 class ScrollingCaptureChromePanel : public QWidget {
     Q_OBJECT

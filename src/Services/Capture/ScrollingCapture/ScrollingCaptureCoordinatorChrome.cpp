@@ -1,11 +1,14 @@
 #include "ScrollingCaptureCoordinatorChrome.h"
+#include "Platform/WindowSystem/QuestionStacking.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "ScrollingCaptureAsync.h"
 #include "ScrollingCaptureChromeLayout.h"
 #include "ScrollingCaptureChromeViews.h"
+#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
+#include <QDialog>
 #include <QTimer>
 #include <cmath>
 
@@ -178,6 +181,15 @@ void ScrollingCaptureCoordinator::putChromeBack() {
 
 // MARK: - Our other windows
 
+namespace {
+
+bool isQuestionOrAsking(const QWidget* w) {
+    const auto* dialog = qobject_cast<const QDialog*>(w);
+    return (dialog && dialog->windowModality() != Qt::NonModal) || QuestionStacking::holdsQuestion(w);
+}
+
+} // namespace
+
 void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
     if (!m_deps.ownWindows || !m_selectedRect)
         return;
@@ -186,7 +198,8 @@ void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
     QList<QWidget*> ours;
     for (QWidget* w : m_deps.ownWindows())
         if (w && w->isWindow() && !session.contains(w) && w->windowType() != Qt::Popup &&
-            w->windowType() != Qt::ToolTip) // a menu or a tooltip goes by itself
+            w->windowType() != Qt::ToolTip && // a menu or a tooltip goes by itself
+            !isQuestionOrAsking(w))           // a question waits for its answer in sight
             ours << w;
     // What the X server shows decides, where there is one: a window can stay mapped, or stand
     // elsewhere, while the toolkit holds it hidden or at its last place (a pin under a compositing
@@ -221,6 +234,7 @@ void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
         if (!w->isVisible())
             w->show(); // in step with the server first, so that hiding unmaps it
         w->hide();
+        CaptureHiddenWindows::hold(w);
     }
     if (watch)
         watch->wait({}, 500);
@@ -233,9 +247,13 @@ void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
 }
 
 void ScrollingCaptureCoordinator::restoreOwnWindows() {
+    // One shown back meanwhile (to ask about its changes) may have closed since.
     for (const QPointer<QWidget>& w : std::exchange(m_hiddenOwnWindows, {}))
-        if (w && !w->isVisible())
-            w->show();
+        if (w && CaptureHiddenWindows::holds(w)) {
+            CaptureHiddenWindows::release(w);
+            if (!w->isVisible())
+                w->show();
+        }
 }
 
 QList<QWidget*> ScrollingCaptureCoordinator::hiddenOwnWindows() const {

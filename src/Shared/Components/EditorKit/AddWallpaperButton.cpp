@@ -10,7 +10,6 @@
 AddWallpaperButton::AddWallpaperButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(L10n::Common::wallpapers());
-    setAccessibleDescription(QStringLiteral("add"));
     actionButtonStyle(this, Size::radiusMd);
 }
 

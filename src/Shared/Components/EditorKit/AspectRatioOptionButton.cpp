@@ -5,7 +5,6 @@
 AspectRatioOptionButton::AspectRatioOptionButton(AspectRatioOption option, bool isSelected,
                                                  AspectRatioOrientation orientation, QWidget* parent)
     : SidebarPillButton(parent), m_option(option), m_isSelected(isSelected), m_orientation(orientation) {
-    setAccessibleDescription(toRaw(option));
     setAttribute(Qt::WA_Hover);
     applyLook();
 }

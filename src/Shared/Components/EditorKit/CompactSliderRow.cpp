@@ -15,8 +15,8 @@
 CompactSliderRow::CompactSliderRow(const QString& label, double minimum, double maximum,
                                    std::function<double()> value, std::function<void(double)> commit,
                                    std::function<void(bool, double)> onDragging, QWidget* parent)
-    : QWidget(parent), m_minimum(minimum), m_maximum(maximum), m_value(std::move(value)),
-      m_commit(std::move(commit)), m_onDragging(std::move(onDragging)) {
+    : QWidget(parent), m_minimum(minimum), m_maximum(maximum), m_percent(maximum - minimum <= 1),
+      m_value(std::move(value)), m_commit(std::move(commit)), m_onDragging(std::move(onDragging)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -54,6 +54,7 @@ CompactSliderRow::CompactSliderRow(const QString& label, double minimum, double 
     column->addLayout(header);
     m_slider = new SidebarSlider(label, this);
     m_slider->setKeyUnit(SidebarSlider::unitOf(minimum, maximum), minimum, maximum);
+    m_slider->setSpokenRange(shownNumber(minimum), shownNumber(maximum), 1);
     column->addWidget(m_slider);
 
     connect(m_slider, &QSlider::sliderPressed, this, &CompactSliderRow::beginDrag);
@@ -92,7 +93,18 @@ void CompactSliderRow::setLocalValue(double value) {
     m_slider->setValue(sliderPosition(value));
     m_movingSlider = false;
     if (!m_field->hasFocus())
-        m_field->setText(formatWhole(value));
+        m_field->setText(shownText(value));
+    // The whole number shown, rounded as the text is (halves to even), a percentage with its sign.
+    m_slider->setSpokenValue(std::nearbyint(shownNumber(value)),
+                             m_percent ? shownText(value) + QLatin1Char('%') : shownText(value));
+}
+
+double CompactSliderRow::shownNumber(double value) const {
+    return m_percent ? value * 100 : value;
+}
+
+QString CompactSliderRow::shownText(double value) const {
+    return formatWhole(shownNumber(value));
 }
 
 int CompactSliderRow::sliderPosition(double value) const {
@@ -120,17 +132,18 @@ void CompactSliderRow::endDrag() {
 }
 
 void CompactSliderRow::applyTextValue() {
-    if (const auto number = parseNumber(m_field->text())) {
-        const double v = std::min(std::max(*number, m_minimum), m_maximum);
-        m_localValue = v;
-        m_movingSlider = true;
-        m_slider->setValue(sliderPosition(v));
-        m_movingSlider = false;
+    QString text = m_field->text();
+    // A fraction is shown and typed as a percentage, its sign optional.
+    if (m_percent && text.endsWith(QLatin1Char('%')))
+        text.chop(1);
+    if (const auto number = parseNumber(text)) {
+        const double v = std::min(std::max(m_percent ? *number / 100 : *number, m_minimum), m_maximum);
+        setLocalValue(v);
         m_commit(v);
-        m_field->setText(formatWhole(v));
+        m_field->setText(shownText(v));
         return;
     }
-    m_field->setText(formatWhole(m_localValue));
+    m_field->setText(shownText(m_localValue));
 }
 
 std::optional<double> CompactSliderRow::parseNumber(const QString& text) {

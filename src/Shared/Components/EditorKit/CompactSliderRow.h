@@ -10,7 +10,9 @@
 class QLabel;
 class QLineEdit;
 
-// The sidebar's labelled slider with a typed-value field. While the thumb moves only the preview
+// The sidebar's labelled slider with a typed-value field; a fraction (a range of at most 1) is
+// shown and typed as a whole number of percent (its sign would not fit the field) and heard as a
+// percentage, anything else as a whole number. While the thumb moves only the preview
 // hook hears of it; the value is written once, at release, or when a typed number is applied.
 class CompactSliderRow : public QWidget {
     Q_OBJECT
@@ -44,9 +46,12 @@ public:
 private:
     void setLocalValue(double value);
     int sliderPosition(double value) const;
+    double shownNumber(double value) const;
+    QString shownText(double value) const;
 
     double m_minimum;
     double m_maximum;
+    bool m_percent;
     std::function<double()> m_value;
     std::function<void(double)> m_commit;
     std::function<void(bool, double)> m_onDragging;

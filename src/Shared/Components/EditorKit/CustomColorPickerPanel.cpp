@@ -209,7 +209,9 @@ CustomColorPickerPanel::CustomColorPickerPanel(Binding<QColor> selectedColor, Bi
     column->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_onCancel(); });
     connect(m_apply, &QPushButton::clicked, this, [this] { m_onApply(); });
+    // A stop of Tab (Escape and Return are its keys): heard as the custom colour it edits.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(L10n::Common::custom());
     updateApplyEnabled();
 }
 

@@ -3,6 +3,7 @@
 #include "AspectRatioOptionButton.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
+#include "Shared/Localization/Texts/Combine.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "SidebarSectionHeader.h"
 #include "SidebarTileGrid.h"
@@ -19,8 +20,10 @@ SidebarRatioSection::SidebarRatioSection(QWidget* parent) : QWidget(parent) {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(int(Spacing::sm));
-    header->addWidget(new SidebarSectionHeader(L10n::AnnotateUI::backgroundRatio(), this));
-    header->addStretch(1);
+    // A long title (German) wraps rather than widen the column past its fixed width.
+    auto* title = new SidebarSectionHeader(L10n::AnnotateUI::backgroundRatio(), this);
+    title->setWordWrap(true);
+    header->addWidget(title, 1);
     m_orientationGroup = new QButtonGroup(this);
     m_orientationGroup->setExclusive(true);
     for (AspectRatioOrientation o : EnumCases<AspectRatioOrientation>::all) {
@@ -33,7 +36,8 @@ SidebarRatioSection::SidebarRatioSection(QWidget* parent) : QWidget(parent) {
             systemImageName(o), 12, SidebarColors::labelPrimary(), devicePixelRatioF()))));
         b->setToolTip(L10n::AnnotateUI::toggleAspectRatioOrientation());
         b->setAccessibleName(L10n::AnnotateUI::toggleAspectRatioOrientation());
-        b->setAccessibleDescription(toRaw(o));
+        b->setAccessibleDescription(o == AspectRatioOrientation::horizontal ? L10n::Combine::horizontal()
+                                                                            : L10n::Combine::vertical());
         m_orientationGroup->addButton(b);
         connect(b, &QToolButton::clicked, this, [this, o] { Q_EMIT orientationChosen(o); });
         header->addWidget(b);
@@ -49,8 +53,10 @@ SidebarRatioSection::SidebarRatioSection(QWidget* parent) : QWidget(parent) {
 }
 
 void SidebarRatioSection::set(std::optional<AspectRatioOption> selected, AspectRatioOrientation orientation) {
-    for (QAbstractButton* b : orientationButtons())
-        b->setChecked(b->accessibleDescription() == toRaw(orientation));
+    // The buttons are in the order of the orientations.
+    const QList<QAbstractButton*> buttons = orientationButtons();
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        buttons[i]->setChecked(EnumCases<AspectRatioOrientation>::all[size_t(i)] == orientation);
     for (AspectRatioOptionButton* b : ratioButtons())
         b->set(selected == b->option(), orientation);
 }

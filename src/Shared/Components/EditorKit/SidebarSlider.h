@@ -21,12 +21,22 @@ public:
     // goes up to the scroll area around the column; true when it did so.
     static bool passWheelUnlessFocused(QWidget* control, QWheelEvent* event);
 
-    // The arrow keys move the value over [minimum, maximum] by `unit` to the next whole unit, Page
-    // Up and Down by ten, told exactly by `keyStepped` (positions are coarser); a press at the
-    // bound tells nothing. Without it they move positions.
+    // The arrow keys (with Shift or on the keypad alike) move the value over [minimum, maximum] by
+    // `unit` to the next whole unit, Page Up and Down by ten, told exactly by `keyStepped`
+    // (positions are coarser); a press at the bound tells nothing. Without it they move positions.
     void setKeyUnit(double unit, double minimum, double maximum);
     // A value's own unit: a fraction (a range of at most 1) steps by 1 %, anything else by 1.
     static double unitOf(double minimum, double maximum);
+
+    // What a screen reader hears: the value as its owner shows it, a number over [minimum, maximum]
+    // in steps of `unit` and its text ("12", "30%", "2.1x"), heard as the description. Without it
+    // the positions are heard.
+    void setSpokenRange(double minimum, double maximum, double unit);
+    void setSpokenValue(double number, const QString& text);
+    struct Spoken {
+        double number, minimum, maximum, unit;
+    };
+    Spoken spoken() const;
 
 Q_SIGNALS:
     void keyStepped(double value);
@@ -39,4 +49,6 @@ private:
     double m_unit = 0;
     double m_minimum = 0;
     double m_maximum = 0;
+    bool m_hasSpoken = false;
+    Spoken m_spoken{};
 };

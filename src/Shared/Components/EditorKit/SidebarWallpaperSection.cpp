@@ -34,6 +34,7 @@ SidebarWallpaperSection::SidebarWallpaperSection(SystemWallpaperManager& manager
     spinner->setFixedSize(24, 6);
     auto* text = new QLabel(L10n::AnnotateUI::loadingWallpapers(), m_loading);
     text->setFont(Typography::labelSmall());
+    text->setWordWrap(true); // a long translation wraps inside the column
     QPalette p = text->palette();
     p.setColor(QPalette::WindowText, SidebarColors::labelSecondary());
     text->setPalette(p);

@@ -4,6 +4,8 @@
 #include "Platform/WindowSystem/DragToMove.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/Onboarding.h"
+#include "Shared/Localization/Texts/OnboardingFlow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -148,6 +150,7 @@ FeatureIntroView::FeatureIntroView(QList<FeatureIntroScreen> screens, std::funct
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 0, 16, 20);
     auto* previous = new SymbolButton(QStringLiteral("chevron.left"), 14, false, bar);
+    previous->setAccessibleName(L10n::Onboarding::back()); // the onboarding's own page arrows' names
     connect(previous, &QAbstractButton::clicked, this, &FeatureIntroView::showPrevious);
     m_previous = previous;
     barRow->addWidget(previous);
@@ -157,6 +160,7 @@ FeatureIntroView::FeatureIntroView(QList<FeatureIntroScreen> screens, std::funct
     barRow->addWidget(m_dots);
     barRow->addStretch();
     auto* next = new SymbolButton(QStringLiteral("chevron.right"), 14, false, bar);
+    next->setAccessibleName(L10n::OnboardingFlow::next());
     connect(next, &QAbstractButton::clicked, this, &FeatureIntroView::showNext);
     m_next = next;
     barRow->addWidget(next);

@@ -5,6 +5,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Shared/Localization/Texts/WhatsNew.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -19,7 +20,9 @@ class FeatureIntroWindow : public QWidget {
 public:
     std::function<void()> onClose;
 
-    FeatureIntroWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    // An ordinary window kept above, not a tool window: a tool window is transient for the whole
+    // application, and the window manager keeps it above every other window of ours for good.
+    FeatureIntroWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
         setWindowTitle(L10n::WhatsNew::windowTitle());
         WindowSystem::makeTranslucent(this, [this](bool composited) {
             setProperty(FeatureIntroView::compositedProperty, composited);
@@ -27,6 +30,7 @@ public:
             for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
                 child->update();
         });
+        WindowSystem::setShownInTaskbar(this, false);
         setFixedSize(FeatureIntroView::cardSize);
         DragToMove::install(this);
     }
@@ -79,10 +83,36 @@ FeatureIntroWindowController::~FeatureIntroWindowController() {
 void FeatureIntroWindowController::show() {
     if (!m_window)
         return;
+    if (!m_window->isVisible()) {
+        m_shownBefore.clear();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != m_window && w->isVisible())
+                m_shownBefore << w;
+        connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                &FeatureIntroWindowController::yieldToLaterWindows, Qt::UniqueConnection);
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
     WindowSystem::requestActivation(m_window);
+}
+
+void FeatureIntroWindowController::yieldToLaterWindows() {
+    const QWindow* focused = QGuiApplication::focusWindow();
+    if (!m_window || !focused)
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == m_window || w->windowHandle() != focused || w->windowType() != Qt::Window ||
+            m_shownBefore.contains(w))
+            continue;
+        disconnect(qApp, &QGuiApplication::focusWindowChanged, this,
+                   &FeatureIntroWindowController::yieldToLaterWindows);
+        WindowSystem::setKeptAbove(m_window, false);
+        // The window manager may put a window that leaves the upper layer at the top of the
+        // ordinary one: the active window goes over it again.
+        w->raise();
+        return;
+    }
 }
 
 void FeatureIntroWindowController::close() {

@@ -8,7 +8,9 @@
 
 class QWidget;
 
-// The floating what's-new window of one campaign: 320 × 420, frameless, above other windows.
+// The floating what's-new window of one campaign: 320 × 420, frameless, above other windows, but
+// below a window of ours that opens after it and takes the keyboard (the settings, say), which it
+// would otherwise cover.
 class FeatureIntroWindowController : public QObject {
     Q_OBJECT
 public:
@@ -24,5 +26,10 @@ Q_SIGNALS:
     void windowWillClose();
 
 private:
+    // Lets the window sink among ordinary windows once one of ours that was not on screen when it
+    // showed becomes active.
+    void yieldToLaterWindows();
+
     QPointer<QWidget> m_window;
+    QList<QPointer<QWidget>> m_shownBefore;
 };

@@ -5,11 +5,13 @@
 #include "support/TestCompositor.h"
 #include "support/TestWindowProcess.h"
 
+#include <QRegion>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -29,6 +31,7 @@ struct Session : ScrollingInstance {
     QString exportFolder = home.filePath(QStringLiteral("Out"));
     QTemporaryDir scratch;
     std::unique_ptr<TestWindowProcess> page;
+    QRect pageFrame; // root coordinates
     QRect region;
     // Where the region's last row lies, when not where `regionAbove` puts it.
     std::optional<int> regionBottom;
@@ -50,6 +53,7 @@ struct Session : ScrollingInstance {
         options.dumpPage = pagePath();
         if (tweak)
             tweak(options);
+        pageFrame = options.geometry;
         page = std::make_unique<TestWindowProcess>(options);
         if (!page->waitUntilPageShown())
             return false;
@@ -318,6 +322,51 @@ TEST_P(ScrollingCaptureProcess, EscapeBeforeStartAndWhileCapturingUnmapsEverythi
     ASSERT_TRUE(s.waitForLog(QStringLiteral("reason=cancelled"), 15000, 2)) << s.log().toStdString();
     EXPECT_TRUE(s.waitUntilAllUnmapped()) << s.mappedSessionWindows().join(u' ').toStdString();
     EXPECT_TRUE(settingsShown());
+}
+
+// A compositing manager that stops mid-capture (or starts, on a bare desktop) leaves the page around
+// the region and the chrome as it showed before the session (dimmed under a compositor): no panel's
+// shadow margin and no part of the region's full-screen border turns black.
+TEST_P(ScrollingCaptureProcess, ACompositorChangingMidCaptureLeavesThePageAroundTheChrome) {
+    std::optional<TestCompositor> compositor;
+    if (GetParam()) {
+        compositor.emplace();
+        ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
+    }
+    Session s;
+    QImage before;
+    ASSERT_TRUE(s.open({}, -80, [&] {
+        before = screenArea(s.pageFrame);
+        return !before.isNull();
+    })) << s.log().toStdString();
+    ASSERT_TRUE(s.start()) << s.log().toStdString();
+    if (compositor) {
+        compositor.reset();
+    } else {
+        compositor.emplace();
+        ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
+    }
+    // The page's pixels that are not as before, outside the region with its border and the chrome:
+    // under a compositor the border dims the screen around the region by half.
+    QImage seen;
+    const auto changed = [&] {
+        const QRect page = s.pageFrame;
+        seen = screenArea(page);
+        QRegion counted = QRegion(seen.rect()) - s.region.adjusted(-4, -4, 4, 4).translated(-page.topLeft());
+        for (const QString& name : s.mappedSessionWindows())
+            if (name != QLatin1String("Recording region"))
+                counted -= mappedWindow(name).translated(-page.topLeft());
+        return pixelsOtherThan(seen, before, counted, bool(compositor));
+    };
+    if (!waitServing(
+            s.app, [&] { return changed() == 0; }, 5000)) {
+        const QString path = QDir::temp().filePath(QStringLiteral("scrolling-compositor-changed.png"));
+        seen.save(path);
+        ADD_FAILURE() << changed() << " pixels of the page around the session changed (" << path.toStdString()
+                      << ")";
+    }
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(s.waitForLog(QStringLiteral("reason=cancelled"))) << s.log().toStdString();
 }
 
 // MARK: - Automatic scrolling

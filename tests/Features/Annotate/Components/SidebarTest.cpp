@@ -9,6 +9,7 @@
 #include "Shared/Components/EditorKit/GradientPresetButton.h"
 #include "Shared/Services/ColorPaletteStore.h"
 #include "support/ScriptedSidebarDialogs.h"
+#include "support/SliderKeyTable.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -249,10 +250,11 @@ TEST_F(SidebarTest, TypedValuesClampAndIgnoreTheLocale) {
         EXPECT_EQ(effects().padding, 7.0) << bad;
         EXPECT_EQ(row->field()->text(), "7") << bad;
     }
-    view->shadowRow()->field()->setText("0.35");
+    // The shadow's fraction is typed and shown as a number of percent.
+    view->shadowRow()->field()->setText("35");
     view->shadowRow()->applyTextValue();
-    EXPECT_EQ(effects().shadowIntensity, 0.35);
-    EXPECT_EQ(view->shadowRow()->field()->text(), "0");
+    EXPECT_DOUBLE_EQ(effects().shadowIntensity, 0.35);
+    EXPECT_EQ(view->shadowRow()->field()->text(), "35");
     std::setlocale(LC_ALL, previous.c_str());
 }
 
@@ -262,9 +264,9 @@ TEST_F(SidebarTest, TypedValuesClampAndIgnoreTheLocale) {
 TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
     state->viewport().setEditorMode(AnnotateState::EditorMode::mockup);
     MockupControlsSection mockup(state->mockup());
-    const auto typed = [](CompactSliderRow* row) {
-        return [row](double v) {
-            row->field()->setText(QString::number(v));
+    const auto typed = [](CompactSliderRow* row, double shown = 1) {
+        return [row, shown](double v) {
+            row->field()->setText(QString::number(v * shown));
             row->applyTextValue();
         };
     };
@@ -278,7 +280,7 @@ TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
     } rows[] = {
         {"padding", view->paddingRow()->slider(), typed(view->paddingRow()), 40.3, 1, 300,
          [&] { return effects().padding; }},
-        {"shadow", view->shadowRow()->slider(), typed(view->shadowRow()), 0.5, 0.01, 1,
+        {"shadow", view->shadowRow()->slider(), typed(view->shadowRow(), 100), 0.5, 0.01, 1,
          [&] { return effects().shadowIntensity; }},
         {"corners", view->cornersRow()->slider(), typed(view->cornersRow()), 12, 1, 60,
          [&] { return effects().cornerRadius; }},
@@ -305,6 +307,45 @@ TEST_F(SidebarTest, SliderKeysStepByTheValuesUnit) {
         QTest::keyClick(r.slider, Qt::Key_PageUp);
         EXPECT_EQ(writes.count(), 0) << "a press at the bound writes nothing";
     }
+}
+
+// Every arrow key, with Shift or on the keypad too, moves a framing or mockup slider one unit it
+// shows, Page Up and Down ten, and a screen reader hears the value shown. (The annotation editor
+// keeps no undo steps of its framing.)
+TEST_F(SidebarTest, EveryArrowKeyStepsOneShownUnitAsAScreenReaderHearsIt) {
+    state->viewport().setEditorMode(AnnotateState::EditorMode::mockup);
+    MockupControlsSection mockup(state->mockup());
+    const auto moved = [&](const char* name, int index, double start, double unit, double minimum,
+                           double maximum, int decimals, const QString& suffix,
+                           std::function<double()> stored) {
+        MockupSlider* m = mockup.sliders()[index];
+        return SliderKeyCase{
+            name,
+            m->slider(),
+            start,
+            unit,
+            minimum,
+            maximum,
+            [m](double v) { m->moveTo(v); },
+            std::move(stored),
+            [m] { return m->valueLabel()->text(); },
+            [decimals, suffix](double v) { return MockupSlider::format(v, decimals, suffix); },
+            1.0,
+            {}};
+    };
+    const QString degrees = QStringLiteral("°");
+    for (const SliderKeyCase& c :
+         {sliderRowCase("padding", view->paddingRow(), 40, 1, 300, [&] { return effects().padding; }),
+          sliderRowCase("shadow", view->shadowRow(), 0.5, 0.01, 1, [&] { return effects().shadowIntensity; }),
+          sliderRowCase("corners", view->cornersRow(), 30, 1, 60, [&] { return effects().cornerRadius; }),
+          moved("rotation x", 0, 0, 1, -45, 45, 1, degrees,
+                [&] { return state->mockup().mockupRotationX(); }),
+          moved("rotation y", 1, -20, 1, -45, 45, 1, degrees,
+                [&] { return state->mockup().mockupRotationY(); }),
+          moved("rotation z", 2, 90, 1, -180, 180, 1, degrees,
+                [&] { return state->mockup().mockupRotationZ(); }),
+          moved("depth", 3, 0.5, 0.01, 0.1, 1, 2, {}, [&] { return state->mockup().mockupPerspective(); })})
+        expectKeysStepOneShownUnit(c);
 }
 
 TEST_F(SidebarTest, FramingRules) {

@@ -48,7 +48,7 @@ protected:
         return d;
     }
     PreferencesSidebarUpdateBadge::Dependencies badgeDeps(std::optional<QString> version = "2.4") {
-        return {&defaults, actions(), [this] { ++aboutShown; }, version};
+        return {&defaults, &updater, actions(), [this] { ++aboutShown; }, version};
     }
     int aboutShown = 0;
 
@@ -57,6 +57,18 @@ protected:
         Q_EMIT picker->activated(index);
     }
 };
+
+// Orange pixels: the beta capsule's text and fill.
+int orangePixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.red() - c.blue() > 90 && c.green() > 90 && c.green() < 200)
+                ++count;
+        }
+    return count;
+}
 
 TEST_F(AboutTest, VersionTextFallsBackPartByPart) {
     const struct {
@@ -189,6 +201,34 @@ TEST_F(AboutTest, BadgeMenuMarksTheChannelAndRunsItsItems) {
     EXPECT_EQ(badge.toolTip(), "Check for Updates…");
 }
 
+// Where the package manager brings updates the badge names no channel, whatever is stored, and
+// neither its click nor its menu checks for updates or switches the channel: both open About.
+TEST_F(AboutTest, APackagedBuildsBadgeOffersNoCheckAndNoChannel) {
+    InertSoftwareUpdater packaged(defaults);
+    PreferencesSidebarUpdateBadge::Dependencies d = badgeDeps();
+    d.updater = &packaged;
+    defaults.set(UpdaterManager::channelSetting.name(), "beta");
+    PreferencesSidebarUpdateBadge badge(std::move(d));
+    EXPECT_FALSE(badge.offersUpdates());
+    std::unique_ptr<QMenu> menu(badge.makeMenu(nullptr));
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items, QStringList{"About"});
+    menu->actions().constFirst()->trigger();
+    badge.click();
+    EXPECT_EQ(aboutShown, 2);
+    EXPECT_EQ(checks, 0);
+    EXPECT_EQ(channelChanges, 0);
+    EXPECT_EQ(badge.toolTip(), "About");
+    EXPECT_EQ(badge.accessibleDescription(), "About");
+
+    badge.resize(240, badge.sizeHint().height());
+    EXPECT_EQ(orangePixels(badge.grab().toImage()), 0);
+    EXPECT_EQ(badge.shownName(), "Zelk Rovozizoro");
+}
+
 TEST_F(AboutTest, BadgeShowsTheShortVersionOnly) {
     EXPECT_EQ(PreferencesSidebarUpdateBadge(badgeDeps()).versionText(), "v2.4");
     EXPECT_EQ(PreferencesSidebarUpdateBadge(badgeDeps(std::nullopt)).versionText(), "v1.0");
@@ -201,18 +241,6 @@ TEST_F(AboutTest, BadgeShowsTheWholeNameInTheSidebar) {
     EXPECT_EQ(badge.shownName(), "Zelk Rovozizoro");
     defaults.set(UpdaterManager::channelSetting.name(), "beta");
     EXPECT_EQ(badge.shownName(), "Zelk Rovozizoro");
-}
-
-// Orange pixels: the beta capsule's text and fill.
-int orangePixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.red() > 180 && c.red() - c.blue() > 90 && c.green() > 90 && c.green() < 200)
-                ++count;
-        }
-    return count;
 }
 
 TEST_F(AboutTest, CapsuleRendersStableGreyAndBetaOrange) {

@@ -68,15 +68,22 @@ TEST_F(TempCaptureSaveTest, ACollisionAsksAndOverwriteReplacesOnlyOnSuccess) {
     EXPECT_FALSE(f.services.events.contains("card dismissed"));
     EXPECT_EQ(f.closes, 0);
 
-    // "Save as…" proposes the copy name in the export folder; Cancel there changes nothing.
+    // "Save as…" proposes the copy name in the export folder, "_trimmed" only for a copy that
+    // leaves some of the length out; Cancel there changes nothing.
     f.services.exportFailure.reset();
     f.services.scripted.answers = {"Save as\u2026"};
     save();
     ASSERT_EQ(f.services.scripted.panels.size(), 1u);
     EXPECT_EQ(f.services.scripted.panels[0].title, "Save Video");
-    EXPECT_EQ(f.services.scripted.panels[0].proposedName, "Recording 2026-12-18_trimmed.mov");
+    EXPECT_EQ(f.services.scripted.panels[0].proposedName, "Recording 2026-12-18_edited.mov");
     EXPECT_EQ(f.services.scripted.panels[0].directory, exports);
     EXPECT_TRUE(QFile::exists(recording));
+    f.state->setTrimEnd(MediaTime::fromSeconds(1.5), true);
+    f.services.scripted.answers = {"Save as\u2026"};
+    save();
+    ASSERT_EQ(f.services.scripted.panels.size(), 2u);
+    EXPECT_EQ(f.services.scripted.panels[1].proposedName, "Recording 2026-12-18_trimmed.mov");
+    f.state->setTrimEnd(f.state->duration(), true);
 
     // Overwrite that succeeds.
     f.services.scripted.answers = {"Overwrite"};

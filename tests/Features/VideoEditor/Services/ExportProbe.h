@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -110,4 +111,18 @@ inline VideoEditorExporter::Job keptRangeJob(const QString& source, double start
     j.trimStart = MediaTime::fromSeconds(start);
     j.trimEnd = MediaTime::fromSeconds(end);
     return j;
+}
+
+// The presentation times of the movie's video frames, in order, in seconds.
+inline std::vector<double> frameTimes(const QString& movie) {
+    std::vector<double> times;
+    for (const QByteArray& line : run(QStringLiteral("ffprobe"),
+                                      {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "frame=pts_time", "-of", "csv=p=0", movie},
+                                      nullptr, QProcess::SeparateChannels)
+                                      .split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    std::ranges::sort(times);
+    return times;
 }

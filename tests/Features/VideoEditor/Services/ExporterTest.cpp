@@ -58,8 +58,8 @@ bool turnQuarter(const QString& path) {
 }
 
 // Movies made once for the whole suite: 30 fps with a key frame every 2 s, two loud tones on two
-// tracks (their plain sum would clip), a rotated clip, an odd-sized QuickTime clip and a
-// truncated copy of the first.
+// tracks (their plain sum would clip), a rotated clip, an odd-sized QuickTime clip, a still
+// screen's recording and a truncated copy of the first.
 class ExporterTest : public ::testing::Test {
 protected:
     static inline std::unique_ptr<TempHome> movies;
@@ -88,6 +88,13 @@ protected:
                                   "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*440*t):s=48000:d=2", "-vf",
                                   "setpts=if(lt(N\\,30)\\,N/30\\,N/30+0.5)/TB", "-fps_mode", "passthrough"} +
                       h264 + QStringList{"-c:a", "aac", movie("gap.mp4")});
+        // As the recorder writes a still screen, with its sound: a frame every 2/3 s, the last one
+        // when it stopped (frame 395, 13.17 s), lasting 1/30 s.
+        made = made &&
+               ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=13.2", "-f",
+                                  "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*440*t):s=48000:d=13.2", "-vf",
+                                  "select='not(mod(n\\,20))+eq(n\\,395)'", "-fps_mode", "passthrough"} +
+                      h264 + QStringList{"-c:a", "aac", movie("still.mp4")});
         if (made) {
             QFile::copy(movie("two-tracks.mp4"), movie("truncated.mp4"));
             QFile f(movie("truncated.mp4"));
@@ -279,10 +286,12 @@ TEST(VideoEditorExporter, CopyNameKeepsEveryDotButTheLast) {
     EXPECT_EQ(Exporter::outputContainer("m4v"), MovieWriterSettings::Container::mp4);
 }
 
-TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
-    UserDefaults defaults{QString()};
+namespace {
+
+// A document of `path` with a silent player, no recording metadata and no stored defaults.
+std::unique_ptr<VideoEditorState> document(const QString& path, UserDefaults& defaults) {
     VideoEditorState::Dependencies deps;
-    deps.url = QUrl::fromLocalFile(movie("odd.mov"));
+    deps.url = QUrl::fromLocalFile(path);
     deps.makePlayer = [](const QUrl&) { return std::make_unique<FakeVideoEditorPlayer>(); };
     deps.defaults = &defaults;
     deps.loadRecordingMetadata = [](const QUrl&) { return std::optional<RecordingMetadata>(); };
@@ -292,7 +301,15 @@ TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
     deps.backgroundImages = VideoEditorBackgroundImages::Dependencies{
         [](const QUrl&, auto done) { done(std::nullopt); },
         [](const QImage& image, double) { return std::optional(image); }};
-    VideoEditorState state(std::move(deps));
+    return std::make_unique<VideoEditorState>(std::move(deps));
+}
+
+} // namespace
+
+TEST_F(ExporterTest, EditsMadeWhileExportingDoNotReachTheFile) {
+    UserDefaults defaults{QString()};
+    const auto made = document(movie("odd.mov"), defaults);
+    VideoEditorState& state = *made;
     state.setMediaFacts(MediaTime::fromSeconds(4), {641, 361}, {});
     state.setTrimStart(MediaTime::fromSeconds(1), false);
     state.setTrimEnd(MediaTime::fromSeconds(3), false);
@@ -429,12 +446,16 @@ TEST_F(ExporterTest, TrimmedSoundEndsWithItsPicture) {
         const char* name;
         double start, end;
         bool zoomed;
+        const char* source = "two-tracks.mp4";
     };
-    const Case cases[] = {
-        {"plain", 2.0, 12.0, false}, {"odd", 1.01, 9.37, false}, {"zoomed odd", 1.01, 9.37, true}};
+    const Case cases[] = {{"plain", 2.0, 12.0, false},
+                          {"odd", 1.01, 9.37, false},
+                          {"zoomed odd", 1.01, 9.37, true},
+                          // A still screen's recording kept whole: frames 2/3 s apart, the last one short.
+                          {"still", 0, 13.2, false, "still.mp4"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Exporter::Job j = job(movie("two-tracks.mp4"), c.start, c.end);
+        Exporter::Job j = job(movie(QString::fromLatin1(c.source)), c.start, c.end);
         j.naturalSize = {640, 360};
         if (c.zoomed) {
             j.zooms = {ZoomSegment({.id = QUuid::createUuid(),
@@ -525,4 +546,69 @@ TEST_F(ExporterTest, TheSizeEstimateFollowsWhatTheExportWritesAtEverySize) {
     EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(movie("truncated.mp4"), 10.0, 13.0)));
     EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(screen, 1.0, 11.0), [] { return false; }));
     EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(screen, 3.0, 3.0)));
+}
+
+// The document's estimate, as the panel shows it after the edits, against the file its export
+// writes. A screen: a still desktop with a busy inset in the middle, which the zooms fill the
+// picture with, so that they cost the encoder several times what the plain copy does.
+TEST_F(ExporterTest, TheDocumentsEstimateFollowsItsZoomsAndSpeed) {
+    const QString screen = out.filePath("desk.mp4");
+    ASSERT_TRUE(ffmpeg({"-f",
+                        "lavfi",
+                        "-i",
+                        "color=c=0xe8eaef:s=640x360:r=30:d=8",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc2=s=160x90:r=30:d=8",
+                        "-filter_complex",
+                        "[0:v]drawgrid=x=20:y=300:w=300:h=10:t=2:color=0x303040[ui];"
+                        "[ui][1:v]overlay=x=240+sin(t)*8:y=135",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "veryfast",
+                        "-crf",
+                        "18",
+                        "-g",
+                        "60",
+                        "-pix_fmt",
+                        "yuv420p",
+                        screen}));
+    struct Case {
+        const char* name;
+        bool zooms, speed;
+    } const cases[] = {{"plain", false, false},
+                       {"four zooms", true, false},
+                       {"2x speed", false, true},
+                       {"four zooms and 2x speed", true, true}};
+    qint64 plain = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults defaults{QString()};
+        const auto doc = document(screen, defaults);
+        doc->setMediaFacts(MediaTime::fromSeconds(8), {640, 360}, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isEstimating(); }, 120000));
+        const qint64 before = doc->estimatedFileSize();
+        ASSERT_GT(before, 0);
+        if (c.zooms) {
+            for (const double at : {1.0, 3.0, 5.0, 7.0})
+                doc->updateZoom(doc->addZoom(at), {.zoomLevel = 4.0, .zoomCenter = QPointF(0.5, 0.5)});
+        }
+        if (c.speed) {
+            ASSERT_TRUE(doc->addSpeed(2, 6, 2));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isEstimating(); }, 120000));
+        const qint64 estimate = doc->estimatedFileSize();
+
+        const QString target = out.filePath("estimated.mp4");
+        ASSERT_TRUE(Exporter::exportSynchronously(doc->exportJob(), target, {}, {}));
+        const qint64 written = QFileInfo(target).size();
+        plain = plain ? plain : written;
+        EXPECT_GT(double(estimate), written / 2.0) << "estimate " << estimate << ", file " << written;
+        EXPECT_LT(double(estimate), written * 2.0) << "estimate " << estimate << ", file " << written;
+        if (c.zooms) {
+            EXPECT_GT(written, 3 * plain) << "the zooms cost more than the estimate's margin";
+        }
+    }
 }

@@ -521,3 +521,85 @@ TEST_F(ZoomExportTest, AFewMissedFramesKeepTheDeclaredRateAndEveryFrameItsPlace)
               imagePsnr(ours, frameAt(movie("missed.mp4"), out.filePath("later.png"), 4.0 + 1.0 / 30)) + 3)
         << "the frame after it";
 }
+
+namespace {
+
+// A Matroska copy of `from` whose track header says each frame lasts `nanoseconds`, or says
+// nothing of it (none).
+bool withFrameLength(const QString& from, const QString& to, std::optional<quint32> nanoseconds) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = in.readAll();
+    // The DefaultDuration element, as ffmpeg writes it: its id, a length of 4, the value.
+    const qsizetype at = bytes.indexOf(QByteArray("\x23\xe3\x83\x84", 4));
+    if (at < 0)
+        return false;
+    if (nanoseconds) {
+        for (int b = 0; b < 4; ++b)
+            bytes[at + 4 + b] = char((*nanoseconds >> (24 - 8 * b)) & 0xff);
+    } else {
+        bytes[at + 2] = char(0x84); // an element no reader knows, skipped
+    }
+    QFile out(to);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// A zoom on a movie of a regular rate keeps its rate, frame for frame; a header whose rate is
+// missing, zero or absurd gives way to the recording's stored rate, else the movie's own frames.
+TEST_F(ZoomExportTest, ZoomsKeepARegularRateAndBadHeadersFallBack) {
+    const auto make = [&](const QString& name, const QString& rate, double seconds) {
+        return ffmpeg({"-f", "lavfi", "-i",
+                       QStringLiteral("testsrc2=size=320x180:rate=%1:duration=%2").arg(rate).arg(seconds),
+                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", out.filePath(name)});
+    };
+    ASSERT_TRUE(make("25.mp4", "25", 2) && make("24.mp4", "24000/1001", 2) && make("25.mkv", "25", 0.4) &&
+                make("one.mkv", "25", 0.04));
+    ASSERT_TRUE(withFrameLength(out.filePath("25.mkv"), out.filePath("absurd.mkv"), 1));
+    ASSERT_TRUE(withFrameLength(out.filePath("one.mkv"), out.filePath("missing.mkv"), std::nullopt));
+    ASSERT_TRUE(withFrameLength(out.filePath("one.mkv"), out.filePath("zero.mkv"), 0));
+    struct Case {
+        const char* name;
+        QString source;
+        double seconds;
+        int storedRate;
+        double rate; // of the output
+    } const cases[] = {
+        {"25 fps", out.filePath("25.mp4"), 2, 0, 25},
+        {"25 fps recorded at 60", out.filePath("25.mp4"), 2, 60, 25},
+        {"23.976 fps", out.filePath("24.mp4"), 2, 0, 24000.0 / 1001},
+        {"30000 fps in the header", out.filePath("absurd.mkv"), 0.4, 0, 25},
+        {"30000 fps in the header, recorded at 50", out.filePath("absurd.mkv"), 0.4, 50, 50},
+        {"no rate in the header", out.filePath("missing.mkv"), 0.04, 0, 25},
+        {"no rate in the header, recorded at 50", out.filePath("missing.mkv"), 0.04, 50, 50},
+        {"a zero rate in the header", out.filePath("zero.mkv"), 0.04, 0, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exporter::Job j = job(c.source, 0, c.seconds);
+        j.zooms = {zoom(0, c.seconds, 2)};
+        j.hasZooms = true;
+        j.captureFramesPerSecond = c.storedRate;
+        const QString target = out.filePath("timed.mp4");
+        const auto done = Exporter::exportSynchronously(j, target, {}, {});
+        ASSERT_TRUE(done) << done.error().detail.toStdString();
+        const std::vector<double> times = frameTimes(target);
+        ASSERT_EQ(int(times.size()), int(std::lround(c.seconds * c.rate)));
+        for (size_t k = 0; k < times.size(); ++k)
+            ASSERT_NEAR(times[k] - times[0], double(k) / c.rate, 0.0015) << "frame " << k;
+        // The writer's own rate, which a one-frame movie's times cannot show.
+        const QString stated =
+            QString::fromUtf8(run(QStringLiteral("ffprobe"),
+                                  {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "stream=r_frame_rate", "-of", "csv=p=0", target},
+                                  nullptr, QProcess::SeparateChannels))
+                .trimmed();
+        const QStringList parts = stated.split(u'/');
+        ASSERT_EQ(parts.size(), 2) << stated.toStdString();
+        const double written = parts[0].toDouble() / parts[1].toDouble();
+        EXPECT_GT(written, 0);
+        EXPECT_LE(written, 240);
+    }
+}

@@ -3,6 +3,7 @@
 #include "App/X11/AccessibleControls.h"
 #include "App/X11/CatalogueTexts.h"
 #include "Shared/Localization/AppLanguageManager.h"
+#include "Shared/Localization/L10n.h"
 #include "support/PeerSkip.h"
 
 #include <QDir>
@@ -197,17 +198,7 @@ protected:
     // Tab until the control named `name` has the keyboard, each Tab waited for until it has moved
     // the keyboard; false when the whole window went by or a Tab moved it nowhere.
     bool tabTo(const QString& name, const QRect& window, int most = 160) {
-        const FocusableControls controls(app.processId(), window);
-        AtspiAccessible* at = controls.focused();
-        for (int i = 0; i < most; ++i) {
-            if (at && nameOf(at) == name)
-                return true;
-            const qsizetype seen = moves.count();
-            key(QStringLiteral("Tab"));
-            if (!(at = moves.awaitMove(app.processId(), seen, at)))
-                return false;
-        }
-        return false;
+        return tabToRole(name, ATSPI_ROLE_INVALID, window, most);
     }
     // Every control named with a catalogue text of `language` ("en" or a translation's).
     void expectCatalogueNames(const QString& language);
@@ -234,6 +225,50 @@ protected:
         };
         forEachApplication(app.processId(), [&](AtspiAccessible* a) { forEachAccessible(a, visit); });
         return seconds;
+    }
+    // As tabTo, to the control of `role` of that name unless it is ATSPI_ROLE_INVALID (a slider
+    // and its field share their row's name).
+    bool tabToRole(const QString& name, AtspiRole role, const QRect& window, int most = 160) {
+        const FocusableControls controls(app.processId(), window);
+        AtspiAccessible* at = controls.focused();
+        for (int i = 0; i < most; ++i) {
+            if (at && nameOf(at) == name &&
+                (role == ATSPI_ROLE_INVALID || atspi_accessible_get_role(at, nullptr) == role))
+                return true;
+            const qsizetype seen = moves.count();
+            key(QStringLiteral("Tab"));
+            if (!(at = moves.awaitMove(app.processId(), seen, at)))
+                return false;
+        }
+        return false;
+    }
+    // What a screen reader hears of the showing slider named `name`: its value and its description.
+    struct Heard {
+        double value = -1;
+        QString said;
+        bool operator==(const Heard&) const = default;
+    };
+    Heard heardSlider(const QString& name) {
+        Heard heard;
+        forEachApplication(app.processId(), [&](AtspiAccessible* a) {
+            forEachAccessible(a, [&](AtspiAccessible* node) {
+                if (atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_SLIDER || nameOf(node) != name ||
+                    !hasState(node, ATSPI_STATE_SHOWING))
+                    return;
+                GError* error = nullptr;
+                if (AtspiValue* value = atspi_accessible_get_value_iface(node)) {
+                    heard.value = atspi_value_get_current_value(value, &error);
+                    g_clear_error(&error);
+                    g_object_unref(value);
+                }
+                if (gchar* about = atspi_accessible_get_description(node, &error)) {
+                    heard.said = QString::fromUtf8(about);
+                    g_free(about);
+                }
+                g_clear_error(&error);
+            });
+        });
+        return heard;
     }
     QString movie;
     FocusMoves moves; // listening before the application starts, which then tells its moves
@@ -420,8 +455,13 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
             waitUntil([] { return visibleWindows(QStringLiteral("Upload to Cloud")).isEmpty(); }, 5000));
     }
 
-    // Cancel closes the window; the edits are in the copy only, so it asks first.
+    // Back in the editor the keyboard is where it was before the save: on the zoom level.
     ASSERT_TRUE(activateAndAwaitFocus(editor));
+    EXPECT_TRUE(waitUntil([&] {
+        return accessibleHasFocus(app.processId(), QStringLiteral("Zoom Level"), ATSPI_ROLE_SLIDER);
+    })) << "after the copy the keyboard is on no control";
+
+    // Cancel closes the window; the edits are in the copy only, so it asks first.
     ASSERT_TRUE(tabTo(QStringLiteral("Cancel"), window));
     key(QStringLiteral("Return"));
     QString ask;
@@ -606,6 +646,67 @@ void KeyboardRoads::expectCatalogueNames(const QString& language) {
     for (auto it = english.cbegin(); it != english.cend(); ++it)
         if (translated.value(it.key()) != it.value())
             untranslated.insert(it.value());
+    const qint64 pid = app.processId();
+    // The whole window, read as a screen reader reads it: no name or description is an identifier,
+    // a raw word or a lone letter, none is English in German; a slider tells its value and the
+    // text shown for it; a label that shows a value is heard as it, described by its caption.
+    const QRegularExpression raw(QStringLiteral("^([a-z]+[A-Z][A-Za-z]*|[a-z]+|[A-Za-z])$"));
+    const QString estimate = text("common.estimated-size");
+    int estimateCaptions = 0;
+    bool estimateHeard = false;
+    forEachShowing(pid, window, [&](AtspiAccessible* node) {
+        const Control c = controlOf(node);
+        if (c.role == ATSPI_ROLE_APPLICATION)
+            return; // named by its executable
+        gchar* about = atspi_accessible_get_description(node, nullptr);
+        const QString description = QString::fromUtf8(about);
+        g_free(about);
+        for (const QString& said : {c.name, description}) {
+            EXPECT_FALSE(raw.match(said).hasMatch()) << "\"" << said.toStdString() << "\" of " << describe(c);
+            if (language != QLatin1String("en")) {
+                EXPECT_FALSE(untranslated.contains(said)) << "English in " << language.toStdString() << ": \""
+                                                          << said.toStdString() << "\" of " << describe(c);
+            }
+        }
+        estimateCaptions += c.name == estimate;
+        if (description == estimate && c.name.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+            estimateHeard = true;
+        if (c.role == ATSPI_ROLE_SLIDER) {
+            AtspiValue* value = atspi_accessible_get_value_iface(node);
+            EXPECT_TRUE(value) << "a slider without a value: " << describe(c);
+            if (value) {
+                const double now = atspi_value_get_current_value(value, nullptr);
+                EXPECT_GE(now, atspi_value_get_minimum_value(value, nullptr)) << describe(c);
+                EXPECT_LE(now, atspi_value_get_maximum_value(value, nullptr)) << describe(c);
+                g_object_unref(value);
+            }
+        }
+    });
+    EXPECT_EQ(estimateCaptions, 1) << "the estimate's caption is heard once";
+    EXPECT_TRUE(estimateHeard) << "the estimate is heard as a number";
+    // The values as they show: the padding in pixels, the zoom level as its factor, the playhead
+    // as its time.
+    struct Valued {
+        const char* key;
+        const char* said;
+        double value;
+    };
+    for (const Valued& v : {Valued{"common.padding", "0", 0}, Valued{"common.shadow", "0%", 0},
+                            Valued{"video-editor.zoom-level", "2x", 2}}) {
+        const Heard h = heardSlider(text(v.key));
+        EXPECT_EQ(h.said, QString::fromUtf8(v.said)) << v.key;
+        EXPECT_DOUBLE_EQ(h.value, v.value) << v.key;
+    }
+    bool timelineTimed = false;
+    forEachShowing(pid, window, [&](AtspiAccessible* node) {
+        if (nameOf(node) != text("video-editor.timeline"))
+            return;
+        if (AtspiValue* value = atspi_accessible_get_value_iface(node)) {
+            timelineTimed = atspi_value_get_maximum_value(value, nullptr) > 5.9;
+            g_object_unref(value);
+        }
+    });
+    EXPECT_TRUE(timelineTimed) << "the timeline of the process's first editor tells its time";
     const FocusableControls controls(app.processId(), window);
     for (const Control& c : controls.all()) {
         EXPECT_FALSE(c.name.isEmpty()) << describe(c);
@@ -627,6 +728,145 @@ TEST_P(KeyboardRoads, ControlsAreNamedFromTheCatalogueInGerman) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
         ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
     expectCatalogueNames(QStringLiteral("de"));
+}
+
+// The background sliders and the zoom level from the keyboard alone: every arrow key, with Shift
+// or on the keypad too, moves the value one unit its field shows, Page Up and Down ten, at a bound
+// nothing; a screen reader hears the value shown, and each press that moved is one Ctrl+Z.
+TEST_P(KeyboardRoads, SliderKeysStepOneShownUnitAsHeardAndEachIsOneUndo) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    const QString editor = openMovie();
+    ASSERT_FALSE(editor.isEmpty()) << logText(home).toStdString();
+    key(QStringLiteral("ctrl+b"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"))) << logText(home).toStdString();
+    const QRect window = geometryOf(editor);
+    const qint64 pid = app.processId();
+    // The value after each key, as the field shows it and a screen reader hears it.
+    struct Press {
+        const char* key;
+        double value;
+    };
+    // The field shows the number; a screen reader hears it with its unit.
+    const auto drive = [&](const QString& name, const QString& unit, const std::vector<Press>& presses) {
+        const auto text = [&](double v) { return QString::number(v); };
+        for (const Press& p : presses) {
+            SCOPED_TRACE(p.key);
+            key(QString::fromLatin1(p.key));
+            const Heard expected{p.value, text(p.value) + unit};
+            EXPECT_TRUE(waitUntil([&] { return heardSlider(name) == expected; }))
+                << name.toStdString() << " is heard as " << heardSlider(name).value << " \""
+                << heardSlider(name).said.toStdString() << "\"";
+            EXPECT_TRUE(waitUntil([&] {
+                return accessibleText(pid, name, ATSPI_ROLE_TEXT) == text(p.value);
+            })) << "the field shows "
+                << accessibleText(pid, name, ATSPI_ROLE_TEXT).value_or("nothing").toStdString();
+        }
+    };
+    ASSERT_TRUE(tabToRole(QStringLiteral("Padding"), ATSPI_ROLE_SLIDER, window));
+    ASSERT_EQ(heardSlider(QStringLiteral("Padding")), (Heard{0, QStringLiteral("0")}));
+    // Presses at the bound (Left, Page Down at 0) move nothing and leave no step.
+    const std::vector<Press> padding{{"Left", 0},    {"Right", 1},        {"shift+Right", 2}, {"KP_Right", 3},
+                                     {"Prior", 13},  {"shift+KP_Up", 14}, {"Next", 4},        {"Down", 3},
+                                     {"KP_Left", 2}, {"shift+Left", 1},   {"Left", 0},        {"Next", 0}};
+    drive(QStringLiteral("Padding"), {}, padding);
+    // Each Ctrl+Z takes back one press that moved, newest first.
+    std::vector<double> back; // the value before each press that moved, newest first
+    double was = 0;
+    for (const Press& p : padding) {
+        if (p.value != was)
+            back.insert(back.begin(), was);
+        was = p.value;
+    }
+    for (double v : back) {
+        key(QStringLiteral("ctrl+z"));
+        EXPECT_TRUE(waitUntil([&] { return heardSlider(QStringLiteral("Padding")).value == v; }))
+            << "Ctrl+Z brings back " << v << ", heard " << heardSlider(QStringLiteral("Padding")).value;
+    }
+
+    ASSERT_TRUE(tabToRole(QStringLiteral("Shadow"), ATSPI_ROLE_SLIDER, window));
+    drive(QStringLiteral("Shadow"), QStringLiteral("%"),
+          {{"Right", 1}, {"KP_Right", 2}, {"Prior", 12}, {"shift+Left", 11}});
+
+    key(QStringLiteral("z"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Adding zoom segment"))) << logText(home).toStdString();
+    key(QStringLiteral("ctrl+shift+b"));
+    ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"), 2)) << logText(home).toStdString();
+    ASSERT_TRUE(tabToRole(QStringLiteral("Zoom Level"), ATSPI_ROLE_SLIDER, window));
+    for (const Press& p :
+         std::vector<Press>{{"Prior", 3}, {"shift+Left", 2.9}, {"KP_Left", 2.8}, {"Next", 1.8}}) {
+        SCOPED_TRACE(p.key);
+        key(QString::fromLatin1(p.key));
+        const QString said = QString::number(p.value) + u'x';
+        EXPECT_TRUE(waitUntil([&] {
+            const Heard h = heardSlider(QStringLiteral("Zoom Level"));
+            return std::abs(h.value - p.value) < 1e-6 && h.said == said;
+        })) << "heard "
+            << heardSlider(QStringLiteral("Zoom Level")).value;
+        EXPECT_TRUE(waitUntil([&] { return shows(said); })) << said.toStdString();
+    }
+}
+
+// At the window's default size the background column shows its captions whole in every language
+// (German's are the longest): nothing of the column reaches past its edges.
+TEST_P(KeyboardRoads, TheBackgroundColumnShowsItsCaptionsWholeInEveryLanguage) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    QDir().mkpath(home.filePath(QStringLiteral("Videos")));
+    movie = home.filePath(QStringLiteral("Videos/clip.mp4"));
+    ASSERT_TRUE(makeMovie(movie, {640, 360}, QStringLiteral("0x3050a0"), 2));
+    const QStringList languages = L10n::shippedLanguages();
+    ASSERT_TRUE(languages.contains(QStringLiteral("de")));
+    for (const QString& language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        // The log goes on from one launch to the next: each counts on from the last.
+        const QString log = logText(home);
+        const int launches = int(log.count(QStringLiteral("App launch sequence started")));
+        const int loaded = int(log.count(QStringLiteral("Video metadata loaded")));
+        const int settled = int(log.count(QStringLiteral("Video editor column settled")));
+        writeDefaults(
+            [&](UserDefaults& d) { d.set(AppLanguageManager::overrideKey, QVariantList{language}); });
+        // The movie is sent once the launch has run, as a person opens it in a started application.
+        ASSERT_TRUE(start() && waitLog(QStringLiteral("App launch sequence started"), launches + 1, 30000));
+        ASSERT_TRUE(send(home, movie) && awaitEditors(1) &&
+                    waitLog(QStringLiteral("Video metadata loaded"), loaded + 1, 30000))
+            << logText(home).toStdString();
+        const QString editor = seen.first();
+        ASSERT_TRUE(activateAndAwaitFocus(editor));
+        key(QStringLiteral("ctrl+b"));
+        ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"), settled + 1))
+            << logText(home).toStdString();
+        const QRect window = geometryOf(editor);
+        const qint64 pid = app.processId();
+        const QString padding = shownText(language, QStringLiteral("common.padding"));
+        QRect slider;
+        ASSERT_TRUE(waitUntil([&] {
+            slider = accessibleExtents(pid, padding, ATSPI_ROLE_SLIDER).value(0);
+            return !slider.isEmpty();
+        })) << padding.toStdString();
+        // The column: 240 wide from the window's left edge.
+        const QRect column(window.x(), window.y(), 240, window.height());
+        EXPECT_TRUE(column.contains(slider)) << slider.x() << "+" << slider.width();
+        for (const char* caption :
+             {"common.padding", "common.shadow", "common.corners", "annotate.background-ratio",
+              "common.gradients", "common.wallpapers", "common.colors"}) {
+            const QString name = shownText(language, QString::fromLatin1(caption));
+            SCOPED_TRACE(name.toStdString());
+            const QList<QRect> labels = accessibleExtents(pid, name, ATSPI_ROLE_LABEL);
+            ASSERT_FALSE(labels.isEmpty());
+            for (const QRect& r : labels) {
+                EXPECT_GE(r.left(), column.left() + 8) << r.x() << " from " << column.x();
+                EXPECT_LE(r.right(), column.right() - 8) << r.right() << " to " << column.right();
+            }
+        }
+        for (const char* row : {"common.padding", "common.shadow", "common.corners"}) {
+            const QString name = shownText(language, QString::fromLatin1(row));
+            const QRect field = accessibleExtents(pid, name, ATSPI_ROLE_TEXT).value(0);
+            EXPECT_TRUE(column.contains(field)) << name.toStdString();
+        }
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, KeyboardRoads, ::testing::Bool(), [](const auto& test) {

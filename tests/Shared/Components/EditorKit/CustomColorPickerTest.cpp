@@ -39,6 +39,13 @@ TEST(AnnotateCustomColorPickerPanel, FieldsMapPressesAndClamp) {
         if (w == field || qobject_cast<const ColorTrackSlider*>(w))
             names << w->accessibleName();
     EXPECT_EQ(names, (QStringList{"Saturation and Brightness", "Hue", "Opacity"}));
+    // Every stop of Tab is named, the panel's own (its keys are Escape and Return) first.
+    for (QWidget* w : QList<QWidget*>{&panel} + panel.findChildren<QWidget*>()) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(panel.accessibleName(), QStringLiteral("Custom"));
     // QTest reads (0, 0) as the widget's centre; the corner needs an event of its own.
     QMouseEvent corner(QEvent::MouseButtonPress, QPointF(0, 0), field->mapToGlobal(QPointF(0, 0)),
                        Qt::LeftButton, Qt::LeftButton, {});

@@ -39,6 +39,19 @@ TEST(FeatureIntroView, PagesByArrowsKeysDotsAndSwipesWithinTheScreens) {
     view.showPage(2);
     view.showNext();
     EXPECT_EQ(view.currentIndex(), 2);
+    // The arrows are named as the onboarding's are, for a screen reader.
+    QAbstractButton *back = nullptr, *next = nullptr;
+    for (auto* b : view.findChildren<QAbstractButton*>()) {
+        if (b->accessibleName() == "Back")
+            back = b;
+        if (b->accessibleName() == "Next")
+            next = b;
+    }
+    ASSERT_TRUE(back && next);
+    back->click();
+    EXPECT_EQ(view.currentIndex(), 1);
+    next->click();
+    EXPECT_EQ(view.currentIndex(), 2);
 
     const struct {
         double dx;

@@ -7,7 +7,6 @@
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "Shared/Styles/DesignTokens.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -84,8 +83,8 @@ void ExportProgressOverlay::followDocument() {
         placeCancel();
         raise();
         if (isHidden()) {
-            QWidget* focused = QApplication::focusWidget();
-            m_focusBefore = focused && focused->window() == window() ? focused : nullptr;
+            // The window's own focus, which it keeps while a sheet or panel of it is active.
+            m_focusBefore = window()->focusWidget();
         }
         show();
         // The keyboard stays with the overlay, so no shortcut of the window acts under it.
@@ -99,7 +98,9 @@ void ExportProgressOverlay::followDocument() {
         if (m_pulse->isActive())
             logInfo(DiagnosticLogCategory::editor, QStringLiteral("Export progress overlay hidden"));
         m_pulse->stop();
-        const QWidget* focused = QApplication::focusWidget();
+        // Asked of the window: an export that ends while another window is active (the save panel
+        // closing, an upload offer) leaves it on the hidden button all the same.
+        const QWidget* focused = window()->focusWidget();
         const bool heldFocus = focused && (focused == this || isAncestorOf(focused));
         hide();
         // A hidden button keeps no keyboard: hand it back, or Tab would start from nowhere.

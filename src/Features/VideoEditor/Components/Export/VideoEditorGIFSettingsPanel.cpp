@@ -72,12 +72,13 @@ VideoEditorGIFSettingsPanel::VideoEditorGIFSettingsPanel(VideoEditorState& state
     m_current = new QLabel(sizeColumn);
     m_current->setFont(Typography::systemFont(14, QFont::DemiBold));
     m_current->setAlignment(Qt::AlignRight);
-    m_current->setAccessibleName(L10n::Common::currentSize());
+    // The sizes are heard as their numbers, described by their captions.
+    m_current->setAccessibleDescription(L10n::Common::currentSize());
     m_estimateCaption = caption(L10n::Common::estimatedSize(), sizeColumn);
     m_estimate = new QLabel(sizeColumn);
     m_estimate->setFont(Typography::systemFont(14, QFont::DemiBold));
     m_estimate->setAlignment(Qt::AlignRight);
-    m_estimate->setAccessibleName(L10n::Common::estimatedSize());
+    m_estimate->setAccessibleDescription(L10n::Common::estimatedSize());
     QPalette green = m_estimate->palette();
     green.setColor(QPalette::WindowText, QColor(52, 199, 89));
     m_estimate->setPalette(green);

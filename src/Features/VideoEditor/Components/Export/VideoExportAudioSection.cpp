@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace AudioRules = VideoExportAudioRules;
 
 namespace {
@@ -86,7 +88,11 @@ void VideoExportAudioSection::rebuildRows() {
         // The wheel over an unfocused slider passes on: scrolling past never edits.
         auto* slider = new SidebarSlider(role.localizedLabel(), line);
         slider->setRange(0, 2 * sliderScale);
-        slider->setPageStep(10); // a step is 1 %
+        // A key moves the volume by the 5 % it is stepped by, Page Up and Down by ten of them.
+        const int step = int(std::lround(AudioRules::volumeStep * sliderScale));
+        slider->setSingleStep(step);
+        slider->setPageStep(10 * step);
+        slider->setSpokenRange(0, 2 * sliderScale, step);
         slider->setFixedWidth(140);
         h->addWidget(slider);
         auto* percent = secondaryLabel(QString(), 11, QFont::Medium, line);
@@ -108,12 +114,17 @@ void VideoExportAudioSection::moved(size_t row, int position) {
         return;
     const float value = float(position) / float(sliderScale);
     // The row follows the hand at once; the document gets the newest value once this frame ends.
-    m_rows[row].percentage->setText(QStringLiteral("%1%").arg(
-        AudioRules::percentage(AudioRules::settingVolume(m_state.exportSettings(), m_rows[row].role, value)
-                                   .audioVolumeFor(m_rows[row].role))));
+    showVolume(m_rows[row], AudioRules::settingVolume(m_state.exportSettings(), m_rows[row].role, value)
+                                .audioVolumeFor(m_rows[row].role));
     m_pending = std::pair{row, value};
     if (!m_flushTimer->isActive())
         m_flushTimer->start();
+}
+
+void VideoExportAudioSection::showVolume(Row& row, float volume) {
+    const int percent = AudioRules::percentage(volume);
+    row.percentage->setText(QStringLiteral("%1%").arg(percent));
+    row.slider->setSpokenValue(percent, row.percentage->text());
 }
 
 void VideoExportAudioSection::flush() {
@@ -144,7 +155,7 @@ void VideoExportAudioSection::refresh() {
         if (!row.slider->isSliderDown() && !pending)
             row.slider->setValue(int(std::lround(volume * sliderScale)));
         if (!pending)
-            row.percentage->setText(QStringLiteral("%1%").arg(AudioRules::percentage(volume)));
+            showVolume(row, volume);
     }
     m_refreshing = false;
 }

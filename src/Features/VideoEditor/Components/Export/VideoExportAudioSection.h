@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/VideoEditor/Models/VideoEditorAudioTrackRole.h"
+#include "Shared/Components/EditorKit/SidebarSlider.h"
 
 #include <QWidget>
 
@@ -28,7 +29,7 @@ public:
     struct Row {
         VideoEditorAudioTrackRole role;
         QLabel* label;
-        QSlider* slider;
+        SidebarSlider* slider;
         QLabel* percentage;
     };
     const std::vector<Row>& rows() const { return m_rows; }
@@ -40,6 +41,8 @@ public:
 private:
     void rebuildRows();
     void moved(size_t row, int position);
+    // The row's percentage, shown and heard.
+    static void showVolume(Row& row, float volume);
     void flush();
 
     VideoEditorState& m_state;

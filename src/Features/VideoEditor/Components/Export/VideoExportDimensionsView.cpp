@@ -78,6 +78,8 @@ VideoExportDimensionsView::VideoExportDimensionsView(VideoEditorState& state, in
         auto* f = new QLineEdit(m_customFields);
         f->setPlaceholderText(prompt);
         f->setAccessibleName(name);
+        // Without one the prompt ("W", "H") would be heard as its description.
+        f->setAccessibleDescription(L10n::Common::dimensions());
         f->setFixedWidth(72);
         f->setFont(Typography::systemFont(11));
         connect(f, &QLineEdit::editingFinished, this, [this, f, width] { applyField(f, width); });

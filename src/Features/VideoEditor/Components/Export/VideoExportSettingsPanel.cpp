@@ -62,7 +62,8 @@ VideoExportSettingsPanel::VideoExportSettingsPanel(VideoEditorState& state, QWid
     m_estimate = new QLabel(sizeColumn);
     m_estimate->setFont(Typography::systemFont(14, QFont::DemiBold));
     m_estimate->setAlignment(Qt::AlignRight);
-    m_estimate->setAccessibleName(L10n::Common::estimatedSize());
+    // Heard as its number, described by its caption.
+    m_estimate->setAccessibleDescription(L10n::Common::estimatedSize());
     sizes->addWidget(caption);
     sizes->addWidget(m_estimate);
     setFileSizeColumn(sizeColumn);

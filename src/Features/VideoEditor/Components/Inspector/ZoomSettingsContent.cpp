@@ -318,7 +318,9 @@ ZoomSettingsContent::addValueSection(QWidget* parent, const QString& caption, co
     section.slider = new SidebarSlider(caption, section.box);
     section.slider->setRange(scale.position(scale.lower), scale.position(scale.upper));
     section.slider->setSingleStep(scale.position(scale.step + scale.lower) - scale.position(scale.lower));
-    section.slider->setPageStep(section.slider->singleStep() * 2);
+    section.slider->setPageStep(section.slider->singleStep() * 10);
+    section.slider->setSpokenRange(scale.lower * scale.shown, scale.upper * scale.shown,
+                                   scale.step * scale.shown);
     QSlider* slider = section.slider;
     // A drag moves the copy only; it is written once, on release. Keys and clicks on the track
     // end their change at once.
@@ -491,6 +493,7 @@ void ZoomSettingsContent::showValues() {
 
     const auto show = [](ValueSection& s, const SliderScale& scale, double local, const QString& text) {
         s.value->setText(text);
+        s.slider->setSpokenValue(std::round(local * scale.shown * 100) / 100, text);
         if (!s.slider->isSliderDown()) {
             const QSignalBlocker block(s.slider);
             s.slider->setValue(scale.position(local));

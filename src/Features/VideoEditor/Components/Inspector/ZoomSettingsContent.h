@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/VideoEditor/Models/ZoomType.h"
+#include "Shared/Components/EditorKit/SidebarSlider.h"
 
 #include <QImage>
 #include <QPointF>
@@ -48,14 +49,15 @@ public:
     // Each slider: its range, step and the resolution of its positions.
     struct SliderScale {
         double lower, upper, step;
+        double shown; // the value shown and heard is value × shown (seconds as ms, fractions as %)
         static constexpr double resolution = 0.01;
         int position(double value) const;
         double value(int position) const; // stepped and clamped
     };
-    static constexpr SliderScale zoomLevelScale{1, 4, 0.1};
-    static constexpr SliderScale transitionScale{0.15, 0.75, 0.05};
-    static constexpr SliderScale followSpeedScale{0.2, 1.0, 0.05};
-    static constexpr SliderScale focusMarginScale{0.2, 0.9, 0.05};
+    static constexpr SliderScale zoomLevelScale{1, 4, 0.1, 1};
+    static constexpr SliderScale transitionScale{0.15, 0.75, 0.05, 1000};
+    static constexpr SliderScale followSpeedScale{0.2, 1.0, 0.05, 100};
+    static constexpr SliderScale focusMarginScale{0.2, 0.9, 0.05, 100};
 
     static QString zoomDisplayValue(double level);         // "2x", "2.5x"
     static QString transitionDisplayValue(double seconds); // "400 ms"
@@ -79,10 +81,10 @@ public:
 
     // The controls, for the window's tests and the accessibility tree.
     bool showsEmptyState() const;
-    QSlider* zoomLevelSlider() const { return m_zoomLevel.slider; }
-    QSlider* transitionSlider() const { return m_transition.slider; }
-    QSlider* followSpeedSlider() const { return m_followSpeed.slider; }
-    QSlider* focusMarginSlider() const { return m_focusMargin.slider; }
+    SidebarSlider* zoomLevelSlider() const { return m_zoomLevel.slider; }
+    SidebarSlider* transitionSlider() const { return m_transition.slider; }
+    SidebarSlider* followSpeedSlider() const { return m_followSpeed.slider; }
+    SidebarSlider* focusMarginSlider() const { return m_focusMargin.slider; }
     QString zoomLevelText() const;
     QString transitionText() const;
     QString followSpeedText() const;
@@ -104,7 +106,7 @@ private:
     struct ValueSection {
         QWidget* box = nullptr;
         QLabel* value = nullptr;
-        QSlider* slider = nullptr;
+        SidebarSlider* slider = nullptr;
         std::vector<std::pair<QPushButton*, double>> presets;
     };
     ValueSection addValueSection(QWidget* parent, const QString& caption, const SliderScale& scale,

@@ -107,7 +107,8 @@ SpeedRatePicker::SpeedRatePicker(double rate, std::function<void(double)> onSele
         ++index;
     }
     column->addLayout(grid);
-    // Closed by a press anywhere else in the application, and when the keyboard goes elsewhere.
+    // Closed by a press anywhere else in the application, when the keyboard goes elsewhere and
+    // when its window is no longer the active one.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (isVisible() && now && !isAncestorOf(now) && now != this)
@@ -187,6 +188,11 @@ void SpeedRatePicker::keyPressEvent(QKeyEvent* event) {
 }
 
 bool SpeedRatePicker::eventFilter(QObject* watched, QEvent* event) {
+    // A click on another window, ours or another application's, takes the activation away.
+    if (event->type() == QEvent::WindowDeactivate && isVisible() && watched == window()) {
+        close();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress && isVisible() && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget != this && !isAncestorOf(widget))

@@ -10,7 +10,7 @@ class QAbstractButton;
 // current rate highlighted in its colour and checked. A panel over the editor's window, whose
 // focus ring and button keys it has: it opens with the current rate focused, the arrows move among
 // the rates, Return or Space chooses one and leaves it open; Escape, a press elsewhere or the
-// keyboard going elsewhere closes it.
+// keyboard going elsewhere or its window losing the activation closes it.
 class SpeedRatePicker : public QWidget {
     Q_OBJECT
 

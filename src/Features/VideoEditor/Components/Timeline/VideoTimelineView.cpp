@@ -22,8 +22,9 @@ using namespace VideoTimelineGeometry;
 VideoTimelineView::VideoTimelineView(VideoEditorState& state, QWidget* parent)
     : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("videoTimeline"));
-    setAccessibleName(L10n::VideoEditor::timeline());
+    // Before the name: naming makes the accessible, which must come from the time's factory.
     TimeValueAccessible::install();
+    setAccessibleName(L10n::VideoEditor::timeline());
     TimelineKeys::passSpaceToPlay(*this);
     // A click on the strip or Tab gives it the arrow keys, which move the playhead.
     setFocusPolicy(Qt::StrongFocus);

@@ -12,8 +12,10 @@
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "support/PeerSkip.h"
+#include "support/SliderKeyTable.h"
 #include "support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -128,6 +130,13 @@ TEST_F(ExportPanelsTest, DimensionsWriteThroughTheMenuFieldsAndRatioRow) {
               std::pair(1280, 720));
     EXPECT_FALSE(d->widthField()->parentWidget()->isHidden());
     EXPECT_TRUE(d->reductionHint()->isHidden()) << "never for custom";
+    // Heard by their names, not by their one-letter prompts.
+    for (QLineEdit* field : {d->widthField(), d->heightField()}) {
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->text(QAccessible::Description), QStringLiteral("Dimensions"))
+            << heard->text(QAccessible::Name).toStdString();
+    }
     type(d->widthField(), QStringLiteral("640"));
     EXPECT_EQ(std::pair(state->exportSettings().customWidth, state->exportSettings().customHeight),
               std::pair(640, 360));
@@ -218,6 +227,41 @@ TEST_F(ExportPanelsTest, ModeChipsMuteAndRaise) {
     EXPECT_EQ(tab(panel, 2)->summary(), QStringLiteral("Sys 100% · Mic 55%"));
     audio->rows()[1].slider->setValue(250);
     EXPECT_EQ(audio->rows()[1].percentage->text(), QStringLiteral("200%")) << "stops at 200 %";
+}
+
+// Every arrow key, with Shift or on the keypad too, moves a volume by the 5 % it is stepped by,
+// Page Up and Down by ten of them, and a screen reader hears the percentage shown.
+TEST_F(ExportPanelsTest, EveryArrowKeyStepsAVolumeOneShownStepAsAScreenReaderHearsIt) {
+    load({1920, 1080}, {Role::systemAudio(), Role::microphone()});
+    ExportSettings s = state->exportSettings();
+    s.audioMode = AudioExportMode::custom;
+    state->updateExportSettings(s);
+    VideoExportAudioSection section(*state);
+    const auto row = [&](const char* name, size_t index, std::function<double()> stored) {
+        SidebarSlider* slider = section.rows()[index].slider;
+        QLabel* percentage = section.rows()[index].percentage;
+        return SliderKeyCase{name,
+                             slider,
+                             1,
+                             0.05,
+                             0,
+                             2,
+                             [slider](double v) {
+                                 slider->setValue(int(std::lround(v * 100)));
+                                 Q_EMIT slider->sliderReleased();
+                             },
+                             std::move(stored),
+                             [percentage] { return percentage->text(); },
+                             [](double v) { return QStringLiteral("%1%").arg(std::lround(v * 100)); },
+                             100,
+                             {},
+                             // The write waits for the frame's end; a release hands it over.
+                             [slider] { Q_EMIT slider->sliderReleased(); }};
+    };
+    for (const SliderKeyCase& c :
+         {row("system audio", 0, [&] { return double(state->exportSettings().systemAudioVolume); }),
+          row("microphone", 1, [&] { return double(state->exportSettings().microphoneAudioVolume); })})
+        expectKeysStepOneShownUnit(c);
 }
 
 // A drag of 120 moves a second: at most one write, so one estimate, a 60 Hz frame, and the value

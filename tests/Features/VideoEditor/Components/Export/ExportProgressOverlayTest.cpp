@@ -158,3 +158,34 @@ TEST(ExportProgressOverlay, CancelAndEscapeAskToStopAndTheKeyboardStaysOnTheCard
     EXPECT_EQ(requests, 3);
     EXPECT_FALSE(under->hasFocus());
 }
+
+// An export that starts and ends while another window is active (the save panel closing, an offer
+// in front) gives the editor's keyboard back to the control that had it, not to the hidden card.
+TEST(ExportProgressOverlay, TheKeyboardComesBackToItsControlThoughAnotherWindowWasActive) {
+    Window w;
+    auto* under = new QPushButton(QStringLiteral("Under"), &w.root);
+    under->setGeometry(10, 60, 80, 30);
+    under->show();
+    QApplication::setActiveWindow(&w.root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.root));
+    under->setFocus();
+    QWidget other;
+    auto* field = new QPushButton(QStringLiteral("Other"), &other);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    field->setFocus();
+    for (const bool backFirst : {false, true}) {
+        SCOPED_TRACE(backFirst ? "the editor active again before the end" : "the other window still active");
+        w.state->setExporting(true);
+        EXPECT_NE(w.root.focusWidget(), under) << "the card holds the editor's keyboard";
+        if (backFirst) {
+            QApplication::setActiveWindow(&w.root);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w.root));
+        }
+        w.state->setExporting(false);
+        EXPECT_EQ(w.root.focusWidget(), under);
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+}

@@ -16,6 +16,7 @@
 #include "Shared/Services/ColorPaletteStore.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "support/ScriptedSidebarDialogs.h"
+#include "support/SliderKeyTable.h"
 #include "support/ViewRendering.h"
 
 #include <QAbstractButton>
@@ -60,11 +61,26 @@ protected:
             out << (b->isSelected() ? QStringLiteral("[%1]").arg(b->text()) : b->text());
         return out;
     }
+    // The document's undo steps, counted by undoing them all, then put back.
+    int undoSteps() {
+        int n = 0;
+        while (state->canUndo()) {
+            state->undo();
+            ++n;
+        }
+        for (int i = 0; i < n; ++i)
+            state->redo();
+        return n;
+    }
     QAbstractButton* orientationButton(AspectRatioOrientation o) const {
-        for (QAbstractButton* b : view->orientationButtons())
-            if (b->accessibleDescription() == toRaw(o))
-                return b;
-        return nullptr;
+        // In the order of the orientations, each heard as its own.
+        const auto& all = EnumCases<AspectRatioOrientation>::all;
+        const auto at = std::find(all.begin(), all.end(), o);
+        QAbstractButton* b = view->orientationButtons().value(at - all.begin());
+        EXPECT_EQ(b->accessibleDescription(), o == AspectRatioOrientation::horizontal
+                                                  ? QStringLiteral("Horizontal")
+                                                  : QStringLiteral("Vertical"));
+        return b;
     }
 };
 
@@ -122,39 +138,36 @@ TEST_F(BackgroundPanelTest, PaddingOnNoBackgroundTurnsItWhiteInOneUndoStep) {
     row->applyTextValue();
     EXPECT_EQ(state->backgroundStyle(),
               BackgroundStyle(BackgroundStyle::Gradient{GradientPreset::greenBlue}));
-    view->shadowRow()->field()->setText(QStringLiteral("0.7"));
-    view->shadowRow()->applyTextValue();
-    EXPECT_EQ(state->backgroundShadowIntensity(), 0.7);
-    EXPECT_EQ(view->shadowRow()->field()->text(), QStringLiteral("1"));
+    // The shadow's fraction is shown and typed as a number of percent, with or without its sign.
+    for (const char* typed : {"70", "70%"}) {
+        view->shadowRow()->field()->setText(QString::fromLatin1(typed));
+        view->shadowRow()->applyTextValue();
+        EXPECT_DOUBLE_EQ(state->backgroundShadowIntensity(), 0.7) << typed;
+        EXPECT_EQ(view->shadowRow()->field()->text(), QStringLiteral("70")) << typed;
+    }
+    state->setBackgroundShadowIntensity(0.3);
+    EXPECT_EQ(view->shadowRow()->field()->text(), QStringLiteral("30")) << "not 0 below a half";
+    EXPECT_EQ(view->shadowRow()->slider()->accessibleDescription(), QStringLiteral("30%"));
 }
 
 // A key on a slider moves its value by one of its own units (a pixel, 1 % of the shadow) from the
 // whole unit it shows, Page Up and Down by ten, each press one undo step; at the bound nothing.
 TEST_F(BackgroundPanelTest, SliderKeysStepByTheValuesUnitAndOnlyAnEditIsAStep) {
-    const auto steps = [&] {
-        // Counted by undoing them all, then put back.
-        int n = 0;
-        while (state->canUndo()) {
-            state->undo();
-            ++n;
-        }
-        for (int i = 0; i < n; ++i)
-            state->redo();
-        return n;
-    };
+    const auto steps = [&] { return undoSteps(); };
     const struct {
         const char* name;
         CompactSliderRow* row;
         double start, unit, maximum;
         std::function<double()> stored;
+        const char* typed;
     } rows[] = {
-        {"padding", view->paddingRow(), 40.3, 1, 300, [&] { return state->backgroundPadding(); }},
-        {"shadow", view->shadowRow(), 0.5, 0.01, 1, [&] { return state->backgroundShadowIntensity(); }},
-        {"corners", view->cornersRow(), 12, 1, 60, [&] { return state->backgroundCornerRadius(); }},
+        {"padding", view->paddingRow(), 40.3, 1, 300, [&] { return state->backgroundPadding(); }, "40.3"},
+        {"shadow", view->shadowRow(), 0.5, 0.01, 1, [&] { return state->backgroundShadowIntensity(); }, "50"},
+        {"corners", view->cornersRow(), 12, 1, 60, [&] { return state->backgroundCornerRadius(); }, "12"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        r.row->field()->setText(QString::number(r.start));
+        r.row->field()->setText(QString::fromLatin1(r.typed));
         r.row->applyTextValue();
         const double start = std::round(r.start / r.unit) * r.unit;
         const int before = steps();
@@ -178,6 +191,24 @@ TEST_F(BackgroundPanelTest, SliderKeysStepByTheValuesUnitAndOnlyAnEditIsAStep) {
         EXPECT_DOUBLE_EQ(r.stored(), r.maximum);
         EXPECT_EQ(steps(), atBound) << "a press at the bound is no step";
     }
+}
+
+// Every arrow key, with Shift or on the keypad too, moves a slider one unit its field shows (a
+// pixel, 1 % of the shadow), Page Up and Down ten; the field and a screen reader say the value.
+TEST_F(BackgroundPanelTest, EveryArrowKeyStepsOneShownUnitAsAScreenReaderHearsIt) {
+    // A saved document has no steps yet: the table counts those of each press.
+    const auto saved = [&] { state->markAsSaved(); };
+    const auto steps = [&] { return undoSteps(); };
+    for (const SliderKeyCase& c : {sliderRowCase(
+                                       "padding", view->paddingRow(), 40, 1, 300,
+                                       [&] { return state->backgroundPadding(); }, steps, saved),
+                                   sliderRowCase(
+                                       "shadow", view->shadowRow(), 0.5, 0.01, 1,
+                                       [&] { return state->backgroundShadowIntensity(); }, steps, saved),
+                                   sliderRowCase(
+                                       "corners", view->cornersRow(), 30, 1, 60,
+                                       [&] { return state->backgroundCornerRadius(); }, steps, saved)})
+        expectKeysStepOneShownUnit(c);
 }
 
 // The slider row's own rules, as the video sidebar relies on them.

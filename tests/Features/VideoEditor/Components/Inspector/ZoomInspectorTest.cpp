@@ -5,12 +5,11 @@
 #include "Features/VideoEditor/Components/Inspector/ZoomSettingsContent.h"
 #include "Features/VideoEditor/Models/ZoomType.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "support/FakeMediaFrameReader.h"
+#include "support/SliderKeyTable.h"
 #include "support/WaitUntil.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSlider>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -137,6 +136,64 @@ TEST(ZoomSettingsContent, ADraggedSliderWritesOnceOnRelease) {
     i.release(i.view->focusMarginSlider());
     EXPECT_EQ(i.view->focusMarginText(), QStringLiteral("45%"));
     EXPECT_NEAR(i.selected().focusMargin, 0.45, 1e-9);
+}
+
+// Every arrow key, with Shift or on the keypad too, moves an inspector slider one step it shows
+// (0.1x, 50 ms, 5 %), Page Up and Down ten, and a screen reader hears the value shown; a step of
+// the segment is one undo step.
+TEST(ZoomSettingsContent, EveryArrowKeyStepsOneShownUnitAsAScreenReaderHearsIt) {
+    Inspector i(EditorViewFixture::trackedRecording());
+    i.state->addZoom(2);
+    ASSERT_TRUE(i.view->showsFollowSections());
+    const auto steps = [&] {
+        int n = 0;
+        while (i.state->canUndo()) {
+            i.state->undo();
+            ++n;
+        }
+        for (int k = 0; k < n; ++k)
+            i.state->redo();
+        return n;
+    };
+    const auto slider = [&](const char* name, SidebarSlider* s, const Z::SliderScale& scale, double start,
+                            std::function<double()> stored, std::function<QString()> shown,
+                            QString (*textOf)(double), bool undoable) {
+        return SliderKeyCase{name,
+                             s,
+                             start,
+                             scale.step,
+                             scale.lower,
+                             scale.upper,
+                             [&i, s, scale](double v) {
+                                 i.drag(s, scale.position(v));
+                                 i.release(s);
+                                 i.state->markAsSaved();
+                             },
+                             std::move(stored),
+                             std::move(shown),
+                             textOf,
+                             scale.shown,
+                             undoable ? std::function<int()>(steps) : std::function<int()>()};
+    };
+    for (const SliderKeyCase& c :
+         {slider(
+              "zoom level", i.view->zoomLevelSlider(), Z::zoomLevelScale, 2.5,
+              [&] { return i.selected().zoomLevel; }, [&] { return i.view->zoomLevelText(); },
+              &Z::zoomDisplayValue, true),
+          // The transition is a setting of every editor, not of the document.
+          slider(
+              "transition", i.view->transitionSlider(), Z::transitionScale, 0.4,
+              [&] { return i.state->zoomTransitionDuration(); }, [&] { return i.view->transitionText(); },
+              &Z::transitionDisplayValue, false),
+          slider(
+              "follow speed", i.view->followSpeedSlider(), Z::followSpeedScale, 0.6,
+              [&] { return i.selected().followSpeed; }, [&] { return i.view->followSpeedText(); },
+              &Z::percentDisplayValue, true),
+          slider(
+              "focus margin", i.view->focusMarginSlider(), Z::focusMarginScale, 0.5,
+              [&] { return i.selected().focusMargin; }, [&] { return i.view->focusMarginText(); },
+              &Z::percentDisplayValue, true)})
+        expectKeysStepOneShownUnit(c);
 }
 
 TEST(ZoomSettingsContent, PresetsWriteAtOnceAndLightWhenNear) {
@@ -273,50 +330,26 @@ TEST(ZoomCenterPicker, ADragMovesTheSegmentContinuouslyAsOneUndoStep) {
     EXPECT_EQ(i.selected().zoomCenter, QPointF(0.5, 0.5));
 }
 
-TEST(VideoEditorRightSidebar, ThePickerShowsAStillAtTheSelectedZoomsStart) {
-    FakeMediaFrameReader reader;
-    reader.frame = QImage(QSize(1920, 1080), QImage::Format_RGB32);
-    reader.frame.fill(Qt::darkCyan);
+// The picker shows the still the main layout hands over (the frame-strip image under the
+// playhead), through a change of selection too; none shows its placeholder.
+TEST(VideoEditorRightSidebar, ThePickerShowsTheHandedStill) {
     EditorViewFixture f(QStringLiteral("clip.mov"));
     f.state->setMediaFacts(MediaTime::fromSeconds(20), QSizeF(1920, 1080), {});
-    auto* sidebar = f.show<VideoEditorRightSidebar>(nullptr, &reader);
+    auto* sidebar = f.show<VideoEditorRightSidebar>();
     EXPECT_EQ(sidebar->width(), 320);
-    EXPECT_TRUE(reader.requests().empty());
+    ZoomCenterPicker* picker = sidebar->content()->centerPicker();
+    QImage strip(QSize(120, 68), QImage::Format_RGB32);
+    strip.fill(Qt::darkCyan);
+    sidebar->setPreviewImage(strip);
     f.state->addZoom(4);
-    ASSERT_TRUE(waitUntil([&] { return !sidebar->content()->centerPicker()->previewImage().isNull(); }));
-    ASSERT_EQ(reader.requests().size(), 1u);
-    EXPECT_DOUBLE_EQ(reader.requests()[0].seconds, f.state->selectedZoomSegment()->startTime);
-    EXPECT_EQ(reader.requests()[0].maximumSize, QSize(240, 135));
-    EXPECT_EQ(sidebar->content()->centerPicker()->previewImage().size(), QSize(240, 135));
+    f.state->addZoom(10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->previewImage(), strip);
     f.keepShot(sidebar, QStringLiteral("inspector-manual"));
-    const QImage shown = sidebar->content()->centerPicker()->grab().toImage();
+    const QImage shown = picker->grab().toImage();
     EXPECT_EQ(QColor(shown.pixel(10, 60)), QColor(Qt::darkCyan));
+    sidebar->setPreviewImage(std::nullopt);
+    EXPECT_TRUE(picker->previewImage().isNull());
 }
 
 } // namespace
-
-// The still the main layout hands over shows at once and stays where no still of the zoom's start
-// can be read; a read still takes its place.
-TEST(VideoEditorRightSidebar, TheHandedStillShowsUntilASharperOneIsRead) {
-    FakeMediaFrameReader reader;
-    reader.error = MediaError{};
-    EditorViewFixture f(QStringLiteral("clip.mov"));
-    f.state->setMediaFacts(MediaTime::fromSeconds(20), QSizeF(1920, 1080), {});
-    auto* sidebar = f.show<VideoEditorRightSidebar>(nullptr, &reader);
-    QImage strip(QSize(120, 68), QImage::Format_RGB32);
-    strip.fill(Qt::darkMagenta);
-    sidebar->setPreviewImage(strip);
-    const auto shown = [&] { return sidebar->content()->centerPicker()->previewImage(); };
-    EXPECT_EQ(shown(), strip);
-    QSignalSpy loaded(sidebar, &VideoEditorRightSidebar::stillLoaded);
-    f.state->addZoom(4);
-    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
-    EXPECT_EQ(shown(), strip) << "no read still: the handed one stays";
-
-    reader.error.reset();
-    reader.frame.fill(Qt::darkCyan);
-    f.state->addZoom(10);
-    ASSERT_TRUE(waitUntil([&] { return shown().size() == QSize(240, 135); }));
-    sidebar->setPreviewImage(strip);
-    EXPECT_EQ(shown().size(), QSize(240, 135)) << "the read still wins over a later handed one";
-}

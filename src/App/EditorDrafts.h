@@ -1,0 +1,17 @@
+#pragma once
+
+// The edits that the end of a session would lose: at a quit nobody could be asked about (a
+// signal, a logout without questions), each annotation and video editor with unsaved changes leaves a draft
+// of its document, and the next start opens an editor with it again, still unsaved. The person's
+// file is never written on their behalf.
+namespace EditorDrafts {
+
+// Adds the quit step that keeps the drafts.
+void install();
+// Keeps a draft of every editor with unsaved changes; how many were kept.
+int keepUnsaved();
+// Opens an editor with each draft kept; a draft that cannot be given back is set aside, and the
+// person is told where it went.
+void giveBack();
+
+} // namespace EditorDrafts

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <expected>
+
+// Kept files that can no longer be used (a draft whose document is gone) are moved out of the way
+// whole rather than removed: the person may still want them.
+namespace SetAside {
+
+// A kept file that could not be used, and where it went.
+struct Outcome {
+    enum class Reason { documentGone, documentChanged, damaged } reason;
+    QString documentFileName; // empty when the kept file does not say
+    QString movedTo;          // empty when it could not be moved
+};
+// "document gone", "document changed", "damaged": for the log.
+QString reasonText(Outcome::Reason reason);
+
+// Moves `path` (a file or a folder) into `folder` as "<prefix>-<its name>-<UTC time>", never over
+// anything there; the new path, or why it could not be moved.
+std::expected<QString, QString> move(const QString& path, const QString& folder, const QString& prefix);
+
+} // namespace SetAside

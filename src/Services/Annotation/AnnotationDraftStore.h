@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform/Foundation/SetAside.h"
+#include "Services/Annotation/AnnotationSessionData.h"
+#include "Services/Annotation/AnnotationSessionStore.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// The edits of annotation editors that the end of a session left unsaved (a signal, a logout),
+// each kept as an editable session of its image file until the next start gives it back. The
+// drafts are sessions in the sidecar format, in a root of their own: the image file itself is
+// never written. A draft that cannot be given back (its file gone or changed since, or the draft
+// itself damaged) is moved aside whole, so that nothing of it is lost.
+class AnnotationDraftStore {
+public:
+    explicit AnnotationDraftStore(QString rootDirectory);
+
+    // "<application support>/Drafts/Annotation".
+    static QString defaultRootDirectory();
+    // Where drafts that could not be given back go: "<root>/../Set aside".
+    QString setAsideDirectory() const;
+
+    // Written atomically; false when the image file is gone or the write failed (logged).
+    bool keep(const AnnotationSessionData& session, const QUrl& imageURL);
+    void remove(const QUrl& imageURL);
+
+    struct Draft {
+        QUrl imageURL;
+        AnnotationSessionData session;
+    };
+    struct Found {
+        QList<Draft> drafts;
+        QList<SetAside::Outcome> setAside;
+    };
+    // Every draft that can be given back; the others are moved aside and listed.
+    Found collect();
+    // Moves the draft of `imageURL` aside (an editor refused to open it); the folder it went to.
+    QString setAside(const QUrl& imageURL);
+
+private:
+    QString m_root;
+    AnnotationSessionStore m_sessions;
+};

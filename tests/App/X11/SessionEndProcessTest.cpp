@@ -1,0 +1,319 @@
+// The end of a session keeps a person's edits: a logout through the session manager asks the
+// questions of Quit where it may and keeps a draft where it may not, a termination signal keeps
+// a draft, and the next start gives the draft back in an editor, still unsaved, never written
+// over the file. A session manager's restart command starts the application.
+#include "EditorProcessSupport.h"
+#include "TestSessionManager.h"
+
+#include "Services/Annotation/AnnotationDraftStore.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QString draftsRoot(const TempHome& home) {
+    return home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts/Annotation"));
+}
+
+QString videoDraftsRoot(const TempHome& home) {
+    return home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts/Video"));
+}
+
+QString setAsideRoot(const TempHome& home) {
+    return home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts/Set aside"));
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+class SessionEndProcess : public EditorProcess {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+            ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+        ASSERT_LE(atspi_init(), 1);
+        EditorProcess::SetUp();
+        writeDefaults();
+        picture = writePng(QStringLiteral("shot.png"), QSize(480, 320), QColor(40, 120, 200));
+        pictureHash = hashOf(picture);
+    }
+
+    // Starts the application (again) and waits for this launch's end.
+    bool launch(const QProcessEnvironment& extra = {}) {
+        const qsizetype launches = logText(home).count(QStringLiteral("App launch sequence started"));
+        QProcessEnvironment env = environmentFor(home, true);
+        env.remove(QStringLiteral("SESSION_MANAGER"));
+        env.insert(extra);
+        app.setProcessEnvironment(env);
+        app.start(executable(), {});
+        return app.waitForStarted() &&
+               waitLog(QStringLiteral("App launch sequence started"), int(launches) + 1, 30000);
+    }
+
+    // The picture opened in the editor with a rectangle drawn on it: an unsaved change.
+    ::testing::AssertionResult openChangedEditor() {
+        const int opened = int(logText(home).count(QStringLiteral("Annotate window opened for URL")));
+        if (!send(home, picture) || !waitLog(QStringLiteral("Annotate window opened for URL"), opened + 1))
+            return ::testing::AssertionFailure() << "no editor\n" << logText(home).toStdString();
+        const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"));
+        if (editor.isEmpty())
+            return ::testing::AssertionFailure() << "no editor window";
+        const int edits = int(logText(home).count(QStringLiteral("Undo checkpoint")));
+        // A loaded window manager may give the editor the keyboard only after the tool's key went
+        // elsewhere: then again, as a person would.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!activateAndAwaitFocus(editor))
+                continue;
+            drawRectangle(geometryOf(editor));
+            if (waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no edit\n" << logText(home).toStdString();
+    }
+
+    // The next start opens the video editor with the draft, the zoom back and unsaved.
+    ::testing::AssertionResult nextStartGivesTheVideoEditBack() {
+        if (entriesOf(videoDraftsRoot(home)).size() != 1)
+            return ::testing::AssertionFailure() << "no video draft kept\n"
+                                                 << logText(home).right(3000).toStdString();
+        if (!launch())
+            return ::testing::AssertionFailure() << "no second start\n" << logText(home).toStdString();
+        if (!waitLog(QStringLiteral("Video draft given back {fileName=clip.mp4, unsaved=true}")))
+            return ::testing::AssertionFailure() << "nothing given back\n"
+                                                 << logText(home).right(3000).toStdString();
+        if (!waitServing(
+                app, [&] { return !videoEditorWindowsOf(app.processId()).isEmpty(); }, 15000))
+            return ::testing::AssertionFailure() << "no video editor at the next start";
+        if (!entriesOf(videoDraftsRoot(home)).isEmpty())
+            return ::testing::AssertionFailure() << "the video draft stayed after it was given back";
+        return ::testing::AssertionSuccess();
+    }
+
+    QString awaitQuestion() { return awaitUnsavedChangesQuestion(app, 15000); }
+
+    ::testing::AssertionResult endsCleanly(const QString& by) {
+        if (!app.waitForFinished(10000))
+            return ::testing::AssertionFailure() << "still running\n"
+                                                 << logText(home).right(3000).toStdString();
+        if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
+            return ::testing::AssertionFailure() << "exit " << app.exitCode() << "\n"
+                                                 << app.readAllStandardError().right(3000).toStdString();
+        const QString log = logText(home);
+        if (!log.contains(QStringLiteral("App termination requested {by=%1}").arg(by)) ||
+            !log.contains(QStringLiteral("App terminated normally")))
+            return ::testing::AssertionFailure() << log.right(3000).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The next start opens the editor with the draft: the rectangle is back, unsaved (a Save
+    // writes it), and the file was untouched until then.
+    ::testing::AssertionResult nextStartGivesTheEditBack() {
+        if (hashOf(picture) != pictureHash)
+            return ::testing::AssertionFailure() << "the file was written before the person saved";
+        if (entriesOf(draftsRoot(home)).size() != 1)
+            return ::testing::AssertionFailure() << "no draft kept\n"
+                                                 << logText(home).right(3000).toStdString();
+        if (!launch())
+            return ::testing::AssertionFailure() << "no second start\n" << logText(home).toStdString();
+        if (!waitLog(QStringLiteral("Annotation draft given back")))
+            return ::testing::AssertionFailure() << "nothing given back\n"
+                                                 << logText(home).right(3000).toStdString();
+        const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000);
+        if (editor.isEmpty())
+            return ::testing::AssertionFailure() << "no editor window at the next start";
+        if (!entriesOf(draftsRoot(home)).isEmpty())
+            return ::testing::AssertionFailure() << "the draft stayed after it was given back";
+        if (hashOf(picture) != pictureHash)
+            return ::testing::AssertionFailure() << "the file was written at the start";
+        if (!activateAndAwaitFocus(editor))
+            return ::testing::AssertionFailure() << "the editor takes no focus";
+        key(QStringLiteral("ctrl+s"));
+        if (!waitServing(
+                app, [&] { return hashOf(picture) != pictureHash && !hashOf(picture).isEmpty(); }, 15000))
+            return ::testing::AssertionFailure() << "Save wrote nothing: the edit did not come back\n"
+                                                 << logText(home).right(3000).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    QString picture;
+    QByteArray pictureHash;
+};
+
+// A logout whose session manager lets us ask: the question of Quit, whose Cancel cancels the
+// logout and keeps the editor; the next logout's Don't Save ends the process at the session's
+// "die", keeping nothing. A logout that allows no question keeps a draft, given back at the next
+// start.
+TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
+    TestSessionManager sm;
+    ASSERT_FALSE(sm.address().isEmpty()) << "the test's session manager does not listen";
+    QProcessEnvironment withSession;
+    withSession.insert(QStringLiteral("SESSION_MANAGER"), sm.address());
+    {
+        SCOPED_TRACE("interaction allowed");
+        ASSERT_TRUE(launch(withSession)) << logText(home).toStdString();
+        ASSERT_TRUE(waitServing(
+            app, [&] { return sm.state().registered; }, 15000))
+            << "never registered";
+        ASSERT_TRUE(openChangedEditor());
+
+        sm.requestLogout(true);
+        QString sheet = awaitQuestion();
+        ASSERT_FALSE(sheet.isEmpty()) << logText(home).right(3000).toStdString();
+        ASSERT_TRUE(activateAndAwaitFocus(sheet));
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitServing(
+            app, [&] { return sm.state().savesDone == 1; }, 15000))
+            << logText(home).right(3000).toStdString();
+        EXPECT_EQ(sm.state().interactRequests, 1);
+        EXPECT_TRUE(sm.state().lastInteractCancelled);
+        EXPECT_FALSE(sm.state().lastSaveSucceeded);
+        EXPECT_EQ(app.state(), QProcess::Running);
+        EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("shot.png")).isEmpty());
+
+        sm.requestLogout(true);
+        sheet = awaitQuestion();
+        ASSERT_FALSE(sheet.isEmpty()) << logText(home).right(3000).toStdString();
+        ASSERT_TRUE(
+            waitUntil([&] { return pressButton(app.processId(), QStringLiteral("Don't Save")); }, 5000));
+        ASSERT_TRUE(waitServing(
+            app, [&] { return sm.state().savesDone == 2; }, 15000))
+            << logText(home).right(3000).toStdString();
+        const TestSessionManager::State answered = sm.state();
+        EXPECT_FALSE(answered.lastInteractCancelled);
+        EXPECT_TRUE(answered.lastSaveSucceeded);
+        // The launcher, with the session's id: what the session manager runs at the next login.
+        ASSERT_EQ(answered.restartCommand.size(), 3) << answered.restartCommand.join(' ').toStdString();
+        EXPECT_EQ(answered.restartCommand[0], executable());
+        EXPECT_EQ(answered.restartCommand[1], QStringLiteral("-session"));
+        sm.die();
+        ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
+        EXPECT_EQ(hashOf(picture), pictureHash);
+        EXPECT_TRUE(entriesOf(draftsRoot(home)).isEmpty()) << "Don't Save keeps nothing";
+    }
+    {
+        SCOPED_TRACE("no interaction");
+        ASSERT_TRUE(launch(withSession)) << logText(home).toStdString();
+        ASSERT_TRUE(waitServing(
+            app, [&] { return sm.state().registered; }, 15000))
+            << "never registered";
+        ASSERT_TRUE(openChangedEditor());
+        sm.requestLogout(false);
+        ASSERT_TRUE(waitServing(
+            app, [&] { return sm.state().savesDone == 1; }, 15000))
+            << logText(home).right(3000).toStdString();
+        EXPECT_EQ(sm.state().interactRequests, 0);
+        EXPECT_TRUE(visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty());
+        sm.die();
+        ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
+        ASSERT_TRUE(nextStartGivesTheEditBack());
+    }
+}
+
+// SIGTERM and SIGHUP (a closed terminal) with an unsaved editor: the process ends in time, and
+// the next start gives the edit back.
+TEST_P(SessionEndProcess, ATerminationSignalKeepsADraftThatTheNextStartGivesBack) {
+    struct Case {
+        const char* name;
+        int signal;
+        const char* by;
+        bool video;
+    };
+    for (const Case& c : {Case{"annotation editor, SIGTERM", SIGTERM, "SIGTERM", false},
+                          Case{"annotation editor, SIGHUP", SIGHUP, "SIGHUP", false},
+                          Case{"video editor, SIGTERM", SIGTERM, "SIGTERM", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        ASSERT_TRUE(c.video ? openChangedVideoEditor() : openChangedEditor());
+        signalRunning(app, c.signal);
+        ASSERT_TRUE(endsCleanly(QString::fromLatin1(c.by)));
+        ASSERT_TRUE(c.video ? nextStartGivesTheVideoEditBack() : nextStartGivesTheEditBack());
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+        pictureHash = hashOf(picture); // the saved edit is the file now
+    }
+}
+
+// The X connection ending under the application (the X server going away; here the server cuts
+// our client off): Qt ends the process at once, and the draft is still kept.
+TEST_P(SessionEndProcess, AnEndedDisplayConnectionKeepsADraft) {
+    ASSERT_TRUE(launch()) << logText(home).toStdString();
+    ASSERT_TRUE(openChangedEditor());
+    const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"));
+    ASSERT_FALSE(editor.isEmpty());
+    run(QStringLiteral("xkill"), {QStringLiteral("-id"), editor});
+    ASSERT_TRUE(app.waitForFinished(15000)) << logText(home).right(3000).toStdString();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(logText(home).contains(QStringLiteral("Display connection lost; keeping drafts")));
+    ASSERT_TRUE(nextStartGivesTheEditBack());
+}
+
+// Drafts that cannot be given back, beside one that can: the picture of one is gone, another
+// draft is damaged. Both are set aside whole, the good one opens, and the application runs.
+TEST_P(SessionEndProcess, ADraftThatCannotBeGivenBackIsSetAsideAndTheRestStarts) {
+    AnnotationDraftStore store(draftsRoot(home));
+    const auto sessionOf = [](const QString& file) {
+        AnnotationSessionData session;
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            session.originalImageData = f.readAll();
+        return session;
+    };
+    const QString gone = writePng(QStringLiteral("gone.png"), QSize(200, 100), Qt::darkGreen);
+    ASSERT_TRUE(store.keep(sessionOf(gone), QUrl::fromLocalFile(gone)));
+    ASSERT_TRUE(QFile::remove(gone));
+    ASSERT_TRUE(store.keep(sessionOf(picture), QUrl::fromLocalFile(picture)));
+    writeTestFile(draftsRoot(home) + QStringLiteral("/0123abcd/manifest.json"),
+                  "{\"schemaVersion\": 1, \"sou");
+
+    ASSERT_TRUE(launch()) << logText(home).toStdString();
+    ASSERT_TRUE(waitLog(QStringLiteral("Annotation draft given back")))
+        << logText(home).right(3000).toStdString();
+    EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000).isEmpty());
+    const QString log = logText(home);
+    EXPECT_EQ(log.count(QStringLiteral("Annotation draft set aside")), 2) << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("fileName=gone.png"))) << log.right(3000).toStdString();
+    EXPECT_TRUE(entriesOf(draftsRoot(home)).isEmpty());
+    const QStringList aside = entriesOf(setAsideRoot(home));
+    ASSERT_EQ(aside.size(), 2) << aside.join(", ").toStdString();
+    for (const QString& folder : aside)
+        EXPECT_TRUE(QFile::exists(setAsideRoot(home) + u'/' + folder + QStringLiteral("/manifest.json")))
+            << folder.toStdString() << ": set aside whole";
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, SessionEndProcess, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "withCompositor" : "bare"; });
+
+// What a session manager runs to start us again: "-session ID" starts the application, and
+// beside a running instance it asks that instance for nothing.
+TEST(SessionRestart, TheSessionArgumentStartsTheApplicationOrLeavesTheRunningOneAlone) {
+    TempHome home;
+    QProcess first;
+    first.setProcessEnvironment(environmentFor(home, true));
+    first.start(executable(),
+                {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000000_1")});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(
+        first, [&] { return logText(home).contains(QStringLiteral("App launch sequence started")); }, 30000))
+        << first.readAllStandardError().toStdString() << logText(home).toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    const qsizetype before = logText(home).size();
+    QProcess again;
+    again.setProcessEnvironment(environmentFor(home, true));
+    again.start(executable(),
+                {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000001_2")});
+    ASSERT_TRUE(again.waitForFinished(20000));
+    EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+    EXPECT_FALSE(logText(home).mid(before).contains(QStringLiteral("Preferences window requested")));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+} // namespace

@@ -1,0 +1,408 @@
+// The X11 window-system functions on mapping: where windows are viewable, waiting until they are
+// mapped or unmapped (with their frames), and watching an area until what covered it has gone.
+#include "Platform/WindowSystem/WindowSystem.h"
+
+#include "Platform/X11/XcbReply.h"
+#include "X11WindowSystemShared.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QRegion>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <poll.h>
+#include <vector>
+#include <xcb/damage.h>
+
+namespace {
+
+using X11WindowSystemShared::atom;
+using X11WindowSystemShared::connection;
+
+} // namespace
+
+namespace WindowSystem {
+
+namespace {
+
+// One refresh of the fastest screen, 60 Hz where the server names no rate.
+unsigned long oneFrameMs() {
+    double hz = 0;
+    for (QScreen* screen : QGuiApplication::screens())
+        hz = std::max(hz, screen->refreshRate());
+    return hz >= 20 ? static_cast<unsigned long>(std::ceil(1000.0 / hz)) : 17;
+}
+
+} // namespace
+
+std::vector<std::optional<QRect>> viewableRootGeometries(const QList<QWidget*>& windows) {
+    xcb_connection_t* c = connection(nullptr);
+    const xcb_screen_t* screen = c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data : nullptr;
+    if (!screen)
+        return {};
+    // Every request first and the replies after: two round trips for all of them.
+    std::vector<xcb_window_t> ids;
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    for (QWidget* w : windows) {
+        ids.push_back(w && w->internalWinId() ? xcb_window_t(w->internalWinId())
+                                              : xcb_window_t(XCB_WINDOW_NONE));
+        attributes.push_back(xcb_get_window_attributes(c, ids.back()));
+    }
+    std::vector<std::optional<QRect>> shown(size_t(windows.size()));
+    std::vector<std::pair<xcb_get_geometry_cookie_t, xcb_translate_coordinates_cookie_t>> places;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const auto reply = xcbReply(xcb_get_window_attributes_reply, c, attributes[i]);
+        const bool viewable =
+            ids[i] != XCB_WINDOW_NONE && reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        places.emplace_back(viewable ? xcb_get_geometry(c, ids[i]) : xcb_get_geometry_cookie_t{0},
+                            viewable ? xcb_translate_coordinates(c, ids[i], screen->root, 0, 0)
+                                     : xcb_translate_coordinates_cookie_t{0});
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!places[i].first.sequence)
+            continue;
+        const auto geometry = xcbReply(xcb_get_geometry_reply, c, places[i].first);
+        const auto origin = xcbReply(xcb_translate_coordinates_reply, c, places[i].second);
+        if (geometry && origin)
+            shown[i] = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    }
+    return shown;
+}
+
+bool waitUntilUnmapped(const QList<QWidget*>& windows, int timeoutMs) {
+    return waitUntilUnmapped(windows, {}, timeoutMs);
+}
+
+QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return windows;
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    constexpr uint32_t iconicState = 3;
+    // A window without a native one has nothing on the screen.
+    QList<QWidget*> native;
+    for (QWidget* w : windows)
+        if (w && w->internalWinId())
+            native.append(w);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // Every request first and the replies after: one round trip for all of them.
+        std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_property_cookie_t>> asked;
+        for (QWidget* w : native) {
+            const auto id = xcb_window_t(w->internalWinId());
+            asked.emplace_back(xcb_get_window_attributes(c, id),
+                               xcb_get_property(c, 0, id, wmState, wmState, 0, 1));
+        }
+        QList<QWidget*> mapped;
+        bool pending = false;
+        for (qsizetype i = 0; i < native.size(); ++i) {
+            const auto attributes = xcbReply(xcb_get_window_attributes_reply, c, asked[size_t(i)].first);
+            const auto state = xcbReply(xcb_get_property_reply, c, asked[size_t(i)].second);
+            if (!attributes)
+                continue;
+            if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+                mapped.append(native[i]);
+                continue;
+            }
+            const bool iconic =
+                state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4 &&
+                *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
+            pending = pending || !iconic;
+        }
+        if (!pending || clock.elapsed() > timeoutMs)
+            return mapped;
+        QThread::msleep(2);
+    }
+}
+
+bool isUnderPointer(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return true;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto pointer = xcbReply(xcb_query_pointer_reply, c, xcb_query_pointer(c, root));
+    if (!pointer)
+        return true;
+    const std::vector<quint32> frames = frameWindows({window});
+    const xcb_window_t top =
+        frames.empty() ? xcb_window_t(window->internalWinId()) : xcb_window_t(frames.front());
+    return pointer->child == top;
+}
+
+std::vector<quint32> frameWindows(const QList<QWidget*>& windows) {
+    std::vector<quint32> frames;
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return frames;
+    for (QWidget* w : windows) {
+        if (!w || !w->windowHandle() || !w->internalWinId())
+            continue;
+        const xcb_window_t client = xcb_window_t(w->internalWinId());
+        xcb_window_t current = client;
+        for (int guard = 0; guard < 64; ++guard) {
+            const auto tree = xcbReply(xcb_query_tree_reply, c, xcb_query_tree(c, current));
+            const bool top = !tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
+            const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+            if (top)
+                break;
+            current = parent;
+        }
+        if (current != client)
+            frames.push_back(current);
+    }
+    return frames;
+}
+
+bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32>& frames, int timeoutMs) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return true;
+    QList<xcb_window_t> ids;
+    for (QWidget* w : windows)
+        if (w && w->windowHandle() && w->internalWinId())
+            ids.append(xcb_window_t(w->internalWinId()));
+    for (quint32 frame : frames)
+        ids.append(xcb_window_t(frame));
+    xcb_flush(c);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool viewable = false;
+        for (xcb_window_t id : ids) {
+            const auto reply = xcbReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, id));
+            if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE)
+                viewable = true;
+        }
+        if (!viewable) {
+            // The server has taken them off; what was beneath shows once a compositor has drawn
+            // its next frame, or the clients below have repainted what was uncovered.
+            if (!ids.isEmpty())
+                QThread::msleep(oneFrameMs());
+            return true;
+        }
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
+}
+
+namespace {
+
+// What a compositing manager did with the last wait that saw it: a compositor drawing its frames
+// on the root (xcompmgr) is waited for, however late a loaded machine lets it draw; one drawing
+// on an overlay window (picom, a desktop's own) is never seen drawing there, and after one wait
+// that saw nothing it is not waited for again.
+struct SeenCompositor {
+    xcb_window_t owner = XCB_WINDOW_NONE; // its selection's window
+    bool drawsOnRoot = true;
+};
+SeenCompositor& seenCompositor() {
+    static SeenCompositor seen;
+    return seen;
+}
+
+} // namespace
+
+struct UncoverWatch::Private {
+    xcb_connection_t* c = nullptr;
+    xcb_damage_damage_t damage = XCB_NONE;
+    xcb_window_t compositor = XCB_WINDOW_NONE; // the compositing manager's selection owner, if any
+    uint8_t firstEvent = 0;
+    QRegion covered;                   // root pixels our windows and their frames show
+    std::vector<xcb_window_t> watched; // our windows and their frames, until each is unmapped
+    ~Private() {
+        if (!c)
+            return;
+        if (damage != XCB_NONE)
+            xcb_damage_destroy(c, damage);
+        xcb_disconnect(c);
+    }
+};
+
+UncoverWatch::UncoverWatch(std::unique_ptr<Private> p) : d(std::move(p)) {}
+UncoverWatch::~UncoverWatch() = default;
+
+std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows) {
+    if (!connection(nullptr))
+        return nullptr;
+    auto p = std::make_unique<Private>();
+    // A connection of our own, whose events Qt's event thread does not take.
+    p->c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* c = p->c;
+    if (xcb_connection_has_error(c))
+        return nullptr;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!ext || !ext->present)
+        return nullptr;
+    p->firstEvent = ext->first_event;
+    if (!xcbReply(xcb_damage_query_version_reply, c, xcb_damage_query_version(c, 1, 1)))
+        return nullptr;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t selection = atom(c, "_NET_WM_CM_S0");
+    const auto compositor = selection == XCB_ATOM_NONE ? xcb_get_selection_owner_cookie_t{0}
+                                                       : xcb_get_selection_owner(c, selection);
+
+    // Each request below goes out for every window at once and its answers are read after: one
+    // round trip per step, whatever the number of windows.
+    std::vector<xcb_window_t> clients;
+    for (QWidget* w : windows)
+        if (w && w->isVisible() && w->windowHandle() && w->internalWinId())
+            clients.push_back(xcb_window_t(w->internalWinId()));
+    // The root's children that hold them: the window manager's frames (a level or two up).
+    std::vector<xcb_window_t> tops = clients;
+    for (int depth = 0; depth < 4; ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(tops.size());
+        for (xcb_window_t w : tops)
+            cookies.push_back(xcb_query_tree(c, w));
+        bool climbed = false;
+        for (size_t i = 0; i < tops.size(); ++i) {
+            const auto tree = xcbReply(xcb_query_tree_reply, c, cookies[i]);
+            if (tree && tree->parent != root && tree->parent != XCB_WINDOW_NONE) {
+                tops[i] = tree->parent;
+                climbed = true;
+            }
+        }
+        if (!climbed)
+            break;
+    }
+    // Only what is on screen now, and as it stands: its rectangle less the windows above it.
+    std::vector<xcb_get_window_attributes_cookie_t> states;
+    std::vector<xcb_get_geometry_cookie_t> shapes;
+    for (xcb_window_t w : tops) {
+        states.push_back(xcb_get_window_attributes(c, w));
+        shapes.push_back(xcb_get_geometry(c, w));
+    }
+    const auto stacking = xcb_query_tree(c, root);
+    size_t highest = 0;
+    std::vector<xcb_window_t> children;
+    if (const auto tree = xcbReply(xcb_query_tree_reply, c, stacking)) {
+        const xcb_window_t* list = xcb_query_tree_children(tree.get());
+        children.assign(list, list + xcb_query_tree_children_length(tree.get()));
+    }
+    for (size_t i = 0; i < tops.size(); ++i) {
+        const auto state = xcbReply(xcb_get_window_attributes_reply, c, states[i]);
+        const auto shape = xcbReply(xcb_get_geometry_reply, c, shapes[i]);
+        if (!state || !shape || state->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        p->covered += QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
+                            shape->height + 2 * shape->border_width);
+        p->watched.push_back(tops[i]);
+        if (tops[i] != clients[i])
+            p->watched.push_back(clients[i]);
+        const auto at = std::find(children.begin(), children.end(), tops[i]);
+        if (at != children.end())
+            highest = std::max(highest, size_t(at - children.begin()));
+    }
+    if (compositor.sequence)
+        if (const auto owner = xcbReply(xcb_get_selection_owner_reply, c, compositor))
+            p->compositor = owner->owner;
+    if (p->watched.empty())
+        return std::unique_ptr<UncoverWatch>(new UncoverWatch(std::move(p)));
+    std::vector<xcb_window_t> above(children.begin() + std::min(children.size(), highest + 1),
+                                    children.end());
+    std::vector<xcb_get_window_attributes_cookie_t> aboveStates;
+    std::vector<xcb_get_geometry_cookie_t> aboveShapes;
+    for (xcb_window_t w : above) {
+        aboveStates.push_back(xcb_get_window_attributes(c, w));
+        aboveShapes.push_back(xcb_get_geometry(c, w));
+    }
+    for (size_t i = 0; i < above.size(); ++i) {
+        const auto state = xcbReply(xcb_get_window_attributes_reply, c, aboveStates[i]);
+        const auto shape = xcbReply(xcb_get_geometry_reply, c, aboveShapes[i]);
+        if (state && shape && state->map_state == XCB_MAP_STATE_VIEWABLE &&
+            std::find(tops.begin(), tops.end(), above[i]) == tops.end())
+            p->covered -= QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
+                                shape->height + 2 * shape->border_width);
+    }
+    // What lies off the screen is never drawn.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    p->covered &= QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    // Told when each leaves the screen, and of every drawing on it after.
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (xcb_window_t w : p->watched)
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &structure);
+    p->damage = xcb_generate_id(c);
+    xcb_damage_create(c, p->damage, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    // In place before the unmaps, which go on Qt's connection.
+    if (!xcbReply(xcb_get_input_focus_reply, c, xcb_get_input_focus(c)))
+        return nullptr;
+    return std::unique_ptr<UncoverWatch>(new UncoverWatch(std::move(p)));
+}
+
+bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
+    if (xcb_connection_t* qt = connection(nullptr))
+        xcb_flush(qt); // the unmaps
+    QRegion pending = d->covered;
+    if (!area.isEmpty())
+        pending &= area;
+    if (pending.isEmpty() || d->watched.empty())
+        return true;
+    std::vector<xcb_window_t> shown = d->watched;
+    QElapsedTimer clock, sinceGone, sinceDrawn;
+    clock.start();
+    bool drawn = false;
+    const qint64 frameMs = qint64(oneFrameMs());
+    // Without a compositor the server and the clients below repaint at once or not at all; a
+    // compositor redraws when it gets the time.
+    SeenCompositor& seen = seenCompositor();
+    if (d->compositor != seen.owner)
+        seen = {d->compositor, true};
+    const qint64 firstDrawingMs =
+        d->compositor != XCB_WINDOW_NONE && seen.drawsOnRoot ? timeoutMs : 2 * frameMs;
+    // A client below that paints its background first and its content a moment later.
+    constexpr qint64 settleMs = 3;
+    const int fd = xcb_get_file_descriptor(d->c);
+    for (;;) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+                const xcb_window_t w = type == XCB_UNMAP_NOTIFY
+                                           ? reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window
+                                           : reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window;
+                std::erase(shown, w);
+                if (shown.empty())
+                    sinceGone.start();
+            } else if (type == d->firstEvent + XCB_DAMAGE_NOTIFY && shown.empty()) {
+                // Only what is drawn once all of ours are off the screen shows what lies beneath.
+                const auto* n = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+                const QRect rect(n->area.x, n->area.y, n->area.width, n->area.height);
+                if (pending.intersects(rect)) {
+                    pending -= rect;
+                    drawn = true;
+                    sinceDrawn.start();
+                }
+                seen.drawsOnRoot = true;
+            }
+            std::free(e);
+        }
+        if (xcb_connection_has_error(d->c))
+            return true;
+        qint64 left = timeoutMs - clock.elapsed();
+        if (shown.empty()) {
+            if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
+                return true;
+            // What is left is not drawn again: nothing beneath that repaints, or a compositor
+            // drawing elsewhere than on the root. One drawing on it is given the whole bound to
+            // begin.
+            if (!drawn ? sinceGone.elapsed() >= firstDrawingMs : sinceDrawn.elapsed() >= frameMs)
+                return true;
+            left = std::min(left, pending.isEmpty() ? settleMs - sinceDrawn.elapsed()
+                                                    : (drawn ? frameMs - sinceDrawn.elapsed()
+                                                             : firstDrawingMs - sinceGone.elapsed()));
+        }
+        if (clock.elapsed() >= timeoutMs) {
+            if (shown.empty() && !drawn && d->compositor != XCB_WINDOW_NONE)
+                seen.drawsOnRoot = false;
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, int(std::max<qint64>(1, left)));
+    }
+}
+
+} // namespace WindowSystem

@@ -1,0 +1,165 @@
+// The X11 window-system functions on what a window shows and takes input in (its shape) and on the
+// states the window manager keeps for it (_NET_WM_STATE: the taskbar, kept above).
+#include "Platform/WindowSystem/WindowSystem.h"
+
+#include "Platform/X11/XcbReply.h"
+#include "X11WindowSystemShared.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include <xcb/shape.h>
+
+namespace {
+
+using X11WindowSystemShared::atom;
+using X11WindowSystemShared::connection;
+using X11WindowSystemShared::netWmState;
+
+} // namespace
+
+namespace WindowSystem {
+
+namespace {
+
+void setShape(QWidget* window, xcb_shape_sk_t kind, const QList<QRect>& rects) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->isWindow())
+        return;
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    const double ratio = window->devicePixelRatioF();
+    std::vector<xcb_rectangle_t> native;
+    for (const QRect& r : rects) {
+        if (r.isEmpty())
+            continue;
+        native.push_back(xcb_rectangle_t{
+            int16_t(std::lround(r.x() * ratio)), int16_t(std::lround(r.y() * ratio)),
+            uint16_t(std::lround(r.width() * ratio)), uint16_t(std::lround(r.height() * ratio))});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                         static_cast<uint32_t>(native.size()), native.data());
+    xcb_flush(c);
+}
+
+} // namespace
+
+void setInputRegion(QWidget* window, const QList<QRect>& rects) {
+    setShape(window, XCB_SHAPE_SK_INPUT, rects);
+}
+
+void setVisibleRegion(QWidget* window, const std::optional<QList<QRect>>& rects) {
+    if (rects) {
+        setShape(window, XCB_SHAPE_SK_BOUNDING, *rects);
+        return;
+    }
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return;
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, xcb_window_t(window->internalWinId()), 0, 0,
+                   XCB_NONE);
+    xcb_flush(c);
+}
+
+std::optional<QList<QRect>> inputRegion(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return std::nullopt;
+    const xcb_window_t w = static_cast<xcb_window_t>(window->internalWinId());
+    const auto reply =
+        xcbReply(xcb_shape_get_rectangles_reply, c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT));
+    if (!reply)
+        return std::nullopt;
+    QList<QRect> rects;
+    const xcb_rectangle_t* data = xcb_shape_get_rectangles_rectangles(reply.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+        rects << QRect(data[i].x, data[i].y, data[i].width, data[i].height);
+    return rects;
+}
+
+namespace {
+
+// Adds or removes one _NET_WM_STATE atom: the property for a window not mapped yet (Qt keeps atoms
+// it does not manage), a request to the window manager for a mapped one, which owns its state then.
+void setNetWmStateAtom(QWidget* window, const char* name, bool present) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->isWindow())
+        return;
+    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t flag = atom(c, name);
+    if (state == XCB_ATOM_NONE || flag == XCB_ATOM_NONE)
+        return;
+    std::vector<xcb_atom_t> atoms = netWmState(c, w, state);
+    const auto it = std::find(atoms.begin(), atoms.end(), flag);
+    if (!present && it != atoms.end())
+        atoms.erase(it);
+    else if (present && it == atoms.end())
+        atoms.push_back(flag);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    if (window->isVisible()) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = state;
+        event.data.data32[0] = present ? 1 : 0; // _NET_WM_STATE_ADD / _NET_WM_STATE_REMOVE
+        event.data.data32[1] = flag;
+        event.data.data32[3] = 1; // from a normal application
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(c);
+}
+
+bool hasNetWmStateAtom(QWidget* window, const char* name) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return false;
+    const xcb_atom_t flag = atom(c, name);
+    const auto atoms =
+        netWmState(c, static_cast<xcb_window_t>(window->internalWinId()), atom(c, "_NET_WM_STATE"));
+    return flag != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), flag) != atoms.end();
+}
+
+} // namespace
+
+void setShownInTaskbar(QWidget* window, bool shown) {
+    setNetWmStateAtom(window, "_NET_WM_STATE_SKIP_TASKBAR", !shown);
+}
+
+void setKeptAbove(QWidget* window, bool above) {
+    setNetWmStateAtom(window, "_NET_WM_STATE_ABOVE", above);
+}
+
+bool isKeptAbove(QWidget* window) {
+    return hasNetWmStateAtom(window, "_NET_WM_STATE_ABOVE");
+}
+
+void requestActivation(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->isWindow() || !window->internalWinId())
+        return;
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window->winId());
+    event.type = active;
+    event.data.data32[0] = 2; // source: a pager, which window managers always obey
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+bool isSkippingTaskbar(QWidget* window) {
+    return hasNetWmStateAtom(window, "_NET_WM_STATE_SKIP_TASKBAR");
+}
+
+} // namespace WindowSystem

@@ -280,6 +280,204 @@ void applyColorScheme(QApplication& app, const ThemeManager& theme) {
     app.setPalette(p);
 }
 
+// ---- The steps of a launch, in the order main takes them ----
+
+// The usage, the version and an unknown option are answered before anything starts; the probe
+// answers from a fresh process and must touch nothing: no settings, no logs, no windows.
+std::optional<int> answerWithoutStarting(int argc, char** argv) {
+    const std::vector<std::string_view> options(argv + 1, argv + argc);
+    if (const std::optional<int> status = CommandLineOptions::answer(options))
+        return status;
+    if (ZuriVedizoduvuApp::hasProbeArgument(argc, argv))
+        return ScreenCaptureAccess::preflight() ? 0 : 1;
+    return std::nullopt;
+}
+
+// A relaunch (after a change of language) waits for the old process to let go of the instance;
+// the old process's number, if this is one.
+std::optional<qint64> awaitTheProcessRelaunchingUs() {
+    const std::optional<qint64> previous =
+        AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment());
+    if (previous) {
+        waitForProcessExit(static_cast<pid_t>(*previous), 10000);
+        // Not handed on to what this process starts.
+        qunsetenv(AppLanguageManager::relaunchWaitVariable);
+    }
+    return previous;
+}
+
+LaunchRequest::ParsedArguments parseLaunchArguments(int argc, char** argv) {
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    return LaunchRequest::parseProcessArguments(arguments, QDir::currentPath());
+}
+
+// Says on standard error which files were not opened for their names; whether there was one.
+bool reportRefusedNames(const LaunchRequest::ParsedArguments& parsed) {
+    bool refusedName = false;
+    for (const LaunchRequest::IgnoredArgument& ignored : parsed.ignored) {
+        if (ignored.reason != LaunchRequest::IgnoredArgument::Reason::undecodableName)
+            continue;
+        std::fprintf(stderr,
+                     "zurivedizoduvu: %s was not opened: its name is not valid UTF-8, which this "
+                     "application cannot keep; rename it to open it\n",
+                     ignored.value.toUtf8().constData());
+        refusedName = true;
+    }
+    return refusedName;
+}
+
+// The election comes before any heavy start-up: the lock beside the socket decides which launch is
+// the instance, so a later launch never overtakes one that is still starting. A running instance
+// takes this launch's request; the status to end this process with then, none to go on starting.
+std::optional<int> handOnToARunningInstance(SingleInstance& instance, const QString& socketPath,
+                                            const LaunchRequest::ParsedArguments& parsed, bool refusedName) {
+    const SingleInstance::Election claimed = instance.claim();
+    if (claimed == SingleInstance::Election::primary)
+        return std::nullopt;
+    const LaunchRequest& request = parsed.request;
+    // A launch that asked only for files refused for their names asks for nothing else (not even a
+    // reopen), and fails; the running instance still tells the user, who may not see standard error.
+    const bool onlyRefused =
+        refusedName && request.urls.isEmpty() && request.files.isEmpty() && request.dockActions.isEmpty();
+    // A session manager's restart finds us running already (the autostart came first).
+    if (parsed.sessionId && request.isReopen() && claimed == SingleInstance::Election::anotherInstance)
+        return 0;
+    // The holder is running or still starting, and takes the request once it listens. Without a
+    // lock (no runtime folder) only an instance listening already can take it.
+    const bool held = claimed == SingleInstance::Election::anotherInstance;
+    const LaunchForwarding::Delivery delivery = LaunchForwarding::send(
+        socketPath, request, LaunchSocket::answerTimeoutMs, held ? startingInstanceWaitMs : 0);
+    // Written before this process ends: its exit would otherwise tear down what the logger's
+    // thread is still formatting with (and the line would be lost). A launch that logs nothing
+    // starts no logger: handing a request on is a shortcut's whole road.
+    if (delivery == LaunchForwarding::Delivery::delivered && !parsed.ignored.isEmpty()) {
+        LaunchArguments::logIgnored(parsed.ignored);
+        DiagnosticLogger::shared().flush();
+    }
+    if (const std::optional<int> status = LaunchSocket::exitStatusAfter(delivery))
+        return onlyRefused ? 1 : *status;
+    if (held) {
+        std::fprintf(stderr, "zurivedizoduvu: another instance is starting and did not take the request "
+                             "in time\n");
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// What the instance settles while only the main thread runs: the memory policy, the settings, the
+// language and its formats.
+UserDefaults& prepareTheProcess(const LaunchRequest::ParsedArguments& parsed) {
+    // Before any thread: the instance holds whole-screen images for a while and then none.
+    ProcessMemory::keepLargeBuffersOutOfTheHeap();
+    UserDefaults& defaults = UserDefaults::standard();
+    ZuriVedizoduvuApp::prepareDefaults(defaults);
+    // The language is fixed for the process: pick it while only the main thread runs.
+    L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
+    applyInterfaceLanguageFormats();
+    LaunchArguments::logIgnored(parsed.ignored);
+    return defaults;
+}
+
+void nameTheApplication() {
+    QApplication::setApplicationName(QStringLiteral("zurivedizoduvu"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zelk Rovozizoro"));
+    QApplication::setOrganizationDomain(QStringLiteral("zelk.com"));
+    QApplication::setDesktopFileName(QStringLiteral("zurivedizoduvu"));
+    QApplication::setApplicationVersion(QStringLiteral(ZR_VERSION));
+}
+
+// The process-wide roads every window relies on, wired before the first one opens.
+void wireTheProcess(QApplication& app) {
+    app.setQuitOnLastWindowClosed(false);
+    letIdlePooledThreadsEndSoon(); // before the first task: a waiting thread keeps the timeout it began with
+    installTerminationHandlers(app);
+    AppIdentityManager::shared().refresh();
+    // Rendered images put on the clipboard get their file among the temporary captures.
+    ClipboardHelper::setSharedTemporaryCaptureDirectory(
+        [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
+    AnnotateEditorWiring::install();
+    QuestionStacking::install();
+    AppQuitWiring::install();
+    EditorDrafts::install();
+    SessionManagement::install(app);
+    AppLanguageManager::shared().setTerminator([](auto handOver, auto onCancelled) {
+        AppTermination::shared().request(
+            {QStringLiteral("relaunch"), true, std::move(handOver), std::move(onCancelled)});
+    });
+    ScreenshotPinManager::setSharedServices(pinnedScreenshotServices());
+}
+
+// The coordinator of the captures, made once the launch has passed its gates (the view model
+// reaches the database), with the roads it drives.
+std::unique_ptr<AppCoordinator> makeCoordinator(UserDefaults& defaults, LinuxPlatform& platform) {
+    OnboardingWiring::install(defaults);
+    auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
+    coordinator->setStatusBarController(&AppStatusBarController::shared());
+    static AnnotationSessionPipelineStore sessions(AnnotationSessionStore::shared());
+    CaptureServices::postCaptureActionHandler().setAnnotationCollaborators(
+        &ScreenshotPresetAutoApplier::shared(), &sessions);
+    CaptureServices::screenCaptureViewModel().setProcessingIndicator(
+        [](bool on) { AppStatusBarController::shared().setProcessing(on); });
+    // The area capture's default road: the in-place overlay, for the life of the process.
+    auto* inlineTargets = new InlineAreaCaptureModeTargets(CaptureServices::screenCaptureViewModel());
+    InlineAreaAnnotateCoordinator::Dependencies inlineDeps;
+    inlineDeps.outputTargets = inlineTargets;
+    // Both overlays keep the quick-access stack and its pins still while they are up.
+    const auto suspendQuickAccess = [] { QuickAccessManager::shared().suspendForCapture(); };
+    const auto resumeQuickAccess = [] { QuickAccessManager::shared().resumeAfterCapture(); };
+    inlineDeps.suspendQuickAccess = suspendQuickAccess;
+    inlineDeps.resumeQuickAccess = resumeQuickAccess;
+    AreaSelectionController::setSharedQuickAccessHooks(suspendQuickAccess, resumeQuickAccess);
+    auto* inlineCoordinator = new InlineAreaAnnotateCoordinator(inlineDeps, qApp);
+    AppTeardown::deleteAtExit(inlineCoordinator);
+    CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
+    RecordingWiring::install(CaptureServices::screenCaptureViewModel(), platform);
+    ScrollingCaptureWiring::install(CaptureServices::screenCaptureViewModel(), platform);
+    coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(
+        CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor(),
+        platform.historyKeyMonitor(), platform.cloudUploadsKeyMonitor()));
+    return coordinator;
+}
+
+AppDelegate::Dependencies delegateDependencies(UserDefaults& defaults, LaunchServices& services,
+                                               LaunchDialogs& dialogs, LinuxPlatform& platform) {
+    return AppDelegate::Dependencies{
+        &defaults,
+        &services,
+        &dialogs,
+        [] { return AppLaunchPolicy::current(); },
+        [&defaults, &platform] { return makeCoordinator(defaults, platform); },
+        [] { AppTermination::shared().requestWithoutQuestions(QStringLiteral("launch gate")); },
+        [](bool visible) {
+            ApplicationActivation::shared().setActivationPolicy(visible ? ActivationPolicy::regular
+                                                                        : ActivationPolicy::accessory);
+        },
+        [] {
+            // The tray's own window does not count.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (ApplicationActivation::isOrdinaryWindow(w, nullptr))
+                    return true;
+            return false;
+        },
+        [] { return QStringLiteral("com.zelk.screenshot"); },
+    };
+}
+
+// The main loop, then the way out: the delegate's goodbye, the socket, the teardown.
+int runUntilTheEnd(QApplication& app, AppDelegate& delegate, SingleInstance& instance) {
+    new UnusedMemoryRelease(app);
+    // A quit that ended while a launch alert was up ended its loop; the main loop would not end.
+    const int status = AppTermination::shared().isEnding() ? 0 : app.exec();
+    delegate.applicationWillTerminate();
+    instance.stopListening();
+    AppTeardown::run();
+    // What left the editors was for this run only.
+    SharedRenderFolder::sweep();
+    return status;
+}
+
 } // namespace
 
 bool ZuriVedizoduvuApp::hasProbeArgument(int argc, char** argv) {
@@ -298,84 +496,16 @@ void ZuriVedizoduvuApp::prepareDefaults(UserDefaults& defaults) {
 int ZuriVedizoduvuApp::main(int argc, char** argv) {
     // Where this process was started from, before an upgrade can put another file there.
     (void)AppLanguageManager::executablePath();
-    // The usage, the version and an unknown option are answered before anything starts.
-    {
-        const std::vector<std::string_view> options(argv + 1, argv + argc);
-        if (const std::optional<int> status = CommandLineOptions::answer(options))
-            return *status;
-    }
-    // The probe answers from a fresh process and must touch nothing: no settings, no logs, no windows.
-    if (hasProbeArgument(argc, argv))
-        return ScreenCaptureAccess::preflight() ? 0 : 1;
-
-    // A relaunch (after a change of language) waits for the old process to let go of the instance.
-    const std::optional<qint64> previous =
-        AppLanguageManager::relaunchedFromProcess(QProcessEnvironment::systemEnvironment());
-    if (previous) {
-        waitForProcessExit(static_cast<pid_t>(*previous), 10000);
-        // Not handed on to what this process starts.
-        qunsetenv(AppLanguageManager::relaunchWaitVariable);
-    }
-
-    // A running instance takes this launch's request; this process then has nothing left to do.
-    QList<QByteArray> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
-    const LaunchRequest::ParsedArguments parsed =
-        LaunchRequest::parseProcessArguments(arguments, QDir::currentPath());
-    bool refusedName = false;
-    for (const LaunchRequest::IgnoredArgument& ignored : parsed.ignored) {
-        if (ignored.reason != LaunchRequest::IgnoredArgument::Reason::undecodableName)
-            continue;
-        std::fprintf(stderr,
-                     "zurivedizoduvu: %s was not opened: its name is not valid UTF-8, which this "
-                     "application cannot keep; rename it to open it\n",
-                     ignored.value.toUtf8().constData());
-        refusedName = true;
-    }
-    // A launch that asked only for such files asks for nothing else (not even a reopen), and fails;
-    // the running instance (or this one) still tells the user, who may not see standard error.
-    const LaunchRequest& request = parsed.request;
-    const bool onlyRefused =
-        refusedName && request.urls.isEmpty() && request.files.isEmpty() && request.dockActions.isEmpty();
+    if (const std::optional<int> status = answerWithoutStarting(argc, argv))
+        return *status;
+    const std::optional<qint64> previous = awaitTheProcessRelaunchingUs();
+    const LaunchRequest::ParsedArguments parsed = parseLaunchArguments(argc, argv);
+    const bool refusedName = reportRefusedNames(parsed);
     const QString socketPath = LaunchForwarding::defaultSocketPath();
-    // The election comes before any heavy start-up: the lock beside the socket decides which launch
-    // is the instance, so a later launch never overtakes one that is still starting.
     SingleInstance instance(socketPath);
-    const SingleInstance::Election claimed = instance.claim();
-    if (claimed != SingleInstance::Election::primary) {
-        // A session manager's restart finds us running already (the autostart came first).
-        if (parsed.sessionId && request.isReopen() && claimed == SingleInstance::Election::anotherInstance)
-            return 0;
-        // The holder is running or still starting, and takes the request once it listens. Without a
-        // lock (no runtime folder) only an instance listening already can take it.
-        const bool held = claimed == SingleInstance::Election::anotherInstance;
-        const LaunchForwarding::Delivery delivery = LaunchForwarding::send(
-            socketPath, request, LaunchSocket::answerTimeoutMs, held ? startingInstanceWaitMs : 0);
-        // Written before this process ends: its exit would otherwise tear down what the logger's
-        // thread is still formatting with (and the line would be lost). A launch that logs nothing
-        // starts no logger: handing a request on is a shortcut's whole road.
-        if (delivery == LaunchForwarding::Delivery::delivered && !parsed.ignored.isEmpty()) {
-            LaunchArguments::logIgnored(parsed.ignored);
-            DiagnosticLogger::shared().flush();
-        }
-        if (const std::optional<int> status = LaunchSocket::exitStatusAfter(delivery))
-            return onlyRefused ? 1 : *status;
-        if (held) {
-            std::fprintf(stderr, "zurivedizoduvu: another instance is starting and did not take the request "
-                                 "in time\n");
-            return 1;
-        }
-    }
-
-    // Before any thread: the instance holds whole-screen images for a while and then none.
-    ProcessMemory::keepLargeBuffersOutOfTheHeap();
-    UserDefaults& defaults = UserDefaults::standard();
-    prepareDefaults(defaults);
-    // The language is fixed for the process: pick it while only the main thread runs.
-    L10n::setProcessLanguage(AppLanguageManager::launchLanguage());
-    applyInterfaceLanguageFormats();
-    LaunchArguments::logIgnored(parsed.ignored);
+    if (const std::optional<int> status = handOnToARunningInstance(instance, socketPath, parsed, refusedName))
+        return *status;
+    UserDefaults& defaults = prepareTheProcess(parsed);
 
     // Decided before the application object exists: Qt cannot start without a display.
     if (!AppLaunchPolicy::current().shouldStartInteractiveApplication()) {
@@ -383,34 +513,13 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         DiagnosticLogger::shared().flush();
         return 1;
     }
-
-    QApplication::setApplicationName(QStringLiteral("zurivedizoduvu"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zelk Rovozizoro"));
-    QApplication::setOrganizationDomain(QStringLiteral("zelk.com"));
-    QApplication::setDesktopFileName(QStringLiteral("zurivedizoduvu"));
-    QApplication::setApplicationVersion(QStringLiteral(ZR_VERSION));
+    nameTheApplication();
     // Qt sees no argument of the launch but the session's id: its own options are refused above,
     // and a file after "--" named like one ("-reverse") must not be taken for it.
     const SessionManagement::QtArguments qtArguments =
         SessionManagement::qtArguments(argv[0], parsed.sessionId);
     QApplication app(*qtArguments.argc, qtArguments.argv);
-    app.setQuitOnLastWindowClosed(false);
-    letIdlePooledThreadsEndSoon(); // before the first task: a waiting thread keeps the timeout it began with
-    installTerminationHandlers(app);
-    AppIdentityManager::shared().refresh();
-    // Rendered images put on the clipboard get their file among the temporary captures.
-    ClipboardHelper::setSharedTemporaryCaptureDirectory(
-        [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
-    AnnotateEditorWiring::install();
-    QuestionStacking::install();
-    AppQuitWiring::install();
-    EditorDrafts::install();
-    SessionManagement::install(app);
-    AppLanguageManager::shared().setTerminator([](auto handOver, auto onCancelled) {
-        AppTermination::shared().request(
-            {QStringLiteral("relaunch"), true, std::move(handOver), std::move(onCancelled)});
-    });
-    ScreenshotPinManager::setSharedServices(pinnedScreenshotServices());
+    wireTheProcess(app);
 
     const std::unique_ptr<SystemAppearance> systemAppearance = LinuxPlatform::makeSystemAppearance();
     ThemeManager theme(defaults, *systemAppearance);
@@ -419,64 +528,14 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QObject::connect(&theme, &ThemeManager::systemAppearanceChanged, &app,
                      [&] { applyColorScheme(app, theme); });
 
-    const SingleInstance::Election election = instance.listen();
-    const bool isPrimary = election == SingleInstance::Election::primary;
+    const bool isPrimary = instance.listen() == SingleInstance::Election::primary;
     LinuxPlatform& platform = LinuxPlatform::install();
-
     ProductionLaunchServices services;
     MessageBoxLaunchDialogs dialogs;
-    AppDelegate delegate(AppDelegate::Dependencies{
-        &defaults,
-        &services,
-        &dialogs,
-        [] { return AppLaunchPolicy::current(); },
-        [&defaults, &platform] {
-            OnboardingWiring::install(defaults);
-            auto coordinator = std::make_unique<AppCoordinator>(defaults, productionLaunchHooks());
-            coordinator->setStatusBarController(&AppStatusBarController::shared());
-            static AnnotationSessionPipelineStore sessions(AnnotationSessionStore::shared());
-            CaptureServices::postCaptureActionHandler().setAnnotationCollaborators(
-                &ScreenshotPresetAutoApplier::shared(), &sessions);
-            // Created once launch has passed its gates: the view model reaches the database.
-            CaptureServices::screenCaptureViewModel().setProcessingIndicator(
-                [](bool on) { AppStatusBarController::shared().setProcessing(on); });
-            // The area capture's default road: the in-place overlay, for the life of the process.
-            auto* inlineTargets = new InlineAreaCaptureModeTargets(CaptureServices::screenCaptureViewModel());
-            InlineAreaAnnotateCoordinator::Dependencies inlineDeps;
-            inlineDeps.outputTargets = inlineTargets;
-            // Both overlays keep the quick-access stack and its pins still while they are up.
-            const auto suspendQuickAccess = [] { QuickAccessManager::shared().suspendForCapture(); };
-            const auto resumeQuickAccess = [] { QuickAccessManager::shared().resumeAfterCapture(); };
-            inlineDeps.suspendQuickAccess = suspendQuickAccess;
-            inlineDeps.resumeQuickAccess = resumeQuickAccess;
-            AreaSelectionController::setSharedQuickAccessHooks(suspendQuickAccess, resumeQuickAccess);
-            auto* inlineCoordinator = new InlineAreaAnnotateCoordinator(inlineDeps, qApp);
-            AppTeardown::deleteAtExit(inlineCoordinator);
-            CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
-            RecordingWiring::install(CaptureServices::screenCaptureViewModel(), platform);
-            ScrollingCaptureWiring::install(CaptureServices::screenCaptureViewModel(), platform);
-            coordinator->setTargets(std::make_unique<CaptureDeepLinkTargets>(
-                CaptureServices::screenCaptureViewModel(), platform.cheatSheetKeyMonitor(),
-                platform.historyKeyMonitor(), platform.cloudUploadsKeyMonitor()));
-            return coordinator;
-        },
-        [] { AppTermination::shared().requestWithoutQuestions(QStringLiteral("launch gate")); },
-        [](bool visible) {
-            ApplicationActivation::shared().setActivationPolicy(visible ? ActivationPolicy::regular
-                                                                        : ActivationPolicy::accessory);
-        },
-        [] {
-            // The tray's own window does not count.
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (ApplicationActivation::isOrdinaryWindow(w, nullptr))
-                    return true;
-            return false;
-        },
-        [] { return QStringLiteral("com.zelk.screenshot"); },
-    });
+    AppDelegate delegate(delegateDependencies(defaults, services, dialogs, platform));
     // Requests that came with this launch wait for the launch like any other early request.
-    if (!request.isReopen())
-        delegate.handleLaunchRequest(request);
+    if (!parsed.request.isReopen())
+        delegate.handleLaunchRequest(parsed.request);
     QObject::connect(&instance, &SingleInstance::requestReceived, &app,
                      [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
     delegate.applicationDidFinishLaunching();
@@ -487,13 +546,5 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     if (!isPrimary)
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
                    LogContext{{QStringLiteral("path"), socketPath}});
-    new UnusedMemoryRelease(app);
-    // A quit that ended while a launch alert was up ended its loop; the main loop would not end.
-    const int status = AppTermination::shared().isEnding() ? 0 : app.exec();
-    delegate.applicationWillTerminate();
-    instance.stopListening();
-    AppTeardown::run();
-    // What left the editors was for this run only.
-    SharedRenderFolder::sweep();
-    return status;
+    return runUntilTheEnd(app, delegate, instance);
 }

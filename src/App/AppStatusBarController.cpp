@@ -63,7 +63,7 @@ AppStatusBarController& AppStatusBarController::shared() {
     return *controller;
 }
 
-// MARK: - Setup and visibility
+// ---- Setup and visibility ----
 
 void AppStatusBarController::setup(DeepLinkTargets* viewModel, UpdaterManager* updater) {
     m_viewModel = viewModel;
@@ -112,8 +112,6 @@ void AppStatusBarController::removeStatusItem() {
     m_statusItem.reset();
     m_buttonImage.reset();
 }
-
-// MARK: - Rendering
 
 bool AppStatusBarController::showsRecordingTimeOnMenuBar() const {
     return RecordingSettings::showTimeOnMenuBar.read(*m_deps.defaults);
@@ -210,7 +208,7 @@ void AppStatusBarController::updateTrayIcon() {
         m_statusItem->setIcon(TrayImageComposer::icon(trayImage()));
 }
 
-// MARK: - Observation and clicks
+// ---- Observation and clicks ----
 
 void AppStatusBarController::observeRecordingState() {
     if (m_observing)
@@ -259,8 +257,6 @@ void AppStatusBarController::stopRecording() {
         m_viewModel->stopRecordingFromStatusItem();
 }
 
-// MARK: - Processing
-
 void AppStatusBarController::setProcessing(bool processing) {
     if (processing == m_isProcessing)
         return;
@@ -296,7 +292,7 @@ void AppStatusBarController::setProcessing(bool processing) {
     }
 }
 
-// MARK: - Settings window
+// ---- Settings window ----
 
 void AppStatusBarController::openPreferencesWindow(std::optional<PreferencesTab> tab) {
     if (tab && m_deps.navigation)
@@ -385,8 +381,6 @@ void AppStatusBarController::removeTrackedPreferencesWindowExclusion() {
         m_viewModel->removeRuntimeExcludedWindow(windowID);
 }
 
-// MARK: - Menu
-
 QMenu* AppStatusBarController::menu() {
     if (!m_menu)
         buildMenu();
@@ -431,7 +425,7 @@ void AppStatusBarController::logMenuAction(const QString& action, LogContext con
     logInfo(DiagnosticLogCategory::action, QStringLiteral("Menu action invoked"), context);
 }
 
-// MARK: - Action handlers
+// ---- Action handlers ----
 
 void AppStatusBarController::stopRecordingAction() {
     logMenuAction(QStringLiteral("stopRecording"),

@@ -32,7 +32,7 @@ bool canBecomeKey(const QWidget* w) {
 
 } // namespace
 
-// MARK: - Hidden window session
+// ---- Hidden window session ----
 
 ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(const QList<QWidget*>& windows,
                                                                  QWidget* keyWindow, QWidget* mainWindow,
@@ -137,8 +137,6 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
     logDebug(DiagnosticLogCategory::ui, QStringLiteral("Hidden Zelk Rovozizoro windows restored"),
              LogContext{{QStringLiteral("count"), QString::number(live.size())}});
 }
-
-// MARK: - Construction
 
 ScreenCaptureViewModel::ScreenCaptureViewModel(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)),

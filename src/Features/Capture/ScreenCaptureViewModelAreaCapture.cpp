@@ -63,7 +63,7 @@ QFuture<CaptureContext> ScreenCaptureViewModel::startFrontmostContext() const {
     return QtConcurrent::run([backend] { return CaptureContext::fromFrontmostApp(*backend); });
 }
 
-// MARK: - Classic area capture start
+// ---- Classic area capture start ----
 
 void ScreenCaptureViewModel::startAreaCapture(AreaSelectionInteractionMode mode) {
     if (m_isAreaSelectionActive) {
@@ -144,7 +144,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runFrozenAreaStart(AreaLaunch launch) 
     startFrozenAreaSelection(session, launch);
 }
 
-// MARK: - Frozen selection and its completion
+// ---- Frozen selection and its completion ----
 
 void ScreenCaptureViewModel::startFrozenAreaSelection(
     const std::shared_ptr<FrozenAreaCaptureSession>& frozenSession, const AreaLaunch& launch) {
@@ -305,7 +305,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureFrozenAreaSelection(
     finishAreaCapture(saved, frozenSession, launch);
 }
 
-// MARK: - Cross-display snapshots
+// ---- Cross-display snapshots ----
 
 QCoro::Task<std::expected<void, CaptureFailure>> ScreenCaptureViewModel::ensureFrozenSnapshots(
     QSet<quint32> displayIDs, std::shared_ptr<FrozenAreaCaptureSession> frozenSession, AreaLaunch launch) {

@@ -19,8 +19,6 @@
 #include <QScreen>
 #include <QtConcurrentRun>
 
-// MARK: - Fullscreen
-
 void ScreenCaptureViewModel::captureFullscreen() {
     QMetaObject::invokeMethod(
         this,
@@ -78,7 +76,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runFullscreenCapture() {
     co_await pipeline;
 }
 
-// MARK: - Active window
+// ---- Active window ----
 
 void ScreenCaptureViewModel::captureActiveWindow() {
     QMetaObject::invokeMethod(
@@ -133,7 +131,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
     tellIfFailed(result);
 }
 
-// MARK: - Repeat area
+// ---- Repeat area ----
 
 // Names the area shortcut the user can actually press: the configured one, as the keys of this
 // system, or none when it is unbound or switched off.
@@ -202,7 +200,7 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     hidden->restore();
 }
 
-// MARK: - Smart element
+// ---- Smart element ----
 
 QCoro::Task<void> ScreenCaptureViewModel::captureSmartElement(QRectF rect) {
     if (!(rect.width() > 0) || !(rect.height() > 0)) {

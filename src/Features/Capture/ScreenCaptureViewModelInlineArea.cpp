@@ -15,7 +15,7 @@
 
 using namespace AreaCaptureSupport;
 
-// MARK: - In-place annotation start
+// ---- In-place annotation start ----
 
 void ScreenCaptureViewModel::startInlineAreaAnnotateCapture() {
     if (!m_deps.inlineAreaAnnotateCoordinator) {

@@ -14,7 +14,7 @@
 
 using namespace AreaCaptureSupport;
 
-// MARK: - Lazy frozen displays
+// ---- Lazy frozen displays ----
 
 QCoro::Task<std::optional<FrozenDisplaySnapshot>>
 ScreenCaptureViewModel::directDisplayGrab(quint32 displayID) {
@@ -136,7 +136,7 @@ void ScreenCaptureViewModel::cancelLazyAreaSnapshotTasks(bool clearFailures) {
         m_lazyAreaSnapshotFailedDisplayIDs.clear();
 }
 
-// MARK: - Re-freeze after transitions
+// ---- Re-freeze after transitions ----
 
 void ScreenCaptureViewModel::refreshFrozenDisplaysAfterTransition(
     QUuid sessionID, const std::shared_ptr<FrozenAreaCaptureSession>& frozenSession,

@@ -17,7 +17,7 @@
 
 using namespace AreaCaptureSupport;
 
-// MARK: - Live selection
+// ---- Live selection ----
 
 void ScreenCaptureViewModel::startLiveAreaSelection(const AreaLaunch& launch) {
     m_activeAreaSelectionSessionID = QUuid::createUuid();
@@ -108,7 +108,7 @@ QCoro::Task<void> ScreenCaptureViewModel::captureLiveAreaSelection(AreaSelection
     launch.hiddenWindowSession->restore();
 }
 
-// MARK: - Mouse-up snapshots
+// ---- Mouse-up snapshots ----
 
 std::vector<FrozenDisplaySnapshot>
 ScreenCaptureViewModel::gatherLiveMouseUpSnapshots(const QList<quint32>& displayIDs, bool showCursor,

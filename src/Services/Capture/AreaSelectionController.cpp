@@ -171,8 +171,6 @@ AreaSelectionController::~AreaSelectionController() {
         delete w.data();
 }
 
-// MARK: pool
-
 QRect AreaSelectionController::rootGeometry(const CaptureScreen& screen) const {
     return m_deps.screenSpace().toRoot(screen.frame).toAlignedRect();
 }

@@ -11,8 +11,6 @@
 #include <QCursor>
 #include <QMouseEvent>
 
-// MARK: completion
-
 void AreaSelectionController::completeSelection(const AreaSelectionTarget& target,
                                                 AreaSelectionWindow* from) {
     if (m_deps.resumeQuickAccess)

@@ -10,8 +10,6 @@
 
 using namespace AreaSelectionControllerDetail;
 
-// MARK: manual drag
-
 void AreaSelectionController::beginManualSelection(QPointF point, AreaSelectionWindow* from) {
     if (m_interactionMode == AreaSelectionInteractionMode::applicationWindow)
         return;
@@ -241,8 +239,6 @@ void AreaSelectionController::restoreOverlayAfterCapture(quint32 displayID) {
     if (w == m_inputGrabWindow)
         QMetaObject::invokeMethod(this, &AreaSelectionController::checkInputGrab, Qt::QueuedConnection);
 }
-
-// MARK: window delegate
 
 void AreaSelectionController::areaSelectionWindowDidSelectRect(AreaSelectionWindow* w, QRectF rect) {
     completeSelection(AreaSelectionTarget::fromRect(rect), w);

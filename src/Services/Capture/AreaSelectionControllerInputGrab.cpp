@@ -9,8 +9,6 @@
 
 #include <QWindow>
 
-// MARK: input grab
-
 AreaSelectionWindow* AreaSelectionController::inputWindow() const {
     if (m_keyboardOwnerDisplayID)
         if (auto* w = window(*m_keyboardOwnerDisplayID))

@@ -10,8 +10,6 @@
 
 #include <cmath>
 
-// MARK: live passthrough
-
 bool AreaSelectionController::shouldUseLivePassthroughInput(
     SelectionMode mode, const QHash<quint32, AreaSelectionBackdrop>& backdrops) const {
     const bool setting = CaptureSettings::livePassthrough.read(*m_deps.defaults);

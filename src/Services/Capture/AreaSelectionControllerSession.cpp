@@ -13,8 +13,6 @@
 
 using namespace AreaSelectionControllerDetail;
 
-// MARK: session
-
 void AreaSelectionController::startSelection(SelectionMode mode, RectCompletion completion) {
     startSelectionSession(mode, SessionOptions{}, std::move(completion), nullptr);
 }

@@ -11,8 +11,6 @@
 
 using namespace AreaSelectionControllerDetail;
 
-// MARK: watchdog
-
 void AreaSelectionController::scheduleSessionPresentationWatchdog() {
     cancelSessionPresentationWatchdog();
     m_watchdogSessionID = m_selectionSessionID;

@@ -236,8 +236,6 @@ void AreaSelectionOverlayView::resetSelection() {
     update();
 }
 
-// MARK: indicators
-
 void AreaSelectionOverlayView::hideSizeIndicator() {
     m_layers.sizeIndicator.reset();
     m_lastSizeIndicatorText.clear();
@@ -419,8 +417,6 @@ QMap<QString, QString> AreaSelectionOverlayView::presentationDiagnostics() const
             {"isLivePassthroughInput", LogText::flag(m_isLivePassthroughInput)},
             {"showSelectionAreaOverlay", LogText::flag(m_showSelectionAreaOverlay)}};
 }
-
-// MARK: painting
 
 void AreaSelectionOverlayView::paintEvent(QPaintEvent*) {
     QPainter p(this);

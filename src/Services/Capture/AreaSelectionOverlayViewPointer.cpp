@@ -17,8 +17,6 @@ constexpr std::uint64_t commandOptionControlMask = 0x1c0000;
 
 } // namespace
 
-// MARK: pointer
-
 void AreaSelectionOverlayView::handlePrimaryMouseDown(QPointF point) {
     currentMousePosition = point;
     if (delegate)
@@ -352,8 +350,6 @@ bool AreaSelectionOverlayView::copyMagnifierColorIfActive(const KeyEvent& event)
         update();
     return copied;
 }
-
-// MARK: cursors
 
 SelectionCursors::Kind AreaSelectionOverlayView::activeCursorKind() const {
     return SelectionCursors::activeCursorKind(m_interactionMode, m_selectionEnabled,

@@ -44,7 +44,7 @@ void captureSystemLog(DiagnosticLogLevel level, const QString& logger, const QSt
                                    LogContext{{QStringLiteral("logger"), logger}});
 }
 
-// MARK: - Creation and published state
+// ---- Creation and published state ----
 
 ScreenCaptureManager::ScreenCaptureManager(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(withDefaults(std::move(deps))), m_contentCache(*m_deps.backend) {
@@ -120,8 +120,6 @@ void ScreenCaptureManager::setCapturing(bool value) {
     m_isCapturing = value;
     Q_EMIT isCapturingChanged(value);
 }
-
-// MARK: - Permission
 
 QCoro::Task<void> ScreenCaptureManager::checkPermission() {
     if (m_deps.backend->canReadDisplay()) {
@@ -255,7 +253,7 @@ QCoro::Task<std::optional<CaptureError>> ScreenCaptureManager::ensureCaptureAvai
     co_return CaptureError::permissionDenied();
 }
 
-// MARK: - Shareable content cache
+// ---- Shareable content cache ----
 
 std::shared_ptr<ShareableContentLoad>
 ScreenCaptureManager::prefetchShareableContent(bool includeDesktopWindows, bool forceRefresh) {
@@ -349,8 +347,6 @@ ContentFilter ScreenCaptureManager::buildFilter(const CaptureDisplay& display,
     return filter;
 }
 
-// MARK: - Screens
-
 std::vector<CaptureScreen> ScreenCaptureManager::screens() const {
     std::vector<CaptureScreen> out;
     const std::vector<CaptureDisplay> displays = m_deps.backend->displays();
@@ -393,7 +389,7 @@ QSet<quint32> ScreenCaptureManager::displayIDsIntersecting(const QRectF& rect) c
     return ids;
 }
 
-// MARK: - Snapshot helpers
+// ---- Snapshot helpers ----
 
 std::optional<QString> ScreenCaptureManager::preferredCaptureColorSpaceName(const CaptureScreen& screen) {
     if (screen.colorSpaceName == CaptureColorSpaces::displayP3 ||
@@ -426,7 +422,7 @@ ScreenCaptureManager::captureImageCompat(ContentFilter filter, StreamConfigurati
     co_return *image;
 }
 
-// MARK: - Display snapshots
+// ---- Display snapshots ----
 
 QCoro::Task<CaptureExpected<QHash<quint32, FrozenDisplaySnapshot>>>
 ScreenCaptureManager::captureDisplaySnapshots(std::optional<QSet<quint32>> displayIDs, bool showCursor,
@@ -546,7 +542,7 @@ std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySna
                                  *image};
 }
 
-// MARK: - All displays
+// ---- All displays ----
 
 QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDisplays(
     QUrl saveDirectory, std::optional<QString> fileName, ImageFormat format, bool showCursor,

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QtConcurrentRun>
 
-// MARK: - Area capture
+// ---- Area capture ----
 
 QCoro::Task<CaptureResult>
 ScreenCaptureManager::captureArea(QRectF rect, QUrl saveDirectory, std::optional<QString> fileName,

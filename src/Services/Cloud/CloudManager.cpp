@@ -150,8 +150,6 @@ LogContext CloudManager::cloudContext(const CloudConfiguration& config, LogConte
     return extra;
 }
 
-// MARK: - State
-
 void CloudManager::loadState() {
     UserDefaults& d = *m_deps.defaults;
     m_isCustomStorageConfigured = d.boolValue(Keys::configured);
@@ -217,8 +215,6 @@ void CloudManager::setZelkCloudExpireTime(CloudExpireTime time) {
     Q_EMIT stateChanged();
 }
 
-// MARK: - Display
-
 QString CloudManager::accessKeySummary(const QString& accessKey) {
     // Eight characters are shown only when they are at most half of the key; a shorter key shows
     // nothing of itself.
@@ -253,7 +249,7 @@ QString CloudManager::maskedEndpoint() const {
     return eightBullets();
 }
 
-// MARK: - Upload road
+// ---- Upload road ----
 
 QString CloudManager::mimeType(const QUrl& fileURL) {
     static const QHash<QString, QString> types{{QStringLiteral("png"), QStringLiteral("image/png")},

@@ -19,8 +19,6 @@ namespace Keys = CloudManagerShared::Keys;
 
 } // namespace
 
-// MARK: - Saving
-
 std::pair<CloudKeychainItem, CloudKeychainItem> CloudManager::credentialItems() const {
     const bool drive =
         m_deps.defaults->optionalString(Keys::providerType) == toRaw(CloudProviderType::googleDrive);
@@ -122,7 +120,7 @@ void CloudManager::commitConfiguration(const CloudConfiguration& config, const Q
     Q_EMIT stateChanged();
 }
 
-// MARK: - Clearing and export
+// ---- Clearing and export ----
 
 void CloudManager::clearCustomState() {
     UserDefaults& d = *m_deps.defaults;
@@ -237,7 +235,7 @@ QCoro::Task<std::optional<CloudManager::SavedCredentials>> CloudManager::loadSav
     co_return saved;
 }
 
-// MARK: - Credential access
+// ---- Credential access ----
 
 QString CloudManager::loadAccessKey() {
     return credentials()

@@ -18,8 +18,6 @@ using CloudManagerShared::managerLog;
 
 } // namespace
 
-// MARK: - Providers
-
 std::unique_ptr<CloudProvider>
 CloudManager::createProvider(const CloudConfiguration& config, const QString& accessKey,
                              const QString& secretKey, const std::optional<QString>& googleRefreshToken) {

@@ -159,8 +159,6 @@ CaptureHistoryStore& CaptureHistoryStore::shared() {
     return *store;
 }
 
-// MARK: - Database
-
 std::shared_ptr<DatabasePool> CaptureHistoryStore::resolveDatabasePool(const QString& operation) {
     {
         std::lock_guard lock(m_poolMutex);
@@ -248,8 +246,6 @@ void CaptureHistoryStore::setRecords(QList<CaptureHistoryRecord> records) {
     Q_EMIT recordsChanged();
 }
 
-// MARK: - Adding
-
 std::optional<qint64> CaptureHistoryStore::fileSizeFromAttributes(const QString& path, bool logsFailure) {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
@@ -329,8 +325,6 @@ void CaptureHistoryStore::add(const CaptureHistoryRecord& record) {
                                    QStringLiteral("Capture history record added"), added);
 }
 
-// MARK: - Queries
-
 std::optional<bool> CaptureHistoryStore::countRecords(const QString& filePath, bool logsFailure) {
     auto pool = requireDatabase(QStringLiteral("check capture history record existence"));
     if (!pool)
@@ -376,8 +370,6 @@ void CaptureHistoryStore::refreshRecords() {
     if (auto records = fetchAllRecords())
         setRecords(std::move(*records));
 }
-
-// MARK: - Removal
 
 void CaptureHistoryStore::deleteThumbnailFiles(const QStringList& paths) {
     // Thumbnail paths come from the database: only files inside the thumbnail folder are ours to delete.
@@ -499,7 +491,7 @@ void CaptureHistoryStore::remove(const QList<QUuid>& ids) {
     }
 }
 
-// MARK: - Changes to rows
+// ---- Changes to rows ----
 
 int CaptureHistoryStore::updateFilePath(const QString& oldPath, const QString& newPath) {
     auto pool = requireDatabase(QStringLiteral("update capture history file paths"));
@@ -613,8 +605,6 @@ void CaptureHistoryStore::updateThumbnailPath(const QUuid& id, const std::option
             QStringLiteral("Capture history thumbnail path update failed"),
             LogContext{{QStringLiteral("recordId"), id.toString(QUuid::WithoutBraces).toUpper()}});
 }
-
-// MARK: - Retention
 
 void CaptureHistoryStore::removeOlderThan(qint64 days) {
     if (days < 1)

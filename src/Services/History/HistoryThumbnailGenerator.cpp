@@ -105,8 +105,6 @@ void HistoryThumbnailGenerator::waitForIdle() {
     m_workers.waitForDone();
 }
 
-// MARK: - Loading
-
 void HistoryThumbnailGenerator::loadThumbnailImage(const CaptureHistoryRecord& record,
                                                    Completion completion) {
     const Identity identity = cacheIdentity(record);
@@ -190,8 +188,6 @@ std::optional<QImage> HistoryThumbnailGenerator::decodeThumbnail(const QString& 
         return std::nullopt;
     return image;
 }
-
-// MARK: - Generation
 
 std::optional<QImage> HistoryThumbnailGenerator::downsampledImage(const QString& path) const {
     QImageReader reader(path);
@@ -278,8 +274,6 @@ void HistoryThumbnailGenerator::storeInMemory(const QImage& image, const Identit
     QMutexLocker lock(&m_stateMutex);
     m_memoryCacheKeysByRecordId[identity.recordId].insert(identity.cacheKey);
 }
-
-// MARK: - Deletion
 
 void HistoryThumbnailGenerator::deleteThumbnailFiles(const QUuid& recordId,
                                                      const std::optional<QString>& keeping) {

@@ -133,8 +133,6 @@ void KeyboardShortcutManager::setShared(KeyboardShortcutManager* manager) {
     ShortcutRecordingSuppression::setShared(manager);
 }
 
-// MARK: persistent state
-
 void KeyboardShortcutManager::load() {
     UserDefaults& defaults = *m_deps.defaults;
     for (GlobalShortcutKind kind : allCases<GlobalShortcutKind>()) {
@@ -334,8 +332,6 @@ KeyboardShortcutManager::disabledShortcutSet(const std::optional<QStringList>& r
             set.insert(*kind);
     return set;
 }
-
-// MARK: registration
 
 bool KeyboardShortcutManager::sessionActive() const {
     if (m_sessionActivityOverride)

@@ -21,8 +21,6 @@ QString systemImage(HintIconStyle style) {
     return QStringLiteral("info.circle");
 }
 
-// MARK: - HintPopoverContent
-
 namespace {
 
 QFont hintFont() {
@@ -67,8 +65,6 @@ void HintPopoverContent::paintEvent(QPaintEvent*) {
     p.setPen(PlatformColors::primary(palette()));
     p.drawText(textRect(), kTextFlags, m_text);
 }
-
-// MARK: - HintPopover
 
 HintPopover::HintPopover(const QString& text, QWidget* anchor)
     : QWidget(anchor, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
@@ -142,8 +138,6 @@ void HintPopover::paintEvent(QPaintEvent*) {
     p.drawPath(path);
 }
 
-// MARK: - HintModifier
-
 HintModifier::HintModifier(QWidget* hoverTarget, const QString& text, HintVariant variant)
     : QObject(hoverTarget), m_target(hoverTarget), m_text(text), m_variant(variant) {
     hoverTarget->installEventFilter(this);
@@ -214,8 +208,6 @@ bool HintModifier::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// MARK: - HintIconView
-
 HintIconView::HintIconView(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setObjectName(QStringLiteral("hintIcon"));
@@ -231,8 +223,6 @@ void HintIconView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     SymbolImage::paint(p, rect(), systemImage(HintIconStyle::info), PlatformColors::secondary(palette()));
 }
-
-// MARK: - hint()
 
 QWidget* hint(QWidget* view, const QString& text, HintVariant variant) {
     if (variant == HintVariant::inline_) {

@@ -516,7 +516,7 @@ std::optional<QImage> compositeMockupImage(const QImage& flatImage, const Annota
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(QPointF(0, 0), imageSize), snapshot.cornerRadius, snapshot.cornerRadius);
     const QPainterPath projected = projection.map(rounded);
-    // SwiftUI-style shadow: the radius read as the blur, the offset y downward.
+    // The mockup's shadow: its radius is the blur, its offset points y downward.
     CanvasPainting::drawWithShadow(
         p,
         {QPointF(snapshot.mockupShadowOffsetX * 2, -snapshot.mockupShadowOffsetY * 2),

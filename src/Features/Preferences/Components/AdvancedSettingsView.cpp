@@ -233,7 +233,7 @@ void AdvancedSettingsView::showNotice(const QString& text, const std::optional<Q
         m_deps.presentNotice(shown, style, style == AppToastStyle::success ? 2.4 : 4.0);
 }
 
-// MARK: - Backup section
+// ---- Backup section ----
 
 void AdvancedSettingsView::installDefaultDialogs() {
     const QString tomlFilter = QStringLiteral("TOML (*.toml)");
@@ -551,7 +551,7 @@ void AdvancedSettingsView::requestRestoreDefaults() {
     showRestoreNotice(*result);
 }
 
-// MARK: - Sync status and opening
+// ---- Sync status and opening ----
 
 AdvancedSettingsView::SyncStatus AdvancedSettingsView::effectiveConfigSyncStatus() const {
     if (m_needsConfigAccess)

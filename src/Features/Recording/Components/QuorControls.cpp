@@ -18,8 +18,6 @@ QFont systemFont(int pointSize, QFont::Weight weight) {
 }
 } // namespace
 
-// MARK: - Filled button
-
 QuorFilledButton::QuorFilledButton(const QString& title, QColor fill, int height, int fontSize,
                                    QWidget* parent)
     : QAbstractButton(parent), m_fill(fill), m_height(height), m_fontSize(fontSize) {
@@ -83,8 +81,6 @@ void QuorFilledButton::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-// MARK: - Radio button
-
 QuorRadioButton::QuorRadioButton(const QString& title, ColorScheme scheme, QWidget* parent)
     : QAbstractButton(parent), m_scheme(scheme) {
     setText(title);
@@ -120,8 +116,6 @@ void QuorRadioButton::paintEvent(QPaintEvent*) {
     p.setFont(systemFont(13, QFont::Normal));
     p.drawText(QRectF(22, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
-
-// MARK: - Device tile
 
 QuorDeviceTile::QuorDeviceTile(const QString& caption, bool showsChevron, ColorScheme scheme, QWidget* parent)
     : QToolButton(parent), m_caption(caption), m_showsChevron(showsChevron), m_scheme(scheme) {
@@ -184,8 +178,6 @@ void QuorDeviceTile::paintEvent(QPaintEvent*) {
     p.setFont(systemFont(11, QFont::Normal));
     p.drawText(QRectF(0, 32, width(), height() - 32), Qt::AlignHCenter | Qt::AlignTop, m_caption);
 }
-
-// MARK: - Bar icon button
 
 QuorBarIconButton::QuorBarIconButton(ColorScheme scheme, QWidget* parent)
     : QAbstractButton(parent), m_scheme(scheme) {

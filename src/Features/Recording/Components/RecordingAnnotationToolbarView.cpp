@@ -101,8 +101,6 @@ private:
 
 } // namespace
 
-// MARK: - Icon button
-
 AnnotationToolbarIconButton::AnnotationToolbarIconButton(const QString& systemName, ColorScheme scheme,
                                                          QWidget* parent)
     : QAbstractButton(parent), m_systemName(systemName), m_scheme(scheme) {
@@ -153,8 +151,6 @@ void AnnotationToolbarIconButton::paintEvent(QPaintEvent*) {
     p.drawImage(QRectF((width() - iconSide) / 2, (height() - iconSide) / 2, iconSide, iconSide), icon);
 }
 
-// MARK: - Badges
-
 // The shortcut badges over the tool buttons' lower-right corners; they reach past the buttons, so
 // they are drawn over the whole view.
 class RecordingAnnotationToolbarView::BadgeLayer : public QWidget {
@@ -201,8 +197,6 @@ protected:
 private:
     RecordingAnnotationToolbarView* m_view;
 };
-
-// MARK: - View
 
 RecordingAnnotationToolbarView::RecordingAnnotationToolbarView(RecordingAnnotationState& state,
                                                                AnnotationToolbarDirection direction,

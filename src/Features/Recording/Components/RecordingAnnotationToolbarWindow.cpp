@@ -14,8 +14,6 @@
 
 namespace PopoverPlacement = AnnotationPopoverPlacement;
 
-// MARK: - Arrow view
-
 QPainterPath PopoverArrowView::outline() const {
     const double w = width(), h = height(), r = cornerRadius, a = PopoverPlacement::arrowHeight;
     const bool arrowAtBottom = arrowEdge == AnnotationPopoverArrowEdge::bottom;
@@ -42,8 +40,6 @@ void PopoverArrowView::paintEvent(QPaintEvent*) {
     p.fillPath(path, QuorScreenshotTheme::panelBackground(scheme));
     p.strokePath(path, QPen(QuorScreenshotTheme::panelBorder(scheme), 1));
 }
-
-// MARK: - Window
 
 RecordingAnnotationToolbarWindow::RecordingAnnotationToolbarWindow(RecordingAnnotationState& state,
                                                                    Environment environment)

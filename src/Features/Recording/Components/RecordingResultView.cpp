@@ -122,8 +122,6 @@ private:
 
 } // namespace
 
-// MARK: player view
-
 RecordingPlayerView::RecordingPlayerView(RecordingResultModel& model, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setAccessibleName(QStringLiteral("Recording preview"));
@@ -164,8 +162,6 @@ void RecordingPlayerView::mousePressEvent(QMouseEvent* event) {
         m_model.togglePlayback();
 }
 
-// MARK: scrubber
-
 RecordingScrubber::RecordingScrubber(RecordingResultModel& model, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setFixedHeight(kScrubberHeight);
@@ -203,8 +199,6 @@ void RecordingScrubber::mouseMoveEvent(QMouseEvent* event) {
         seekTo(event->position().x());
 }
 
-// MARK: button
-
 QuorResultButton::QuorResultButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
     setAccessibleName(title);
@@ -229,8 +223,6 @@ void QuorResultButton::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
 }
-
-// MARK: card
 
 namespace {
 

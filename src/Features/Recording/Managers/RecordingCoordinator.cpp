@@ -140,7 +140,7 @@ void RecordingCoordinator::removeRuntimeExcludedWindow(quint32 windowID) {
     m_deps.recorder->removeRuntimeExcludedWindow(windowID);
 }
 
-// MARK: - Session entry
+// ---- Session entry ----
 
 void RecordingCoordinator::showToolbar(QRectF rect, RecordingCaptureMode captureMode,
                                        std::optional<WindowCaptureTarget> windowTarget,
@@ -262,7 +262,7 @@ std::pair<bool, std::vector<quint32>> RecordingCoordinator::recordingCaptureExcl
     return {false, ids};
 }
 
-// MARK: - Selection changes
+// ---- Selection changes ----
 
 void RecordingCoordinator::updateOverlayHighlightsOnly(const QRectF& rect) {
     m_selectedRect = rect;
@@ -317,7 +317,7 @@ void RecordingCoordinator::overlayDidRequestCancel(RecordingRegionOverlayWindow*
         cancel();
 }
 
-// MARK: - Mode switch and re-selection
+// ---- Mode switch and re-selection ----
 
 void RecordingCoordinator::toggleApplicationCaptureMode() {
     if (!m_toolbar)
@@ -408,7 +408,7 @@ void RecordingCoordinator::restorePreRecordUI() {
     setupEscapeMonitors();
 }
 
-// MARK: - Keys before recording
+// ---- Keys before recording ----
 
 void RecordingCoordinator::setupEscapeMonitors() {
     removeEscapeMonitors();
@@ -495,8 +495,6 @@ void RecordingCoordinator::dimPreferenceDidChange() {
         if (overlay)
             overlay->setDimEnabled(dim);
 }
-
-// MARK: - Start
 
 RecordingCoordinator::StartOptions RecordingCoordinator::startOptions(const RecordingToolbarState& state,
                                                                       const UserDefaults& defaults) {
@@ -785,7 +783,7 @@ void RecordingCoordinator::startRecordingWithoutMicrophone() {
     startRecording(QStringLiteral("microphone-retry"));
 }
 
-// MARK: - Remembered area
+// ---- Remembered area ----
 
 void RecordingCoordinator::saveLastAreaRect(const QRectF& rect) {
     RecordingLastArea::save(*m_deps.defaults, rect);

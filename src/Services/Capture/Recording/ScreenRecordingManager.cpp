@@ -101,8 +101,6 @@ QString ScreenRecordingManager::formattedDuration() const {
     return formattedDuration(m_elapsedSeconds);
 }
 
-// MARK: preparation
-
 std::expected<void, RecordingError>
 ScreenRecordingManager::prepareRecording(const RecordingPrepareRequest& r) {
     if (m_state != RecordingState::idle) {
@@ -298,8 +296,6 @@ ScreenRecordingManager::prepareRecording(const RecordingPrepareRequest& r) {
                         QStringLiteral("%1x%2").arg(geometry->outputWidth).arg(geometry->outputHeight)}});
     return {};
 }
-
-// MARK: control
 
 std::expected<void, RecordingError> ScreenRecordingManager::startRecording() {
     if (m_state != RecordingState::preparing) {
@@ -504,8 +500,6 @@ void ScreenRecordingManager::cleanupRecordingProcessingDirectoryIfNeeded() {
     m_shouldPreserveProcessingOutputOnCleanup = false;
 }
 
-// MARK: stop pipeline
-
 QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     if (m_state != RecordingState::recording && m_state != RecordingState::paused) {
         logDebug(kRecorderLog, QStringLiteral("stopRecording ignored"),
@@ -645,8 +639,6 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingManager::stopRecording() {
     cleanup();
     co_return finalURL;
 }
-
-// MARK: health
 
 void ScreenRecordingManager::armInterruptionMonitoring() {
     m_health.arm();

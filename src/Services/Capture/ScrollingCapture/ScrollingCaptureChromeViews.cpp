@@ -75,7 +75,7 @@ ScrollingCaptureChromeView::ScrollingCaptureChromeView(ColorScheme scheme, QWidg
     quorPanelChrome(this, T::panelCornerRadius, scheme);
 }
 
-// MARK: - Start bar
+// ---- Start bar ----
 
 ScrollingCaptureStartButton::ScrollingCaptureStartButton(const std::function<void()>& action,
                                                          ColorScheme scheme)
@@ -196,7 +196,7 @@ void ScrollingCaptureHelpCard::paintEvent(QPaintEvent*) {
     }
 }
 
-// MARK: - Pill, result bar, message
+// ---- Pill, result bar, message ----
 
 ScrollingCaptureAutoscrollPill::ScrollingCaptureAutoscrollPill(ScrollingCaptureSessionModel& model,
                                                                const std::function<void()>& onToggle,

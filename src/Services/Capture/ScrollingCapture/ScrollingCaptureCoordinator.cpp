@@ -39,7 +39,7 @@ qint64 ScrollingCaptureCoordinator::maxOutputHeight() const {
     return m_format.kind() == ImageFormat::Kind::webp ? webpMaxOutputHeight : defaultMaxOutputHeight;
 }
 
-// MARK: - Begin, start, halt
+// ---- Begin, start, halt ----
 
 void ScrollingCaptureCoordinator::beginSession(QRectF rect, ImageFormat format,
                                                std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
@@ -137,8 +137,6 @@ void ScrollingCaptureCoordinator::haltCapture(ScrollingCaptureMessage message) {
     m_model->setPhase(ScrollingCapturePhase::stopped);
     showMessage(message, false);
 }
-
-// MARK: - Finishing
 
 void ScrollingCaptureCoordinator::complete(ScrollingCaptureCompletionAction action) {
     if (!m_model)
@@ -336,8 +334,6 @@ void ScrollingCaptureCoordinator::returnToResultBar() {
         m_model->setPhase(ScrollingCapturePhase::stopped);
 }
 
-// MARK: - Cancel
-
 void ScrollingCaptureCoordinator::cancel() {
     flushSessionMetricsIfNeeded(QStringLiteral("cancelled"));
     stopAutoScrolling(ScrollingCaptureAutoScrollStopReason::cancelRequested);
@@ -401,8 +397,6 @@ void ScrollingCaptureCoordinator::resetStitchingState() {
     m_lastScheduledCommitUpdate.reset();
 }
 
-// MARK: - Messages
-
 void ScrollingCaptureCoordinator::showMessage(std::optional<ScrollingCaptureMessage> message,
                                               bool transient) {
     m_messageDismissal.reset();
@@ -431,7 +425,7 @@ std::optional<ScrollingCaptureMessage> ScrollingCaptureCoordinator::restingMessa
     return std::nullopt;
 }
 
-// MARK: - Metrics and logging
+// ---- Metrics and logging ----
 
 void ScrollingCaptureCoordinator::flushSessionMetricsIfNeeded(const QString& reason) {
     if (m_didFlushSessionMetrics || !m_metrics.hadActivity())
@@ -446,8 +440,6 @@ void ScrollingCaptureCoordinator::logDebug(const QString& event, QMap<QString, Q
     context[QStringLiteral("generation")] = QString::number(m_sessionGeneration);
     ::logDebug(DiagnosticLogCategory::capture, QStringLiteral("ScrollingCaptureDebug ") + event, context);
 }
-
-// MARK: - Keys
 
 bool ScrollingCaptureCoordinator::handleSessionEscapeKey() {
     if (!m_model)

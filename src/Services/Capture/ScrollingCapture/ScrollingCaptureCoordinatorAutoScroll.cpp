@@ -34,7 +34,7 @@ QString autoScrollStopName(Stop reason) {
 
 } // namespace
 
-// MARK: - Start and stop
+// ---- Start and stop ----
 
 void ScrollingCaptureCoordinator::toggleAutoScroll() {
     if (!m_model)
@@ -118,8 +118,6 @@ void ScrollingCaptureCoordinator::endAutoScrollRun(const QUuid& id) {
     m_autoScrollTopLevel.reset();
     restorePointerAfterAutoScroll();
 }
-
-// MARK: - The run
 
 QCoro::Task<void> ScrollingCaptureCoordinator::drainAutoScrollCommits() {
     QPointer<ScrollingCaptureCoordinator> self(this);
@@ -299,7 +297,7 @@ QCoro::Task<void> ScrollingCaptureCoordinator::runAutoScroll(std::shared_ptr<Aut
         endAutoScrollRun(id);
 }
 
-// MARK: - Bursts
+// ---- Bursts ----
 
 qint64 ScrollingCaptureCoordinator::autoScrollClickCount(const ScrollingCaptureAutoScrollStep& step) const {
     // The first click teaches how far a click scrolls; later steps cover the planned distance.
@@ -362,8 +360,6 @@ QCoro::Task<bool> ScrollingCaptureCoordinator::postAutoScrollBurst(ScrollingCapt
     co_return posted > 0;
 }
 
-// MARK: - The pointer
-
 std::optional<QPointF> ScrollingCaptureCoordinator::pointerLocation() const {
     if (!m_deps.scrollPoster)
         return std::nullopt;
@@ -409,7 +405,7 @@ void ScrollingCaptureCoordinator::restorePointerAfterAutoScroll() {
         warpPointer(restore);
 }
 
-// MARK: - Settling
+// ---- Settling ----
 
 QCoro::Task<bool> ScrollingCaptureCoordinator::waitForSettledAutoScrollFrame(qint64 g) {
     QPointer<ScrollingCaptureCoordinator> self(this);

@@ -8,7 +8,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
-// MARK: - Capture context
+// ---- Capture context ----
 
 void ScrollingCaptureCoordinator::prewarmCaptureContext(const QRectF& rect) {
     auto token = std::make_shared<int>(0);

@@ -179,7 +179,7 @@ void ScrollingCaptureCoordinator::putChromeBack() {
     layoutChrome();
 }
 
-// MARK: - Our other windows
+// ---- Our other windows ----
 
 namespace {
 
@@ -402,7 +402,7 @@ void ScrollingCaptureCoordinator::layoutPreview() {
     noteChromePlacement();
 }
 
-// MARK: - The region moved or resized before Start
+// ---- The region moved or resized before Start ----
 
 void ScrollingCaptureCoordinator::updateSelectedRect(const QRectF& rect, bool reprepareSession) {
     if (!m_model || m_model->phase() != ScrollingCapturePhase::ready)

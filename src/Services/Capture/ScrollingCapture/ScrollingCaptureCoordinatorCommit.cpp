@@ -85,7 +85,7 @@ QString alignmentPathName(ScrollingCaptureAlignmentPath path) {
 
 } // namespace
 
-// MARK: - Live stream
+// ---- Live stream ----
 
 QCoro::Task<void> ScrollingCaptureCoordinator::startLivePreviewIfPossible() {
     if (!m_model || m_model->phase() != ScrollingCapturePhase::capturing)
@@ -194,7 +194,7 @@ void ScrollingCaptureCoordinator::handleLivePreviewFailure(const QString& messag
     m_needsRecoveryCommit = true;
 }
 
-// MARK: - Commit frames
+// ---- Commit frames ----
 
 std::optional<ScrollingCaptureFrame> ScrollingCaptureCoordinator::selectCommitStreamFrame() {
     if (m_autoScrollController.activeStep()) {
@@ -378,8 +378,6 @@ ScrollingCaptureCoordinator::stitchCapturedImage(QImage image, std::optional<int
     });
     co_return co_await future;
 }
-
-// MARK: - The refresh
 
 ScrollingCaptureCoordinator::PendingCommit
 ScrollingCaptureCoordinator::takePendingScroll(std::optional<int> override) {

@@ -7,7 +7,7 @@
 #include <QCoroTask>
 #include <cmath>
 
-// MARK: - Scroll input
+// ---- Scroll input ----
 
 void ScrollingCaptureCoordinator::handleScrollEvent(const ScrollingCaptureScrollEvent& event) {
     if (!m_selectedRect || !m_model || m_model->phase() != ScrollingCapturePhase::capturing)
@@ -90,7 +90,7 @@ int ScrollingCaptureCoordinator::normalizedExpectedDeltaPixels(int raw) const {
     return s * std::max(16, std::min(m, 1600));
 }
 
-// MARK: - Refresh loop
+// ---- Refresh loop ----
 
 void ScrollingCaptureCoordinator::startLiveRefreshLoopIfNeeded() {
     if (m_refreshLoop)
@@ -136,7 +136,7 @@ QCoro::Task<void> ScrollingCaptureCoordinator::runRefreshLoop(std::shared_ptr<Re
         m_refreshLoop.reset();
 }
 
-// MARK: - Commit scheduling
+// ---- Commit scheduling ----
 
 std::unique_ptr<ScrollingCaptureCommitScheduler> ScrollingCaptureCoordinator::makeCommitScheduler() {
     QPointer<ScrollingCaptureCoordinator> self(this);

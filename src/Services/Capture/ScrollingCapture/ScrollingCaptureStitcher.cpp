@@ -66,7 +66,7 @@ double ScrollingCaptureStitcher::lapMilliseconds(std::chrono::steady_clock::time
     return ms;
 }
 
-// MARK: Bands, slices and output
+// ---- Bands, slices and output ----
 
 ScrollingCaptureStitcher::ScrollingCaptureStitcher(int previewPixelWidth)
     : m_requestedPreviewPixelWidth(std::max(previewPixelWidth, 1)) {}
@@ -242,8 +242,6 @@ std::optional<QImage> ScrollingCaptureStitcher::previewImage(int maxPixelHeight)
     }
     return imageOver(std::move(buffer), m_previewPixelWidth, rows);
 }
-
-// MARK: Decision
 
 ScrollingCaptureAlignmentDebugInfo
 ScrollingCaptureStitcher::debugInfo(const std::optional<Match>& match, Path path,

@@ -1,11 +1,16 @@
 #include "RecordingLogger.h"
 
+#include <QThreadPool>
+
 RecordingLogger::RecordingLogger() {
     DiagnosticLogger::setSharedOverride(this);
 }
 
 RecordingLogger::~RecordingLogger() {
     DiagnosticLogger::setSharedOverride(nullptr);
+    // A worker the test left running (a size estimate stopping at its next picture) may have taken
+    // this logger before the line above: it must be done with it before it goes.
+    QThreadPool::globalInstance()->waitForDone(30000);
 }
 
 void RecordingLogger::submit(DiagnosticLogEntry entry) {

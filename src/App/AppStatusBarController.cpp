@@ -21,21 +21,47 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
 const QString kIdleTooltip = QStringLiteral("Zelk Rovozizoro");
+
+// A window of ours hidden while it had the keyboard (an editor a capture hides again) leaves the
+// application active until the window system says where the focus went, a moment later; that
+// deactivation closes every popup, a menu opened meanwhile included. Such a menu waits for it.
+void popupOnceFocusSettles(QMenu* menu) {
+    const QPoint at = QCursor::pos();
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (!focus || focus->isVisible()) {
+        menu->popup(at);
+        return;
+    }
+    auto* wait = new QObject(menu);
+    const auto open = [wait, menu, at] {
+        if (wait->property("done").toBool())
+            return;
+        wait->setProperty("done", true);
+        wait->deleteLater();
+        menu->popup(at);
+    };
+    // Queued: the deactivation's own handling closes popups before it tells of the new focus.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, wait, open, Qt::QueuedConnection);
+    // Should no word come, the menu opens all the same.
+    QTimer::singleShot(1000, wait, open);
+}
 
 } // namespace
 
 AppStatusBarController::AppStatusBarController(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)), m_composer(m_deps.store, m_deps.renderer) {
     if (!m_deps.presentMenu)
-        m_deps.presentMenu = [](QMenu* menu) { menu->popup(QCursor::pos()); };
+        m_deps.presentMenu = popupOnceFocusSettles;
     if (!m_deps.terminate)
         m_deps.terminate = [] { AppTermination::shared().request(QStringLiteral("menu")); };
 }

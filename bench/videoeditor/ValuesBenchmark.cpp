@@ -141,7 +141,15 @@ PathFigures measurePath(const RecordingMetadata& recording, const ZoomSegment& s
 }
 
 ZoomSegment zoom(double start, double duration, ZoomType type, QPointF center = {0.5, 0.5}) {
-    return {QUuid::createUuid(), start, duration, 2.0, center, type, 0.6, 0.5, true};
+    return ZoomSegment({.id = QUuid::createUuid(),
+                        .startTime = start,
+                        .duration = duration,
+                        .zoomLevel = 2.0,
+                        .zoomCenter = center,
+                        .zoomType = type,
+                        .followSpeed = 0.6,
+                        .focusMargin = 0.5,
+                        .isEnabled = true});
 }
 
 } // namespace

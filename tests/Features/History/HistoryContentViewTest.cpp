@@ -7,6 +7,7 @@
 #include "Features/History/HistoryBackdropView.h"
 #include "Features/History/HistoryWindowController.h"
 #include "Features/History/Managers/HistoryFloatingManager.h"
+#include "Features/History/ViewModels/HistorySearchViewModel.h"
 #include "Platform/FileManager/FileManager.h"
 #include "Services/History/HistorySettings.h"
 #include "Services/History/HistoryTestSupport.h"
@@ -14,7 +15,9 @@
 #include "support/ViewRendering.h"
 
 #include <QPainter>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -406,6 +409,39 @@ TEST(HistoryFloatingContentView, DeletingTheSelectionKeepsWhatTheTrashRefusedSel
     EXPECT_TRUE(QFileInfo::exists(kept.filePath));
     ASSERT_FALSE(toasts.isEmpty());
     EXPECT_TRUE(toasts.last().contains(QStringLiteral("kept.png"))) << toasts.last().toStdString();
+}
+
+// A card's file check and a search still waiting for a worker when their owner goes: the answers,
+// when they come, find nobody (they once asserted on what was gone, or ran on it unchecked).
+TEST(HistoryFloatingContentView, AnswersThatComeAfterTheirOwnerWentFindNobody) {
+    ContentFixture f;
+    const auto record = f.capture(QStringLiteral("s.png"), QColor(40, 40, 200), 10);
+    // The one worker held until the owners are gone: every job they start waits behind it.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore holding, released;
+    pool.start([&] {
+        holding.release();
+        released.tryAcquire(1, 20000);
+    });
+    holding.acquire();
+    // Nothing is shown: painting takes workers of the same pool.
+    auto card = std::make_unique<HistoryCardView>(record, f.manager.get(), nullptr, &f.thumbnails);
+    card->handleFileChange({{QStringLiteral("filePath"), record.filePath}}); // checks the file again
+    auto search = std::make_unique<HistorySearchViewModel>();
+    search->setSearchText(QStringLiteral("s"));
+    const bool searching = waitUntil([&] { return search->evaluationCount() > 0; }, 5000);
+    card.reset();
+    search.reset();
+    released.release();
+    // The main thread keeps serving while the held jobs run: some hand work back to it.
+    const bool drained = waitUntil([&] { return pool.waitForDone(10); }, 20000);
+    pool.setMaxThreadCount(threads);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(searching);
+    EXPECT_TRUE(drained);
 }
 
 TEST(HistoryFloatingContentView, RestylesWhenTheStoredStyleChanges) {

@@ -5,6 +5,7 @@
 #include "Features/QuickAccess/Components/QuickAccessDragMonitorView.h"
 #include "HistoryCloudUploadOverlayView.h"
 #include "HistoryContextMenu.h"
+#include "Platform/Foundation/FutureResult.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/History/CaptureHistoryStore.h"
@@ -257,16 +258,15 @@ void HistoryCardView::loadThumbnailIfNeeded() {
 }
 
 void HistoryCardView::checkFileExistence() {
-    QPointer<HistoryCardView> self(this);
     const QString path = m_record.filePath;
-    auto future = QtConcurrent::run([path] { return QFileInfo(path).isFile(); });
-    future.then(this, [self, path](bool exists) {
-        if (!self || self->m_record.filePath != path)
-            return;
-        self->m_fileExists = exists;
-        self->updateDragMonitor();
-        self->update();
-    });
+    whenFinished(QtConcurrent::run([path] { return QFileInfo(path).isFile(); }), this,
+                 [this, path](bool exists) {
+                     if (m_record.filePath != path)
+                         return;
+                     m_fileExists = exists;
+                     updateDragMonitor();
+                     update();
+                 });
 }
 
 void HistoryCardView::showEvent(QShowEvent* event) {

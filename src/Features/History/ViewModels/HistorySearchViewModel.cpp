@@ -1,9 +1,9 @@
 #include "HistorySearchViewModel.h"
 
 #include "Features/History/Models/HistoryRecordFilter.h"
+#include "Platform/Foundation/FutureResult.h"
 
 #include <QFuture>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 HistorySearchViewModel::HistorySearchViewModel(std::function<QDateTime()> now, QObject* parent)
@@ -54,12 +54,11 @@ void HistorySearchViewModel::evaluate() {
         [records = m_records, text = *m_searchText, filter = m_filter, time = m_timeFilter, now = m_now()] {
             return HistoryRecordFilter::filteredRecords(records, filter, text, time, std::nullopt, now);
         });
-    QPointer<HistorySearchViewModel> self(this);
-    future.then(this, [self, generation](const QList<CaptureHistoryRecord>& result) {
+    whenFinished(std::move(future), this, [this, generation](const QList<CaptureHistoryRecord>& result) {
         // A result that finishes after a newer evaluation started is stale.
-        if (!self || generation != self->m_generation)
+        if (generation != m_generation)
             return;
-        self->m_filteredRecords = result;
-        Q_EMIT self->filteredRecordsChanged();
+        m_filteredRecords = result;
+        Q_EMIT filteredRecordsChanged();
     });
 }

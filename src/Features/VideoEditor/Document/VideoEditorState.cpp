@@ -13,6 +13,9 @@
 
 VideoEditorState::VideoEditorState(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)) {
+    m_estimateRest.setSingleShot(true);
+    m_estimateRest.setInterval(estimateRestMs);
+    connect(&m_estimateRest, &QTimer::timeout, this, &VideoEditorState::startSizeEstimate);
     const auto metadata = lookUpMetadata(m_deps);
     m_sourceURL = m_deps.url;
     m_originalURL = m_deps.originalURL.value_or(m_deps.url);

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSizeF>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <functional>
@@ -290,8 +291,11 @@ public:
     qint64 estimateBaseline() const { return m_estimateBaseline; }
     // From a request until its result is in: the estimate shown is of earlier choices.
     bool isEstimating() const { return m_isEstimating; }
-    // Starts an estimate off the main thread; only the newest request's result is kept.
+    // Asks for a new estimate: requests coalesce until none has come for `estimateRestMs` (a
+    // drag writes up to 30 a second, each once sampled and encoded pictures anew), then one
+    // starts off the main thread; only the newest request's result is kept.
     void recalculateEstimatedFileSize();
+    static constexpr int estimateRestMs = 250;
     // Every value an export of the document as it stands reads, the zooms and camera paths already
     // on the output's timeline.
     VideoEditorExporter::Job exportJob() const;
@@ -373,6 +377,7 @@ private:
     void syncPlayerAudioWithExportSettings();
     // Paths for the current zoom segments; no cursor sample after the movie's end, once that is known.
     void rebuildAutoFocusPaths();
+    void startSizeEstimate(); // the estimate of the document as it stands, on a worker
     std::optional<RecordingMetadata> lookUpMetadata(const Dependencies& deps) const;
     void loadRecordingMetadata();
 
@@ -415,6 +420,7 @@ private:
     qint64 m_estimatedFileSize = 0;
     qint64 m_estimateBaseline = 0;
     bool m_isEstimating = false;
+    QTimer m_estimateRest;                            // the requests' rest before an estimate starts
     std::shared_ptr<const GIFSizeSample> m_gifSample; // a GIF's frames for its size estimates
     // A movie's sampled pictures for its size estimates.
     std::shared_ptr<const std::vector<VideoEditorSizeEstimate::SampledPicture>> m_pictureSamples;

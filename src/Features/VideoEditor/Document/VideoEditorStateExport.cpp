@@ -2,11 +2,11 @@
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Models/AudioTrackGains.h"
 #include "Features/VideoEditor/Services/GIFResizer.h"
+#include "Platform/Foundation/BackgroundPool.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QtConcurrentRun>
 #include <algorithm>
 
 // The export choices, the preview sound that follows them, the size estimate and the export's job.
@@ -43,6 +43,16 @@ void VideoEditorState::syncPlayerAudioWithExportSettings() {
 }
 
 void VideoEditorState::recalculateEstimatedFileSize() {
+    // The estimate shown is of earlier choices from now on, and one under way stops at its next picture.
+    ++*m_estimateGeneration;
+    if (!m_isEstimating) {
+        m_isEstimating = true;
+        Q_EMIT estimatedFileSizeChanged();
+    }
+    m_estimateRest.start();
+}
+
+void VideoEditorState::startSizeEstimate() {
     using namespace VideoEditorSizeEstimate;
     Inputs inputs{
         std::nullopt,  isGIF(),          m_timeline.duration(),         m_timeline.trimmedDuration(),
@@ -80,11 +90,9 @@ void VideoEditorState::recalculateEstimatedFileSize() {
         m_isEstimating = false;
         Q_EMIT estimatedFileSizeChanged();
     });
-    m_isEstimating = true;
-    Q_EMIT estimatedFileSizeChanged();
     watcher->setFuture(
-        QtConcurrent::run([inputs, source, newest, generation, chosen, whole, sample = m_gifSample,
-                           pictures = m_pictureSamples]() mutable -> Result {
+        BackgroundPool::run([inputs, source, newest, generation, chosen, whole, sample = m_gifSample,
+                             pictures = m_pictureSamples]() mutable -> Result {
             const auto wanted = [&] { return newest->load() == generation; };
             const QFileInfo file(source.toLocalFile());
             if (file.isFile())

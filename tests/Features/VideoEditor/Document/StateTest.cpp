@@ -1,5 +1,6 @@
 #include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
+#include "Platform/Foundation/BackgroundPool.h"
 #include "Services/Capture/Recording/RecordingSettings.h"
 #include "support/PeerSkip.h"
 
@@ -207,12 +208,32 @@ TEST(VideoEditorEstimate, SettingsUpdatesSyncTheSoundAndKeepTheNewestEstimate) {
     EXPECT_GT(newest, 0);
     EXPECT_LT(newest, doc->estimateBaseline());
     // Let every earlier request finish and deliver: none may overwrite the newest.
+    BackgroundPool::pool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(doc->estimatedFileSize(), newest);
     EXPECT_GE(estimates.count(), 1);
     EXPECT_TRUE(doc->hasUnsavedChanges());
+}
+
+// A drag's writes (up to 30 a second) are one request for an estimate: it starts once they rest,
+// where each once started a sampling of the movie anew. The estimate shown is stale from the first.
+TEST(VideoEditorEstimate, ABurstOfEditsStartsOneEstimateOnceTheyRest) {
+    Opened o;
+    const auto doc = o.open(o.movie);
+    doc->setMediaFacts(sec(10), {1920, 1080}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isEstimating(); }, 10000));
+    int started = 0, published = 0;
+    QObject::connect(doc.get(), &VideoEditorState::estimatedFileSizeChanged, doc.get(),
+                     [&] { ++(doc->isEstimating() ? started : published); });
+    const QUuid zoom = doc->addZoom(2);
+    EXPECT_TRUE(doc->isEstimating());
+    for (int i = 1; i <= 20; ++i)
+        doc->updateZoom(zoom, {.zoomLevel = 2 + 0.05 * i});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isEstimating(); }, 10000));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(published, 1);
 }
 
 TEST(VideoEditorState, RemoveAllIsOneStepThatBringsTheListBackInOrder) {

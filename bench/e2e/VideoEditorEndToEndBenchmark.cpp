@@ -4,12 +4,15 @@
 // middle of each window's picture shows the block of the run's colour that the movie carries in
 // its middle. Each run has its own movie and colour, so no earlier window or
 // frame can answer for it; the editor is closed through the window manager before the next run.
+// Then the instance's resident memory once the last editor has gone, beside its idle figure before
+// the first.
 // Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch]. scripts/bench-video-editor
 // sets up the display.
 #include "RecordingSupport.h"
 
 #include <QApplication>
 #include <QColor>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -59,6 +62,26 @@ bool makeMovie(const QString& path, QColor colour) {
     return run.status == 0 && QFileInfo(path).size() > 0;
 }
 
+// Where the resident memory of `pid` lies: the allocator's heaps and other anonymous pages, and
+// the pages of mapped files (the libraries' code mostly), in MB.
+QString residentSplit(qint64 pid) {
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    double anonymousKb = 0, fileKb = 0;
+    bool file = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-'))
+            file = fields.size() >= 6 && fields[5].startsWith('/');
+        else if (fields.size() >= 2 && fields[0] == "Rss:")
+            (file ? fileKb : anonymousKb) += fields[1].toDouble();
+    }
+    return QStringLiteral("%1 MB anonymous, %2 MB of files")
+        .arg(anonymousKb / 1024, 0, 'f', 1)
+        .arg(fileKb / 1024, 0, 'f', 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +113,14 @@ int main(int argc, char** argv) {
     const QPoint peerProbe = screen.center();
     const QPoint probe(screen.center().x(), window.y() + window.height() * 3 / 10);
 
+    // The instance's memory once the launch's release has run (3 s after it settles), and again once
+    // the last editor's has (3 s after its window hid): what an editor's life leaves behind.
+    const auto restedRssMb = [&] {
+        ::usleep(6000000);
+        return double(rssKb(app.processId())) / 1024;
+    };
+    const double idleMb = restedRssMb();
+    const QString idleSplit = residentSplit(app.processId());
     KeySender keys;
     std::vector<double> ours, ffplay;
     for (int i = 0; i < runs; ++i) {
@@ -128,6 +159,12 @@ int main(int argc, char** argv) {
         ::usleep(300000);
     }
     reportBeside("movie handed to launcher → first frame", ours, "ffplay → first frame", ffplay, "ffplay");
+    const double afterMb = restedRssMb();
+    std::printf(
+        "memory after %d editors opened and closed: %.1f MB (%s), idle before the first %.1f MB (%s), "
+        "%+.1f MB\n",
+        runs, afterMb, qPrintable(residentSplit(app.processId())), idleMb, qPrintable(idleSplit),
+        afterMb - idleMb);
     app.terminate();
     app.waitForFinished(10000);
     return 0;

@@ -5,11 +5,13 @@
 // Memory the process no longer uses, handed back to the system.
 namespace ProcessMemory {
 
-// The allocator's free pages, and the pages of the executable's read-only segments (its code,
-// constants and the relocation tables only the loader read): start-up and a closed window used
-// them, an idle process needs few, and any it needs again come back from the file on first touch.
-// The segments the loader relocated (RELRO and data) are left alone. Returns the bytes of the
-// read-only segments given back.
+// The allocator's free pages, and the pages of the read-only segments of the executable and of
+// the libraries loaded since the first call (code, constants and the relocation tables only the
+// loader read): start-up and a closed window used them (a video editor, the codecs' code), an
+// idle process needs few, and any it needs again come back from the file on first touch. The
+// libraries loaded by the first call (the launch's) keep theirs, for the idle tray and the next
+// capture; the segments the loader relocated (RELRO and data, and a library's text it relocated)
+// are left alone. Returns the bytes of the read-only segments given back.
 std::size_t releaseUnusedPages();
 
 // Large buffers (a screen's image, its encoded file) get pages of their own that go back to the

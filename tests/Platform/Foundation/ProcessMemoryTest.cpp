@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
@@ -15,18 +17,21 @@ struct Resident {
     long readOnly = 0, writable = 0;
 };
 
-Resident residentOfExecutable() {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+// The resident kilobytes of the mappings of the first file whose path `matches`.
+template <typename Matches> Resident residentOf(Matches matches) {
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     EXPECT_TRUE(smaps.open(QIODevice::ReadOnly));
     static const QRegularExpression header(
         QStringLiteral("^[0-9a-f]+-[0-9a-f]+ (\\S+) \\S+ \\S+ \\S+\\s*(.*)$"));
     Resident r;
     bool ours = false, writable = false;
+    QString file;
     for (const QByteArray& raw : smaps.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw);
         if (const auto m = header.match(line); m.hasMatch()) {
-            ours = m.captured(2) == exe;
+            if (file.isEmpty() && matches(m.captured(2)))
+                file = m.captured(2);
+            ours = !file.isEmpty() && m.captured(2) == file;
             writable = m.captured(1).contains(QLatin1Char('w'));
         } else if (ours && line.startsWith(QLatin1String("Rss:"))) {
             (writable ? r.writable : r.readOnly) +=
@@ -34,6 +39,11 @@ Resident residentOfExecutable() {
         }
     }
     return r;
+}
+
+Resident residentOfExecutable() {
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return residentOf([&](const QString& path) { return path == exe; });
 }
 
 // Relocated data the release must not touch: a table of pointers the loader filled in.
@@ -54,4 +64,28 @@ TEST(ProcessMemory, ReleasingGivesBackTheExecutablesCodeAndKeepsItsDataAndItsCod
     EXPECT_EQ(*relocated[0] + *relocated[1], "firstsecond");
     EXPECT_GE(after.writable, before.writable);
     EXPECT_GT(ProcessMemory::releaseUnusedPages(), 0u); // and again, as after each closed window
+}
+
+// The code of a library loaded after the launch's release goes too (a closed video editor leaves
+// the codecs' behind), and comes back on use; the launch's libraries keep theirs.
+TEST(ProcessMemory, ReleasingGivesBackTheCodeOfLibrariesLoadedSinceTheLaunch) {
+    ProcessMemory::releaseUnusedPages(); // the launch's, in case this test runs alone
+    void* bz2 = ::dlopen("libbz2.so.1.0", RTLD_NOW | RTLD_LOCAL);
+    if (!bz2)
+        GTEST_SKIP() << "no libbz2 to load";
+    const auto version = reinterpret_cast<const char* (*)()>(::dlsym(bz2, "BZ2_bzlibVersion"));
+    ASSERT_NE(version, nullptr);
+    const std::string said = version();
+    const auto loaded = [](const QString& path) { return path.contains(QLatin1String("/libbz2.so")); };
+    const auto launch = [](const QString& path) { return path.contains(QLatin1String("/libQt6Core.so")); };
+    const Resident before = residentOf(loaded), launchBefore = residentOf(launch);
+    ASSERT_GT(before.readOnly, 0);
+    ProcessMemory::releaseUnusedPages();
+    const Resident after = residentOf(loaded), launchAfter = residentOf(launch);
+    EXPECT_LT(after.readOnly, before.readOnly)
+        << "before " << before.readOnly << " KB, after " << after.readOnly;
+    EXPECT_GE(launchAfter.readOnly, launchBefore.readOnly);
+    EXPECT_EQ(version(), said);
+    EXPECT_GE(after.writable, before.writable);
+    ::dlclose(bz2);
 }

@@ -305,7 +305,8 @@ public:
         const QString selecting = QStringLiteral("Area selection window activated {");
         const QString shown = QStringLiteral("Recording panel shown {");
         const QString started = QStringLiteral("Recording started {");
-        const int selections = logCount(selecting), panels = logCount(shown), recordings = logCount(started);
+        const int selections = logCount(selecting), panels = logCount(shown), recordings = logCount(started),
+                  bars = logCount(QStringLiteral("Recording bar shown {"));
         if (!send(home, QStringLiteral("zurivedizoduvu://record/screen")) ||
             !waitLog(selecting, selections + 1) ||
             !waitServing(
@@ -333,6 +334,13 @@ public:
         pressAt(panel->topLeft() + QPoint(16 + 150, 16 + 16 + 18));
         if (!waitLog(started, recordings + 1, 20000))
             return ::testing::AssertionFailure() << "no recording\n" << logText(home).toStdString();
+        // The panel becomes the bar after the recorder has started: until the X server has the
+        // window where the bar was put, it may still show the panel, or be on its way.
+        m_bar = awaitPlacedRecordingBar(
+            app, [&] { return logText(home); }, bars);
+        if (m_bar.isEmpty())
+            return ::testing::AssertionFailure() << "no recording bar in place\n"
+                                                 << logText(home).toStdString();
         return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult startRecordingAnArea() { return startRecording({200, 150}, {640, 450}); }
@@ -413,16 +421,19 @@ public:
         if (auto started = startRecording(middle - QPoint(260, 32 + 300), middle + QPoint(260, -32));
             !started)
             return started;
-        const QStringList ids = visibleRecordingWindows(QStringLiteral("Recording controls"));
-        const QRect bar =
-            ids.isEmpty() ? QRect() : recordingWindowGeometry(ids.first()).adjusted(16, 16, -16, -16);
+        const QRect bar = m_bar.adjusted(16, 16, -16, -16);
         if (!bar.intersects(save) || !bar.intersects(dontSave))
-            return ::testing::AssertionFailure() << "the bar is not over the question's Save and Don't Save";
+            return ::testing::AssertionFailure()
+                   << "the bar (" << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height()
+                   << ") is not over the question's Save (" << save.x() << "," << save.y()
+                   << ") and Don't Save (" << dontSave.x() << "," << dontSave.y() << ")\n"
+                   << logText(home).toStdString();
         return ::testing::AssertionSuccess();
     }
 
 protected:
     QString m_editor;     // the window of the editor opened last
+    QRect m_bar;          // the recording bar started last, where the X server has it
     QString m_editedFile; // the file the annotation editor opened last edits
     std::optional<TrayHost> tray;
     ShownPopupMenus popups;

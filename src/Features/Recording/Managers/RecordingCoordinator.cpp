@@ -705,8 +705,19 @@ void RecordingCoordinator::didStartRecording(const QRectF& rect, const StartOpti
         overlay->setInteractionEnabled(false);
         overlay->setDimEnabled(dim);
     }
-    if (m_toolbar)
+    if (m_toolbar) {
         m_toolbar->showRecordingBar(m_deps.recorder, P::hoverBarVisible(*m_deps.defaults));
+        // Where the bar went, its shadow margin included: what the window system is asked to show.
+        if (m_toolbar->isVisible()) {
+            const QRect frame = m_toolbar->geometry();
+            logInfo(category, QStringLiteral("Recording bar shown"),
+                    LogContext{{QStringLiteral("frame"), QStringLiteral("%1,%2,%3x%4")
+                                                             .arg(frame.x())
+                                                             .arg(frame.y())
+                                                             .arg(frame.width())
+                                                             .arg(frame.height())}});
+        }
+    }
     // After the recorder started; none of them can fail the recording.
     m_recordedOverlays->setupAnnotationOverlay(rect, m_toolbar);
     m_recordedOverlays->setupMouseEffects(rect, options.highlightClicks, options.highlightCursor);

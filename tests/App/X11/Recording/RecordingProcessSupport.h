@@ -77,6 +77,40 @@ inline QRect recordingWindowGeometry(const QString& id) {
     return {x, y, w, h};
 }
 
+// The frame the recorder's last "Recording bar shown" line in `log` gives (its shadow margin
+// included); empty without one.
+inline QRect loggedRecordingBar(const QString& log) {
+    static const QRegularExpression frame(
+        QStringLiteral("Recording bar shown \\{frame=(-?\\d+),(-?\\d+),(\\d+)x(\\d+)\\}"));
+    QRegularExpressionMatch last;
+    for (auto it = frame.globalMatch(log); it.hasNext();)
+        last = it.next();
+    if (!last.hasMatch())
+        return {};
+    return {last.captured(1).toInt(), last.captured(2).toInt(), last.captured(3).toInt(),
+            last.captured(4).toInt()};
+}
+
+// The recording bar once it is where the recorder put it: its "Recording bar shown" line after the
+// first `shownBefore` of them, and the X server's geometry of our "Recording controls" window the
+// same. Until then the window may still be the record panel, or on its way. Empty when it never is.
+inline QRect awaitPlacedRecordingBar(QProcess& app, const std::function<QString()>& log,
+                                     qsizetype shownBefore, int timeoutMs = 15000) {
+    QRect placed;
+    const bool there = waitServing(
+        app,
+        [&] {
+            const QString text = log();
+            if (text.count(QStringLiteral("Recording bar shown {")) <= shownBefore)
+                return false;
+            placed = loggedRecordingBar(text);
+            const QStringList ids = visibleRecordingWindows(QStringLiteral("Recording controls"));
+            return !placed.isEmpty() && !ids.isEmpty() && recordingWindowGeometry(ids.first()) == placed;
+        },
+        timeoutMs);
+    return there ? placed : QRect();
+}
+
 inline QImage rootGrab(const QRect& r) {
     return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
 }
@@ -203,6 +237,7 @@ struct RecordingInstance {
     TempHome home;
     QString exportFolder = home.filePath(QStringLiteral("Out"));
     QProcess app;
+    qsizetype m_barsBefore = 0; // the bars shown before the last press of Record
 
     explicit RecordingInstance(const QVariantMap& settings = {}) {
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
@@ -288,10 +323,17 @@ struct RecordingInstance {
         const QRect panel = settledControls();
         if (panel.isEmpty())
             return false;
+        m_barsBefore = log().count(QStringLiteral("Recording bar shown {"));
         pressAt(panel.topLeft() + QPoint(16 + 150, 16 + 16 + 18));
         return true;
     }
     bool waitForRecording() { return waitForLog(QStringLiteral("Recording started {"), 20000); }
+    // The bar of the recording the last press started, once the X server has it where the recorder
+    // put it (the panel turns into it after the start); empty when it never gets there.
+    QRect placedBar() {
+        return awaitPlacedRecordingBar(
+            app, [&] { return log(); }, m_barsBefore);
+    }
     bool stopWithShortcut() {
         xdotool({"key", "shift+alt+r"});
         return waitForLog(QStringLiteral("Recording stopped {hasOutput=true"), 30000);

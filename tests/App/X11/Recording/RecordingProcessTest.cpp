@@ -43,9 +43,9 @@ TEST_P(RecordingProcess, RecordsTheSelectedAreaWithSoundIntoTheSaveFolder) {
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
     EXPECT_TRUE(visibleRecordingWindows(QStringLiteral("Recording countdown")).isEmpty());
     // The bar is outside the rectangle.
-    ASSERT_TRUE(waitServing(
-        instance.app, [&] { return !instance.controls().isEmpty(); }, 3000));
-    EXPECT_FALSE(instance.controls().adjusted(16, 16, -16, -16).intersects(area));
+    const QRect bar = instance.placedBar();
+    ASSERT_FALSE(bar.isEmpty()) << instance.log().toStdString();
+    EXPECT_FALSE(bar.adjusted(16, 16, -16, -16).intersects(area));
     for (int i = 0; i < 20; ++i) { // a second of movement
         pattern.move(pattern.pos() + QPoint(3, 2));
         QTest::qWait(50);
@@ -226,11 +226,11 @@ TEST_P(RecordingProcess, PauseFromTheBarLeavesTheRecordedSeconds) {
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
-    ASSERT_TRUE(waitServing(
-        instance.app, [&] { return !instance.controls().isEmpty(); }, 3000));
+    const QRect bar = instance.placedBar();
+    ASSERT_FALSE(bar.isEmpty()) << instance.log().toStdString();
     QTest::qWait(1200);
     // The pause button: after the bar's padding and its drag grip.
-    const QPoint pause = instance.controls().topLeft() + QPoint(16 + 8 + 20 + 4 + 16, 16 + 22);
+    const QPoint pause = bar.topLeft() + QPoint(16 + 8 + 20 + 4 + 16, 16 + 22);
     pressAt(pause);
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording paused")));
     QTest::qWait(2500);
@@ -284,20 +284,12 @@ TEST_P(RecordingProcess, AWholeMonitorRecordingWithoutATrayKeepsItsStopButton) {
         << instance.log().toStdString();
     ASSERT_TRUE(instance.pressRecord());
     ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
-    // Placed on the screen: a new window first maps at the origin.
-    QRect bar;
-    EXPECT_TRUE(waitServing(
-        instance.app,
-        [&] {
-            bar = instance.controls();
-            return !bar.isEmpty() && bar.topLeft() != QPoint(0, 0) && QRect(0, 0, 1920, 1080).contains(bar);
-        },
-        5000))
-        << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height() << "\n"
-        << instance.log().toStdString();
+    // Placed on the screen, where the X server has it.
+    const QRect bar = instance.placedBar();
+    ASSERT_FALSE(bar.isEmpty()) << instance.log().toStdString();
+    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(bar))
+        << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height();
     QTest::qWait(1200); // a little of a movie
-    bar = instance.settledControls();
-    ASSERT_FALSE(bar.isEmpty());
     // The stop button ends the bar: inside its 16-point shadow margin and 8-point padding.
     pressAt(QPoint(bar.x() + bar.width() - 16 - 8 - 18, bar.y() + 16 + 22));
     ASSERT_TRUE(instance.waitForLog(QStringLiteral("Recording stopped {hasOutput=true"), 30000))

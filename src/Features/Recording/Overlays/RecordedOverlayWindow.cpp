@@ -39,7 +39,9 @@ RecordedOverlayWindow::RecordedOverlayWindow(const QRectF& recordingRect, Enviro
     m_monotonic.start();
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus, !mayTakeInput);
-    setAttribute(Qt::WA_TranslucentBackground, m_composited);
+    // An alpha visual whatever runs now: the window follows a compositor that starts or stops.
+    WindowSystem::makeTranslucent(this, {});
+    WindowSystem::watchCompositing(this, [this](bool composited) { setComposited(composited); });
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents, !mayTakeInput);
     setFocusPolicy(mayTakeInput ? Qt::StrongFocus : Qt::NoFocus);
@@ -91,6 +93,28 @@ void RecordedOverlayWindow::updatePresence() {
     show();
     raise();
     Q_EMIT presented();
+}
+
+void RecordedOverlayWindow::setComposited(bool composited) {
+    if (composited == m_composited)
+        return;
+    m_composited = composited;
+    if (m_ordered) {
+        if (composited) {
+            // Unmapped first where it draws nothing, so that its whole clear area never shows
+            // before the compositor takes it; then the whole window, see-through, again.
+            updatePresence();
+            WindowSystem::setVisibleRegion(this, std::nullopt);
+            m_shownShape.clear();
+            m_hasShape = false;
+        } else {
+            // The transparent pixels would show black now: only what is drawn stays.
+            (void)shapedContent(now() + presentationLeadSeconds, paintBounds());
+            updatePresence();
+        }
+        update();
+    }
+    compositingChanged();
 }
 
 double RecordedOverlayWindow::now() const {

@@ -11,10 +11,11 @@
 
 // A frameless, click-through window over the recorded rectangle whose drawings belong in the
 // movie. With a compositing manager it is translucent; without one the screen cannot show through
-// transparent pixels, so the window is shaped to what it draws after every repaint. A window that
-// draws nothing is not mapped at all: the recorder then never has to read it back, which an
-// unmapped or empty-shaped window would make it wait for. Time comes from an injected clock
-// (seconds), and the window repaints itself while something of it moves.
+// transparent pixels, so the window is shaped to what it draws after every repaint. It follows a
+// compositor that starts or stops while it is up (`environment.composited` is what runs at first). A window
+// that draws nothing is not mapped at all: the recorder then never has to read it back, which an unmapped or
+// empty-shaped window would make it wait for. Time comes from an injected clock (seconds), and the window
+// repaints itself while something of it moves.
 class RecordedOverlayWindow : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +57,8 @@ protected:
     void contentChanged();
     // Maps the window once it draws something (above the others), unmaps it once it draws nothing.
     void updatePresence();
+    // Called once the window has followed a compositor that started or stopped.
+    virtual void compositingChanged() {}
 
     void paintEvent(QPaintEvent* event) override;
 
@@ -64,6 +67,7 @@ Q_SIGNALS:
     void presented();
 
 private:
+    void setComposited(bool composited);
     void tick();
     // Without a compositor: what is drawn in `bounds` at full strength, and the window shaped to it.
     QImage shapedContent(double time, const QRect& bounds);

@@ -61,12 +61,8 @@ quint32 RecordedOverlayWindow::overlayWindowID() const {
 void RecordedOverlayWindow::orderFrontRegardless() {
     (void)winId();
     WindowSystem::setInputRegion(this, {});
-    if (!m_composited) {
-        // Nothing drawn yet: nothing of the window may hide the screen.
-        WindowSystem::setVisibleRegion(this, QList<QRect>{});
-        m_shownShape.clear();
-        m_hasShape = true;
-    }
+    // Nothing drawn yet: nothing of the window may hide the screen.
+    showShape(m_composited ? compositedShape() : QList<QRect>{});
     m_ordered = true;
     updatePresence();
 }
@@ -88,7 +84,9 @@ void RecordedOverlayWindow::updatePresence() {
         return;
     }
     // The shape first, so that the window never shows what it drew before it was unmapped.
-    if (!m_composited)
+    if (m_composited)
+        showShape(compositedShape());
+    else
         (void)shapedContent(time + presentationLeadSeconds, paintBounds());
     show();
     raise();
@@ -101,12 +99,10 @@ void RecordedOverlayWindow::setComposited(bool composited) {
     m_composited = composited;
     if (m_ordered) {
         if (composited) {
-            // Unmapped first where it draws nothing, so that its whole clear area never shows
-            // before the compositor takes it; then the whole window, see-through, again.
+            // Unmapped first where it draws nothing, so that its clear area never shows before
+            // the compositor takes it; then shaped to where it draws, see-through.
             updatePresence();
-            WindowSystem::setVisibleRegion(this, std::nullopt);
-            m_shownShape.clear();
-            m_hasShape = false;
+            showShape(compositedShape());
         } else {
             // The transparent pixels would show black now: only what is drawn stays.
             (void)shapedContent(now() + presentationLeadSeconds, paintBounds());
@@ -135,12 +131,32 @@ QImage RecordedOverlayWindow::renderAt(double time) {
 }
 
 QRect RecordedOverlayWindow::paintBounds() const {
+    const QRectF content = contentBounds();
+    if (content.isEmpty())
+        return {};
     // Antialiased edges reach a little past the geometry.
-    return contentBounds().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
+    return content.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
+}
+
+QList<QRect> RecordedOverlayWindow::compositedShape() const {
+    if (takesInputEverywhere())
+        return {rect()};
+    const QRect bounds = paintBounds();
+    return bounds.isEmpty() ? QList<QRect>{} : QList<QRect>{bounds};
+}
+
+void RecordedOverlayWindow::showShape(const QList<QRect>& rects) {
+    if (m_hasShape && rects == m_shownShape)
+        return;
+    WindowSystem::setVisibleRegion(this, rects);
+    m_shownShape = rects;
+    m_hasShape = true;
 }
 
 void RecordedOverlayWindow::repaintContent() {
     const QRect bounds = paintBounds();
+    if (m_composited)
+        showShape(compositedShape());
     update(QRegion(bounds) + m_paintedBounds);
     m_paintedBounds = bounds;
 }
@@ -202,11 +218,6 @@ QImage RecordedOverlayWindow::shapedContent(double time, const QRect& bounds) {
         }
     }
     const QRegion shape = QRegion(QBitmap::fromImage(mask)).translated(bounds.topLeft());
-    QList<QRect> rects(shape.begin(), shape.end());
-    if (!m_hasShape || rects != m_shownShape) {
-        WindowSystem::setVisibleRegion(this, rects);
-        m_shownShape = rects;
-        m_hasShape = true;
-    }
+    showShape(QList<QRect>(shape.begin(), shape.end()));
     return drawn;
 }

@@ -76,6 +76,22 @@ int redPixels(const QImage& image, const QRegion& counted) {
     return n;
 }
 
+// Where the X server shows the overlay titled `title` (the extents of its bounding shape, in its
+// own pixels): within what it draws, so that a recorder composing around our windows is spared the
+// rest of the rectangle. Empty while it shows nothing.
+QRect overlayShapeExtents(const QString& title) {
+    const QStringList ids = visibleRecordingWindows(title);
+    if (ids.isEmpty())
+        return {};
+    static const QRegularExpression extents(
+        QStringLiteral(R"(Window shape extents:\s*(\d+)x(\d+)\+(-?\d+)\+(-?\d+))"));
+    const auto m = extents.match(
+        QString::fromUtf8(toolOutput(QStringLiteral("xwininfo"), {"-shape", "-id", ids.first()})));
+    return m.hasMatch() ? QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
+                                m.captured(2).toInt())
+                        : QRect();
+}
+
 // Started under xcompmgr, which then stops; or bare, and xcompmgr then starts.
 class OverlayCompositorChangeProcess : public ::testing::TestWithParam<bool> {
 protected:
@@ -159,6 +175,16 @@ TEST_P(OverlayCompositorChangeProcess, ClickRingsAndTheKeystrokeBadgeShowOnlyThe
         const int off = offBackdrop(seen, QRegion(whole) - ring);
         return off ? QStringLiteral("%1 pixels beside the ring are not the backdrop").arg(off) : QString();
     }));
+    // The ripples of the first click may still fade out, too faint to show.
+    QRect ringShape;
+    EXPECT_TRUE(waitServing(
+        instance.app,
+        [&] {
+            ringShape = overlayShapeExtents(QStringLiteral("Recording click highlights"));
+            return !ringShape.isEmpty() && ring.boundingRect().adjusted(-2, -2, 2, 2).contains(ringShape);
+        },
+        3000))
+        << ringShape.x() << "," << ringShape.y() << " " << ringShape.width() << "x" << ringShape.height();
     // Held for a second of the recording's own clock, so that the movie has it whatever frames it drops.
     int clock = -1;
     EXPECT_TRUE(waitServing(
@@ -181,6 +207,9 @@ TEST_P(OverlayCompositorChangeProcess, ClickRingsAndTheKeystrokeBadgeShowOnlyThe
         const int off = offBackdrop(seen, QRegion(whole) - badge - ring);
         return off ? QStringLiteral("%1 pixels beside the badge are not the backdrop").arg(off) : QString();
     }));
+    const QRect badgeShape = overlayShapeExtents(QStringLiteral("Recording keystrokes"));
+    EXPECT_TRUE(!badgeShape.isEmpty() && badge.contains(badgeShape))
+        << badgeShape.x() << "," << badgeShape.y() << " " << badgeShape.width() << "x" << badgeShape.height();
     EXPECT_TRUE(screenComesRight(instance, changedArea, QStringLiteral("badge-gone"), onlyBackdrop));
     ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
 

@@ -106,22 +106,23 @@ protected:
     bool composited() const { return compositor.isRunning(); }
     const char* after() const { return composited() ? "started" : "stopped"; }
 
-    // Until `fault` finds nothing wrong with a grab of `r` (empty text); otherwise what it found
-    // last, with the grab saved beside the failure.
+    // Until `fault` has found nothing wrong with grabs of `r` (empty text) for 150 ms: a screen
+    // that a compositor has just left may show its last frame for a moment. Otherwise what it
+    // found last, with the grab saved beside the failure.
     ::testing::AssertionResult screenComesRight(RecordingInstance& instance, const QRect& r,
                                                 const QString& when,
                                                 const std::function<QString(const QImage&)>& fault,
                                                 int timeoutMs = 5000) {
         QImage seen;
         QString wrong;
-        if (waitServing(
-                instance.app,
-                [&] {
-                    seen = rootGrab(r);
-                    wrong = fault(seen);
-                    return wrong.isEmpty();
-                },
-                timeoutMs))
+        const auto look = [&] {
+            seen = rootGrab(r);
+            wrong = instance.app.state() == QProcess::NotRunning ? QStringLiteral("the instance ended")
+                                                                 : fault(seen);
+            return wrong;
+        };
+        if (settled(
+                look, [](const QString& found) { return found.isEmpty(); }, 150, timeoutMs))
             return ::testing::AssertionSuccess();
         const QString path = QDir::temp().filePath(
             QStringLiteral("overlay-compositor-%1-%2.png").arg(when, QLatin1String(after())));

@@ -24,6 +24,7 @@
 
 #include <QCursor>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainterPath>
@@ -276,6 +277,8 @@ TEST_P(RecordingCameraX11, TheBubblesCornersShowTheDesktopWhenTheCompositorChang
     ASSERT_FALSE(corners.isEmpty());
     int off = 0;
     QImage seen;
+    // Clear for 150 ms: a screen that a compositor has just left may show its last frame a moment.
+    QElapsedTimer clearFor;
     const bool clear = waitUntil(
         [&] {
             seen = rootGrab(frame).convertToFormat(QImage::Format_RGB32);
@@ -284,7 +287,9 @@ TEST_P(RecordingCameraX11, TheBubblesCornersShowTheDesktopWhenTheCompositorChang
                 for (int y = c.top(); y <= c.bottom(); ++y)
                     for (int x = c.left(); x <= c.right(); ++x)
                         off += std::abs(qGray(seen.pixel(x, y)) - 200) > 1;
-            return off == 0;
+            if (off || !clearFor.isValid())
+                clearFor.start();
+            return off == 0 && clearFor.elapsed() >= 150;
         },
         5000);
     if (!clear)

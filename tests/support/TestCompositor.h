@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <optional>
+
 #include <csignal>
 #include <sys/types.h>
 
@@ -56,4 +58,28 @@ private:
     QProcess m_process;
     qint64 m_pid = 0;
     bool m_running = false;
+};
+
+// xcompmgr that runs at first or not, and then stops or starts: for the rows where a compositor
+// comes or goes while our windows are up.
+class ChangingCompositor {
+public:
+    // Under xcompmgr at first when `running`; false when it was wanted and did not start.
+    bool begin(bool running) {
+        if (running)
+            m_compositor.emplace();
+        return !running || m_compositor->isRunning();
+    }
+    // Stops it where it runs and starts it otherwise; false when it did not start.
+    bool change() {
+        if (m_compositor) {
+            m_compositor.reset();
+            return true;
+        }
+        return m_compositor.emplace().isRunning();
+    }
+    bool isRunning() const { return m_compositor.has_value(); }
+
+private:
+    std::optional<TestCompositor> m_compositor;
 };

@@ -85,7 +85,13 @@ RecordingCameraOverlayWindow::RecordingCameraOverlayWindow(const QRectF& recordi
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_TranslucentBackground, environment.composited);
+    // An alpha visual whatever runs now: the bubble follows a compositor that starts or stops.
+    WindowSystem::makeTranslucent(this, {});
+    WindowSystem::watchCompositing(this, [this](bool composited) {
+        m_environment.composited = composited;
+        applyShape();
+        update();
+    });
     setFocusPolicy(Qt::NoFocus);
     const QRect frame = environment.space.toRoot(overlayFrame(recordingRect)).toAlignedRect();
     setGeometry(frame);
@@ -108,12 +114,19 @@ quint32 RecordingCameraOverlayWindow::overlayWindowID() const {
 void RecordingCameraOverlayWindow::startPreview() {
     (void)winId();
     WindowSystem::setInputRegion(this, {});
-    if (!m_environment.composited)
-        WindowSystem::setVisibleRegion(this, roundedShape(size()));
+    applyShape();
     show();
     raise();
     if (m_session)
         m_session->start();
+}
+
+// Without a compositing manager the window is its rounded picture, nothing around it.
+void RecordingCameraOverlayWindow::applyShape() {
+    if (!internalWinId())
+        return;
+    WindowSystem::setVisibleRegion(this, m_environment.composited ? std::nullopt
+                                                                  : std::optional(roundedShape(size())));
 }
 
 void RecordingCameraOverlayWindow::closeOverlay() {

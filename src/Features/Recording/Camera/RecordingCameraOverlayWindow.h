@@ -13,7 +13,8 @@ class RecordingCameraPreviewView;
 // The webcam bubble: a borderless window in the bottom-right corner of the recorded rectangle
 // that shows the camera and lets every click through. Registered with the recorder, it is
 // recorded with the screen. With a compositing manager its corners are translucent; without one
-// the window is shaped to its rounded rectangle. It never takes the focus. Main thread.
+// the window is shaped to its rounded rectangle, following one that starts or stops. It never
+// takes the focus. Main thread.
 class RecordingCameraOverlayWindow : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ protected:
 
 private:
     RecordingCameraOverlayWindow(const QRectF& recordingRect, Environment environment);
+    void applyShape();
 
     Environment m_environment;
     RecordingCameraPreviewView* m_preview = nullptr;

@@ -37,18 +37,29 @@ RecordingCountdownWindow::RecordingCountdownWindow(QPointF centerRoot, bool comp
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_TranslucentBackground, composited);
+    // An alpha visual whatever runs now: the badge follows a compositor that starts or stops.
+    WindowSystem::makeTranslucent(this, {});
+    WindowSystem::watchCompositing(this, [this](bool c) {
+        m_composited = c;
+        applyShape();
+        update();
+    });
     setObjectName(QStringLiteral("RecordingCountdownWindow"));
     setWindowTitle(QStringLiteral("Recording countdown"));
     setAccessibleName(QStringLiteral("Recording countdown"));
     setGeometry(QRect(int(std::lround(centerRoot.x())) - side / 2,
                       int(std::lround(centerRoot.y())) - side / 2, side, side));
     setFixedSize(side, side);
-    // Without a compositing manager the window is its badge's disc, nothing around it.
-    if (!composited) {
-        const int inset = (side - int(diameter)) / 2;
+    applyShape();
+}
+
+// Without a compositing manager the window is its badge's disc, nothing around it.
+void RecordingCountdownWindow::applyShape() {
+    const int inset = (side - int(diameter)) / 2;
+    if (m_composited)
+        clearMask();
+    else
         setMask(QRegion(inset, inset, int(diameter), int(diameter), QRegion::Ellipse));
-    }
 }
 
 QCoro::Task<bool> RecordingCountdownWindow::run(int from) {

@@ -6,7 +6,9 @@
 #include <functional>
 
 // The round 3-2-1 badge in the middle of the area about to be recorded. It takes no input; the
-// owner cancels it, and the count then ends within one 100 ms slice.
+// owner cancels it, and the count then ends within one 100 ms slice. See-through under a
+// compositing manager, opaque and shaped to its disc without one, it follows one that starts or
+// stops.
 class RecordingCountdownWindow : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyShape();
     void paintBadge(QPainter& p) const;
 
     Sleep m_sleep;

@@ -6,7 +6,6 @@
 
 #include <QCursor>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -45,8 +44,9 @@ RecordingResultWindow::RecordingResultWindow(RecordingResultModel& model, const 
       m_anchor(anchorRect) {
     setObjectName(QStringLiteral("RecordingResultWindow"));
     setWindowTitle(QStringLiteral("Recording result"));
-    setAttribute(Qt::WA_TranslucentBackground, environment.composited);
-    setAttribute(Qt::WA_NoSystemBackground, environment.composited);
+    // An alpha visual whatever runs now: the panel follows a compositor that starts or stops.
+    WindowSystem::makeTranslucent(this, {});
+    WindowSystem::watchCompositing(this, [this](bool composited) { applyShape(composited); });
     setAttribute(Qt::WA_DeleteOnClose, false);
     WindowSystem::keepAboveEverything(this);
     WindowSystem::takeFocusWhenClicked(this);
@@ -66,15 +66,19 @@ RecordingResultWindow::RecordingResultWindow(RecordingResultModel& model, const 
                                      environment.scheme, this);
     m_view->setFixedSize(size.toSize());
     layout->addWidget(m_view);
-    // Without a compositing manager the window is the card's rounded shape, with no shadow.
-    if (!environment.composited) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(inset, inset, size.width(), size.height()),
-                            QuorScreenshotTheme::panelCornerRadius, QuorScreenshotTheme::panelCornerRadius);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
+    applyShape(environment.composited);
     const QRectF root = RecordingScreens::space().toRoot(m_card.adjusted(-inset, -inset, inset, inset));
     move(root.topLeft().toPoint());
+}
+
+// Without a compositing manager the window is the card's rounded shape, with no shadow.
+void RecordingResultWindow::applyShape(bool composited) {
+    if (composited)
+        clearMask();
+    else
+        setMask(WindowSystem::roundedShape(
+            rect().adjusted(int(shadowInset), int(shadowInset), -int(shadowInset), -int(shadowInset)),
+            QuorScreenshotTheme::panelCornerRadius));
 }
 
 void RecordingResultWindow::present() {

@@ -10,8 +10,9 @@
 class RecordingResultModel;
 
 // The floating panel that shows the result card over the recorded area: frameless, above
-// everything, taking the keyboard without raising the rest of the application. Sizes and points
-// are global y-up points (the displays' frames).
+// everything, taking the keyboard without raising the rest of the application. Its shadow shows
+// under a compositing manager; without one the window is the card alone, following one that
+// starts or stops. Sizes and points are global y-up points (the displays' frames).
 class RecordingResultWindow : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +45,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyShape(bool composited);
+
     QRectF m_anchor;
     QRectF m_card;
     RecordingResultView* m_view = nullptr;

@@ -133,6 +133,9 @@ bool MouseClickHighlightWindow::showsSomething(double time) const {
 }
 
 QRectF MouseClickHighlightWindow::contentBounds() const {
+    // Rings that have ended are left out, whether or not a repaint has dropped them yet.
+    const double time = now();
+    const double duration = std::max(m_config.animationDuration, 0.0);
     QRectF bounds;
     const auto add = [&](const QPointF& center, double side) {
         const double r = side / 2 + m_config.ringWidth;
@@ -141,11 +144,13 @@ QRectF MouseClickHighlightWindow::contentBounds() const {
     if (m_halo && !m_halo->hidden)
         add(m_halo->center, cursorHaloDiameter);
     for (const Ripple& ripple : m_ripples)
-        add(ripple.center, m_config.highlightSize);
+        if (time < ripple.begin + duration)
+            add(ripple.center, m_config.highlightSize);
     if (m_hold)
         add(m_hold->center, m_config.holdCircleSize);
     for (const FadingHold& hold : m_fadingHolds)
-        add(hold.center, m_config.holdCircleSize);
+        if (time < hold.fadeStart + holdOutSeconds)
+            add(hold.center, m_config.holdCircleSize);
     return bounds;
 }
 

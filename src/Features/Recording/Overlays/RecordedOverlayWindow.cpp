@@ -39,7 +39,9 @@ RecordedOverlayWindow::RecordedOverlayWindow(const QRectF& recordingRect, Enviro
     m_monotonic.start();
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus, !mayTakeInput);
-    setAttribute(Qt::WA_TranslucentBackground, m_composited);
+    // An alpha visual whatever runs now: the window follows a compositor that starts or stops.
+    WindowSystem::makeTranslucent(this, {});
+    WindowSystem::watchCompositing(this, [this](bool composited) { setComposited(composited); });
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents, !mayTakeInput);
     setFocusPolicy(mayTakeInput ? Qt::StrongFocus : Qt::NoFocus);
@@ -59,12 +61,8 @@ quint32 RecordedOverlayWindow::overlayWindowID() const {
 void RecordedOverlayWindow::orderFrontRegardless() {
     (void)winId();
     WindowSystem::setInputRegion(this, {});
-    if (!m_composited) {
-        // Nothing drawn yet: nothing of the window may hide the screen.
-        WindowSystem::setVisibleRegion(this, QList<QRect>{});
-        m_shownShape.clear();
-        m_hasShape = true;
-    }
+    // Nothing drawn yet: nothing of the window may hide the screen.
+    showShape(m_composited ? compositedShape() : QList<QRect>{});
     m_ordered = true;
     updatePresence();
 }
@@ -86,11 +84,33 @@ void RecordedOverlayWindow::updatePresence() {
         return;
     }
     // The shape first, so that the window never shows what it drew before it was unmapped.
-    if (!m_composited)
+    if (m_composited)
+        showShape(compositedShape());
+    else
         (void)shapedContent(time + presentationLeadSeconds, paintBounds());
     show();
     raise();
     Q_EMIT presented();
+}
+
+void RecordedOverlayWindow::setComposited(bool composited) {
+    if (composited == m_composited)
+        return;
+    m_composited = composited;
+    if (m_ordered) {
+        if (composited) {
+            // Unmapped first where it draws nothing, so that its clear area never shows before
+            // the compositor takes it; then shaped to where it draws, see-through.
+            updatePresence();
+            showShape(compositedShape());
+        } else {
+            // The transparent pixels would show black now: only what is drawn stays.
+            (void)shapedContent(now() + presentationLeadSeconds, paintBounds());
+            updatePresence();
+        }
+        update();
+    }
+    compositingChanged();
 }
 
 double RecordedOverlayWindow::now() const {
@@ -111,12 +131,32 @@ QImage RecordedOverlayWindow::renderAt(double time) {
 }
 
 QRect RecordedOverlayWindow::paintBounds() const {
+    const QRectF content = contentBounds();
+    if (content.isEmpty())
+        return {};
     // Antialiased edges reach a little past the geometry.
-    return contentBounds().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
+    return content.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
+}
+
+QList<QRect> RecordedOverlayWindow::compositedShape() const {
+    if (takesInputEverywhere())
+        return {rect()};
+    const QRect bounds = paintBounds();
+    return bounds.isEmpty() ? QList<QRect>{} : QList<QRect>{bounds};
+}
+
+void RecordedOverlayWindow::showShape(const QList<QRect>& rects) {
+    if (m_hasShape && rects == m_shownShape)
+        return;
+    WindowSystem::setVisibleRegion(this, rects);
+    m_shownShape = rects;
+    m_hasShape = true;
 }
 
 void RecordedOverlayWindow::repaintContent() {
     const QRect bounds = paintBounds();
+    if (m_composited)
+        showShape(compositedShape());
     update(QRegion(bounds) + m_paintedBounds);
     m_paintedBounds = bounds;
 }
@@ -178,11 +218,6 @@ QImage RecordedOverlayWindow::shapedContent(double time, const QRect& bounds) {
         }
     }
     const QRegion shape = QRegion(QBitmap::fromImage(mask)).translated(bounds.topLeft());
-    QList<QRect> rects(shape.begin(), shape.end());
-    if (!m_hasShape || rects != m_shownShape) {
-        WindowSystem::setVisibleRegion(this, rects);
-        m_shownShape = rects;
-        m_hasShape = true;
-    }
+    showShape(QList<QRect>(shape.begin(), shape.end()));
     return drawn;
 }

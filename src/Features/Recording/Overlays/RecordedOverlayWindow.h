@@ -10,11 +10,12 @@
 #include <functional>
 
 // A frameless, click-through window over the recorded rectangle whose drawings belong in the
-// movie. With a compositing manager it is translucent; without one the screen cannot show through
-// transparent pixels, so the window is shaped to what it draws after every repaint. A window that
-// draws nothing is not mapped at all: the recorder then never has to read it back, which an
-// unmapped or empty-shaped window would make it wait for. Time comes from an injected clock
-// (seconds), and the window repaints itself while something of it moves.
+// movie. With a compositing manager it is translucent, shaped to the rectangle that holds its
+// drawings; without one the screen cannot show through transparent pixels, so the window is shaped
+// to what it draws after every repaint. It follows a compositor that starts or stops while it is
+// up (`environment.composited` is what runs at first). A window that draws nothing is not mapped at all: the
+// recorder then never has to read it back, which an unmapped or empty-shaped window would make it wait for.
+// Time comes from an injected clock (seconds), and the window repaints itself while something of it moves.
 class RecordedOverlayWindow : public QWidget {
     Q_OBJECT
 public:
@@ -52,10 +53,15 @@ protected:
     // A rectangle (window coordinates) that holds all that is drawn from now until the content
     // next changes: only that part is repainted and, without a compositor, looked at for the shape.
     virtual QRectF contentBounds() const { return rect(); }
+    // Whether the whole window takes the pointer now: under a compositor it then keeps its whole
+    // shape, since input reaches a window only inside it.
+    virtual bool takesInputEverywhere() const { return false; }
     // Schedules a repaint, maps or unmaps the window, and keeps ticking while the content moves.
     void contentChanged();
     // Maps the window once it draws something (above the others), unmaps it once it draws nothing.
     void updatePresence();
+    // Called once the window has followed a compositor that started or stopped.
+    virtual void compositingChanged() {}
 
     void paintEvent(QPaintEvent* event) override;
 
@@ -64,10 +70,15 @@ Q_SIGNALS:
     void presented();
 
 private:
+    void setComposited(bool composited);
     void tick();
     // Without a compositor: what is drawn in `bounds` at full strength, and the window shaped to it.
     QImage shapedContent(double time, const QRect& bounds);
     QRect paintBounds() const;
+    // What the window shows under a compositor: its paint bounds, or all of it while it takes input.
+    QList<QRect> compositedShape() const;
+    // Gives the server `rects` as the window's shape, unless it has them already.
+    void showShape(const QList<QRect>& rects);
     // Repaints the part that was drawn last and the part drawn now.
     void repaintContent();
 

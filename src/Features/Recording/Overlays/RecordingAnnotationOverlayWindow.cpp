@@ -64,8 +64,7 @@ RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
     if (m_input) {
         DesktopInputHandlers handlers;
         handlers.onModifiersChanged = [this](std::uint64_t flags) { m_hold.handleFlags(flags); };
-        if (!isComposited())
-            handlers.onMotion = [this](const QPointF& root) { updatePointerGrab(root); };
+        handlers.onMotion = [this](const QPointF& root) { updatePointerGrab(root); };
         handlers.onKeyDown = [this](const KeyEvent& event) {
             // Keys typed into our own windows are handled (and swallowed) by the filter below.
             if (QApplication::activeWindow())
@@ -137,8 +136,8 @@ bool RecordingAnnotationOverlayWindow::overOwnWindow(const QPoint& root) const {
 void RecordingAnnotationOverlayWindow::updatePointerGrab(const QPointF& root) {
     // Runs on every pointer motion: the walk over our windows only once the cheap tests pass.
     const QPoint at = root.toPoint();
-    const bool wanted =
-        m_takesInput && isVisible() && (m_isDrawing || (geometry().contains(at) && !overOwnWindow(at)));
+    const bool wanted = !isComposited() && m_takesInput && isVisible() &&
+                        (m_isDrawing || (geometry().contains(at) && !overOwnWindow(at)));
     if (wanted == m_grabsPointer)
         return;
     m_grabsPointer = wanted;
@@ -157,8 +156,7 @@ void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
     updatePresence();
     if (isVisible()) {
         WindowSystem::setInputRegion(this, m_takesInput ? QList<QRect>{rect()} : QList<QRect>{});
-        if (!isComposited())
-            updatePointerGrab(QCursor::pos());
+        updatePointerGrab(QCursor::pos());
         if (m_takesInput) {
             raise();
             Q_EMIT presented();
@@ -258,8 +256,12 @@ void RecordingAnnotationOverlayWindow::mouseReleaseEvent(QMouseEvent* event) {
         m_state.appendAnnotation(*item, tool);
     m_currentPath.clear();
     contentChanged();
-    if (!isComposited())
-        updatePointerGrab(QCursor::pos());
+    updatePointerGrab(QCursor::pos());
+}
+
+void RecordingAnnotationOverlayWindow::compositingChanged() {
+    // Shaped to its strokes without a compositor, the surface holds the pointer over the rectangle.
+    updatePointerGrab(QCursor::pos());
 }
 
 void RecordingAnnotationOverlayWindow::paintContent(QPainter& painter, double) {

@@ -48,6 +48,8 @@ protected:
     // A drawing tool keeps the surface up to take the pointer; otherwise only drawings do.
     bool showsSomething(double) const override;
     QRectF contentBounds() const override;
+    bool takesInputEverywhere() const override { return m_takesInput; }
+    void compositingChanged() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -15,7 +15,7 @@ const QColor backdropGrey(200, 200, 200);
 // Started under xcompmgr, which then stops; or bare, and xcompmgr then starts.
 class CompositorChangeProcess : public ::testing::TestWithParam<bool> {
 protected:
-    std::optional<TestCompositor> compositor;
+    ChangingCompositor compositor;
     // A wallpaper, as desktops set one: the server paints it again at once wherever it is
     // uncovered, and a compositor paints it too.
     TestWallpaper wallpaper{backdropGrey};
@@ -23,19 +23,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(wallpaper.isSet());
-        if (GetParam()) {
-            compositor.emplace();
-            ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
-        }
+        ASSERT_TRUE(compositor.begin(GetParam())) << "xcompmgr did not start";
     }
-    void changeCompositor() {
-        if (compositor) {
-            compositor.reset();
-            return;
-        }
-        compositor.emplace();
-        ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
-    }
+    void changeCompositor() { ASSERT_TRUE(compositor.change()) << "xcompmgr did not start"; }
 
     // Until the whole screen shows the backdrop, dimmed by half under a compositor, but for the
     // rectangle grown by `margin` (its frame line; its handles and size badge while it is chosen)
@@ -44,7 +34,7 @@ protected:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QImage backdrop(screen.size(), QImage::Format_RGB32);
         backdrop.fill(backdropGrey);
-        const bool composited = compositor.has_value();
+        const bool composited = compositor.isRunning();
         QImage seen;
         QRegion counted;
         const bool shown = waitServing(
@@ -72,10 +62,10 @@ protected:
 TEST_P(CompositorChangeProcess, TheScreenAroundARecordingShowsTheBackdropWhenTheCompositorChanges) {
     ASSERT_TRUE(instance.startRecordingArea(recordedArea.topLeft(), recordedArea.bottomRight()));
     ASSERT_FALSE(instance.settledControls().isEmpty()) << instance.log().toStdString();
-    ASSERT_TRUE(showsBackdropAround(4, compositor ? "recording-composited" : "recording-bare"));
+    ASSERT_TRUE(showsBackdropAround(4, compositor.isRunning() ? "recording-composited" : "recording-bare"));
     ASSERT_NO_FATAL_FAILURE(changeCompositor());
-    EXPECT_TRUE(
-        showsBackdropAround(4, compositor ? "recording-compositor-started" : "recording-compositor-stopped"));
+    EXPECT_TRUE(showsBackdropAround(4, compositor.isRunning() ? "recording-compositor-started"
+                                                              : "recording-compositor-stopped"));
     ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
     EXPECT_EQ(instance.movies().size(), 1);
 }
@@ -88,10 +78,10 @@ TEST_P(CompositorChangeProcess, TheScreenAroundTheChosenRegionShowsTheBackdropWh
                                     recordedArea.bottomRight()))
         << instance.log().toStdString();
     ASSERT_FALSE(instance.settledControls().isEmpty()) << instance.log().toStdString();
-    ASSERT_TRUE(showsBackdropAround(40, compositor ? "choosing-composited" : "choosing-bare"));
+    ASSERT_TRUE(showsBackdropAround(40, compositor.isRunning() ? "choosing-composited" : "choosing-bare"));
     ASSERT_NO_FATAL_FAILURE(changeCompositor());
-    EXPECT_TRUE(
-        showsBackdropAround(40, compositor ? "choosing-compositor-started" : "choosing-compositor-stopped"));
+    EXPECT_TRUE(showsBackdropAround(40, compositor.isRunning() ? "choosing-compositor-started"
+                                                               : "choosing-compositor-stopped"));
     xdotool({"key", "Escape"});
     EXPECT_TRUE(instance.waitForLog(QStringLiteral("Recording cleanup {"))) << instance.log().toStdString();
 }

@@ -17,14 +17,17 @@
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/TestCompositor.h"
+#include "support/TestWallpaper.h"
 #include "support/TestWindowProcess.h"
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
 #include <QCursor>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainterPath>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -246,6 +249,54 @@ TEST_P(RecordingCameraX11, TheBubbleIsRecordedGoesDarkWhenUnpluggedComesBackAndL
     const QRect whole(QPoint(), last.size());
     EXPECT_NEAR(patternShare(withoutRect(last, bubbleMovie), whole), patternShare(screenOutside, whole),
                 0.01);
+}
+
+// A compositor that stops (or starts) while the bubble is up: its corners, outside the rounded
+// picture, show the desktop beneath, never black.
+TEST_P(RecordingCameraX11, TheBubblesCornersShowTheDesktopWhenTheCompositorChanges) {
+    TestWallpaper wallpaper(QColor(200, 200, 200));
+    ASSERT_TRUE(wallpaper.isSet());
+    ChangingCompositor compositor;
+    ASSERT_TRUE(compositor.begin(GetParam()));
+    QCursor::setPos(5, 5);
+    CameraRecording r;
+    ASSERT_TRUE(r.record()) << r.alerts.join(u'\n').toStdString();
+    RecordingCameraOverlayWindow* bubble = r.bubble();
+    ASSERT_TRUE(bubble);
+    ASSERT_TRUE(waitUntil([&] { return bubble->previewView()->framesShown() > 5; }, 5000));
+    ASSERT_TRUE(compositor.change());
+
+    const QRect frame = bubble->geometry();
+    // Clear of the rounded edge's antialiased pixels.
+    QPainterPath picture;
+    picture.addRoundedRect(QRectF(QPointF(), QSizeF(frame.size())).adjusted(-1.5, -1.5, 1.5, 1.5),
+                           RecordingCameraPreviewView::cornerRadius + 1.5,
+                           RecordingCameraPreviewView::cornerRadius + 1.5);
+    const QRegion corners =
+        QRegion(QRect(QPoint(), frame.size())) - QRegion(picture.toFillPolygon().toPolygon());
+    ASSERT_FALSE(corners.isEmpty());
+    int off = 0;
+    QImage seen;
+    // Clear for 150 ms: a screen that a compositor has just left may show its last frame a moment.
+    QElapsedTimer clearFor;
+    const bool clear = waitUntil(
+        [&] {
+            seen = rootGrab(frame).convertToFormat(QImage::Format_RGB32);
+            off = 0;
+            for (const QRect& c : corners)
+                for (int y = c.top(); y <= c.bottom(); ++y)
+                    for (int x = c.left(); x <= c.right(); ++x)
+                        off += std::abs(qGray(seen.pixel(x, y)) - 200) > 1;
+            if (off || !clearFor.isValid())
+                clearFor.start();
+            return off == 0 && clearFor.elapsed() >= 150;
+        },
+        5000);
+    if (!clear)
+        ViewRendering::saveArtifact(
+            seen, QStringLiteral("camera-corners-compositor-%1").arg(GetParam() ? "stopped" : "started"));
+    EXPECT_TRUE(clear) << off << " pixels of the bubble's corners are not the desktop";
+    ASSERT_TRUE(r.stop());
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, RecordingCameraX11, ::testing::Bool(),

@@ -885,6 +885,35 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
     }
 }
 
+// A tray Quit while a logout's question is open raises that question instead of asking the same
+// editor again; its one answer serves both: Don't Save ends the process.
+TEST_P(QuitProcess, AQuitDuringALogoutsQuestionRaisesThatQuestion) {
+    TestSessionManager sm;
+    ASSERT_FALSE(sm.address().isEmpty()) << "the test's session manager does not listen";
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("SESSION_MANAGER"), sm.address());
+    writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("recording.captureAudio"), false); });
+    ASSERT_TRUE(start(env) && waitServing(
+                                  app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        << logText(home).toStdString();
+    ASSERT_TRUE(waitServing(
+        app, [&] { return sm.state().registered; }, 15000))
+        << "never registered\n"
+        << logSinceLaunch().toStdString();
+    ASSERT_TRUE(openChangedAnnotationEditor());
+    const QByteArray before = hashOf(m_editedFile);
+    sm.requestLogout(true);
+    const QString sheet = awaitQuestion();
+    ASSERT_FALSE(sheet.isEmpty()) << logSinceLaunch().toStdString();
+    const QString raised = QStringLiteral("Editors already being asked; their questions raised");
+    ASSERT_TRUE(quitFromTrayByPointer());
+    ASSERT_TRUE(waitLog(raised)) << logSinceLaunch().toStdString();
+    EXPECT_EQ(visibleWindows(QStringLiteral("Unsaved Changes")), QStringList{sheet});
+    ASSERT_TRUE(clickAnswers({QStringLiteral("Don't Save")})) << logSinceLaunch().toStdString();
+    ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+    EXPECT_EQ(hashOf(m_editedFile), before) << "Don't Save wrote the file";
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, QuitProcess, ::testing::Values(false, true),
                          [](const auto& test) { return test.param ? "withCompositor" : "bare"; });
 

@@ -27,6 +27,7 @@
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Features/VideoEditor/Services/VideoFrameStrip.h"
 #include "InlineAreaCaptureModeTargets.h"
 #include "InterfaceLanguageFormats.h"
 #include "LaunchArguments.h"
@@ -401,6 +402,15 @@ void wireTheProcess(QApplication& app, const std::optional<QString>& sessionId) 
     QuestionStacking::install();
     AppQuitWiring::install();
     EditorDrafts::install();
+    // After the drafts, which read the editors: the end of the process would wait for the frame
+    // strips still being read.
+    AppTermination::shared().addStep(
+        QStringLiteral("frame strips"),
+        [](const AppTermination::Done& done) {
+            VideoFrameStrip::stopEveryExtraction();
+            done();
+        },
+        AppTermination::holdTimeoutMs);
     SessionManagement::install(app, sessionId);
     AppLanguageManager::shared().setTerminator([](auto handOver, auto onCancelled) {
         AppTermination::shared().request(

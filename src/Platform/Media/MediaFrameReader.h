@@ -29,7 +29,7 @@ public:
     // `stop` is requested the times not reached yet get an error, at the latest after one frame.
     virtual std::vector<std::expected<QImage, MediaError>>
     framesAt(const QString& path, const std::vector<double>& times, double toleranceSeconds,
-             const QSize& maximumSize, std::stop_token stop) {
+             const QSize& maximumSize, const std::stop_token& stop) {
         (void)toleranceSeconds;
         std::vector<std::expected<QImage, MediaError>> frames;
         frames.reserve(times.size());

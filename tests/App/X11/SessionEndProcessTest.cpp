@@ -86,9 +86,11 @@ protected:
         if (entriesOf(videoDraftsRoot(home)).size() != 1)
             return ::testing::AssertionFailure() << "no video draft kept\n"
                                                  << logText(home).right(3000).toStdString();
+        const QString givenBack = QStringLiteral("Video draft given back {fileName=clip.mp4, unsaved=true}");
+        const int given = int(logText(home).count(givenBack));
         if (!launch())
             return ::testing::AssertionFailure() << "no second start\n" << logText(home).toStdString();
-        if (!waitLog(QStringLiteral("Video draft given back {fileName=clip.mp4, unsaved=true}")))
+        if (!waitLog(givenBack, given + 1))
             return ::testing::AssertionFailure() << "nothing given back\n"
                                                  << logText(home).right(3000).toStdString();
         if (!waitServing(
@@ -123,9 +125,11 @@ protected:
         if (entriesOf(draftsRoot(home)).size() != 1)
             return ::testing::AssertionFailure() << "no draft kept\n"
                                                  << logText(home).right(3000).toStdString();
+        // This start's own: an earlier start in this home may have given one back too.
+        const int given = int(logText(home).count(QStringLiteral("Annotation draft given back")));
         if (!launch())
             return ::testing::AssertionFailure() << "no second start\n" << logText(home).toStdString();
-        if (!waitLog(QStringLiteral("Annotation draft given back")))
+        if (!waitLog(QStringLiteral("Annotation draft given back"), given + 1))
             return ::testing::AssertionFailure() << "nothing given back\n"
                                                  << logText(home).right(3000).toStdString();
         const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000);

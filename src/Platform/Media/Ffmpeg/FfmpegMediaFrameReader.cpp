@@ -123,9 +123,10 @@ std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString&
 
 std::vector<std::expected<QImage, MediaError>>
 FfmpegMediaFrameReader::framesAt(const QString& path, const std::vector<double>& times,
-                                 double toleranceSeconds, const QSize& maximumSize, std::stop_token stop) {
+                                 double toleranceSeconds, const QSize& maximumSize,
+                                 const std::stop_token& stop) {
     std::vector<std::expected<QImage, MediaError>> frames;
-    const auto everyTime = [&](MediaError error) {
+    const auto everyTime = [&](const MediaError& error) {
         frames.assign(times.size(), std::unexpected(error));
         return frames;
     };

@@ -14,7 +14,7 @@ public:
     std::vector<std::expected<QImage, MediaError>> framesAt(const QString& path,
                                                             const std::vector<double>& times,
                                                             double toleranceSeconds, const QSize& maximumSize,
-                                                            std::stop_token stop) override;
+                                                            const std::stop_token& stop) override;
     int openedDecoders() const override { return m_openedDecoders.load(); }
 
 private:

@@ -907,8 +907,17 @@ TEST_P(QuitProcess, AQuitDuringALogoutsQuestionRaisesThatQuestion) {
     ASSERT_FALSE(sheet.isEmpty()) << logSinceLaunch().toStdString();
     const QString raised = QStringLiteral("Editors already being asked; their questions raised");
     ASSERT_TRUE(quitFromTrayByPointer());
-    ASSERT_TRUE(waitLog(raised)) << logSinceLaunch().toStdString();
+    // The question raised, or a second one asked of the same editor.
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return logSinceLaunch().contains(raised) ||
+                   visibleWindows(QStringLiteral("Unsaved Changes")).size() > 1;
+        },
+        15000))
+        << logSinceLaunch().toStdString();
     EXPECT_EQ(visibleWindows(QStringLiteral("Unsaved Changes")), QStringList{sheet});
+    EXPECT_TRUE(logSinceLaunch().contains(raised));
     ASSERT_TRUE(clickAnswers({QStringLiteral("Don't Save")})) << logSinceLaunch().toStdString();
     ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
     EXPECT_EQ(hashOf(m_editedFile), before) << "Don't Save wrote the file";

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace AppQuitWiring {
 
 namespace {
@@ -33,13 +35,16 @@ bool aDialogIsShowing() {
 }
 
 // One editor window asked to close through its own road (the unsaved-changes question, a save,
-// the stop-export question). True once it has closed; false once it stays open with nothing left
-// showing or running: the person chose Cancel, or left the save unfinished.
+// the stop-export question). Settled once it has closed, or once nothing is left showing or
+// running and its changes are saved (Save as Copy keeps the window open on its original): the
+// quit goes on. Not settled once it stays open unsaved: the person chose Cancel, or left the save
+// unfinished.
 struct EditorClose {
     QPointer<QObject> controller; // goes with the window once it has closed
     QPointer<QWidget> window;
     std::function<void()> requestClose;
     std::function<bool()> busy;
+    std::function<bool()> unsaved;
 };
 
 // Shown, or hidden by a capture that still runs: a closed window is not asked.
@@ -87,6 +92,12 @@ void closeInTurn(const std::shared_ptr<QList<EditorClose>>& editors, const AppTe
             // Kept open while the capture still runs: out of its picture again.
             if (shownBack && CaptureHiddenWindows::holds(editor.window))
                 editor.window->hide();
+            if (editor.unsaved && !editor.unsaved()) {
+                logInfo(DiagnosticLogCategory::ui,
+                        QStringLiteral("Editor saved and kept open; the quit goes on"));
+                closeInTurn(editors, answer);
+                return;
+            }
             answer(false);
         }
     });
@@ -98,12 +109,14 @@ void appendAnnotationEditors(QList<EditorClose>& editors) {
         if (!c->window() || !c->state().document().hasUnsavedChanges())
             continue;
         QPointer<AnnotateWindowController> controller(c);
-        editors.append({c, c->window(),
-                        [controller] {
-                            if (controller)
-                                controller->windowShouldClose();
-                        },
-                        [controller] { return controller && controller->isCloudUploading(); }});
+        editors.append(
+            {c, c->window(),
+             [controller] {
+                 if (controller)
+                     controller->windowShouldClose();
+             },
+             [controller] { return controller && controller->isCloudUploading(); },
+             [controller] { return controller && controller->state().document().hasUnsavedChanges(); }});
     }
 }
 
@@ -122,6 +135,10 @@ void appendVideoEditors(QList<EditorClose>& editors) {
                         },
                         [controller] {
                             return controller && controller->saveFlow() && controller->saveFlow()->isBusy();
+                        },
+                        [controller] {
+                            return controller && controller->state() &&
+                                   controller->state()->hasUnsavedChanges();
                         }});
     }
 }
@@ -129,10 +146,26 @@ void appendVideoEditors(QList<EditorClose>& editors) {
 } // namespace
 
 void askEditorsWithUnsavedChanges(const AppTermination::Answer& answer) {
+    // A second road asking while the first one's questions are open (a Quit during a logout's
+    // question, or the other way round) waits for the same answers: a second question on the
+    // same editor would answer it twice.
+    static std::shared_ptr<QList<AppTermination::Answer>> waiting;
+    if (waiting) {
+        logInfo(DiagnosticLogCategory::ui,
+                QStringLiteral("Editors already being asked; their questions raised"));
+        waiting->append(answer);
+        QuestionStacking::raiseOpenQuestions();
+        return;
+    }
+    waiting = std::make_shared<QList<AppTermination::Answer>>(QList<AppTermination::Answer>{answer});
     auto editors = std::make_shared<QList<EditorClose>>();
     appendAnnotationEditors(*editors);
     appendVideoEditors(*editors);
-    closeInTurn(editors, answer);
+    closeInTurn(editors, [](bool proceed) {
+        const auto answers = std::exchange(waiting, nullptr);
+        for (const AppTermination::Answer& a : *answers)
+            a(proceed);
+    });
 }
 
 void install() {

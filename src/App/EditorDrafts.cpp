@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -72,6 +73,13 @@ int keepUnsavedVideoEdits() {
     return kept;
 }
 
+// Each editor given back takes its time to open: a signal that came meanwhile is obeyed before the
+// next one opens, and the drafts not reached stay for the next start.
+bool theEndCameMeanwhile() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return AppTermination::shared().isCertain();
+}
+
 // Once the movie's facts are in (its length bounds the trims), the edit goes back into its editor.
 void applyWhenLoaded(VideoEditorState* state, const VideoEditorDraft& draft) {
     const auto apply = [state = QPointer<VideoEditorState>(state), draft] {
@@ -100,6 +108,8 @@ void giveBackVideoEdits() {
     for (const SetAside::Outcome& aside : found.setAside)
         tellSetAside(aside, videoStore().setAsideDirectory());
     for (const VideoEditorDraft& draft : found.drafts) {
+        if (theEndCameMeanwhile())
+            return;
         const QUrl url = QUrl::fromLocalFile(draft.sourcePath);
         VideoEditorWiring::manager().openEditor(url);
         VideoEditorWindowController* controller = VideoEditorWiring::manager().controllerForFile(url);
@@ -165,6 +175,8 @@ void giveBack() {
     for (const SetAside::Outcome& aside : found.setAside)
         tellSetAside(aside, store().setAsideDirectory());
     for (const AnnotationDraftStore::Draft& draft : found.drafts) {
+        if (theEndCameMeanwhile())
+            return;
         const QString name = QFileInfo(draft.imageURL.toLocalFile()).fileName();
         if (!AnnotateManager::shared().openAnnotation(draft.imageURL, draft.session)) {
             tellSetAside(notTaken(draft.imageURL.toLocalFile(), store().setAside(draft.imageURL)),
@@ -181,7 +193,8 @@ void giveBack() {
             LogContext{{QStringLiteral("fileName"), name},
                        {QStringLiteral("annotations"), QString::number(draft.session.annotations.size())}});
     }
-    giveBackVideoEdits();
+    if (!AppTermination::shared().isCertain())
+        giveBackVideoEdits();
 }
 
 } // namespace EditorDrafts

@@ -20,6 +20,11 @@ void logIgnored(const QList<LaunchRequest::IgnoredArgument>& arguments) {
             logWarning(DiagnosticLogCategory::action,
                        QStringLiteral("Refused to open a file whose name is not UTF-8"),
                        LogContext{{QStringLiteral("name"), ignored.value}});
+        else if (ignored.reason == Reason::malformedSessionId)
+            logWarning(DiagnosticLogCategory::lifecycle,
+                       QStringLiteral(
+                           "Ignored a session id of no form a session manager writes; starting without one"),
+                       LogContext{{QStringLiteral("id"), ignored.value}});
         else if (ignored.reason == Reason::malformedUrl)
             logWarning(DiagnosticLogCategory::action,
                        QStringLiteral("Ignored launch URL that does not parse"),

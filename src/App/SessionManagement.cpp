@@ -7,22 +7,24 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorWindowController.h"
+#include "Platform/SessionManagement/XsmpSessionManagerClient.h"
 #include "Services/Activation/AppTermination.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "VideoEditorWiring.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QSessionManager>
 
-#include <memory>
+#include <chrono>
 #include <string>
-#include <vector>
 
 namespace SessionManagement {
 
 namespace {
+
+// How long a session manager has to answer before the application runs without one: a live one
+// answers within milliseconds; the start never waits for it.
+constexpr std::chrono::milliseconds sessionManagerBound{5000};
 
 bool anEditorHasUnsavedChanges() {
     for (AnnotateWindowController* c : AnnotateManager::shared().controllers())
@@ -35,58 +37,69 @@ bool anEditorHasUnsavedChanges() {
     return false;
 }
 
-// The launcher with the session's id; Qt's own command would name the application binary and
-// add a "-name" nobody answers.
-void setRestartCommand(QSessionManager& manager) {
+// The session manager's connection, once install() has made it.
+SessionManagerClient* g_client = nullptr;
+// SESSION_MANAGER as the launch found it, held back from Qt.
+QByteArray g_address;
+// A save the manager asked for is under way (until saveDone).
+bool g_saveUnderWay = false;
+
+// The launcher with the session's id, as the session manager runs it at the next login.
+void setRestartCommand() {
     QString program = QCoreApplication::arguments().value(0);
     if (program.contains(u'/'))
         program = QFileInfo(program).absoluteFilePath();
-    manager.setRestartCommand(
-        {program, QStringLiteral("-session"), manager.sessionId() + u'_' + manager.sessionKey()});
+    g_client->setRestartCommand({program, QStringLiteral("-session"), g_client->clientId()});
 }
 
-// Whether the session's end asked anything of us: the quit that follows (the session manager's
-// "die") is then the session's.
-bool g_sessionSaved = false;
-
-// The questions of Quit, answered before this returns: the session manager waits for our reply.
-bool askEditorsNow() {
-    struct Wait {
-        QEventLoop loop;
-        std::optional<bool> proceed;
-    };
-    auto wait = std::make_shared<Wait>();
-    AppQuitWiring::askEditorsWithUnsavedChanges([weak = std::weak_ptr<Wait>(wait)](bool proceed) {
-        if (const auto w = weak.lock()) {
-            w->proceed = proceed;
-            w->loop.quit();
-        }
-    });
-    // A signal that ends the process meanwhile ends this loop too: nothing was cancelled then.
-    if (!wait->proceed)
-        wait->loop.exec();
-    return wait->proceed.value_or(true);
+void saveDone(bool success) {
+    g_saveUnderWay = false;
+    g_client->saveDone(success);
 }
 
-void commitData(QSessionManager& manager) {
-    g_sessionSaved = true;
-    setRestartCommand(manager);
-    if (!anEditorHasUnsavedChanges())
-        return;
-    const bool interacts = manager.allowsInteraction();
-    logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Session manager asks to save"),
-            LogContext{{QStringLiteral("interaction"),
-                        interacts ? QStringLiteral("allowed") : QStringLiteral("not allowed")}});
-    if (interacts && !askEditorsNow()) {
-        logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Session logout cancelled in a question"));
-        manager.cancel();
+void answerSave(const SessionManagerClient::SaveRequest& request) {
+    g_saveUnderWay = true;
+    setRestartCommand();
+    if (!anEditorHasUnsavedChanges()) {
+        saveDone(true);
         return;
     }
-    // Whatever is still unsaved (nobody could be asked, or an editor did not answer) is kept.
+    logInfo(
+        DiagnosticLogCategory::lifecycle, QStringLiteral("Session manager asks to save"),
+        LogContext{{QStringLiteral("interaction"),
+                    request.interactionAllowed ? QStringLiteral("allowed") : QStringLiteral("not allowed")}});
+    if (request.interactionAllowed) {
+        g_client->requestInteraction();
+        return;
+    }
+    // Nobody may be asked: whatever is unsaved is kept.
     EditorDrafts::keepUnsaved();
+    saveDone(true);
 }
 
-// The session manager's "die" reaches Qt as a quit event, which would close our windows one by
+// The questions of Quit; the session manager waits for their answer. A manager gone meanwhile
+// leaves the question open: the person still answers it.
+void askForTheSession() {
+    AppQuitWiring::askEditorsWithUnsavedChanges([](bool proceed) {
+        if (!proceed) {
+            logInfo(DiagnosticLogCategory::lifecycle,
+                    QStringLiteral("Session logout cancelled in a question"));
+            g_client->interactionDone(true);
+            saveDone(false);
+            return;
+        }
+        g_client->interactionDone(false);
+        // Whatever is still unsaved (an editor did not answer) is kept.
+        EditorDrafts::keepUnsaved();
+        saveDone(true);
+    });
+}
+
+void runWithout(const QString& message, const QString& reason) {
+    logWarning(DiagnosticLogCategory::lifecycle, message, LogContext{{QStringLiteral("reason"), reason}});
+}
+
+// A quit event (Qt's own session end, another program's request) would close our windows one by
 // one (an editor's close asks its question again); it takes the one road out instead.
 class QuitEventRoute final : public QObject {
 public:
@@ -97,33 +110,59 @@ protected:
         if (event->type() != QEvent::Quit || watched != qApp)
             return false;
         if (!AppTermination::shared().isInProgress())
-            AppTermination::shared().requestWithoutQuestions(
-                g_sessionSaved ? QStringLiteral("session manager") : QStringLiteral("quit event"));
+            AppTermination::shared().requestWithoutQuestions(QStringLiteral("quit event"));
         return true;
     }
 };
 
 } // namespace
 
-QtArguments qtArguments(const char* program, const std::optional<QString>& sessionId) {
-    static std::vector<std::string> words;
-    static std::vector<char*> pointers;
-    static int count = 0;
-    words = {program ? program : "zurivedizoduvu"};
-    if (sessionId && !sessionId->isEmpty())
-        words.insert(words.end(), {"-session", sessionId->toStdString()});
-    pointers.clear();
-    for (std::string& word : words)
-        pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    count = int(words.size());
-    return {&count, pointers.data()};
+QtArguments qtArguments(const char* program) {
+    static std::string word;
+    static char* pointers[2] = {nullptr, nullptr};
+    static int count = 1;
+    word = program ? program : "zurivedizoduvu";
+    pointers[0] = word.data();
+    return {&count, pointers};
 }
 
-void install(QApplication& app) {
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, commitData, Qt::DirectConnection);
-    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app, setRestartCommand, Qt::DirectConnection);
+void holdBackFromQt() {
+    g_address = qgetenv("SESSION_MANAGER");
+    qunsetenv("SESSION_MANAGER");
+}
+
+void install(QApplication& app, const std::optional<QString>& sessionId) {
     app.installEventFilter(new QuitEventRoute(&app));
+    if (g_address.isEmpty())
+        return;
+    // What the application starts is given SESSION_MANAGER again.
+    qputenv("SESSION_MANAGER", g_address);
+    g_client = new XsmpSessionManagerClient(&app);
+    QObject::connect(g_client, &SessionManagerClient::connected, &app, [] {
+        logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Session manager connected"),
+                LogContext{{QStringLiteral("clientId"), g_client->clientId()}});
+        setRestartCommand();
+    });
+    QObject::connect(g_client, &SessionManagerClient::unavailable, &app, [](const QString& reason) {
+        runWithout(QStringLiteral("Session manager unavailable; running without session management"), reason);
+    });
+    QObject::connect(g_client, &SessionManagerClient::lost, &app, [](const QString& reason) {
+        runWithout(QStringLiteral("Session manager connection lost; running without session management"),
+                   reason);
+        // The logout under way was to end the process: what it had to keep, it keeps.
+        if (g_saveUnderWay && EditorDrafts::keepUnsaved() > 0)
+            logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Drafts kept for the lost session"));
+        g_saveUnderWay = false;
+    });
+    QObject::connect(g_client, &SessionManagerClient::saveRequested, &app, answerSave);
+    QObject::connect(g_client, &SessionManagerClient::interactionGranted, &app, askForTheSession);
+    QObject::connect(g_client, &SessionManagerClient::dieRequested, &app, [] {
+        if (!AppTermination::shared().isInProgress())
+            AppTermination::shared().requestWithoutQuestions(QStringLiteral("session manager"));
+    });
+    // An older restart command carries Qt's "_KEY" after the client id.
+    const QString previous = sessionId ? sessionId->section(u'_', 0, 0) : QString();
+    g_client->connectTo(QString::fromLocal8Bit(g_address), previous, sessionManagerBound);
 }
 
 } // namespace SessionManagement

@@ -5,20 +5,26 @@
 
 class QApplication;
 
-// The application's part in the desktop's session management (XSMP through Qt's session manager):
-// a logout asks the questions of Quit where the session manager lets us interact, keeps drafts of
-// the editors where it does not, and ends by the one road out; the restart command names the
-// launcher with the session's id.
+// The application's part in the desktop's session management (XSMP, our own client rather than
+// Qt's, which connects inside QApplication's constructor with no bound): a logout asks the
+// questions of Quit where the session manager lets us interact, keeps drafts of the editors where
+// it does not, and ends by the one road out; the restart command names the launcher with the
+// session's id. A manager that never answers or goes away leaves the application running without
+// session management.
 namespace SessionManagement {
 
-// What Qt is given of the launch: the program and, when a session manager restarted us, its
-// "-session ID", so that Qt takes up the saved client again. Valid for the life of the process.
+// What Qt is given of the launch: the program alone. Valid for the life of the process.
 struct QtArguments {
     int* argc;
     char** argv;
 };
-QtArguments qtArguments(const char* program, const std::optional<QString>& sessionId);
+QtArguments qtArguments(const char* program);
 
-void install(QApplication& app);
+// Takes SESSION_MANAGER out of the environment until `install`, so that Qt's own session
+// management does not connect while the application object is made.
+void holdBackFromQt();
+// Connects, off the start path and within a bound, as the client `sessionId` (a restart by the
+// session manager) or a new one.
+void install(QApplication& app, const std::optional<QString>& sessionId);
 
 } // namespace SessionManagement

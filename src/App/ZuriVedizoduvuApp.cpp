@@ -27,6 +27,7 @@
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Features/VideoEditor/Services/VideoFrameStrip.h"
 #include "InlineAreaCaptureModeTargets.h"
 #include "InterfaceLanguageFormats.h"
 #include "LaunchArguments.h"
@@ -389,7 +390,7 @@ void nameTheApplication() {
 }
 
 // The process-wide roads every window relies on, wired before the first one opens.
-void wireTheProcess(QApplication& app) {
+void wireTheProcess(QApplication& app, const std::optional<QString>& sessionId) {
     app.setQuitOnLastWindowClosed(false);
     letIdlePooledThreadsEndSoon(); // before the first task: a waiting thread keeps the timeout it began with
     installTerminationHandlers(app);
@@ -401,7 +402,16 @@ void wireTheProcess(QApplication& app) {
     QuestionStacking::install();
     AppQuitWiring::install();
     EditorDrafts::install();
-    SessionManagement::install(app);
+    // After the drafts, which read the editors: the end of the process would wait for the frame
+    // strips still being read.
+    AppTermination::shared().addStep(
+        QStringLiteral("frame strips"),
+        [](const AppTermination::Done& done) {
+            VideoFrameStrip::stopEveryExtraction();
+            done();
+        },
+        AppTermination::holdTimeoutMs);
+    SessionManagement::install(app, sessionId);
     AppLanguageManager::shared().setTerminator([](auto handOver, auto onCancelled) {
         AppTermination::shared().request(
             {QStringLiteral("relaunch"), true, std::move(handOver), std::move(onCancelled)});
@@ -514,12 +524,13 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         return 1;
     }
     nameTheApplication();
-    // Qt sees no argument of the launch but the session's id: its own options are refused above,
-    // and a file after "--" named like one ("-reverse") must not be taken for it.
-    const SessionManagement::QtArguments qtArguments =
-        SessionManagement::qtArguments(argv[0], parsed.sessionId);
+    // Qt sees no argument of the launch: its own options are refused above, and a file after "--"
+    // named like one ("-reverse") must not be taken for it. Nor does it see the session manager:
+    // our own client connects without holding up the start.
+    const SessionManagement::QtArguments qtArguments = SessionManagement::qtArguments(argv[0]);
+    SessionManagement::holdBackFromQt();
     QApplication app(*qtArguments.argc, qtArguments.argv);
-    wireTheProcess(app);
+    wireTheProcess(app, parsed.sessionId);
 
     const std::unique_ptr<SystemAppearance> systemAppearance = LinuxPlatform::makeSystemAppearance();
     ThemeManager theme(defaults, *systemAppearance);

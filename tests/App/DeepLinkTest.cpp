@@ -325,6 +325,45 @@ TEST(LaunchRequest, WebAddressesAreNoFilesAndDockActionsTravel) {
     EXPECT_FALSE(LaunchRequest::decode(R"({"v":1,"urls":[],"files":[],"dockActions":"settings"})"));
 }
 
+// Only a session id of the form session managers write is kept: a long one (libSM's own buffers)
+// or one that is not UTF-8 (it was once left out as a file name, and the next argument became
+// the id) starts the application without an id, and the arguments after it keep their meaning.
+TEST(LaunchRequest, OnlyASessionIdOfTheFormSessionManagersWriteIsKept) {
+    using Ignored = LaunchRequest::IgnoredArgument;
+    struct Case {
+        QList<QByteArray> arguments;
+        std::optional<QString> id;
+        QStringList files;
+        bool refused;
+    };
+    const QByteArray libSm = "10a0b0c0d000170000000000000012340001";
+    const Case cases[] = {
+        {{"-session", libSm}, QString::fromLatin1(libSm), {}, false},
+        {{"-session", libSm + "_1700000000_1", "shot.png"},
+         QString::fromLatin1(libSm + "_1700000000_1"),
+         {"/work/shot.png"},
+         false},
+        {{"-session", QByteArray(2000, '1')}, std::nullopt, {}, true},
+        {{"-session", QByteArray(129, 'a')}, std::nullopt, {}, true},
+        {{"-session", "10\xff\xfe", "shot.png"}, std::nullopt, {"/work/shot.png"}, true},
+        {{"-session", "10ab cd", "shot.png"}, std::nullopt, {"/work/shot.png"}, true},
+        {{"-session", "../../etc", "shot.png"}, std::nullopt, {"/work/shot.png"}, true},
+        {{"-session", "", "shot.png"}, std::nullopt, {"/work/shot.png"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').left(80).toStdString());
+        const auto parsed = LaunchRequest::parseProcessArguments(c.arguments, "/work");
+        EXPECT_EQ(parsed.sessionId, c.id);
+        EXPECT_EQ(parsed.request.files, c.files);
+        EXPECT_TRUE(parsed.request.unopenedNames.isEmpty()) << "the id was taken for a file";
+        ASSERT_EQ(parsed.ignored.size(), c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(parsed.ignored.first().reason, Ignored::Reason::malformedSessionId);
+            EXPECT_LE(parsed.ignored.first().value.size(), 64);
+        }
+    }
+}
+
 LaunchRequest historyRequest() {
     LaunchRequest request;
     request.urls = {QUrl("zurivedizoduvu://history")};

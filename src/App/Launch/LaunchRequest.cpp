@@ -53,8 +53,13 @@ LaunchRequest::ParsedArguments LaunchRequest::parseArguments(const QStringList& 
         }
         if (!optionsEnded && arg == sessionOption) {
             // The id is no file, whatever it looks like.
-            if (i + 1 < arguments.size())
-                parsed.sessionId = arguments[++i];
+            if (i + 1 < arguments.size()) {
+                const QString& id = arguments[++i];
+                if (isSessionId(id))
+                    parsed.sessionId = id;
+                else
+                    parsed.ignored.append({IgnoredArgument::Reason::malformedSessionId, id.left(64)});
+            }
             continue;
         }
         if (arg.isEmpty())
@@ -103,7 +108,18 @@ LaunchRequest::ParsedArguments LaunchRequest::parseProcessArguments(const QList<
                                                                     const QString& workingDirectory) {
     QStringList texts;
     QList<IgnoredArgument> undecodable;
-    for (const QByteArray& argument : arguments) {
+    const QByteArray sessionOption(CommandLineOptions::sessionArgument.data(),
+                                   qsizetype(CommandLineOptions::sessionArgument.size()));
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments[i];
+        optionsEnded = optionsEnded || argument == "--";
+        // A session id that is not UTF-8 is still the id, never a file: left out, it would shift
+        // the next argument into its place. Shown with its other bytes as \xNN, it is refused.
+        if (!optionsEnded && i > 0 && arguments[i - 1] == sessionOption && !LocalFileName::isUtf8(argument)) {
+            texts.append(LocalFileName::shown(argument));
+            continue;
+        }
         if (LocalFileName::isUtf8(argument))
             texts.append(QString::fromUtf8(argument));
         else
@@ -114,6 +130,11 @@ LaunchRequest::ParsedArguments LaunchRequest::parseProcessArguments(const QList<
     for (const IgnoredArgument& name : undecodable)
         parsed.request.unopenedNames.append(name.value);
     return parsed;
+}
+
+bool LaunchRequest::isSessionId(const QString& id) {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
+    return form.match(id).hasMatch();
 }
 
 QByteArray LaunchRequest::encode() const {

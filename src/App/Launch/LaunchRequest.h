@@ -30,9 +30,16 @@ struct LaunchRequest {
 
     // An argument that `parseArguments` left out, and why.
     struct IgnoredArgument {
-        enum class Reason { unknownDockAction, otherScheme, malformedUrl, undecodableName } reason;
-        // The Dock menu entry's name, the URL's scheme, the URL that does not parse, or a file name
-        // that is not UTF-8 (its other bytes as \xNN).
+        enum class Reason {
+            unknownDockAction,
+            otherScheme,
+            malformedUrl,
+            undecodableName,
+            malformedSessionId
+        } reason;
+        // The Dock menu entry's name, the URL's scheme, the URL that does not parse, a file name
+        // that is not UTF-8 (its other bytes as \xNN), or a session id of no form a session manager
+        // writes (shortened).
         QString value;
         bool operator==(const IgnoredArgument&) const = default;
     };
@@ -56,11 +63,16 @@ struct LaunchRequest {
     static std::optional<LaunchRequest> decode(const QByteArray& data);
 
     bool operator==(const LaunchRequest&) const = default;
+
+    // An XSMP client id as session managers write it (letters, digits, "_", "-", "." and at most
+    // 128 of them), with the "_KEY" that older restart commands added.
+    static bool isSessionId(const QString& id);
 };
 
 struct LaunchRequest::ParsedArguments {
     LaunchRequest request;
     QList<IgnoredArgument> ignored;
-    // "-session ID": a session manager restarts the application of a saved session.
+    // "-session ID": a session manager restarts the application of a saved session. Only an id
+    // of the form session managers write is kept; the application starts without one otherwise.
     std::optional<QString> sessionId;
 };

@@ -64,6 +64,14 @@ inline QStringList videoEditorWindowsOf(qint64 pid) {
     return found;
 }
 
+// A video editor window of `pid` that is not among `known`; empty while there is none.
+inline QString newVideoEditorWindow(qint64 pid, const QStringList& known) {
+    for (const QString& id : videoEditorWindowsOf(pid))
+        if (!known.contains(id))
+            return id;
+    return {};
+}
+
 // The unsaved-changes question of `app` once one shows; empty when none does.
 inline QString awaitUnsavedChangesQuestion(QProcess& app, int timeoutMs = 10000) {
     QString sheet;

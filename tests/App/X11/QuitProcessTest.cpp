@@ -5,6 +5,7 @@
 #include "Recording/RecordingProcessSupport.h"
 #include "ScrollingCapture/ScrollingProcessSupport.h"
 #include "SettingsProcessFixture.h"
+#include "TestSessionManager.h"
 
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "support/TestMovies.h"
@@ -755,6 +756,182 @@ TEST_P(QuitProcess, ATerminationSignalEndsItWithoutAskingAndSaysWhichSignal) {
                         .endsWith(QStringLiteral("signal=%1}").arg(name)))
             << logText(home).right(2000).toStdString();
     }
+}
+
+// A save the person chooses in a quit's question settles that editor, whatever road it takes: the
+// video editor's Save as Copy writes the copy and keeps the window open on its original, the
+// annotation editor's Save of a picture it cannot write asks for a new file. Then the quit goes
+// on, with a capture under way too, and a logout through the tests' session manager goes on the
+// same way. Each answer is a pointer click once the screen shows its button.
+TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
+    using Step = ::testing::AssertionResult (QuitProcess::*)();
+    struct Case {
+        const char* name;
+        bool video;
+        Step startCapture = nullptr;
+        bool logout = false;
+    };
+    const std::vector<Case> cases{
+        {"video editor", true},
+        {"video editor, recording under way", true, &QuitProcess::startRecordingAnArea},
+        {"video editor, logout", true, nullptr, true},
+        {"annotation editor, a picture it cannot write", false},
+        {"annotation editor, a picture it cannot write, recording under way", false,
+         &QuitProcess::startRecordingAnArea},
+        {"annotation editor, a picture it cannot write, logout", false, nullptr, true},
+    };
+    X11ScreenCaptureBackend backend;
+    // The button `name` of the window titled `title`, clicked once the screen shows it; the
+    // window then goes.
+    const auto clickIn = [&](const QString& title, const QString& name) -> ::testing::AssertionResult {
+        QString window;
+        QRect button;
+        const bool seen = waitServing(
+            app,
+            [&] {
+                window = visibleWindows(title).value(0);
+                button = window.isEmpty() ? QRect() : buttonOf(window, name);
+                return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
+            },
+            15000);
+        if (!seen)
+            return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
+                                                 << title.toStdString() << "\n"
+                                                 << logSinceLaunch().toStdString();
+        clickAt(button.center());
+        if (!waitServing(
+                app, [&] { return !visibleWindows(title).contains(window); }, 10000))
+            return ::testing::AssertionFailure()
+                   << title.toStdString() << " stayed after " << name.toStdString();
+        return ::testing::AssertionSuccess();
+    };
+    const QString picture = home.filePath(QStringLiteral("shot.bmp"));
+    const auto openChangedPicture = [&]() -> ::testing::AssertionResult {
+        QImage image(QSize(480, 320), QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        if (!image.save(picture))
+            return ::testing::AssertionFailure() << "no picture";
+        const int opened = logCount(QStringLiteral("Annotate window opened for URL"));
+        if (!send(home, picture) || !waitLog(QStringLiteral("Annotate window opened for URL"), opened + 1))
+            return ::testing::AssertionFailure() << "no editor\n" << logSinceLaunch().toStdString();
+        m_editor = awaitOnlyVisibleWindow(QStringLiteral("shot.bmp"));
+        const int edits = logCount(QStringLiteral("Undo checkpoint"));
+        for (int attempt = 0; attempt < 3 && !m_editor.isEmpty(); ++attempt) {
+            if (!activateAndAwaitFocus(m_editor))
+                continue;
+            drawRectangle(geometryOf(m_editor));
+            if (waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no edit\n" << logSinceLaunch().toStdString();
+    };
+    const auto copiesIn = [&] {
+        return QDir(home.path())
+            .entryList({QStringLiteral("clip_*.mp4"), QStringLiteral("shot_*.png")}, QDir::Files);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<TestSessionManager> sm;
+        QProcessEnvironment env;
+        if (c.logout) {
+            sm.emplace();
+            ASSERT_FALSE(sm->address().isEmpty()) << "the test's session manager does not listen";
+            env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
+        }
+        writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("recording.captureAudio"), false); });
+        ASSERT_TRUE(start(env) && waitServing(
+                                      app, [] { return !trayIconRect().isEmpty(); }, 15000))
+            << logText(home).toStdString();
+        if (sm) {
+            ASSERT_TRUE(waitServing(
+                app, [&] { return sm->state().registered; }, 15000))
+                << "never registered\n"
+                << logSinceLaunch().toStdString();
+        }
+        ASSERT_TRUE(c.video ? openChangedVideoEditor() : openChangedPicture());
+        const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+        const QByteArray original = hashOf(c.video ? movie : picture);
+        if (c.startCapture) {
+            ASSERT_TRUE((this->*c.startCapture)());
+            ASSERT_TRUE(waitServing(
+                app, [&] { return !isViewable(m_editor); }, 10000))
+                << "the capture did not hide the editor";
+        }
+        const QStringList before = copiesIn();
+        if (sm) {
+            sm->requestLogout(true);
+        } else {
+            ASSERT_TRUE(quitFromTrayByPointer());
+        }
+        ASSERT_TRUE(clickAnswers({QStringLiteral("Save")})) << logSinceLaunch().toStdString();
+        if (c.video) {
+            ASSERT_TRUE(clickIn(QStringLiteral("Save Edited Video"), QStringLiteral("Save as Copy")));
+        }
+        ASSERT_TRUE(clickIn(c.video ? QStringLiteral("Save Video Copy") : QStringLiteral("Save As"),
+                            QStringLiteral("Save")));
+        if (sm) {
+            ASSERT_TRUE(waitServing(
+                app, [&] { return sm->state().savesDone == 1; }, 30000))
+                << logSinceLaunch().toStdString();
+            EXPECT_FALSE(sm->state().lastInteractCancelled);
+            EXPECT_TRUE(sm->state().lastSaveSucceeded);
+            sm->die();
+        }
+        ASSERT_TRUE(endsCleanly(sm ? QStringLiteral("session manager") : QStringLiteral("menu")));
+        QStringList written = copiesIn();
+        for (const QString& f : before)
+            written.removeAll(f);
+        ASSERT_EQ(written.size(), 1) << "no copy written: " << copiesIn().join(", ").toStdString();
+        EXPECT_GT(QFileInfo(home.filePath(written.first())).size(), 0);
+        EXPECT_EQ(hashOf(c.video ? movie : picture), original) << "the original was written";
+        EXPECT_FALSE(logSinceLaunch().contains(QStringLiteral("App termination cancelled")));
+        // The copy is the saved document: nothing is kept as a draft of it.
+        const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts")));
+        for (const char* kind : {"Annotation", "Video"})
+            EXPECT_TRUE(QDir(drafts.filePath(QString::fromLatin1(kind)))
+                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                            .isEmpty())
+                << kind << " draft kept";
+        QFile::remove(home.filePath(written.first()));
+    }
+}
+
+// A tray Quit while a logout's question is open raises that question instead of asking the same
+// editor again; its one answer serves both: Don't Save ends the process.
+TEST_P(QuitProcess, AQuitDuringALogoutsQuestionRaisesThatQuestion) {
+    TestSessionManager sm;
+    ASSERT_FALSE(sm.address().isEmpty()) << "the test's session manager does not listen";
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("SESSION_MANAGER"), sm.address());
+    writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("recording.captureAudio"), false); });
+    ASSERT_TRUE(start(env) && waitServing(
+                                  app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        << logText(home).toStdString();
+    ASSERT_TRUE(waitServing(
+        app, [&] { return sm.state().registered; }, 15000))
+        << "never registered\n"
+        << logSinceLaunch().toStdString();
+    ASSERT_TRUE(openChangedAnnotationEditor());
+    const QByteArray before = hashOf(m_editedFile);
+    sm.requestLogout(true);
+    const QString sheet = awaitQuestion();
+    ASSERT_FALSE(sheet.isEmpty()) << logSinceLaunch().toStdString();
+    const QString raised = QStringLiteral("Editors already being asked; their questions raised");
+    ASSERT_TRUE(quitFromTrayByPointer());
+    // The question raised, or a second one asked of the same editor.
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return logSinceLaunch().contains(raised) ||
+                   visibleWindows(QStringLiteral("Unsaved Changes")).size() > 1;
+        },
+        15000))
+        << logSinceLaunch().toStdString();
+    EXPECT_EQ(visibleWindows(QStringLiteral("Unsaved Changes")), QStringList{sheet});
+    EXPECT_TRUE(logSinceLaunch().contains(raised));
+    ASSERT_TRUE(clickAnswers({QStringLiteral("Don't Save")})) << logSinceLaunch().toStdString();
+    ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+    EXPECT_EQ(hashOf(m_editedFile), before) << "Don't Save wrote the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, QuitProcess, ::testing::Values(false, true),

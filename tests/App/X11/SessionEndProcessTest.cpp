@@ -6,11 +6,17 @@
 #include "TestSessionManager.h"
 
 #include "Services/Annotation/AnnotationDraftStore.h"
+#include "support/TestMovies.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,9 +86,11 @@ protected:
         if (entriesOf(videoDraftsRoot(home)).size() != 1)
             return ::testing::AssertionFailure() << "no video draft kept\n"
                                                  << logText(home).right(3000).toStdString();
+        const QString givenBack = QStringLiteral("Video draft given back {fileName=clip.mp4, unsaved=true}");
+        const int given = int(logText(home).count(givenBack));
         if (!launch())
             return ::testing::AssertionFailure() << "no second start\n" << logText(home).toStdString();
-        if (!waitLog(QStringLiteral("Video draft given back {fileName=clip.mp4, unsaved=true}")))
+        if (!waitLog(givenBack, given + 1))
             return ::testing::AssertionFailure() << "nothing given back\n"
                                                  << logText(home).right(3000).toStdString();
         if (!waitServing(
@@ -117,9 +125,11 @@ protected:
         if (entriesOf(draftsRoot(home)).size() != 1)
             return ::testing::AssertionFailure() << "no draft kept\n"
                                                  << logText(home).right(3000).toStdString();
+        // This start's own: an earlier start in this home may have given one back too.
+        const int given = int(logText(home).count(QStringLiteral("Annotation draft given back")));
         if (!launch())
             return ::testing::AssertionFailure() << "no second start\n" << logText(home).toStdString();
-        if (!waitLog(QStringLiteral("Annotation draft given back")))
+        if (!waitLog(QStringLiteral("Annotation draft given back"), given + 1))
             return ::testing::AssertionFailure() << "nothing given back\n"
                                                  << logText(home).right(3000).toStdString();
         const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000);
@@ -285,6 +295,180 @@ TEST_P(SessionEndProcess, ADraftThatCannotBeGivenBackIsSetAsideAndTheRestStarts)
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
+// The session manager goes away (a crash, a restart) while idle and while its logout's question
+// is open: the application runs on without session management, the question stays for the person
+// to answer, the editor keeps its edit unsaved, and a termination signal then keeps the draft.
+TEST_P(SessionEndProcess, ASessionManagerThatGoesAwayLeavesTheApplicationRunning) {
+    for (const bool questionOpen : {false, true}) {
+        SCOPED_TRACE(questionOpen ? "while its question is open" : "idle");
+        TestSessionManager sm;
+        ASSERT_FALSE(sm.address().isEmpty()) << "the test's session manager does not listen";
+        QProcessEnvironment withSession;
+        withSession.insert(QStringLiteral("SESSION_MANAGER"), sm.address());
+        ASSERT_TRUE(launch(withSession)) << logText(home).toStdString();
+        ASSERT_TRUE(waitServing(
+            app, [&] { return sm.state().registered; }, 15000))
+            << "never registered";
+        ASSERT_TRUE(openChangedEditor());
+        QString sheet;
+        if (questionOpen) {
+            sm.requestLogout(true);
+            sheet = awaitQuestion();
+            ASSERT_FALSE(sheet.isEmpty()) << logText(home).right(3000).toStdString();
+        }
+        sm.dropConnection();
+        ASSERT_TRUE(
+            waitLog(QStringLiteral("Session manager connection lost; running without session management")))
+            << logText(home).right(3000).toStdString();
+        // Nothing ends it meanwhile.
+        EXPECT_FALSE(app.waitForFinished(5000)) << logText(home).right(3000).toStdString();
+        ASSERT_EQ(app.state(), QProcess::Running);
+        EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("shot.png")).isEmpty());
+        if (questionOpen) {
+            EXPECT_TRUE(visibleWindows(QStringLiteral("Unsaved Changes")).contains(sheet))
+                << "the question went";
+            // Answered later, it goes to nobody: Cancel keeps the editor and the application.
+            ASSERT_TRUE(activateAndAwaitFocus(sheet));
+            key(QStringLiteral("Escape"));
+            ASSERT_TRUE(waitServing(
+                app, [&] { return !visibleWindows(QStringLiteral("Unsaved Changes")).contains(sheet); },
+                10000));
+            EXPECT_FALSE(app.waitForFinished(1000));
+        }
+        EXPECT_EQ(hashOf(picture), pictureHash);
+        signalRunning(app, SIGTERM);
+        ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+        ASSERT_TRUE(nextStartGivesTheEditBack());
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+        pictureHash = hashOf(picture); // the saved edit is the file now
+    }
+}
+
+// SIGTERM with five video editors just opened, their frame strips still being read, keeps their
+// drafts and ends without waiting for the strips; SIGTERM at the next start, while the editors are
+// being given back, is obeyed as soon as the one opening has opened. Prints both figures.
+TEST_P(SessionEndProcess, ATerminationSignalWaitsNeitherForFrameStripsNorForEditorsBeingGivenBack) {
+    ASSERT_TRUE(launch()) << logText(home).toStdString();
+    const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::exists(movie) || makeTestMovie(movie, QStringLiteral("1920x1080"), 60));
+    QStringList editors;
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QString copy = home.filePath(QStringLiteral("clip-%1.mp4").arg(i));
+        ASSERT_TRUE(QFile::copy(movie, copy));
+        const int zooms = int(logText(home).count(QStringLiteral("Adding zoom segment")));
+        ASSERT_TRUE(send(home, copy));
+        QString editor;
+        ASSERT_TRUE(waitServing(
+            app, [&] { return !(editor = newVideoEditorWindow(app.processId(), editors)).isEmpty(); },
+            15000));
+        editors << editor;
+        bool zoomed = false;
+        for (int attempt = 0; attempt < 3 && !zoomed; ++attempt) {
+            if (!activateAndAwaitFocus(editor))
+                continue;
+            key(QStringLiteral("z"));
+            zoomed = waitLog(QStringLiteral("Adding zoom segment"), zooms + 1, 5000);
+        }
+        ASSERT_TRUE(zoomed) << logText(home).right(3000).toStdString();
+    }
+    QElapsedTimer ending;
+    ending.start();
+    signalRunning(app, SIGTERM);
+    ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+    std::printf("[ five video editors ] ended %lld ms after SIGTERM\n",
+                static_cast<long long>(ending.elapsed()));
+    ASSERT_EQ(entriesOf(videoDraftsRoot(home)).size(), 5) << logText(home).right(3000).toStdString();
+
+    ASSERT_TRUE(launch()) << logText(home).toStdString();
+    ending.restart();
+    signalRunning(app, SIGTERM);
+    ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+    std::printf("[ five video editors being given back ] ended %lld ms after SIGTERM, %lld drafts left\n",
+                static_cast<long long>(ending.elapsed()),
+                static_cast<long long>(entriesOf(videoDraftsRoot(home)).size()));
+}
+
+// A socket that listens and never answers, as a hung session manager's does.
+class SilentSocket {
+public:
+    explicit SilentSocket(const QString& path) : m_path(path.toLocal8Bit()) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_path.constData(), sizeof address.sun_path - 1);
+        m_listening = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::listen(m_fd, 8) == 0;
+    }
+    ~SilentSocket() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        ::unlink(m_path.constData());
+    }
+    SilentSocket(const SilentSocket&) = delete;
+    SilentSocket& operator=(const SilentSocket&) = delete;
+    bool isListening() const { return m_listening; }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_listening = false;
+};
+
+// SESSION_MANAGER naming a session manager that is gone (a stale address kept by a terminal), an
+// address that refuses, and a socket that accepts and never answers: the start is not held up (the
+// tray icon shows as it does without one), the log says the application runs without session
+// management, and it works and ends as usual. Prints how long each start took to its icon.
+TEST_P(SessionEndProcess, ASessionManagerThatIsGoneOrSilentHoldsUpNoStart) {
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const QString addressOf = QStringLiteral("local/%1:%2").arg(QString::fromLocal8Bit(host));
+    const QString silentPath = home.filePath(QStringLiteral("silent.socket"));
+    const QString refusingPath = home.filePath(QStringLiteral("refusing.socket"));
+    SilentSocket silent(silentPath);
+    ASSERT_TRUE(silent.isListening());
+    writeTestFile(refusingPath, ""); // no socket: a connection to it is refused
+    struct Case {
+        const char* name;
+        QString address;
+    };
+    const Case cases[] = {
+        {"no session manager", QString()},
+        {"a session manager that never answers", addressOf.arg(silentPath)},
+        {"a session manager that is gone", addressOf.arg(home.filePath(QStringLiteral("gone.socket")))},
+        {"an address that refuses", addressOf.arg(refusingPath)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env;
+        if (!c.address.isEmpty())
+            env.insert(QStringLiteral("SESSION_MANAGER"), c.address);
+        const QString unavailable =
+            QStringLiteral("Session manager unavailable; running without session management");
+        const int before = int(logText(home).count(unavailable));
+        QElapsedTimer started;
+        started.start();
+        ASSERT_TRUE(launch(env)) << logText(home).toStdString();
+        ASSERT_TRUE(waitServing(
+            app, [] { return !trayIconRect().isEmpty(); }, 30000))
+            << "no tray icon\n"
+            << logText(home).right(3000).toStdString();
+        std::printf("[ %s ] tray icon %lld ms after the start\n", c.name,
+                    static_cast<long long>(started.elapsed()));
+        if (!c.address.isEmpty()) {
+            ASSERT_TRUE(waitLog(unavailable, before + 1, 30000)) << logText(home).right(3000).toStdString();
+        }
+        ASSERT_TRUE(openChangedEditor());
+        signalRunning(app, SIGTERM);
+        ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+        QDir(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts"))).removeRecursively();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, SessionEndProcess, ::testing::Values(false, true),
                          [](const auto& test) { return test.param ? "withCompositor" : "bare"; });
 
@@ -314,6 +498,63 @@ TEST(SessionRestart, TheSessionArgumentStartsTheApplicationOrLeavesTheRunningOne
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// A session id of no form a session manager writes: one of 2,000 characters (libSM's buffers) and
+// one that is not UTF-8 before a picture (it was once left out as a file name, and the picture
+// became the id). The application starts without the id, registers with the session manager as a
+// new client, says so in the log, and opens the picture.
+TEST(SessionRestart, ASessionIdOfNoKnownFormStartsTheApplicationWithoutIt) {
+    struct Case {
+        const char* name;
+        QByteArray id;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"2,000 characters", QByteArray(2000, '1'), false},
+        {"not UTF-8, a picture after it", QByteArray("10ab\xff\xfe", 6), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        TestSessionManager sm;
+        ASSERT_FALSE(sm.address().isEmpty()) << "the test's session manager does not listen";
+        QImage image(QSize(200, 120), QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString picture = home.filePath(QStringLiteral("shot.png"));
+        ASSERT_TRUE(image.save(picture));
+        QProcessEnvironment env = environmentFor(home, true);
+        env.insert(QStringLiteral("SESSION_MANAGER"), sm.address());
+        QProcess app;
+        app.setProcessEnvironment(env);
+        // The id as the bytes it is: QProcess would make UTF-8 of it.
+        app.setProgram(QStringLiteral("/bin/sh"));
+        QString escaped;
+        for (const char byte : c.id)
+            escaped += QStringLiteral("\\0%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
+        app.setArguments({QStringLiteral("-c"),
+                          QStringLiteral("exec \"$0\" -session \"$(printf '%b' \"$1\")\" \"$2\""),
+                          executable(), escaped, c.picture ? picture : QStringLiteral("--")});
+        app.start();
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(waitWhileRunning(
+            app, [&] { return sm.state().registered; }, 30000))
+            << app.readAllStandardError().right(3000).toStdString() << logText(home).toStdString();
+        const QString log = logText(home);
+        EXPECT_TRUE(log.contains(QStringLiteral("Ignored a session id of no form a session manager writes")))
+            << log.right(3000).toStdString();
+        if (c.picture) {
+            EXPECT_TRUE(waitWhileRunning(
+                app, [&] { return logText(home).contains(QStringLiteral("Annotate window opened for URL")); },
+                30000))
+                << logText(home).right(3000).toStdString();
+            EXPECT_FALSE(app.readAllStandardError().contains("not valid UTF-8"));
+        }
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().right(3000).toStdString();
+    }
 }
 
 } // namespace

@@ -60,6 +60,10 @@ public:
         });
     }
 
+    void dropConnection() {
+        post([this] { dropClient(); });
+    }
+
     void post(std::function<void()> command) {
         {
             std::lock_guard lock(m_mutex);
@@ -273,4 +277,7 @@ void TestSessionManager::requestLogout(bool interact) {
 }
 void TestSessionManager::die() {
     m->die();
+}
+void TestSessionManager::dropConnection() {
+    m->dropConnection();
 }

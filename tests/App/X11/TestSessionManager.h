@@ -36,6 +36,8 @@ public:
     void requestLogout(bool interact);
     // The session ends: the client is to end.
     void die();
+    // The manager goes away (a crash, a restart): the client's connection is cut.
+    void dropConnection();
 
 private:
     class Impl;

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <stop_token>
+
 namespace {
 
 bool runFfmpeg(const QStringList& arguments) {
@@ -128,6 +130,14 @@ TEST_F(FfmpegMediaFrameReaderTest, StripWalksOneDecoderThroughEveryTime) {
     ASSERT_EQ(none.size(), 2u);
     EXPECT_FALSE(none[0]);
     EXPECT_FALSE(none[1]);
+
+    // A stop requested (the process ending) leaves every time not reached without its frame.
+    std::stop_source ending;
+    ending.request_stop();
+    const auto stopped = reader.framesAt(keyed, times, 0, QSize(120, 68), ending.get_token());
+    ASSERT_EQ(stopped.size(), times.size());
+    for (const auto& frame : stopped)
+        EXPECT_FALSE(frame);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <stop_token>
 
 FrameExtractionProfile FrameExtractionProfile::choose(bool hasVideoTrack, QSizeF naturalSize,
                                                       std::optional<double> dataRate) {
@@ -36,10 +37,23 @@ std::vector<double> times(int frameCount, double totalSeconds) {
     return result;
 }
 
+namespace {
+
+std::stop_source& ending() {
+    static std::stop_source source;
+    return source;
+}
+
+} // namespace
+
+void stopEveryExtraction() {
+    ending().request_stop();
+}
+
 QCoro::Task<Result> extract(QString path, QSizeF naturalSize, double totalSeconds, MediaFrameReader* reader) {
     QElapsedTimer clock;
     clock.start();
-    auto work = QtConcurrent::run([path, naturalSize, totalSeconds, reader] {
+    auto work = QtConcurrent::run([path, naturalSize, totalSeconds, reader, stop = ending().get_token()] {
         Result result;
         const auto facts = MovieStreamFacts::read(path);
         const bool hasVideo = facts && facts->hasVideoTrack;
@@ -51,7 +65,7 @@ QCoro::Task<Result> extract(QString path, QSizeF naturalSize, double totalSecond
         // under their times (a movie cut short shows its frames up to the break).
         bool any = false;
         for (auto& frame : reader->framesAt(path, times(result.profile.frameCount, totalSeconds),
-                                            result.profile.toleranceSeconds, thumbnailSize)) {
+                                            result.profile.toleranceSeconds, thumbnailSize, stop)) {
             any = any || frame.has_value();
             result.frames.push_back(frame ? std::move(*frame) : QImage());
         }

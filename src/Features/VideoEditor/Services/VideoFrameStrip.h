@@ -40,8 +40,13 @@ struct Result {
 };
 
 // Picks the profile from the file's facts and takes the frames with one decoder, all on a worker
-// thread; logs "Frame strip extracted". `reader` must outlive the task.
+// thread; logs "Frame strip extracted". `reader` must outlive the task. After
+// `stopEveryExtraction` it gives the frames it had.
 QCoro::Task<Result> extract(QString path, QSizeF naturalSize, double totalSeconds,
                             MediaFrameReader* reader = &MediaFrameReader::shared());
+
+// The process is ending: every strip under way stops after the frame it is reading, and none
+// starts, so that the end waits for no decoder.
+void stopEveryExtraction();
 
 } // namespace VideoFrameStrip

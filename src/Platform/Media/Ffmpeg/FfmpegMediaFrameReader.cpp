@@ -39,7 +39,8 @@ public:
 
     // Leaves the first frame at or after `target` (stream ticks) in `held`, or the last frame of
     // the movie when none lies there.
-    void advance(int64_t target) {
+    // Stops early, its frame short of the target, once `stop` is requested.
+    void advance(int64_t target, const std::stop_token& stop) {
         if (m_haveFrame && pts(m_held.get()) >= target)
             return;
         if (shouldSeek(target) && av_seek_frame(m_format, m_index, target, AVSEEK_FLAG_BACKWARD) >= 0) {
@@ -47,7 +48,7 @@ public:
             m_readPts = AV_NOPTS_VALUE;
             m_flushing = false;
         }
-        for (;;) {
+        while (!stop.stop_requested()) {
             int rc = avcodec_receive_frame(m_decoder, m_frame.get());
             if (rc == 0) {
                 av_frame_unref(m_held.get());
@@ -122,9 +123,10 @@ std::expected<QImage, MediaError> FfmpegMediaFrameReader::frameAt(const QString&
 
 std::vector<std::expected<QImage, MediaError>>
 FfmpegMediaFrameReader::framesAt(const QString& path, const std::vector<double>& times,
-                                 double toleranceSeconds, const QSize& maximumSize) {
+                                 double toleranceSeconds, const QSize& maximumSize,
+                                 const std::stop_token& stop) {
     std::vector<std::expected<QImage, MediaError>> frames;
-    const auto everyTime = [&](MediaError error) {
+    const auto everyTime = [&](const MediaError& error) {
         frames.assign(times.size(), std::unexpected(error));
         return frames;
     };
@@ -156,7 +158,11 @@ FfmpegMediaFrameReader::framesAt(const QString& path, const std::vector<double>&
     for (const double seconds : times) {
         const double wanted = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
         const int64_t target = start + std::llround(wanted / tick) - tolerance;
-        walk.advance(target);
+        walk.advance(target, stop);
+        if (stop.stop_requested()) {
+            frames.resize(times.size(), std::unexpected(stopped()));
+            break;
+        }
         AVFrame* frame = walk.held();
         // A movie cut short (its index going on past the break) has no frame for the times within
         // its length more than a second past the last picture it could read: the last one does not

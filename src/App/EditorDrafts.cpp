@@ -77,6 +77,11 @@ void show(const QString& message, AppToastStyle style) {
 }
 
 void tell(const Report& report) {
+    if (report.setAside.isEmpty() && report.givenBack.isEmpty())
+        return;
+    logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Drafts reported"),
+            LogContext{{QStringLiteral("givenBack"), QString::number(report.givenBack.size())},
+                       {QStringLiteral("setAside"), QString::number(report.setAside.size())}});
     if (!report.setAside.isEmpty())
         show(setAsideMessage(report), AppToastStyle::error);
     if (report.givenBack.isEmpty())
@@ -263,6 +268,8 @@ void giveBack() {
         for (AnnotateWindowController* controller : AnnotateManager::shared().controllers()) {
             if (controller->state().sourceURL() != draft.imageURL)
                 continue;
+            // One undo step takes the draft's annotations back out, as it would have in the last session.
+            controller->state().history().pushUndoSnapshot(AnnotationSnapshot{}, 0);
             AnnotateDocumentState& document = controller->state().document();
             document.setHasUnsavedChanges(true);
             QObject::connect(&document, &AnnotateDocumentState::hasUnsavedChangesChanged, controller,

@@ -352,6 +352,8 @@ TEST_P(SessionEndProcess, ADraftGivenBackOutlivesAKillUntilItsEditorSaves) {
         EXPECT_EQ(entriesOf(draftsRoot(home)).size(), 1);
         EXPECT_EQ(entriesOf(videoDraftsRoot(home)).size(), 1);
         EXPECT_EQ(hashOf(picture), pictureHash);
+        // One message for both, once the first is read: no two toasts on one spot.
+        EXPECT_TRUE(logText(home).contains(QStringLiteral("Drafts reported {givenBack=2, setAside=0}")));
         if (start == 1) {
             app.kill();
             ASSERT_TRUE(app.waitForFinished(10000));
@@ -359,6 +361,11 @@ TEST_P(SessionEndProcess, ADraftGivenBackOutlivesAKillUntilItsEditorSaves) {
     }
     const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"));
     ASSERT_TRUE(activateAndAwaitFocus(editor));
+    // Undo takes the draft's rectangle back out, Redo brings it back.
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitLog(QStringLiteral("Undo {stackDepth=1}"))) << logText(home).right(3000).toStdString();
+    key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(waitLog(QStringLiteral("Redo {stackDepth=1}"))) << logText(home).right(3000).toStdString();
     key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(waitServing(
         app, [&] { return hashOf(picture) != pictureHash && !hashOf(picture).isEmpty(); }, 15000))
@@ -417,6 +424,7 @@ TEST_P(SessionEndProcess, SpecialFilesAndLinksInTheDraftFoldersStopNoStart) {
             << log.right(3000).toStdString();
         EXPECT_EQ(log.count(QStringLiteral("Video draft set aside")), 1) << log.right(3000).toStdString();
         EXPECT_EQ(entriesOf(setAsideRoot(home)).size(), 3);
+        EXPECT_TRUE(log.contains(QStringLiteral("Drafts reported {givenBack=1, setAside=3}")));
         ASSERT_TRUE(send(home, sidecarPicture));
         EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("capture.png"), 15000).isEmpty())
             << logText(home).right(3000).toStdString();

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(timeline.speedSegments().size() <= draft->edit.speedSegments.size());
     if (timeline.zoomSegments().empty() && timeline.speedSegments().empty())
         return 0;
-    FUZZ_CHECK(history.undoStack().size() == std::min(stepsBefore + 1, VideoEditorUndoHistory::maxUndoStackSize));
+    FUZZ_CHECK(history.undoStack().size() ==
+               std::min(stepsBefore + 1, VideoEditorUndoHistory::maxUndoStackSize));
     FUZZ_CHECK(edits.undo());
     FUZZ_CHECK(timeline.zoomSegments().empty());
     FUZZ_CHECK(timeline.speedSegments().empty());

@@ -133,7 +133,7 @@ TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
     }
 }
 
-// A draft given back goes; a draft of a file that is gone is never written.
+// A draft removed goes; a draft of a file that is gone is never written.
 TEST(AnnotationDraftStore, RemoveAndKeepWithoutTheImage) {
     QTemporaryDir dir;
     const QString root = dir.filePath("Drafts/Annotation");
@@ -149,6 +149,12 @@ TEST(AnnotationDraftStore, RemoveAndKeepWithoutTheImage) {
     EXPECT_TRUE(store.collect().drafts.isEmpty());
     EXPECT_FALSE(store.keep(sessionNamed("none"), QUrl::fromLocalFile(dir.filePath("missing.png"))));
     EXPECT_TRUE(entriesOf(root).isEmpty());
+    // A draft that no editor takes of a file that is still there, unchanged, says so: not "changed".
+    ASSERT_TRUE(store.keep(sessionNamed("mine"), QUrl::fromLocalFile(image)));
+    const SetAside::Outcome refused = store.setAside(QUrl::fromLocalFile(image));
+    EXPECT_EQ(refused.reason, Reason::documentUnopenable);
+    EXPECT_EQ(refused.documentFileName, "shot.png");
+    EXPECT_TRUE(QFileInfo::exists(refused.movedTo));
 }
 
 // A link in place of the drafts' root, of its parent or of the folder aside is refused: nothing

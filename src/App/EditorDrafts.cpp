@@ -37,26 +37,94 @@ VideoEditorDraftStore& videoStore() {
     return drafts;
 }
 
-void tell(const QString& message) {
-    AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter, 8.0,
-                                   AppToastVariant::regular, AppToastIconMode::symbol);
-}
+// What the start says of the drafts: one message for those set aside, then one for those given
+// back. The toasts show one at a time, so the second waits until the first has been read.
+struct Report {
+    QList<SetAside::Outcome> setAside;
+    QString asideFolder;
+    QStringList givenBack;
+};
 
 QString shownFolder(const QString& folder) {
     return QDir::toNativeSeparators(folder);
 }
 
-// Tells the person of a draft that could not be given back, and where it went.
-void tellSetAside(const SetAside::Outcome& aside, const QString& asideFolder) {
-    const QString folder = shownFolder(aside.movedTo.isEmpty() ? asideFolder : aside.movedTo);
-    tell(aside.reason == SetAside::Outcome::Reason::damaged || aside.documentFileName.isEmpty()
-             ? L10n::AnnotateUI::damagedDraftSetAside(folder)
-             : L10n::AnnotateUI::draftSetAside(aside.documentFileName, folder));
+QString setAsideMessage(const Report& report) {
+    const SetAside::Outcome& first = report.setAside.first();
+    const QString folder = shownFolder(
+        report.setAside.size() == 1 && !first.movedTo.isEmpty() ? first.movedTo : report.asideFolder);
+    if (report.setAside.size() > 1)
+        return L10n::AnnotateUI::draftsSetAside(int(report.setAside.size()), folder);
+    if (first.documentFileName.isEmpty())
+        return L10n::AnnotateUI::damagedDraftSetAside(folder);
+    switch (first.reason) {
+    case SetAside::Outcome::Reason::documentGone:
+        return L10n::AnnotateUI::draftSetAsideGone(first.documentFileName, folder);
+    case SetAside::Outcome::Reason::documentChanged:
+        return L10n::AnnotateUI::draftSetAside(first.documentFileName, folder);
+    case SetAside::Outcome::Reason::documentUnopenable:
+        return L10n::AnnotateUI::draftSetAsideUnopenable(first.documentFileName, folder);
+    case SetAside::Outcome::Reason::damaged:
+        break;
+    }
+    return L10n::AnnotateUI::damagedDraftSetAside(folder);
 }
 
-// A draft that no editor took (its file no longer opens).
-SetAside::Outcome notTaken(const QString& path, const QString& movedTo) {
-    return {SetAside::Outcome::Reason::documentChanged, QFileInfo(path).fileName(), movedTo};
+constexpr int toastMs = 8000;
+
+void show(const QString& message, AppToastStyle style) {
+    AppToastManager::shared().show(message, style, AppToastPosition::bottomCenter, toastMs / 1000.0,
+                                   AppToastVariant::regular, AppToastIconMode::symbol);
+}
+
+void tell(const Report& report) {
+    if (report.setAside.isEmpty() && report.givenBack.isEmpty())
+        return;
+    logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Drafts reported"),
+            LogContext{{QStringLiteral("givenBack"), QString::number(report.givenBack.size())},
+                       {QStringLiteral("setAside"), QString::number(report.setAside.size())}});
+    if (!report.setAside.isEmpty())
+        show(setAsideMessage(report), AppToastStyle::error);
+    if (report.givenBack.isEmpty())
+        return;
+    const QString kept = report.givenBack.size() == 1
+                             ? L10n::AnnotateUI::draftGivenBack(report.givenBack.first())
+                             : L10n::AnnotateUI::draftsGivenBack(int(report.givenBack.size()));
+    QTimer::singleShot(report.setAside.isEmpty() ? 0 : toastMs, qApp,
+                       [kept] { show(kept, AppToastStyle::info); });
+}
+
+// A draft given back stays until its editor settles it: a save, a discard, or a newer draft
+// kept at the end of the session. What closes the editors once a quit is certain settles nothing.
+bool settles() {
+    return !AppTermination::shared().isCertain();
+}
+
+// A video draft given back, whose edit goes into its editor once the movie's facts are in.
+struct GivenBackVideo {
+    QPointer<VideoEditorState> state;
+    QString sourcePath;
+    bool applied = false;
+};
+
+QList<GivenBackVideo>& givenBackVideos() {
+    static QList<GivenBackVideo> list;
+    return list;
+}
+
+GivenBackVideo* givenBackOf(const VideoEditorState* state) {
+    for (GivenBackVideo& given : givenBackVideos())
+        if (given.state == state)
+            return &given;
+    return nullptr;
+}
+
+// An editor that holds its draft's edit and has nothing unsaved any more (undone, or closed
+// clean): the draft would only bring back what the person took out.
+void dropSettledVideoDraft(const VideoEditorState* state) {
+    GivenBackVideo* given = givenBackOf(state);
+    if (given && given->applied && !state->hasUnsavedChanges())
+        videoStore().remove(given->sourcePath);
 }
 
 int keepUnsavedVideoEdits() {
@@ -65,8 +133,12 @@ int keepUnsavedVideoEdits() {
     int kept = 0;
     for (VideoEditorWindowController* controller : VideoEditorWiring::manager().controllers()) {
         const VideoEditorState* state = controller->state();
-        if (!state || !state->hasUnsavedChanges())
+        if (!state)
             continue;
+        if (!state->hasUnsavedChanges()) {
+            dropSettledVideoDraft(state);
+            continue;
+        }
         if (const auto draft = VideoEditorDraft::of(*state); draft && videoStore().keep(*draft))
             ++kept;
     }
@@ -86,6 +158,8 @@ void applyWhenLoaded(VideoEditorState* state, const VideoEditorDraft& draft) {
         if (!state)
             return;
         draft.applyTo(*state);
+        if (GivenBackVideo* given = givenBackOf(state))
+            given->applied = true;
         logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video draft given back"),
                 LogContext{{QStringLiteral("fileName"), QFileInfo(draft.sourcePath).fileName()},
                            {QStringLiteral("unsaved"),
@@ -103,10 +177,28 @@ void applyWhenLoaded(VideoEditorState* state, const VideoEditorDraft& draft) {
     });
 }
 
-void giveBackVideoEdits() {
+// The draft stays on disk while the edit is only in the editor: an end of the process before its
+// editor settles it gives it back again.
+void keepUntilSettled(VideoEditorWindowController* controller, const QString& sourcePath) {
+    VideoEditorState* state = controller->state();
+    givenBackVideos().append({state, sourcePath, false});
+    QObject::connect(state, &VideoEditorState::markedAsSaved, state, [sourcePath] {
+        if (settles())
+            videoStore().remove(sourcePath);
+    });
+    QObject::connect(controller, &VideoEditorWindowController::windowWillClose, state,
+                     [state = QPointer<VideoEditorState>(state)] {
+                         if (state && settles())
+                             dropSettledVideoDraft(state);
+                     });
+    QObject::connect(state, &QObject::destroyed, qApp, [] {
+        givenBackVideos().removeIf([](const GivenBackVideo& given) { return !given.state; });
+    });
+}
+
+void giveBackVideoEdits(Report& report) {
     VideoEditorDraftStore::Found found = videoStore().collect();
-    for (const SetAside::Outcome& aside : found.setAside)
-        tellSetAside(aside, videoStore().setAsideDirectory());
+    report.setAside += found.setAside;
     for (const VideoEditorDraft& draft : found.drafts) {
         if (theEndCameMeanwhile())
             return;
@@ -114,12 +206,12 @@ void giveBackVideoEdits() {
         VideoEditorWiring::manager().openEditor(url);
         VideoEditorWindowController* controller = VideoEditorWiring::manager().controllerForFile(url);
         if (!controller || !controller->state()) {
-            tellSetAside(notTaken(draft.sourcePath, videoStore().setAside(draft.sourcePath)),
-                         videoStore().setAsideDirectory());
+            report.setAside.append(videoStore().setAside(draft.sourcePath));
             continue;
         }
+        keepUntilSettled(controller, draft.sourcePath);
         applyWhenLoaded(controller->state(), draft);
-        videoStore().remove(draft.sourcePath);
+        report.givenBack.append(QFileInfo(draft.sourcePath).fileName());
     }
 }
 
@@ -171,30 +263,42 @@ void giveBack() {
     // A launch gate that ended the launch leaves the drafts for the next one.
     if (AppTermination::shared().isInProgress())
         return;
+    Report report;
+    report.asideFolder = store().setAsideDirectory();
     AnnotationDraftStore::Found found = store().collect();
-    for (const SetAside::Outcome& aside : found.setAside)
-        tellSetAside(aside, store().setAsideDirectory());
+    report.setAside = found.setAside;
     for (const AnnotationDraftStore::Draft& draft : found.drafts) {
         if (theEndCameMeanwhile())
             return;
         const QString name = QFileInfo(draft.imageURL.toLocalFile()).fileName();
         if (!AnnotateManager::shared().openAnnotation(draft.imageURL, draft.session)) {
-            tellSetAside(notTaken(draft.imageURL.toLocalFile(), store().setAside(draft.imageURL)),
-                         store().setAsideDirectory());
+            report.setAside.append(store().setAside(draft.imageURL));
             continue;
         }
-        // The editor holds the edits now, unsaved as they were; its Quit question asks again.
-        for (AnnotateWindowController* controller : AnnotateManager::shared().controllers())
-            if (controller->state().sourceURL() == draft.imageURL)
-                controller->state().document().setHasUnsavedChanges(true);
-        store().remove(draft.imageURL);
+        // The editor holds the edits now, unsaved as they were; its Quit question asks again. The
+        // draft stays until the editor saves or drops them.
+        for (AnnotateWindowController* controller : AnnotateManager::shared().controllers()) {
+            if (controller->state().sourceURL() != draft.imageURL)
+                continue;
+            // One undo step takes the draft's annotations back out, as it would have in the last session.
+            controller->state().history().pushUndoSnapshot(AnnotationSnapshot{}, 0);
+            AnnotateDocumentState& document = controller->state().document();
+            document.setHasUnsavedChanges(true);
+            QObject::connect(&document, &AnnotateDocumentState::hasUnsavedChangesChanged, controller,
+                             [document = &document, url = draft.imageURL] {
+                                 if (!document->hasUnsavedChanges() && settles())
+                                     store().remove(url);
+                             });
+        }
+        report.givenBack.append(name);
         logInfo(
             DiagnosticLogCategory::annotate, QStringLiteral("Annotation draft given back"),
             LogContext{{QStringLiteral("fileName"), name},
                        {QStringLiteral("annotations"), QString::number(draft.session.annotations.size())}});
     }
     if (!AppTermination::shared().isCertain())
-        giveBackVideoEdits();
+        giveBackVideoEdits(report);
+    tell(report);
 }
 
 } // namespace EditorDrafts

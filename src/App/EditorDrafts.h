@@ -2,16 +2,17 @@
 
 // The edits that the end of a session would lose: at a quit nobody could be asked about (a
 // signal, a logout without questions), each annotation and video editor with unsaved changes leaves a draft
-// of its document, and the next start opens an editor with it again, still unsaved. The person's
-// file is never written on their behalf.
+// of its document, and the next start opens an editor with it again, still unsaved. The draft
+// stays until that editor saves or drops the edits, or a newer draft replaces it, so an end of
+// the process meanwhile loses nothing. The person's file is never written on their behalf.
 namespace EditorDrafts {
 
 // Adds the quit step that keeps the drafts.
 void install();
 // Keeps a draft of every editor with unsaved changes; how many were kept.
 int keepUnsaved();
-// Opens an editor with each draft kept; a draft that cannot be given back is set aside, and the
-// person is told where it went.
+// Opens an editor with each draft kept; a draft that cannot be given back is set aside. One
+// message says why and where those went, another which edits came back.
 void giveBack();
 
 } // namespace EditorDrafts

@@ -1,6 +1,7 @@
 #include "FileOperations.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -37,6 +38,41 @@ FileOperationError errorFromErrno(int err) {
         e.code = FileOperationError::Code::Other;
     }
     return e;
+}
+
+std::expected<QByteArray, FileOperationError> readRegularFile(const QString& path, qint64 maxBytes) {
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errorFromErrno(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(
+            FileOperationError{FileOperationError::Code::Other, QStringLiteral("not a regular file")});
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return std::unexpected(errorFromErrno(err));
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + n > maxBytes) {
+            ::close(fd);
+            return std::unexpected(
+                FileOperationError{FileOperationError::Code::Other, QStringLiteral("file too large")});
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 std::expected<void, FileOperationError> writeAtomically(const QString& path, const QByteArray& data) {

@@ -59,6 +59,12 @@ std::expected<void, FileOperationError> replaceWith(const QString& from, const Q
 // folder replaced this way always shows either its old or its new content. Same file system only.
 std::expected<void, FileOperationError> exchange(const QString& a, const QString& b);
 
+// The bytes of a regular file, at most `maxBytes`: never follows a link at the last component and
+// never waits on a FIFO or device (opened without blocking, checked on the open descriptor), so a
+// planted special file is an error, not a hang.
+std::expected<QByteArray, FileOperationError> readRegularFile(const QString& path, qint64 maxBytes = qint64(1)
+                                                                                                     << 31);
+
 // Copies a file or a folder tree to a path where nothing is yet.
 std::expected<void, FileOperationError> copyWithoutReplacing(const QString& from, const QString& to);
 

@@ -1,6 +1,7 @@
 #include "SetAside.h"
 
 #include "FileOperations.h"
+#include "PrivateFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +15,8 @@ QString reasonText(Outcome::Reason reason) {
         return QStringLiteral("document gone");
     case Outcome::Reason::documentChanged:
         return QStringLiteral("document changed");
+    case Outcome::Reason::documentUnopenable:
+        return QStringLiteral("document does not open");
     case Outcome::Reason::damaged:
         break;
     }
@@ -21,8 +24,9 @@ QString reasonText(Outcome::Reason reason) {
 }
 
 std::expected<QString, QString> move(const QString& path, const QString& folder, const QString& prefix) {
-    if (!QDir().mkpath(folder))
-        return std::unexpected(QStringLiteral("could not create %1").arg(folder));
+    // Private like the drafts it takes; a link in its place would carry them out of the folder.
+    if (auto made = PrivateFolder::make(folder); !made)
+        return std::unexpected(made.error());
     const QString target =
         folder + u'/' +
         QStringLiteral("%1-%2-%3")

@@ -9,15 +9,17 @@ namespace SetAside {
 
 // A kept file that could not be used, and where it went.
 struct Outcome {
-    enum class Reason { documentGone, documentChanged, damaged } reason;
+    // documentUnopenable: the document is there, unchanged, and no editor opens it.
+    enum class Reason { documentGone, documentChanged, documentUnopenable, damaged } reason;
     QString documentFileName; // empty when the kept file does not say
     QString movedTo;          // empty when it could not be moved
 };
-// "document gone", "document changed", "damaged": for the log.
+// "document gone", "document changed", "document does not open", "damaged": for the log.
 QString reasonText(Outcome::Reason reason);
 
 // Moves `path` (a file or a folder) into `folder` as "<prefix>-<its name>-<UTC time>", never over
-// anything there; the new path, or why it could not be moved.
+// anything there; the new path, or why it could not be moved. The folder is made private, and
+// refused when it (or its parent) is a symbolic link.
 std::expected<QString, QString> move(const QString& path, const QString& folder, const QString& prefix);
 
 } // namespace SetAside

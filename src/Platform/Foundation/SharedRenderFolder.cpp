@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "FileOperations.h"
+#include "PrivateFolder.h"
 #include "RuntimeDirectory.h"
 
 #include <QDir>
@@ -11,17 +12,10 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace SharedRenderFolder {
 
 namespace {
-
-bool isPrivateFolderOfOurs(const QByteArray& path) {
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
-}
 
 QString folderName() {
     const std::string display = RuntimeDirectory::displayTag();
@@ -40,7 +34,7 @@ std::optional<QString> path() {
     const QByteArray encoded = QFile::encodeName(folder);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
-    if (!isPrivateFolderOfOurs(encoded))
+    if (!PrivateFolder::isPrivate(folder))
         return std::nullopt;
     return folder;
 }

@@ -1,6 +1,7 @@
 #include "Services/Annotation/AnnotationDraftStore.h"
 
 #include "Platform/Foundation/AppPaths.h"
+#include "Platform/Foundation/PrivateFolder.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/SetAsideReport.h"
 
@@ -25,9 +26,17 @@ QString AnnotationDraftStore::setAsideDirectory() const {
 }
 
 bool AnnotationDraftStore::keep(const AnnotationSessionData& session, const QUrl& imageURL) {
-    const bool kept = m_sessions.persist(session, imageURL);
     const LogContext context{{QStringLiteral("fileName"), QFileInfo(imageURL.toLocalFile()).fileName()},
                              {QStringLiteral("annotations"), QString::number(session.annotations.size())}};
+    // The drafts hold pictures the person has not saved: in a folder of this user alone, never
+    // through a link to somewhere else.
+    if (auto made = PrivateFolder::make(m_root); !made) {
+        LogContext refused = context;
+        refused.insert(QStringLiteral("reason"), made.error());
+        logWarning(draftCategory, QStringLiteral("Annotation draft could not be kept"), refused);
+        return false;
+    }
+    const bool kept = m_sessions.persist(session, imageURL);
     if (kept)
         logInfo(draftCategory, QStringLiteral("Annotation draft kept"), context);
     else
@@ -36,24 +45,34 @@ bool AnnotationDraftStore::keep(const AnnotationSessionData& session, const QUrl
 }
 
 void AnnotationDraftStore::remove(const QUrl& imageURL) {
-    m_sessions.deleteSession(imageURL);
+    if (!PrivateFolder::refusal(m_root))
+        m_sessions.deleteSession(imageURL);
 }
 
-QString AnnotationDraftStore::setAside(const QUrl& imageURL) {
+SetAside::Outcome AnnotationDraftStore::setAside(const QUrl& imageURL) {
+    // The draft matched the file when it was collected: what is left to say is whether it is still there.
+    const auto reason = QFileInfo::exists(imageURL.toLocalFile())
+                            ? SetAside::Outcome::Reason::documentUnopenable
+                            : SetAside::Outcome::Reason::documentGone;
     return setAsideAndLog(m_sessions.sessionDirectory(AnnotationSessionStore::pathHash(imageURL)),
-                          setAsideDirectory(), QStringLiteral("Annotation"),
-                          SetAside::Outcome::Reason::documentChanged,
+                          setAsideDirectory(), QStringLiteral("Annotation"), reason,
                           QFileInfo(imageURL.toLocalFile()).fileName(), draftCategory,
-                          QStringLiteral("Annotation draft"))
-        .movedTo;
+                          QStringLiteral("Annotation draft"));
 }
 
 AnnotationDraftStore::Found AnnotationDraftStore::collect() {
     Found found;
+    // A link in the root's place points at someone else's folder: none of it is a draft of ours.
+    if (const auto refused = PrivateFolder::refusal(m_root)) {
+        logWarning(draftCategory, QStringLiteral("Annotation drafts folder refused"),
+                   LogContext{{QStringLiteral("reason"), *refused}});
+        return found;
+    }
+    // A dot-named folder is a write the end of the process cut short: never a draft.
+    m_sessions.sweepStaging();
     const QFileInfoList entries =
         QDir(m_root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        // A dot-named folder is a write the end of the process cut short: never a draft.
         if (entry.fileName().startsWith(u'.'))
             continue;
         auto reason = SetAside::Outcome::Reason::damaged;

@@ -15,6 +15,7 @@
 // itself damaged) is moved aside whole, so that nothing of it is lost.
 class AnnotationDraftStore {
 public:
+    // A root (or its parent) that is a symbolic link is refused: nothing is read, moved or written there.
     explicit AnnotationDraftStore(QString rootDirectory);
 
     // "<application support>/Drafts/Annotation".
@@ -36,8 +37,8 @@ public:
     };
     // Every draft that can be given back; the others are moved aside and listed.
     Found collect();
-    // Moves the draft of `imageURL` aside (an editor refused to open it); the folder it went to.
-    QString setAside(const QUrl& imageURL);
+    // Moves the draft of `imageURL` aside (an editor refused to open it): where it went and why.
+    SetAside::Outcome setAside(const QUrl& imageURL);
 
 private:
     QString m_root;

@@ -17,7 +17,9 @@
 #include <QRegularExpression>
 #include <QtConcurrentRun>
 
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +28,8 @@ const QString manifestName = QStringLiteral("manifest.json");
 const QString originalName = QStringLiteral("original.bin");
 const QString cutoutName = QStringLiteral("cutout.png");
 const QString assetsName = QStringLiteral("assets");
+// Far beyond any manifest this store writes (its pictures are files of their own).
+constexpr qint64 maxManifestBytes = qint64(64) << 20;
 
 // Staging folders of saves running in this process; the sweep leaves those alone.
 QMutex stagingMutex;
@@ -90,13 +94,14 @@ bool isRealDirectory(const QString& path) {
     return info.isDir() && !info.isSymLink();
 }
 
+// Regular files only: a FIFO or device planted in a session folder must not stop the main thread.
 std::optional<QByteArray> readFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+    auto bytes = FileOperations::readRegularFile(path);
+    if (!bytes) {
+        *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), bytes.error().message);
         return std::nullopt;
     }
-    return file.readAll();
+    return *bytes;
 }
 
 std::expected<void, FileOperationError> ensureDirectory(const QString& path) {
@@ -106,12 +111,26 @@ std::expected<void, FileOperationError> ensureDirectory(const QString& path) {
         FileOperationError{FileOperationError::Code::Other, QStringLiteral("could not create %1").arg(path)});
 }
 
+// A session holds copies of pictures the person has not saved: readable by this user alone.
+std::expected<void, FileOperationError> makePrivateDirectory(const QString& path) {
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+        return {};
+    return std::unexpected(FileOperations::errorFromErrno(errno));
+}
+
+std::expected<void, FileOperationError> writePrivately(const QString& path, const QByteArray& data) {
+    auto written = FileOperations::writeAtomically(path, data);
+    if (written)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return written;
+}
+
 // The manifest's "schemaVersion" without decoding the rest; 0 when there is none.
 qint64 manifestSchemaVersion(const QString& manifestPath) {
-    QFile file(manifestPath);
-    if (QFileInfo(manifestPath).isSymLink() || !file.open(QIODevice::ReadOnly))
+    const auto bytes = FileOperations::readRegularFile(manifestPath, maxManifestBytes);
+    if (!bytes)
         return 0;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
     const QJsonValue version = doc.object().value(QStringLiteral("schemaVersion"));
     return version.isDouble() ? qint64(version.toDouble()) : 0;
 }
@@ -172,11 +191,11 @@ std::optional<PersistedFileSignature> AnnotationSessionStore::readFileSignature(
 
 std::optional<PersistedAnnotationSession>
 AnnotationSessionStore::readManifest(const QString& manifestPath) const {
-    QFile file(manifestPath);
-    if (QFileInfo(manifestPath).isSymLink() || !file.open(QIODevice::ReadOnly))
+    const auto bytes = FileOperations::readRegularFile(manifestPath, maxManifestBytes);
+    if (!bytes)
         return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     auto decoded = PersistedAnnotationSession::fromJson(doc.object());
@@ -245,8 +264,12 @@ AnnotationSessionStore::writePackage(const PersistedAnnotationSession& manifest,
     const QString staging = m_root + QStringLiteral("/.") + QFileInfo(sessionDir).fileName() + u'.' +
                             uuidText(QUuid::createUuid());
     const StagingGuard guard(staging);
-    if (auto made = ensureDirectory(staging + u'/' + assetsName); !made)
+    if (auto made = makePrivateDirectory(staging); !made)
         return WriteError{made.error().message};
+    if (auto made = makePrivateDirectory(staging + u'/' + assetsName); !made) {
+        removeEntry(staging);
+        return WriteError{made.error().message};
+    }
     auto interrupted = [&](SaveStep step) { return saveInterruption && !saveInterruption(step); };
     auto fail = [&](const QString& message) {
         removeEntry(staging);
@@ -254,14 +277,12 @@ AnnotationSessionStore::writePackage(const PersistedAnnotationSession& manifest,
     };
     if (interrupted(SaveStep::stagingCreated))
         return WriteError{QStringLiteral("interrupted")};
-    if (auto w = FileOperations::writeAtomically(staging + u'/' + originalName, session.originalImageData);
-        !w)
+    if (auto w = writePrivately(staging + u'/' + originalName, session.originalImageData); !w)
         return fail(w.error().message);
     if (interrupted(SaveStep::originalWritten))
         return WriteError{QStringLiteral("interrupted")};
     if (manifest.cutoutFileName && session.cutoutImageData)
-        if (auto w = FileOperations::writeAtomically(staging + u'/' + cutoutName, *session.cutoutImageData);
-            !w)
+        if (auto w = writePrivately(staging + u'/' + cutoutName, *session.cutoutImageData); !w)
             return fail(w.error().message);
     for (auto it = manifest.embeddedAssetFileNames.constBegin();
          it != manifest.embeddedAssetFileNames.constEnd(); ++it) {
@@ -270,7 +291,7 @@ AnnotationSessionStore::writePackage(const PersistedAnnotationSession& manifest,
             !isAllowedAssetFileName(it.key(), it.value()))
             continue;
         const QString path = staging + u'/' + assetsName + u'/' + it.value();
-        if (auto w = FileOperations::writeAtomically(path, session.embeddedImageAssetsData.value(*id)); !w)
+        if (auto w = writePrivately(path, session.embeddedImageAssetsData.value(*id)); !w)
             return fail(w.error().message);
     }
     if (interrupted(SaveStep::assetsWritten))
@@ -278,8 +299,8 @@ AnnotationSessionStore::writePackage(const PersistedAnnotationSession& manifest,
     const auto json = manifest.toJson();
     if (!json)
         return fail(json.error().description());
-    if (auto w = FileOperations::writeAtomically(staging + u'/' + manifestName,
-                                                 QJsonDocument(*json).toJson(QJsonDocument::Compact));
+    if (auto w = writePrivately(staging + u'/' + manifestName,
+                                QJsonDocument(*json).toJson(QJsonDocument::Compact));
         !w)
         return fail(w.error().message);
     if (interrupted(SaveStep::manifestWritten))
@@ -373,9 +394,8 @@ bool AnnotationSessionStore::moveSession(const QUrl& from, const QUrl& to) {
     // The updated manifest goes in before the folder moves, so the folder never sits at the new
     // place with the old path's manifest; a failed move puts the old manifest back.
     const QString manifestPath = oldDir + u'/' + manifestName;
-    QFile previous(manifestPath);
-    const QByteArray previousBytes = previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray();
-    previous.close();
+    const QByteArray previousBytes =
+        FileOperations::readRegularFile(manifestPath, maxManifestBytes).value_or(QByteArray());
     if (auto w = FileOperations::writeAtomically(manifestPath,
                                                  QJsonDocument(*json).toJson(QJsonDocument::Compact));
         !w)
@@ -404,20 +424,28 @@ void AnnotationSessionStore::deleteSession(const QUrl& imageURL) {
                                        QStringLiteral("Annotation sidecar delete failed: %1").arg(dir));
 }
 
+void AnnotationSessionStore::sweepStaging() {
+    if (!isRealDirectory(m_root))
+        return;
+    const QFileInfoList entries =
+        QDir(m_root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (entry.fileName().startsWith(u'.') && !isActiveStaging(entry.filePath()))
+            removeEntry(entry.filePath());
+}
+
 void AnnotationSessionStore::cleanup(const QSet<QString>&) {
     const QDir root(m_root);
     if (!isRealDirectory(m_root))
         return;
+    sweepStaging();
     const QFileInfoList entries =
         root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         const QString path = entry.filePath();
-        // A staging folder is never a session: a leftover of an interrupted save goes, one in use stays.
-        if (entry.fileName().startsWith(u'.')) {
-            if (!isActiveStaging(path))
-                removeEntry(path);
+        // A staging folder is never a session (swept above, or still in use).
+        if (entry.fileName().startsWith(u'.'))
             continue;
-        }
         // A newer version's session is not ours to judge.
         if (isRealDirectory(path) && manifestSchemaVersion(path + u'/' + manifestName) >
                                          PersistedAnnotationSession::currentSchemaVersion)

@@ -19,7 +19,9 @@
 //
 // A save writes a dot-named staging folder and swaps it with the old session folder in one step,
 // so the folder always holds the old or the new session. Only the file names above are ever read
-// from a manifest; the sweep stays inside the root and never follows a symbolic link.
+// from a manifest, only regular files are read (a FIFO or device in their place is damage), and
+// the files are this user's alone (0600 in 0700 folders); the sweep stays inside the root and
+// never follows a symbolic link.
 class AnnotationSessionStore : public AnnotationSessionCleaning {
 public:
     // Where a save is; tests stop a save there as if the process had been killed.
@@ -53,6 +55,8 @@ public:
     // an unchanged image stays whether or not the history lists it (the user may have opened the
     // file), and so does one written by a newer schema.
     void cleanup(const QSet<QString>& keepingScreenshotFilePaths) override;
+    // Removes what saves cut short left (dot-named staging folders); a save under way keeps its own.
+    void sweepStaging();
 
     static std::optional<PersistedFileSignature> readFileSignature(const QUrl& url);
     std::optional<PersistedAnnotationSession> readManifest(const QString& manifestPath) const;

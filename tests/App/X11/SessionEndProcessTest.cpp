@@ -5,6 +5,7 @@
 #include "EditorProcessSupport.h"
 #include "TestSessionManager.h"
 
+#include "Features/VideoEditor/Document/VideoEditorDraftStore.h"
 #include "Services/Annotation/AnnotationDraftStore.h"
 #include "support/TestMovies.h"
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -33,7 +35,7 @@ QString setAsideRoot(const TempHome& home) {
 }
 
 QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 }
 
 class SessionEndProcess : public EditorProcess {
@@ -96,8 +98,9 @@ protected:
         if (!waitServing(
                 app, [&] { return !videoEditorWindowsOf(app.processId()).isEmpty(); }, 15000))
             return ::testing::AssertionFailure() << "no video editor at the next start";
-        if (!entriesOf(videoDraftsRoot(home)).isEmpty())
-            return ::testing::AssertionFailure() << "the video draft stayed after it was given back";
+        // Kept until the editor saves or drops the edit: an end meanwhile gives it back again.
+        if (entriesOf(videoDraftsRoot(home)).size() != 1)
+            return ::testing::AssertionFailure() << "the video draft went when it was given back";
         return ::testing::AssertionSuccess();
     }
 
@@ -135,8 +138,8 @@ protected:
         const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000);
         if (editor.isEmpty())
             return ::testing::AssertionFailure() << "no editor window at the next start";
-        if (!entriesOf(draftsRoot(home)).isEmpty())
-            return ::testing::AssertionFailure() << "the draft stayed after it was given back";
+        if (entriesOf(draftsRoot(home)).size() != 1)
+            return ::testing::AssertionFailure() << "the draft went when it was given back";
         if (hashOf(picture) != pictureHash)
             return ::testing::AssertionFailure() << "the file was written at the start";
         if (!activateAndAwaitFocus(editor))
@@ -146,7 +149,44 @@ protected:
                 app, [&] { return hashOf(picture) != pictureHash && !hashOf(picture).isEmpty(); }, 15000))
             return ::testing::AssertionFailure() << "Save wrote nothing: the edit did not come back\n"
                                                  << logText(home).right(3000).toStdString();
+        if (!waitServing(
+                app, [&] { return entriesOf(draftsRoot(home)).isEmpty(); }, 10000))
+            return ::testing::AssertionFailure() << "the draft stayed after its editor saved";
         return ::testing::AssertionSuccess();
+    }
+
+    // A draft of the picture with one rectangle, as the end of a session keeps it.
+    void plantAnnotationDraft() {
+        AnnotationSessionData session;
+        session.originalImageData = readTestFile(picture);
+        session.annotations.append({QUuid::createUuid(), AnnotationType(AnnotationType::Rectangle{}),
+                                    QRectF(40, 40, 200, 120), AnnotationProperties{}});
+        ASSERT_TRUE(AnnotationDraftStore(draftsRoot(home)).keep(session, QUrl::fromLocalFile(picture)));
+    }
+
+    // A draft of a movie muted, with a zoom, and a speed segment switched off under an enabled one.
+    void plantVideoDraft() {
+        const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+        ASSERT_TRUE(QFile::exists(movie) || makeTestMovie(movie, QStringLiteral("640x360"), 3));
+        VideoEditorDraft draft;
+        draft.sourcePath = movie;
+        draft.fileSize = QFileInfo(movie).size();
+        draft.modifiedAtMilliseconds = QFileInfo(movie).lastModified().toMSecsSinceEpoch();
+        draft.edit.trimStart = MediaTime::zero();
+        draft.edit.trimEnd = MediaTime::fromSeconds(3);
+        draft.edit.isMuted = true;
+        draft.edit.zoomSegments.push_back(ZoomSegment({.id = QUuid::createUuid(),
+                                                       .startTime = 0.5,
+                                                       .duration = 1.5,
+                                                       .zoomLevel = 2,
+                                                       .zoomCenter = {0.5, 0.5},
+                                                       .zoomType = ZoomType::manual,
+                                                       .followSpeed = 0.55,
+                                                       .focusMargin = 0.45,
+                                                       .isEnabled = true}));
+        draft.edit.speedSegments = {SpeedSegment(QUuid::createUuid(), 0.5, 1.5, 2, true),
+                                    SpeedSegment(QUuid::createUuid(), 1, 1.5, 0.5, false)};
+        ASSERT_TRUE(VideoEditorDraftStore(videoDraftsRoot(home)).keep(draft));
     }
 
     QString picture;
@@ -286,7 +326,8 @@ TEST_P(SessionEndProcess, ADraftThatCannotBeGivenBackIsSetAsideAndTheRestStarts)
     const QString log = logText(home);
     EXPECT_EQ(log.count(QStringLiteral("Annotation draft set aside")), 2) << log.right(3000).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("fileName=gone.png"))) << log.right(3000).toStdString();
-    EXPECT_TRUE(entriesOf(draftsRoot(home)).isEmpty());
+    EXPECT_EQ(entriesOf(draftsRoot(home)).size(), 1)
+        << "the draft given back stays until its editor settles it";
     const QStringList aside = entriesOf(setAsideRoot(home));
     ASSERT_EQ(aside.size(), 2) << aside.join(", ").toStdString();
     for (const QString& folder : aside)
@@ -466,6 +507,139 @@ TEST_P(SessionEndProcess, ASessionManagerThatIsGoneOrSilentHoldsUpNoStart) {
         signalRunning(app, SIGTERM);
         ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
         QDir(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts"))).removeRecursively();
+    }
+}
+
+// Drafts given back stay on disk while their edits live only in the editors: a kill then (no
+// quit, no signal handler) loses nothing, and the next start gives them back again, every value
+// there (the movie still muted in the audio choice). A Save settles the picture's draft.
+TEST_P(SessionEndProcess, ADraftGivenBackOutlivesAKillUntilItsEditorSaves) {
+    plantAnnotationDraft();
+    plantVideoDraft();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start == 1 ? "first start" : "after a kill");
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        ASSERT_TRUE(waitLog(QStringLiteral("Annotation draft given back"), start))
+            << logText(home).right(3000).toStdString();
+        ASSERT_TRUE(
+            waitLog(QStringLiteral("Video draft given back {fileName=clip.mp4, unsaved=true}"), start))
+            << logText(home).right(3000).toStdString();
+        EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000).isEmpty());
+        EXPECT_TRUE(waitServing(
+            app,
+            [&] {
+                return accessibleOnScreen(app.processId(), QStringLiteral("Audio"), QStringLiteral("Mute"))
+                    .has_value();
+            },
+            15000))
+            << "the movie's audio choice is not Mute";
+        EXPECT_EQ(entriesOf(draftsRoot(home)).size(), 1);
+        EXPECT_EQ(entriesOf(videoDraftsRoot(home)).size(), 1);
+        EXPECT_EQ(hashOf(picture), pictureHash);
+        // One message for both, once the first is read: no two toasts on one spot.
+        EXPECT_TRUE(logText(home).contains(QStringLiteral("Drafts reported {givenBack=2, setAside=0}")));
+        if (start == 1) {
+            app.kill();
+            ASSERT_TRUE(app.waitForFinished(10000));
+        }
+    }
+    const QString editor = awaitOnlyVisibleWindow(QStringLiteral("shot.png"));
+    ASSERT_TRUE(activateAndAwaitFocus(editor));
+    // Undo takes the draft's rectangle back out, Redo brings it back.
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitLog(QStringLiteral("Undo {stackDepth=1}"))) << logText(home).right(3000).toStdString();
+    key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(waitLog(QStringLiteral("Redo {stackDepth=1}"))) << logText(home).right(3000).toStdString();
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return hashOf(picture) != pictureHash && !hashOf(picture).isEmpty(); }, 15000))
+        << "Save wrote nothing: the rectangle did not come back\n"
+        << logText(home).right(3000).toStdString();
+    EXPECT_TRUE(waitServing(
+        app, [&] { return entriesOf(draftsRoot(home)).isEmpty(); }, 10000))
+        << "the picture's draft stayed after its editor saved";
+    EXPECT_EQ(entriesOf(videoDraftsRoot(home)).size(), 1) << "the unsaved movie's draft went";
+    signalRunning(app, SIGTERM);
+    ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+    EXPECT_EQ(entriesOf(videoDraftsRoot(home)).size(), 1);
+}
+
+// A FIFO in place of a draft's file or of a capture's sidecar file, and a link in place of a
+// drafts folder: the start completes and shows the good draft's editor, the FIFO drafts go aside
+// whole, nothing the links point to is touched, and the picture with the sidecar opens.
+TEST_P(SessionEndProcess, SpecialFilesAndLinksInTheDraftFoldersStopNoStart) {
+    const auto fifo = [](const QString& path) {
+        QFile::remove(path);
+        QDir().mkpath(QFileInfo(path).path());
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    const QString elsewhere = home.filePath(QStringLiteral("elsewhere"));
+    writeTestFile(elsewhere + QStringLiteral("/precious.json"), "{\"mine\": true}");
+    const auto untouched = [&] {
+        return entriesOf(elsewhere) == QStringList{QStringLiteral("precious.json")} &&
+               readTestFile(elsewhere + QStringLiteral("/precious.json")) == "{\"mine\": true}";
+    };
+    {
+        SCOPED_TRACE("FIFOs");
+        const QString other = writePng(QStringLiteral("other.png"), QSize(200, 100), Qt::darkGreen);
+        AnnotationSessionData session;
+        session.originalImageData = readTestFile(other);
+        ASSERT_TRUE(AnnotationDraftStore(draftsRoot(home)).keep(session, QUrl::fromLocalFile(other)));
+        const QString otherDraft =
+            draftsRoot(home) + u'/' + AnnotationSessionStore::pathHash(QUrl::fromLocalFile(other));
+        ASSERT_TRUE(fifo(otherDraft + QStringLiteral("/original.bin")));
+        ASSERT_TRUE(fifo(draftsRoot(home) + QStringLiteral("/0123abcd/manifest.json")));
+        ASSERT_TRUE(
+            fifo(videoDraftsRoot(home) + QStringLiteral("/") + QString(64, u'a') + QStringLiteral(".json")));
+        plantAnnotationDraft();
+        // The capture's own sidecar, read when the picture opens.
+        const QString sidecarPicture = writePng(QStringLiteral("capture.png"), QSize(300, 200), Qt::darkBlue);
+        const QString sidecar =
+            home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/AnnotationSessions/")) +
+            AnnotationSessionStore::pathHash(QUrl::fromLocalFile(sidecarPicture));
+        ASSERT_TRUE(fifo(sidecar + QStringLiteral("/manifest.json")));
+
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        ASSERT_TRUE(waitLog(QStringLiteral("Annotation draft given back")))
+            << logText(home).right(3000).toStdString();
+        EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000).isEmpty());
+        const QString log = logText(home);
+        EXPECT_EQ(log.count(QStringLiteral("Annotation draft set aside")), 2)
+            << log.right(3000).toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("Video draft set aside")), 1) << log.right(3000).toStdString();
+        EXPECT_EQ(entriesOf(setAsideRoot(home)).size(), 3);
+        EXPECT_TRUE(log.contains(QStringLiteral("Drafts reported {givenBack=1, setAside=3}")));
+        ASSERT_TRUE(send(home, sidecarPicture));
+        EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("capture.png"), 15000).isEmpty())
+            << logText(home).right(3000).toStdString();
+        signalRunning(app, SIGTERM);
+        ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+    }
+    {
+        SCOPED_TRACE("links");
+        ASSERT_TRUE(QDir(videoDraftsRoot(home)).removeRecursively());
+        ASSERT_TRUE(QFile::link(elsewhere, videoDraftsRoot(home)));
+        ASSERT_TRUE(QDir(setAsideRoot(home)).removeRecursively());
+        const QString elsewhereToo = home.filePath(QStringLiteral("elsewhere too"));
+        QDir().mkpath(elsewhereToo);
+        ASSERT_TRUE(QFile::link(elsewhereToo, setAsideRoot(home)));
+        writeTestFile(draftsRoot(home) + QStringLiteral("/0123abcd/manifest.json"),
+                      "{\"schemaVersion\": 1, \"sou");
+        const qsizetype before = logText(home).size();
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        ASSERT_TRUE(waitLog(QStringLiteral("Annotation draft given back"), 2))
+            << logText(home).right(3000).toStdString();
+        EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("shot.png"), 15000).isEmpty());
+        const QString log = logText(home).mid(before);
+        EXPECT_TRUE(log.contains(QStringLiteral("Video drafts folder refused")))
+            << log.right(3000).toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Annotation draft could not be set aside")))
+            << log.right(3000).toStdString();
+        EXPECT_TRUE(untouched());
+        EXPECT_TRUE(entriesOf(elsewhereToo).isEmpty()) << "set aside through the link";
+        EXPECT_TRUE(QFile::exists(draftsRoot(home) + QStringLiteral("/0123abcd/manifest.json")))
+            << "the damaged draft stays where it was";
+        EXPECT_EQ(app.state(), QProcess::Running);
     }
 }
 

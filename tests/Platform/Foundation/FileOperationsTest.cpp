@@ -2,8 +2,11 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,6 +20,22 @@ TEST(FileOperations, WriteAtomicallyReplacesContentWholeAndReportsAMissingFolder
         FileOperations::writeAtomically(home.filePath(QStringLiteral("no/such/doc.txt")), "x");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, FileOperationError::Code::NotFound);
+}
+
+// Only a regular file is read: a FIFO (which would wait for a writer for ever), a device, a folder
+// and a link are errors at once, as is a file past the bound.
+TEST(FileOperations, ReadRegularFileReadsNothingElseAndNeverWaits) {
+    TempHome home;
+    const QString file = home.filePath(QStringLiteral("draft.json"));
+    writeTestFile(file, "{}");
+    EXPECT_EQ(FileOperations::readRegularFile(file), QByteArray("{}"));
+    const QString fifo = home.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = home.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(file, link));
+    for (const QString& path : {fifo, link, home.path(), QStringLiteral("/dev/zero"), home.filePath("none")})
+        EXPECT_FALSE(FileOperations::readRegularFile(path)) << path.toStdString();
+    EXPECT_FALSE(FileOperations::readRegularFile(file, 1));
 }
 
 TEST(FileOperations, NewFilesTakeTheFirstFreeNameWholeAndReplaceNothing) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -24,11 +27,27 @@ AnnotationSessionData sessionNamed(const QString& label) {
 }
 
 QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString draftOf(const QString& root, const QString& image) {
+    return root + u'/' + AnnotationSessionStore::pathHash(QUrl::fromLocalFile(image));
+}
+
+// A FIFO in place of a draft's file: opening it to read would wait for a writer for ever.
+void plantFifo(const QString& path) {
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+// What the group and others may do with it.
+QFileDevice::Permissions modeOf(const QString& path) {
+    return QFileInfo(path).permissions() & QFileDevice::Permissions(0x77);
 }
 
 // Each draft that cannot be given back goes aside whole, with its reason; a good draft beside
-// it still comes back, and a write cut short (a dot-named folder) is no draft at all.
+// it still comes back, and a write cut short (a dot-named folder) is no draft at all, and goes.
+// A FIFO in place of a draft's file is damage, never a wait.
 TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
     struct Case {
         const char* name;
@@ -57,6 +76,16 @@ TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
                            "/original.bin");
          },
          Reason::damaged, "shot.png"},
+        {"manifest a FIFO",
+         [](auto&, const QString& image, const QString& root) {
+             plantFifo(draftOf(root, image) + "/manifest.json");
+         },
+         Reason::damaged, ""},
+        {"original a FIFO",
+         [](auto&, const QString& image, const QString& root) {
+             plantFifo(draftOf(root, image) + "/original.bin");
+         },
+         Reason::damaged, "shot.png"},
         {"a stray file",
          [](auto&, const QString&, const QString& root) { writeTestFile(root + "/stray", "x"); },
          Reason::damaged,
@@ -79,6 +108,7 @@ TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
         c.spoil(store, image, root);
 
         const AnnotationDraftStore::Found found = store.collect();
+        EXPECT_FALSE(QFileInfo::exists(root + "/.staging.1234")) << "a cut-short write is swept";
         QStringList given;
         for (const auto& draft : found.drafts)
             given << QFileInfo(draft.imageURL.toLocalFile()).fileName();
@@ -103,7 +133,7 @@ TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
     }
 }
 
-// A draft given back goes; a draft of a file that is gone is never written.
+// A draft removed goes; a draft of a file that is gone is never written.
 TEST(AnnotationDraftStore, RemoveAndKeepWithoutTheImage) {
     QTemporaryDir dir;
     const QString root = dir.filePath("Drafts/Annotation");
@@ -119,6 +149,77 @@ TEST(AnnotationDraftStore, RemoveAndKeepWithoutTheImage) {
     EXPECT_TRUE(store.collect().drafts.isEmpty());
     EXPECT_FALSE(store.keep(sessionNamed("none"), QUrl::fromLocalFile(dir.filePath("missing.png"))));
     EXPECT_TRUE(entriesOf(root).isEmpty());
+    // A draft that no editor takes of a file that is still there, unchanged, says so: not "changed".
+    ASSERT_TRUE(store.keep(sessionNamed("mine"), QUrl::fromLocalFile(image)));
+    const SetAside::Outcome refused = store.setAside(QUrl::fromLocalFile(image));
+    EXPECT_EQ(refused.reason, Reason::documentUnopenable);
+    EXPECT_EQ(refused.documentFileName, "shot.png");
+    EXPECT_TRUE(QFileInfo::exists(refused.movedTo));
+}
+
+// A link in place of the drafts' root, of its parent or of the folder aside is refused: nothing
+// of the folder it points to is read, moved or written, and no draft is written through it.
+TEST(AnnotationDraftStore, ALinkInPlaceOfADraftFolderIsRefusedAndNothingOutsideIsTouched) {
+    struct Case {
+        const char* name;
+        const char* link; // under the temporary folder, pointing at "elsewhere"
+        bool keeps;       // a draft can still be kept
+    };
+    for (const Case& c : {Case{"the root", "Drafts/Annotation", false}, Case{"its parent", "Drafts", false},
+                          Case{"the folder aside", "Drafts/Set aside", true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString elsewhere = dir.filePath("elsewhere");
+        writeTestFile(elsewhere + "/precious.txt", "mine");
+        QDir().mkpath(elsewhere + "/a folder");
+        const QString root = dir.filePath("Drafts/Annotation");
+        QDir().mkpath(QFileInfo(dir.filePath(c.link)).path());
+        ASSERT_TRUE(QFile::link(elsewhere, dir.filePath(c.link)));
+        const QString image = dir.filePath("shot.png");
+        writeTestFile(image, "png bytes");
+        AnnotationDraftStore store(root);
+        EXPECT_EQ(store.keep(sessionNamed("mine"), QUrl::fromLocalFile(image)), c.keeps);
+        if (c.keeps) // a damaged draft beside it, for the set-aside road
+            writeTestFile(root + "/0123abcd/manifest.json", "{\"schemaVersion\": 1, \"sou");
+        const AnnotationDraftStore::Found found = store.collect();
+        EXPECT_EQ(found.drafts.size(), c.keeps ? 1 : 0);
+        for (const auto& aside : found.setAside)
+            EXPECT_TRUE(aside.movedTo.isEmpty())
+                << "moved through the link to " << aside.movedTo.toStdString();
+        EXPECT_EQ(entriesOf(elsewhere), (QStringList{"a folder", "precious.txt"}));
+        EXPECT_EQ(readTestFile(elsewhere + "/precious.txt"), QByteArray("mine"));
+        store.remove(QUrl::fromLocalFile(image));
+        EXPECT_EQ(entriesOf(elsewhere), (QStringList{"a folder", "precious.txt"}));
+    }
+}
+
+// Drafts hold copies of pictures the person has not saved: this user's alone, as renders are.
+TEST(AnnotationDraftStore, DraftsAreReadableByThisUserAlone) {
+    QTemporaryDir dir;
+    const QString root = dir.filePath("Drafts/Annotation");
+    QDir().mkpath(root);
+    QFile::setPermissions(root, QFileDevice::Permissions(0x7755)); // made by an earlier version
+    const QString image = dir.filePath("shot.png");
+    writeTestFile(image, "png bytes");
+    AnnotationDraftStore store(root);
+    AnnotationSessionData session = sessionNamed("mine");
+    session.embeddedImageAssetsData.insert(QUuid::createUuid(), "asset bytes");
+    ASSERT_TRUE(store.keep(session, QUrl::fromLocalFile(image)));
+    EXPECT_EQ(modeOf(root), QFileDevice::Permissions()) << "the root";
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files += QFileInfo(path).isFile();
+        EXPECT_EQ(modeOf(path), QFileDevice::Permissions()) << path.toStdString();
+    }
+    EXPECT_GE(files, 3) << "manifest, original and asset";
+    // The folder aside, made by a set-aside, is private too.
+    writeTestFile(root + "/0123abcd/manifest.json", "{");
+    const auto found = store.collect();
+    ASSERT_EQ(found.setAside.size(), 1);
+    EXPECT_EQ(modeOf(store.setAsideDirectory()), QFileDevice::Permissions());
 }
 
 } // namespace

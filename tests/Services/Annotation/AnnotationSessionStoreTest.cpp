@@ -140,6 +140,41 @@ TEST_F(AnnotationSessionStoreTest, ReadsOnlyTheFileNamesTheFormatWrites) {
     EXPECT_TRUE(store.load(image));
 }
 
+// A FIFO or a link in place of a sidecar's file is read as no session (the editor opens the
+// file as it is), never waited on; the sweep removes such a sidecar.
+TEST_F(AnnotationSessionStoreTest, ReadsOnlyRegularFilesAndNeverWaitsOnAFifo) {
+    writeTestFile(dir.filePath("secret.bin"), "secret");
+    for (const char* name :
+         {"manifest.json", "original.bin", "assets/6E1A2B3C-0000-4000-8000-000000000001.bin"}) {
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (fifo ? " a FIFO" : " a link"));
+            ASSERT_TRUE(store.persist(session("one", false), image));
+            const QString path = sessionDir() + u'/' + QString::fromLatin1(name);
+            ASSERT_TRUE(QFile::remove(path));
+            if (fifo)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            else
+                ASSERT_TRUE(QFile::link(dir.filePath("secret.bin"), path));
+            EXPECT_FALSE(store.load(image));
+            if (QString::fromLatin1(name) == "manifest.json") {
+                store.cleanup({});
+                EXPECT_FALSE(QFileInfo::exists(sessionDir())) << "swept as unreadable";
+            }
+            store.deleteSession(image);
+        }
+    }
+    EXPECT_EQ(readTestFile(dir.filePath("secret.bin")), QByteArray("secret"));
+}
+
+// The sidecars hold copies of the person's pictures: their folders and files are this user's alone.
+TEST_F(AnnotationSessionStoreTest, SessionsAreThisUsersAlone) {
+    ASSERT_TRUE(store.persist(session("one", true), image));
+    for (const QString& path : {sessionDir(), sessionDir() + "/assets", sessionDir() + "/manifest.json",
+                                sessionDir() + "/original.bin", sessionDir() + "/cutout.png"})
+        EXPECT_EQ(QFileInfo(path).permissions() & QFileDevice::Permissions(0x77), QFileDevice::Permissions())
+            << path.toStdString();
+}
+
 TEST_F(AnnotationSessionStoreTest, AnInterruptedSaveLeavesTheOldOrTheNewSession) {
     using Step = AnnotationSessionStore::SaveStep;
     for (Step step : {Step::stagingCreated, Step::originalWritten, Step::assetsWritten, Step::manifestWritten,

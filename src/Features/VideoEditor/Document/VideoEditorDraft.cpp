@@ -63,14 +63,8 @@ void VideoEditorDraft::applyTo(VideoEditorState& state) const {
     state.setTrimEnd(edit.trimEnd, true);
     state.setTrimStart(edit.trimStart, true);
     state.setTrimEnd(edit.trimEnd, true);
-    for (const ZoomSegment& z : edit.zoomSegments) {
-        const QUuid id = state.addZoom(z.startTime + z.duration / 2);
-        state.updateZoom(id, {z.startTime, z.duration, z.zoomLevel, z.zoomCenter, z.zoomType, z.followSpeed,
-                              z.focusMargin, z.isEnabled});
-    }
-    for (const SpeedSegment& s : edit.speedSegments)
-        if (const auto id = state.addSpeed(s.startTime, s.endTime(), s.rate); id && !s.isEnabled)
-            state.toggleSpeedEnabled(*id);
+    // All at once: a thousand zooms are one change of the document, not a thousand.
+    state.addSegments(edit.zoomSegments, edit.speedSegments);
     if (edit.isMuted != state.isMuted())
         state.setMuted(edit.isMuted);
     state.setBackground(edit.backgroundStyle, edit.backgroundPadding);

@@ -3,6 +3,7 @@
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/PrivateFolder.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/SetAsideReport.h"
 
@@ -14,6 +15,8 @@
 namespace {
 
 const auto draftCategory = DiagnosticLogCategory::editor;
+// Thousands of segments; a larger file is no draft of ours.
+constexpr qint64 maxDraftBytes = qint64(16) << 20;
 
 } // namespace
 
@@ -34,49 +37,62 @@ QString VideoEditorDraftStore::fileFor(const QString& sourcePath) const {
 
 bool VideoEditorDraftStore::keep(const VideoEditorDraft& draft) {
     const LogContext context{{QStringLiteral("fileName"), QFileInfo(draft.sourcePath).fileName()}};
-    if (!QDir().mkpath(m_root)) {
-        logWarning(draftCategory, QStringLiteral("Video draft could not be kept"), context);
+    // This user's alone, never through a link to somewhere else.
+    if (auto made = PrivateFolder::make(m_root); !made) {
+        logWarning(draftCategory, QStringLiteral("Video draft could not be kept"),
+                   LogContext{{QStringLiteral("fileName"), QFileInfo(draft.sourcePath).fileName()},
+                              {QStringLiteral("reason"), made.error()}});
         return false;
     }
-    if (auto written = FileOperations::writeAtomically(
-            fileFor(draft.sourcePath), QJsonDocument(draft.toJson()).toJson(QJsonDocument::Compact));
-        !written) {
+    const QString file = fileFor(draft.sourcePath);
+    auto written =
+        FileOperations::writeAtomically(file, QJsonDocument(draft.toJson()).toJson(QJsonDocument::Compact));
+    if (!written) {
         logWarning(draftCategory, QStringLiteral("Video draft could not be kept"),
                    LogContext{{QStringLiteral("fileName"), QFileInfo(draft.sourcePath).fileName()},
                               {QStringLiteral("reason"), written.error().message}});
         return false;
     }
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     logInfo(draftCategory, QStringLiteral("Video draft kept"), context);
     return true;
 }
 
 void VideoEditorDraftStore::remove(const QString& sourcePath) {
-    QFile::remove(fileFor(sourcePath));
+    if (!PrivateFolder::refusal(m_root))
+        QFile::remove(fileFor(sourcePath));
 }
 
-QString VideoEditorDraftStore::setAside(const QString& sourcePath) {
-    return setAsideAndLog(fileFor(sourcePath), setAsideDirectory(), QStringLiteral("Video"),
-                          SetAside::Outcome::Reason::documentChanged, QFileInfo(sourcePath).fileName(),
-                          draftCategory, QStringLiteral("Video draft"))
-        .movedTo;
+SetAside::Outcome VideoEditorDraftStore::setAside(const QString& sourcePath) {
+    // The draft matched the movie when it was collected: what is left to say is whether it is still there.
+    const auto reason = QFileInfo::exists(sourcePath) ? SetAside::Outcome::Reason::documentUnopenable
+                                                      : SetAside::Outcome::Reason::documentGone;
+    return setAsideAndLog(fileFor(sourcePath), setAsideDirectory(), QStringLiteral("Video"), reason,
+                          QFileInfo(sourcePath).fileName(), draftCategory, QStringLiteral("Video draft"));
 }
 
 VideoEditorDraftStore::Found VideoEditorDraftStore::collect() {
     Found found;
+    // A link in the root's place points at someone else's folder: none of it is a draft of ours.
+    if (const auto refused = PrivateFolder::refusal(m_root)) {
+        logWarning(draftCategory, QStringLiteral("Video drafts folder refused"),
+                   LogContext{{QStringLiteral("reason"), *refused}});
+        return found;
+    }
     const QFileInfoList entries =
         QDir(m_root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         // A write the end of the process cut short leaves a dot-named file, never a draft.
-        if (entry.fileName().startsWith(u'.'))
+        if (entry.fileName().startsWith(u'.')) {
+            QFile::remove(entry.filePath());
             continue;
+        }
         auto reason = SetAside::Outcome::Reason::damaged;
         QString movieFileName;
-        QFile file(entry.filePath());
+        // A regular file only: a FIFO in a draft's place must not stop the start.
+        const auto bytes = FileOperations::readRegularFile(entry.filePath(), maxDraftBytes);
         QJsonParseError error{};
-        const QJsonDocument doc = entry.isFile() && !entry.isSymLink() && file.open(QIODevice::ReadOnly)
-                                      ? QJsonDocument::fromJson(file.read(1 << 20), &error)
-                                      : QJsonDocument();
-        file.close();
+        const QJsonDocument doc = bytes ? QJsonDocument::fromJson(*bytes, &error) : QJsonDocument();
         const auto draft = doc.isObject() ? VideoEditorDraft::fromJson(doc.object())
                                           : std::expected<VideoEditorDraft, QString>(std::unexpect);
         if (draft && fileFor(draft->sourcePath) == entry.filePath()) {

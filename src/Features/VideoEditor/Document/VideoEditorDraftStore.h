@@ -7,7 +7,8 @@
 #include <QString>
 
 // The drafts of video editors: one JSON file each, named by the movie path's hash, under their
-// own root; written atomically. A draft that cannot be given back is moved aside whole.
+// own root (0600 in 0700; a root that is a symbolic link is refused); written atomically. A draft
+// that cannot be given back is moved aside whole.
 class VideoEditorDraftStore {
 public:
     explicit VideoEditorDraftStore(QString rootDirectory);
@@ -23,8 +24,8 @@ public:
         QList<SetAside::Outcome> setAside;
     };
     Found collect();
-    // The draft of `sourcePath` goes aside (no editor took it); where it went.
-    QString setAside(const QString& sourcePath);
+    // The draft of `sourcePath` goes aside (no editor took it): where it went and why.
+    SetAside::Outcome setAside(const QString& sourcePath);
 
 private:
     QString fileFor(const QString& sourcePath) const;

@@ -119,6 +119,17 @@ void VideoEditorState::publish(const Facts& before) {
     if (speeds)
         Q_EMIT speedSegmentsChanged();
     if (mute) {
+        // Mute set through the document (a draft given back, its undo) is the export's audio choice
+        // too, as the audio menu's is: the menu shows it and the export leaves the sound out.
+        if ((m_exportSettings.audioMode == AudioExportMode::mute) != m_isMuted) {
+            if (m_isMuted)
+                m_exportSettings.muteAllAudioVolumes();
+            else
+                m_exportSettings.resetMutedAudioVolumesToDefault();
+            m_exportSettings.audioMode = m_isMuted ? AudioExportMode::mute : AudioExportMode::keep;
+            Q_EMIT exportSettingsChanged();
+            syncPlayerAudioWithExportSettings();
+        }
         m_player->setMuted(m_isMuted);
         Q_EMIT isMutedChanged();
     }
@@ -168,6 +179,7 @@ void VideoEditorState::markAsSaved() {
     m_history.clear();
     if (before.canUndo || before.canRedo)
         Q_EMIT undoStateChanged();
+    Q_EMIT markedAsSaved();
 }
 
 void VideoEditorState::setZoomTransitionDuration(double seconds) {

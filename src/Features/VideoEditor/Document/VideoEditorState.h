@@ -189,6 +189,8 @@ public:
     void removeSpeed(const QUuid& id);
     // One undo step that brings the whole list back.
     void removeAllSpeeds();
+    // Segments given back at once (a draft): one publication and one undo step for any number.
+    void addSegments(const std::vector<ZoomSegment>& zooms, const std::vector<SpeedSegment>& speeds);
     void selectSpeed(std::optional<QUuid> id);
     // Of the selected zoom and speed blocks, the one selected last (what Delete removes).
     std::optional<VideoEditorTimeline::BlockRef> lastSelectedBlock() const {
@@ -304,6 +306,7 @@ public:
     // The picture size that export writes (a GIF's resize has no background), for the panels.
     QSize exportPictureSize() const;
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+    // The edits were saved, or dropped on purpose (markedAsSaved).
     void markAsSaved();
 
 Q_SIGNALS:
@@ -341,6 +344,7 @@ Q_SIGNALS:
     void exportSettingsChanged();
     void estimatedFileSizeChanged();
     void hasUnsavedChangesChanged();
+    void markedAsSaved();
     void undoStateChanged();
 
 private:

@@ -87,6 +87,11 @@ void VideoEditorState::removeAllSpeeds() {
     edit([&] { m_timeline.removeAllSpeeds(); });
 }
 
+void VideoEditorState::addSegments(const std::vector<ZoomSegment>& zooms,
+                                   const std::vector<SpeedSegment>& speeds) {
+    edit([&] { m_timeline.addSegments(zooms, speeds); });
+}
+
 void VideoEditorState::selectSpeed(std::optional<QUuid> id) {
     edit([&] { m_timeline.setSelectedSpeedId(id); });
 }

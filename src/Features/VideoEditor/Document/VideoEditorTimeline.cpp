@@ -114,7 +114,13 @@ void VideoEditorTimeline::updateZoom(const QUuid& id, const ZoomChange& change) 
     if (it == m_zoomSegments.end())
         return;
     const ZoomSegment old = *it;
-    ZoomSegment s = old;
+    const ZoomSegment s = changedZoom(old, change);
+    *it = s;
+    if (s != old)
+        m_history.record(EditorAction::UpdateZoom{old, s});
+}
+
+ZoomSegment VideoEditorTimeline::changedZoom(ZoomSegment s, const ZoomChange& change) const {
     const double D = durationSeconds();
     if (change.startTime) {
         const double start = std::min(*change.startTime, D - 0.5);
@@ -136,9 +142,7 @@ void VideoEditorTimeline::updateZoom(const QUuid& id, const ZoomChange& change) 
         s.focusMargin = AutoFocusSettings::clampFocusMargin(*change.focusMargin);
     if (change.isEnabled)
         s.isEnabled = *change.isEnabled;
-    *it = s;
-    if (s != old)
-        m_history.record(EditorAction::UpdateZoom{old, s});
+    return s;
 }
 
 void VideoEditorTimeline::removeZoom(const QUuid& id) {
@@ -233,6 +237,52 @@ std::optional<QUuid> VideoEditorTimeline::addSpeed(double lower, double upper, d
     setSelectedSpeedId(segment.id);
     m_history.record(EditorAction::AddSpeed{segment});
     return segment.id;
+}
+
+std::optional<SpeedSegment> VideoEditorTimeline::speedInMovie(SpeedSegment s) const {
+    const double D = durationSeconds();
+    if (!(D >= minimumSegmentSeconds) || !std::isfinite(s.startTime) || !std::isfinite(s.duration))
+        return std::nullopt;
+    s.startTime = std::clamp(s.startTime, 0.0, D - minimumSegmentSeconds);
+    s.duration = std::clamp(s.duration, minimumSegmentSeconds, D - s.startTime);
+    s.rate = SpeedSegment::clampRate(s.rate);
+    return s;
+}
+
+void VideoEditorTimeline::addSegments(const std::vector<ZoomSegment>& zooms,
+                                      const std::vector<SpeedSegment>& speeds) {
+    m_history.beginGroup();
+    for (const ZoomSegment& z : zooms) {
+        ZoomSegment segment = changedZoom(z, {z.startTime, z.duration, z.zoomLevel, z.zoomCenter, z.zoomType,
+                                              z.followSpeed, z.focusMargin, z.isEnabled});
+        segment.id = QUuid::createUuid();
+        m_zoomSegments.push_back(segment);
+        m_history.record(EditorAction::AddZoom{segment});
+    }
+    for (const SpeedSegment& given : speeds) {
+        auto segment = speedInMovie(given);
+        if (!segment)
+            continue;
+        segment->id = QUuid::createUuid();
+        // An enabled segment keeps clear of the enabled ones before it, as an added one does.
+        const bool clear =
+            std::none_of(m_speedSegments.begin(), m_speedSegments.end(), [&](const SpeedSegment& o) {
+                return o.isEnabled && o.startTime < segment->endTime() && segment->startTime < o.endTime();
+            });
+        if (segment->isEnabled && !clear) {
+            const auto room = clampedSpeedRange(segment->startTime, segment->endTime(), std::nullopt);
+            if (room) {
+                segment->startTime = room->start;
+                segment->duration = room->duration;
+            }
+            // With no room left it is kept, switched off, rather than lost.
+            segment->isEnabled = room.has_value();
+        }
+        m_speedSegments.push_back(*segment);
+        m_history.record(EditorAction::AddSpeed{*segment});
+    }
+    m_cachedSpeedTimeMap.reset();
+    m_history.endGroup();
 }
 
 void VideoEditorTimeline::updateSpeed(const QUuid& id, std::optional<double> rate,

@@ -90,6 +90,11 @@ public:
     const SpeedTimeMap& speedTimeMap() const;
     MediaTime effectiveOutputDuration() const;
 
+    // --- an edit given back (a draft): every segment at once, each under the rules its own edits
+    // keep (clamped into the movie, enabled speed segments apart; a disabled one keeps its place
+    // and length), with new identifiers. One undo step; nothing is selected.
+    void addSegments(const std::vector<ZoomSegment>& zooms, const std::vector<SpeedSegment>& speeds);
+
     // --- the block the user works on: of the zoom and the speed selection, the one made last
     enum class BlockKind { zoom, speed };
     struct BlockRef {
@@ -122,6 +127,10 @@ private:
         double start, duration;
     };
     std::optional<Room> clampedSpeedRange(double lower, double upper, std::optional<QUuid> excluding) const;
+    // `s` with `change` applied, each value clamped as the zoom controls clamp it.
+    ZoomSegment changedZoom(ZoomSegment s, const ZoomChange& change) const;
+    // `s` inside the movie, when it fits there at all.
+    std::optional<SpeedSegment> speedInMovie(SpeedSegment s) const;
     void setTrim(MediaTime start, MediaTime end);
     void setSpeedSegments(std::vector<SpeedSegment> segments);
     template <typename S>

@@ -25,7 +25,10 @@ public:
     using SidebarSlider::SidebarSlider;
 
 protected:
-    void wheelEvent(QWheelEvent* event) override { QSlider::wheelEvent(event); }
+    void wheelEvent(QWheelEvent* event) override {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): past the side columns' rule, on purpose
+        QSlider::wheelEvent(event);
+    }
 };
 
 QHBoxLayout* rowLayout(QWidget* owner, double spacing) {

@@ -65,6 +65,20 @@ with tempfile.TemporaryDirectory() as scratch:
         if section not in out:
             failures.append(f'the man page says nothing of {section}')
 
+    # The files the application opens (as --help says): the desktop file offers each of them and the
+    # man page names each.
+    opened = {'PNG': 'image/png', 'JPEG': 'image/jpeg', 'WebP': 'image/webp', 'GIF': 'image/gif',
+              'MP4': 'video/mp4', 'QuickTime': 'video/quicktime', 'Matroska': 'video/x-matroska',
+              'WebM': 'video/webm'}
+    offered = next((line.split('=', 1)[1].split(';') for line in text.splitlines()
+                    if line.startswith('MimeType=')), [])
+    said = ' '.join(out.split())
+    for kind, mime in opened.items():
+        if mime not in offered:
+            failures.append(f'the desktop file does not offer {mime}')
+        if kind not in said:
+            failures.append(f'the man page does not say that a {kind} file opens')
+
     if not (share / 'icons/hicolor/scalable/apps/zurivedizoduvu.svg').is_file():
         failures.append('no scalable icon')
     for side in [48, 64, 128, 256]:

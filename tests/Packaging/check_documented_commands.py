@@ -209,11 +209,14 @@ with tempfile.TemporaryDirectory() as scratch:
             app.wait()
 
     step('the removal line after a run')
-    # The removal line after that run takes every folder the application made, and exits 0.
+    # The removal line after that run takes every folder the application made (and the file dialog's
+    # settings, where a dialog was shown), and exits 0.
     made = [p for p in ['.config/com.zelk.screenshot', '.config/zelk-screenshot', '.local/share/Zelk Rovozizoro',
                         '.cache/zurivedizoduvu', '.local/state/ZuriVedizoduvu'] if (home / p).exists()]
     if len(made) < 3:
         fail(f'the first run made only {made}')
+    if (home / '.config/QtProject.conf').exists():
+        made.append('.config/QtProject.conf')
     done = shell(removal, env)
     if done.returncode:
         fail(f'the removal line exits {done.returncode} after a run: {done.stderr.strip()}')

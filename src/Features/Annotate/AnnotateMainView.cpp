@@ -8,6 +8,7 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Managers/AnnotateWindowEventRouter.h"
 #include "Shared/Components/EditorKit/SidebarDialogs.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Services/ColorPaletteStore.h"
 
 #include <QFrame>
@@ -26,10 +27,11 @@ QFrame* makeDivider(QWidget* parent, Qt::Orientation orientation) {
     return line;
 }
 
-QWidget* makeRow(QWidget* parent, const QString& name, int height) {
+// `name` finds the row in the widget tree; `heard` is what a screen reader calls it.
+QWidget* makeRow(QWidget* parent, const QString& name, const QString& heard, int height) {
     auto* row = new QWidget(parent);
     row->setObjectName(name);
-    row->setAccessibleName(name);
+    row->setAccessibleName(heard);
     row->setFixedHeight(height);
     return row;
 }
@@ -53,9 +55,11 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_toolbar = makeRow(this, QStringLiteral("annotateToolbar"), toolbarHeight);
+    m_toolbar =
+        makeRow(this, QStringLiteral("annotateToolbar"), L10n::AnnotateUI::toolbarName(), toolbarHeight);
     m_toolbarDivider = makeDivider(this, Qt::Horizontal);
-    m_quickProperties = makeRow(this, QStringLiteral("annotateQuickProperties"), quickPropertiesBarHeight);
+    m_quickProperties = makeRow(this, QStringLiteral("annotateQuickProperties"),
+                                L10n::AnnotateUI::quickPropertiesName(), quickPropertiesBarHeight);
     m_quickPropertiesDivider = makeDivider(this, Qt::Horizontal);
     auto* quickProperties = new QHBoxLayout(m_quickProperties);
     quickProperties->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +82,7 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
     fillRow(m_sidebar, sidebarView);
     m_sidebarDivider = makeDivider(this, Qt::Vertical);
     m_canvas = new AnnotateCanvasView(state, this);
-    m_canvas->setAccessibleName(QStringLiteral("annotateCanvas"));
+    m_canvas->setAccessibleName(L10n::AnnotateUI::canvasName());
     m_canvas->setFocusPolicy(Qt::StrongFocus);
     work->addWidget(m_sidebar);
     work->addWidget(m_sidebarDivider);
@@ -87,14 +91,15 @@ AnnotateMainView::AnnotateMainView(AnnotateState& state, AnnotateWindowEventRout
 
     column->addWidget(makeDivider(this, Qt::Horizontal));
     // In mockup mode the bottom bar carries the preset strip at its top, above a divider.
-    m_mockupPresets =
-        makeRow(this, QStringLiteral("annotateMockupPresets"), MockupPresetBarInline::barHeight);
+    m_mockupPresets = makeRow(this, QStringLiteral("annotateMockupPresets"), L10n::AnnotateUI::presets(),
+                              MockupPresetBarInline::barHeight);
     fillRow(m_mockupPresets,
             new MockupPresetBarInline(state.mockup(), DefaultPresets::all(), m_mockupPresets));
     m_mockupPresetsDivider = makeDivider(this, Qt::Horizontal);
     column->addWidget(m_mockupPresets);
     column->addWidget(m_mockupPresetsDivider);
-    m_bottomBar = makeRow(this, QStringLiteral("annotateBottomBar"), bottomBarHeight);
+    m_bottomBar = makeRow(this, QStringLiteral("annotateBottomBar"), L10n::AnnotateUI::bottomBarName(),
+                          bottomBarHeight);
     column->addWidget(m_bottomBar);
 
     m_toolbarView = new AnnotateToolbarView(state, defaults, m_toolbar);

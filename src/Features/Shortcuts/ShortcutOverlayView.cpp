@@ -252,10 +252,16 @@ QWidget* ShortcutOverlayView::buildRow(const ShortcutOverlayItem& item) {
     layout->addStretch(1);
     if (!item.isEnabled)
         layout->addWidget(new OffBadge(row));
-    if (const auto* caps = std::get_if<ShortcutOverlayItem::Keycaps>(&item.display))
+    // Heard as its action, described by its keys.
+    row->setAccessibleName(item.title);
+    if (const auto* caps = std::get_if<ShortcutOverlayItem::Keycaps>(&item.display)) {
         layout->addWidget(new KeyCapGroupView(caps->parts, 12, row));
-    else
-        layout->addWidget(new TextPill(std::get<ShortcutOverlayItem::Text>(item.display).value, row));
+        row->setAccessibleDescription(caps->parts.join(u'+'));
+    } else {
+        const QString& text = std::get<ShortcutOverlayItem::Text>(item.display).value;
+        layout->addWidget(new TextPill(text, row));
+        row->setAccessibleDescription(text);
+    }
     if (!item.isEnabled) {
         auto* effect = new QGraphicsOpacityEffect(row);
         effect->setOpacity(0.62);

@@ -62,8 +62,20 @@ void ShortcutKeycapButton::setLabel(const Label& label) {
     if (m_label == label)
         return;
     m_label = label;
+    describe();
     updateGeometry();
     update();
+}
+
+void ShortcutKeycapButton::setIssueText(const QString& issue) {
+    m_issue = issue;
+    describe();
+}
+
+void ShortcutKeycapButton::describe() {
+    // Heard as its action (the name), then the issue or the keys it holds.
+    const QString shown = m_label.kind == Label::Kind::keycaps ? m_label.parts.join(u'+') : m_label.text;
+    setAccessibleDescription(m_issue.isEmpty() ? shown : m_issue);
 }
 
 void ShortcutKeycapButton::setTint(std::optional<QColor> color) {

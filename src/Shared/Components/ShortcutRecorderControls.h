@@ -36,6 +36,9 @@ public:
     const Label& label() const { return m_label; }
     // The validation tint: fill and border in this colour, faded in and out.
     void setTint(std::optional<QColor> color);
+    // What a screen reader hears after the name: the issue while there is one, else the keys held
+    // (or the prompt or placeholder shown in their place).
+    void setIssueText(const QString& issue);
     double pressScale() const { return m_scale; }
 
     QSize sizeHint() const override;
@@ -47,7 +50,9 @@ protected:
 
 private:
     QSizeF labelSize() const;
+    void describe();
     double m_hPadding, m_vPadding;
+    QString m_issue;
     bool m_recording = false;
     Label m_label;
     QColor m_tint;

@@ -120,7 +120,7 @@ void ShortcutValidationHighlight::applyTint() {
         return;
     m_button->setTint(m_issue ? std::optional(severityColor(m_issue->severity)) : std::nullopt);
     // Screen readers hear the issue after the button's name, while the popover is gone too.
-    m_button->setAccessibleDescription(m_issue ? m_issue->message : QString());
+    m_button->setIssueText(m_issue ? m_issue->message : QString());
 }
 
 void ShortcutValidationHighlight::setIssue(const std::optional<ShortcutValidationIssue>& issue) {

@@ -5,9 +5,13 @@
 #include "App/InterfaceLanguageFormats.h"
 #include "App/MenuBarCustomizationStore.h"
 #include "App/MenuBarIconRenderer.h"
+#include "Features/Annotate/Components/AnnotateBottomBarView.h"
+#include "Features/Annotate/Components/AnnotateDragHandleView.h"
 #include "Features/Annotate/InlineArea/InlineAreaControlDeck.h"
 #include "Features/Annotate/InlineArea/InlineAreaModeBar.h"
 #include "Features/Annotate/InlineArea/InlineAreaPropertiesBar.h"
+#include "Features/Annotate/Managers/AnnotateWindow.h"
+#include "Features/Annotate/State/AnnotateState.h"
 #include "Features/Onboarding/Managers/OnboardingLocalizationController.h"
 #include "Features/Onboarding/ZelkOnboardingView.h"
 #include "Features/Onboarding/ZelkOnboardingWindowController.h"
@@ -25,6 +29,7 @@
 #include "Platform/Keyboard/ShortcutConfig.h"
 #include "Platform/Keyboard/VirtualKey.h"
 #include "Services/Activation/ApplicationActivation.h"
+#include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Shared/Components/StatusBadge.h"
@@ -34,6 +39,7 @@
 #include "Shared/Localization/Texts/Menu.h"
 #include "Shared/Localization/Texts/OCR.h"
 #include "Shared/Localization/Texts/PreferencesAdvanced.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 #include "Shared/Localization/Texts/PreferencesShortcuts.h"
 #include "Shared/Localization/Texts/ScrollingCapture.h"
 #include "support/FakeShortcutOwners.h"
@@ -253,6 +259,7 @@ TEST_F(InterfaceLanguageRenderTest, AFailedQuickAccessSaveIsToldInTheLanguage) {
         {QStringLiteral("ja"), QStringLiteral("kept.png を保存できませんでした")},
         {QStringLiteral("ru"), QStringLiteral("Не удалось сохранить kept.png")},
         {QStringLiteral("fr"), QStringLiteral("Impossible d’enregistrer kept.png")},
+        {QStringLiteral("es"), QStringLiteral("No se pudo guardar kept.png")},
     };
     ASSERT_TRUE(expected.contains(testLanguage()));
     QuickAccessFixture f;
@@ -340,6 +347,38 @@ TEST_F(InterfaceLanguageRenderTest, ToastsShowTheirWholeMessage) {
     }
     painter.end();
     ViewRendering::saveArtifact(sheet, artifactName(QStringLiteral("toasts")));
+}
+
+// The annotation editor's bottom bar at the window's default width: the mode buttons and the drag
+// handle hold their words, and the zoom reads as the language writes a percentage.
+TEST_F(InterfaceLanguageRenderTest, AnnotateBottomBarHoldsItsTexts) {
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    AnnotateState state(std::make_shared<const QImage>(std::move(image)), std::nullopt, std::nullopt,
+                        std::nullopt, std::nullopt, false, defaults);
+    AnnotateShortcutManager shortcuts{defaults};
+    AnnotateBottomBarView bar(state, defaults, shortcuts,
+                              AnnotateBottomBarView::Environment{[] { return true; }, {}});
+    bar.resize(AnnotateWindow::defaultSize.width(), AnnotateBottomBarView::barHeight);
+    bar.show();
+    settleLayouts();
+    EXPECT_EQ(clippedTexts(&bar).join(u'\n').toStdString(), "");
+    auto* handle = bar.findChild<AnnotateDragHandleView*>();
+    ASSERT_TRUE(handle && handle->parentWidget());
+    EXPECT_TRUE(handle->parentWidget()->isVisible());
+    EXPECT_EQ(AnnotateBottomBarView::paintedDragLabel(handle->parentWidget()->width()),
+              L10n::AnnotateUI::dragToApp());
+    bool zoomRead = false;
+    for (auto* button : bar.findChildren<QAbstractButton*>())
+        if (button->accessibleName() == L10n::AnnotateUI::zoomName()) {
+            zoomRead = true;
+            EXPECT_TRUE(button->text().startsWith(
+                L10n::PreferencesQuickAccess::percentValue(state.viewport().currentDisplayedZoomPercent())))
+                << button->text().toStdString();
+        }
+    EXPECT_TRUE(zoomRead);
+    ViewRendering::saveArtifact(ViewRendering::grab(bar),
+                                artifactName(QStringLiteral("annotate-bottom-bar")));
 }
 
 // The in-place annotation's bars: the mode tabs, the tool row and every properties bar hold their
@@ -487,6 +526,8 @@ TEST_F(InterfaceLanguageRenderTest, NumbersAndKeyCapsFollowTheLanguage) {
          "Ctrl Shift Backspace"},
         {"ja", "0.7", "9 KB", "Super+Shift+A", "Ctrl+Backspace", "Esc", "Enter", "Super+Shift+Space",
          "Ctrl Shift Backspace"},
+        {"es", "0,7", "9 KB", "Super+Mayús+A", "Ctrl+Retroceso", "Esc", "Intro", "Super+Mayús+Espacio",
+         "Ctrl Mayús Retroceso"},
     };
     const auto c =
         std::ranges::find_if(cases, [](const auto& entry) { return testLanguage() == entry.language; });

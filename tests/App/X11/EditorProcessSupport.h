@@ -158,13 +158,13 @@ inline bool pressButton(qint64 pid, const QString& name) {
     return pressed;
 }
 
-// Where the process shows an accessible whose name fits `nameFits` and whose description is
-// `description` (and whose role is `role`, unless that is left invalid), on the screen; nothing
+// Where the process shows an accessible whose name fits `nameFits` and whose description fits
+// `descriptionFits` (and whose role is `role`, unless that is left invalid), on the screen; nothing
 // while it shows none.
-inline std::optional<QRect> accessibleOnScreenWhere(qint64 pid,
-                                                    const std::function<bool(const QString&)>& nameFits,
-                                                    const QString& description,
-                                                    AtspiRole role = ATSPI_ROLE_INVALID) {
+inline std::optional<QRect>
+accessibleOnScreenDescribed(qint64 pid, const std::function<bool(const QString&)>& nameFits,
+                            const std::function<bool(const QString&)>& descriptionFits,
+                            AtspiRole role = ATSPI_ROLE_INVALID) {
     std::optional<QRect> found;
     std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
         GError* error = nullptr;
@@ -174,7 +174,7 @@ inline std::optional<QRect> accessibleOnScreenWhere(qint64 pid,
         g_clear_error(&error);
         const bool roleFits = role == ATSPI_ROLE_INVALID || atspi_accessible_get_role(node, &error) == role;
         g_clear_error(&error);
-        if (own && about && roleFits && QString::fromUtf8(about) == description &&
+        if (own && about && roleFits && descriptionFits(QString::fromUtf8(about)) &&
             nameFits(QString::fromUtf8(own)))
             if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
                 if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
@@ -217,6 +217,15 @@ inline std::optional<QRect> accessibleOnScreenWhere(qint64 pid,
     }
     g_object_unref(desktop);
     return found;
+}
+
+// The same, described by `description` exactly.
+inline std::optional<QRect> accessibleOnScreenWhere(qint64 pid,
+                                                    const std::function<bool(const QString&)>& nameFits,
+                                                    const QString& description,
+                                                    AtspiRole role = ATSPI_ROLE_INVALID) {
+    return accessibleOnScreenDescribed(
+        pid, nameFits, [&](const QString& about) { return about == description; }, role);
 }
 
 // The accessible named `name` exactly, as above.

@@ -139,6 +139,20 @@ protected:
                   8000);
         return r;
     }
+    // A colour control, named `name` and described by the colour it holds.
+    std::optional<QRect> awaitColour(const QString& name) {
+        const QRegularExpression colour(QStringLiteral("^#[0-9a-f]{6}$"));
+        std::optional<QRect> r;
+        waitUntil(
+            [&] {
+                return (r = accessibleOnScreenDescribed(
+                            app.processId(), [&](const QString& own) { return own == name; },
+                            [&](const QString& about) { return colour.match(about).hasMatch(); }))
+                    .has_value();
+            },
+            8000);
+        return r;
+    }
     static void key(const QString& keys) { xdotool({"key", "--clearmodifiers", keys}); }
 
     TempHome home;
@@ -157,7 +171,7 @@ TEST_P(QuickPropertiesProcess, PopoverColourReachesTheFileAndADroppedFavouriteSt
     const auto editor = openEditor();
     ASSERT_TRUE(editor) << logText(home).toStdString();
     key(QStringLiteral("r"));
-    const auto button = await(QStringLiteral("Color"), QStringLiteral("annotationStroke"));
+    const auto button = awaitColour(QStringLiteral("Color"));
     ASSERT_TRUE(button) << "the strip shows the rectangle's colour";
     qpClickAt(button->center());
     std::optional<QRect> popover;
@@ -194,7 +208,7 @@ TEST_P(QuickPropertiesProcess, PopoverColourReachesTheFileAndADroppedFavouriteSt
     key(QStringLiteral("t"));
     const QString blue = SystemColors::blue().name();
     const auto favourite = await(QStringLiteral("Favorite"), QStringLiteral("Text ") + blue);
-    const auto background = await(QStringLiteral("Background"), QStringLiteral("textBackground"));
+    const auto background = awaitColour(QStringLiteral("Background"));
     ASSERT_TRUE(favourite && background);
     EXPECT_FALSE(accessibleOnScreen(app.processId(), QStringLiteral("Favorite"),
                                     QStringLiteral("Background ") + blue));

@@ -420,3 +420,24 @@ TEST(QuickAccessCardView, SwipesActOnlyPastTheThresholdsAndWithAnAction) {
     EXPECT_EQ(none.card->shadow()->geometry(), rest);
     EXPECT_EQ(none.f.manager->items().size(), 1);
 }
+
+// A refused upload's reason stays its whole time after each failure: a failure a while earlier
+// does not take a later one's reason off the card before its time.
+TEST(QuickAccessCardViewUpload, EachFailureShowsItsReasonItsWholeTime) {
+    CardHarness h;
+    h.f.cloud.nextResult = std::unexpected(QStringLiteral("The bucket refused the upload"));
+    h.card->performAction(K::uploadToCloud);
+    ASSERT_TRUE(waitUntil([&] { return !h.card->uploadVeil()->failureReason().isEmpty(); }));
+    // The second try, well into the first failure's time.
+    QElapsedTimer first;
+    first.start();
+    ASSERT_TRUE(waitUntil([&] { return first.elapsed() >= 2000; }, 5000));
+    h.f.cloud.nextResult = std::unexpected(QStringLiteral("The bucket refused it again"));
+    h.card->performAction(K::uploadToCloud);
+    ASSERT_TRUE(
+        waitUntil([&] { return h.card->uploadVeil()->failureReason() == u"The bucket refused it again"; }));
+    QElapsedTimer second;
+    second.start();
+    ASSERT_TRUE(waitUntil([&] { return h.card->uploadVeil()->failureReason().isEmpty(); }, 15000));
+    EXPECT_GE(second.elapsed(), QuickAccessCardView::uploadFailureDisplayMs - 400);
+}

@@ -9,6 +9,7 @@
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +66,12 @@ TEST_F(CheatSheetTest, RendersEverySectionInOneCard) {
     EXPECT_EQ(view.findChild<QLabel*>("section-capture")->text(), "CAPTURE");
     EXPECT_EQ(view.findChild<QWidget*>("global-area")->findChild<KeyCapGroupView*>()->parts(),
               (QStringList{"Super", "Shift", "A"}));
+    // A screen reader hears a row as its action and its keys.
+    QAccessibleInterface* area =
+        QAccessible::queryAccessibleInterface(view.findChild<QWidget*>("global-area"));
+    ASSERT_TRUE(area);
+    EXPECT_FALSE(area->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(area->text(QAccessible::Description), QStringLiteral("Super+Shift+A"));
     // A switched-off row is dimmed and marked "Off".
     QWidget* fullscreen = view.findChild<QWidget*>("global-fullscreen");
     EXPECT_TRUE(fullscreen->graphicsEffect());

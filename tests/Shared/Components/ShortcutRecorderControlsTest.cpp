@@ -7,6 +7,7 @@
 #include "support/FakeKeyboard.h"
 #include "support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -82,11 +83,17 @@ TEST_F(RecorderTest, RecordsClearsAndCancels) {
     EXPECT_EQ(view->keycapButton()->label().parts, (QStringList{"Super", "Shift", "A"}));
     EXPECT_FALSE(view->resetButton()->isEnabled());
     EXPECT_EQ(view->keycapButton()->toolTip(), "Click to record a shortcut.");
+    // A screen reader hears the action and the keys, and while recording, the prompt.
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(view->keycapButton());
+    ASSERT_TRUE(heard);
+    EXPECT_FALSE(heard->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(heard->text(QAccessible::Description), QStringLiteral("Super+Shift+A"));
 
     QTest::mouseClick(view->keycapButton(), Qt::LeftButton);
     ASSERT_TRUE(view->isRecording());
     EXPECT_EQ(suppression.count, 1);
     EXPECT_EQ(view->keycapButton()->label().text, "Press keys…");
+    EXPECT_EQ(heard->text(QAccessible::Description), QStringLiteral("Press keys…"));
     QTest::mouseClick(view->keycapButton(), Qt::LeftButton); // a second click changes nothing
     EXPECT_EQ(suppression.count, 1);
 

@@ -95,7 +95,7 @@ TEST(L10nCatalogue, CompiledTablesHoldTheSourceTextsExactly) {
 }
 
 TEST(L10nCatalogue, EveryAccessorGivesItsEnglishText) {
-    ASSERT_EQ(accessorCases().size(), 1644u);
+    ASSERT_EQ(accessorCases().size(), 1649u);
     int failures = 0;
     for (const auto& c : accessorCases()) {
         const QString text = c.call();
@@ -191,10 +191,10 @@ TEST(L10nCatalogue, EveryKeyIsInTheEnglishTableItsPrefixSelects) {
             ++perTable[*table];
         keys.insert(key);
     }
-    EXPECT_EQ(keys.size(), 1634); // the aliases read keys of the general pane
+    EXPECT_EQ(keys.size(), 1639); // the aliases read keys of the general pane
     // Accessor keys per table (the groups other parts of the application declare come later).
     const QHash<QString, int> expected{
-        {"Capture", 296}, {"Cloud", 233},     {"Settings", 209},   {"Annotate", 209},   {"VideoEditor", 142},
+        {"Capture", 296}, {"Cloud", 233},     {"Settings", 209},   {"Annotate", 214},   {"VideoEditor", 142},
         {"Common", 126},  {"Shortcuts", 128}, {"Recording", 97},   {"QuickAccess", 70}, {"Onboarding", 77},
         {"Combine", 22},  {"Menubar", 8},     {"Permissions", 10}, {"WhatsNew", 7},
     };
@@ -235,4 +235,52 @@ TEST(L10nCatalogue, FormatsFillEachArgumentKindInOrder) {
     // The accessor passes the fixed expected identifier as the first value itself.
     EXPECT_EQ(L10n::AppIdentity::unexpectedBundleIdentifier(QStringLiteral("org.example")),
               QStringLiteral("Expected bundle ID com.zelk.screenshot, found org.example."));
+}
+
+// A language writes a number and its unit one way: "50 px" beside "16 pt", or "50px" beside "16pt".
+TEST(L10nCatalogue, EachLanguageWritesItsUnitsOneWay) {
+    const QRegularExpression unit(QStringLiteral("(?:%d|\\d)( ?)(?:px|pt|пкс|пт)(?!\\w)"));
+    QList<std::pair<QString, Rows>> languages{
+        {"en", compiledRows(L10n::detail::catalogue, L10n::detail::catalogueCount)}};
+    for (int i = 0; i < L10n::detail::translationCount; ++i) {
+        const auto& t = L10n::detail::translations[i];
+        languages.append({t.language().toString(), compiledRows(t.entries(), t.count)});
+    }
+    for (const auto& [language, rows] : languages) {
+        QHash<bool, QString> seen; // spaced or not: the first key written so
+        for (const auto& [key, text] : rows)
+            for (auto match = unit.globalMatch(text); match.hasNext();)
+                seen.insert(!match.next().captured(1).isEmpty(), key);
+        EXPECT_LE(seen.size(), 1) << language.toStdString() << ": " << seen.value(true).toStdString()
+                                  << " spaces its unit, " << seen.value(false).toStdString() << " does not";
+    }
+}
+
+// Spanish speaks to the user as "usted" throughout, as most of its texts do: no "tú" form is left.
+TEST(L10nCatalogue, SpanishAddressesTheUserOneWay) {
+    const QRegularExpression tu(
+        QStringLiteral(
+            "(?<![\\wáéíóúñ])(tu|tus|te|ti|puedes|quieres|tienes|haz|pulsa|elige|arrastra|añade|define|detén|"
+            "quieras|concede|señala|permite|inténtalo|desplázate|muéstramelo)(?![\\wáéíóúñ])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QHash<QString, QString> exceptions{
+        // Third person, of the setting itself: "Adds a stability zone".
+        {QStringLiteral("video-editor.focus-margin-description"), QStringLiteral("Añade")},
+    };
+    bool found = false;
+    for (int i = 0; i < L10n::detail::translationCount; ++i) {
+        const auto& t = L10n::detail::translations[i];
+        if (t.language().toString() != u"es")
+            continue;
+        found = true;
+        for (const auto& [key, text] : compiledRows(t.entries(), t.count)) {
+            QString checked = text;
+            if (const QString allowed = exceptions.value(key); !allowed.isEmpty())
+                checked.remove(allowed);
+            const auto match = tu.match(checked);
+            EXPECT_FALSE(match.hasMatch()) << key.toStdString() << " says \""
+                                           << match.captured().toStdString() << "\": " << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(found);
 }

@@ -10,6 +10,7 @@
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 #include "Shared/Styles/DesignTokens.h"
 
 #include <QButtonGroup>
@@ -23,7 +24,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+QFont dragLabelFont() {
+    return Typography::systemFont(12, QFont::Medium);
+}
 
 // The capsule under the drag handle: the hand (or a spinner while the file is prepared) and
 // "Drag to app" when there is room. The handle above it takes the presses.
@@ -69,9 +77,9 @@ protected:
         p.setBrush(fill);
         p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 
-        const bool compact = width() < AnnotateBottomBarView::centeredDragFullWidth;
-        const QFont font = Typography::systemFont(12, QFont::Medium);
-        const QString text = compact ? QString() : L10n::AnnotateUI::dragToApp();
+        const QString text = AnnotateBottomBarView::paintedDragLabel(width());
+        const bool compact = text.isEmpty();
+        const QFont font = dragLabelFont();
         const double symbol = SymbolImage::sideForFontSize(13);
         const double textWidth = compact ? 0 : QFontMetricsF(font).horizontalAdvance(text) + 6;
         const double x = (width() - symbol - textWidth) / 2;
@@ -130,7 +138,8 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
     m_zoom->setPopupMode(QToolButton::InstantPopup);
     m_zoom->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_zoom->setAutoRaise(true);
-    m_zoom->setAccessibleName(QStringLiteral("zoomMenu"));
+    // Heard as what it is; the percentage it shows is its description.
+    m_zoom->setAccessibleName(L10n::AnnotateUI::zoomName());
     m_zoom->setFont(Typography::systemFont(12, QFont::Medium));
     // The label draws its own chevron.
     m_zoom->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -144,7 +153,6 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
             [s] { s->viewport().setCanvasPanningMode(!s->viewport().isCanvasPanningMode()); });
     left->addWidget(m_pan);
     auto* modes = new QWidget(m_left);
-    modes->setFixedWidth(modeToggleWidth);
     QHBoxLayout* modeRow = bareRow(modes, 0);
     m_modes = new QButtonGroup(this);
     m_modes->setExclusive(true);
@@ -163,6 +171,11 @@ AnnotateBottomBarView::AnnotateBottomBarView(AnnotateState& state, UserDefaults&
         m_modes->addButton(segment, static_cast<int>(mode));
         modeRow->addWidget(segment, 1);
     }
+    // As wide as the language's longest mode needs, each mode a third.
+    int widest = 0;
+    for (QAbstractButton* segment : m_modes->buttons())
+        widest = std::max(widest, segment->sizeHint().width());
+    modes->setFixedWidth(std::max(modeToggleWidth, 3 * widest));
     connect(m_modes, &QButtonGroup::idClicked, this,
             [s](int id) { s->viewport().setEditorMode(static_cast<AnnotateState::EditorMode>(id)); });
     left->addWidget(modes);
@@ -234,15 +247,27 @@ BottomBarButton* AnnotateBottomBarView::actionButton(const QString& icon) {
     return new BottomBarButton(icon, QString(), m_actions);
 }
 
-double AnnotateBottomBarView::centeredDragWidth(double totalWidth, double leftWidth, double rightWidth) {
+double AnnotateBottomBarView::fullDragWidth() {
+    // The hand, its gap and the words with room on both sides, as in the narrowest language.
+    const double words = SymbolImage::sideForFontSize(13) + 6 +
+                         QFontMetricsF(dragLabelFont()).horizontalAdvance(L10n::AnnotateUI::dragToApp()) + 6;
+    return std::max(centeredDragFullWidth, std::ceil(words + 2 * 16));
+}
+
+QString AnnotateBottomBarView::paintedDragLabel(double width) {
+    return width >= fullDragWidth() ? L10n::AnnotateUI::dragToApp() : QString();
+}
+
+double AnnotateBottomBarView::centeredDragWidth(double totalWidth, double leftWidth, double rightWidth,
+                                                double fullWidth) {
     if (totalWidth <= 0)
-        return centeredDragFullWidth;
+        return fullWidth;
     const double half = totalWidth * 0.5;
     const double room =
         std::min(half - rightWidth - centeredDragSideGap, half - leftWidth - centeredDragSideGap);
     const double available = std::max(0.0, room * 2);
-    if (available >= centeredDragFullWidth)
-        return centeredDragFullWidth;
+    if (available >= fullWidth)
+        return fullWidth;
     if (available >= centeredDragCompactWidth)
         return centeredDragCompactWidth;
     return 0;
@@ -286,7 +311,7 @@ void AnnotateBottomBarView::rebuildZoomMenu() {
         return;
     QPointer<AnnotateState> state = m_state;
     for (int percent : m_state->viewport().zoomMenuPresetPercents()) {
-        m_zoomMenu->addAction(QStringLiteral("%1%").arg(percent), this, [state, percent] {
+        m_zoomMenu->addAction(L10n::PreferencesQuickAccess::percentValue(percent), this, [state, percent] {
             if (state)
                 state->viewport().setZoomLevel(state->viewport().zoomLevelForDisplayedPercent(percent));
         });
@@ -307,7 +332,11 @@ void AnnotateBottomBarView::refresh() {
     if (!m_state)
         return;
     const AnnotateState& s = *m_state;
-    m_zoom->setText(QStringLiteral("%1% \u25BE").arg(s.viewport().currentDisplayedZoomPercent()));
+    // The percentage as the language writes it ("57 %" in German and French).
+    const QString zoom =
+        L10n::PreferencesQuickAccess::percentValue(s.viewport().currentDisplayedZoomPercent());
+    m_zoom->setText(zoom + QStringLiteral(" \u25BE"));
+    m_zoom->setAccessibleDescription(zoom);
 
     const QSizeF overflow = s.viewport().panOverflow(s.viewport().zoomLevel());
     m_pan->setEnabled(overflow.width() > 0.5 || overflow.height() > 0.5);
@@ -385,8 +414,8 @@ void AnnotateBottomBarView::placeSections(bool animate) {
 
 void AnnotateBottomBarView::placeDragHandle() {
     const double total = width() - 2 * horizontalPadding;
-    const double handle =
-        centeredDragWidth(total, m_left->sizeHint().width(), rightSection()->sizeHint().width());
+    const double handle = centeredDragWidth(total, m_left->sizeHint().width(),
+                                            rightSection()->sizeHint().width(), fullDragWidth());
     const bool shown = m_state && m_state->sourceImage() && !showsCropRow() && handle > 0;
     m_dragChip->setVisible(shown);
     if (!shown)

@@ -39,7 +39,7 @@ public:
     static constexpr double centeredDragFullWidth = 160;
     static constexpr double centeredDragCompactWidth = 44;
     static constexpr double centeredDragSideGap = 12;
-    static constexpr int modeToggleWidth = 220;
+    static constexpr int modeToggleWidth = 220; // at least; wider where a language's modes need it
     static constexpr int swapDurationMs = 160;
 
     struct Environment {
@@ -52,8 +52,13 @@ public:
     AnnotateBottomBarView(AnnotateState& state, UserDefaults& defaults, AnnotateShortcutManager& shortcuts,
                           Environment environment, QWidget* parent = nullptr);
 
-    // The widest handle that keeps the side gap clear of both sections: 160, 44 or 0 (none).
-    static double centeredDragWidth(double totalWidth, double leftWidth, double rightWidth);
+    // The widest handle that keeps the side gap clear of both sections: `fullWidth`, 44 or 0 (none).
+    static double centeredDragWidth(double totalWidth, double leftWidth, double rightWidth,
+                                    double fullWidth = centeredDragFullWidth);
+    // The handle's width with its words: 160, or more where the language's words need it.
+    static double fullDragWidth();
+    // The words the handle paints at `width`: all of them, or none beside the hand alone.
+    static QString paintedDragLabel(double width);
 
     enum class CloudButtonState { upload, reupload, uploaded };
     // "Uploaded" while a link exists and nothing changed since; else upload, or re-upload once a key exists.

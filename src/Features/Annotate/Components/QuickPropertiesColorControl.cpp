@@ -89,7 +89,6 @@ QuickPropertiesColorPopoverControl::QuickPropertiesColorPopoverControl(
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     m_button = new PopoverButton([this] { return m_selectedColor(); }, content());
-    m_button->setAccessibleDescription(toRaw(role));
     row->addWidget(m_button);
     m_swatchRow = new QWidget(content());
     auto* swatches = new QHBoxLayout(m_swatchRow);
@@ -162,7 +161,6 @@ void QuickPropertiesColorPopoverControl::togglePopover() {
         },
         window);
     m_content->setAccessibleName(m_title());
-    m_content->setAccessibleDescription(toRaw(m_role));
     layout->addWidget(m_content);
     window->onHidden = [self = QPointer(this), content = QPointer(m_content)] {
         if (content)
@@ -180,6 +178,8 @@ void QuickPropertiesColorPopoverControl::refresh() {
     setTitle(m_title());
     m_button->setToolTip(m_title());
     m_button->setAccessibleName(m_title());
+    // Heard as its title, described by the colour it holds.
+    m_button->setAccessibleDescription(m_selectedColor().name());
     m_button->update();
     for (QAbstractButton* s : m_swatches) {
         s->setAccessibleDescription(m_title() + u' ' + static_cast<QuickSwatch*>(s)->color().name());

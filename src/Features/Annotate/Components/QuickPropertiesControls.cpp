@@ -12,10 +12,24 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 #include <cmath>
 
 namespace {
+
+// The side columns' slider, heard by its value; the wheel moves it as a plain slider does, since the
+// bar does not scroll.
+class QuickSlider final : public SidebarSlider {
+public:
+    using SidebarSlider::SidebarSlider;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): past the side columns' rule, on purpose
+        QSlider::wheelEvent(event);
+    }
+};
 
 QHBoxLayout* rowLayout(QWidget* owner, double spacing) {
     auto* row = new QHBoxLayout(owner);
@@ -210,14 +224,16 @@ QuickPropertiesSliderControl::QuickPropertiesSliderControl(Configuration configu
     QWidget* body = content();
     auto* row = rowLayout(body, 6);
     m_symbol = symbolLabel(m_configuration.symbol, 10, body);
-    m_slider = new QSlider(Qt::Horizontal, body);
+    m_slider = new QuickSlider(m_configuration.title, body);
     m_slider->setAttribute(Qt::WA_MacSmallSize);
     // A click leaves the keyboard with the canvas.
     m_slider->setFocusPolicy(Qt::TabFocus);
     m_slider->setFixedWidth(int(std::lround(sliderWidth)));
     m_slider->setRange(0, int(std::lround((m_configuration.upperBound - m_configuration.lowerBound) /
                                           m_configuration.step)));
-    m_slider->setAccessibleName(m_configuration.title);
+    m_slider->setPageStep(10);
+    // Heard as the value it stands for and its readout, not as its position.
+    m_slider->setSpokenRange(m_configuration.lowerBound, m_configuration.upperBound, m_configuration.step);
     m_readout = secondaryLabel(body);
     m_readout->setFixedWidth(readoutWidth(*m_readout, m_configuration));
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -253,11 +269,12 @@ void QuickPropertiesSliderControl::setTitleAndSymbol(const QString& title, const
 void QuickPropertiesSliderControl::refresh() {
     const double value = m_value();
     m_readout->setText(m_configuration.readout(value));
+    m_slider->setSpokenValue(std::isfinite(value) ? value : m_configuration.lowerBound, m_readout->text());
     // A value off the step (set elsewhere) stands at its nearest position without being written.
     const int position = std::isfinite(value)
                              ? int(std::lround((value - m_configuration.lowerBound) / m_configuration.step))
                              : 0;
-    if (m_slider->isSliderDown() && m_slider->value() == position)
+    if (m_slider->isSliderDown() && m_slider->sliderPosition() == position)
         return;
     m_isUpdating = true;
     m_slider->setValue(position);

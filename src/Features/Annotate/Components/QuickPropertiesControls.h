@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/Annotation/AnnotationToolType.h"
+#include "Shared/Components/EditorKit/SidebarSlider.h"
 #include "Shared/Extensions/Binding.h"
 
 #include <QAbstractButton>
@@ -117,7 +118,7 @@ public:
 
     // A slider position as the platform slider reports it, in the value's own units.
     void write(double sliderValue);
-    QSlider* slider() const { return m_slider; }
+    SidebarSlider* slider() const { return m_slider; }
     QString readoutText() const { return m_readout->text(); }
     void setTitleAndSymbol(const QString& title, const QString& symbol);
     void refresh() override;
@@ -126,7 +127,7 @@ private:
     Configuration m_configuration;
     Binding<double> m_value;
     QLabel* m_symbol;
-    QSlider* m_slider;
+    SidebarSlider* m_slider;
     QLabel* m_readout;
     bool m_isUpdating = false;
 };

@@ -8,6 +8,8 @@
 #include "Features/Annotate/Models/AnnotateQuorDrawSettings.h"
 #include "Features/Annotate/Models/AnnotateQuorThickness.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/EditorKit/SidebarSlider.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
 #include "Shared/Styles/DesignTokens.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
@@ -16,14 +18,12 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSlider>
 #include <cmath>
 #include <utility>
 
 namespace {
 
 namespace Q = L10n::AnnotateQuor;
-constexpr int sliderSteps = 1000;
 
 InlineAreaPropertyButton::LabelPainter symbolLabel(const QString& symbol, double side) {
     return [symbol, side](QPainter& p, const QRectF& r, const QColor& color) {
@@ -117,22 +117,37 @@ InlineAreaPropertiesBar::InlineAreaPropertiesBar(AnnotateState& state, AnnotateQ
     };
     auto slider = [&](const QString& label, double lo, double hi, const std::function<double()>& value,
                       const std::function<void(double)>& change) {
-        auto* sl = new QSlider(Qt::Horizontal, this);
-        sl->setRange(0, sliderSteps);
+        auto* sl = new SidebarSlider(label, this);
         sl->setFixedWidth(96);
         sl->setToolTip(label);
-        sl->setAccessibleName(label);
+        // The keys step one unit as the side columns show it: a fraction by a percent, a level by one.
+        const double unit = SidebarSlider::unitOf(lo, hi);
+        const bool percent = unit < 1;
+        sl->setKeyUnit(unit, lo, hi);
+        sl->setSpokenRange(percent ? lo * 100 : lo, percent ? hi * 100 : hi, 1);
         QPalette pal = sl->palette();
         pal.setColor(QPalette::Highlight, QuorScreenshotTheme::brandBlue);
         sl->setPalette(pal);
         m_slider = sl;
-        m_sliderValue = [value, lo, hi] { return (value() - lo) / (hi - lo); };
+        m_sliderValue = [sl, value, lo, hi, percent] {
+            const double v = value();
+            const double shown = std::nearbyint(percent ? v * 100 : v);
+            sl->setSpokenValue(shown, percent ? L10n::PreferencesQuickAccess::percentValue(int(shown))
+                                              : QString::number(shown));
+            return SidebarSlider::position(v, lo, hi);
+        };
         connect(sl, &QSlider::sliderPressed, this, [s] { s->beginQuorSliderEdit(); });
         connect(sl, &QSlider::valueChanged, this, [this, change, lo, hi](int v) {
             if (!m_refreshing)
-                change(lo + (hi - lo) * v / sliderSteps);
+                change(SidebarSlider::value(v, lo, hi));
         });
         connect(sl, &QSlider::sliderReleased, this, [s] { s->endQuorSliderEdit(); });
+        // A key press is a whole edit at once, one undo step.
+        connect(sl, &SidebarSlider::keyStepped, this, [s, change](double v) {
+            s->beginQuorSliderEdit();
+            change(v);
+            s->endQuorSliderEdit();
+        });
         auto* box = group(0);
         box->setContentsMargins(4, 0, 4, 0);
         box->addWidget(sl);
@@ -319,7 +334,7 @@ void InlineAreaPropertiesBar::refresh() {
     if (m_autoBlur)
         m_autoBlur->setEnabled(!m_state.imageTasks().isSensitiveRedactionScanning());
     if (m_slider && !m_slider->isSliderDown())
-        m_slider->setValue(int(std::lround(std::clamp(m_sliderValue(), 0.0, 1.0) * sliderSteps)));
+        m_slider->setValue(m_sliderValue());
     if (m_watermarkField && !m_watermarkField->hasFocus())
         m_watermarkField->setText(m_state.quorWatermarkText());
     m_refreshing = false;

@@ -13,7 +13,7 @@ class InlineAreaColorSwatch;
 class InlineAreaFontSizeCombo;
 class InlineAreaPropertyButton;
 class QLineEdit;
-class QSlider;
+class SidebarSlider;
 
 // The second panel of the compact toolbar: the properties of the current tool or of the selected
 // annotations, one group of controls per kind. Every control writes straight into the drawing.
@@ -34,7 +34,7 @@ public:
     QList<InlineAreaColorSwatch*> swatches() const { return m_swatches; }
     // The buttons of the group in order (dots, styles, effects, modes, shapes).
     QList<InlineAreaPropertyButton*> buttons() const;
-    QSlider* slider() const { return m_slider; }
+    SidebarSlider* slider() const { return m_slider; }
     QLineEdit* watermarkField() const { return m_watermarkField; }
     InlineAreaFontSizeCombo* fontSizeCombo() const { return m_combo; }
 
@@ -53,8 +53,8 @@ private:
     QList<InlineAreaColorSwatch*> m_swatches;
     InlineAreaPropertyButton* m_autoBlur = nullptr;
     InlineAreaFontSizeCombo* m_combo = nullptr;
-    QSlider* m_slider = nullptr;
-    std::function<double()> m_sliderValue;
+    SidebarSlider* m_slider = nullptr;
+    std::function<int()> m_sliderValue; // the slider's position for the value, which it also tells
     QLineEdit* m_watermarkField = nullptr;
     bool m_refreshing = false;
 };

@@ -290,7 +290,6 @@ void AnnotateWindowController::buildWindow() {
     m_window->setInteractionState(m_state.get());
     const auto source = m_state->sourceURL();
     m_window->setWindowTitle(source ? fileName(*source) : L10n::AnnotateUI::defaultAnnotatedFileName());
-    m_window->setAccessibleName(QStringLiteral("annotateWindow"));
 
     // The start tool; later tool choices are remembered when the setting asks for it.
     m_state->toolStyle().setSelectedTool(AnnotateToolPreference::initialTool(m_services.defaults()));

@@ -42,7 +42,9 @@ public:
     }
     QSize sizeHint() const override {
         const QMargins m = contentsMargins();
-        const int natural = fontMetrics().horizontalAdvance(text());
+        int natural = 0;
+        for (const QString& line : text().split(u'\n'))
+            natural = std::max(natural, fontMetrics().horizontalAdvance(line));
         const int width = std::min(natural, fontMetrics().averageCharWidth() * 60) + m.left() + m.right();
         return {width, heightForWidth(width)};
     }
@@ -57,7 +59,10 @@ protected:
 
 private:
     std::pair<std::unique_ptr<QTextLayout>, int> laidOut(int width) const {
-        auto layout = std::make_unique<QTextLayout>(text(), font());
+        // A text layout breaks lines at the line separator, not at a "\n", which it would drop.
+        QString shown = text();
+        shown.replace(u'\n', QChar::LineSeparator);
+        auto layout = std::make_unique<QTextLayout>(shown, font());
         QTextOption option(Qt::AlignLeft);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout->setTextOption(option);

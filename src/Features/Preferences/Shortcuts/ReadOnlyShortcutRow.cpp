@@ -10,7 +10,7 @@
 
 namespace S = ShortcutControlStyle;
 
-ReadOnlyShortcutRow::ReadOnlyShortcutRow(const QString& icon, const QString& label, const QString& shortcut,
+ReadOnlyShortcutRow::ReadOnlyShortcutRow(const QString& icon, const QString& label, const QStringList& parts,
                                          QWidget* parent)
     : QWidget(parent) {
     setAccessibleName(label);
@@ -26,13 +26,14 @@ ReadOnlyShortcutRow::ReadOnlyShortcutRow(const QString& icon, const QString& lab
     title->setMinimumWidth(100);
     row->addWidget(title);
     row->addStretch(1);
-    const QStringList parts = shortcutParts(shortcut);
     m_usesKeycaps = shouldUseKeycaps(parts);
+    // Described by its keys as they show: one combination, or the keys side by side.
+    setAccessibleDescription(parts.join(m_usesKeycaps ? u'+' : u' '));
     if (m_usesKeycaps) {
         row->addWidget(new KeyCapGroupView(parts, KeyCapPainting::defaultFontSize, this));
         return;
     }
-    auto* chip = new QLabel(shortcut, this);
+    auto* chip = new QLabel(parts.join(u' '), this);
     chip->setFont(S::font(13, QFont::Normal, true));
     chip->setContentsMargins(12, 6, 12, 6);
     const QColor text = S::secondary(palette());
@@ -40,10 +41,6 @@ ReadOnlyShortcutRow::ReadOnlyShortcutRow(const QString& icon, const QString& lab
         QStringLiteral("QLabel { color: %1; background: rgba(128,128,128,26); border-radius: 6px; }")
             .arg(text.name(QColor::HexArgb)));
     row->addWidget(chip);
-}
-
-QStringList ReadOnlyShortcutRow::shortcutParts(const QString& shortcut) {
-    return shortcut.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 bool ReadOnlyShortcutRow::shouldUseKeycaps(const QStringList& parts) {

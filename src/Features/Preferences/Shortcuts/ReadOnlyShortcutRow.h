@@ -8,11 +8,11 @@
 class ReadOnlyShortcutRow : public QWidget {
     Q_OBJECT
 public:
-    // `shortcut`: the key names separated by single spaces.
-    ReadOnlyShortcutRow(const QString& icon, const QString& label, const QString& shortcut,
+    // `parts`: the key names in order, each whole (a language's "Retour arrière" is one key). Heard as
+    // its action, described by its keys.
+    ReadOnlyShortcutRow(const QString& icon, const QString& label, const QStringList& parts,
                         QWidget* parent = nullptr);
 
-    static QStringList shortcutParts(const QString& shortcut);
     static bool shouldUseKeycaps(const QStringList& parts);
     bool usesKeycaps() const { return m_usesKeycaps; }
 

@@ -182,10 +182,8 @@ QToolButton* refreshButton(bool withTitle) {
 }
 
 // The fixed keys of the editor, in the Linux names of its own windows.
-QString editorKeys(std::uint32_t keyCode, std::uint32_t modifiers) {
-    return ShortcutConfig{keyCode, modifiers}
-        .displayParts(ModifierDomain::application)
-        .join(QLatin1Char(' '));
+QStringList editorKeys(std::uint32_t keyCode, std::uint32_t modifiers) {
+    return ShortcutConfig{keyCode, modifiers}.displayParts(ModifierDomain::application);
 }
 
 std::optional<QString> keyText(const std::optional<QChar>& key) {
@@ -674,22 +672,23 @@ void ShortcutsSettingsView::buildReferenceSection() {
     using namespace ModifierBits;
     QWidget* panel = addSection(O::annotateReference(), {});
     SettingsForm::addRow(panel, caption(L10n::PreferencesShortcuts::referenceDescription()));
-    const QString arrows = QStringLiteral("\u2190 \u2192 \u2191 \u2193");
+    const QStringList arrows{QStringLiteral("\u2190"), QStringLiteral("\u2192"), QStringLiteral("\u2191"),
+                             QStringLiteral("\u2193")};
     const struct {
         const char* icon;
         QString label;
-        QString keys;
+        QStringList keys;
     } rows[] = {
         {"square.and.arrow.down", O::saveDone(), editorKeys(1, command)},
         {"square.and.arrow.down.on.square", O::saveAs(), editorKeys(1, command | shift)},
         {"arrow.uturn.backward", O::undo(), editorKeys(6, command)},
         {"arrow.uturn.forward", O::redo(), editorKeys(6, command | shift)},
-        {"trash", O::deleteAnnotation(), ShortcutConfig::keyCodeToDisplayString(VirtualKey::deleteKey)},
-        {"escape", O::cancelDeselect(), ShortcutConfig::keyCodeToDisplayString(VirtualKey::escape)},
-        {"return", O::confirmCrop(), ShortcutConfig::keyCodeToDisplayString(VirtualKey::returnKey)},
+        {"trash", O::deleteAnnotation(), {ShortcutConfig::keyCodeToDisplayString(VirtualKey::deleteKey)}},
+        {"escape", O::cancelDeselect(), {ShortcutConfig::keyCodeToDisplayString(VirtualKey::escape)}},
+        {"return", O::confirmCrop(), {ShortcutConfig::keyCodeToDisplayString(VirtualKey::returnKey)}},
         {"arrow.up.arrow.down.arrow.left.arrow.right", O::nudgeAnnotation(), arrows},
         {"arrow.up.arrow.down.arrow.left.arrow.right", O::nudgeTenPixels(),
-         ShortcutConfig::modifierNames(shift, ModifierDomain::application).join(u' ') + u' ' + arrows},
+         ShortcutConfig::modifierNames(shift, ModifierDomain::application) + arrows},
     };
     for (const auto& r : rows)
         SettingsForm::addRow(panel, new ReadOnlyShortcutRow(QString::fromLatin1(r.icon), r.label, r.keys));

@@ -52,9 +52,18 @@ QuickAccessCardView::QuickAccessCardView(const QuickAccessItem& item, QuickAcces
       m_uploadVeil(new QuickAccessProgressView(40, 3, this)),
       m_pinBadge(new QuickAccessIconButton(QStringLiteral("pin.fill"),
                                            L10n::PreferencesQuickAccess::unpinAction(), this)),
-      m_dragMonitor(new QuickAccessDragMonitorView(this)), m_frames(new QTimer(this)) {
+      m_dragMonitor(new QuickAccessDragMonitorView(this)), m_frames(new QTimer(this)),
+      m_uploadFailureShown(new QTimer(this)) {
     m_frames->setInterval(frameIntervalMs);
     connect(m_frames, &QTimer::timeout, this, &QuickAccessCardView::advanceFrame);
+    m_uploadFailureShown->setSingleShot(true);
+    m_uploadFailureShown->setInterval(uploadFailureDisplayMs);
+    connect(m_uploadFailureShown, &QTimer::timeout, this, [this] {
+        m_showUploadFailure = false;
+        m_uploadVeil->setFailureReason({});
+        refreshVeils();
+        refreshOverlay();
+    });
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     m_reduceMotion = environment().reduceMotion ? environment().reduceMotion() : false;

@@ -181,4 +181,7 @@ private:
     QUuid m_blurredVersion;
     QSize m_blurredSize;
     QTimer* m_frames;
+    // Ends an upload's failure on the card; restarted by each failure, stopped by a new upload, so
+    // an earlier failure never cuts a later one short.
+    QTimer* m_uploadFailureShown;
 };

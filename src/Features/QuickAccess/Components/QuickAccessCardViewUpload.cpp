@@ -77,6 +77,7 @@ QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
     const QuickAccessItem item = m_item;
     const std::optional<QString> oldKey = item.cloudKey;
     m_isCloudUploading = true;
+    m_uploadFailureShown->stop();
     m_showUploadFailure = false;
     m_cloudUploadProgress = 0;
     refreshVeils();
@@ -110,12 +111,7 @@ QCoro::Task<void> QuickAccessCardView::uploadToCloud() {
             refreshVeils();
             refreshOverlay();
             Q_EMIT uploadFinished(false);
-            QTimer::singleShot(uploadFailureDisplayMs, this, [this] {
-                m_showUploadFailure = false;
-                m_uploadVeil->setFailureReason({});
-                refreshVeils();
-                refreshOverlay();
-            });
+            m_uploadFailureShown->start();
         }
         if (host)
             host->resumeCountdownForActivity(item.id);

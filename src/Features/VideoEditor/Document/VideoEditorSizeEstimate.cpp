@@ -43,7 +43,8 @@ int64_t estimate(const Inputs& in) {
         const double output = in.outputDuration.seconds().value_or(0) > 0 ? *in.outputDuration.seconds() : T;
         const ExportEncoderPreset preset = exportPreset(in.settings.quality);
         const bool sound = in.audioTracks > 0 && in.settings.audioMode != AudioExportMode::mute;
-        value = pictureBytes(*in.picture, output) + (sound ? preset.audioBitRate / 8.0 * output : 0);
+        const double soundRate = in.picture->soundBytesPerSecond.value_or(preset.audioBitRate / 8.0);
+        value = pictureBytes(*in.picture, output) + (sound ? soundRate * output : 0);
     }
     // Beyond what an int64 holds (or not a number) no estimate is sound.
     if (!(value < 9.2e18))
@@ -105,6 +106,7 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
     const int stretches = kept > sampleStretches * sampleStretchSeconds ? sampleStretches : 1;
     const double length = stretches == 1 ? kept : sampleStretchSeconds;
     double keyBytes = 0, otherBytes = 0, pictures = 0, keys = 0;
+    std::optional<double> soundBytes;
     for (int i = 0; i < stretches; ++i) {
         const double from =
             std::clamp(start + kept * (i + 0.5) / stretches - length / 2, start, end - length);
@@ -119,7 +121,9 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         auto settings = Exporter::movieSettings(part, output);
         if (!settings)
             return std::nullopt;
-        settings->includeAudio = false;
+        // The source's sound at its own level: what it costs, silent or loud, whatever the volumes.
+        settings->includeAudio = true;
+        settings->trackGains.clear();
         std::stop_source stop;
         const auto written = MovieExport::run(
             *settings,
@@ -138,12 +142,16 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         for (size_t p = 1; p < read->pictures.size(); ++p)
             otherBytes += double(read->pictures[p].bytes);
         pictures += double(read->pictures.size());
+        if (read->soundBytes)
+            soundBytes = soundBytes.value_or(0) + double(*read->soundBytes);
         QFile::remove(output);
     }
     PictureSample sample;
     sample.keyFrameBytes = keyBytes / keys;
     sample.frameBytes = pictures > keys ? otherBytes / (pictures - keys) : 0;
     sample.framesPerSecond = pictures / (stretches * length);
+    if (soundBytes)
+        sample.soundBytesPerSecond = *soundBytes / (stretches * length);
     return sample;
 }
 

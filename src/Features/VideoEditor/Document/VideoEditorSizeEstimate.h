@@ -16,16 +16,20 @@ class VideoEditorState;
 // few short stretches of the kept range at the chosen size (samplePicture): each stretch starts
 // with a key frame, so the key frames are counted as often as the encoder places them and the
 // other pictures by their average; the screen's content decides how much a smaller size saves,
-// which no rule of the picture's side or area foretells. Its sound is the export's one AAC track
-// at its bit rate. A GIF takes what a sample of its frames resized as the resize writes them gave
-// (GIFResizer::estimateSize).
+// which no rule of the picture's side or area foretells. Its sound is the export's one AAC track,
+// at what the encoder spent on the sampled stretches' sound (a silent track costs next to
+// nothing), else at its bit rate. A GIF takes what a sample of its frames resized as the resize writes them
+// gave (GIFResizer::estimateSize).
 namespace VideoEditorSizeEstimate {
 
-// What the encoder spent on a movie's picture in the sampled stretches.
+// What the encoder spent on a movie's picture (and sound) in the sampled stretches.
 struct PictureSample {
     double keyFrameBytes = 0; // a stretch's first picture, on average
     double frameBytes = 0;    // every other picture, on average
     double framesPerSecond = 0;
+    // What the encoder spent a second on the source's sound at its own level; none when the sample
+    // wrote none (the source has no sound, or a sample made without it).
+    std::optional<double> soundBytesPerSecond{};
     bool operator==(const PictureSample&) const = default;
 };
 

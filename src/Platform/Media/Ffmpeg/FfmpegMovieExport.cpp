@@ -1,6 +1,7 @@
 #include "FfmpegMovieExport.h"
 
 #include "FfmpegComposeStage.h"
+#include "FfmpegFrameSteps.h"
 #include "FfmpegMovieWriter.h"
 #include "FfmpegSoundMix.h"
 #include "FfmpegSpanStretch.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 
 extern "C" {
@@ -62,15 +64,70 @@ struct SourceFrame {
     bool regular = true;
 };
 
-// One frame at the nominal rate (rounded to 1/60000 s). The nominal rate is the average, unless
-// the stream declares a standard rate that the average lies within 3 % of: a recording that missed
-// a few frames is still a 30 fps movie, and its frames keep their places instead of a few
-// repeating and others dropping. A still recording, whose frames come seconds apart, keeps its
-// average. A header whose average is missing, zero or absurd gives way to the rate the recording
-// was made at (`recordedRate`, 0: none), else to the shortest frame the stream declares, else
-// 1/30 s.
-SourceFrame sourceFrame(const AVStream* stream, double recordedRate) {
+// The presentation times (seconds, sorted, each once) of the first `count` pictures of stream
+// `video` of the file at `path`, read from the container without decoding. Empty when the file or
+// that stream cannot be read.
+std::vector<double> leadingFrameTimes(const QString& path, int video, int count) {
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "probesize", kProbeSize, 0);
+    AVFormatContext* raw = nullptr;
+    const int opened = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return {};
+    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    if (video < 0 || unsigned(video) >= raw->nb_streams ||
+        raw->streams[video]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return {};
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        if (int(i) != video)
+            raw->streams[i]->discard = AVDISCARD_ALL;
+    std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+    std::vector<double> times;
+    const double tick = av_q2d(raw->streams[video]->time_base);
+    // Bounded by packets read, too: a file whose other streams are not discarded by its demuxer.
+    for (int read = 0; packet && int(times.size()) < count && read < 16 * count; ++read) {
+        if (av_read_frame(raw, packet.get()) < 0)
+            break;
+        const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == video && time != AV_NOPTS_VALUE)
+            times.push_back(double(time) * tick);
+        av_packet_unref(packet.get());
+    }
+    std::ranges::sort(times);
+    times.erase(std::ranges::unique(times).begin(), times.end());
+    return times;
+}
+
+// The rate the first frames of a movie keep (FfmpegFrameSteps::steadyRate), given as the header's
+// exact rate where it agrees: a film's 24000/1001 stays that.
+std::optional<double> steadyRate(const AVStream* stream, std::span<const double> times) {
+    if (times.size() < 2)
+        return std::nullopt;
+    std::vector<double> steps;
+    steps.reserve(times.size() - 1);
+    for (size_t i = 1; i < times.size(); ++i)
+        steps.push_back(times[i] - times[i - 1]);
+    const auto rate = FfmpegFrameSteps::steadyRate(steps);
+    if (!rate)
+        return std::nullopt;
+    for (const AVRational stated : {stream->r_frame_rate, stream->avg_frame_rate})
+        if (const auto header = plausibleRate(stated); header && std::abs(*header - *rate) <= *rate * 5e-3)
+            return header;
+    return rate;
+}
+
+// One frame at the nominal rate (rounded to 1/60000 s). A movie whose first frames come evenly
+// spaced keeps that rate, whatever it is. Otherwise the nominal rate is the average, unless the
+// stream declares a standard rate that the average lies within 3 % of: a recording that missed a
+// few frames is still a 30 fps movie, and its frames keep their places instead of a few repeating
+// and others dropping. A still recording, whose frames come seconds apart, keeps its average. A
+// header whose average is missing, zero or absurd gives way to the rate the recording was made at
+// (`recordedRate`, 0: none), else to the shortest frame the stream declares, else 1/30 s.
+SourceFrame sourceFrame(const AVStream* stream, double recordedRate, std::span<const double> times = {}) {
     if (const auto average = plausibleRate(stream->avg_frame_rate)) {
+        if (const auto steady = steadyRate(stream, times))
+            return {roundedFrame(*steady), true};
         const auto declared = declaredStandardRate(stream);
         if (declared && std::abs(*average - *declared) <= 0.03 * *declared)
             return {roundedFrame(*declared), true};
@@ -86,9 +143,13 @@ SourceFrame sourceFrame(const AVStream* stream, double recordedRate) {
 // The output's frame duration: the source's, or shorter where moving pictures need their own
 // frames. A still recording's frames come seconds apart, and a zoom's ease would fall between two;
 // a movie with a regular rate keeps it, since frames repeated in between make its motion judder.
-double exportFrameDuration(const AVStream* stream, const MovieExportSettings& settings) {
-    const SourceFrame source = sourceFrame(stream, settings.recordedFrameRate);
-    if (settings.motionFrameRate <= 0 || source.regular)
+double exportFrameDuration(const QString& path, const AVStream* stream, const MovieExportSettings& settings) {
+    if (settings.motionFrameRate <= 0)
+        return sourceFrame(stream, settings.recordedFrameRate).seconds;
+    constexpr int leadingFrames = 240;
+    const SourceFrame source = sourceFrame(stream, settings.recordedFrameRate,
+                                           leadingFrameTimes(path, stream->index, leadingFrames));
+    if (source.regular)
         return source.seconds;
     return std::min(source.seconds, roundedFrame(settings.motionFrameRate));
 }
@@ -251,7 +312,7 @@ private:
                 MediaError{QStringLiteral("The picture has no room in the movie"), AVERROR(EINVAL)});
         m_canvas.reset(canvas);
         if (m_settings.compose || m_settings.retiming) {
-            m_frameDuration = exportFrameDuration(video, m_settings);
+            m_frameDuration = exportFrameDuration(m_settings.input, video, m_settings);
             m_retiming = m_settings.retiming.value_or(MovieExportSettings::Retiming{
                 [](double seconds) { return seconds; }, double(lengthMicros()) / 1e6, {}});
             if (!m_retiming.sourceSeconds)

@@ -13,8 +13,11 @@ std::expected<MoviePictureBytes, MediaError> readFfmpegPictureBytes(const QStrin
     MoviePictureBytes result;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         result.durationSeconds = double(stream->duration) * av_q2d(stream->time_base);
+    const int sound = opened->audio.empty() ? -1 : opened->audio.front();
+    if (sound >= 0)
+        result.soundBytes = 0;
     for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (int(i) != opened->video)
+        if (int(i) != opened->video && int(i) != sound)
             format->streams[i]->discard = AVDISCARD_ALL;
     std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
     if (!packet)
@@ -23,6 +26,8 @@ std::expected<MoviePictureBytes, MediaError> readFfmpegPictureBytes(const QStrin
     while ((read = av_read_frame(format, packet.get())) >= 0) {
         if (packet->stream_index == opened->video)
             result.pictures.push_back({packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+        else if (packet->stream_index == sound)
+            *result.soundBytes += packet->size;
         av_packet_unref(packet.get());
     }
     if (read != AVERROR_EOF)

@@ -284,8 +284,8 @@ TEST_P(ShortcutsPaneProcess, KeysHeldByAnotherClientShowAsNotRegistered) {
     EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Capture Active Window").description,
               "Shortcut Taken by Another Application")
         << logText(home).toStdString();
-    // A row without an issue describes itself by its help text.
-    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Rovozizoro").description, "Click to record a shortcut.");
+    // A row without an issue describes itself by the keys it holds.
+    EXPECT_EQ(await(ATSPI_ROLE_PUSH_BUTTON, "Rovozizoro").description, "Super+Shift+A");
 }
 
 // A section reset binds its defaults at once; a row's switch takes its hot key away and back.

@@ -5,6 +5,7 @@
 #include "Features/Annotate/Components/QuickPropertiesControls.h"
 #include "Shared/Localization/Texts/AnnotateContext.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -274,6 +275,24 @@ TEST_F(QuickPropertiesTest, SlidersWriteSteppedValuesAndReadOutAsThePartsSay) {
     select({text});
     bar.refreshNow();
     EXPECT_EQ(controlIn<QuickPropertiesSliderControl>(bar, Slot::textFontSize)->readoutText(), "13pt");
+}
+
+// A screen reader hears a slider's value and its readout, not its position: a stroke of 3 is "3".
+TEST_F(QuickPropertiesTest, SlidersAreHeardByTheirValue) {
+    auto rectangle = quickItem(AnnotationType::Rectangle{});
+    rectangle.properties.strokeWidth = 3;
+    select({rectangle});
+    AnnotateQuickPropertiesBar bar(*state, store);
+    bar.resize(2400, 48);
+    bar.refreshNow();
+    auto* control = controlIn<QuickPropertiesSliderControl>(bar, Slot::strokeWidth);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(control->slider());
+    ASSERT_TRUE(heard && heard->valueInterface());
+    EXPECT_DOUBLE_EQ(heard->valueInterface()->currentValue().toDouble(), 3);
+    EXPECT_DOUBLE_EQ(heard->valueInterface()->minimumValue().toDouble(), 1);
+    EXPECT_DOUBLE_EQ(heard->valueInterface()->maximumValue().toDouble(), 20);
+    EXPECT_EQ(heard->text(QAccessible::Description), control->readoutText());
+    EXPECT_FALSE(heard->text(QAccessible::Name).isEmpty());
 }
 
 TEST_F(QuickPropertiesTest, AWidthDragIsOneUndoStepAndAFontSizeDragOnePerValue) {

@@ -3,11 +3,16 @@
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateRootView.h"
 #include "Features/Annotate/InlineArea/InlineAreaPropertiesBar.h"
 #include "Features/Annotate/InlineArea/InlineAreaPropertyControls.h"
+#include "Shared/Components/EditorKit/SidebarSlider.h"
+#include "Shared/Localization/Texts/PreferencesQuickAccess.h"
+#include "support/SliderKeyTable.h"
 #include "support/ViewRendering.h"
 
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <cmath>
+#include <functional>
 
 class InlineAreaPropertiesBarTest : public InlineAreaSessionTest {
 protected:
@@ -136,4 +141,50 @@ TEST_F(InlineAreaPropertiesBarTest, RendersEveryKindInLightAndDark) {
         p.end();
         ViewRendering::saveArtifact(sheet, QStringLiteral("inline-area-properties-%1").arg(schemeName));
     }
+}
+
+// The keys move blur intensity and opacity one unit as the side columns show them (a level, a
+// percent), Page Up and Down ten, and a screen reader hears the value, not the position.
+TEST_F(InlineAreaPropertiesBarTest, SliderKeysStepOneShownUnit) {
+    const auto barCase = [](const char* name, InlineAreaPropertiesBar& bar, double start, double unit,
+                            double minimum, double maximum, std::function<void(double)> set,
+                            std::function<double()> stored) {
+        const bool percent = unit < 1;
+        SidebarSlider* slider = bar.slider();
+        return SliderKeyCase{name,
+                             slider,
+                             start,
+                             unit,
+                             minimum,
+                             maximum,
+                             std::move(set),
+                             std::move(stored),
+                             [slider] { return slider->accessibleDescription(); },
+                             [percent](double v) {
+                                 return percent ? L10n::PreferencesQuickAccess::percentValue(
+                                                      int(std::lround(v * 100)))
+                                                : QString::number(std::lround(v));
+                             },
+                             percent ? 100.0 : 1.0,
+                             {}};
+    };
+    InlineAreaPropertiesBar mosaic(state, AnnotateQuorPropertiesKind::mosaic, 40, InlineAreaEdge::top, false,
+                                   InlineAreaEdge::bottom, ColorScheme::light);
+    InlineAreaPropertiesBar highlight(state, AnnotateQuorPropertiesKind::highlight, 40, InlineAreaEdge::top,
+                                      false, InlineAreaEdge::bottom, ColorScheme::light);
+    InlineAreaPropertiesBar watermark(state, AnnotateQuorPropertiesKind::watermark, 40, InlineAreaEdge::top,
+                                      false, InlineAreaEdge::bottom, ColorScheme::light);
+    for (const SliderKeyCase& c : {barCase(
+                                       "blur intensity", mosaic, 10, 1, 1, 20,
+                                       [&](double v) { state.setQuorMosaicIntensity(v, false); },
+                                       [&] { return state.quorMosaicIntensity(); }),
+                                   barCase(
+                                       "highlight opacity", highlight, 0.3, 0.01, 0.1, 0.65,
+                                       [&](double v) { state.setQuorHighlightOpacity(v, false); },
+                                       [&] { return state.quorHighlightOpacity(); }),
+                                   barCase(
+                                       "watermark opacity", watermark, 0.3, 0.01, 0.1, 0.65,
+                                       [&](double v) { state.setQuorWatermarkOpacity(v, false); },
+                                       [&] { return state.quorWatermarkOpacity(); })})
+        expectKeysStepOneShownUnit(c);
 }

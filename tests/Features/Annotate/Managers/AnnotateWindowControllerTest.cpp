@@ -4,13 +4,17 @@
 #include "Features/Annotate/Components/AnnotateCanvasView.h"
 #include "Features/Annotate/Managers/AnnotateWindow.h"
 #include "Features/Annotate/Models/AnnotateClipboardImageBehavior.h"
+#include "Shared/Localization/Texts/AnnotateUI.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 
 using ::testing::ElementsAre;
 
@@ -414,4 +418,34 @@ TEST_F(AnnotateWindowControllerTest, ControlWheelOverTheBarsZooms) {
     const double settled = state.viewport().zoomLevel();
     wheel(bar, Qt::ControlModifier, 0);
     EXPECT_EQ(state.viewport().zoomLevel(), settled) << "a sideways turn is no zoom";
+}
+
+// A screen reader hears every part of the editor by a word of the language, never an identifier
+// ("annotateCanvas") or a bare position: the window by its file's name, the rows and the canvas by
+// what they are, the zoom button as "Zoom" with its percentage.
+TEST_F(AnnotateWindowControllerTest, EveryPartIsHeardByAName) {
+    ASSERT_TRUE(manager.openAnnotation(writeImage(QStringLiteral("capture.png"))));
+    QWidget* window = onlyController()->window();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    const QRegularExpression identifier(QStringLiteral("^[a-z]+[A-Z][A-Za-z]*$"));
+    QStringList heard;
+    const std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node || depth > 40)
+            return;
+        for (const QString& said : {node->text(QAccessible::Name), node->text(QAccessible::Description)}) {
+            heard << said;
+            EXPECT_FALSE(identifier.match(said).hasMatch())
+                << "\"" << said.toStdString() << "\" of "
+                << (node->object() ? node->object()->metaObject()->className() : "?");
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->text(QAccessible::Name),
+              QStringLiteral("capture.png"));
+    for (const QString& name :
+         {L10n::AnnotateUI::canvasName(), L10n::AnnotateUI::toolbarName(), L10n::AnnotateUI::bottomBarName(),
+          L10n::AnnotateUI::quickPropertiesName(), L10n::AnnotateUI::zoomName()})
+        EXPECT_TRUE(heard.contains(name)) << name.toStdString();
 }

@@ -176,7 +176,8 @@ TEST_F(PaneView, RecordingInThePaneChecksAndStores) {
     QTest::keyClick(fullscreen, Qt::Key_9, Qt::MetaModifier | Qt::ShiftModifier);
     EXPECT_EQ(globals->shortcut(K::fullscreen), (ShortcutConfig{25, command | shift}));
     EXPECT_EQ(fullscreen->keycapButton()->label().parts, (QStringList{"Super", "Shift", "9"}));
-    EXPECT_EQ(fullscreen->keycapButton()->accessibleDescription(), QString());
+    // Without an issue, the keys it holds.
+    EXPECT_EQ(fullscreen->keycapButton()->accessibleDescription(), QStringLiteral("Super+Shift+9"));
 
     // The overlay row stays recording after a refusal, until the pane goes.
     auto* overlay = row<CaptureOverlayShortcutRecorderRow>(view, "Application Capture");
@@ -247,11 +248,28 @@ TEST_F(PaneView, RendersInLightAndDarkWithLinuxKeyNames) {
     QGuiApplication::setPalette(QPalette());
 }
 
+// Key caps for one key besides the modifiers, a key's name of two words (French "Retour arrière")
+// one key; text chips for several keys. A screen reader hears the action and its keys.
 TEST(ReadOnlyShortcutRow, KeyCapsForOneKeyTextChipsForSeveral) {
-    EXPECT_TRUE(ReadOnlyShortcutRow::shouldUseKeycaps(ReadOnlyShortcutRow::shortcutParts("Ctrl Shift S")));
-    EXPECT_TRUE(ReadOnlyShortcutRow::shouldUseKeycaps(ReadOnlyShortcutRow::shortcutParts("⌫")));
-    EXPECT_FALSE(ReadOnlyShortcutRow::shouldUseKeycaps(ReadOnlyShortcutRow::shortcutParts("← → ↑ ↓")));
-    EXPECT_FALSE(ReadOnlyShortcutRow::shouldUseKeycaps(ReadOnlyShortcutRow::shortcutParts("Shift  ← → ↑ ↓")));
+    const struct {
+        QStringList parts;
+        bool keycaps;
+        const char* heard;
+    } cases[] = {
+        {{"Ctrl", "Shift", "S"}, true, "Ctrl+Shift+S"},
+        {{"⌫"}, true, "⌫"},
+        {{"Ctrl", "Retour arrière"}, true, "Ctrl+Retour arrière"},
+        {{"Retour arrière"}, true, "Retour arrière"},
+        {{"←", "→", "↑", "↓"}, false, "← → ↑ ↓"},
+        {{"Shift", "←", "→", "↑", "↓"}, false, "Shift ← → ↑ ↓"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heard);
+        const ReadOnlyShortcutRow row(QStringLiteral("trash"), QStringLiteral("Delete"), c.parts);
+        EXPECT_EQ(row.usesKeycaps(), c.keycaps);
+        EXPECT_EQ(row.accessibleName(), QStringLiteral("Delete"));
+        EXPECT_EQ(row.accessibleDescription(), QString::fromUtf8(c.heard));
+    }
 }
 
 // The refresh symbol turns while a re-check is pending; the status follows the desktop's answer.

@@ -548,6 +548,43 @@ TEST_F(ExporterTest, TheSizeEstimateFollowsWhatTheExportWritesAtEverySize) {
     EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(screen, 3.0, 3.0)));
 }
 
+// A track's sound costs what the encoder spends on it: next to nothing when it is silent (counted at
+// the full bit rate, a silent track's estimate was two thirds too large here), its bit rate when it
+// is loud; the estimate follows the file either way.
+TEST_F(ExporterTest, TheSizeEstimateCountsWhatTheSoundTrackHolds) {
+    struct Case {
+        const char* name;
+        const char* sound;
+    } const cases[] = {{"silent", "anullsrc=r=48000:cl=stereo"}, {"loud", "anoisesrc=r=48000:a=0.3:c=pink"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = out.filePath(QStringLiteral("%1.mp4").arg(c.name));
+        ASSERT_TRUE(ffmpeg({"-f",      "lavfi",    "-i",       "testsrc2=s=320x180:r=30:d=10",
+                            "-f",      "lavfi",    "-i",       c.sound,
+                            "-t",      "10",       "-c:v",     "libx264",
+                            "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                            "-c:a",    "aac",      "-b:a",     "192k",
+                            source}));
+        Exporter::Job j = job(source, 0.0, 10.0);
+        j.naturalSize = {320, 180};
+        j.audioTrackRoles = {VideoEditorAudioTrackRole::systemAudio()};
+        const QString target = out.filePath("sounded.mp4");
+        ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+        const qint64 written = QFileInfo(target).size();
+        VideoEditorSizeEstimate::Inputs inputs{QFileInfo(source).size(),
+                                               false,
+                                               MediaTime::fromSeconds(10),
+                                               MediaTime::fromSeconds(10),
+                                               j.naturalSize,
+                                               j.exportSettings,
+                                               1};
+        inputs.picture = VideoEditorSizeEstimate::samplePicture(j);
+        ASSERT_TRUE(inputs.picture);
+        EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(inputs)), double(written),
+                    0.15 * double(written));
+    }
+}
+
 // The document's estimate, as the panel shows it after the edits, against the file its export
 // writes. A screen: a still desktop with a busy inset in the middle, which the zooms fill the
 // picture with, so that they cost the encoder several times what the plain copy does.

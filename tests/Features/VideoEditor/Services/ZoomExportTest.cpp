@@ -556,7 +556,8 @@ TEST_F(ZoomExportTest, ZoomsKeepARegularRateAndBadHeadersFallBack) {
                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", out.filePath(name)});
     };
     ASSERT_TRUE(make("25.mp4", "25", 2) && make("24.mp4", "24000/1001", 2) && make("25.mkv", "25", 0.4) &&
-                make("one.mkv", "25", 0.04));
+                make("one.mkv", "25", 0.04) && make("20.mp4", "20", 2) && make("15.mp4", "15", 2) &&
+                make("12.5.mp4", "25/2", 2) && make("20.mkv", "20", 2));
     ASSERT_TRUE(withFrameLength(out.filePath("25.mkv"), out.filePath("absurd.mkv"), 1));
     ASSERT_TRUE(withFrameLength(out.filePath("one.mkv"), out.filePath("missing.mkv"), std::nullopt));
     ASSERT_TRUE(withFrameLength(out.filePath("one.mkv"), out.filePath("zero.mkv"), 0));
@@ -565,15 +566,21 @@ TEST_F(ZoomExportTest, ZoomsKeepARegularRateAndBadHeadersFallBack) {
         QString source;
         double seconds;
         int storedRate;
-        double rate; // of the output
+        double rate;             // of the output
+        bool ownPictures = true; // at the source's own rate: no picture shows twice
     } const cases[] = {
         {"25 fps", out.filePath("25.mp4"), 2, 0, 25},
         {"25 fps recorded at 60", out.filePath("25.mp4"), 2, 60, 25},
+        {"20 fps", out.filePath("20.mp4"), 2, 0, 20},
+        {"20 fps recorded at 20", out.filePath("20.mp4"), 2, 20, 20},
+        {"20 fps in Matroska's milliseconds", out.filePath("20.mkv"), 2, 0, 20},
+        {"15 fps", out.filePath("15.mp4"), 2, 0, 15},
+        {"12.5 fps", out.filePath("12.5.mp4"), 2, 0, 12.5},
         {"23.976 fps", out.filePath("24.mp4"), 2, 0, 24000.0 / 1001},
         {"30000 fps in the header", out.filePath("absurd.mkv"), 0.4, 0, 25},
-        {"30000 fps in the header, recorded at 50", out.filePath("absurd.mkv"), 0.4, 50, 50},
+        {"30000 fps in the header, recorded at 50", out.filePath("absurd.mkv"), 0.4, 50, 50, false},
         {"no rate in the header", out.filePath("missing.mkv"), 0.04, 0, 25},
-        {"no rate in the header, recorded at 50", out.filePath("missing.mkv"), 0.04, 50, 50},
+        {"no rate in the header, recorded at 50", out.filePath("missing.mkv"), 0.04, 50, 50, false},
         {"a zero rate in the header", out.filePath("zero.mkv"), 0.04, 0, 25},
     };
     for (const Case& c : cases) {
@@ -589,6 +596,23 @@ TEST_F(ZoomExportTest, ZoomsKeepARegularRateAndBadHeadersFallBack) {
         ASSERT_EQ(int(times.size()), int(std::lround(c.seconds * c.rate)));
         for (size_t k = 0; k < times.size(); ++k)
             ASSERT_NEAR(times[k] - times[0], double(k) / c.rate, 0.0015) << "frame " << k;
+        // Every frame a picture of its own: the source's pictures all differ.
+        const QList<QByteArray> sums =
+            run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", target, "-map", "0:v", "-f", "framemd5", "-"},
+                nullptr, QProcess::SeparateChannels)
+                .split('\n');
+        QByteArray last;
+        int repeated = 0;
+        for (const QByteArray& line : sums) {
+            if (line.startsWith('#') || line.trimmed().isEmpty())
+                continue;
+            const QByteArray sum = line.split(',').last().trimmed();
+            repeated += sum == last;
+            last = sum;
+        }
+        if (c.ownPictures) {
+            EXPECT_EQ(repeated, 0);
+        }
         // The writer's own rate, which a one-frame movie's times cannot show.
         const QString stated =
             QString::fromUtf8(run(QStringLiteral("ffprobe"),
@@ -601,5 +625,8 @@ TEST_F(ZoomExportTest, ZoomsKeepARegularRateAndBadHeadersFallBack) {
         const double written = parts[0].toDouble() / parts[1].toDouble();
         EXPECT_GT(written, 0);
         EXPECT_LE(written, 240);
+        if (times.size() > 1) {
+            EXPECT_NEAR(written, c.rate, 0.01) << stated.toStdString();
+        }
     }
 }

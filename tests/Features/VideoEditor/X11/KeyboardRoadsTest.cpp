@@ -652,6 +652,20 @@ void KeyboardRoads::expectCatalogueNames(const QString& language) {
     // text shown for it; a label that shows a value is heard as it, described by its caption.
     const QRegularExpression raw(QStringLiteral("^([a-z]+[A-Z][A-Za-z]*|[a-z]+|[A-Za-z])$"));
     const QString estimate = text("common.estimated-size");
+    // The zoom's new estimate is worked out first: its placeholder shows until the figure is in.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            bool figure = false;
+            forEachShowing(pid, window, [&](AtspiAccessible* node) {
+                gchar* about = atspi_accessible_get_description(node, nullptr);
+                figure = figure || (about && QString::fromUtf8(about) == estimate &&
+                                    nameOf(node).contains(QRegularExpression(QStringLiteral("[0-9]"))));
+                g_free(about);
+            });
+            return figure;
+        },
+        60000))
+        << "the estimate is worked out";
     int estimateCaptions = 0;
     bool estimateHeard = false;
     forEachShowing(pid, window, [&](AtspiAccessible* node) {

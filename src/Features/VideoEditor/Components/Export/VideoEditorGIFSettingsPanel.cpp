@@ -135,10 +135,12 @@ void VideoEditorGIFSettingsPanel::refresh() {
     m_durationBadge->setText(durationText(m_state.gifDuration()));
     m_current->setText(m_state.fileSizeString());
     const qint64 estimate = m_state.estimatedFileSize();
-    const bool resized =
-        m_state.exportSettings().dimensionPreset != ExportDimensionPreset::original && estimate > 0;
+    const bool resized = m_state.exportSettings().dimensionPreset != ExportDimensionPreset::original &&
+                         (estimate > 0 || m_state.isEstimating());
     m_estimateCaption->setVisible(resized);
     m_estimate->setVisible(resized);
-    m_estimate->setText(QStringLiteral("~") + ByteCountFormatter::string(estimate));
+    // While a new estimate is worked out the old figure is no longer the export's: the placeholder.
+    m_estimate->setText(m_state.isEstimating() ? QStringLiteral("—")
+                                               : QStringLiteral("~") + ByteCountFormatter::string(estimate));
     refreshTabs();
 }

@@ -93,7 +93,8 @@ void VideoExportSettingsPanel::refresh() {
     for (qsizetype i = 0; i < m_qualityButtons.size(); ++i)
         m_qualityButtons[i]->setLook(
             VideoInspectorChip::choiceLook(EnumCases<ExportQuality>::all[size_t(i)] == settings.quality));
-    const qint64 estimate = m_state.estimatedFileSize();
+    // While a new estimate is worked out the old figure is no longer the export's: the placeholder.
+    const qint64 estimate = m_state.isEstimating() ? 0 : m_state.estimatedFileSize();
     m_estimate->setText(estimate >= 1 ? QStringLiteral("~") + ByteCountFormatter::string(estimate)
                                       : QStringLiteral("—"));
     refreshTabs();

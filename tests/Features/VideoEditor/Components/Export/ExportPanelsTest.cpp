@@ -178,7 +178,17 @@ TEST_F(ExportPanelsTest, UnknownSizeAndEstimate) {
     EXPECT_EQ(panel.estimatedSizeLabel()->text(), QStringLiteral("—"));
     load({1920, 1080}, {}, 2);
     state->recalculateEstimatedFileSize();
-    ASSERT_TRUE(waitUntil([&] { return state->estimatedFileSize() > 0; }, 60000));
+    const auto estimated = [&] { return !state->isEstimating() && state->estimatedFileSize() > 0; };
+    ASSERT_TRUE(waitUntil(estimated, 60000));
+    EXPECT_EQ(panel.estimatedSizeLabel()->text(),
+              QStringLiteral("~") + ByteCountFormatter::string(state->estimatedFileSize()));
+    // After an edit the old figure is not the export's: the placeholder shows until the new one is in.
+    ExportSettings s = state->exportSettings();
+    s.quality = ExportQuality::low;
+    state->updateExportSettings(s);
+    ASSERT_TRUE(state->isEstimating());
+    EXPECT_EQ(panel.estimatedSizeLabel()->text(), QStringLiteral("—"));
+    ASSERT_TRUE(waitUntil(estimated, 60000));
     EXPECT_EQ(panel.estimatedSizeLabel()->text(),
               QStringLiteral("~") + ByteCountFormatter::string(state->estimatedFileSize()));
 }
@@ -316,7 +326,10 @@ TEST_F(ExportPanelsTest, GIFPanelShowsFactsSizesAndItsMinimum) {
     // What the resize would write, not the file's bytes by the share of pixels kept (62 500).
     const auto written = GIFResizer::estimateSize(file, {960, 540});
     ASSERT_TRUE(written);
-    ASSERT_TRUE(waitUntil([&] { return gif->estimatedFileSize() == std::max<qint64>(*written, 1024); }));
+    EXPECT_EQ(panel.estimatedSizeLabel()->text(), QStringLiteral("—")) << "worked out";
+    ASSERT_TRUE(waitUntil([&] {
+        return !gif->isEstimating() && gif->estimatedFileSize() == std::max<qint64>(*written, 1024);
+    }));
     EXPECT_FALSE(panel.estimatedSizeLabel()->isHidden());
     EXPECT_EQ(panel.estimatedSizeLabel()->text(),
               QStringLiteral("~") + ByteCountFormatter::string(gif->estimatedFileSize()));

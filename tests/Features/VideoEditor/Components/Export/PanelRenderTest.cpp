@@ -56,7 +56,8 @@ TEST(PanelRender, ExportAndGIFPanelsWithEachTabOpen) {
         s.microphoneAudioVolume = 0.55f;
         s.dimensionPreset = ExportDimensionPreset::percent50;
         movie->updateExportSettings(s);
-        ASSERT_TRUE(waitUntil([&] { return movie->estimatedFileSize() > 0; }, 60000));
+        ASSERT_TRUE(
+            waitUntil([&] { return !movie->isEstimating() && movie->estimatedFileSize() > 0; }, 60000));
         VideoExportSettingsPanel panel(*movie);
         for (int tab : {-1, 0, 1, 2}) {
             if (tab >= 0)
@@ -75,7 +76,7 @@ TEST(PanelRender, ExportAndGIFPanelsWithEachTabOpen) {
         g.customWidth = 320;
         g.customHeight = 240;
         gif->updateExportSettings(g);
-        ASSERT_TRUE(waitUntil([&] { return gif->estimatedFileSize() > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return !gif->isEstimating() && gif->estimatedFileSize() > 0; }));
         VideoEditorGIFSettingsPanel gifPanel(*gif);
         for (int tab : {-1, 0, 1}) {
             if (tab >= 0)

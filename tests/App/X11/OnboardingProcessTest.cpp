@@ -133,10 +133,12 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
         app, [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == campaign; },
         5000));
 
-    // A tap on the panel's drag band moves nothing, with jitter or without.
+    // A tap on the panel's drag band moves nothing, with jitter or without; a slow drag moves it
+    // by the pointer's way.
     const QRect client = clientRect(id);
     for (const Tap tap : {Tap::still, Tap::flick})
         EXPECT_TRUE(tapLeavesWindowInPlace(id, client.topLeft() + QPoint(client.width() / 2, 30), tap));
+    EXPECT_TRUE(dragMovesWindowBy(id, client.topLeft() + QPoint(client.width() / 2, 30), QPoint(-120, 50)));
 
     // Minimised and back, the panel has kept the campaign: only its close takes the campaign along.
     xdotool({"windowminimize", "--sync", id});

@@ -112,6 +112,7 @@ struct Instance {
     TempHome home;
     QString exportFolder = home.filePath(QStringLiteral("Out"));
     QProcess app;
+    bool frozen = false; // what "screenshot.freezeArea" was set to
 
     explicit Instance(const QVariantMap& settings = {}) {
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
@@ -384,6 +385,64 @@ TEST(AreaCaptureProcess, LiveSelectionOverEightWindowsHoldsNoOverlayPixel) {
         const QImage screen = settledScreen(QRect(100, 150, 900, 500)).convertToFormat(QImage::Format_RGB32);
         EXPECT_TRUE(sameImage(instance.file(0), screen)) << logText(instance.home).toStdString();
         EXPECT_TRUE(logText(instance.home).contains("Area captured from mouse-up fast snapshot {"));
+    }
+}
+
+// Repeat Area takes again the last area dragged in Application Capture, live or frozen: the
+// in-place area capture keeps none, and before any the refusal names the capture that keeps one.
+TEST(AreaCaptureProcess, RepeatAreaAfterEachAreaRoad) {
+    Backdrop backdrop(QGuiApplication::primaryScreen()->geometry());
+    struct Row {
+        bool freeze;
+        Road road;
+        QRect region;
+        std::optional<QRect> repeated; // nothing: refused
+    };
+    const Row rows[] = {
+        {false, Road::inPlace, QRect(100, 120, 160, 100), std::nullopt},
+        {false, Road::applicationRegion, QRect(400, 300, 200, 120), QRect(400, 300, 200, 120)},
+        {false, Road::inPlace, QRect(900, 500, 120, 80), QRect(400, 300, 200, 120)},
+        {true, Road::applicationRegion, QRect(1200, 600, 240, 160), QRect(1200, 600, 240, 160)},
+    };
+    std::unique_ptr<Instance> instance;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(roadName(row.road)) + (row.freeze ? ", frozen" : ", live"));
+        // A fresh instance, with no area kept, for each setting of freezing.
+        if (!instance || instance->frozen != row.freeze) {
+            instance.reset();
+            instance =
+                std::make_unique<Instance>(QVariantMap{{QStringLiteral("screenshot.freezeArea"), row.freeze},
+                                                       {QStringLiteral("download.asksForLocation"), false}});
+            instance->frozen = row.freeze;
+            ASSERT_TRUE(instance->start()) << logText(instance->home).toStdString();
+        }
+        ASSERT_TRUE(capturesThePattern(*instance, row.road, row.region));
+        const int files = int(instance->pngs().size());
+        const QString refused = QStringLiteral("Repeat area capture skipped: no stored area");
+        const int refusals = int(logText(instance->home).count(refused));
+        const int notices = int(notificationBodies(QStringLiteral("Repeat Area Rovozizoro")).size());
+        ASSERT_TRUE(instance->send(QStringLiteral("zurivedizoduvu://capture/repeat-area")));
+        if (!row.repeated) {
+            ASSERT_TRUE(instance->waitForLog(refused, refusals + 1)) << logText(instance->home).toStdString();
+            // Said where a person looks: a notification where the desktop shows them.
+            if (!qEnvironmentVariableIsEmpty("ZR_FAKE_NOTIFICATIONS_LOG")) {
+                QStringList bodies;
+                EXPECT_TRUE(waitWhileRunning(
+                    instance->app,
+                    [&] {
+                        bodies = notificationBodies(QStringLiteral("Repeat Area Rovozizoro"));
+                        return bodies.size() > notices;
+                    },
+                    10000));
+                EXPECT_TRUE(
+                    bodies.value(notices).contains(QStringLiteral("drag an area in Application Capture")))
+                    << bodies.join(u'|').toStdString();
+            }
+            EXPECT_EQ(instance->pngs().size(), files);
+            continue;
+        }
+        ASSERT_TRUE(instance->waitForFiles(files + 1)) << logText(instance->home).toStdString();
+        EXPECT_TRUE(sameImage(instance->file(files), testPattern(9, *row.repeated)));
     }
 }
 

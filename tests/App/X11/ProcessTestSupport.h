@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QPoint>
 #include <QProcess>
@@ -566,6 +568,20 @@ inline QRect windowGeometry(const QString& titlePattern) {
     const QString id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern})
                            .section(u'\n', 0, 0);
     return id.isEmpty() ? QRect() : windowIdGeometry(id);
+}
+
+// The bodies of the notifications titled `title` that the test session's service received.
+inline QStringList notificationBodies(const QString& title) {
+    QStringList bodies;
+    QFile log(qEnvironmentVariable("ZR_FAKE_NOTIFICATIONS_LOG"));
+    if (!log.open(QIODevice::ReadOnly))
+        return bodies;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.value(QStringLiteral("summary")).toString() == title)
+            bodies << record.value(QStringLiteral("body")).toString();
+    }
+    return bodies;
 }
 
 // A trayer panel along the top edge, the tray host a person's desktop has, for the object's

@@ -245,7 +245,8 @@ TEST_P(PanelFocusProcess, ClickedScreenshotPinCopiesAndClosesFromTheKeyboard) {
 
 // The result panel over the overlay and the pin it leaves move only as dragged: a slow drag moves
 // each by the pointer's way, and a flick (press, jitter and release in one burst) leaves it where
-// it is, not following the pointer with the button up. Moved, each still takes the keyboard.
+// it is, not following the pointer with the button up. Moved, each still takes the keyboard, and
+// the pin zooms where it now is.
 TEST_P(PanelFocusProcess, TheResultPanelAndThePinMoveOnlyAsDragged) {
     ASSERT_TRUE(openOverlay());
     ASSERT_TRUE(clickToolbarButton(QStringLiteral("Image to Text")));
@@ -288,12 +289,26 @@ TEST_P(PanelFocusProcess, TheResultPanelAndThePinMoveOnlyAsDragged) {
              return pin;
          },
          pinPoint,
-         [&](const QString&) {
+         [&](const QString& id) {
+             // A wheel notch zooms it around the pointer, where it was dragged to.
+             const QPoint at = pinPoint + by;
+             const QRect before = windowIdGeometry(id);
+             xtestMovePointer(at.x(), at.y());
+             xdotool({"click", "4"});
+             const auto zoomed = settled([&] { return windowIdGeometry(id); },
+                                         [&](const QRect& r) { return r.size() != before.size(); });
+             if (!zoomed || !zoomed->contains(at) ||
+                 std::abs(double(at.x() - zoomed->x()) / zoomed->width() -
+                          double(at.x() - before.x()) / before.width()) > 0.01) {
+                 ADD_FAILURE() << "zoomed from " << before.x() << "," << before.y() << " to "
+                               << (zoomed ? zoomed->x() : -1) << "," << (zoomed ? zoomed->y() : -1);
+                 return false;
+             }
              // A click makes it the key window: Ctrl+C copies its picture.
-             clickAt(pinPoint + by);
+             clickAt(at);
              key(QStringLiteral("ctrl+c"));
              return waitServing(
-                 app, [&] { return clipboardImage().size() == selection.size(); }, 10000);
+                 app, [&] { return !clipboardImage().isNull(); }, 10000);
          }},
     };
     for (const Row& row : rows) {

@@ -37,6 +37,12 @@ void ScreenshotPinPanel::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void ScreenshotPinPanel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (onMoved)
+        onMoved();
+}
+
 void ScreenshotPinPanel::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (!m_closed) {

@@ -16,9 +16,11 @@ public:
     ScreenshotPinPanel();
     std::function<void()> onCopy;
     std::function<void()> onClose;
+    std::function<void()> onMoved; // by the window manager as well
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -56,6 +56,7 @@
 #include "Shared/Localization/L10n.h"
 #include "Shared/Models/ApplicationSettings.h"
 #include "SingleInstance.h"
+#include "TrayHostStandIn.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,7 +66,6 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPixmapCache>
 #include <QSystemTrayIcon>
@@ -225,32 +225,26 @@ void waitForProcessExit(pid_t pid, int timeoutMs) {
         ::usleep(50 * 1000);
 }
 
-// Without a tray host (a bare window manager, GNOME without its extension) nothing of ours would
-// show: once a host has had a few seconds to appear, the settings window stands in, by the reopen
-// road. A host that comes later takes the icon as usual. ZR_TRAY_HOST_WAIT_MS sets the wait; 0 never
-// stands in (the test desktops, most of which have no tray host).
+// Whether an ordinary window of ours shows; the tray's own window does not count.
+bool hasOrdinaryWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (ApplicationActivation::isOrdinaryWindow(w, nullptr))
+            return true;
+    return false;
+}
+
+// Without a tray host the settings window stands in, by the reopen road, once a host has had a few
+// seconds (ZR_TRAY_HOST_WAIT_MS; 0 never stands in: the test desktops, most of which have no tray
+// host) and no window of ours is open.
 void standInForAMissingTrayHost(QApplication& app, AppDelegate& delegate, const UserDefaults& defaults) {
     bool set = false;
     const int waitMs = qEnvironmentVariableIntValue("ZR_TRAY_HOST_WAIT_MS", &set);
     if ((set && waitMs <= 0) || !ApplicationSettings::showMenuBarIcon.read(defaults) ||
         QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    auto* watch = new QTimer(&app);
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    QObject::connect(watch, &QTimer::timeout, &app, [watch, waited, &delegate, limit = set ? waitMs : 3000] {
-        if (QSystemTrayIcon::isSystemTrayAvailable() || waited->elapsed() >= limit) {
-            if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-                logWarning(DiagnosticLogCategory::ui,
-                           QStringLiteral("No tray host; the settings window stands in"),
-                           LogContext{{QStringLiteral("waitedMs"), QString::number(waited->elapsed())}});
-                delegate.applicationShouldHandleReopen();
-            }
-            watch->stop();
-            watch->deleteLater();
-        }
-    });
-    watch->start(250);
+    new TrayHostStandIn({[] { return QSystemTrayIcon::isSystemTrayAvailable(); }, hasOrdinaryWindows,
+                         [&delegate] { delegate.applicationShouldHandleReopen(); }},
+                        set ? waitMs : 3000, &app);
 }
 
 // Our windows take the scheme in effect: the desktop's own palette when it matches, a standard
@@ -464,13 +458,7 @@ AppDelegate::Dependencies delegateDependencies(UserDefaults& defaults, LaunchSer
             ApplicationActivation::shared().setActivationPolicy(visible ? ActivationPolicy::regular
                                                                         : ActivationPolicy::accessory);
         },
-        [] {
-            // The tray's own window does not count.
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (ApplicationActivation::isOrdinaryWindow(w, nullptr))
-                    return true;
-            return false;
-        },
+        hasOrdinaryWindows,
         [] { return QStringLiteral("com.zelk.screenshot"); },
     };
 }

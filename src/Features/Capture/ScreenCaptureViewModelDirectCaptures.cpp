@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Capture/ActiveWindowResolver.h"
+#include "Services/Capture/CaptureOverlayShortcut.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/ScreenshotLastAreaStore.h"
@@ -133,16 +134,17 @@ QCoro::Task<void> ScreenCaptureViewModel::runActiveWindowCapture() {
 
 // ---- Repeat area ----
 
-// Names the area shortcut the user can actually press: the configured one, as the keys of this
-// system, or none when it is unbound or switched off.
+// Names the road that keeps an area for the repeat: one dragged in Application Capture (the
+// in-place area capture keeps none), with that capture's own shortcut where one works on its own,
+// as the keys of this system.
 QString ScreenCaptureViewModel::repeatAreaHint() const {
     KeyboardShortcutManager* shortcuts = m_deps.shortcutManager;
-    const std::optional<ShortcutConfig> area =
-        shortcuts ? shortcuts->shortcut(GlobalShortcutKind::area) : std::nullopt;
-    if (!area || !shortcuts->isShortcutEnabled(GlobalShortcutKind::area))
+    const std::optional<ShortcutConfig> own =
+        CaptureOverlayShortcutSettings::applicationCaptureIndependentShortcut(*m_deps.defaults);
+    if (!own || !shortcuts || !shortcuts->isShortcutEnabled(GlobalShortcutKind::area))
         return L10n::ScreenCapture::repeatAreaNoPreviousSelectionWithoutShortcut();
     return L10n::ScreenCapture::repeatAreaNoPreviousSelection(
-        area->displayParts(ModifierDomain::systemWide).join(QLatin1Char('+')));
+        own->displayParts(ModifierDomain::systemWide).join(QLatin1Char('+')));
 }
 
 void ScreenCaptureViewModel::captureRepeatArea() {

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
-#include <QWindow>
 
 DragToMove::DragToMove(QWidget* handle, std::function<bool(const QPointF&)> starts)
     : QObject(handle), m_handle(handle), m_starts(std::move(starts)) {}
@@ -19,17 +18,16 @@ void DragToMove::beginMove() {
     QWidget* window = m_handle->window();
     const QPointF pressedAt = *m_pressedAt;
     m_pressedAt.reset();
-    // No window manager moves an override-redirect window.
+    // A flick (press, move and release in one burst) has its release at the server before its
+    // move reaches us: a tap with a finger's jitter, which moves nothing (a move asked of the
+    // window manager then would begin with the button up and never end). No window manager moves
+    // an override-redirect window: it follows the pointer itself.
     if (window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
-        m_grip = pressedAt.toPoint() - window->pos();
+        if (WindowSystem::isButtonHeld(Qt::LeftButton))
+            m_grip = pressedAt.toPoint() - window->pos();
         return;
     }
-    // A flick (press, move and release in one burst) has its release at the server before its
-    // move reaches us: a move asked for now would begin with the button up and never end.
-    if (!WindowSystem::isButtonHeld(Qt::LeftButton))
-        return;
-    if (QWindow* handle = window->windowHandle())
-        m_askedWindowManager = handle->startSystemMove();
+    m_askedWindowManager = WindowSystem::startSystemMove(window, m_pressedInWindow);
 }
 
 bool DragToMove::eventFilter(QObject* watched, QEvent* event) {
@@ -44,6 +42,8 @@ bool DragToMove::eventFilter(QObject* watched, QEvent* event) {
         if (press->button() != Qt::LeftButton || (m_starts && !m_starts(press->position())))
             return false;
         m_pressedAt = press->globalPosition();
+        // Through the widgets alone: where the toolkit thinks the window is may be out of date.
+        m_pressedInWindow = m_handle->mapTo(m_handle->window(), press->position());
         return true;
     }
     case QEvent::MouseMove: {

@@ -29,6 +29,7 @@ private:
     QWidget* m_handle;
     std::function<bool(const QPointF&)> m_starts;
     std::optional<QPointF> m_pressedAt; // global, until the press becomes a drag
+    QPointF m_pressedInWindow;          // the same press in the window's coordinates
     std::optional<QPoint> m_grip;       // an unmanaged window's moving: pointer less window position
     bool m_askedWindowManager = false;  // its move asked for, the release not seen yet
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointF>
 #include <QRect>
 #include <QStringList>
 #include <functional>
@@ -181,6 +182,12 @@ bool confirmPointerGrab(QWidget* window);
 // Whether the X server holds `button` down now, whatever of its events are still on their way to
 // us. True without X.
 bool isButtonHeld(Qt::MouseButton button);
+// Asks the window manager to move `window` with the first button (_NET_WM_MOVERESIZE), held at
+// `grip` (the press, in the window's coordinates) as a title bar is: the point is placed on the
+// root by the X server, since the toolkit's idea of where the window is may lag behind the
+// manager's and a move begun from it jumps. False, asking nothing, while the button is up (a
+// flick's release came first) and without X.
+bool startSystemMove(QWidget* window, QPointF grip);
 // Tells the window manager to drop the move of `window` it was asked for (_NET_WM_MOVERESIZE_CANCEL):
 // one that takes the pointer only after the button went up would have the window follow it with
 // no button held. A move that ended already is left as it is. Without X it does nothing.

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QtConcurrentRun>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -274,6 +275,15 @@ void ScreenCaptureManager::logShareableContentLoad(ShareableContentCacheMode mod
                         {QStringLiteral("duration_ms"), QString::number(nowMs() - startedAtMs)}});
 }
 
+// A listing taken before monitors were added, removed, resized or moved names displays that are
+// gone or misses new ones: the change event that drops it from the cache may still be on its way.
+bool ScreenCaptureManager::describesTheDisplaysOfTheMoment(const ShareableContent& content) const {
+    const std::vector<CaptureDisplay> now = m_deps.backend->displays();
+    return std::ranges::equal(content.displays, now, [](const CaptureDisplay& a, const CaptureDisplay& b) {
+        return a.displayID == b.displayID && a.frame == b.frame && a.scaleFactor == b.scaleFactor;
+    });
+}
+
 QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>>
 ScreenCaptureManager::loadShareableContent(std::shared_ptr<ShareableContentLoad> prefetched,
                                            bool includeDesktopWindows) {
@@ -282,24 +292,29 @@ ScreenCaptureManager::loadShareableContent(std::shared_ptr<ShareableContentLoad>
     if (prefetched) {
         auto task = prefetched->result();
         auto content = co_await task;
-        if (content) {
+        if (content && describesTheDisplaysOfTheMoment(*content)) {
             logShareableContentLoad(mode, QStringLiteral("prefetch"), start);
             co_return content;
         }
         invalidateShareableContentCache(mode);
-        captureSystemLog(DiagnosticLogLevel::debug, kLogger,
-                         QStringLiteral("Prefetched shareable content failed; refetching current content"));
+        captureSystemLog(
+            DiagnosticLogLevel::debug, kLogger,
+            content ? QStringLiteral("Prefetched shareable content predates the display layout; "
+                                     "refetching current content")
+                    : QStringLiteral("Prefetched shareable content failed; refetching current content"));
     }
     if (auto cached = prefetchShareableContent(includeDesktopWindows, false)) {
         auto task = cached->result();
         auto content = co_await task;
-        if (content) {
+        if (content && describesTheDisplaysOfTheMoment(*content)) {
             logShareableContentLoad(mode, QStringLiteral("cached"), start);
             co_return content;
         }
         invalidateShareableContentCache(mode);
         captureSystemLog(DiagnosticLogLevel::debug, kLogger,
-                         QStringLiteral("Cached shareable content failed; forcing refresh"));
+                         content ? QStringLiteral("Cached shareable content predates the display layout; "
+                                                  "forcing refresh")
+                                 : QStringLiteral("Cached shareable content failed; forcing refresh"));
     }
     if (auto refreshed = prefetchShareableContent(includeDesktopWindows, true)) {
         auto task = refreshed->result();

@@ -103,6 +103,7 @@ public:
     QCoro::Task<std::expected<ShareableContent, PlatformCaptureError>>
     loadShareableContent(std::shared_ptr<ShareableContentLoad> prefetchedContentTask,
                          bool includeDesktopWindows);
+    bool describesTheDisplaysOfTheMoment(const ShareableContent& content) const;
     ContentFilter buildFilter(const CaptureDisplay& display, const ShareableContent& content,
                               CaptureExclusions exclusions) const;
     void invalidateShareableContentCache(std::optional<ShareableContentCacheMode> mode = std::nullopt);

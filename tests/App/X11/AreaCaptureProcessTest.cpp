@@ -112,6 +112,7 @@ struct Instance {
     TempHome home;
     QString exportFolder = home.filePath(QStringLiteral("Out"));
     QProcess app;
+    bool frozen = false; // what "screenshot.freezeArea" was set to
 
     explicit Instance(const QVariantMap& settings = {}) {
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
@@ -158,10 +159,65 @@ struct Instance {
     bool pickWindowAt(QPoint p) { return ::pickWindowAt(app, home, p); }
     // From picking windows to dragging a region.
     bool switchToRegion() {
+        const int toggles =
+            logText(home).count(QStringLiteral("Area selection interaction mode toggled {mode=manual}"));
         xdotool({"key", "Tab"});
-        return waitForLog(QStringLiteral("Area selection interaction mode toggled {mode=manual}"));
+        return waitForLog(QStringLiteral("Area selection interaction mode toggled {mode=manual}"),
+                          toggles + 1);
     }
 };
+
+// The capture kinds a person takes of a region, each writing one file of it.
+enum class Road { fullscreen, inPlace, applicationRegion };
+
+const char* roadName(Road road) {
+    switch (road) {
+    case Road::fullscreen:
+        return "full screen";
+    case Road::inPlace:
+        return "in-place area";
+    case Road::applicationRegion:
+        return "region of the application capture";
+    }
+    return "";
+}
+
+// Takes `region` by `road` (the full screen: the monitor under the pointer, put inside `region`)
+// and says whether the new file shows the backdrop's pattern there.
+::testing::AssertionResult capturesThePattern(Instance& instance, Road road, const QRect& region) {
+    const int before = int(instance.pngs().size());
+    const QString log = logText(instance.home);
+    switch (road) {
+    case Road::fullscreen:
+        xdotool({"mousemove", "--sync", QString::number(region.center().x()),
+                 QString::number(region.center().y())});
+        if (!instance.send(QStringLiteral("zurivedizoduvu://capture/fullscreen")))
+            return ::testing::AssertionFailure() << "the route was not handed over";
+        break;
+    case Road::inPlace: {
+        xdotool({"mousemove", "5", "5"});
+        if (!instance.send(QStringLiteral("zurivedizoduvu://capture/area")) ||
+            !instance.waitForLog(QStringLiteral("Inline area annotate overlay shown"),
+                                 int(log.count(QStringLiteral("Inline area annotate overlay shown"))) + 1))
+            return ::testing::AssertionFailure()
+                   << "no overlay: " << logText(instance.home).mid(log.size()).toStdString();
+        dragAndHold(region.topLeft(), region.bottomRight() + QPoint(1, 1));
+        xdotool({"key", "--clearmodifiers", "ctrl+s"});
+        break;
+    }
+    case Road::applicationRegion:
+        if (!instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")) ||
+            !instance.switchToRegion())
+            return ::testing::AssertionFailure()
+                   << "no selection: " << logText(instance.home).right(3000).toStdString();
+        dragAndHold(region.topLeft(), region.bottomRight() + QPoint(1, 1));
+        break;
+    }
+    if (!instance.waitForFiles(before + 1))
+        return ::testing::AssertionFailure()
+               << "no file: " << logText(instance.home).right(3000).toStdString();
+    return sameImage(instance.file(before), testPattern(9, region));
+}
 
 } // namespace
 
@@ -330,4 +386,103 @@ TEST(AreaCaptureProcess, LiveSelectionOverEightWindowsHoldsNoOverlayPixel) {
         EXPECT_TRUE(sameImage(instance.file(0), screen)) << logText(instance.home).toStdString();
         EXPECT_TRUE(logText(instance.home).contains("Area captured from mouse-up fast snapshot {"));
     }
+}
+
+// Repeat Area takes again the last area dragged in Application Capture, live or frozen: the
+// in-place area capture keeps none, and before any the refusal names the capture that keeps one.
+TEST(AreaCaptureProcess, RepeatAreaAfterEachAreaRoad) {
+    Backdrop backdrop(QGuiApplication::primaryScreen()->geometry());
+    struct Row {
+        bool freeze;
+        Road road;
+        QRect region;
+        std::optional<QRect> repeated; // nothing: refused
+    };
+    const Row rows[] = {
+        {false, Road::inPlace, QRect(100, 120, 160, 100), std::nullopt},
+        {false, Road::applicationRegion, QRect(400, 300, 200, 120), QRect(400, 300, 200, 120)},
+        {false, Road::inPlace, QRect(900, 500, 120, 80), QRect(400, 300, 200, 120)},
+        {true, Road::applicationRegion, QRect(1200, 600, 240, 160), QRect(1200, 600, 240, 160)},
+    };
+    std::unique_ptr<Instance> instance;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(roadName(row.road)) + (row.freeze ? ", frozen" : ", live"));
+        // A fresh instance, with no area kept, for each setting of freezing.
+        if (!instance || instance->frozen != row.freeze) {
+            instance.reset();
+            instance =
+                std::make_unique<Instance>(QVariantMap{{QStringLiteral("screenshot.freezeArea"), row.freeze},
+                                                       {QStringLiteral("download.asksForLocation"), false}});
+            instance->frozen = row.freeze;
+            ASSERT_TRUE(instance->start()) << logText(instance->home).toStdString();
+        }
+        ASSERT_TRUE(capturesThePattern(*instance, row.road, row.region));
+        const int files = int(instance->pngs().size());
+        const QString refused = QStringLiteral("Repeat area capture skipped: no stored area");
+        const int refusals = int(logText(instance->home).count(refused));
+        const int notices = int(notificationBodies(QStringLiteral("Repeat Area Rovozizoro")).size());
+        ASSERT_TRUE(instance->send(QStringLiteral("zurivedizoduvu://capture/repeat-area")));
+        if (!row.repeated) {
+            ASSERT_TRUE(instance->waitForLog(refused, refusals + 1)) << logText(instance->home).toStdString();
+            // Said where a person looks: a notification where the desktop shows them.
+            if (!qEnvironmentVariableIsEmpty("ZR_FAKE_NOTIFICATIONS_LOG")) {
+                QStringList bodies;
+                EXPECT_TRUE(waitWhileRunning(
+                    instance->app,
+                    [&] {
+                        bodies = notificationBodies(QStringLiteral("Repeat Area Rovozizoro"));
+                        return bodies.size() > notices;
+                    },
+                    10000));
+                EXPECT_TRUE(
+                    bodies.value(notices).contains(QStringLiteral("drag an area in Application Capture")))
+                    << bodies.join(u'|').toStdString();
+            }
+            EXPECT_EQ(instance->pngs().size(), files);
+            continue;
+        }
+        ASSERT_TRUE(instance->waitForFiles(files + 1)) << logText(instance->home).toStdString();
+        EXPECT_TRUE(sameImage(instance->file(files), testPattern(9, *row.repeated)));
+    }
+}
+
+// Monitors set, resized and taken away while the application runs, and the one output given
+// another mode: every capture kind takes its picture from the layout of the moment.
+TEST(AreaCaptureProcess, CapturesFollowTheMonitorLayoutChangedAfterTheStart) {
+    Backdrop backdrop(QRect(0, 0, 1920, 1080));
+    Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+    // Once on the layout of the start, so that what the application knows of it is in use.
+    ASSERT_TRUE(capturesThePattern(instance, Road::fullscreen, QRect(0, 0, 1920, 1080)));
+
+    const QList<Road> roads{Road::fullscreen, Road::inPlace, Road::applicationRegion};
+    {
+        TestMonitors monitors;
+        ASSERT_TRUE(monitors.isSet());
+        // The second monitor ("ZR-B", 640 x 480 at 1280, 0): the whole of it, and a region of it.
+        for (const Road road : roads) {
+            SCOPED_TRACE(roadName(road));
+            EXPECT_TRUE(capturesThePattern(instance, road,
+                                           road == Road::fullscreen ? QRect(1280, 0, 640, 480)
+                                                                    : QRect(1400, 100, 300, 240)));
+        }
+    }
+    // Back to one monitor: a region across the seam there was, and the whole screen.
+    for (const Road road : roads) {
+        SCOPED_TRACE(std::string("back on one monitor, ") + roadName(road));
+        EXPECT_TRUE(capturesThePattern(
+            instance, road, road == Road::fullscreen ? QRect(0, 0, 1920, 1080) : QRect(1200, 300, 200, 160)));
+    }
+    {
+        TestOutputMode smaller(QSize(1280, 720));
+        ASSERT_TRUE(smaller.isSet());
+        for (const Road road : roads) {
+            SCOPED_TRACE(std::string("output at 1280 x 720, ") + roadName(road));
+            EXPECT_TRUE(capturesThePattern(instance, road,
+                                           road == Road::fullscreen ? QRect(0, 0, 1280, 720)
+                                                                    : QRect(900, 400, 300, 200)));
+        }
+    }
+    SCOPED_TRACE("output back at 1920 x 1080");
+    EXPECT_TRUE(capturesThePattern(instance, Road::inPlace, QRect(1500, 700, 300, 200)));
 }

@@ -277,7 +277,7 @@ TEST_P(CloudUploadHistoryProcess, OpenSearchCopyDeleteAndClose) {
 
 // A tap on the panel's background, as a touchpad gives one, leaves it where it was, with or
 // without jitter: the window manager's move begins only once the press becomes a drag, with the
-// button still held.
+// button still held. A slow drag then moves it by the pointer's way.
 TEST_P(CloudUploadHistoryProcess, ATapOnTheBackgroundLeavesThePanelInPlace) {
     ASSERT_TRUE(seed({record(QStringLiteral("alpha.png"), images.url(QStringLiteral("/alpha.png")),
                              QStringLiteral("a"), 60, QStringLiteral("image/png"))}));
@@ -294,6 +294,8 @@ TEST_P(CloudUploadHistoryProcess, ATapOnTheBackgroundLeavesThePanelInPlace) {
         for (int n = 0; n < 3; ++n)
             EXPECT_TRUE(tapLeavesWindowInPlace(*panel, frame->topLeft() + QPoint(frame->width() / 2, 6), tap))
                 << "tap " << n;
+    EXPECT_TRUE(
+        dragMovesWindowBy(*panel, frame->topLeft() + QPoint(frame->width() / 2, 6), QPoint(-100, 60)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CloudUploadHistoryProcess, ::testing::Bool());

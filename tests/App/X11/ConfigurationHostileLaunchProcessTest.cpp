@@ -12,20 +12,6 @@
 
 namespace {
 
-// The bodies of the notifications titled `title` that the test session's service received.
-QStringList notificationBodies(const QString& title) {
-    QStringList bodies;
-    QFile log(qEnvironmentVariable("ZR_FAKE_NOTIFICATIONS_LOG"));
-    if (!log.open(QIODevice::ReadOnly))
-        return bodies;
-    for (const QByteArray& line : log.readAll().split('\n')) {
-        const QJsonObject record = QJsonDocument::fromJson(line).object();
-        if (record.value(QStringLiteral("summary")).toString() == title)
-            bodies << record.value(QStringLiteral("body")).toString();
-    }
-    return bodies;
-}
-
 class ConfigurationHostileLaunch : public SettingsProcessFixture {};
 
 TEST_P(ConfigurationHostileLaunch, TheApplicationStartsNamesTheReasonAndLeavesTheFile) {

@@ -133,10 +133,12 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
         app, [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed() == campaign; },
         5000));
 
-    // A tap on the panel's drag band moves nothing, with jitter or without.
+    // A tap on the panel's drag band moves nothing, with jitter or without; a slow drag moves it
+    // by the pointer's way.
     const QRect client = clientRect(id);
     for (const Tap tap : {Tap::still, Tap::flick})
         EXPECT_TRUE(tapLeavesWindowInPlace(id, client.topLeft() + QPoint(client.width() / 2, 30), tap));
+    EXPECT_TRUE(dragMovesWindowBy(id, client.topLeft() + QPoint(client.width() / 2, 30), QPoint(-120, 50)));
 
     // Minimised and back, the panel has kept the campaign: only its close takes the campaign along.
     xdotool({"windowminimize", "--sync", id});
@@ -194,6 +196,43 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
         app, [] { return false; }, 3000);
     EXPECT_TRUE(windowsMatching(QStringLiteral("^Zelk Rovozizoro$")).isEmpty());
     EXPECT_TRUE(windowsMatching(QStringLiteral("^What's New")).isEmpty());
+}
+
+// A first run on a desktop without a tray host: the onboarding is open when the host's seconds are
+// up, and answered by the pointer; once it has closed the settings window stands in for the icon, so
+// that a window of ours is left to reach the application by.
+TEST_P(OnboardingProcess, WithoutATrayHostTheSettingsWindowComesAfterGetStarted) {
+    QProcessEnvironment env = environmentFor(home, true, FirstRun::asFound);
+    env.insert("ZR_TRAY_HOST_WAIT_MS", "1500");
+    launch(env);
+    const QString id = panel();
+    ASSERT_FALSE(id.isEmpty()) << run("xwininfo", {"-root", "-tree"}).toStdString();
+    ASSERT_FALSE(whatsNew().isEmpty());
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return logText(home).contains(
+                "No tray host; the settings window stands in once our windows close");
+        },
+        15000))
+        << logText(home).right(2000).toStdString();
+    EXPECT_TRUE(windowsMatching(QStringLiteral("^General")).isEmpty()) << "over the onboarding";
+
+    // What's New first, by its close button, then Get Started.
+    clickAt(named("Close", ATSPI_ROLE_PUSH_BUTTON).center());
+    ASSERT_TRUE(waitServing(
+        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
+    const QRect getStarted = named("Get Started", ATSPI_ROLE_PUSH_BUTTON);
+    ASSERT_TRUE(clientRect(id).contains(getStarted.center()));
+    clickAt(getStarted.center());
+    ASSERT_TRUE(waitServing(
+        app, [&] { return stored().optionalBool("onboardingCompleted") == true; }, 5000));
+    EXPECT_TRUE(waitServing(
+        app, [&] { return !windowsMatching(QStringLiteral("^General — Zelk Rovozizoro$")).isEmpty(); },
+        10000))
+        << logText(home).right(2000).toStdString();
+    EXPECT_TRUE(windowsMatching(QStringLiteral("^Zelk Rovozizoro$")).isEmpty());
+    EXPECT_EQ(logText(home).count("No tray host; the settings window stands in {"), 1);
 }
 
 // The ids of the managed windows from the bottom of the stack to its top, as xdotool names them.

@@ -243,6 +243,85 @@ TEST_P(PanelFocusProcess, ClickedScreenshotPinCopiesAndClosesFromTheKeyboard) {
     EXPECT_TRUE(waitServing(app, isRed, 5000)) << "the pin is gone";
 }
 
+// The result panel over the overlay and the pin it leaves move only as dragged: a slow drag moves
+// each by the pointer's way, and a flick (press, jitter and release in one burst) leaves it where
+// it is, not following the pointer with the button up. Moved, each still takes the keyboard, and
+// the pin zooms where it now is.
+TEST_P(PanelFocusProcess, TheResultPanelAndThePinMoveOnlyAsDragged) {
+    ASSERT_TRUE(openOverlay());
+    ASSERT_TRUE(clickToolbarButton(QStringLiteral("Image to Text")));
+    ASSERT_TRUE(waitForPanel(true));
+    const QPoint panelPoint(selection.right() + 1 + 8 + 6, selection.top() + 150);
+    const QPoint pinPoint = content.card.center();
+    const QPoint by(100, 40);
+    const auto shown = [&](const QString& id) {
+        return run(QStringLiteral("xdotool"),
+                   {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
+            .split(u'\n')
+            .contains(id);
+    };
+    struct Row {
+        const char* name;
+        std::function<QString()> window;
+        QPoint background; // a part of it with no other use
+        std::function<bool(const QString&)> takesTheKeyboard;
+    };
+    const Row rows[] = {
+        {"result panel", [&] { return windowOfProcessAt(app.processId(), panelPoint); }, panelPoint,
+         [&](const QString& id) {
+             // Escape closes it, and leaves the overlay.
+             key(QStringLiteral("Escape"));
+             return waitServing(
+                 app, [&] { return !shown(id); }, 5000);
+         }},
+        {"pin",
+         [&] {
+             if (!clickToolbarButton(QStringLiteral("Pin to the screen")))
+                 return QString();
+             QString pin;
+             waitServing(
+                 app,
+                 [&] {
+                     pin = windowOfProcessAt(app.processId(), pinPoint);
+                     return !pin.isEmpty() && windowIdGeometry(pin).size() == selection.size();
+                 },
+                 10000);
+             return pin;
+         },
+         pinPoint,
+         [&](const QString& id) {
+             // A wheel notch zooms it around the pointer, where it was dragged to.
+             const QPoint at = pinPoint + by;
+             const QRect before = windowIdGeometry(id);
+             xtestMovePointer(at.x(), at.y());
+             xdotool({"click", "4"});
+             const auto zoomed = settled([&] { return windowIdGeometry(id); },
+                                         [&](const QRect& r) { return r.size() != before.size(); });
+             if (!zoomed || !zoomed->contains(at) ||
+                 std::abs(double(at.x() - zoomed->x()) / zoomed->width() -
+                          double(at.x() - before.x()) / before.width()) > 0.01) {
+                 ADD_FAILURE() << "zoomed from " << before.x() << "," << before.y() << " to "
+                               << (zoomed ? zoomed->x() : -1) << "," << (zoomed ? zoomed->y() : -1);
+                 return false;
+             }
+             // A click makes it the key window: Ctrl+C copies its picture.
+             clickAt(at);
+             key(QStringLiteral("ctrl+c"));
+             return waitServing(
+                 app, [&] { return !clipboardImage().isNull(); }, 10000);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString id = row.window();
+        ASSERT_FALSE(id.isEmpty()) << run("xwininfo", {"-root", "-tree"}).toStdString();
+        // The drag first: a press soon after the flick's at the same place would be a double click.
+        EXPECT_TRUE(dragMovesWindowBy(id, row.background, by));
+        EXPECT_TRUE(tapLeavesWindowInPlace(id, row.background + by, Tap::flick));
+        EXPECT_TRUE(row.takesTheKeyboard(id)) << logText(home).right(3000).toStdString();
+    }
+}
+
 // A quick-access pin takes the keyboard when the pointer comes over it: Escape closes it.
 TEST_P(PanelFocusProcess, EscapeOverAQuickAccessPinClosesIt) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QPoint>
 #include <QProcess>
@@ -521,12 +523,65 @@ inline ::testing::AssertionResult tapLeavesWindowInPlace(const QString& id, QPoi
            << seen.y() << " after a " << (tap == Tap::flick ? "flick" : "tap");
 }
 
+// A slow drag of the first button from `p` by `by`, 10 px a step as a hand moves, each step once the
+// window has caught up: whether the window `id` moved by exactly the pointer's way. A move begun
+// from where the toolkit last thought the window was jumped at its start.
+inline ::testing::AssertionResult dragMovesWindowBy(const QString& id, QPoint p, QPoint by) {
+    const QRect before = windowIdGeometry(id);
+    const auto still = [&] {
+        return settled([&] { return windowIdGeometry(id); }, [](const QRect&) { return true; }, 60);
+    };
+    xtestMovePointer(p.x(), p.y());
+    xdotool({"mousedown", "1"});
+    const int steps = std::max(1, std::max(std::abs(by.x()), std::abs(by.y())) / 10);
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = p + by * i / steps;
+        xtestMovePointer(at.x(), at.y());
+        still();
+    }
+    xdotool({"mouseup", "1"});
+    const auto after = still();
+    const QPoint moved = after.value_or(windowIdGeometry(id)).topLeft() - before.topLeft();
+    if (moved == by)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a drag by " << by.x() << "," << by.y() << " moved the window by "
+                                         << moved.x() << "," << moved.y();
+}
+
+// The mapped window of the process `pid` that holds `p` and is smaller than the screen (none of
+// its overlays); empty when there is none.
+inline QString windowOfProcessAt(qint64 pid, QPoint p) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    for (const QString& id :
+         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
+             .split(u'\n', Qt::SkipEmptyParts)) {
+        const QRect r = windowIdGeometry(id);
+        if (r.contains(p) && r.width() < screen.width() && r.height() < screen.height())
+            return id;
+    }
+    return {};
+}
+
 // The screen rectangle of the first mapped window whose title matches `titlePattern`; empty when
 // there is none.
 inline QRect windowGeometry(const QString& titlePattern) {
     const QString id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", titlePattern})
                            .section(u'\n', 0, 0);
     return id.isEmpty() ? QRect() : windowIdGeometry(id);
+}
+
+// The bodies of the notifications titled `title` that the test session's service received.
+inline QStringList notificationBodies(const QString& title) {
+    QStringList bodies;
+    QFile log(qEnvironmentVariable("ZR_FAKE_NOTIFICATIONS_LOG"));
+    if (!log.open(QIODevice::ReadOnly))
+        return bodies;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.value(QStringLiteral("summary")).toString() == title)
+            bodies << record.value(QStringLiteral("body")).toString();
+    }
+    return bodies;
 }
 
 // A trayer panel along the top edge, the tray host a person's desktop has, for the object's

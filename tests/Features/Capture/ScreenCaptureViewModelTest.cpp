@@ -2,6 +2,7 @@
 
 #include "Features/Capture/RecordingCoordinating.h"
 #include "Services/Capture/CaptureHiddenWindows.h"
+#include "Services/Capture/CaptureOverlayShortcut.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/ScreenshotLastAreaStore.h"
@@ -232,25 +233,31 @@ TEST(ScreenCaptureViewModel, RepeatAreaWithoutStoredAreaNotifiesOrShowsTheToast)
     EXPECT_TRUE(f.logger.contains("Repeat area capture skipped: no stored area"));
 }
 
-// The hint names the area shortcut as it is set now, in this system's key names.
-TEST(ScreenCaptureViewModel, RepeatAreaHintNamesTheConfiguredAreaShortcut) {
+// The hint names the road that keeps an area, Application Capture, with its own shortcut where one
+// works on its own (it has modifiers, and the area shortcuts are on), in this system's key names.
+TEST(ScreenCaptureViewModel, RepeatAreaHintNamesTheCaptureThatKeepsAnArea) {
+    const QString without = "No previous area — first drag an area in Application Capture, where Tab "
+                            "switches from windows to areas";
     struct Case {
-        std::optional<ShortcutConfig> area;
-        bool enabled;
+        std::optional<CaptureOverlayShortcut> own; // nothing: cleared
+        bool areaEnabled;
         QString hint;
     };
     const Case cases[] = {
-        {ShortcutConfig::defaultArea, true, "No previous area — select an area with Super+Shift+A first"},
-        {ShortcutConfig{15, ModifierBits::control | ModifierBits::option}, true,
-         "No previous area — select an area with Alt+Ctrl+R first"},
-        {ShortcutConfig::defaultArea, false, "No previous area — select an area first"},
-        {std::nullopt, true, "No previous area — select an area first"},
+        {CaptureOverlayShortcutSettings::defaultApplicationCaptureShortcut, true,
+         without}, // A, in the overlay
+        {CaptureOverlayShortcut{13, ModifierBits::command | ModifierBits::shift}, true,
+         "No previous area — first drag an area in Application Capture (Super+Shift+W), where Tab switches "
+         "from "
+         "windows to areas"},
+        {CaptureOverlayShortcut{13, ModifierBits::command | ModifierBits::shift}, false, without},
+        {std::nullopt, true, without},
     };
     for (const Case& c : cases) {
         ViewModelFixture f;
         f.notificationDelivered = false;
-        f.shortcuts->setShortcut(GlobalShortcutKind::area, c.area);
-        f.shortcuts->setShortcutEnabled(c.enabled, GlobalShortcutKind::area);
+        CaptureOverlayShortcutSettings::setApplicationCaptureShortcut(f.defaults, c.own);
+        f.shortcuts->setShortcutEnabled(c.areaEnabled, GlobalShortcutKind::area);
         QCoro::waitFor(f.viewModel->runRepeatAreaCapture());
         EXPECT_EQ(f.notifications, QStringList{"Repeat Area Rovozizoro / " + c.hint});
         EXPECT_EQ(f.toasts, QStringList{c.hint});

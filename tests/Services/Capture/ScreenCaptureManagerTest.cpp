@@ -228,6 +228,53 @@ TEST(ShareableContentCache, ResolutionOrderAndLogLines) {
     EXPECT_EQ(f.logger.entries("Shareable content loaded").at(0).context->value("mode"), "desktop-inclusive");
 }
 
+// A listing taken before monitors were set, moved or taken away (the change not told yet) is taken
+// again: the snapshots and the area capture read the displays of the moment.
+TEST(ShareableContentCache, AListingOfAnEarlierDisplayLayoutIsTakenAgain) {
+    using D = FakeScreenCaptureBackend;
+    const std::vector<std::vector<D::Display>> layouts{
+        {D::makeDisplay(1, {0, 0}, {1280, 1080}, 1, Qt::red, true),
+         D::makeDisplay(2, {1280, 0}, {640, 480}, 1, Qt::blue)},
+        {D::makeDisplay(1, {0, 0}, {1280, 1080}, 1, Qt::red, true),
+         D::makeDisplay(2, {1280, 200}, {800, 600}, 1, Qt::green)},
+        {D::makeDisplay(1, {0, 0}, {1280, 720}, 1, Qt::yellow, true)},
+        {D::makeDisplay(1, {0, 0}, {1920, 1080}, 1, Qt::magenta, true)},
+    };
+    CaptureFixture f;
+    run(f.manager->checkPermission());
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const auto& layout = layouts[i];
+        SCOPED_TRACE(i);
+        // Listed on the layout before, then changed without a word.
+        const auto listedBefore = [&] {
+            f.backend.setDisplays(layouts[(i + layouts.size() - 1) % layouts.size()], false);
+            auto load = f.manager->prefetchShareableContent(false, true);
+            load->waitForFinished();
+            f.backend.setDisplays(layout, false);
+            return load;
+        };
+        f.logger.clear();
+        auto snapshots =
+            run(f.manager->captureDisplaySnapshots(std::nullopt, false, CaptureExclusions{}, listedBefore()));
+        ASSERT_TRUE(snapshots);
+        ASSERT_EQ(snapshots->size(), qsizetype(layout.size()));
+        for (const D::Display& d : layout)
+            EXPECT_EQ(snapshots->value(d.display.displayID).image.size(), d.display.frame.size());
+        EXPECT_TRUE(f.logger.contains(
+            "Prefetched shareable content predates the display layout; refetching current content"));
+
+        const CaptureScreen last = f.manager->screens().back();
+        const CaptureResult area =
+            run(f.manager->captureArea(last.frame, f.folder(), QString("area%1").arg(i), ImageFormat::png(),
+                                       false, CaptureExclusions{}, listedBefore(), {}));
+        ASSERT_TRUE(area.isSuccess());
+        const QImage saved(area.url().toLocalFile());
+        EXPECT_EQ(saved.size(), layout.back().display.frame.size());
+        EXPECT_EQ(saved.pixelColor(saved.width() / 2, saved.height() / 2),
+                  layout.back().image.pixelColor(0, 0));
+    }
+}
+
 TEST(ShareableContentCache, DirectRequestWithoutPermission) {
     CaptureFixture f;
     f.logger.clear();

@@ -1,14 +1,12 @@
 #include "CaptureOutputPanel.h"
 
 #include "CaptureOutputButton.h"
+#include "Platform/WindowSystem/DragToMove.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 CaptureOutputPanel::CaptureOutputPanel(QSizeF size) : QWidget(nullptr), m_size(size) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -21,6 +19,7 @@ CaptureOutputPanel::CaptureOutputPanel(QSizeF size) : QWidget(nullptr), m_size(s
     resize(size.toSize());
     WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::aboveOverlays,
                                  WindowSystem::WindowFocus::accepts);
+    DragToMove::install(this);
 }
 
 void CaptureOutputPanel::setLevel(int level) {
@@ -78,39 +77,6 @@ void CaptureOutputPanel::keyPressEvent(QKeyEvent* event) {
             }
     }
     QWidget::keyPressEvent(event);
-}
-
-void CaptureOutputPanel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !windowHandle()) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressedAt = event->globalPosition().toPoint();
-    m_pressedFrame = frameGeometry().topLeft();
-}
-
-void CaptureOutputPanel::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_pressedAt || !(event->buttons() & Qt::LeftButton)) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    const QPoint offset = event->globalPosition().toPoint() - *m_pressedAt;
-    // Above an overlay no window manager moves the panel: it follows the pointer itself.
-    if (windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
-        move(m_pressedFrame + offset);
-        return;
-    }
-    // The window manager's move starts once the press becomes a drag: started on the press, a
-    // click would leave the move, and the keyboard with it, to the window manager.
-    if (offset.manhattanLength() >= QApplication::startDragDistance()) {
-        m_pressedAt.reset();
-        windowHandle()->startSystemMove();
-    }
-}
-
-void CaptureOutputPanel::mouseReleaseEvent(QMouseEvent* event) {
-    m_pressedAt.reset();
-    QWidget::mouseReleaseEvent(event);
 }
 
 void CaptureOutputPanel::closeEvent(QCloseEvent* event) {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QPoint>
 #include <QSizeF>
 #include <QWidget>
-#include <optional>
 
 // The floating window of one result panel: frameless, movable by its background, on every desktop,
 // and it takes the keyboard. Shown while the in-place overlay is up it is override-redirect over it,
@@ -29,9 +27,6 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +39,4 @@ private:
     int m_level = panelLevel;
     bool m_translucent = false;
     bool m_closing = false;
-    std::optional<QPoint> m_pressedAt;
-    QPoint m_pressedFrame;
 };

@@ -33,12 +33,17 @@ ScreenshotPinController::ScreenshotPinController(const QImage& image, double sca
         if (self)
             self->windowWillClose();
     };
+    m_panel->onMoved = [self] {
+        if (self)
+            self->followWindow();
+    };
 }
 
 ScreenshotPinController::~ScreenshotPinController() {
     if (m_panel) {
         m_panel->onClose = nullptr;
         m_panel->onCopy = nullptr;
+        m_panel->onMoved = nullptr;
         m_panel->deleteLater();
     }
 }
@@ -63,6 +68,14 @@ void ScreenshotPinController::setFrame(const QRectF& frame) {
     m_panel->setGeometry(root);
     m_imageView->setGeometry(0, 0, root.width(), root.height());
     m_imageView->update();
+}
+
+// Dragged away, the pin zooms and turns where it now is.
+void ScreenshotPinController::followWindow() {
+    const ScreenSpace space = m_services.screenSpace ? m_services.screenSpace() : ScreenSpace();
+    const QRect now = m_panel->geometry();
+    if (space.toRoot(m_frame).toRect() != now)
+        m_frame = space.fromRoot(QRectF(now));
 }
 
 void ScreenshotPinController::setZoom(double wanted, std::optional<QPointF> anchorPoint) {

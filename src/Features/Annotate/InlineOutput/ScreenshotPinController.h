@@ -74,6 +74,7 @@ public:
 
 private:
     void setFrame(const QRectF& frame);
+    void followWindow();
     QCoro::Task<void> copy(QImage image, double scale);
     QCoro::Task<void> edit(QImage image, double scale);
 

@@ -1,9 +1,9 @@
 #include "ScreenshotPinPanel.h"
 
+#include "Platform/WindowSystem/DragToMove.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "ScreenshotPinController.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -11,7 +11,6 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QWheelEvent>
-#include <QWindow>
 #include <cmath>
 
 ScreenshotPinPanel::ScreenshotPinPanel() : QWidget(nullptr) {
@@ -21,6 +20,7 @@ ScreenshotPinPanel::ScreenshotPinPanel() : QWidget(nullptr) {
     setFocusPolicy(Qt::ClickFocus);
     WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,
                                  WindowSystem::WindowFocus::accepts);
+    DragToMove::install(this);
 }
 
 void ScreenshotPinPanel::keyPressEvent(QKeyEvent* event) {
@@ -35,6 +35,12 @@ void ScreenshotPinPanel::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ScreenshotPinPanel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (onMoved)
+        onMoved();
 }
 
 void ScreenshotPinPanel::closeEvent(QCloseEvent* event) {
@@ -71,25 +77,8 @@ void ScreenshotPinImageView::mousePressEvent(QMouseEvent* event) {
     }
     window()->activateWindow();
     window()->setFocus(Qt::MouseFocusReason);
-    m_pressedAt = event->globalPosition();
-}
-
-void ScreenshotPinImageView::mouseMoveEvent(QMouseEvent* event) {
-    // The window manager's move starts only once the press becomes a drag: started on the press,
-    // a click would leave the move (and the keyboard with it) to the window manager.
-    if (m_pressedAt && (event->buttons() & Qt::LeftButton) &&
-        (event->globalPosition() - *m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
-        m_pressedAt.reset();
-        if (QWindow* handle = window()->windowHandle())
-            handle->startSystemMove();
-        return;
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void ScreenshotPinImageView::mouseReleaseEvent(QMouseEvent* event) {
-    m_pressedAt.reset();
-    QWidget::mouseReleaseEvent(event);
+    // The panel's drag to move takes the press on from here.
+    event->ignore();
 }
 
 void ScreenshotPinImageView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <optional>
 
 class ScreenshotPinController;
 
@@ -17,17 +16,20 @@ public:
     ScreenshotPinPanel();
     std::function<void()> onCopy;
     std::function<void()> onClose;
+    std::function<void()> onMoved; // by the window manager as well
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     bool m_closed = false;
 };
 
-// The pinned image, stretched over the whole window with a faint border. It takes the mouse:
-// drag moves, double click closes, the wheel and a pinch zoom, the context menu acts.
+// The pinned image, stretched over the whole window with a faint border. It takes the mouse: a
+// press makes the pin the key window and leaves the drag to move to the panel, double click closes, the wheel
+// and a pinch zoom, the context menu acts.
 class ScreenshotPinImageView : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +41,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
@@ -48,6 +48,5 @@ protected:
 
 private:
     QImage m_image;
-    std::optional<QPointF> m_pressedAt;
     QPointer<ScreenshotPinController> m_controller;
 };

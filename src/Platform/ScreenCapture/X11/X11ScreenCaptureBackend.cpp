@@ -164,6 +164,9 @@ struct X11ScreenCaptureBackend::Impl {
         xcb_randr_select_input(events, x.root(),
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
+        // A monitor set or deleted (RandR 1.5) is told only by a ConfigureNotify of the root.
+        const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(events, x.root(), XCB_CW_EVENT_MASK, &structure);
         xcb_flush(events);
         notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(events), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, owner, [this] { drainEvents(); });
@@ -174,7 +177,7 @@ struct X11ScreenCaptureBackend::Impl {
         while (const XcbEvent e{xcb_poll_for_event(events)}) {
             const uint8_t type = e->response_type & 0x7f;
             if (type == randrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                type == randrEventBase + XCB_RANDR_NOTIFY)
+                type == randrEventBase + XCB_RANDR_NOTIFY || type == XCB_CONFIGURE_NOTIFY)
                 changed = true;
         }
         if (changed)

@@ -127,8 +127,11 @@ TEST(ScreenCaptureX11, TwoMonitorsOfDifferentSizesGetOneFileEach) {
     PatternWindow window(pattern);
     showAndSettle(window, QRect(QPoint(0, 0), size));
 
+    // Monitors set are told as a change, which drops the listings taken of the layout before.
+    QSignalSpy changes(&f.backend, &ScreenCaptureBackend::displaysChanged);
     const TestMonitors split;
     ASSERT_TRUE(split.isSet());
+    EXPECT_TRUE(waitUntil([&] { return !changes.isEmpty(); }, 5000)) << "no change told";
     const auto monitors = f.backend.displays();
     ASSERT_EQ(monitors.size(), 2u);
     EXPECT_EQ(monitors[0].frame, QRect(0, 0, 1280, 1080));

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QtConcurrentRun>
 #include <algorithm>
@@ -289,9 +290,16 @@ ScreenCaptureManager::loadShareableContent(std::shared_ptr<ShareableContentLoad>
                                            bool includeDesktopWindows) {
     const qint64 start = nowMs();
     const auto mode = ShareableContentCache::mode(includeDesktopWindows);
+    // A load may finish after its manager went (a test's, or one at exit): nothing of it is read then.
+    const QPointer<ScreenCaptureManager> self(this);
+    const auto gone = [] {
+        return std::unexpected(PlatformCaptureError{QStringLiteral("The capture manager has gone")});
+    };
     if (prefetched) {
         auto task = prefetched->result();
         auto content = co_await task;
+        if (!self)
+            co_return gone();
         if (content && describesTheDisplaysOfTheMoment(*content)) {
             logShareableContentLoad(mode, QStringLiteral("prefetch"), start);
             co_return content;
@@ -306,6 +314,8 @@ ScreenCaptureManager::loadShareableContent(std::shared_ptr<ShareableContentLoad>
     if (auto cached = prefetchShareableContent(includeDesktopWindows, false)) {
         auto task = cached->result();
         auto content = co_await task;
+        if (!self)
+            co_return gone();
         if (content && describesTheDisplaysOfTheMoment(*content)) {
             logShareableContentLoad(mode, QStringLiteral("cached"), start);
             co_return content;
@@ -319,6 +329,8 @@ ScreenCaptureManager::loadShareableContent(std::shared_ptr<ShareableContentLoad>
     if (auto refreshed = prefetchShareableContent(includeDesktopWindows, true)) {
         auto task = refreshed->result();
         auto content = co_await task;
+        if (!self)
+            co_return gone();
         if (content) {
             logShareableContentLoad(mode, QStringLiteral("refreshed"), start);
             co_return content;
@@ -330,6 +342,8 @@ ScreenCaptureManager::loadShareableContent(std::shared_ptr<ShareableContentLoad>
     QFuture<std::expected<ShareableContent, PlatformCaptureError>> request = QtConcurrent::run(
         [backend, includeDesktopWindows] { return backend->shareableContent(includeDesktopWindows); });
     auto direct = co_await request;
+    if (!self)
+        co_return gone();
     if (direct)
         logShareableContentLoad(mode, QStringLiteral("direct"), start);
     co_return direct;

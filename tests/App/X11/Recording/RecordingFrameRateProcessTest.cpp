@@ -1,0 +1,165 @@
+// The frame rate of a recording started as a person starts it, with what of ours is on the screen
+// then: nothing, the bar, a quick-access card or a pin, inside the recorded rectangle. A clock
+// window in the rectangle changes colour every 10 ms, so each frame the recorder keeps differs from
+// the last: the movie's distinct frames are the frames it kept.
+#include "RecordingProcessSupport.h"
+
+#include <QCryptographicHash>
+#include <QSet>
+#include <iostream>
+
+namespace {
+
+enum class Ours { nothing, bar, card, pin };
+
+struct FrameRateRow {
+    const char* name;
+    bool wholeScreen;
+    Ours ours;
+};
+
+constexpr int fps = 30;
+
+class RecordingFrameRateProcess : public ::testing::TestWithParam<std::tuple<bool, FrameRateRow>> {};
+
+// The distinct pictures among the movie's decoded frames.
+int distinctFrames(const QString& movie) {
+    const QString out = QString::fromUtf8(
+        toolOutput(QStringLiteral("ffmpeg"), {"-v", "error", "-i", movie, "-an", "-f", "framemd5", "-"}));
+    QSet<QString> hashes;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(u'#'))
+            hashes.insert(line.section(u',', -1).trimmed());
+    return int(hashes.size());
+}
+
+QStringList ownWindows(qint64 pid) {
+    return QString::fromUtf8(toolOutput(QStringLiteral("xdotool"),
+                                        {"search", "--onlyvisible", "--pid", QString::number(pid), "."}))
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScreen) {
+    const auto& [composited, row] = GetParam();
+    TestCompositor compositor(composited);
+    ASSERT_TRUE(compositor.isReady());
+    // With a tray the whole screen leaves the bar hidden; without one it stays in the rectangle.
+    std::optional<TrayHost> tray;
+    if (row.wholeScreen && row.ours != Ours::bar) {
+        tray.emplace();
+        if (!tray->isRunning())
+            ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
+    }
+    RecordingInstance instance(
+        {{QStringLiteral("recording.captureAudio"), false}, {QStringLiteral("recording.fps"), fps}});
+    if (row.ours == Ours::card || row.ours == Ours::pin)
+        showQuickAccessCards(instance.home, 60.0); // up for the whole recording
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    if (tray) {
+        ASSERT_TRUE(waitServing(
+            instance.app, [] { return !trayIconRect().isEmpty(); }, 10000));
+    }
+
+    QRect ourWindow; // the card or the pin, in root pixels
+    if (row.ours == Ours::card || row.ours == Ours::pin) {
+        const QStringList before = ownWindows(instance.app.processId());
+        ASSERT_TRUE(send(instance.home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+        ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access screenshot added")))
+            << instance.log().toStdString();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        ourWindow = QRect(available.right() + 1 - 20 - 204, available.bottom() + 1 - 20 - 616, 204, 616);
+        if (row.ours == Ours::pin) {
+            const QPoint card(ourWindow.center().x(), ourWindow.bottom() - 12 - 56);
+            // The card takes the shortcut once the pointer rests on it after its slide in.
+            ASSERT_TRUE(waitServing(
+                instance.app,
+                [&] {
+                    xdotool({"mousemove", QString::number(card.x() - 10), QString::number(card.y())});
+                    xdotool({"mousemove", QString::number(card.x()), QString::number(card.y())});
+                    return instance.log().contains(QStringLiteral("Quick access hover shortcuts armed"));
+                },
+                10000))
+                << instance.log().toStdString();
+            xdotool({"key", "ctrl+p"});
+            ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access item pinned")))
+                << instance.log().toStdString();
+            // The pin is the new window of ours that is no card panel.
+            ASSERT_TRUE(waitServing(
+                instance.app,
+                [&] {
+                    for (const QString& id : ownWindows(instance.app.processId())) {
+                        const QRect r = recordingWindowGeometry(id);
+                        if (!before.contains(id) && !r.isEmpty() && r.topLeft() != QPoint(0, 0) &&
+                            !r.contains(card)) {
+                            ourWindow = r;
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                10000))
+                << instance.log().toStdString();
+            xdotool({"mousemove", "--sync", "5", "5"});
+        }
+    }
+
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect area =
+        row.wholeScreen ? screen
+        : ourWindow.isEmpty()
+            ? QRect(300, 200, 800, 600)
+            : ourWindow.adjusted(-300, -200, 300, 200).intersected(screen.adjusted(1, 1, -1, -1));
+    // The clock beside our window, inside the rectangle.
+    HueClockWindow clock;
+    const QRect clockRect = ourWindow.isEmpty() || ourWindow.left() - area.left() < 220
+                                ? QRect(area.center() - QPoint(100, 75), QSize(200, 150))
+                                : QRect(area.left() + 10, area.top() + 10, 200, 150);
+    clock.setGeometry(clockRect);
+    clock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&clock));
+
+    ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"),
+                                    row.wholeScreen ? QPoint(1, 1) : area.topLeft(),
+                                    row.wholeScreen ? QPoint(1919, 1079) : area.bottomRight()))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.pressRecord());
+    ASSERT_TRUE(instance.waitForRecording()) << instance.log().toStdString();
+    if (row.ours == Ours::bar) {
+        ASSERT_TRUE(waitServing(
+            instance.app,
+            [&] { return screen.contains(instance.controls()) && !instance.controls().isEmpty(); }, 5000));
+    }
+    // Four seconds by the recording's own clock on its bar (or the log without one).
+    QTest::qWait(4000);
+    ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
+
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
+    const auto recorded = recordedSeconds(instance.log());
+    ASSERT_TRUE(recorded);
+    const int distinct = distinctFrames(movies.first());
+    const double asked = *recorded * fps;
+    std::cout << row.name << (composited ? " composited: " : " bare: ") << distinct << " distinct frames of "
+              << asked << " asked for\n"
+              << instance.log().section(QStringLiteral("composeMs"), 1, 1).left(60).toStdString() << "\n";
+    // A recording that composes every frame the slow way keeps about a tenth of them.
+    EXPECT_GT(distinct, 0.6 * asked)
+        << row.name << ": " << distinct << " distinct frames of " << asked << " asked for\n"
+        << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RecordingFrameRateProcess,
+    ::testing::Combine(::testing::Values(false, true),
+                       ::testing::Values(FrameRateRow{"WholeScreen", true, Ours::nothing},
+                                         FrameRateRow{"WholeScreenWithTheBar", true, Ours::bar},
+                                         FrameRateRow{"WholeScreenWithACard", true, Ours::card},
+                                         FrameRateRow{"WholeScreenWithAPin", true, Ours::pin},
+                                         FrameRateRow{"Area", false, Ours::nothing},
+                                         FrameRateRow{"AreaWithACard", false, Ours::card},
+                                         FrameRateRow{"AreaWithAPin", false, Ours::pin})),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param) ? "Composited" : "Bare") + std::get<1>(test.param).name;
+    });

@@ -320,8 +320,12 @@ std::optional<QImage> WindowComposer::redirectedImage(KnownLayout& known, const 
             xcb_flush(c);
             return std::nullopt;
         }
-        // Covered parts were never drawn: the client repaints them into the new pixmap. The wait
-        // takes the others' damage too, so all of them are read again.
+        // The new pixmap starts as a copy of the screen, our windows over it included (nor does
+        // the damage tell of that copy): the client is asked to paint itself into it anew. The
+        // wait takes the others' damage too, so all of them are read again.
+        xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
+        xcb_clear_area(c, 1, t.client, 0, 0, 0, 0);
+        xcb_flush(c);
         awaitRepaint(c, known.redirectorDamageEvent);
         for (KnownLayout::Redirected& other : known.redirected)
             other.damaged = true;

@@ -33,6 +33,19 @@ int distinctFrames(const QString& movie) {
     return int(hashes.size());
 }
 
+// A figure of the recording's frame diagnostics in its log (a mean, for the stage times).
+double frameDiagnostic(const QString& log, const QString& name) {
+    const QString line =
+        logSinceLast(log, QStringLiteral("Recording frame diagnostics {")).section(u'\n', 0, 0);
+    static const QRegularExpression figure(QStringLiteral(R"([{ ,](\w+)=([0-9.]+))"));
+    for (auto it = figure.globalMatch(line); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1) == name)
+            return m.captured(2).toDouble();
+    }
+    return -1;
+}
+
 QStringList ownWindows(qint64 pid) {
     return QString::fromUtf8(toolOutput(QStringLiteral("xdotool"),
                                         {"search", "--onlyvisible", "--pid", QString::number(pid), "."}))
@@ -45,6 +58,17 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     const auto& [composited, row] = GetParam();
     TestCompositor compositor(composited);
     ASSERT_TRUE(compositor.isReady());
+    // An ordinary window under everything, as a person's desktop has: what our windows cover of
+    // it must be composed from its own pixels.
+    QWidget backdrop;
+    // It does not take the focus, under which a window of ours that refuses it would be stacked.
+    backdrop.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    backdrop.setAttribute(Qt::WA_ShowWithoutActivating);
+    backdrop.setStyleSheet(QStringLiteral("background: rgb(40, 120, 90)"));
+    // Short of the monitor's size, which a window manager takes for a full-screen window over all.
+    backdrop.setGeometry(QRect(0, 0, 1920, 1060));
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
     // With a tray the whole screen leaves the bar hidden; without one it stays in the rectangle.
     std::optional<TrayHost> tray;
     if (row.wholeScreen && row.ours != Ours::bar) {
@@ -131,7 +155,7 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
             instance.app,
             [&] { return screen.contains(instance.controls()) && !instance.controls().isEmpty(); }, 5000));
     }
-    // Four seconds by the recording's own clock on its bar (or the log without one).
+    // Some seconds of it: the figure is taken against the seconds the log says it recorded.
     QTest::qWait(4000);
     ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
 
@@ -141,14 +165,41 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     ASSERT_TRUE(recorded);
     const int distinct = distinctFrames(movies.first());
     const double asked = *recorded * fps;
+    const double composeMs = frameDiagnostic(instance.log(), QStringLiteral("composeMs"));
     std::cout << row.name << (composited ? " composited: " : " bare: ") << distinct << " distinct frames of "
-              << asked << " asked for\n"
-              << instance.log().section(QStringLiteral("composeMs"), 1, 1).left(60).toStdString() << "\n";
+              << asked << " asked for, composing " << composeMs << " ms a frame\n";
     // A recording that composes every frame the slow way keeps about a tenth of them.
     EXPECT_GT(distinct, 0.6 * asked)
         << row.name << ": " << distinct << " distinct frames of " << asked << " asked for\n"
         << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
+    // Nothing of ours in the rectangle: nothing to compose out of its frames.
+    if (!row.wholeScreen && row.ours == Ours::nothing) {
+        EXPECT_GE(composeMs, 0);
+        EXPECT_LT(composeMs, 3.0)
+            << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
+    }
 }
+
+class RecordingStillScreenProcess : public ::testing::TestWithParam<bool> {};
+
+// A still screen asks for no frames but the half-second ones, under a compositor too.
+TEST_P(RecordingStillScreenProcess, AStillScreenLeavesMostDeadlinesIdle) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance(
+        {{QStringLiteral("recording.captureAudio"), false}, {QStringLiteral("recording.fps"), fps}});
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.recordArea({300, 200}, {1099, 799}, 4000)) << instance.log().toStdString();
+    const double idle = frameDiagnostic(instance.log(), QStringLiteral("idleFrames"));
+    const double received = frameDiagnostic(instance.log(), QStringLiteral("receivedFrames"));
+    std::cout << (GetParam() ? "composited: " : "bare: ") << idle << " idle deadlines, " << received
+              << " frames grabbed\n";
+    EXPECT_GT(idle, 2 * received)
+        << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, RecordingStillScreenProcess, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "Composited" : "Bare"; });
 
 INSTANTIATE_TEST_SUITE_P(
     , RecordingFrameRateProcess,

@@ -280,11 +280,27 @@ int main(int argc, char** argv) {
                     // The peer: the same rectangle and rate on the same desktop, hashed as it grabs.
                     QProcess peer;
                     peer.start(QStringLiteral("ffmpeg"),
-                               {"-v", "info", "-nostats", "-benchmark", "-f", "x11grab", "-framerate",
-                                QString::number(fps), "-video_size",
-                                QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()), "-i",
-                                QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()), "-t",
-                                QString::number(seconds), "-f", "framehash", "-hash", "adler32", "-"});
+                               {"-v",
+                                "info",
+                                "-nostats",
+                                "-benchmark",
+                                "-f",
+                                "x11grab",
+                                "-framerate",
+                                QString::number(fps),
+                                "-video_size",
+                                QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()),
+                                "-i",
+                                QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()),
+                                "-t",
+                                QString::number(seconds),
+                                "-fps_mode",
+                                "passthrough",
+                                "-f",
+                                "framehash",
+                                "-hash",
+                                "adler32",
+                                "-"});
                     QElapsedTimer peerClock;
                     peerClock.start();
                     while (peer.state() != QProcess::NotRunning &&

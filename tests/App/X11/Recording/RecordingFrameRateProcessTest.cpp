@@ -214,3 +214,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) {
         return std::string(std::get<0>(test.param) ? "Composited" : "Bare") + std::get<1>(test.param).name;
     });
+
+class RecordingRootColourProcess : public ::testing::TestWithParam<bool> {};
+
+// A desktop of one plain colour (no wallpaper pixmap) and a quick-access card over the recorded
+// area: the movie shows the desktop as the screen does, and beneath the card the same colour.
+TEST_P(RecordingRootColourProcess, WhereTheDesktopShowsTheMovieIsNeverBlack) {
+    ASSERT_TRUE(succeeds(QStringLiteral("xsetroot"), {"-solid", "#3070c0"}));
+    const auto blackAgain = qScopeGuard([] { succeeds(QStringLiteral("xsetroot"), {"-solid", "black"}); });
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
+    showQuickAccessCards(instance.home, 60.0);
+    ASSERT_TRUE(instance.start()) << instance.log().toStdString();
+    ASSERT_TRUE(send(instance.home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access panel settled")))
+        << instance.log().toStdString();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint card(available.right() + 1 - 20 - 102, available.bottom() - 20 - 12 - 56);
+    const QRect area(1400, 640, 500, 420);
+    const QPoint desktop(1450, 690);
+    QImage screen;
+    ASSERT_TRUE(instance.recordArea(area.topLeft(), area.bottomRight(), [&] {
+        QTest::qWait(1500);
+        screen = rootGrab(QRect(0, 0, 1920, 1080));
+    })) << instance.log().toStdString();
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
+    QTemporaryDir dir;
+    const QImage frame = movieLastFrame(movies.first(), dir.path());
+    ASSERT_FALSE(frame.isNull());
+    const QColor shown = screen.pixelColor(desktop);
+    ASSERT_GT(shown.red() + shown.green() + shown.blue(), 60) << "the desktop shows black";
+    const auto near = [&](QPoint p) {
+        const QColor c = frame.pixelColor(p - area.topLeft());
+        return std::abs(c.red() - shown.red()) < 24 && std::abs(c.green() - shown.green()) < 24 &&
+               std::abs(c.blue() - shown.blue()) < 24;
+    };
+    EXPECT_TRUE(near(desktop)) << frame.pixelColor(desktop - area.topLeft()).name().toStdString() << " for "
+                               << shown.name().toStdString();
+    EXPECT_TRUE(near(card)) << frame.pixelColor(card - area.topLeft()).name().toStdString() << " for "
+                            << shown.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, RecordingRootColourProcess, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "Composited" : "Bare"; });

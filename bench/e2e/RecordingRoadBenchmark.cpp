@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -42,7 +43,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         m_clock.start();
         connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        m_timer.start(10);
+        m_timer.start(4);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -101,6 +102,22 @@ double cpuMs(qint64 pid) {
     // utime and stime: the 14th and 15th fields, the 12th and 13th after the name.
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) * 1000.0 /
            double(sysconf(_SC_CLK_TCK));
+}
+
+// Runs the event loop for `ms` (QTest::qWait sleeps between its turns, which would slow the clock).
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The frame rate the last recording started with, by its log.
+int startedFps(const QString& log) {
+    static const QRegularExpression fps(QStringLiteral(R"(Recording started \{[^}]*fps=(\d+))"));
+    int found = 0;
+    for (auto it = fps.globalMatch(log); it.hasNext();)
+        found = it.next().captured(1).toInt();
+    return found;
 }
 
 double load() {
@@ -251,7 +268,7 @@ int main(int argc, char** argv) {
                     }
                     pointer.moveTo(QPoint(screen.width() / 2, screen.height() - 2));
                     const double cpuStart = cpuMs(app.processId());
-                    QTest::qWait(seconds * 1000);
+                    spin(seconds * 1000);
                     const double cpuUsed = cpuMs(app.processId()) - cpuStart;
                     keys.chord({XK_Shift_L, XK_Alt_L, XK_r});
                     if (!waitForCount(home, QStringLiteral("Recording cleanup {"), recordings + 1, 30000)) {
@@ -316,6 +333,8 @@ int main(int argc, char** argv) {
                                                theirs.frames.distinct;
                     const double ratio =
                         theirs.frames.distinct ? double(ours.frames.distinct) / theirs.frames.distinct : 0;
+                    if (const int started = startedFps(logText(home)); started != fps)
+                        std::fprintf(stderr, "the recording ran at %d fps, not %d\n", started, fps);
                     std::printf(
                         "%-4d %-6s %-10s %-7s | %4d / %4d (%.3f)   | %6.0f / %6.0f   | %6.2f / %6.2f     | "
                         "%.1f-%.1f\n",

@@ -321,10 +321,17 @@ std::optional<QImage> WindowComposer::redirectedImage(KnownLayout& known, const 
             return std::nullopt;
         }
         // The new pixmap starts as a copy of the screen, our windows over it included (nor does
-        // the damage tell of that copy): the client is asked to paint itself into it anew. The
-        // wait takes the others' damage too, so all of them are read again.
+        // the damage tell of that copy): the client is asked to paint that part anew. The wait
+        // takes the others' damage too, so all of them are read again.
         xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
-        xcb_clear_area(c, 1, t.client, 0, 0, 0, 0);
+        // Only where ours lay over it: the rest of the copy is right, and a client that clears
+        // before it paints would flash on the screen there.
+        if (Reply<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, t.client, m_x.root(), 0, 0), nullptr)}) {
+            const QRect inClient = part.translated(-at->dst_x, -at->dst_y);
+            xcb_clear_area(c, 1, t.client, int16_t(inClient.x()), int16_t(inClient.y()),
+                           uint16_t(inClient.width()), uint16_t(inClient.height()));
+        }
         xcb_flush(c);
         awaitRepaint(c, known.redirectorDamageEvent);
         for (KnownLayout::Redirected& other : known.redirected)

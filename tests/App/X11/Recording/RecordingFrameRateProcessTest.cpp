@@ -172,6 +172,19 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     EXPECT_GT(distinct, 0.6 * asked)
         << row.name << ": " << distinct << " distinct frames of " << asked << " asked for\n"
         << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
+    // Ours is left out: the movie shows the window beneath it.
+    if (row.ours == Ours::pin) {
+        const QPoint beneath = ourWindow.center();
+        QTemporaryDir dir;
+        const QImage frame = movieLastFrame(movies.first(), dir.path());
+        ASSERT_FALSE(frame.isNull());
+        if (area.contains(beneath) && !clockRect.contains(beneath)) {
+            const QColor c = frame.pixelColor(beneath - area.topLeft());
+            EXPECT_TRUE(std::abs(c.red() - 40) < 20 && std::abs(c.green() - 120) < 20 &&
+                        std::abs(c.blue() - 90) < 20)
+                << c.name().toStdString();
+        }
+    }
     // Nothing of ours in the rectangle: nothing to compose out of its frames.
     if (!row.wholeScreen && row.ours == Ours::nothing) {
         EXPECT_GE(composeMs, 0);

@@ -9,6 +9,7 @@
 // not to hold the peer's grabs back). Our processor time is
 // the instance's, from the recording's start to its stop request; the peer's is ffmpeg's own
 // (-benchmark). Needs a display with a window manager, xcompmgr, ffmpeg and xdotool.
+// ZR_BENCH_FPS=30 or 60 runs that rate alone; ZR_BENCH_LOG prints each recording's frame diagnostics.
 #include "RecordingSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -190,7 +191,10 @@ int main(int argc, char** argv) {
     bool failed = false;
     std::printf("%-4s %-6s %-10s %-7s | %-21s | %-17s | %-19s | %s\n", "fps", "scope", "display", "ours",
                 "distinct: ours/peer", "gap ms: ours/peer", "CPU ms/f: ours/peer", "load");
+    const int onlyFps = qEnvironmentVariableIntValue("ZR_BENCH_FPS"); // 0: both
     for (const int fps : {30, 60}) {
+        if (onlyFps && fps != onlyFps)
+            continue;
         {
             UserDefaults defaults(BenchUser::defaultsPath(home));
             defaults.set(QStringLiteral("exportLocation"), out);
@@ -333,6 +337,12 @@ int main(int argc, char** argv) {
                                                theirs.frames.distinct;
                     const double ratio =
                         theirs.frames.distinct ? double(ours.frames.distinct) / theirs.frames.distinct : 0;
+                    if (qEnvironmentVariableIsSet("ZR_BENCH_LOG")) {
+                        const QString log = logText(home);
+                        const qsizetype at = log.lastIndexOf(QStringLiteral("Recording frame diagnostics {"));
+                        if (at >= 0)
+                            std::fprintf(stderr, "%s\n", qPrintable(log.mid(at).section(u'\n', 0, 0)));
+                    }
                     if (const int started = startedFps(logText(home)); started != fps)
                         std::fprintf(stderr, "the recording ran at %d fps, not %d\n", started, fps);
                     std::printf(

@@ -255,6 +255,10 @@ void WindowComposer::composeOut(QImage& image, const QRect& source, const std::v
     if (!paintRootBackground(painter, known.shown, origin, known))
         for (const QRect& r : known.shown)
             painter.fillRect(r.translated(-origin), Qt::black);
+    if (known.followedUnderCompositing != compositing) {
+        releaseRedirections(known, {}); // a compositing manager started or stopped
+        known.followedUnderCompositing = compositing;
+    }
     if (known.redirector) {
         // What drew since the last frame is read again.
         while (const XcbEvent e{xcb_poll_for_event(known.redirector->c)}) {
@@ -275,21 +279,15 @@ void WindowComposer::composeOut(QImage& image, const QRect& source, const std::v
             continue;
         const QRect part = through.boundingRect();
         painter.setClipRegion(through.translated(-origin));
-        if (compositing) {
-            if (auto pixels = pixmapImage(tops[i].window, part, true, true))
-                painter.drawImage(part.topLeft() - origin, *pixels);
-            continue;
-        }
         beneath.insert(tops[i].window);
-        if (auto pixels = redirectedImage(known, tops[i], part))
+        if (auto pixels = redirectedImage(known, tops[i], part, compositing))
             painter.drawImage(part.topLeft() - origin, *pixels);
     }
-    // A compositing manager keeps every window redirected itself.
     releaseRedirections(known, beneath);
 }
 
 std::optional<QImage> WindowComposer::redirectedImage(KnownLayout& known, const TopLevel& t,
-                                                      const QRect& part) {
+                                                      const QRect& part, bool compositing) {
     if (!m_x.hasComposite || !m_x.hasDamage)
         return std::nullopt;
     if (!known.redirector) {
@@ -311,31 +309,34 @@ std::optional<QImage> WindowComposer::redirectedImage(KnownLayout& known, const 
             return std::nullopt;
         KnownLayout::Redirected r;
         r.opaque = g->depth == 24;
+        r.ours = !compositing; // a compositing manager keeps it redirected and painted itself
         r.damage = xcb_generate_id(c);
         xcb_damage_create(c, r.damage, t.window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-        Reply<xcb_generic_error_t> redirectError(xcb_request_check(
-            c, xcb_composite_redirect_window_checked(c, t.window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
-        if (redirectError) {
-            xcb_damage_destroy(c, r.damage);
+        if (r.ours) {
+            Reply<xcb_generic_error_t> redirectError(xcb_request_check(
+                c, xcb_composite_redirect_window_checked(c, t.window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+            if (redirectError) {
+                xcb_damage_destroy(c, r.damage);
+                xcb_flush(c);
+                return std::nullopt;
+            }
+            // The new pixmap starts as a copy of the screen, our windows over it included (nor
+            // does the damage tell of that copy): the client is asked to paint that part anew.
+            // The wait takes the others' damage too, so all of them are read again.
+            xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
+            // Only where ours lay over it: the rest of the copy is right, and a client that
+            // clears before it paints would flash on the screen there.
+            if (Reply<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(
+                    c, xcb_translate_coordinates(c, t.client, m_x.root(), 0, 0), nullptr)}) {
+                const QRect inClient = part.translated(-at->dst_x, -at->dst_y);
+                xcb_clear_area(c, 1, t.client, int16_t(inClient.x()), int16_t(inClient.y()),
+                               uint16_t(inClient.width()), uint16_t(inClient.height()));
+            }
             xcb_flush(c);
-            return std::nullopt;
+            awaitRepaint(c, known.redirectorDamageEvent);
+            for (KnownLayout::Redirected& other : known.redirected)
+                other.damaged = true;
         }
-        // The new pixmap starts as a copy of the screen, our windows over it included (nor does
-        // the damage tell of that copy): the client is asked to paint that part anew. The wait
-        // takes the others' damage too, so all of them are read again.
-        xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
-        // Only where ours lay over it: the rest of the copy is right, and a client that clears
-        // before it paints would flash on the screen there.
-        if (Reply<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(
-                c, xcb_translate_coordinates(c, t.client, m_x.root(), 0, 0), nullptr)}) {
-            const QRect inClient = part.translated(-at->dst_x, -at->dst_y);
-            xcb_clear_area(c, 1, t.client, int16_t(inClient.x()), int16_t(inClient.y()),
-                           uint16_t(inClient.width()), uint16_t(inClient.height()));
-        }
-        xcb_flush(c);
-        awaitRepaint(c, known.redirectorDamageEvent);
-        for (KnownLayout::Redirected& other : known.redirected)
-            other.damaged = true;
         it = known.redirected.insert(t.window, r);
     }
     if (it->damaged || it->part != part || it->image.isNull()) {
@@ -372,7 +373,8 @@ void WindowComposer::releaseRedirections(KnownLayout& known, const QSet<xcb_wind
             continue;
         }
         // A window gone meanwhile answers with an error, which nothing waits for.
-        xcb_composite_unredirect_window(c, it.key(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        if (it->ours)
+            xcb_composite_unredirect_window(c, it.key(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         xcb_damage_destroy(c, it->damage);
         it = known.redirected.erase(it);
     }

@@ -75,10 +75,12 @@ public:
         QRegion bareRoot;
         std::optional<QRgb> rootColour;
         bool rootColourRead = false;
-        // Without a compositing manager: the kept windows beneath a left-out one, redirected on
-        // `redirector` (whose end undoes it) as long as they lie there, and what was read of them.
+        // The kept windows beneath a left-out one as long as they lie there, their damage followed
+        // on `redirector` and what was read of them: without a compositing manager redirected
+        // there too (its end undoes it); with one, as the manager keeps them.
         struct Redirected {
             quint32 damage = 0;
+            bool ours = true; // redirected by us
             bool opaque = true;
             bool damaged = true;
             QRect part; // root coordinates of `image`
@@ -87,6 +89,7 @@ public:
         std::shared_ptr<Connection> redirector;
         uint8_t redirectorDamageEvent = 0;
         QHash<xcb_window_t, Redirected> redirected;
+        bool followedUnderCompositing = false;
     };
     // The same with what `known` holds, read again only when its layout changed.
     void leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter,
@@ -98,9 +101,10 @@ private:
     const std::vector<TopLevel>& topLevels(KnownLayout& known);
     void composeOut(QImage& image, const QRect& source, const std::vector<TopLevel>& tops,
                     KnownLayout& known);
-    // The pixels of the kept top-level `t` inside `part`, from its redirection in `known` (made now
-    // and awaited once, when it has none yet).
-    std::optional<QImage> redirectedImage(KnownLayout& known, const TopLevel& t, const QRect& part);
+    // The pixels of the kept top-level `t` inside `part`, read again only after it drew: without a
+    // compositing manager from its redirection in `known` (made now and awaited once).
+    std::optional<QImage> redirectedImage(KnownLayout& known, const TopLevel& t, const QRect& part,
+                                          bool compositing);
     // Ends the redirections of the windows not in `kept`.
     static void releaseRedirections(KnownLayout& known, const QSet<xcb_window_t>& kept);
     std::expected<QImage, PlatformCaptureError>

@@ -55,8 +55,7 @@ std::unique_ptr<ScreenChangeWatchX11> ScreenChangeWatchX11::open(const QByteArra
     }
     watch->m_compositing = x.hasCompositingManager();
     watch->m_layout.compositing = watch->m_compositing;
-    if (watch->m_compositing)
-        watch->followWindowDamage();
+    watch->followWindowDamage();
     xcb_flush(c);
     return watch;
 }
@@ -72,7 +71,8 @@ ScreenChangeWatchX11::~ScreenChangeWatchX11() {
 }
 
 // A compositing manager draws the windows' pixmaps where the root's damage may not show it (its
-// overlay window): each top-level's own damage tells what changed.
+// overlay window), and a window redirected beneath one of ours draws where the screen shows
+// nothing of it: each top-level's own damage tells what changed.
 void ScreenChangeWatchX11::followWindowDamage() {
     xcb_connection_t* c = m_x->c;
     if (Reply<xcb_query_tree_reply_t> tree{
@@ -136,8 +136,7 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
         } else if (type == XCB_CREATE_NOTIFY) {
             const xcb_window_t made = reinterpret_cast<const xcb_create_notify_event_t*>(event.get())->window;
             followShape(made);
-            if (m_compositing)
-                followDamage(made);
+            followDamage(made);
             layoutChanged = true;
         } else if (type == XCB_DESTROY_NOTIFY) {
             // The server freed its damage with it.
@@ -154,8 +153,6 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
     if (layoutChanged)
         ++m_layout.generation;
     m_layout.compositing = m_compositing;
-    if (m_compositing && !wasCompositing)
-        followWindowDamage();
     if (m_compositing) {
         // What changed shows once the manager has repainted it: the deadlines after it grab too
         // (a picture that repeats the last is held, not encoded again).

@@ -19,7 +19,8 @@ struct Connection;
 // shape), the root's substructure, shapes and stacking list (the window layout changed), the cursor
 // shape and the compositing manager's selection. Under a compositing manager the root's damage does
 // not follow the screen (the manager may draw into its overlay window): the top-levels' own damage
-// does, and a check says changed until a little after the last change, while the manager repaints.
+// does (and tells of a window that draws beneath one of ours, redirected there), and a check says
+// changed until a little after the last change, while the manager repaints.
 // A window's own pixels change where the root shows nothing of it: every check then says changed.
 class ScreenChangeWatchX11 final : public ScreenChangeWatch {
 public:
@@ -72,7 +73,7 @@ private:
     quint64 m_cursorGeneration = 0;
     WindowComposer::KnownLayout m_layout;
     KnownCursor m_cursor;
-    QHash<uint32_t, uint32_t> m_windowDamage; // top-level → its damage, under a compositing manager
+    QHash<uint32_t, uint32_t> m_windowDamage; // top-level → its damage
     QElapsedTimer m_lastChange;
 };
 

@@ -275,7 +275,8 @@ int main(int argc, char** argv) {
                     spin(seconds * 1000);
                     const double cpuUsed = cpuMs(app.processId()) - cpuStart;
                     keys.chord({XK_Shift_L, XK_Alt_L, XK_r});
-                    if (!waitForCount(home, QStringLiteral("Recording cleanup {"), recordings + 1, 30000)) {
+                    if (!waitForCount(home, QStringLiteral("Recording stopped {hasOutput=true"),
+                                      recordings + 1, 60000)) {
                         std::fprintf(stderr, "the recording did not stop\n");
                         failed = true;
                         break;

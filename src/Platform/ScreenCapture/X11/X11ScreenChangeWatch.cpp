@@ -104,7 +104,6 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
     bool changed = std::exchange(m_first, false);
     bool shapeChanged = false;
     bool layoutChanged = false;
-    bool windowDrew = false;
     const bool wasCompositing = m_compositing;
     while (XcbEvent event{xcb_poll_for_event(x.c)}) {
         const uint8_t type = event->response_type & 0x7f;
@@ -112,11 +111,7 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
             const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
             const QRect area(damage->geometry.x + damage->area.x, damage->geometry.y + damage->area.y,
                              damage->area.width, damage->area.height);
-            if (area.intersects(m_source)) {
-                changed = true;
-                if (damage->drawable != x.root())
-                    windowDrew = true;
-            }
+            changed = changed || area.intersects(m_source);
         } else if (type == m_fixesEvent + XCB_XFIXES_CURSOR_NOTIFY) {
             shapeChanged = true;
         } else if (type == m_fixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
@@ -156,7 +151,7 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
     if (m_compositing) {
         // What changed shows once the manager has repainted it: the deadlines after it grab too
         // (a picture that repeats the last is held, not encoded again).
-        if (changed || layoutChanged || windowDrew || m_compositing != wasCompositing)
+        if (changed || layoutChanged || m_compositing != wasCompositing)
             m_lastChange.start();
         changed = changed || (m_lastChange.isValid() && m_lastChange.elapsed() < repaintSettleMs);
     }

@@ -35,7 +35,7 @@ QuickAccessPanel::QuickAccessPanel(const QRect& frame, std::unique_ptr<QWidget> 
 
 void QuickAccessPanel::applyCompositing() {
     if (!m_opaque)
-        clearMask();
+        WindowSystem::setVisibleRegion(this, std::nullopt);
     applyInputRegion();
     update();
 }
@@ -71,9 +71,10 @@ void QuickAccessPanel::updatePassthroughRegion(int itemCount, double scale) {
 void QuickAccessPanel::applyInputRegion() {
     const QRect strip = interactiveRect();
     WindowSystem::setInputRegion(this, strip.isEmpty() ? QList<QRect>{} : QList<QRect>{strip});
-    // Without a compositor the panel cannot be see-through: only the strip of cards is drawn.
+    // Without a compositor the panel cannot be see-through: only the strip of cards is drawn, and
+    // with none nothing (no stand-in pixel, which a recording would have to compose out).
     if (m_opaque)
-        setMask(strip.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(strip));
+        WindowSystem::setVisibleRegion(this, strip.isEmpty() ? QList<QRect>{} : QList<QRect>{strip});
 }
 
 // Without a compositor nothing shows through: the cards paint opaque chrome on a dark panel. Painted

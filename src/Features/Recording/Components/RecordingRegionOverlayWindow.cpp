@@ -126,8 +126,8 @@ void RecordingRegionOverlayWindow::setAccentColor(const QColor& color) {
 void RecordingRegionOverlayWindow::updateHighlightRect(const QRectF& rect) {
     const QRect before = chromeDirtyRect();
     m_highlight = rect;
+    applyShape();
     if (!m_composited) {
-        applyShape();
         update();
         return;
     }
@@ -194,19 +194,27 @@ void RecordingRegionOverlayWindow::setComposited(bool composited) {
     });
 }
 
-// Without a compositing manager nothing of the window may show but its chrome while it records:
-// the bounding shape is the frame line (and, while interactive, the whole monitor as it was).
+// While it records nothing of the window may lie inside the recorded rectangle: a left-out window
+// there would have the recorder compose what lies beneath it, frame by frame. Without a compositing
+// manager the bounding shape is the frame line (and, while interactive, the whole monitor as it
+// was); with one, everything but the rectangle, which shows through anyway. A frame line off the
+// monitor leaves an empty shape.
 void RecordingRegionOverlayWindow::applyShape() {
-    if (m_composited || (m_interactive && !m_still.isNull())) {
-        clearMask();
-        return;
+    std::optional<QList<QRect>> shape;
+    if (m_interactive && (m_composited || !m_still.isNull())) {
+        shape = std::nullopt;
+    } else {
+        const QRect inner = widgetFromLocal(localHighlightRect()).toAlignedRect();
+        QRegion visible = m_composited   ? QRegion(rect()).subtracted(QRegion(inner))
+                          : m_showBorder ? QRegion(inner.adjusted(-1, -1, 1, 1)).subtracted(QRegion(inner))
+                                         : QRegion();
+        visible &= QRegion(rect());
+        shape = QList<QRect>(visible.begin(), visible.end());
     }
-    const QRect inner = widgetFromLocal(localHighlightRect()).toAlignedRect();
-    QRegion ring =
-        m_showBorder ? QRegion(inner.adjusted(-1, -1, 1, 1)).subtracted(QRegion(inner)) : QRegion();
-    ring &= QRegion(rect());
-    // An empty mask would mean "no shape": one pixel in a corner stands in for nothing.
-    setMask(ring.isEmpty() ? QRegion(0, 0, 1, 1) : ring);
+    if (m_appliedShape && *m_appliedShape == shape)
+        return;
+    m_appliedShape = shape;
+    WindowSystem::setVisibleRegion(this, shape);
 }
 
 void RecordingRegionOverlayWindow::paintEvent(QPaintEvent* event) {

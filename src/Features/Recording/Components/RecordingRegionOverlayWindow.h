@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class RecordingRegionOverlayDelegate;
 
@@ -78,6 +79,8 @@ private:
     bool m_showDim = true;
     bool m_interactive = false;
     QImage m_still; // without a compositing manager: the monitor beneath, while interactive
+    // The bounding shape last given to the window (none: the whole window).
+    std::optional<std::optional<QList<QRect>>> m_appliedShape;
     Drag m_drag = Drag::none;
     QPointF m_dragOffset;
     RecordingResizeHandle m_handle = RecordingResizeHandle::topLeft;

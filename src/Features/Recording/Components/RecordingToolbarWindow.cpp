@@ -81,14 +81,22 @@ void RecordingToolbarWindow::setContent(QWidget* content) {
     applyShape();
 }
 
-// Without a compositing manager the window is its chrome's rounded shape, with no shadow.
+// Without a compositing manager the window is its chrome's rounded shape, with no shadow. With one,
+// the bar's shadow stops short of the recorded rectangle: it would be one of our windows in the
+// movie's picture, to be composed out of every frame.
 void RecordingToolbarWindow::applyShape() {
-    if (m_env.composited)
+    const QRect chrome(shadowInset, shadowInset, width() - 2 * shadowInset, height() - 2 * shadowInset);
+    if (!m_env.composited) {
+        setMask(WindowSystem::roundedShape(chrome, QuorScreenshotTheme::panelCornerRadius));
+        return;
+    }
+    const QRect recorded =
+        RecordingScreens::space().toRoot(m_anchor).toAlignedRect().translated(-geometry().topLeft());
+    if (m_mode != RecordingToolbarMode::recording || !recorded.intersects(rect())) {
         clearMask();
-    else
-        setMask(WindowSystem::roundedShape(
-            QRect(shadowInset, shadowInset, width() - 2 * shadowInset, height() - 2 * shadowInset),
-            QuorScreenshotTheme::panelCornerRadius));
+        return;
+    }
+    setMask(QRegion(rect()).subtracted(QRegion(recorded).subtracted(QRegion(chrome))));
 }
 
 QSizeF RecordingToolbarWindow::chromeSize() const {
@@ -251,6 +259,7 @@ void RecordingToolbarWindow::updateAnchorRect(const QRectF& rect) {
         positionBar();
     else
         positionPanel();
+    applyShape();
 }
 
 void RecordingToolbarWindow::orderOut() {
@@ -296,6 +305,8 @@ bool RecordingToolbarWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void RecordingToolbarWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    if (m_env.composited)
+        applyShape();
     if (m_mode != RecordingToolbarMode::recording || !isVisible() || !m_barVisible)
         return;
     if (onBarMoved)

@@ -8,6 +8,12 @@
 
 namespace X11Capture {
 
+namespace {
+// Under a compositing manager a window's drawing reaches the screen when the manager repaints, a
+// little later: deadlines keep grabbing this long after the last change seen.
+constexpr qint64 repaintSettleMs = 120;
+} // namespace
+
 std::unique_ptr<ScreenChangeWatchX11> ScreenChangeWatchX11::open(const QByteArray& displayName,
                                                                  const QRect& source, bool followsCursor,
                                                                  bool everyFrameChanges) {
@@ -49,6 +55,7 @@ std::unique_ptr<ScreenChangeWatchX11> ScreenChangeWatchX11::open(const QByteArra
     }
     watch->m_compositing = x.hasCompositingManager();
     watch->m_layout.compositing = watch->m_compositing;
+    watch->followWindowDamage();
     xcb_flush(c);
     return watch;
 }
@@ -61,6 +68,27 @@ ScreenChangeWatchX11::~ScreenChangeWatchX11() {
     }
     if (m_x)
         m_x->close();
+}
+
+// A compositing manager draws the windows' pixmaps where the root's damage may not show it (its
+// overlay window), and a window redirected beneath one of ours draws where the screen shows
+// nothing of it: each top-level's own damage tells what changed.
+void ScreenChangeWatchX11::followWindowDamage() {
+    xcb_connection_t* c = m_x->c;
+    if (Reply<xcb_query_tree_reply_t> tree{
+            xcb_query_tree_reply(c, xcb_query_tree(c, m_x->root()), nullptr)}) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+            followDamage(children[i]);
+    }
+}
+
+void ScreenChangeWatchX11::followDamage(uint32_t window) {
+    if (m_windowDamage.contains(window))
+        return;
+    const uint32_t damage = xcb_generate_id(m_x->c);
+    xcb_damage_create(m_x->c, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    m_windowDamage.insert(window, damage);
 }
 
 void ScreenChangeWatchX11::followShape(uint32_t window) {
@@ -76,6 +104,7 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
     bool changed = std::exchange(m_first, false);
     bool shapeChanged = false;
     bool layoutChanged = false;
+    const bool wasCompositing = m_compositing;
     while (XcbEvent event{xcb_poll_for_event(x.c)}) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
@@ -100,11 +129,17 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
             const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
             layoutChanged = layoutChanged || property->atom == m_stackingAtom;
         } else if (type == XCB_CREATE_NOTIFY) {
-            followShape(reinterpret_cast<const xcb_create_notify_event_t*>(event.get())->window);
+            const xcb_window_t made = reinterpret_cast<const xcb_create_notify_event_t*>(event.get())->window;
+            followShape(made);
+            followDamage(made);
             layoutChanged = true;
-        } else if (type == XCB_DESTROY_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY ||
-                   type == XCB_CONFIGURE_NOTIFY || type == XCB_REPARENT_NOTIFY ||
-                   type == XCB_CIRCULATE_NOTIFY || type == XCB_GRAVITY_NOTIFY) {
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            // The server freed its damage with it.
+            m_windowDamage.remove(reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window);
+            layoutChanged = true;
+        } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY ||
+                   type == XCB_REPARENT_NOTIFY || type == XCB_CIRCULATE_NOTIFY ||
+                   type == XCB_GRAVITY_NOTIFY) {
             layoutChanged = true;
         }
     }
@@ -113,10 +148,17 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
     if (layoutChanged)
         ++m_layout.generation;
     m_layout.compositing = m_compositing;
+    if (m_compositing) {
+        // What changed shows once the manager has repainted it: the deadlines after it grab too
+        // (a picture that repeats the last is held, not encoded again).
+        if (changed || layoutChanged || m_compositing != wasCompositing)
+            m_lastChange.start();
+        changed = changed || (m_lastChange.isValid() && m_lastChange.elapsed() < repaintSettleMs);
+    }
     if (m_followsCursor) {
         readPointer(); // a check before whose frame was not taken
         const xcb_query_pointer_cookie_t asked = xcb_query_pointer(x.c, x.root());
-        if (changed || m_compositing || m_everyFrameChanges) {
+        if (changed || m_everyFrameChanges) {
             // The frame is taken whatever the pointer did: its answer is read with the grab's,
             // so that the frame waits on a busy server once rather than twice.
             m_askedPointer = asked.sequence;
@@ -134,7 +176,7 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
             m_pointer = pointer;
         }
     }
-    return changed || m_compositing || m_everyFrameChanges;
+    return changed || m_everyFrameChanges;
 }
 
 void ScreenChangeWatchX11::readPointer() {

@@ -3,6 +3,8 @@
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "X11WindowComposer.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QRect>
 #include <memory>
 #include <optional>
@@ -16,8 +18,10 @@ struct Connection;
 // when a damage event touched it since the last check, or the pointer moved over it or took another
 // shape), the root's substructure, shapes and stacking list (the window layout changed), the cursor
 // shape and the compositing manager's selection. Under a compositing manager the root's damage does
-// not follow the screen (the manager draws into its overlay window), and a window's own pixels
-// change where the root shows nothing of it: every check then says changed.
+// not follow the screen (the manager may draw into its overlay window): the top-levels' own damage
+// does (and tells of a window that draws beneath one of ours, redirected there), and a check says
+// changed until a little after the last change, while the manager repaints.
+// A window's own pixels change where the root shows nothing of it: every check then says changed.
 class ScreenChangeWatchX11 final : public ScreenChangeWatch {
 public:
     // `everyFrameChanges`: the stream reads a window's own pixels.
@@ -47,6 +51,8 @@ public:
 private:
     ScreenChangeWatchX11() = default;
     void followShape(uint32_t window);
+    void followWindowDamage();
+    void followDamage(uint32_t window);
     void readPointer();
 
     std::unique_ptr<Connection> m_x;
@@ -67,6 +73,8 @@ private:
     quint64 m_cursorGeneration = 0;
     WindowComposer::KnownLayout m_layout;
     KnownCursor m_cursor;
+    QHash<uint32_t, uint32_t> m_windowDamage; // top-level → its damage
+    QElapsedTimer m_lastChange;
 };
 
 } // namespace X11Capture

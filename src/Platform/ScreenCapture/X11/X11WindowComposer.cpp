@@ -140,7 +140,8 @@ QRegion WindowComposer::coveredRegion(const TopLevel& t) {
     return covered;
 }
 
-bool WindowComposer::paintRootBackground(QPainter& painter, const QRegion& area, const QPoint& origin) {
+bool WindowComposer::paintRootBackground(QPainter& painter, const QRegion& area, const QPoint& origin,
+                                         KnownLayout& known) {
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
         const auto ids = m_x.cardinals(m_x.root(), m_x.atom(name), XCB_ATOM_PIXMAP);
         if (ids.empty() || ids[0] == XCB_NONE)
@@ -165,21 +166,20 @@ bool WindowComposer::paintRootBackground(QPainter& painter, const QRegion& area,
         if (painted)
             return true;
     }
-    // No pixmap: a plain colour (xsetroot -solid, or the server's own). X cannot be asked for a
-    // window's background, so it is read where no window covers the root, and remembered for the
-    // times our overlays cover all of it.
-    if (const auto colour = rootBackgroundColour()) {
+    // No pixmap: a plain colour (xsetroot -solid, the server's own, or what a compositing manager
+    // paints there). X cannot be asked for a window's background, so it is read where nothing
+    // covers the root, once a layout.
+    if (!std::exchange(known.rootColourRead, true))
+        known.rootColour = rootBackgroundColour(known.bareRoot);
+    if (known.rootColour) {
         for (const QRect& r : area)
-            painter.fillRect(r.translated(-origin), QColor::fromRgb(*colour));
+            painter.fillRect(r.translated(-origin), QColor::fromRgb(*known.rootColour));
         return true;
     }
     return false;
 }
 
-std::optional<QRgb> WindowComposer::rootBackgroundColour() {
-    QRegion bare(QRect(0, 0, m_x.screen->width_in_pixels, m_x.screen->height_in_pixels));
-    for (const TopLevel& t : topLevels())
-        bare -= t.rect;
+std::optional<QRgb> WindowComposer::rootBackgroundColour(const QRegion& bare) {
     if (!bare.isEmpty()) {
         const QPoint at = bare.begin()->topLeft();
         if (auto pixel = m_grabber.grab(m_x.root(), QRect(at, QSize(1, 1)), m_x.screen->root_depth == 24);
@@ -199,8 +199,10 @@ bool WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
 
 void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter,
                                       KnownLayout& known) {
-    if (!filter.excludesAnything() || !m_x.isOpen())
+    if (!filter.excludesAnything() || !m_x.isOpen()) {
+        releaseRedirections(known, {});
         return;
+    }
     const std::vector<TopLevel>& tops = topLevels(known);
     if (known.excludedFor != known.builtFor || known.source != source ||
         known.excludedProcesses != filter.excludedProcessIDs || known.excepted != filter.exceptingWindowIDs ||
@@ -208,9 +210,12 @@ void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
         known.excluded.assign(tops.size(), false);
         known.covered.assign(tops.size(), QRegion());
         QRegion above, shown;
+        QRegion bare(QRect(0, 0, m_x.screen->width_in_pixels, m_x.screen->height_in_pixels));
         for (size_t i = tops.size(); i-- > 0;) {
-            if (!tops[i].rect.intersects(source))
+            if (!tops[i].rect.intersects(source)) {
+                bare -= tops[i].rect;
                 continue; // nothing of it in the image, whoever it belongs to
+            }
             const xcb_window_t client = tops[i].client;
             auto pid = known.pids.find(client);
             if (pid == known.pids.end())
@@ -226,6 +231,8 @@ void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
             above += known.covered[i];
         }
         known.shown = shown & QRegion(source);
+        known.bareRoot = bare - above;
+        known.rootColourRead = false;
         known.reshaped.clear();
         known.excludedFor = known.builtFor;
         known.source = source;
@@ -233,31 +240,145 @@ void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
         known.excepted = filter.exceptingWindowIDs;
         known.excludedWindows = filter.excludedWindowIDs;
     }
-    if (!known.shown.isEmpty())
-        composeOut(image, source, tops, known.excluded, known.covered, known.shown, known.compositing);
+    if (known.shown.isEmpty())
+        releaseRedirections(known, {});
+    else
+        composeOut(image, source, tops, known);
 }
 
 void WindowComposer::composeOut(QImage& image, const QRect& source, const std::vector<TopLevel>& tops,
-                                const std::vector<bool>& excluded, const std::vector<QRegion>& covered,
-                                const QRegion& shown, std::optional<bool> compositing) {
+                                KnownLayout& known) {
     const QPoint origin = source.topLeft();
+    const bool compositing = known.compositing ? *known.compositing : m_x.hasCompositingManager();
     QPainter painter(&image);
-    painter.setClipRegion(shown.translated(-origin));
-    if (!paintRootBackground(painter, shown, origin))
-        for (const QRect& r : shown)
+    painter.setClipRegion(known.shown.translated(-origin));
+    if (!paintRootBackground(painter, known.shown, origin, known))
+        for (const QRect& r : known.shown)
             painter.fillRect(r.translated(-origin), Qt::black);
+    if (known.followedUnderCompositing != compositing) {
+        releaseRedirections(known, {}); // a compositing manager started or stopped
+        known.followedUnderCompositing = compositing;
+    }
+    if (known.redirector) {
+        // What drew since the last frame is read again.
+        while (const XcbEvent e{xcb_poll_for_event(known.redirector->c)}) {
+            if ((e->response_type & 0x7f) != known.redirectorDamageEvent + XCB_DAMAGE_NOTIFY)
+                continue;
+            const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(e.get());
+            if (const auto it = known.redirected.find(damage->drawable); it != known.redirected.end())
+                it->damaged = true;
+        }
+    }
     // Each kept window below is read only where it shows through.
+    QSet<xcb_window_t> beneath;
     for (size_t i = 0; i < tops.size(); ++i) {
-        if (excluded[i])
+        if (known.excluded[i])
             continue;
-        const QRegion through = shown & covered[i];
+        const QRegion through = known.shown & known.covered[i];
         if (through.isEmpty())
             continue;
         const QRect part = through.boundingRect();
         painter.setClipRegion(through.translated(-origin));
-        if (auto pixels = pixmapImage(tops[i].window, part, true, compositing))
+        beneath.insert(tops[i].window);
+        if (auto pixels = redirectedImage(known, tops[i], part, compositing))
             painter.drawImage(part.topLeft() - origin, *pixels);
     }
+    releaseRedirections(known, beneath);
+}
+
+std::optional<QImage> WindowComposer::redirectedImage(KnownLayout& known, const TopLevel& t,
+                                                      const QRect& part, bool compositing) {
+    if (!m_x.hasComposite || !m_x.hasDamage)
+        return std::nullopt;
+    if (!known.redirector) {
+        std::shared_ptr<Connection> x(new Connection, [](Connection* own) {
+            own->close();
+            delete own;
+        });
+        x->open(m_x.displayName);
+        if (!x->isOpen() || !x->hasComposite || !x->hasDamage)
+            return std::nullopt;
+        known.redirectorDamageEvent = xcb_get_extension_data(x->c, &xcb_damage_id)->first_event;
+        known.redirector = std::move(x);
+    }
+    xcb_connection_t* c = known.redirector->c;
+    auto it = known.redirected.find(t.window);
+    if (it == known.redirected.end()) {
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, t.window), nullptr));
+        if (!g)
+            return std::nullopt;
+        KnownLayout::Redirected r;
+        r.opaque = g->depth == 24;
+        r.ours = !compositing; // a compositing manager keeps it redirected and painted itself
+        r.damage = xcb_generate_id(c);
+        xcb_damage_create(c, r.damage, t.window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        if (r.ours) {
+            Reply<xcb_generic_error_t> redirectError(xcb_request_check(
+                c, xcb_composite_redirect_window_checked(c, t.window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+            if (redirectError) {
+                xcb_damage_destroy(c, r.damage);
+                xcb_flush(c);
+                return std::nullopt;
+            }
+            // The new pixmap starts as a copy of the screen, our windows over it included (nor
+            // does the damage tell of that copy): the client is asked to paint that part anew.
+            // The wait takes the others' damage too, so all of them are read again.
+            xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
+            // Only where ours lay over it: the rest of the copy is right, and a client that
+            // clears before it paints would flash on the screen there.
+            if (Reply<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(
+                    c, xcb_translate_coordinates(c, t.client, m_x.root(), 0, 0), nullptr)}) {
+                const QRect inClient = part.translated(-at->dst_x, -at->dst_y);
+                xcb_clear_area(c, 1, t.client, int16_t(inClient.x()), int16_t(inClient.y()),
+                               uint16_t(inClient.width()), uint16_t(inClient.height()));
+            }
+            xcb_flush(c);
+            awaitRepaint(c, known.redirectorDamageEvent);
+            for (KnownLayout::Redirected& other : known.redirected)
+                other.damaged = true;
+        }
+        it = known.redirected.insert(t.window, r);
+    }
+    if (it->damaged || it->part != part || it->image.isNull()) {
+        // Taken before the read: what draws meanwhile is told again.
+        xcb_damage_subtract(c, it->damage, XCB_NONE, XCB_NONE);
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        Reply<xcb_generic_error_t> err(
+            xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, t.window, pixmap)));
+        if (err)
+            return std::nullopt;
+        // The pixmap holds the top-level's border too; its ids are the server's, any connection reads them.
+        const QRect inPixmap = part.translated(-t.rect.topLeft()).intersected(QRect(QPoint(), t.rect.size()));
+        std::expected<QImage, PlatformCaptureError> pixels = std::unexpected(unreadable());
+        if (inPixmap.size() == part.size()) // the part lies within the window, as its coverage does
+            pixels = m_grabber.grab(pixmap, inPixmap, it->opaque);
+        xcb_free_pixmap(c, pixmap);
+        xcb_flush(c);
+        if (!pixels)
+            return std::nullopt;
+        it->image = std::move(*pixels);
+        it->part = part;
+        it->damaged = false;
+    }
+    return it->image;
+}
+
+void WindowComposer::releaseRedirections(KnownLayout& known, const QSet<xcb_window_t>& kept) {
+    if (!known.redirector || known.redirected.isEmpty())
+        return;
+    xcb_connection_t* c = known.redirector->c;
+    for (auto it = known.redirected.begin(); it != known.redirected.end();) {
+        if (kept.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // A window gone meanwhile answers with an error, which nothing waits for.
+        if (it->ours)
+            xcb_composite_unredirect_window(c, it.key(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        xcb_damage_destroy(c, it->damage);
+        it = known.redirected.erase(it);
+    }
+    xcb_flush(c);
 }
 
 std::expected<bool, PlatformCaptureError> WindowComposer::keepOnlyIncluded(QImage& image, const QRect& source,

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegion>
 #include <QSet>
+#include <memory>
 
 class QPainter;
 #include <expected>
@@ -16,8 +17,10 @@ namespace X11Capture {
 
 // What X11 cannot do by itself: an image of the screen without some of its windows, and one
 // window's own pixels under whatever covers it. Both read the windows' Composite pixmaps; without
-// a compositing manager a window is redirected for the one read only (on a connection of its own,
-// whose end undoes the redirection), and its repaint is awaited through XDamage.
+// a compositing manager a window is redirected on a connection of its own, whose end undoes the
+// redirection, and its repaint is awaited through XDamage: for one read, or for a recording stream
+// once, the window staying redirected while it lies beneath a left-out one and read again only
+// after it drew.
 class WindowComposer {
 public:
     WindowComposer(Connection& x, ShmGrabber& grabber, WindowDescriber& describer)
@@ -68,6 +71,25 @@ public:
         std::vector<bool> excluded;
         std::vector<QRegion> covered;
         QRegion shown;
+        // Where the root showed through in that layout, and its plain colour read there.
+        QRegion bareRoot;
+        std::optional<QRgb> rootColour;
+        bool rootColourRead = false;
+        // The kept windows beneath a left-out one as long as they lie there, their damage followed
+        // on `redirector` and what was read of them: without a compositing manager redirected
+        // there too (its end undoes it); with one, as the manager keeps them.
+        struct Redirected {
+            quint32 damage = 0;
+            bool ours = true; // redirected by us
+            bool opaque = true;
+            bool damaged = true;
+            QRect part; // root coordinates of `image`
+            QImage image;
+        };
+        std::shared_ptr<Connection> redirector;
+        uint8_t redirectorDamageEvent = 0;
+        QHash<xcb_window_t, Redirected> redirected;
+        bool followedUnderCompositing = false;
     };
     // The same with what `known` holds, read again only when its layout changed.
     void leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter,
@@ -78,8 +100,13 @@ public:
 private:
     const std::vector<TopLevel>& topLevels(KnownLayout& known);
     void composeOut(QImage& image, const QRect& source, const std::vector<TopLevel>& tops,
-                    const std::vector<bool>& excluded, const std::vector<QRegion>& covered,
-                    const QRegion& shown, std::optional<bool> compositing);
+                    KnownLayout& known);
+    // The pixels of the kept top-level `t` inside `part`, read again only after it drew: without a
+    // compositing manager from its redirection in `known` (made now and awaited once).
+    std::optional<QImage> redirectedImage(KnownLayout& known, const TopLevel& t, const QRect& part,
+                                          bool compositing);
+    // Ends the redirections of the windows not in `kept`.
+    static void releaseRedirections(KnownLayout& known, const QSet<xcb_window_t>& kept);
     std::expected<QImage, PlatformCaptureError>
     pixmapImage(xcb_window_t top, const QRect& rect, bool waitForRepaint, std::optional<bool> compositing);
     // Where `t` really covers the screen: its rectangle less what its bounding shape cuts away
@@ -87,8 +114,10 @@ private:
     QRegion coveredRegion(const TopLevel& t);
     // Paints the root background over `area` (root coordinates) of a painter whose device starts at
     // `origin`. False when there is none to be had.
-    bool paintRootBackground(QPainter& painter, const QRegion& area, const QPoint& origin);
-    std::optional<QRgb> rootBackgroundColour();
+    bool paintRootBackground(QPainter& painter, const QRegion& area, const QPoint& origin,
+                             KnownLayout& known);
+    // Read where the root shows, `bare` (root coordinates), and remembered for when nothing does.
+    std::optional<QRgb> rootBackgroundColour(const QRegion& bare);
 
     Connection& m_x;
     ShmGrabber& m_grabber;

@@ -121,3 +121,49 @@ TEST(QuestionStacking, AQuestionAndItsWindowComeAboveOurFloatingPanelsWhileItIsO
     EXPECT_TRUE(waitUntil([&] { return screenPixel(middle) == QColor(Qt::red); }, 3000))
         << "the window stayed above the panel once answered";
 }
+
+// The toolkit holds a question where the X server shows it, whatever the window manager reports of
+// its place (icewm reports a transient one its title bar's height off), so that its controls are
+// found, and take the pointer, where a person sees them. Our override-redirect window over the
+// question's place leaves the screen while it is open, also when the manager restacks, and comes
+// back after.
+TEST(QuestionStacking, AQuestionShowsWhereTheToolkitHoldsItAndAboveOurOverrideRedirectWindows) {
+    WindowSystem::trustOnlyTheServersWindowPositions();
+    QuestionStacking::install();
+    Filled editor(Qt::green);
+    editor.setGeometry(200, 150, 900, 600);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    Filled result(Qt::blue, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                                Qt::WindowStaysOnTopHint);
+    result.setGeometry(editor.geometry().adjusted(100, 100, -100, -100));
+    result.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&result));
+
+    auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
+                                     QStringLiteral("Save?"), QMessageBox::Cancel, &editor);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+    const auto shownAt = [&] {
+        const auto places = WindowSystem::viewableRootGeometries({question});
+        return places.empty() ? std::optional<QRect>() : places.front();
+    };
+    EXPECT_TRUE(waitUntil([&] { return shownAt() == question->geometry(); }, 3000))
+        << "shown at " << shownAt().value_or(QRect()).y() << ", held at " << question->geometry().y();
+    const auto questionShows = [&] {
+        const QPoint inQuestion = question->geometry().topLeft() + QPoint(6, question->height() / 2);
+        return screenPixel(inQuestion) != QColor(Qt::blue);
+    };
+    EXPECT_TRUE(waitUntil(questionShows, 3000)) << "the override-redirect window covers the question";
+    // The manager restacks the question's frame when it is activated again.
+    WindowSystem::requestActivation(&editor);
+    WindowSystem::requestActivation(question);
+    EXPECT_TRUE(waitUntil(questionShows, 3000)) << "covered again once the manager restacked";
+    EXPECT_EQ(shownAt(), question->geometry());
+
+    question->reject();
+    EXPECT_TRUE(waitUntil([&] { return screenPixel(result.geometry().center()) == QColor(Qt::blue); }, 3000))
+        << "the override-redirect window stayed away once answered";
+}

@@ -69,21 +69,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::WindowActivate:
-            m_hadKeyboard = true;
+            // Only the window manager's focus once the window is mapped counts: the toolkit may
+            // count a window active before that (openbox, icewm), which no manager has agreed to.
+            m_hadKeyboard = m_hadKeyboard || m_exposed;
             break;
         case QEvent::Hide:
             if (watched == m_window)
                 deleteLater();
             break;
         case QEvent::Expose:
-            if (!m_asked && watched == parent() && static_cast<QWindow*>(watched)->isExposed()) {
-                m_asked = true;
+            if (!m_exposed && watched == parent() && static_cast<QWindow*>(watched)->isExposed()) {
+                m_exposed = true;
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
                         const bool ask = m_window && !m_hadKeyboard && m_window->isVisible();
                         if (ask) {
                             m_window->activateWindow();
+                            // As a pager asks too: the toolkit's request carries its last user
+                            // time, which focus-stealing prevention holds back.
+                            WindowSystem::requestActivation(m_window);
                             if (xcb_connection_t* c = connection(nullptr))
                                 xcb_flush(c); // asked before the settling is told
                         }
@@ -104,7 +109,7 @@ private:
     QPointer<QWidget> m_window;
     std::function<void(bool)> m_settled;
     bool m_hadKeyboard = false;
-    bool m_asked = false;
+    bool m_exposed = false;
 };
 
 } // namespace
@@ -125,7 +130,7 @@ void showActivated(QWidget* window, const std::function<void(bool asked)>& settl
             settled(true);
         return;
     }
-    if (!handle->findChild<ActivateOnceMapped*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!X11WindowSystemShared::hasChildOfType<ActivateOnceMapped>(handle))
         new ActivateOnceMapped(window, handle, settled);
 }
 
@@ -192,7 +197,58 @@ private:
     std::vector<Listener> m_listeners;
 };
 
+// A window manager that moves a window without resizing it tells the client where it now is by a
+// synthetic ConfigureNotify in root coordinates, which Qt takes as it stands. icewm's puts a
+// transient window its title bar's height away from where the server shows it: Qt's idea of the
+// window, and with it the accessible extents, the pointer's place in it and where Qt moves it next,
+// then differed from the screen's. Each such event is set right from the server before Qt reads it
+// (the server has served the manager's moves by the time it sent the event).
+class ReportedPositionCorrection final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if (event->response_type != (XCB_CONFIGURE_NOTIFY | 0x80))
+            return false;
+        auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+        xcb_connection_t* c = connection(nullptr);
+        if (!c || configure->event != configure->window)
+            return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const auto at = xcbReply(xcb_translate_coordinates_reply, c,
+                                 xcb_translate_coordinates(c, configure->window, root, 0, 0));
+        if (at && at->same_screen) {
+            configure->x = int16_t(at->dst_x - configure->border_width);
+            configure->y = int16_t(at->dst_y - configure->border_width);
+        }
+        return false;
+    }
+};
+
+// A floating window is a group of its own (WM_HINTS window_group): metacity and mutter keep a
+// utility window (Qt::Tool) that is transient for nothing above every window of its group, and so
+// a pin over our editors, a video editor kept above included, whatever is raised.
+void leaveTheApplicationsWindowGroup(xcb_connection_t* c, xcb_window_t w) {
+    constexpr uint32_t windowGroupHint = 1U << 6;
+    constexpr std::size_t fields = 9; // flags, input … icon_mask, window_group
+    std::vector<uint32_t> hints = XcbProperties::values32(c, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, fields);
+    hints.resize(fields, 0);
+    hints[0] |= windowGroupHint;
+    hints[8] = w;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, fields,
+                        hints.data());
+}
+
 } // namespace
+
+void trustOnlyTheServersWindowPositions() {
+    static ReportedPositionCorrection* correction = nullptr;
+    if (correction || !qApp || !connection(nullptr))
+        return;
+    correction = new ReportedPositionCorrection;
+    qApp->installNativeEventFilter(correction);
+}
 
 void watchCompositing(QObject* context, const std::function<void(bool composited)>& changed) {
     if (CompositingWatch* watch = context ? CompositingWatch::shared() : nullptr)
@@ -240,7 +296,7 @@ void takeFocusWhenClicked(QWidget* window) {
     window->winId();
     // On the native window: a press reaches it before whichever child widget takes it.
     QWindow* handle = window->windowHandle();
-    if (!handle || handle->findChild<FocusOnPress*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!handle || X11WindowSystemShared::hasChildOfType<FocusOnPress>(handle))
         return;
     handle->installEventFilter(new FocusOnPress(window, handle));
 }
@@ -285,6 +341,7 @@ void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus) {
         const uint32_t allDesktops = 0xFFFFFFFF;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                             &allDesktops);
+        leaveTheApplicationsWindowGroup(c, w);
         xcb_flush(c);
     }
 

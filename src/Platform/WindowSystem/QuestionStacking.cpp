@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QWindow>
 
-#include <functional>
-
 namespace {
 
 struct OpenQuestion {
@@ -97,25 +95,6 @@ void awaitMap(QWidget* window) {
         awaitingMap().append(handle);
 }
 
-// Activated as a pager asks: a window manager that serves a client's raise only for the active
-// window (metacity, xfwm4) raises an activated one whatever it is.
-std::function<void()> activateQuestion(QDialog* dialog) {
-    return [question = QPointer<QDialog>(dialog)] {
-        if (question && question->isVisible())
-            WindowSystem::requestActivation(question);
-    };
-}
-
-// The question's window goes on top once kept above, and the question over it again.
-void raiseOwnerOnceKeptAbove(QWidget* owner, QDialog* dialog) {
-    WindowSystem::raiseOnceKeptAbove(
-        owner, [window = QPointer<QWidget>(owner), question = activateQuestion(dialog)] {
-            if (window && window->isVisible())
-                WindowSystem::requestActivation(window);
-            question();
-        });
-}
-
 // A question the window manager has framed goes on top of the windows kept above, its window
 // under it, once the manager has put each among them: icewm maps a transient question in its
 // window's old layer, under the window it asks about when that is kept above.
@@ -123,8 +102,8 @@ void raiseOnceMapped(const QWindow* handle) {
     for (const OpenQuestion& q : openQuestions())
         if (q.dialog && q.dialog->windowHandle() == handle) {
             if (q.owner && q.owner->isVisible())
-                raiseOwnerOnceKeptAbove(q.owner, q.dialog);
-            WindowSystem::raiseOnceKeptAbove(q.dialog, activateQuestion(q.dialog));
+                WindowSystem::raiseOnceKeptAbove(q.owner);
+            WindowSystem::raiseOnceKeptAbove(q.dialog);
         }
 }
 

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QString>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -226,10 +227,29 @@ public:
     }
 };
 
-// A floating window is a group of its own (WM_HINTS window_group): metacity and mutter keep a
-// utility window (Qt::Tool) that is transient for nothing above every window of its group, and so
-// a pin over our editors, a video editor kept above included, whatever is raised.
+// Whether the window manager keeps a utility window that is transient for nothing above every
+// window of its group: metacity and those made from it (mutter, GNOME Shell, marco), and xfwm4.
+bool managerKeepsGroupUtilitiesOnTop(xcb_connection_t* c) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::vector<uint32_t> check =
+        XcbProperties::values32(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
+    if (check.empty())
+        return false;
+    const QString name = QString::fromUtf8(
+        XcbProperties::bytes(c, check.front(), atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 64));
+    for (const char* family : {"metacity", "mutter", "gnome shell", "marco", "xfwm4"})
+        if (name.contains(QLatin1String(family), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// There a floating window is a group of its own (WM_HINTS window_group): a pin (Qt::Tool, a
+// utility window) would otherwise stay over our editors, a video editor kept above included,
+// whatever is raised. Elsewhere it stays in the application's group, whose windows a manager lets
+// raise themselves over one another (openbox refuses another group's raise).
 void leaveTheApplicationsWindowGroup(xcb_connection_t* c, xcb_window_t w) {
+    if (!managerKeepsGroupUtilitiesOnTop(c))
+        return;
     constexpr uint32_t windowGroupHint = 1U << 6;
     constexpr std::size_t fields = 9; // flags, input … icon_mask, window_group
     std::vector<uint32_t> hints = XcbProperties::values32(c, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, fields);

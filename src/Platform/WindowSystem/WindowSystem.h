@@ -87,9 +87,7 @@ bool isKeptAbove(QWidget* window);
 // Keeps a shown window above ordinary windows and raises it once the window manager has taken that
 // state (its _NET_WM_STATE holds ABOVE): raised before, it would go to the top of its old layer,
 // under our windows kept above. At once where the state holds already. Without X it raises.
-// `raised` runs right after the raise (a window manager may serve a client's raise only for the
-// active window: an activation there raises all the same).
-void raiseOnceKeptAbove(QWidget* window, const std::function<void()>& raised = {});
+void raiseOnceKeptAbove(QWidget* window);
 
 // Takes those of `windows` that are override-redirect (no window manager stacks them) off the
 // screen, the toolkit still counting them shown, so that none covers a question: stacked under

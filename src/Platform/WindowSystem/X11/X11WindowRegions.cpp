@@ -179,8 +179,7 @@ void restackOnTop(QWidget* window) {
 // manager's change makes; a manager that never confirms gets the raise after a while all the same.
 class RaiseOnceKeptAbove final : public QObject, public QAbstractNativeEventFilter {
 public:
-    RaiseOnceKeptAbove(QWidget* window, std::function<void()> raised)
-        : QObject(window), m_window(window), m_raised(std::move(raised)) {
+    explicit RaiseOnceKeptAbove(QWidget* window) : QObject(window), m_window(window) {
         xcb_connection_t* c = connection(nullptr);
         m_id = xcb_window_t(window->winId());
         m_state = atom(c, "_NET_WM_STATE");
@@ -216,13 +215,10 @@ private:
         if (m_window && m_window->isVisible()) {
             m_window->raise();
             restackOnTop(m_window);
-            if (m_raised)
-                m_raised();
         }
         deleteLater();
     }
     QPointer<QWidget> m_window;
-    std::function<void()> m_raised;
     xcb_window_t m_id = XCB_WINDOW_NONE;
     xcb_atom_t m_state = XCB_ATOM_NONE;
     bool m_done = false;
@@ -230,14 +226,12 @@ private:
 
 } // namespace
 
-void raiseOnceKeptAbove(QWidget* window, const std::function<void()>& raised) {
+void raiseOnceKeptAbove(QWidget* window) {
     if (!window || !window->isWindow() || !window->isVisible())
         return;
     xcb_connection_t* c = connection(nullptr);
     if (!c) {
         window->raise();
-        if (raised)
-            raised();
         return;
     }
     if (X11WindowSystemShared::hasChildOfType<RaiseOnceKeptAbove>(window))
@@ -248,14 +242,12 @@ void raiseOnceKeptAbove(QWidget* window, const std::function<void()>& raised) {
     if (mapped && isKeptAbove(window)) {
         window->raise();
         restackOnTop(window);
-        if (raised)
-            raised();
         return;
     }
     // Asked again once mapped: a manager may leave out a state the property held at the map.
     if (mapped)
         setKeptAbove(window, true);
-    new RaiseOnceKeptAbove(window, raised);
+    new RaiseOnceKeptAbove(window);
 }
 
 void requestActivation(QWidget* window) {

@@ -162,7 +162,8 @@ function(zr_library target)
   target_precompile_headers(${target} REUSE_FROM zr_pch)
 endfunction()
 
-# zr_test(<name> [LIBS targets...] [X11 [S3]] [SHARDS n] [COST seconds])
+# zr_test(<name> [LIBS targets...] [X11 [S3]] [SHARDS n] [COST seconds]
+#         [MANAGERS wm... MANAGER_TESTS filter...])
 # One test binary for the test sources of the calling folder. X11 tests run on a real X server:
 # each entry in a desktop of its own (scripts/lib/x11-test-session), so they run side by side.
 # S3: its desktop tests upload to an S3 server of the session's own; the others start none.
@@ -175,8 +176,12 @@ endfunction()
 # bounds them is memory (a test and the application under the sanitizers hold over 1 GB): each
 # entry takes gigabytes of the "memory" resource that scripts/test declares from the free memory,
 # two for an x11 entry of the sanitizer build, one for any other x11 or sanitizer entry.
+# MANAGERS: the x11 tests that MANAGER_TESTS names (gtest filters: those whose windows stack,
+# activate or take a click) run again under each of these window managers (ZR_TEST_WM, which the
+# session starts in place of openbox), an entry <name>_<wm> each, labelled window-managers; the
+# others run under openbox alone.
 function(zr_test name)
-  cmake_parse_arguments(ARG "X11;S3" "SHARDS;COST" "LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "X11;S3" "SHARDS;COST" "LIBS;LOCKS;MANAGERS;MANAGER_TESTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   zr_autogen_tracks_sources(${name} ${sources})
@@ -222,6 +227,16 @@ function(zr_test name)
     set(tests ${name})
   endif()
   set_tests_properties(${tests} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} PROCESSORS ${slots})
+  if(ARG_X11 AND ARG_MANAGERS)
+    list(JOIN ARG_MANAGER_TESTS ":" filter)
+    foreach(manager IN LISTS ARG_MANAGERS)
+      add_test(NAME ${name}_${manager} COMMAND ${launcher} $<TARGET_FILE:${name}>)
+      set_tests_properties(
+        ${name}_${manager} PROPERTIES ENVIRONMENT "${environment};ZR_TEST_WM=${manager};GTEST_FILTER=${filter}" LABELS
+                                      "${labels};window-managers" TIMEOUT ${timeout} PROCESSORS ${slots})
+      list(APPEND tests ${name}_${manager})
+    endforeach()
+  endif()
   if(NOT ARG_COST AND ARG_X11)
     set(ARG_COST 60)
   endif()

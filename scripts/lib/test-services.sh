@@ -37,10 +37,12 @@ _zr_on_desktop() {
   xdotool set_desktop "$1" && [ "$(xdotool get_desktop 2>/dev/null)" = "$1" ]
 }
 
-# Xvfb (ZR_TEST_SCREEN pixels, 1920x1080 by default) with openbox as the window manager. The
-# server picks a free display number itself (-displayfd), so runs side by side never race for one, and listens only on the abstract socket:
+# Xvfb (ZR_TEST_SCREEN pixels, 1920x1080 by default) with a window manager: openbox, or the one
+# ZR_TEST_WM names (metacity, xfwm4 or icewm; cmake/ZrTargets.cmake sets it per entry, for the
+# tests whose windows stack, activate or take a click). The server picks a free display number
+# itself (-displayfd), so runs side by side never race for one, and listens only on the abstract socket:
 # a socket file of a server that is going away could be unlinked under a new one of the same
-# number. Exports DISPLAY once openbox manages it. ZR_OPENBOX_DEBUG=1 has openbox write its
+# number. Exports DISPLAY once the manager manages it. ZR_OPENBOX_DEBUG=1 has openbox write its
 # debug log (key binding reloads, focus decisions) to $TEST_HOME/openbox.log.
 start_test_display() {
   local attempt
@@ -51,8 +53,42 @@ start_test_display() {
   return 1
 }
 
+# Starts the window manager $1 on $DISPLAY in the background; its pid in _zr_wm_pid. Each runs
+# without a compositor of its own (the tests' compositing variants start xcompmgr) and with its
+# log in $TEST_HOME/$1.log.
+_zr_start_window_manager() {
+  local log="$TEST_HOME/$1.log"
+  case "$1" in
+  openbox)
+    # openbox's own rc.xml without its desktop-switch popup: shown over the middle of the screen after
+    # the switches below, it took drops and pointer clicks meant for the windows under test.
+    sed 's|<popupTime>[0-9]*</popupTime>|<popupTime>0</popupTime>|' /etc/xdg/openbox/rc.xml >"$TEST_HOME/openbox-rc.xml"
+    HOME="$TEST_HOME" openbox --sm-disable --config-file "$TEST_HOME/openbox-rc.xml" ${ZR_OPENBOX_DEBUG:+--debug} >"$log" 2>&1 &
+    ;;
+  metacity)
+    # Settings in memory: nothing reaches the home, and no dconf service is needed.
+    HOME="$TEST_HOME" GSETTINGS_BACKEND=memory metacity --sm-disable --no-composite >"$log" 2>&1 &
+    ;;
+  xfwm4)
+    HOME="$TEST_HOME" xfwm4 --compositor=off --sm-client-disable >"$log" 2>&1 &
+    ;;
+  icewm)
+    # Its task bar without a system tray: the tests' tray host (trayer) holds the tray selection.
+    mkdir -p "$TEST_HOME/icewm"
+    printf 'TaskBarEnableSystemTray=0\nTaskBarShowTray=0\nTaskBarShowClock=0\nTaskBarShowMailboxStatus=0\nTaskBarShowCPUStatus=0\nTaskBarShowNetStatus=0\nTaskBarShowMEMStatus=0\nTaskBarShowAPMStatus=0\nShowSplash=0\n' \
+      >"$TEST_HOME/icewm/preferences"
+    HOME="$TEST_HOME" ICEWM_PRIVCFG="$TEST_HOME/icewm" icewm >"$log" 2>&1 &
+    ;;
+  *)
+    echo "unknown window manager '$1' (ZR_TEST_WM: openbox, metacity, xfwm4 or icewm)" >&2
+    return 1
+    ;;
+  esac
+  _zr_wm_pid=$!
+}
+
 _zr_start_display() {
-  local numberfile="$TEST_HOME/display-number" xvfb wm
+  local numberfile="$TEST_HOME/display-number" xvfb wm manager=${ZR_TEST_WM:-openbox}
   : >"$numberfile"
   Xvfb -displayfd 3 -screen 0 "${ZR_TEST_SCREEN:-1920x1080}x24" -nolisten tcp -nolisten unix +extension RANDR +extension COMPOSITE \
     3>"$numberfile" >"$TEST_HOME/xvfb.log" 2>&1 &
@@ -66,14 +102,15 @@ _zr_start_display() {
     return 1
   fi
   export DISPLAY=":$(head -n 1 "$numberfile")"
-  # openbox's own rc.xml without its desktop-switch popup: shown over the middle of the screen after
-  # the switches below, it took drops and pointer clicks meant for the windows under test.
-  sed 's|<popupTime>[0-9]*</popupTime>|<popupTime>0</popupTime>|' /etc/xdg/openbox/rc.xml >"$TEST_HOME/openbox-rc.xml"
-  HOME="$TEST_HOME" openbox --sm-disable --config-file "$TEST_HOME/openbox-rc.xml" ${ZR_OPENBOX_DEBUG:+--debug} >"$TEST_HOME/openbox.log" 2>&1 &
-  wm=$!
+  if ! _zr_start_window_manager "$manager"; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    return 1
+  fi
+  wm=$_zr_wm_pid
   if ! _zr_wait_for 200 _zr_window_manager_up "$wm"; then
-    echo "openbox did not take $DISPLAY:" >&2
-    cat "$TEST_HOME/openbox.log" >&2
+    echo "$manager did not take $DISPLAY:" >&2
+    cat "$TEST_HOME/$manager.log" >&2
     kill "$wm" "$xvfb" 2>/dev/null
     wait "$wm" "$xvfb" 2>/dev/null
     return 1
@@ -83,14 +120,16 @@ _zr_start_display() {
   # them again, one round trip each: on a busy machine a test's Alt+F4 right after its first key
   # reached the window instead of openbox. That key is typed here: a desktop switch openbox has
   # made says it has started, and one asked after the key says it has taken its bindings again
-  # (it handles both in order), so they stand before any test types.
+  # (it handles both in order), so they stand before any test types. The other managers are
+  # asked for the desktop switches too: one answered says the manager serves requests.
   if ! _zr_switch_desktop 1 || ! xdotool key shift || ! _zr_switch_desktop 0; then
-    echo "openbox did not answer a desktop switch on $DISPLAY" >&2
+    echo "$manager did not answer a desktop switch on $DISPLAY" >&2
     kill "$wm" "$xvfb" 2>/dev/null
     wait "$wm" "$xvfb" 2>/dev/null
     return 1
   fi
-  echo "test display $DISPLAY ready (Xvfb + openbox)"
+  export ZR_TEST_WM=$manager
+  echo "test display $DISPLAY ready (Xvfb + $manager)"
 }
 
 # The test display's compositing variant: xcompmgr on it until the services stop. Tests that

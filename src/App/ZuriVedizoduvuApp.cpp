@@ -7,6 +7,7 @@
 #include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/WindowSystem/QuestionStacking.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 
 #include "AnnotateEditorWiring.h"
 #include "App/Launch/CommandLineOptions.h"
@@ -393,6 +394,7 @@ void wireTheProcess(QApplication& app, const std::optional<QString>& sessionId) 
     ClipboardHelper::setSharedTemporaryCaptureDirectory(
         [] { return CaptureServices::tempCaptureManager().tempCaptureDirectory().toLocalFile(); });
     AnnotateEditorWiring::install();
+    WindowSystem::trustOnlyTheServersWindowPositions();
     QuestionStacking::install();
     AppQuitWiring::install();
     EditorDrafts::install();

@@ -52,45 +52,59 @@ QList<QWidget*> unmanagedWindows() {
     return found;
 }
 
-// The unmanaged windows put under the open questions, to come back on top once the last one goes.
-QList<QPointer<QWidget>>& lowered() {
+// The unmanaged windows taken off the screen for the open questions, to come back on top once the
+// last one goes.
+QList<QPointer<QWidget>>& hidden() {
     static QList<QPointer<QWidget>> windows;
     return windows;
 }
 
-// Native windows whose next exposure (their map) restacks: a question or an unmanaged window shown
-// while questions are open.
+// Native windows whose next exposure (their map) hides the unmanaged windows again: a question or an
+// unmanaged window shown while questions are open.
 QList<QPointer<QWindow>>& awaitingMap() {
     static QList<QPointer<QWindow>> windows;
     return windows;
 }
 
-void lowerUnmanagedUnderQuestions() {
-    QList<QWidget*> questions;
+void hideUnmanagedWhileAsking() {
+    bool shown = false;
     for (const OpenQuestion& q : openQuestions())
-        if (q.dialog && q.dialog->isVisible())
-            questions.append(q.dialog);
-    if (questions.isEmpty())
+        shown = shown || (q.dialog && q.dialog->isVisible());
+    if (!shown)
         return;
+    // Off the screen, not stacked under the questions' frames: metacity puts override-redirect
+    // windows back over every frame at its next restack.
     const QList<QWidget*> windows = unmanagedWindows();
-    WindowSystem::stackUnmanagedBelow(windows, questions);
+    WindowSystem::hideUnmanaged(windows);
     for (QWidget* w : windows)
-        if (!lowered().contains(w))
-            lowered().append(w);
+        if (!hidden().contains(w))
+            hidden().append(w);
 }
 
-void raiseLowered() {
+void bringBackHidden() {
     QList<QWidget*> windows;
-    for (const QPointer<QWidget>& w : lowered())
+    for (const QPointer<QWidget>& w : hidden())
         if (w && w->isVisible())
             windows.append(w);
-    lowered().clear();
+    hidden().clear();
     WindowSystem::raiseUnmanaged(windows);
 }
 
 void awaitMap(QWidget* window) {
     if (QWindow* handle = window->windowHandle(); handle && !awaitingMap().contains(handle))
         awaitingMap().append(handle);
+}
+
+// A question the window manager has framed goes on top of the windows kept above, its window
+// under it, once the manager has put each among them: icewm maps a transient question in its
+// window's old layer, under the window it asks about when that is kept above.
+void raiseOnceMapped(const QWindow* handle) {
+    for (const OpenQuestion& q : openQuestions())
+        if (q.dialog && q.dialog->windowHandle() == handle) {
+            if (q.owner && q.owner->isVisible())
+                WindowSystem::raiseOnceKeptAbove(q.owner);
+            WindowSystem::raiseOnceKeptAbove(q.dialog);
+        }
 }
 
 void forgetGone() {
@@ -113,10 +127,10 @@ void opened(QDialog* dialog) {
     WindowSystem::setKeptAbove(dialog, true);
     if (owner && owner->isVisible()) {
         WindowSystem::setKeptAbove(owner, true);
-        owner->raise();
+        WindowSystem::raiseOnceKeptAbove(owner);
     }
-    // Our unmanaged windows stay above whatever the window manager stacks: they go under the
-    // question once it is mapped, framed and all.
+    // Our unmanaged windows stay above whatever the window manager stacks: they leave the screen
+    // once the question is mapped, framed and all.
     awaitMap(dialog);
 }
 
@@ -133,7 +147,7 @@ void closed(QDialog* dialog) {
         WindowSystem::setKeptAbove(owner, false);
     forgetGone();
     if (openQuestions().isEmpty())
-        raiseLowered();
+        bringBackHidden();
 }
 
 } // namespace
@@ -160,26 +174,28 @@ void QuestionStacking::raiseOpenQuestions() {
         q.dialog->activateWindow();
         WindowSystem::requestActivation(q.dialog);
     }
-    lowerUnmanagedUnderQuestions();
+    hideUnmanagedWhileAsking();
 }
 
 bool QuestionStacking::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
-        // An unmanaged window shown over an open question goes under it once mapped.
+        // An unmanaged window shown over an open question leaves the screen again once mapped.
         if (auto* w = qobject_cast<QWidget*>(watched);
             w && w->isWindow() && !openQuestions().isEmpty() && unmanagedWindows().contains(w))
             awaitMap(w);
         break;
     case QEvent::Expose:
         if (auto* handle = qobject_cast<QWindow*>(watched);
-            handle && handle->isExposed() && awaitingMap().removeAll(handle) > 0)
-            lowerUnmanagedUnderQuestions();
+            handle && handle->isExposed() && awaitingMap().removeAll(handle) > 0) {
+            hideUnmanagedWhileAsking();
+            raiseOnceMapped(handle);
+        }
         break;
     case QEvent::WindowActivate:
         // The window manager raised a question it activates: our unmanaged windows may lie over it.
         if (isQuestion(watched))
-            lowerUnmanagedUnderQuestions();
+            hideUnmanagedWhileAsking();
         break;
     default:
         break;

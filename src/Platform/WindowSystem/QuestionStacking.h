@@ -8,7 +8,7 @@ class QWidget;
 // window each belongs to stay above every window of ours while the question is open: a pin or a
 // panel kept above ordinary windows would otherwise cover them, and a person would see nothing
 // asked. Our override-redirect windows (a recording's bar and result, a scrolling capture's
-// chrome), which stay above whatever the window manager stacks, go under the questions while they
+// chrome), which stay above whatever the window manager stacks, leave the screen while questions
 // are open and come back on top after the last one. Once the last question of a window goes, the
 // window gets its own level back.
 // Main thread; watches the application once `install` has been called.

@@ -85,14 +85,24 @@ void setShownInTaskbar(QWidget* window, bool shown);
 // back among them; nothing else of its state changes. Works mapped or not.
 void setKeptAbove(QWidget* window, bool above);
 bool isKeptAbove(QWidget* window);
+// Keeps a shown window above ordinary windows and raises it once the window manager has taken that
+// state (its _NET_WM_STATE holds ABOVE): raised before, it would go to the top of its old layer,
+// under our windows kept above. At once where the state holds already. Without X it raises.
+void raiseOnceKeptAbove(QWidget* window);
 
-// Restacks those of `windows` that are override-redirect (no window manager stacks them) right
-// under the lowest of the shown `tops` (their frames where the window manager gave them one),
-// keeping their order among themselves: none of them covers any of the tops then. Managed windows
-// are left to the window manager. Without X it does nothing.
-void stackUnmanagedBelow(const QList<QWidget*>& windows, const QList<QWidget*>& tops);
-// Brings those of `windows` that are override-redirect back above every window, in their order.
+// Takes those of `windows` that are override-redirect (no window manager stacks them) off the
+// screen, the toolkit still counting them shown, so that none covers a question: stacked under
+// it, metacity puts them back over every frame at its next restack. Managed windows are left to
+// the window manager. Without X it does nothing.
+void hideUnmanaged(const QList<QWidget*>& windows);
+// Brings those of `windows` that are override-redirect back above every window, in their order,
+// on the screen again where `hideUnmanaged` took them off.
 void raiseUnmanaged(const QList<QWidget*>& windows);
+
+// Has the toolkit take our windows' positions from the X server, not from what a window manager
+// reports of them (one may report a place its title bar's height off). Call once at start-up;
+// without X it does nothing.
+void trustOnlyTheServersWindowPositions();
 
 // Shows a top-level window raised, with the keyboard: at once where it is mapped already; one that
 // maps now gets it once it is mapped, unless the window manager gave it the keyboard by then (a

@@ -526,6 +526,7 @@ TEST_P(QuitProcess, QuestionsShowAboveOurOtherWindowsAndAreAnsweredByAClick) {
         {"a recording's bar over the question's Save and Don't Save",
          {&QuitProcess::openChangedAnnotationEditor, &QuitProcess::recordWithTheBarOverTheQuestion},
          1},
+        {"a video editor kept above with an unsaved zoom", {&QuitProcess::openChangedVideoEditor}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,6 +74,26 @@ TEST(WindowLevel, APanelAboveAnOverlayShowsOverItAndKeepsItsStateWhileShown) {
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
 }
 
+// The toolkit holds a question where the X server shows it, whatever the window manager reports of
+// its place (icewm reports a transient one its title bar's height off), so that its controls are
+// found, and take the pointer, where a person sees them. Before the questions' stacking is
+// installed: the manager places the question as it places any transient window.
+TEST(WindowPositions, AQuestionIsHeldWhereTheServerShowsIt) {
+    WindowSystem::trustOnlyTheServersWindowPositions();
+    Filled editor(Qt::green);
+    editor.resize(800, 600); // where the window manager places it
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QMessageBox question(QMessageBox::Warning, QStringLiteral("Unsaved Changes"), QStringLiteral("Save?"),
+                         QMessageBox::Cancel, &editor);
+    question.setWindowModality(Qt::WindowModal);
+    question.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+    const auto shownAt = [&] { return WindowSystem::viewableRootGeometries({&question}).front(); };
+    EXPECT_TRUE(waitUntil([&] { return shownAt() == question.geometry(); }, 3000))
+        << "shown at " << shownAt().value_or(QRect()).y() << ", held at " << question.geometry().y();
+}
+
 // An ordinary window's question, with a panel of ours kept above ordinary windows over both: the
 // question and its window come above the panel while it is open, and the window sinks back among
 // ordinary windows once it is answered. A panel raised over the open question gives way again when
@@ -120,4 +140,40 @@ TEST(QuestionStacking, AQuestionAndItsWindowComeAboveOurFloatingPanelsWhileItIsO
     pin.raise();
     EXPECT_TRUE(waitUntil([&] { return screenPixel(middle) == QColor(Qt::red); }, 3000))
         << "the window stayed above the panel once answered";
+}
+
+// Our override-redirect window over a question's place leaves the screen while the question is
+// open, also when the window manager restacks (metacity puts such windows back over its frames),
+// and comes back after.
+TEST(QuestionStacking, AQuestionShowsAboveOurOverrideRedirectWindows) {
+    QuestionStacking::install();
+    Filled editor(Qt::green);
+    editor.setGeometry(200, 150, 900, 600);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    Filled result(Qt::blue, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                                Qt::WindowStaysOnTopHint);
+    result.setGeometry(editor.geometry().adjusted(100, 100, -100, -100));
+    result.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&result));
+
+    auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
+                                     QStringLiteral("Save?"), QMessageBox::Cancel, &editor);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+    const auto questionShows = [&] {
+        const QPoint inQuestion = question->geometry().topLeft() + QPoint(6, question->height() / 2);
+        return screenPixel(inQuestion) != QColor(Qt::blue);
+    };
+    EXPECT_TRUE(waitUntil(questionShows, 3000)) << "the override-redirect window covers the question";
+    // The manager restacks the question's frame when it is activated again.
+    WindowSystem::requestActivation(&editor);
+    WindowSystem::requestActivation(question);
+    EXPECT_TRUE(waitUntil(questionShows, 3000)) << "covered again once the manager restacked";
+
+    question->reject();
+    EXPECT_TRUE(waitUntil([&] { return screenPixel(result.geometry().center()) == QColor(Qt::blue); }, 3000))
+        << "the override-redirect window stayed away once answered";
 }

@@ -91,9 +91,10 @@ void VideoEditorWindow::applyActiveEditorLevel() {
     const bool rising = m_level != activeEditorLevel;
     m_level = activeEditorLevel;
     WindowSystem::setKeptAbove(this, true);
-    // On top of the floating windows already kept above.
+    // On top of the floating windows already kept above, once the window manager has put it among
+    // them: a raise sent with the state request stays under them.
     if (rising && isVisible())
-        raise();
+        WindowSystem::raiseOnceKeptAbove(this);
 }
 
 void VideoEditorWindow::restoreRestingLevel() {

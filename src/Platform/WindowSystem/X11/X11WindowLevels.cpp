@@ -1,5 +1,5 @@
-// Stacking our own override-redirect windows, which no window manager does: they go under our
-// questions and come back on top afterwards.
+// Our own override-redirect windows, which no window manager stacks, while a question of ours is
+// open: off the screen, and back on top afterwards.
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include "Platform/X11/XcbReply.h"
@@ -31,12 +31,6 @@ std::vector<xcb_window_t> rootChildren(xcb_connection_t* c) {
     return {children, children + xcb_query_tree_children_length(tree.get())};
 }
 
-// The root child holding the window: its window manager's frame, or the window itself.
-xcb_window_t topOf(QWidget* window) {
-    const std::vector<quint32> frames = WindowSystem::frameWindows({window});
-    return frames.empty() ? xcb_window_t(window->internalWinId()) : xcb_window_t(frames.front());
-}
-
 // Those of `windows` that are children of the root themselves, bottom to top.
 std::vector<xcb_window_t> unmanagedInStackingOrder(const std::vector<xcb_window_t>& stack,
                                                    const QList<QWidget*>& windows) {
@@ -57,25 +51,13 @@ std::vector<xcb_window_t> unmanagedInStackingOrder(const std::vector<xcb_window_
 
 namespace WindowSystem {
 
-void stackUnmanagedBelow(const QList<QWidget*>& windows, const QList<QWidget*>& tops) {
+void hideUnmanaged(const QList<QWidget*>& windows) {
     xcb_connection_t* c = X11WindowLevels::connection();
     if (!c)
         return;
-    const std::vector<xcb_window_t> stack = X11WindowLevels::rootChildren(c);
-    // The lowest of the tops: the windows go under every one of them.
-    auto lowest = stack.end();
-    for (QWidget* top : tops)
-        if (top && top->isVisible() && top->internalWinId())
-            lowest = std::min(lowest, std::find(stack.begin(), stack.end(), X11WindowLevels::topOf(top)));
-    if (lowest == stack.end())
-        return;
-    // Those over it, bottom to top, each put right under the same sibling: their order among
-    // themselves holds.
-    const std::vector<xcb_window_t> over(lowest + 1, stack.end());
-    for (xcb_window_t w : X11WindowLevels::unmanagedInStackingOrder(over, windows)) {
-        const uint32_t values[] = {*lowest, XCB_STACK_MODE_BELOW};
-        xcb_configure_window(c, w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-    }
+    for (xcb_window_t w :
+         X11WindowLevels::unmanagedInStackingOrder(X11WindowLevels::rootChildren(c), windows))
+        xcb_unmap_window(c, w);
     xcb_flush(c);
 }
 
@@ -83,10 +65,16 @@ void raiseUnmanaged(const QList<QWidget*>& windows) {
     xcb_connection_t* c = X11WindowLevels::connection();
     if (!c)
         return;
+    // Mapped again, each goes on top, in this order; those still shown are raised in their order.
     for (xcb_window_t w :
          X11WindowLevels::unmanagedInStackingOrder(X11WindowLevels::rootChildren(c), windows)) {
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        const auto attributes = xcbReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, w));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+            xcb_map_window(c, w);
+        } else {
+            const uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        }
     }
     xcb_flush(c);
 }

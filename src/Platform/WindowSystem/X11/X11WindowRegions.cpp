@@ -5,9 +5,14 @@
 #include "Platform/X11/XcbReply.h"
 #include "X11WindowSystemShared.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 #include <xcb/shape.h>
 
@@ -80,7 +85,9 @@ std::optional<QList<QRect>> inputRegion(QWidget* window) {
 namespace {
 
 // Adds or removes one _NET_WM_STATE atom: the property for a window not mapped yet (Qt keeps atoms
-// it does not manage), a request to the window manager for a mapped one, which owns its state then.
+// it does not manage), a request to the window manager for a shown one. A mapped window's property
+// is the manager's alone: written by us too, it would seem to confirm a state the manager has not
+// taken yet.
 void setNetWmStateAtom(QWidget* window, const char* name, bool present) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || !window || !window->isWindow())
@@ -90,14 +97,19 @@ void setNetWmStateAtom(QWidget* window, const char* name, bool present) {
     const xcb_atom_t flag = atom(c, name);
     if (state == XCB_ATOM_NONE || flag == XCB_ATOM_NONE)
         return;
-    std::vector<xcb_atom_t> atoms = netWmState(c, w, state);
-    const auto it = std::find(atoms.begin(), atoms.end(), flag);
-    if (!present && it != atoms.end())
-        atoms.erase(it);
-    else if (present && it == atoms.end())
-        atoms.push_back(flag);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    const auto attributes =
+        window->isVisible() ? xcbReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, w))
+                            : nullptr;
+    if (!attributes || attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+        std::vector<xcb_atom_t> atoms = netWmState(c, w, state);
+        const auto it = std::find(atoms.begin(), atoms.end(), flag);
+        if (!present && it != atoms.end())
+            atoms.erase(it);
+        else if (present && it == atoms.end())
+            atoms.push_back(flag);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(atoms.size()), atoms.data());
+    }
     if (window->isVisible()) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_client_message_event_t event{};
@@ -136,6 +148,106 @@ void setKeptAbove(QWidget* window, bool above) {
 
 bool isKeptAbove(QWidget* window) {
     return hasNetWmStateAtom(window, "_NET_WM_STATE_ABOVE");
+}
+
+namespace {
+
+// Asks the window manager to put a window on top of its layer as a pager asks
+// (_NET_RESTACK_WINDOW): metacity serves a client's own raise only for the window with the keyboard.
+void restackOnTop(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    const xcb_atom_t restack = c ? atom(c, "_NET_RESTACK_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
+    if (restack == XCB_ATOM_NONE || !window->internalWinId())
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->internalWinId());
+    event.type = restack;
+    event.data.data32[0] = 2; // source: a pager
+    event.data.data32[1] = XCB_WINDOW_NONE;
+    event.data.data32[2] = XCB_STACK_MODE_ABOVE;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+// Raises its window once the window manager's _NET_WM_STATE for it holds ABOVE: a raise sent with
+// the state request (or before the manager has framed the window) is served in the window's old
+// layer, under the windows already kept above (metacity, icewm). Read on the PropertyNotify the
+// manager's change makes; a manager that never confirms gets the raise after a while all the same.
+class RaiseOnceKeptAbove final : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit RaiseOnceKeptAbove(QWidget* window) : QObject(window), m_window(window) {
+        xcb_connection_t* c = connection(nullptr);
+        m_id = xcb_window_t(window->winId());
+        m_state = atom(c, "_NET_WM_STATE");
+        qApp->installNativeEventFilter(this);
+        QTimer::singleShot(giveUpMs, this, [this] { raise(); });
+    }
+    ~RaiseOnceKeptAbove() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->window == m_id && notify->atom == m_state)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_window && hasNetWmStateAtom(m_window, "_NET_WM_STATE_ABOVE"))
+                        raise();
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static constexpr int giveUpMs = 2000;
+    void raise() {
+        if (m_done)
+            return;
+        m_done = true;
+        if (m_window && m_window->isVisible()) {
+            m_window->raise();
+            restackOnTop(m_window);
+        }
+        deleteLater();
+    }
+    QPointer<QWidget> m_window;
+    xcb_window_t m_id = XCB_WINDOW_NONE;
+    xcb_atom_t m_state = XCB_ATOM_NONE;
+    bool m_done = false;
+};
+
+} // namespace
+
+void raiseOnceKeptAbove(QWidget* window) {
+    if (!window || !window->isWindow() || !window->isVisible())
+        return;
+    xcb_connection_t* c = connection(nullptr);
+    if (!c) {
+        window->raise();
+        return;
+    }
+    if (X11WindowSystemShared::hasChildOfType<RaiseOnceKeptAbove>(window))
+        return;
+    const xcb_window_t w = xcb_window_t(window->winId());
+    const auto attributes = xcbReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, w));
+    const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    if (mapped && isKeptAbove(window)) {
+        window->raise();
+        restackOnTop(window);
+        return;
+    }
+    // Asked again once mapped: a manager may leave out a state the property held at the map.
+    if (mapped)
+        setKeptAbove(window, true);
+    new RaiseOnceKeptAbove(window);
 }
 
 void requestActivation(QWidget* window) {

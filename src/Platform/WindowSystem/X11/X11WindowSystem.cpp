@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QString>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -69,21 +70,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::WindowActivate:
-            m_hadKeyboard = true;
+            // Only the window manager's focus once the window is mapped counts: the toolkit may
+            // count a window active before that (openbox, icewm), which no manager has agreed to.
+            m_hadKeyboard = m_hadKeyboard || m_exposed;
             break;
         case QEvent::Hide:
             if (watched == m_window)
                 deleteLater();
             break;
         case QEvent::Expose:
-            if (!m_asked && watched == parent() && static_cast<QWindow*>(watched)->isExposed()) {
-                m_asked = true;
+            if (!m_exposed && watched == parent() && static_cast<QWindow*>(watched)->isExposed()) {
+                m_exposed = true;
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
                         const bool ask = m_window && !m_hadKeyboard && m_window->isVisible();
                         if (ask) {
                             m_window->activateWindow();
+                            // As a pager asks too: the toolkit's request carries its last user
+                            // time, which focus-stealing prevention holds back.
+                            WindowSystem::requestActivation(m_window);
                             if (xcb_connection_t* c = connection(nullptr))
                                 xcb_flush(c); // asked before the settling is told
                         }
@@ -104,7 +110,7 @@ private:
     QPointer<QWidget> m_window;
     std::function<void(bool)> m_settled;
     bool m_hadKeyboard = false;
-    bool m_asked = false;
+    bool m_exposed = false;
 };
 
 } // namespace
@@ -125,7 +131,7 @@ void showActivated(QWidget* window, const std::function<void(bool asked)>& settl
             settled(true);
         return;
     }
-    if (!handle->findChild<ActivateOnceMapped*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!X11WindowSystemShared::hasChildOfType<ActivateOnceMapped>(handle))
         new ActivateOnceMapped(window, handle, settled);
 }
 
@@ -192,7 +198,77 @@ private:
     std::vector<Listener> m_listeners;
 };
 
+// A window manager that moves a window without resizing it tells the client where it now is by a
+// synthetic ConfigureNotify in root coordinates, which Qt takes as it stands. icewm's puts a
+// transient window its title bar's height away from where the server shows it: Qt's idea of the
+// window, and with it the accessible extents, the pointer's place in it and where Qt moves it next,
+// then differed from the screen's. Each such event is set right from the server before Qt reads it
+// (the server has served the manager's moves by the time it sent the event).
+class ReportedPositionCorrection final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if (event->response_type != (XCB_CONFIGURE_NOTIFY | 0x80))
+            return false;
+        auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+        xcb_connection_t* c = connection(nullptr);
+        if (!c || configure->event != configure->window)
+            return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const auto at = xcbReply(xcb_translate_coordinates_reply, c,
+                                 xcb_translate_coordinates(c, configure->window, root, 0, 0));
+        if (at && at->same_screen) {
+            configure->x = int16_t(at->dst_x - configure->border_width);
+            configure->y = int16_t(at->dst_y - configure->border_width);
+        }
+        return false;
+    }
+};
+
+// Whether the window manager keeps a utility window that is transient for nothing above every
+// window of its group: metacity and those made from it (mutter, GNOME Shell, marco), and xfwm4.
+bool managerKeepsGroupUtilitiesOnTop(xcb_connection_t* c) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::vector<uint32_t> check =
+        XcbProperties::values32(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
+    if (check.empty())
+        return false;
+    const QString name = QString::fromUtf8(
+        XcbProperties::bytes(c, check.front(), atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 64));
+    for (const char* family : {"metacity", "mutter", "gnome shell", "marco", "xfwm4"})
+        if (name.contains(QLatin1String(family), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// There a floating window is a group of its own (WM_HINTS window_group): a pin (Qt::Tool, a
+// utility window) would otherwise stay over our editors, a video editor kept above included,
+// whatever is raised. Elsewhere it stays in the application's group, whose windows a manager lets
+// raise themselves over one another (openbox refuses another group's raise).
+void leaveTheApplicationsWindowGroup(xcb_connection_t* c, xcb_window_t w) {
+    if (!managerKeepsGroupUtilitiesOnTop(c))
+        return;
+    constexpr uint32_t windowGroupHint = 1U << 6;
+    constexpr std::size_t fields = 9; // flags, input … icon_mask, window_group
+    std::vector<uint32_t> hints = XcbProperties::values32(c, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, fields);
+    hints.resize(fields, 0);
+    hints[0] |= windowGroupHint;
+    hints[8] = w;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, fields,
+                        hints.data());
+}
+
 } // namespace
+
+void trustOnlyTheServersWindowPositions() {
+    static ReportedPositionCorrection* correction = nullptr;
+    if (correction || !qApp || !connection(nullptr))
+        return;
+    correction = new ReportedPositionCorrection;
+    qApp->installNativeEventFilter(correction);
+}
 
 void watchCompositing(QObject* context, const std::function<void(bool composited)>& changed) {
     if (CompositingWatch* watch = context ? CompositingWatch::shared() : nullptr)
@@ -240,7 +316,7 @@ void takeFocusWhenClicked(QWidget* window) {
     window->winId();
     // On the native window: a press reaches it before whichever child widget takes it.
     QWindow* handle = window->windowHandle();
-    if (!handle || handle->findChild<FocusOnPress*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!handle || X11WindowSystemShared::hasChildOfType<FocusOnPress>(handle))
         return;
     handle->installEventFilter(new FocusOnPress(window, handle));
 }
@@ -285,6 +361,7 @@ void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus) {
         const uint32_t allDesktops = 0xFFFFFFFF;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                             &allDesktops);
+        leaveTheApplicationsWindowGroup(c, w);
         xcb_flush(c);
     }
 

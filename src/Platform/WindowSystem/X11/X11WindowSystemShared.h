@@ -6,6 +6,7 @@
 #include "Platform/X11/XcbProperties.h"
 
 #include <QGuiApplication>
+#include <QObject>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <vector>
@@ -24,6 +25,15 @@ inline xcb_connection_t* connection(int* screenNumber) {
 
 inline xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return XcbAtoms::intern(c, name);
+}
+
+// Whether `object` has a direct child of type T. Not findChild: our small watchers have no
+// meta-object of their own, and findChild would take any child for one of them.
+template <typename T> bool hasChildOfType(const QObject* object) {
+    for (const QObject* child : object->children())
+        if (dynamic_cast<const T*>(child))
+            return true;
+    return false;
 }
 
 inline std::vector<xcb_atom_t> netWmState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t stateAtom) {

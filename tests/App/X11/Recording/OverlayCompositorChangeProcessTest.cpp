@@ -156,10 +156,18 @@ TEST_P(OverlayCompositorChangeProcess, ClickRingsAndTheKeystrokeBadgeShowOnlyThe
     // A click before the change, faded out: the overlay has drawn and drawn nothing again.
     const QPoint before(100, 100), later(280, 110);
     pressAt(changedArea.topLeft() + before);
-    ASSERT_TRUE(
-        screenComesRight(instance, changedArea, QStringLiteral("first-ring"), [&](const QImage& seen) {
-            return bluePixels(seen, discAround(before, 32)) > 10 ? QString() : QStringLiteral("no ring");
-        }));
+    // Seen once is enough: the ring fades at once, and a loaded machine may grab it only once.
+    QImage firstRing;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            firstRing = rootGrab(changedArea);
+            return bluePixels(firstRing, discAround(before, 32)) > 10;
+        },
+        5000))
+        << "no first ring ("
+        << firstRing.save(QDir::temp().filePath(QStringLiteral("overlay-compositor-no-first-ring.png")))
+        << ")\n"
+        << instance.log().toStdString();
     ASSERT_TRUE(screenComesRight(instance, changedArea, QStringLiteral("first-ring-gone"), onlyBackdrop));
 
     ASSERT_NO_FATAL_FAILURE(changeCompositor());

@@ -35,7 +35,7 @@ QuickAccessPanel::QuickAccessPanel(const QRect& frame, std::unique_ptr<QWidget> 
 
 void QuickAccessPanel::applyCompositing() {
     if (!m_opaque)
-        WindowSystem::setVisibleRegion(this, std::nullopt);
+        clearMask();
     applyInputRegion();
     update();
 }
@@ -71,10 +71,9 @@ void QuickAccessPanel::updatePassthroughRegion(int itemCount, double scale) {
 void QuickAccessPanel::applyInputRegion() {
     const QRect strip = interactiveRect();
     WindowSystem::setInputRegion(this, strip.isEmpty() ? QList<QRect>{} : QList<QRect>{strip});
-    // Without a compositor the panel cannot be see-through: only the strip of cards is drawn, and
-    // with none nothing (no stand-in pixel, which a recording would have to compose out).
+    // Without a compositor the panel cannot be see-through: only the strip of cards is drawn.
     if (m_opaque)
-        WindowSystem::setVisibleRegion(this, strip.isEmpty() ? QList<QRect>{} : QList<QRect>{strip});
+        setMask(strip.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(strip));
 }
 
 // Without a compositor nothing shows through: the cards paint opaque chrome on a dark panel. Painted

@@ -5,10 +5,9 @@
 #include "FuzzCheck.h"
 #include "QuietLog.h"
 
-#include "Features/VideoEditor/Document/VideoEditorDocumentEdits.h"
+#include "VideoDocumentParts.h"
+
 #include "Features/VideoEditor/Document/VideoEditorDraft.h"
-#include "Features/VideoEditor/Document/VideoEditorTimeline.h"
-#include "Features/VideoEditor/Document/VideoEditorUndoHistory.h"
 
 #include <QJsonDocument>
 
@@ -28,12 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(reread.has_value());
     FUZZ_CHECK(QJsonDocument(reread->toJson()).toJson() == QJsonDocument(written).toJson());
 
-    VideoEditorUndoHistory history;
-    VideoEditorTimeline timeline{history};
-    bool muted = false;
-    BackgroundStyle style;
-    double padding = 0, shadow = 0, corner = 0;
-    VideoEditorDocumentEdits edits{history, timeline, {muted, style, padding, shadow, corner}};
+    VideoDocumentParts parts;
+    VideoEditorUndoHistory& history = parts.history;
+    VideoEditorTimeline& timeline = parts.timeline;
+    VideoEditorDocumentEdits& edits = parts.edits;
     timeline.setDuration(MediaTime::fromSeconds(30));
     // As the draft is given back: the end first, then the start, then the end again.
     const MediaTime playhead = MediaTime::zero();

@@ -6,6 +6,7 @@
 // prints the operations the input decoded to.
 #include "FuzzCheck.h"
 #include "QuietLog.h"
+#include "VideoDocumentParts.h"
 
 #include "Features/VideoEditor/Document/VideoEditorDocumentEdits.h"
 #include "Features/VideoEditor/Document/VideoEditorTimeline.h"
@@ -91,13 +92,7 @@ template <typename S> std::vector<S> byId(std::vector<S> segments) {
 }
 
 // The document: the timeline and the fields outside it, edited and reverted as the editor does.
-struct Document {
-    VideoEditorUndoHistory history;
-    VideoEditorTimeline timeline{history};
-    bool muted = false;
-    BackgroundStyle style;
-    double padding = 0, shadow = 0, corner = 0;
-    VideoEditorDocumentEdits edits{history, timeline, {muted, style, padding, shadow, corner}};
+struct Document : VideoDocumentParts {
 
     Snapshot snapshot() const {
         return {timeline.trimStart(),

@@ -19,7 +19,6 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QCursor>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -126,14 +125,7 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
             key->activateWindow();
     }
     // Hover states and cursors under the pointer were computed while the windows were gone.
-    QTimer::singleShot(0, qApp, [] {
-        const QPoint global = QCursor::pos();
-        if (QWidget* under = QApplication::widgetAt(global)) {
-            const QPointF local = under->mapFromGlobal(QPointF(global));
-            QCoreApplication::postEvent(under, new QMouseEvent(QEvent::MouseMove, local, QPointF(global),
-                                                               Qt::NoButton, Qt::NoButton, Qt::NoModifier));
-        }
-    });
+    QTimer::singleShot(0, qApp, [] { WindowSystem::refreshPointerHover(); });
     logDebug(DiagnosticLogCategory::ui, QStringLiteral("Hidden Zelk Rovozizoro windows restored"),
              LogContext{{QStringLiteral("count"), QString::number(live.size())}});
 }

@@ -1,9 +1,14 @@
 // What WindowSystem.h offers alike on every backend, built on what the backend defines.
 #include "WindowSystem.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
 namespace WindowSystem {
 
@@ -24,6 +29,26 @@ QRegion roundedShape(const QRect& rect, double radius) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect), radius, radius);
     return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void refreshPointerHover() {
+    // Asked of the server: the window under the pointer where its input shape takes it.
+    const QPoint global = QCursor::pos();
+    QWidget* under = QApplication::widgetAt(global);
+    QWidget* window = under ? under->window() : nullptr;
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle)
+        return;
+    // Sent through the window, which hands enter and leave on to its widgets as the server's
+    // events are; a window the toolkit counts as left is entered first.
+    const QPointF local = window->mapFromGlobal(QPointF(global));
+    if (!window->underMouse()) {
+        QEnterEvent enter(local, local, QPointF(global));
+        QCoreApplication::sendEvent(handle, &enter);
+    }
+    QMouseEvent move(QEvent::MouseMove, local, local, QPointF(global), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
 }
 
 } // namespace WindowSystem

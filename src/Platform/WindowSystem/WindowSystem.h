@@ -148,6 +148,12 @@ QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs = 50
 // geometry is all there is).
 bool isUnderPointer(QWidget* window);
 
+// Tells the widgets now under the pointer that it is there, as a move of the pointer would. The
+// toolkit learns where the pointer is only from its events: a window that slides or shows under a
+// resting pointer gets one enter where its edge met it, and the widget that comes under the pointer
+// afterwards is never hovered. Nothing when no window of ours is under the pointer.
+void refreshPointerHover();
+
 // The window manager's frames of shown windows: for each, the root's child that holds it, where
 // that is not the window itself. The frame unmaps after its client, its title bar with it.
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows);

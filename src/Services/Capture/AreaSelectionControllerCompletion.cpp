@@ -5,11 +5,10 @@
 #include "AreaSelectionDisplayGeometry.h"
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Geometry/ScreenSpace.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
-#include <QApplication>
-#include <QCursor>
-#include <QMouseEvent>
+#include <QTimer>
 
 void AreaSelectionController::completeSelection(const AreaSelectionTarget& target,
                                                 AreaSelectionWindow* from) {
@@ -277,12 +276,7 @@ void AreaSelectionController::forceCursorReset() {
     // choose its own cursor.
     QTimer::singleShot(50, this, [this] {
         resetCursorsNow();
-        const QPoint global = QCursor::pos();
-        if (QWidget* under = QApplication::widgetAt(global)) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(under->mapFromGlobal(global)), QPointF(global),
-                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(under, &move);
-        }
+        WindowSystem::refreshPointerHover();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "QuickAccessPanelController.h"
 
+#include "Platform/WindowSystem/WindowSystem.h"
 #include "QuickAccessPanel.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Extensions/ScreenUtility.h"
@@ -78,8 +79,11 @@ void QuickAccessPanelController::slideIn(QuickAccessPanel* panel, QScreen* scree
     // Said at both ends, so a click meant for a card can wait until the cards stop moving.
     logDebug(DiagnosticLogCategory::ui, QStringLiteral("Quick access panel sliding in"));
     runTransition(Transition::entering, 400, animation, [this, guarded] {
-        if (guarded)
+        if (guarded) {
             guarded->updatePassthroughRegion(m_visibleItemCount, m_overlayScale);
+            // A card that slid in under a resting pointer is hovered, its countdown held.
+            WindowSystem::refreshPointerHover();
+        }
         logDebug(DiagnosticLogCategory::ui, QStringLiteral("Quick access panel settled"));
     });
 }

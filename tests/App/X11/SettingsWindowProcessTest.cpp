@@ -442,11 +442,11 @@ TEST_P(SettingsWindowProcess, HandEditedConfigIsReviewedBeforeItOpens) {
     EXPECT_TRUE(awaitAccessible(ATSPI_ROLE_INVALID, "Sync config.toml?")->object);
     EXPECT_FALSE(QFile::exists(opened)) << "opened before the question was answered";
     press("Sync & Open");
+    // The opener's shell makes its record before it writes the line: wait for the line itself.
     EXPECT_TRUE(waitServing(
-        app, [&] { return QFile::exists(opened); }, 10000))
-        << logText(home).right(1500).toStdString();
+        app, [&] { return readTestFile(opened).contains("config.toml"); }, 10000))
+        << readTestFile(opened).toStdString() << logText(home).right(1500).toStdString();
     EXPECT_FALSE(readTestFile(configFile).contains("is not [valid"));
-    EXPECT_TRUE(readTestFile(opened).contains("config.toml"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, SettingsWindowProcess, ::testing::Values(false, true),

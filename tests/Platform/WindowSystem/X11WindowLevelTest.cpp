@@ -1,6 +1,7 @@
 #include "Platform/WindowSystem/QuestionStacking.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "support/WaitUntil.h"
+#include "support/X11EventFence.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -128,14 +129,17 @@ TEST(QuestionStacking, AQuestionAndItsWindowComeAboveOurFloatingPanelsWhileItIsO
     EXPECT_TRUE(waitUntil([&] { return screenPixel(middle + QPoint(0, 280)) == QColor(Qt::green); }, 3000))
         << "its window stays under the panel";
 
-    // The panel raised over it, then the questions brought forward again. A manager may not put the
-    // panel over the open question at all (xfwm4 at times, on a loaded machine): then there is nothing
-    // to bring forward.
+    // The panel raised over it, then the questions brought forward again. Once the stacking has
+    // settled: the window's own raise waits until the manager keeps it above, and served after the
+    // panel's it would bring the question back over the panel.
+    ASSERT_TRUE(waitUntil(
+        [&] { return WindowSystem::isKeptAbove(&editor) && WindowSystem::isKeptAbove(question); }, 3000));
+    ASSERT_TRUE(waitForXEventsHandled(&pin));
     pin.raise();
-    if (waitUntil([&] { return !questionShows(); }, 3000)) {
-        QuestionStacking::raiseOpenQuestions();
-        EXPECT_TRUE(waitUntil(questionShows, 3000)) << "the question stays under the raised panel";
-    }
+    ASSERT_TRUE(waitUntil([&] { return !questionShows(); }, 3000))
+        << "the raised panel stays under the question";
+    QuestionStacking::raiseOpenQuestions();
+    EXPECT_TRUE(waitUntil(questionShows, 3000)) << "the question stays under the raised panel";
 
     question->reject();
     EXPECT_TRUE(waitUntil([&] { return !QuestionStacking::holdsQuestion(&editor); }, 3000));

@@ -61,6 +61,9 @@ void setWindowLevel(QWidget* window, WindowLevel level, WindowFocus focus);
 // Our override-redirect windows that cover their whole screen and are shown now (the capture
 // overlays), not `except`. Windows placed `aboveOverlays` are not among them.
 QList<QWidget*> shownOverlays(const QWidget* except = nullptr);
+// Whether the top-level `window` lies under an overlay on the screen now: it is neither one of them,
+// nor placed above them, nor a popup. A person cannot see it; what they type is meant for the overlay.
+bool isCoveredByOverlays(const QWidget* window);
 
 // Makes a window that the window manager does not manage take the keyboard when clicked.
 void takeFocusWhenClicked(QWidget* window);

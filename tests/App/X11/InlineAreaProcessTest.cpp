@@ -185,3 +185,50 @@ TEST(InlineAreaProcess, ShortcutSelectionAnnotationsThenCopyAndDownloadGiveTheRe
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }
+
+// A window of ours that shows as the overlay is up (settings asked for meanwhile; on a first run,
+// the welcome) has the keyboard focus under it: Enter pressed on the overlay still copies the
+// selection, and the overlay goes.
+TEST(InlineAreaProcess, EnterCopiesWhileAWindowOfOursTookTheFocusUnderTheOverlay) {
+    TempHome home;
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/area")));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return inlineOverlayShown(logText(home)); }, 20000))
+        << logText(home).toStdString();
+    drag({300, 300}, {500, 420});
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Loading image directly {size=201x121"); }, 10000))
+        << logText(home).toStdString();
+
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://settings/advanced")));
+    QString settings;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            settings = run(QStringLiteral("xdotool"),
+                           {"search", "--onlyvisible", "--name", "^Advanced — Zelk Rovozizoro$"})
+                           .section(u'\n', 0, 0);
+            return !settings.isEmpty() &&
+                   run(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed() == settings;
+        },
+        20000))
+        << "the settings window never took the focus: " << logText(home).toStdString();
+
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitServing(
+        app, [&] { return clipboardImage().size() == QSize(201, 121); }, 15000))
+        << logText(home).toStdString();
+    EXPECT_TRUE(waitServing(
+        app,
+        [&] {
+            return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Area annotation$"})
+                .isEmpty();
+        },
+        10000))
+        << "the overlay stayed";
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(5000));
+}

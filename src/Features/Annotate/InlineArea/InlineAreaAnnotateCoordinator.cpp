@@ -297,15 +297,32 @@ InlineAreaAnnotatePanel* InlineAreaAnnotateCoordinator::panelOf(QObject* object)
 }
 
 bool InlineAreaAnnotateCoordinator::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    if (!watched->isWidgetType())
         return false;
     InlineAreaAnnotatePanel* panel = panelOf(watched);
-    if (!panel || !watched->isWidgetType())
+    if (!panel && WindowSystem::isCoveredByOverlays(static_cast<QWidget*>(watched)->window())) {
+        // A window of ours that showed under the overlay as it came up (the first run's welcome) has
+        // the toolkit's focus: the keys typed on the overlay reach it, and must not be lost there.
+        for (auto* p : activeWindows())
+            if (p->hasSession()) {
+                panel = p;
+                break;
+            }
+        if (panel && type == QEvent::ShortcutOverride) {
+            event->accept(); // the window's shortcuts do not take the key from the overlay
+            return true;
+        }
+    }
+    if (!panel || type == QEvent::ShortcutOverride)
         return false; // other windows of ours (a dialog above the overlay) keep their keys
     const auto key = KeyEvent::fromQt(*static_cast<QKeyEvent*>(event), ModifierDomain::application);
     if (!key)
         return false;
-    const bool hasTextResponder = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()) != nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    const bool hasTextResponder = qobject_cast<QPlainTextEdit*>(focus) != nullptr && panelOf(focus);
     bool hasKeyWindow = false;
     for (auto* p : activeWindows())
         hasKeyWindow = hasKeyWindow || p->isActiveWindow();

@@ -310,6 +310,19 @@ QList<QWidget*> shownOverlays(const QWidget* except) {
     return overlays;
 }
 
+bool isCoveredByOverlays(const QWidget* window) {
+    if (!window || !window->isWindow() || !window->isVisible() ||
+        window->property(aboveOverlaysProperty).toBool())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::ToolTip || type == Qt::Popup ||
+        window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+        return false;
+    // Overlays taken off the screen while a question is asked cover nothing.
+    const auto shown = viewableRootGeometries(shownOverlays(window));
+    return std::ranges::any_of(shown, [](const std::optional<QRect>& g) { return g.has_value(); });
+}
+
 void takeFocusWhenClicked(QWidget* window) {
     if (!window)
         return;

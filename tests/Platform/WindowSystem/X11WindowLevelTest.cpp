@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -93,6 +94,45 @@ TEST(WindowPositions, AQuestionIsHeldWhereTheServerShowsIt) {
     const auto shownAt = [&] { return WindowSystem::viewableRootGeometries({&question}).front(); };
     EXPECT_TRUE(waitUntil([&] { return shownAt() == question.geometry(); }, 3000))
         << "shown at " << shownAt().value_or(QRect()).y() << ", held at " << question.geometry().y();
+}
+
+// A window asked to be kept above and raised once the manager confirms it, then let sink back
+// before that (the person turned to another window), is not raised over the window turned to: not
+// on the manager's late confirmation, nor when the raise gives up waiting for one.
+TEST(WindowLevel, AWindowLetSinkBackBeforeItsRaiseStaysUnderTheWindowTurnedTo) {
+    Filled editor(Qt::green);
+    editor.setGeometry(200, 150, 900, 600);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    Filled settings(Qt::red);
+    settings.setGeometry(300, 200, 600, 400);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    ASSERT_TRUE(waitUntil([&] { return screenPixel(QPoint(600, 400)) == QColor(Qt::red); }, 3000));
+
+    const QList<QObject*> before = editor.children();
+    // Asks the manager for the state, and waits for it to hold.
+    WindowSystem::raiseOnceKeptAbove(&editor);
+    QPointer<QObject> pending;
+    for (QObject* child : editor.children())
+        if (!before.contains(child))
+            pending = child;
+    ASSERT_TRUE(pending) << "no raise waits for the manager";
+    WindowSystem::setKeptAbove(&editor, false);
+    EXPECT_FALSE(editor.children().contains(pending.data())) << "the raise still waits for the manager";
+    settings.raise();
+    WindowSystem::requestActivation(&settings);
+    // The waiting raise is gone, not served late.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return pending.isNull();
+        },
+        4000));
+    EXPECT_TRUE(waitUntil([&] { return !WindowSystem::isKeptAbove(&editor); }, 3000));
+    EXPECT_TRUE(waitForXEventsHandled(&settings));
+    EXPECT_EQ(screenPixel(QPoint(600, 400)), QColor(Qt::red))
+        << "the editor came back over the window turned to";
 }
 
 // An ordinary window's question, with a panel of ours kept above ordinary windows over both: the

@@ -142,7 +142,15 @@ void setShownInTaskbar(QWidget* window, bool shown) {
     setNetWmStateAtom(window, "_NET_WM_STATE_SKIP_TASKBAR", !shown);
 }
 
+namespace {
+void dropPendingRaise(QWidget* window);
+} // namespace
+
 void setKeptAbove(QWidget* window, bool above) {
+    // A window no longer kept above is not raised once the manager confirms its earlier state: the
+    // person has turned to another window meanwhile.
+    if (!above)
+        dropPendingRaise(window);
     setNetWmStateAtom(window, "_NET_WM_STATE_ABOVE", above);
 }
 
@@ -188,6 +196,13 @@ public:
     }
     ~RaiseOnceKeptAbove() override { qApp->removeNativeEventFilter(this); }
 
+    // Off its window at once, so that a raise asked again in the same turn waits anew.
+    void drop() {
+        m_done = true;
+        setParent(nullptr);
+        deleteLater();
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t")
             return false;
@@ -223,6 +238,16 @@ private:
     xcb_atom_t m_state = XCB_ATOM_NONE;
     bool m_done = false;
 };
+
+void dropPendingRaise(QWidget* window) {
+    if (!window)
+        return;
+    // A copy: a dropped raise leaves the list of children.
+    const QObjectList children = window->children();
+    for (QObject* child : children)
+        if (auto* pending = dynamic_cast<RaiseOnceKeptAbove*>(child))
+            pending->drop();
+}
 
 } // namespace
 

@@ -23,6 +23,13 @@ private:
     QColor m_colour;
 };
 
+// An ordinary window of ours, shown and exposed at `frame`.
+bool shownAt(QWidget& window, QRect frame) {
+    window.setGeometry(frame);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 QColor screenPixel(QPoint p) {
     return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
 }
@@ -101,9 +108,7 @@ TEST(WindowPositions, AQuestionIsHeldWhereTheServerShowsIt) {
 // on the manager's late confirmation, nor when the raise gives up waiting for one.
 TEST(WindowLevel, AWindowLetSinkBackBeforeItsRaiseStaysUnderTheWindowTurnedTo) {
     Filled editor(Qt::green);
-    editor.setGeometry(200, 150, 900, 600);
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(shownAt(editor, QRect(200, 150, 900, 600)));
     Filled settings(Qt::red);
     settings.setGeometry(300, 200, 600, 400);
     settings.show();
@@ -142,9 +147,7 @@ TEST(WindowLevel, AWindowLetSinkBackBeforeItsRaiseStaysUnderTheWindowTurnedTo) {
 TEST(QuestionStacking, AQuestionAndItsWindowComeAboveOurFloatingPanelsWhileItIsOpen) {
     QuestionStacking::install();
     Filled editor(Qt::green);
-    editor.setGeometry(200, 150, 900, 600);
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(shownAt(editor, QRect(200, 150, 900, 600)));
     Filled pin(Qt::red);
     pin.setGeometry(150, 100, 1100, 750);
     WindowSystem::setWindowLevel(&pin, WindowSystem::WindowLevel::floating,
@@ -195,9 +198,7 @@ TEST(QuestionStacking, AQuestionAndItsWindowComeAboveOurFloatingPanelsWhileItIsO
 TEST(QuestionStacking, AQuestionShowsAboveOurOverrideRedirectWindows) {
     QuestionStacking::install();
     Filled editor(Qt::green);
-    editor.setGeometry(200, 150, 900, 600);
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(shownAt(editor, QRect(200, 150, 900, 600)));
     Filled result(Qt::blue, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                                 Qt::WindowStaysOnTopHint);
     result.setGeometry(editor.geometry().adjusted(100, 100, -100, -100));

@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 #include "QuietLog.h"
 
-#include "VideoDocumentParts.h"
+#include "support/VideoDocumentParts.h"
 
 #include "Features/VideoEditor/Document/VideoEditorDraft.h"
 

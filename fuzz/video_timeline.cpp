@@ -6,7 +6,7 @@
 // prints the operations the input decoded to.
 #include "FuzzCheck.h"
 #include "QuietLog.h"
-#include "VideoDocumentParts.h"
+#include "support/VideoDocumentParts.h"
 
 #include "Features/VideoEditor/Document/VideoEditorDocumentEdits.h"
 #include "Features/VideoEditor/Document/VideoEditorTimeline.h"

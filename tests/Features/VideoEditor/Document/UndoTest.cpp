@@ -1,7 +1,5 @@
-#include "Features/VideoEditor/Document/VideoEditorDocumentEdits.h"
-#include "Features/VideoEditor/Document/VideoEditorTimeline.h"
-#include "Features/VideoEditor/Document/VideoEditorUndoHistory.h"
 #include "support/RecordingLogger.h"
+#include "support/VideoDocumentParts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +13,7 @@ MediaTime secs(double s) {
 
 // The timeline and the document's own fields that the history reverts. Each undo and redo leaves
 // the document keeping its rules.
-struct Document {
-    VideoEditorUndoHistory history;
-    VideoEditorTimeline timeline{history};
-    bool isMuted = false;
-    BackgroundStyle style;
-    double padding = 0, shadow = 0, corner = 0;
-    VideoEditorDocumentEdits edits{history, timeline, {isMuted, style, padding, shadow, corner}};
-
+struct Document : VideoDocumentParts {
     Document() { timeline.setDuration(secs(10)); }
     bool undo() { return consistent(edits.undo()); }
     bool redo() { return consistent(edits.redo()); }
@@ -64,7 +55,7 @@ TEST(VideoEditorUndo, EveryActionKindRevertsAndComesBack) {
     EXPECT_TRUE(d.timeline.speedSegments().empty());
     EXPECT_EQ(d.timeline.trimStart(), secs(0));
     EXPECT_EQ(d.timeline.trimEnd(), secs(10));
-    EXPECT_FALSE(d.isMuted);
+    EXPECT_FALSE(d.muted);
     EXPECT_EQ(d.style, BackgroundStyle{});
     EXPECT_EQ(d.padding, 0);
     EXPECT_FALSE(d.timeline.selectedZoomId());
@@ -77,7 +68,7 @@ TEST(VideoEditorUndo, EveryActionKindRevertsAndComesBack) {
     EXPECT_EQ(d.timeline.speedSegments(), speeds);
     EXPECT_EQ(d.timeline.zoomSegments()[0].zoomLevel, 3);
     EXPECT_EQ(d.timeline.trimEnd(), secs(8));
-    EXPECT_TRUE(d.isMuted);
+    EXPECT_TRUE(d.muted);
     EXPECT_EQ(d.style, gradient);
     EXPECT_EQ(d.padding, 10);
 }

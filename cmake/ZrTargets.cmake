@@ -207,7 +207,9 @@ function(zr_test name)
   set(environment
       "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR};ZR_TEST_MOVIES_DIR=${PROJECT_SOURCE_DIR}/build/test-movies"
       # what the application under test was built as (the tests' own code compiles alike in every tree)
-      "ZR_BUILD_TYPE=${CMAKE_BUILD_TYPE}")
+      "ZR_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
+      # the fonts the tests' views are drawn with, whatever else the host has (scripts/lib/test-services.sh)
+      "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf")
   if(ARG_X11 AND NOT ARG_S3)
     list(APPEND environment "ZR_TEST_SESSION_WITHOUT_S3=1")
   endif()

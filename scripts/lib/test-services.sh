@@ -182,10 +182,31 @@ _zr_notifications_up() {
 # A private D-Bus session with gnome-keyring (unlocked with a throw-away password) and a fake
 # notification service that records what it receives. The bus stays our child, so it ends with
 # us, and the keyring leaves with the bus.
+# The bus activates only services of the test desktop's own folder, never the host's: a host with
+# GNOME's or KDE's desktop installed would start its portal and their backends on it, which join
+# the accessibility bus beside the applications under test.
 start_test_dbus() {
-  local addressfile="$TEST_HOME/dbus-address"
+  local addressfile="$TEST_HOME/dbus-address" config="$TEST_HOME/session-bus.conf"
   : >"$addressfile"
-  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addressfile" >/dev/null 2>&1 &
+  mkdir -p "$TEST_HOME/dbus-services"
+  cat >"$config" <<CONF || return 1
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$TEST_HOME</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$TEST_HOME/dbus-services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  export ZR_TEST_DBUS_SERVICES="$TEST_HOME/dbus-services"
+  dbus-daemon --config-file="$config" --nofork --nopidfile --print-address=3 3>"$addressfile" >/dev/null 2>&1 &
   _zr_pids+=($!)
   if ! _zr_wait_for 100 test -s "$addressfile"; then
     echo "the test session bus did not start" >&2
@@ -252,9 +273,16 @@ EOF_PA
   echo "test PulseAudio ready at $PULSE_SERVER"
 }
 
+# The fonts scripts/install-deps installs, and no other the host has (a GNOME or KDE desktop brings
+# Noto, whose taller text moves controls): tests/support/fonts.conf. GTK programs a test starts keep
+# their settings in memory, since the test bus activates no dconf.
+use_test_fonts() {
+  export FONTCONFIG_FILE="$_zr_root/tests/support/fonts.conf" GSETTINGS_BACKEND=memory
+}
+
 # Everything an x11 test may use but the S3 server: a desktop of its own.
 start_test_desktop() {
-  start_test_display && start_test_dbus && start_test_atspi && start_test_pulseaudio
+  use_test_fonts && start_test_display && start_test_dbus && start_test_atspi && start_test_pulseaudio
 }
 
 # Newest first, so that clients go before the servers they talk to. Only those still running: the

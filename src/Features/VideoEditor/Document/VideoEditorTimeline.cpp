@@ -459,6 +459,15 @@ QString VideoEditorTimeline::inconsistency() const {
                 .arg(D);
         if (!(zoom.duration >= std::min(minimumSegmentSeconds, D) - slack && std::isfinite(zoom.duration)))
             return QStringLiteral("zoom at %1 s lasting %2 s").arg(zoom.startTime).arg(zoom.duration);
+        // The values the zoom controls clamp stand as their own clamp leaves them.
+        const ZoomSegment clamped = changedZoom(zoom, {.zoomLevel = zoom.zoomLevel,
+                                                       .zoomCenter = zoom.zoomCenter,
+                                                       .followSpeed = zoom.followSpeed,
+                                                       .focusMargin = zoom.focusMargin});
+        if (clamped != zoom)
+            return QStringLiteral("zoom at %1 s with a value outside its control's range (level %2)")
+                .arg(zoom.startTime)
+                .arg(zoom.zoomLevel);
         ids.append(zoom.id);
     }
     for (size_t i = 0; i < m_speedSegments.size(); ++i) {
@@ -468,7 +477,7 @@ QString VideoEditorTimeline::inconsistency() const {
                 .arg(a.startTime)
                 .arg(a.endTime())
                 .arg(D);
-        if (!(a.rate >= 0.25 && a.rate <= 8))
+        if (!(SpeedSegment::clampRate(a.rate) == a.rate))
             return QStringLiteral("speed segment at %1 s with the rate %2").arg(a.startTime).arg(a.rate);
         for (size_t j = i + 1; j < m_speedSegments.size() && a.isEnabled; ++j) {
             const SpeedSegment& b = m_speedSegments[j];
@@ -483,6 +492,13 @@ QString VideoEditorTimeline::inconsistency() const {
     }
     if (QSet<QUuid>(ids.begin(), ids.end()).size() != ids.size())
         return QStringLiteral("two segments with one identifier");
+    if (m_selectedZoomId && !selectedZoomSegment())
+        return QStringLiteral("the selected zoom is not on the timeline");
+    if (m_selectedSpeedId && !selectedSpeedSegment())
+        return QStringLiteral("the selected speed segment is not on the timeline");
+    // What is kept between changes is what the segments and the kept range give now.
+    if (m_cachedSpeedTimeMap && !(*m_cachedSpeedTimeMap == SpeedTimeMap(m_speedSegments, *start, *end)))
+        return QStringLiteral("the speed map kept differs from the one its segments give");
     const auto output = effectiveOutputDuration().seconds();
     if (!output || !std::isfinite(*output) || *output < 0 || (*output == 0 && *end > *start))
         return QStringLiteral("output duration %1 s of a kept range of %2 s")

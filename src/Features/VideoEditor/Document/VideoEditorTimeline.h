@@ -107,9 +107,11 @@ public:
 
     // The first rule of the timeline that its values break, empty when they keep every one: the
     // kept range inside the movie and at least the minimum long (or the whole of a shorter movie),
-    // each zoom starting in the movie and at least half a second long, each speed segment inside the
-    // movie with a rate of the controls' range, enabled speed segments apart, identifiers unique,
-    // and a finite output duration. The tests and the fuzzer ask after every step.
+    // each zoom starting in the movie and at least half a second long with the values its controls'
+    // clamps leave, each speed segment inside the movie with a rate its clamp leaves, enabled speed
+    // segments apart, identifiers unique, a selection on the timeline, the speed map kept equal to
+    // the one rebuilt from the segments, and a finite output duration. The tests and the fuzzer ask
+    // after every step.
     QString inconsistency() const;
 
     // Undo and redo of the timeline's own edits; revertEditorAction picks the one an action needs.

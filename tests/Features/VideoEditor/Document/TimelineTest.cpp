@@ -227,6 +227,16 @@ TEST_F(VideoEditorTimelineSpeed, UpdatesMapAndOutputDuration) {
     EXPECT_EQ(log.entries(QStringLiteral("Removing speed segment")).size(), 2u);
 }
 
+// An edit given back at once (a draft) leaves the speed map it keeps equal to the one its segments
+// give, also when a map was built before it.
+TEST_F(VideoEditorTimelineSpeed, AnEditGivenBackLeavesNoStaleSpeedMap) {
+    ASSERT_TRUE(timeline.addSpeed(1, 3, 2));
+    EXPECT_EQ(timeline.effectiveOutputDuration(), seconds(9));
+    timeline.addSegments({}, {SpeedSegment(QUuid::createUuid(), 5, 2, 4, true)});
+    EXPECT_CONSISTENT(timeline);
+    EXPECT_EQ(timeline.effectiveOutputDuration(), seconds(7.5));
+}
+
 // The check names each rule a timeline can break. No edit breaks one, so each case puts a faulty
 // value back the way a faulty undo would.
 TEST(VideoEditorTimelineConsistency, NamesEachBrokenRule) {
@@ -241,6 +251,8 @@ TEST(VideoEditorTimelineConsistency, NamesEachBrokenRule) {
     ZoomSegment notANumberLong = zoom(2, 1);
     notANumberLong.duration = std::numeric_limits<double>::quiet_NaN();
     const ZoomSegment twice = zoom(1, 1);
+    ZoomSegment tooDeep = zoom(1, 1);
+    tooDeep.zoomLevel = 9;
     struct Case {
         const char* broken;
         std::vector<EditorAction> undone;
@@ -259,6 +271,11 @@ TEST(VideoEditorTimelineConsistency, NamesEachBrokenRule) {
         {"one identifier twice",
          {EditorAction::RemoveZoom{twice}, EditorAction::RemoveZoom{twice}},
          "identifier"},
+        {"zoom deeper than its control goes",
+         {EditorAction::RemoveZoom{tooDeep}},
+         "outside its control's range"},
+        // Undoing a change of a zoom no longer there selects it.
+        {"selection of no zoom", {EditorAction::UpdateZoom{twice, twice}}, "selected zoom"},
     };
     for (const auto& c : cases) {
         VideoEditorUndoHistory history;

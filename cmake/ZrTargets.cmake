@@ -162,6 +162,10 @@ function(zr_library target)
   target_precompile_headers(${target} REUSE_FROM zr_pch)
 endfunction()
 
+# The fonts the tests' views are drawn with, whatever else the host has (scripts/lib/test-services.sh):
+# part of every test entry's environment.
+set(ZR_TEST_FONTS "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf")
+
 # zr_test(<name> [LIBS targets...] [X11 [S3]] [SHARDS n] [COST seconds]
 #         [MANAGERS wm... MANAGER_TESTS filter...])
 # One test binary for the test sources of the calling folder. X11 tests run on a real X server:
@@ -208,8 +212,7 @@ function(zr_test name)
       "ZR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZR_BINARY_DIR=${PROJECT_BINARY_DIR};ZR_TEST_MOVIES_DIR=${PROJECT_SOURCE_DIR}/build/test-movies"
       # what the application under test was built as (the tests' own code compiles alike in every tree)
       "ZR_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
-      # the fonts the tests' views are drawn with, whatever else the host has (scripts/lib/test-services.sh)
-      "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf")
+      "${ZR_TEST_FONTS}")
   if(ARG_X11 AND NOT ARG_S3)
     list(APPEND environment "ZR_TEST_SESSION_WITHOUT_S3=1")
   endif()

@@ -5,7 +5,7 @@
 #include "Features/QuickAccess/Components/QuickAccessDragMonitorView.h"
 #include "HistoryCloudUploadOverlayView.h"
 #include "HistoryContextMenu.h"
-#include "Platform/Foundation/FutureResult.h"
+#include "Platform/Foundation/WhenFinished.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/History/CaptureHistoryStore.h"

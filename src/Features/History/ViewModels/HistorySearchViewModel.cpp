@@ -1,7 +1,7 @@
 #include "HistorySearchViewModel.h"
 
 #include "Features/History/Models/HistoryRecordFilter.h"
-#include "Platform/Foundation/FutureResult.h"
+#include "Platform/Foundation/WhenFinished.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>

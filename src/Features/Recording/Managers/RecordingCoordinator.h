@@ -151,6 +151,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The mode's name in the log.
+    static QString modeText(RecordingCaptureMode mode);
     void setActive(bool active);
     void presentToolbar(const QRectF& rect, RecordingCaptureMode mode,
                         std::optional<WindowCaptureTarget> target);

@@ -10,12 +10,14 @@
 #include <functional>
 
 // A frameless, click-through window over the recorded rectangle whose drawings belong in the
-// movie. With a compositing manager it is translucent, shaped to the rectangle that holds its
-// drawings; without one the screen cannot show through transparent pixels, so the window is shaped
-// to what it draws after every repaint. It follows a compositor that starts or stops while it is
-// up (`environment.composited` is what runs at first). A window that draws nothing is not mapped at all: the
-// recorder then never has to read it back, which an unmapped or empty-shaped window would make it wait for.
-// Time comes from an injected clock (seconds), and the window repaints itself while something of it moves.
+// movie. With a compositing manager it is translucent, shaped to the box that holds its drawings
+// (to all of itself while it takes input everywhere), and unmapped while it draws nothing, so the
+// recorder never reads it back. Without one the screen cannot show through transparent pixels:
+// the window is shaped to exactly what it draws after every repaint, and stays mapped with an
+// empty shape while it draws nothing, so that the next click or key shows without a map to wait
+// for. It follows a compositor that starts or stops while it is up (`environment.composited` is
+// what runs at first). Time comes from an injected clock (seconds), and the window repaints itself
+// while something of it moves.
 class RecordedOverlayWindow : public QWidget {
     Q_OBJECT
 public:

@@ -15,8 +15,9 @@ struct Reader {
 
 std::optional<QVariant> readValue(Reader& reader);
 
-// XML 1.0's characters: the reader lets some others through (raw NUL bytes), which no property
-// list may hold, since what holds them could not be written out as one again.
+// XML 1.0's characters: the reader lets some others through (half a surrogate pair in a UTF-16
+// file), which no property list may hold, since what holds them could not be written out as one
+// again.
 bool isXmlText(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();

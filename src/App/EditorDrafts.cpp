@@ -58,8 +58,8 @@ QString setAsideMessage(const Report& report) {
             asideFolder = QFileInfo(outcome.movedTo).path();
             break;
         }
-    const QString folder = shownFolder(
-        report.setAside.size() == 1 && !first.movedTo.isEmpty() ? first.movedTo : asideFolder);
+    const QString folder =
+        shownFolder(report.setAside.size() == 1 && !first.movedTo.isEmpty() ? first.movedTo : asideFolder);
     if (report.setAside.size() > 1)
         return L10n::AnnotateUI::draftsSetAside(int(report.setAside.size()), folder);
     if (first.documentFileName.isEmpty())
@@ -186,9 +186,8 @@ void watchVideoDraft(VideoEditorWindowController* controller, const QString& sou
                          if (state)
                              settleVideoDraft(state, true);
                      });
-    QObject::connect(state, &QObject::destroyed, qApp, [] {
-        videoDrafts().removeIf([](const VideoDraft& draft) { return !draft.state; });
-    });
+    QObject::connect(state, &QObject::destroyed, qApp,
+                     [] { videoDrafts().removeIf([](const VideoDraft& draft) { return !draft.state; }); });
 }
 
 int keepUnsavedVideoEdits() {

@@ -64,10 +64,12 @@ void answerSave(const SessionManagerClient::SaveRequest& request) {
         saveDone(true);
         return;
     }
-    logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Session manager asks to save"),
-            LogContext{{QStringLiteral("shutdown"), request.shutdown ? QStringLiteral("true") : QStringLiteral("false")},
-                       {QStringLiteral("interaction"),
-                        request.interactionAllowed ? QStringLiteral("allowed") : QStringLiteral("not allowed")}});
+    logInfo(
+        DiagnosticLogCategory::lifecycle, QStringLiteral("Session manager asks to save"),
+        LogContext{
+            {QStringLiteral("shutdown"), request.shutdown ? QStringLiteral("true") : QStringLiteral("false")},
+            {QStringLiteral("interaction"),
+             request.interactionAllowed ? QStringLiteral("allowed") : QStringLiteral("not allowed")}});
     // Kept first, whatever follows: a session that goes on keeps only this, and one that ends
     // loses nothing should its manager or the process go before the questions are answered.
     EditorDrafts::keepUnsaved();

@@ -33,7 +33,8 @@ std::expected<QString, QString> move(const QString& path, const QString& folder,
         if (!PrivateFolder::make(into))
             return std::unexpected(made.error());
     }
-    const QString target = into + u'/' + QStringLiteral("%1-%2-%3").arg(prefix, QFileInfo(path).fileName(), now);
+    const QString target =
+        into + u'/' + QStringLiteral("%1-%2-%3").arg(prefix, QFileInfo(path).fileName(), now);
     if (auto moved = FileOperations::moveWithoutReplacing(path, target); !moved)
         return std::unexpected(moved.error().message);
     return target;

@@ -20,10 +20,10 @@ std::optional<AnnotationDraftStore::Written> writtenOf(const AnnotationSessionDa
     if (!signature)
         return std::nullopt;
     const QDateTime anyTime = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    const auto manifest =
-        PersistedAnnotationSession::from(session, AnnotationSessionStore::normalizedPath(imageURL),
-                                         AnnotationSessionStore::pathHash(imageURL), *signature, anyTime, anyTime)
-            .toJson();
+    const auto manifest = PersistedAnnotationSession::from(
+                              session, AnnotationSessionStore::normalizedPath(imageURL),
+                              AnnotationSessionStore::pathHash(imageURL), *signature, anyTime, anyTime)
+                              .toJson();
     if (!manifest)
         return std::nullopt;
     return AnnotationDraftStore::Written{QJsonDocument(*manifest).toJson(QJsonDocument::Compact),

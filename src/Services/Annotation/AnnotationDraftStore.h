@@ -59,5 +59,4 @@ private:
     QString m_root;
     AnnotationSessionStore m_sessions;
     QHash<QString, Written> m_kept; // by the image's path hash
-
 };

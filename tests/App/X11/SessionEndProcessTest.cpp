@@ -322,7 +322,8 @@ TEST_P(SessionEndProcess, ASessionSaveKeepsADraftThatTheEditorsLaterAnswerSettle
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto drafts = [&] { return entriesOf(c.video ? videoDraftsRoot(home) : draftsRoot(home)); };
-        const QString kept = c.video ? QStringLiteral("Video draft kept") : QStringLiteral("Annotation draft kept");
+        const QString kept =
+            c.video ? QStringLiteral("Video draft kept") : QStringLiteral("Annotation draft kept");
         const qsizetype before = logText(home).size();
         const auto since = [&] { return logText(home).mid(before); };
         ASSERT_TRUE(launch(withSession)) << logText(home).toStdString();
@@ -414,7 +415,8 @@ TEST_P(SessionEndProcess, ASessionSaveKeepsADraftThatTheEditorsLaterAnswerSettle
         // What the next start would give back or set aside.
         EXPECT_TRUE(entriesOf(draftsRoot(home)).isEmpty());
         EXPECT_TRUE(entriesOf(videoDraftsRoot(home)).isEmpty());
-        EXPECT_TRUE(entriesOf(setAsideRoot(home)).isEmpty()) << entriesOf(setAsideRoot(home)).join(", ").toStdString();
+        EXPECT_TRUE(entriesOf(setAsideRoot(home)).isEmpty())
+            << entriesOf(setAsideRoot(home)).join(", ").toStdString();
         EXPECT_EQ(since().count(kept), 1) << "the same draft written again";
         if (::testing::Test::HasFailure())
             return;
@@ -799,9 +801,10 @@ TEST_P(SessionEndProcess, SpecialFilesAndLinksInTheDraftFoldersStopNoStart) {
         // Into a folder of its own beside the link: the next start does not meet it again.
         EXPECT_FALSE(QFile::exists(draftsRoot(home) + QStringLiteral("/0123abcd/manifest.json")))
             << "the damaged draft stays where it was";
-        const QStringList beside = entriesOf(QFileInfo(setAsideRoot(home)).path()).filter(
-            QRegularExpression(QStringLiteral("^Set aside \\d")));
-        ASSERT_EQ(beside.size(), 1) << entriesOf(QFileInfo(setAsideRoot(home)).path()).join(", ").toStdString();
+        const QStringList beside = entriesOf(QFileInfo(setAsideRoot(home)).path())
+                                       .filter(QRegularExpression(QStringLiteral("^Set aside \\d")));
+        ASSERT_EQ(beside.size(), 1)
+            << entriesOf(QFileInfo(setAsideRoot(home)).path()).join(", ").toStdString();
         EXPECT_EQ(entriesOf(QFileInfo(setAsideRoot(home)).path() + u'/' + beside[0]).size(), 1);
         EXPECT_EQ(app.state(), QProcess::Running);
     }

@@ -195,7 +195,8 @@ TEST(AnnotationDraftStore, ALinkInPlaceOfADraftFolderIsRefusedAndNothingOutsideI
         // the next collect does not meet it again.
         for (const auto& aside : found.setAside) {
             EXPECT_FALSE(aside.movedTo.isEmpty()) << "left in place";
-            EXPECT_TRUE(aside.movedTo.startsWith(dir.filePath("Drafts/Set aside 20"))) << aside.movedTo.toStdString();
+            EXPECT_TRUE(aside.movedTo.startsWith(dir.filePath("Drafts/Set aside 20")))
+                << aside.movedTo.toStdString();
             EXPECT_FALSE(QFileInfo(QFileInfo(aside.movedTo).path()).isSymLink());
         }
         EXPECT_TRUE(store.collect().setAside.isEmpty());

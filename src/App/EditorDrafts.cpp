@@ -51,8 +51,15 @@ QString shownFolder(const QString& folder) {
 
 QString setAsideMessage(const Report& report) {
     const SetAside::Outcome& first = report.setAside.first();
-    const QString folder = shownFolder(
-        report.setAside.size() == 1 && !first.movedTo.isEmpty() ? first.movedTo : report.asideFolder);
+    // Where they went: the folder aside, or the one that stood in for it.
+    QString asideFolder = report.asideFolder;
+    for (const SetAside::Outcome& outcome : report.setAside)
+        if (!outcome.movedTo.isEmpty()) {
+            asideFolder = QFileInfo(outcome.movedTo).path();
+            break;
+        }
+    const QString folder =
+        shownFolder(report.setAside.size() == 1 && !first.movedTo.isEmpty() ? first.movedTo : asideFolder);
     if (report.setAside.size() > 1)
         return L10n::AnnotateUI::draftsSetAside(int(report.setAside.size()), folder);
     if (first.documentFileName.isEmpty())
@@ -94,37 +101,93 @@ void tell(const Report& report) {
                        [kept] { show(kept, AppToastStyle::info); });
 }
 
-// A draft given back stays until its editor settles it: a save, a discard, or a newer draft
-// kept at the end of the session. What closes the editors once a quit is certain settles nothing.
+// A draft on disk stays until its editor settles it, whoever wrote it (a signal, the session
+// manager, the last session): a save, an undo back to the file, or a close outside the end of the
+// process (Don't Save, or nothing left unsaved). What closes the editors once a quit is certain
+// settles nothing.
 bool settles() {
     return !AppTermination::shared().isCertain();
 }
 
-// A video draft given back, whose edit goes into its editor once the movie's facts are in.
-struct GivenBackVideo {
+// The draft of each open annotation editor, by the image it was kept for.
+QHash<const AnnotateWindowController*, QUrl>& annotationDrafts() {
+    static QHash<const AnnotateWindowController*, QUrl> drafts;
+    return drafts;
+}
+
+void settleAnnotationDraft(const AnnotateWindowController* controller) {
+    const auto draft = annotationDrafts().constFind(controller);
+    if (draft == annotationDrafts().constEnd() || !settles())
+        return;
+    store().remove(*draft);
+    annotationDrafts().erase(draft);
+}
+
+void watchAnnotationDraft(AnnotateWindowController* controller, const QUrl& imageURL) {
+    const bool watched = annotationDrafts().contains(controller);
+    annotationDrafts().insert(controller, imageURL);
+    if (watched)
+        return;
+    AnnotateDocumentState* document = &controller->state().document();
+    QObject::connect(document, &AnnotateDocumentState::hasUnsavedChangesChanged, controller,
+                     [controller, document] {
+                         if (!document->hasUnsavedChanges())
+                             settleAnnotationDraft(controller);
+                     });
+    QObject::connect(controller, &AnnotateWindowController::windowClosed, controller,
+                     [controller] { settleAnnotationDraft(controller); });
+    QObject::connect(controller, &QObject::destroyed, qApp,
+                     [controller] { annotationDrafts().remove(controller); });
+}
+
+// The draft of each open video editor. One given back holds its edit only once the movie's facts
+// are in: until then its clean state says nothing.
+struct VideoDraft {
     QPointer<VideoEditorState> state;
     QString sourcePath;
     bool applied = false;
 };
 
-QList<GivenBackVideo>& givenBackVideos() {
-    static QList<GivenBackVideo> list;
+QList<VideoDraft>& videoDrafts() {
+    static QList<VideoDraft> list;
     return list;
 }
 
-GivenBackVideo* givenBackOf(const VideoEditorState* state) {
-    for (GivenBackVideo& given : givenBackVideos())
-        if (given.state == state)
-            return &given;
+VideoDraft* videoDraftOf(const VideoEditorState* state) {
+    for (VideoDraft& draft : videoDrafts())
+        if (draft.state == state)
+            return &draft;
     return nullptr;
 }
 
-// An editor that holds its draft's edit and has nothing unsaved any more (undone, or closed
-// clean): the draft would only bring back what the person took out.
-void dropSettledVideoDraft(const VideoEditorState* state) {
-    GivenBackVideo* given = givenBackOf(state);
-    if (given && given->applied && !state->hasUnsavedChanges())
-        videoStore().remove(given->sourcePath);
+// `answered`: saved, or closed outside the end of the process.
+void settleVideoDraft(const VideoEditorState* state, bool answered) {
+    const VideoDraft* draft = videoDraftOf(state);
+    if (!draft || !draft->applied || !settles() || !(answered || !state->hasUnsavedChanges()))
+        return;
+    videoStore().remove(draft->sourcePath);
+    videoDrafts().removeIf([state](const VideoDraft& d) { return d.state == state; });
+}
+
+void watchVideoDraft(VideoEditorWindowController* controller, const QString& sourcePath, bool applied) {
+    VideoEditorState* state = controller->state();
+    if (VideoDraft* draft = videoDraftOf(state)) {
+        draft->sourcePath = sourcePath;
+        draft->applied = draft->applied || applied;
+        return;
+    }
+    videoDrafts().append({state, sourcePath, applied});
+    QObject::connect(state, &VideoEditorState::markedAsSaved, state,
+                     [state] { settleVideoDraft(state, true); });
+    QObject::connect(state, &VideoEditorState::hasUnsavedChangesChanged, state,
+                     [state] { settleVideoDraft(state, false); });
+    QObject::connect(controller, &VideoEditorWindowController::windowWillClose, state,
+                     [state = QPointer<VideoEditorState>(state)] {
+                         if (state)
+                             settleVideoDraft(state, true);
+                     });
+    QObject::connect(state, &QObject::destroyed, qApp,
+                     [] { videoDrafts().removeIf([](const VideoDraft& draft) { return !draft.state; }); });
 }
 
 int keepUnsavedVideoEdits() {
@@ -132,15 +195,17 @@ int keepUnsavedVideoEdits() {
         return 0;
     int kept = 0;
     for (VideoEditorWindowController* controller : VideoEditorWiring::manager().controllers()) {
-        const VideoEditorState* state = controller->state();
+        VideoEditorState* state = controller->state();
         if (!state)
             continue;
         if (!state->hasUnsavedChanges()) {
-            dropSettledVideoDraft(state);
+            settleVideoDraft(state, false);
             continue;
         }
-        if (const auto draft = VideoEditorDraft::of(*state); draft && videoStore().keep(*draft))
+        if (const auto draft = VideoEditorDraft::of(*state); draft && videoStore().keep(*draft)) {
+            watchVideoDraft(controller, draft->sourcePath, true);
             ++kept;
+        }
     }
     return kept;
 }
@@ -158,7 +223,7 @@ void applyWhenLoaded(VideoEditorState* state, const VideoEditorDraft& draft) {
         if (!state)
             return;
         draft.applyTo(*state);
-        if (GivenBackVideo* given = givenBackOf(state))
+        if (VideoDraft* given = videoDraftOf(state))
             given->applied = true;
         logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video draft given back"),
                 LogContext{{QStringLiteral("fileName"), QFileInfo(draft.sourcePath).fileName()},
@@ -177,25 +242,6 @@ void applyWhenLoaded(VideoEditorState* state, const VideoEditorDraft& draft) {
     });
 }
 
-// The draft stays on disk while the edit is only in the editor: an end of the process before its
-// editor settles it gives it back again.
-void keepUntilSettled(VideoEditorWindowController* controller, const QString& sourcePath) {
-    VideoEditorState* state = controller->state();
-    givenBackVideos().append({state, sourcePath, false});
-    QObject::connect(state, &VideoEditorState::markedAsSaved, state, [sourcePath] {
-        if (settles())
-            videoStore().remove(sourcePath);
-    });
-    QObject::connect(controller, &VideoEditorWindowController::windowWillClose, state,
-                     [state = QPointer<VideoEditorState>(state)] {
-                         if (state && settles())
-                             dropSettledVideoDraft(state);
-                     });
-    QObject::connect(state, &QObject::destroyed, qApp, [] {
-        givenBackVideos().removeIf([](const GivenBackVideo& given) { return !given.state; });
-    });
-}
-
 void giveBackVideoEdits(Report& report) {
     VideoEditorDraftStore::Found found = videoStore().collect();
     report.setAside += found.setAside;
@@ -209,7 +255,9 @@ void giveBackVideoEdits(Report& report) {
             report.setAside.append(videoStore().setAside(draft.sourcePath));
             continue;
         }
-        keepUntilSettled(controller, draft.sourcePath);
+        // The draft stays on disk while the edit is only in the editor: an end of the process
+        // before its editor settles it gives it back again.
+        watchVideoDraft(controller, draft.sourcePath, false);
         applyWhenLoaded(controller->state(), draft);
         report.givenBack.append(QFileInfo(draft.sourcePath).fileName());
     }
@@ -253,8 +301,10 @@ int keepUnsaved() {
                        QStringLiteral("Annotation draft not kept: the editor has no image file"));
             continue;
         }
-        if (store().keep(*session, *source))
+        if (store().keep(*session, *source)) {
+            watchAnnotationDraft(controller, *source);
             ++kept;
+        }
     }
     return kept + keepUnsavedVideoEdits();
 }
@@ -282,13 +332,8 @@ void giveBack() {
                 continue;
             // One undo step takes the draft's annotations back out, as it would have in the last session.
             controller->state().history().pushUndoSnapshot(AnnotationSnapshot{}, 0);
-            AnnotateDocumentState& document = controller->state().document();
-            document.setHasUnsavedChanges(true);
-            QObject::connect(&document, &AnnotateDocumentState::hasUnsavedChangesChanged, controller,
-                             [document = &document, url = draft.imageURL] {
-                                 if (!document->hasUnsavedChanges() && settles())
-                                     store().remove(url);
-                             });
+            controller->state().document().setHasUnsavedChanges(true);
+            watchAnnotationDraft(controller, draft.imageURL);
         }
         report.givenBack.append(name);
         logInfo(

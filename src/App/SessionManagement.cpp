@@ -66,14 +66,18 @@ void answerSave(const SessionManagerClient::SaveRequest& request) {
     }
     logInfo(
         DiagnosticLogCategory::lifecycle, QStringLiteral("Session manager asks to save"),
-        LogContext{{QStringLiteral("interaction"),
-                    request.interactionAllowed ? QStringLiteral("allowed") : QStringLiteral("not allowed")}});
-    if (request.interactionAllowed) {
+        LogContext{
+            {QStringLiteral("shutdown"), request.shutdown ? QStringLiteral("true") : QStringLiteral("false")},
+            {QStringLiteral("interaction"),
+             request.interactionAllowed ? QStringLiteral("allowed") : QStringLiteral("not allowed")}});
+    // Kept first, whatever follows: a session that goes on keeps only this, and one that ends
+    // loses nothing should its manager or the process go before the questions are answered.
+    EditorDrafts::keepUnsaved();
+    // Only the end of the session asks: a checkpoint closes nothing.
+    if (request.shutdown && request.interactionAllowed) {
         g_client->requestInteraction();
         return;
     }
-    // Nobody may be asked: whatever is unsaved is kept.
-    EditorDrafts::keepUnsaved();
     saveDone(true);
 }
 
@@ -89,7 +93,7 @@ void askForTheSession() {
             return;
         }
         g_client->interactionDone(false);
-        // Whatever is still unsaved (an editor did not answer) is kept.
+        // What an editor left unsaved without closing (a save left unfinished) is kept.
         EditorDrafts::keepUnsaved();
         saveDone(true);
     });

@@ -6,11 +6,11 @@
 class QApplication;
 
 // The application's part in the desktop's session management (XSMP, our own client rather than
-// Qt's, which connects inside QApplication's constructor with no bound): a logout asks the
-// questions of Quit where the session manager lets us interact, keeps drafts of the editors where
-// it does not, and ends by the one road out; the restart command names the launcher with the
-// session's id. A manager that never answers or goes away leaves the application running without
-// session management.
+// Qt's, which connects inside QApplication's constructor with no bound): every save the manager
+// asks for keeps drafts of the unsaved editors; a checkpoint (the session goes on) does only that,
+// while a logout then asks the questions of Quit where the manager lets us interact, and ends by
+// the one road out. The restart command names the launcher with the session's id. A manager that
+// never answers or goes away leaves the application running without session management.
 namespace SessionManagement {
 
 // What Qt is given of the launch: the program alone. Valid for the life of the process.

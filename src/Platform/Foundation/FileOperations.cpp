@@ -51,6 +51,12 @@ std::expected<QByteArray, FileOperationError> readRegularFile(const QString& pat
         return std::unexpected(
             FileOperationError{FileOperationError::Code::Other, QStringLiteral("not a regular file")});
     }
+    // Told before a byte is read; the reads below still stop a file that grows meanwhile.
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        return std::unexpected(
+            FileOperationError{FileOperationError::Code::Other, QStringLiteral("file too large")});
+    }
     QByteArray bytes;
     char buffer[65536];
     for (;;) {

@@ -24,14 +24,17 @@ QString reasonText(Outcome::Reason reason) {
 }
 
 std::expected<QString, QString> move(const QString& path, const QString& folder, const QString& prefix) {
+    const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     // Private like the drafts it takes; a link in its place would carry them out of the folder.
-    if (auto made = PrivateFolder::make(folder); !made)
-        return std::unexpected(made.error());
+    // Then a new folder beside it takes them: left in place, they would meet every start again.
+    QString into = folder;
+    if (auto made = PrivateFolder::make(into); !made) {
+        into = folder + u' ' + now;
+        if (!PrivateFolder::make(into))
+            return std::unexpected(made.error());
+    }
     const QString target =
-        folder + u'/' +
-        QStringLiteral("%1-%2-%3")
-            .arg(prefix, QFileInfo(path).fileName(),
-                 QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+        into + u'/' + QStringLiteral("%1-%2-%3").arg(prefix, QFileInfo(path).fileName(), now);
     if (auto moved = FileOperations::moveWithoutReplacing(path, target); !moved)
         return std::unexpected(moved.error().message);
     return target;

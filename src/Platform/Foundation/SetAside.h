@@ -18,8 +18,9 @@ struct Outcome {
 QString reasonText(Outcome::Reason reason);
 
 // Moves `path` (a file or a folder) into `folder` as "<prefix>-<its name>-<UTC time>", never over
-// anything there; the new path, or why it could not be moved. The folder is made private, and
-// refused when it (or its parent) is a symbolic link.
+// anything there; the new path, or why it could not be moved. The folder is made private; where it
+// is refused (it or its parent a symbolic link), a new private folder "<folder> <UTC time>" beside
+// it takes the file, and only one that cannot be made leaves the file in place.
 std::expected<QString, QString> move(const QString& path, const QString& folder, const QString& prefix);
 
 } // namespace SetAside

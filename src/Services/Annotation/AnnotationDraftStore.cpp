@@ -5,12 +5,31 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/SetAsideReport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 namespace {
 
 const auto draftCategory = DiagnosticLogCategory::annotate;
+
+std::optional<AnnotationDraftStore::Written> writtenOf(const AnnotationSessionData& session,
+                                                       const QUrl& imageURL) {
+    const auto signature = AnnotationSessionStore::readFileSignature(imageURL);
+    if (!signature)
+        return std::nullopt;
+    const QDateTime anyTime = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    const auto manifest = PersistedAnnotationSession::from(
+                              session, AnnotationSessionStore::normalizedPath(imageURL),
+                              AnnotationSessionStore::pathHash(imageURL), *signature, anyTime, anyTime)
+                              .toJson();
+    if (!manifest)
+        return std::nullopt;
+    return AnnotationDraftStore::Written{QJsonDocument(*manifest).toJson(QJsonDocument::Compact),
+                                         session.originalImageData, session.cutoutImageData,
+                                         session.embeddedImageAssetsData};
+}
 
 } // namespace
 
@@ -36,7 +55,15 @@ bool AnnotationDraftStore::keep(const AnnotationSessionData& session, const QUrl
         logWarning(draftCategory, QStringLiteral("Annotation draft could not be kept"), refused);
         return false;
     }
+    const QString hash = AnnotationSessionStore::pathHash(imageURL);
+    const auto written = writtenOf(session, imageURL);
+    if (written && m_kept.value(hash) == *written &&
+        QFileInfo::exists(m_sessions.sessionDirectory(hash) + QStringLiteral("/manifest.json")))
+        return true;
+    m_kept.remove(hash);
     const bool kept = m_sessions.persist(session, imageURL);
+    if (kept && written)
+        m_kept.insert(hash, *written);
     if (kept)
         logInfo(draftCategory, QStringLiteral("Annotation draft kept"), context);
     else
@@ -45,6 +72,7 @@ bool AnnotationDraftStore::keep(const AnnotationSessionData& session, const QUrl
 }
 
 void AnnotationDraftStore::remove(const QUrl& imageURL) {
+    m_kept.remove(AnnotationSessionStore::pathHash(imageURL));
     if (!PrivateFolder::refusal(m_root))
         m_sessions.deleteSession(imageURL);
 }

@@ -4,9 +4,14 @@
 #include "Services/Annotation/AnnotationSessionData.h"
 #include "Services/Annotation/AnnotationSessionStore.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
+
+#include <optional>
 
 // The edits of annotation editors that the end of a session left unsaved (a signal, a logout),
 // each kept as an editable session of its image file until the next start gives it back. The
@@ -23,7 +28,8 @@ public:
     // Where drafts that could not be given back go: "<root>/../Set aside".
     QString setAsideDirectory() const;
 
-    // Written atomically; false when the image file is gone or the write failed (logged).
+    // Written atomically; false when the image file is gone or the write failed (logged). The
+    // session this store last kept for the file, still on disk and unchanged, is not written again.
     bool keep(const AnnotationSessionData& session, const QUrl& imageURL);
     void remove(const QUrl& imageURL);
 
@@ -40,7 +46,17 @@ public:
     // Moves the draft of `imageURL` aside (an editor refused to open it): where it went and why.
     SetAside::Outcome setAside(const QUrl& imageURL);
 
+    // What a keep writes, but the times: the same again needs no write.
+    struct Written {
+        QByteArray manifest;
+        QByteArray original;
+        std::optional<QByteArray> cutout;
+        QHash<QUuid, QByteArray> assets;
+        bool operator==(const Written&) const = default;
+    };
+
 private:
     QString m_root;
     AnnotationSessionStore m_sessions;
+    QHash<QString, Written> m_kept; // by the image's path hash
 };

@@ -30,6 +30,10 @@ const QString cutoutName = QStringLiteral("cutout.png");
 const QString assetsName = QStringLiteral("assets");
 // Far beyond any manifest this store writes (its pictures are files of their own).
 constexpr qint64 maxManifestBytes = qint64(64) << 20;
+// The editor decodes at most 1 GB of pixels, and no picture within that is stored in a much larger
+// file: a session's picture past this is damage, refused before it is read, never a start held up
+// by reading it.
+constexpr qint64 maxImageBytes = qint64(1152) << 20;
 
 // Staging folders of saves running in this process; the sweep leaves those alone.
 QMutex stagingMutex;
@@ -96,7 +100,7 @@ bool isRealDirectory(const QString& path) {
 
 // Regular files only: a FIFO or device planted in a session folder must not stop the main thread.
 std::optional<QByteArray> readFile(const QString& path, QString* error) {
-    auto bytes = FileOperations::readRegularFile(path);
+    auto bytes = FileOperations::readRegularFile(path, maxImageBytes);
     if (!bytes) {
         *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), bytes.error().message);
         return std::nullopt;

@@ -2,6 +2,7 @@
 // questions of Quit where it may and keeps a draft where it may not, a termination signal keeps
 // a draft, and the next start gives the draft back in an editor, still unsaved, never written
 // over the file. A session manager's restart command starts the application.
+#include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
 #include "TestSessionManager.h"
 
@@ -11,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -105,6 +107,25 @@ protected:
     }
 
     QString awaitQuestion() { return awaitUnsavedChangesQuestion(app, 15000); }
+
+    // The question's own button named `name`, clicked as a person does: the editor's bar may have
+    // a button of that name too.
+    bool answer(const QString& sheet, const QString& name) {
+        QRect button;
+        if (!waitServing(
+                app,
+                [&] {
+                    const QRect window = geometryOf(sheet);
+                    for (const QRect& r : accessibleExtents(app.processId(), name, ATSPI_ROLE_PUSH_BUTTON))
+                        if (window.contains(r))
+                            button = r;
+                    return !button.isEmpty();
+                },
+                10000))
+            return false;
+        clickAt(button.center());
+        return true;
+    }
 
     ::testing::AssertionResult endsCleanly(const QString& by) {
         if (!app.waitForFinished(10000))
@@ -246,6 +267,7 @@ TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
     }
     {
         SCOPED_TRACE("no interaction");
+        const qsizetype before = logText(home).size();
         ASSERT_TRUE(launch(withSession)) << logText(home).toStdString();
         ASSERT_TRUE(waitServing(
             app, [&] { return sm.state().registered; }, 15000))
@@ -259,7 +281,145 @@ TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
         EXPECT_TRUE(visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty());
         sm.die();
         ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
+        // Kept at the save; the end's own step finds it kept.
+        EXPECT_EQ(logText(home).mid(before).count(QStringLiteral("Annotation draft kept")), 1);
         ASSERT_TRUE(nextStartGivesTheEditBack());
+    }
+}
+
+// A save the session manager asks for with an unsaved editor, and what the person does then: a
+// checkpoint (the session goes on), whether it lets us interact or not, keeps a draft, asks
+// nothing, closes nothing and tells the manager it saved; a logout keeps the draft first, then asks
+// the questions of Quit. Whoever kept it, the draft stays until its editor's answer: Save, Don't
+// Save and a Quit's Don't Save settle it, so the next start gives nothing back and sets nothing
+// aside; a kill leaves it for the next start to give back.
+TEST_P(SessionEndProcess, ASessionSaveKeepsADraftThatTheEditorsLaterAnswerSettles) {
+    enum class Save { checkpointAny, checkpointNone, shutdownAny };
+    enum class Later { save, dontSave, quit, killed };
+    struct Case {
+        const char* name;
+        Save save;
+        bool video;
+        Later later;
+    };
+    const Case cases[] = {
+        {"checkpoint, Interact Any, annotation editor, Save", Save::checkpointAny, false, Later::save},
+        {"checkpoint, Interact Any, video editor, Don't Save", Save::checkpointAny, true, Later::dontSave},
+        {"checkpoint, Interact None, annotation editor, Don't Save", Save::checkpointNone, false,
+         Later::dontSave},
+        {"checkpoint, Interact None, video editor, Quit", Save::checkpointNone, true, Later::quit},
+        {"checkpoint, Interact Any, annotation editor, killed", Save::checkpointAny, false, Later::killed},
+        {"logout, annotation editor, Save", Save::shutdownAny, false, Later::save},
+        {"logout, video editor, Don't Save", Save::shutdownAny, true, Later::dontSave},
+    };
+    TrayHost tray;
+    if (!tray.isRunning())
+        ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
+    TestSessionManager sm;
+    ASSERT_FALSE(sm.address().isEmpty()) << "the test's session manager does not listen";
+    QProcessEnvironment withSession;
+    withSession.insert(QStringLiteral("SESSION_MANAGER"), sm.address());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drafts = [&] { return entriesOf(c.video ? videoDraftsRoot(home) : draftsRoot(home)); };
+        const QString kept =
+            c.video ? QStringLiteral("Video draft kept") : QStringLiteral("Annotation draft kept");
+        const qsizetype before = logText(home).size();
+        const auto since = [&] { return logText(home).mid(before); };
+        ASSERT_TRUE(launch(withSession)) << logText(home).toStdString();
+        ASSERT_TRUE(waitServing(
+            app, [&] { return sm.state().registered; }, 15000))
+            << "never registered";
+        ASSERT_TRUE(c.video ? openChangedVideoEditor() : openChangedEditor());
+        const QString editor = c.video ? videoEditorWindowsOf(app.processId()).value(0)
+                                       : awaitOnlyVisibleWindow(QStringLiteral("shot.png"));
+        ASSERT_FALSE(editor.isEmpty());
+        QString sheet;
+        if (c.save == Save::shutdownAny) {
+            sm.requestLogout(true);
+            sheet = awaitQuestion();
+            ASSERT_FALSE(sheet.isEmpty()) << since().toStdString();
+            EXPECT_EQ(drafts().size(), 1) << "asked before the draft was kept";
+            EXPECT_EQ(sm.state().interactRequests, 1);
+        } else {
+            sm.requestCheckpoint(c.save == Save::checkpointAny);
+            ASSERT_TRUE(waitServing(
+                app, [&] { return sm.state().savesDone == 1; }, 15000))
+                << since().toStdString();
+            EXPECT_TRUE(sm.state().lastSaveSucceeded) << "the manager heard of a failed save";
+            EXPECT_EQ(sm.state().interactRequests, 0) << "a checkpoint asked";
+            EXPECT_TRUE(visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty());
+            EXPECT_TRUE(isViewable(editor)) << "a checkpoint closed the editor";
+            EXPECT_EQ(drafts().size(), 1) << "a checkpoint kept no draft";
+            EXPECT_EQ(app.state(), QProcess::Running);
+        }
+        EXPECT_EQ(since().count(kept), 1) << since().toStdString();
+        const bool ended = c.save == Save::shutdownAny || c.later == Later::quit || c.later == Later::killed;
+        switch (c.later) {
+        case Later::save:
+            if (sheet.isEmpty()) {
+                ASSERT_TRUE(activateAndAwaitFocus(editor));
+                key(QStringLiteral("ctrl+s"));
+            } else {
+                ASSERT_TRUE(answer(sheet, QStringLiteral("Save")));
+            }
+            ASSERT_TRUE(waitServing(
+                app, [&] { return hashOf(picture) != pictureHash && !hashOf(picture).isEmpty(); }, 15000))
+                << "Save wrote nothing\n"
+                << since().toStdString();
+            pictureHash = hashOf(picture);
+            break;
+        case Later::dontSave:
+            if (sheet.isEmpty()) {
+                ASSERT_TRUE(activateAndAwaitFocus(editor));
+                key(QStringLiteral("alt+F4"));
+                sheet = awaitQuestion();
+                ASSERT_FALSE(sheet.isEmpty()) << since().toStdString();
+            }
+            ASSERT_TRUE(answer(sheet, QStringLiteral("Don't Save")));
+            ASSERT_TRUE(waitServing(
+                app, [&] { return !isViewable(editor); }, 10000))
+                << "the editor stayed";
+            break;
+        case Later::quit:
+            ASSERT_TRUE(clickTrayIcon(home)) << "the tray menu does not open";
+            key(QStringLiteral("ctrl+q"));
+            sheet = awaitQuestion();
+            ASSERT_FALSE(sheet.isEmpty()) << since().toStdString();
+            ASSERT_TRUE(answer(sheet, QStringLiteral("Don't Save")));
+            ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+            break;
+        case Later::killed:
+            app.kill();
+            ASSERT_TRUE(app.waitForFinished(10000));
+            ASSERT_TRUE(nextStartGivesTheEditBack());
+            pictureHash = hashOf(picture); // the saved edit is the file now
+            break;
+        }
+        if (c.save == Save::shutdownAny) {
+            ASSERT_TRUE(waitServing(
+                app, [&] { return sm.state().savesDone == 1; }, 15000))
+                << since().toStdString();
+            EXPECT_TRUE(sm.state().lastSaveSucceeded);
+            EXPECT_FALSE(sm.state().lastInteractCancelled);
+            sm.die();
+            ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
+        }
+        EXPECT_TRUE(waitUntil([&] { return drafts().isEmpty(); }, 10000))
+            << "the draft outlived its editor's answer\n"
+            << since().toStdString();
+        if (!ended || c.later == Later::killed) {
+            signalRunning(app, SIGTERM);
+            ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+        }
+        // What the next start would give back or set aside.
+        EXPECT_TRUE(entriesOf(draftsRoot(home)).isEmpty());
+        EXPECT_TRUE(entriesOf(videoDraftsRoot(home)).isEmpty());
+        EXPECT_TRUE(entriesOf(setAsideRoot(home)).isEmpty())
+            << entriesOf(setAsideRoot(home)).join(", ").toStdString();
+        EXPECT_EQ(since().count(kept), 1) << "the same draft written again";
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 
@@ -566,7 +726,8 @@ TEST_P(SessionEndProcess, ADraftGivenBackOutlivesAKillUntilItsEditorSaves) {
 
 // A FIFO in place of a draft's file or of a capture's sidecar file, and a link in place of a
 // drafts folder: the start completes and shows the good draft's editor, the FIFO drafts go aside
-// whole, nothing the links point to is touched, and the picture with the sidecar opens.
+// whole, nothing the links point to is touched (a damaged draft that cannot go through the link
+// goes into a folder of its own beside it), and the picture with the sidecar opens.
 TEST_P(SessionEndProcess, SpecialFilesAndLinksInTheDraftFoldersStopNoStart) {
     const auto fifo = [](const QString& path) {
         QFile::remove(path);
@@ -633,12 +794,18 @@ TEST_P(SessionEndProcess, SpecialFilesAndLinksInTheDraftFoldersStopNoStart) {
         const QString log = logText(home).mid(before);
         EXPECT_TRUE(log.contains(QStringLiteral("Video drafts folder refused")))
             << log.right(3000).toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("Annotation draft could not be set aside")))
+        EXPECT_TRUE(log.contains(QStringLiteral("Annotation draft set aside")))
             << log.right(3000).toStdString();
         EXPECT_TRUE(untouched());
         EXPECT_TRUE(entriesOf(elsewhereToo).isEmpty()) << "set aside through the link";
-        EXPECT_TRUE(QFile::exists(draftsRoot(home) + QStringLiteral("/0123abcd/manifest.json")))
+        // Into a folder of its own beside the link: the next start does not meet it again.
+        EXPECT_FALSE(QFile::exists(draftsRoot(home) + QStringLiteral("/0123abcd/manifest.json")))
             << "the damaged draft stays where it was";
+        const QStringList beside = entriesOf(QFileInfo(setAsideRoot(home)).path())
+                                       .filter(QRegularExpression(QStringLiteral("^Set aside \\d")));
+        ASSERT_EQ(beside.size(), 1)
+            << entriesOf(QFileInfo(setAsideRoot(home)).path()).join(", ").toStdString();
+        EXPECT_EQ(entriesOf(QFileInfo(setAsideRoot(home)).path() + u'/' + beside[0]).size(), 1);
         EXPECT_EQ(app.state(), QProcess::Running);
     }
 }

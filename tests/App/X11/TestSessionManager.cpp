@@ -43,12 +43,12 @@ public:
         return m_state;
     }
 
-    // A logout's save: the client's data and state, then the end of the session. `interact`:
-    // the client may ask the person (the interaction it requests is granted at once).
-    void requestLogout(bool interact) {
-        post([this, interact] {
+    // The client's data and state; `shutdown`: then the end of the session. `interact`: the client
+    // may ask the person (the interaction it requests is granted at once).
+    void requestSave(bool shutdown, bool interact) {
+        post([this, shutdown, interact] {
             if (m_client)
-                SmsSaveYourself(m_client, SmSaveBoth, True,
+                SmsSaveYourself(m_client, SmSaveBoth, shutdown ? True : False,
                                 interact ? SmInteractStyleAny : SmInteractStyleNone, False);
         });
     }
@@ -273,7 +273,10 @@ TestSessionManager::State TestSessionManager::state() const {
     return m->state();
 }
 void TestSessionManager::requestLogout(bool interact) {
-    m->requestLogout(interact);
+    m->requestSave(true, interact);
+}
+void TestSessionManager::requestCheckpoint(bool interact) {
+    m->requestSave(false, interact);
 }
 void TestSessionManager::die() {
     m->die();

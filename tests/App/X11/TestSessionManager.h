@@ -34,6 +34,8 @@ public:
     // A logout's save: the client's data and state, then the end of the session. `interact`: the
     // client may ask the person (the interaction it requests is granted at once).
     void requestLogout(bool interact);
+    // A checkpoint: the client's data and state, and the session goes on. `interact` as above.
+    void requestCheckpoint(bool interact);
     // The session ends: the client is to end.
     void die();
     // The manager goes away (a crash, a restart): the client's connection is cut.

@@ -86,6 +86,14 @@ TEST(AnnotationDraftStore, BadDraftsAreSetAsideWholeAndTheGoodOneComesBack) {
              plantFifo(draftOf(root, image) + "/original.bin");
          },
          Reason::damaged, "shot.png"},
+        {"original past what a picture holds",
+         [](auto&, const QString& image, const QString& root) {
+             // 1.5 GB without writing them: the store must refuse it unread.
+             QFile original(draftOf(root, image) + "/original.bin");
+             ASSERT_TRUE(original.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(original.resize(qint64(1536) << 20));
+         },
+         Reason::damaged, "shot.png"},
         {"a stray file",
          [](auto&, const QString&, const QString& root) { writeTestFile(root + "/stray", "x"); },
          Reason::damaged,
@@ -183,14 +191,52 @@ TEST(AnnotationDraftStore, ALinkInPlaceOfADraftFolderIsRefusedAndNothingOutsideI
             writeTestFile(root + "/0123abcd/manifest.json", "{\"schemaVersion\": 1, \"sou");
         const AnnotationDraftStore::Found found = store.collect();
         EXPECT_EQ(found.drafts.size(), c.keeps ? 1 : 0);
-        for (const auto& aside : found.setAside)
-            EXPECT_TRUE(aside.movedTo.isEmpty())
-                << "moved through the link to " << aside.movedTo.toStdString();
+        // A draft that cannot go through the link goes into a folder of its own beside it, and
+        // the next collect does not meet it again.
+        for (const auto& aside : found.setAside) {
+            EXPECT_FALSE(aside.movedTo.isEmpty()) << "left in place";
+            EXPECT_TRUE(aside.movedTo.startsWith(dir.filePath("Drafts/Set aside 20")))
+                << aside.movedTo.toStdString();
+            EXPECT_FALSE(QFileInfo(QFileInfo(aside.movedTo).path()).isSymLink());
+        }
+        EXPECT_TRUE(store.collect().setAside.isEmpty());
         EXPECT_EQ(entriesOf(elsewhere), (QStringList{"a folder", "precious.txt"}));
         EXPECT_EQ(readTestFile(elsewhere + "/precious.txt"), QByteArray("mine"));
         store.remove(QUrl::fromLocalFile(image));
         EXPECT_EQ(entriesOf(elsewhere), (QStringList{"a folder", "precious.txt"}));
     }
+}
+
+// The same session kept again (a logout's save, then its end) is written once; a change, or a
+// draft gone meanwhile, is written again.
+TEST(AnnotationDraftStore, TheSameEditsKeptAgainAreWrittenOnce) {
+    QTemporaryDir dir;
+    const QString root = dir.filePath("Drafts/Annotation");
+    const QString image = dir.filePath("shot.png");
+    writeTestFile(image, "png bytes");
+    const QUrl url = QUrl::fromLocalFile(image);
+    const QString manifest = draftOf(root, image) + "/manifest.json";
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(manifest).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    AnnotationDraftStore store(root);
+    const AnnotationSessionData session = sessionNamed("mine");
+    ASSERT_TRUE(store.keep(session, url));
+    const auto first = inode();
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(store.keep(session, url));
+    EXPECT_EQ(inode(), first) << "written again";
+    AnnotationSessionData changed = session;
+    changed.annotations.append(
+        {QUuid::createUuid(), AnnotationType(AnnotationType::Text{"more"}), {1, 2, 3, 4}, {}});
+    ASSERT_TRUE(store.keep(changed, url));
+    const auto second = inode();
+    EXPECT_NE(second, first) << "a change not written";
+    EXPECT_EQ(store.collect().drafts.value(0).session.annotations.size(), 2);
+    store.remove(url);
+    ASSERT_TRUE(store.keep(changed, url));
+    EXPECT_NE(inode(), 0u) << "not written again after its removal";
 }
 
 // Drafts hold copies of pictures the person has not saved: this user's alone, as renders are.

@@ -45,8 +45,11 @@ bool VideoEditorDraftStore::keep(const VideoEditorDraft& draft) {
         return false;
     }
     const QString file = fileFor(draft.sourcePath);
-    auto written =
-        FileOperations::writeAtomically(file, QJsonDocument(draft.toJson()).toJson(QJsonDocument::Compact));
+    const QByteArray bytes = QJsonDocument(draft.toJson()).toJson(QJsonDocument::Compact);
+    if (m_kept.value(file) == bytes && QFileInfo::exists(file))
+        return true;
+    m_kept.remove(file);
+    auto written = FileOperations::writeAtomically(file, bytes);
     if (!written) {
         logWarning(draftCategory, QStringLiteral("Video draft could not be kept"),
                    LogContext{{QStringLiteral("fileName"), QFileInfo(draft.sourcePath).fileName()},
@@ -54,11 +57,13 @@ bool VideoEditorDraftStore::keep(const VideoEditorDraft& draft) {
         return false;
     }
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_kept.insert(file, bytes);
     logInfo(draftCategory, QStringLiteral("Video draft kept"), context);
     return true;
 }
 
 void VideoEditorDraftStore::remove(const QString& sourcePath) {
+    m_kept.remove(fileFor(sourcePath));
     if (!PrivateFolder::refusal(m_root))
         QFile::remove(fileFor(sourcePath));
 }

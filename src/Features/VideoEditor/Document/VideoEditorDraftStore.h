@@ -3,6 +3,8 @@
 #include "Features/VideoEditor/Document/VideoEditorDraft.h"
 #include "Platform/Foundation/SetAside.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -16,6 +18,7 @@ public:
     static QString defaultRootDirectory();
     QString setAsideDirectory() const;
 
+    // The draft this store last kept for the movie, still on disk and unchanged, is not written again.
     bool keep(const VideoEditorDraft& draft);
     void remove(const QString& sourcePath);
 
@@ -31,4 +34,5 @@ private:
     QString fileFor(const QString& sourcePath) const;
 
     QString m_root;
+    QHash<QString, QByteArray> m_kept; // what was last written, by file
 };

@@ -93,4 +93,10 @@ void keepLargeBuffersOutOfTheHeap() {
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
+void shareOneHeapAmongThreads() {
+    // The main heap and one more: what the threads allocate between them mostly comes from their
+    // own caches or from pools, so they seldom wait for each other's lock.
+    ::mallopt(M_ARENA_MAX, threadHeapBound);
+}
+
 } // namespace ProcessMemory

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <barrier>
 #include <cstdio>
@@ -55,6 +56,19 @@ Resident residentOfExecutable() {
 // Relocated data the release must not touch: a table of pointers the loader filled in.
 const std::string first = "first", second = "second";
 const std::vector<const std::string*> relocated{&first, &second};
+
+// Whether the page holding `address` is mapped in this process now (the kernel's page map).
+bool pagePresent(const void* address) {
+    QFile map(QStringLiteral("/proc/self/pagemap"));
+    if (!map.open(QIODevice::ReadOnly))
+        return true;
+    quint64 entry = 0;
+    const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+    if (!map.seek(qint64(quintptr(address) / page * sizeof entry)) ||
+        map.read(reinterpret_cast<char*>(&entry), sizeof entry) != sizeof entry)
+        return true;
+    return entry >> 63;
+}
 
 // The allocator's heaps (arenas), as it reports them.
 int heapCount() {
@@ -128,6 +142,8 @@ TEST(ProcessMemory, ReleasingGivesBackTheCodeOfLibrariesLoadedSinceTheLaunch) {
     const auto version = reinterpret_cast<const char* (*)()>(::dlsym(bz2, "BZ2_bzlibVersion"));
     ASSERT_NE(version, nullptr);
     const std::string said = version();
+    Dl_info where{};
+    ASSERT_NE(::dladdr(reinterpret_cast<const void*>(version), &where), 0);
     const auto loaded = [](const QString& path) { return path.contains(QLatin1String("/libbz2.so")); };
     const auto launch = [](const QString& path) { return path.contains(QLatin1String("/libQt6Core.so")); };
     const Resident before = residentOf(loaded), launchBefore = residentOf(launch);
@@ -136,6 +152,8 @@ TEST(ProcessMemory, ReleasingGivesBackTheCodeOfLibrariesLoadedSinceTheLaunch) {
     const Resident after = residentOf(loaded), launchAfter = residentOf(launch);
     EXPECT_LT(after.readOnly, before.readOnly)
         << "before " << before.readOnly << " KB, after " << after.readOnly;
+    // Its headers too: the release reads none after giving their page back.
+    EXPECT_FALSE(pagePresent(where.dli_fbase));
     EXPECT_GE(launchAfter.readOnly, launchBefore.readOnly);
     EXPECT_EQ(version(), said);
     EXPECT_GE(after.writable, before.writable);

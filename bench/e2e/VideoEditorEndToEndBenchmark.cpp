@@ -4,8 +4,9 @@
 // middle of each window's picture shows the block of the run's colour that the movie carries in
 // its middle. Each run has its own movie and colour, so no earlier window or
 // frame can answer for it; the editor is closed through the window manager before the next run.
-// Then the instance's resident memory once the last editor has gone, beside its idle figure before
-// the first.
+// Each editor then plays a second of its movie and is scrubbed along its frame strip, there and
+// back, before it closes. Then the instance's resident memory once the last editor has gone,
+// beside its idle figure before the first.
 // Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch]. scripts/bench-video-editor
 // sets up the display.
 #include "RecordingSupport.h"
@@ -112,6 +113,10 @@ int main(int argc, char** argv) {
     const QRect window(screen.center() - QPoint(600, 400), QSize(1200, 800));
     const QPoint peerProbe = screen.center();
     const QPoint probe(screen.center().x(), window.y() + window.height() * 3 / 10);
+    // The frame strip runs across the window at 68 % of its height; its trim handles are its ends.
+    const int stripY = window.y() + window.height() * 68 / 100;
+    const QPoint stripFrom(window.x() + window.width() * 15 / 100, stripY),
+        stripTo(window.x() + window.width() * 85 / 100, stripY);
 
     // The instance's memory once the launch's release has run (3 s after it settles), and again once
     // the last editor's has (3 s after its window hid): what an editor's life leaves behind.
@@ -122,6 +127,7 @@ int main(int argc, char** argv) {
     const double idleMb = restedRssMb();
     const QString idleSplit = residentSplit(app.processId());
     KeySender keys;
+    Pointer pointer;
     std::vector<double> ours, ffplay;
     for (int i = 0; i < runs; ++i) {
         const QColor colour = runColour(i);
@@ -136,6 +142,12 @@ int main(int argc, char** argv) {
         }
         ours.push_back(shown);
         request.waitForFinished(5000);
+        // As a person would before closing: a second played, then a scrub there and back.
+        keys.chord({XK_space});
+        ::usleep(1000000);
+        keys.chord({XK_space});
+        pointer.drag(stripFrom, stripTo);
+        pointer.drag(stripTo, stripFrom);
         ::usleep(300000);
         keys.chord({XK_Alt_L, XK_F4}); // unchanged: closes without asking
         untilProbe(probe, colour, false, Clock::now());

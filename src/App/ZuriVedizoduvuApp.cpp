@@ -58,6 +58,7 @@
 #include "Shared/Models/ApplicationSettings.h"
 #include "SingleInstance.h"
 #include "TrayHostStandIn.h"
+#include "UnusedMemoryRelease.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,11 +68,7 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 
-#include <QEvent>
-#include <QPixmapCache>
 #include <QSystemTrayIcon>
-#include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <csignal>
@@ -83,38 +80,6 @@
 #include <vector>
 
 namespace {
-
-// Start-up frees much of what it allocated (settings parsing, the first window list, one-off
-// threads), and the allocator keeps those pages; it ran code and read tables of ours the idle tray
-// no longer needs. Once the launch has settled they go back to the system, so that the idle tray
-// holds only what it uses; again once our last shown window has been hidden for as long.
-class UnusedMemoryRelease final : public QObject {
-public:
-    explicit UnusedMemoryRelease(QGuiApplication& app) : QObject(&app) {
-        m_settle.setSingleShot(true);
-        m_settle.setInterval(3000);
-        connect(&m_settle, &QTimer::timeout, this, [] {
-            // A window shown meanwhile keeps what it uses until it goes too.
-            if (std::ranges::none_of(QGuiApplication::topLevelWindows(), &QWindow::isVisible)) {
-                // What the windows drew with is drawn again when the next one opens.
-                QPixmapCache::clear();
-                ProcessMemory::releaseUnusedPages();
-            }
-        });
-        m_settle.start();
-        app.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && watched->isWindowType())
-            m_settle.start();
-        return false;
-    }
-
-private:
-    QTimer m_settle;
-};
 
 // The pooled threads that start-up woke (signature check, migration, log cleanup, image scaling)
 // would each keep its stack for Qt's default 30 s; the tray idles between captures, and a task
@@ -367,6 +332,7 @@ std::optional<int> handOnToARunningInstance(SingleInstance& instance, const QStr
 UserDefaults& prepareTheProcess(const LaunchRequest::ParsedArguments& parsed) {
     // Before any thread: the instance holds whole-screen images for a while and then none.
     ProcessMemory::keepLargeBuffersOutOfTheHeap();
+    ProcessMemory::shareOneHeapAmongThreads();
     UserDefaults& defaults = UserDefaults::standard();
     ZuriVedizoduvuApp::prepareDefaults(defaults);
     // The language is fixed for the process: pick it while only the main thread runs.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace ProcessMemory {
 
@@ -60,6 +61,10 @@ int releaseReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
     if (hasTextRelocations(info))
         return 0;
     const auto page = static_cast<ElfW(Addr)>(::sysconf(_SC_PAGESIZE));
+    // The program headers lie in the first read-only segment: every range is taken before any is
+    // given back, since reading a header after its page went would fault that page and its
+    // neighbours back in.
+    std::vector<std::pair<ElfW(Addr), ElfW(Addr)>> ranges;
     for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
         // A writable segment holds relocated and written data: its pages are the only copy.
@@ -68,10 +73,13 @@ int releaseReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
         // Whole pages inside the segment only, never one it shares with a neighbour.
         const ElfW(Addr) start = (info->dlpi_addr + segment.p_vaddr + page - 1) & ~(page - 1);
         const ElfW(Addr) end = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz) & ~(page - 1);
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader gives the segment as an address number.
-        if (end > start && ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0)
-            walk.released += end - start;
+        if (end > start)
+            ranges.emplace_back(start, end);
     }
+    for (const auto& [start, end] : ranges)
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader gives the segment as an address number.
+        if (::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0)
+            walk.released += end - start;
     return 0;
 }
 
@@ -91,6 +99,12 @@ std::size_t releaseUnusedPages() {
 void keepLargeBuffersOutOfTheHeap() {
     // A fixed bound also fixes the heap's trim threshold at its default, so freed tops go back too.
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+}
+
+void shareOneHeapAmongThreads() {
+    // The main heap and one more: what the threads allocate between them mostly comes from their
+    // own caches or from pools, so they seldom wait for each other's lock.
+    ::mallopt(M_ARENA_MAX, threadHeapBound);
 }
 
 } // namespace ProcessMemory

@@ -20,4 +20,13 @@ std::size_t releaseUnusedPages();
 // after a burst of captures until a release; and a release cannot come after every late free.
 void keepLargeBuffersOutOfTheHeap();
 
+// The threads other than the main one share a single heap of their own. Left to itself the
+// allocator gives each thread that allocates at once with others a heap of its own, up to eight a
+// core: the decoders' frame threads of each movie opened leave dozens behind, and a release cannot
+// give back the free top of any heap but the main one. Call it before any thread starts.
+void shareOneHeapAmongThreads();
+
+// How many heaps the allocator keeps at most once shareOneHeapAmongThreads has run.
+inline constexpr int threadHeapBound = 2;
+
 } // namespace ProcessMemory

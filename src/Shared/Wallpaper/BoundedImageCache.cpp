@@ -38,6 +38,13 @@ void BoundedImageCache::remove(const QString& key) {
     }
 }
 
+void BoundedImageCache::clear() {
+    QMutexLocker lock(&m_mutex);
+    m_index.clear();
+    m_entries.clear();
+    m_totalBytes = 0;
+}
+
 void BoundedImageCache::evict() {
     while (!m_entries.empty() && (qsizetype(m_entries.size()) > m_countLimit || m_totalBytes > m_byteLimit)) {
         m_totalBytes -= m_entries.back().bytes;

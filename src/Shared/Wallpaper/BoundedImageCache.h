@@ -15,6 +15,7 @@ public:
     std::optional<QImage> object(const QString& key);
     void insert(const QString& key, const QImage& image);
     void remove(const QString& key);
+    void clear();
 
     qsizetype count() const;
     qint64 totalBytes() const;

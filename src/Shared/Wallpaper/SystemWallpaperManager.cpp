@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QtConcurrentRun>
 
+#include <atomic>
+
 namespace {
 
 // Linux has no security-scoped bookmarks: an entry's bytes are the file's absolute path in
@@ -100,9 +102,24 @@ SystemWallpaperManager::SystemWallpaperManager(UserDefaults& defaults, QStringLi
     loadCustomWallpapers();
 }
 
+namespace {
+std::atomic<SystemWallpaperManager*> sharedManager{nullptr};
+}
+
 SystemWallpaperManager& SystemWallpaperManager::shared() {
-    static auto* instance = new SystemWallpaperManager(UserDefaults::standard(), defaultResourceFolders());
+    static auto* instance = [] {
+        auto* made = new SystemWallpaperManager(UserDefaults::standard(), defaultResourceFolders());
+        sharedManager = made;
+        return made;
+    }();
     return *instance;
+}
+
+void SystemWallpaperManager::emptySharedCaches() {
+    if (SystemWallpaperManager* manager = sharedManager.load()) {
+        manager->m_shared->thumbnailCache.clear();
+        manager->m_shared->previewCache.clear();
+    }
 }
 
 std::optional<QUrl>

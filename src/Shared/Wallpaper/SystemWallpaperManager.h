@@ -60,6 +60,9 @@ public:
                            QStringList systemFolders = {QStringLiteral("/usr/share/backgrounds")},
                            QObject* parent = nullptr);
     static SystemWallpaperManager& shared();
+    // The shared manager's thumbnails and previews go, if it was ever made: no editor is open to
+    // show them, and the next one decodes them again. Never makes the manager.
+    static void emptySharedCaches();
     // The installed share folder beside the executable, then the build tree's.
     static QStringList defaultResourceFolders();
     static const QList<BundledWallpaperResource>& bundledDefaultWallpapers();

@@ -19,25 +19,14 @@ namespace SegmentBlockPainter {
 namespace {
 
 // A row repaints hundreds of blocks while a drag runs: symbol images, fonts, their metrics and
-// the widths of the short texts are made once.
-const QImage& cachedSymbol(QStringView symbol, double side, const QColor& tint, qreal dpr) {
-    struct Entry {
-        QString symbol;
-        double side;
-        QRgb tint;
-        qreal dpr;
-        QImage image;
-    };
-    static std::vector<Entry> cache;
-    const QRgb rgba = tint.rgba();
-    for (const Entry& e : cache)
-        if (e.side == side && e.tint == rgba && e.dpr == dpr && QStringView(e.symbol) == symbol)
-            return e.image;
-    if (cache.size() > 64)
-        cache.clear();
-    cache.push_back({symbol.toString(), side, rgba, dpr, SymbolImage::image(symbol, side, tint, dpr)});
-    return cache.back().image;
-}
+// the widths of the short texts are made once, and so are the looks of the blocks (below).
+struct SymbolEntry {
+    QString symbol;
+    double side;
+    QRgb tint;
+    qreal dpr;
+    QImage image;
+};
 
 struct FontEntry {
     QFont base;
@@ -46,8 +35,40 @@ struct FontEntry {
     QHash<QString, double> widths;
 };
 
+struct LookKey {
+    double width, height, borderWidth, handleWidth, dpr;
+    QRgb fill, border, shadow;
+    bool isSelected;
+    QList<qreal> dashes;
+    bool operator==(const LookKey&) const = default;
+};
+
+// Painting happens on the main thread only.
+struct Caches {
+    std::vector<SymbolEntry> symbols;
+    std::vector<std::unique_ptr<FontEntry>> fonts;
+    std::vector<std::pair<LookKey, QImage>> looks;
+};
+
+Caches& caches() {
+    static Caches c;
+    return c;
+}
+
+const QImage& cachedSymbol(QStringView symbol, double side, const QColor& tint, qreal dpr) {
+    auto& cache = caches().symbols;
+    const QRgb rgba = tint.rgba();
+    for (const SymbolEntry& e : cache)
+        if (e.side == side && e.tint == rgba && e.dpr == dpr && QStringView(e.symbol) == symbol)
+            return e.image;
+    if (cache.size() > 64)
+        cache.clear();
+    cache.push_back({symbol.toString(), side, rgba, dpr, SymbolImage::image(symbol, side, tint, dpr)});
+    return cache.back().image;
+}
+
 FontEntry& fontEntry(const QFont& font) {
-    static std::vector<std::unique_ptr<FontEntry>> cache;
+    auto& cache = caches().fonts;
     for (auto& e : cache)
         if (e->font == font)
             return *e;
@@ -126,16 +147,9 @@ constexpr double lookMargin = 6;
 // A block's body and grips as a picture: the hundreds of blocks of a row mostly share a few looks,
 // and drawing a picture costs a fraction of drawing its rounded shapes.
 const QImage& cachedLook(QSizeF size, const Body& body, double handleWidth, bool isSelected, qreal dpr) {
-    struct Key {
-        double width, height, borderWidth, handleWidth, dpr;
-        QRgb fill, border, shadow;
-        bool isSelected;
-        QList<qreal> dashes;
-        bool operator==(const Key&) const = default;
-    };
-    static std::vector<std::pair<Key, QImage>> cache;
-    const Key key{size.width(),     size.height(),      body.borderWidth,   handleWidth, dpr,
-                  body.fill.rgba(), body.border.rgba(), body.shadow.rgba(), isSelected,  body.dashes};
+    auto& cache = caches().looks;
+    const LookKey key{size.width(),     size.height(),      body.borderWidth,   handleWidth, dpr,
+                      body.fill.rgba(), body.border.rgba(), body.shadow.rgba(), isSelected,  body.dashes};
     for (const auto& [k, image] : cache)
         if (k == key)
             return image;
@@ -156,6 +170,15 @@ const QImage& cachedLook(QSizeF size, const Body& body, double handleWidth, bool
 }
 
 } // namespace
+
+void emptyCaches() {
+    caches() = {};
+}
+
+qsizetype cachedImageCount() {
+    const Caches& c = caches();
+    return qsizetype(c.symbols.size() + c.looks.size());
+}
 
 void paintBlock(QPainter& p, const Frame& f, const Body& body,
                 const std::function<void(QPainter&, const QRectF&)>& content) {

@@ -84,6 +84,12 @@ double paintText(QPainter& painter, double x, double centerY, const QString& tex
 void paintPlaceholder(QPainter& painter, const QRectF& rect, const QColor& color, double contentOpacity,
                       QStringView symbol, const QString& text);
 
+// The pictures, fonts and widths kept for the next repaint go (no editor is open to repaint);
+// they are made again on the next paint.
+void emptyCaches();
+// How many symbol and block pictures are kept.
+qsizetype cachedImageCount();
+
 // Paints visuals[from, to) back to front into `painter`, leaving out those (and the content rows)
 // that blocks above in the range hide. A visual has `frame()`, `isOpaque(palette)`,
 // `signature()` and `paint(painter, palette, withContent, visibleSpan)`.

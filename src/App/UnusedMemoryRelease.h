@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class QGuiApplication;
+
+// Start-up frees much of what it allocated (settings parsing, the first window list, one-off
+// threads), and the allocator keeps those pages; it ran code and read tables of ours the idle tray
+// no longer needs. Once the launch has settled they go back to the system, so that the idle tray
+// holds only what it uses; again once our last shown window has been hidden for as long, with the
+// pictures the windows kept for their next repaint (a closed video editor's blocks and symbols,
+// the wallpapers both editors frame on, Qt's pixmaps).
+class UnusedMemoryRelease final : public QObject {
+public:
+    explicit UnusedMemoryRelease(QGuiApplication& app, int settleMs = 3000);
+
+    // Whether a release is still to come (the launch's, or the one after a window hid).
+    bool isSettling() const { return m_settle.isActive(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTimer m_settle;
+};

@@ -196,7 +196,8 @@ TEST(VideoEditorDraft, DraftsThatCannotBeGivenBackAreSetAside) {
 }
 
 // A link in place of the drafts' root or of the folder aside is refused: nothing of the folder it
-// points to is read, moved or written. The drafts themselves are this user's alone.
+// points to is read, moved or written; a draft to set aside goes into a private folder beside it. The drafts
+// themselves are this user's alone.
 TEST(VideoEditorDraft, DraftFoldersArePrivateAndALinkInTheirPlaceIsRefused) {
     Opened o;
     const auto doc = o.open(o.movie);
@@ -235,8 +236,12 @@ TEST(VideoEditorDraft, DraftFoldersArePrivateAndALinkInTheirPlaceIsRefused) {
         const auto found = store.collect();
         EXPECT_EQ(found.drafts.size(), 1);
         ASSERT_EQ(found.setAside.size(), 1);
-        EXPECT_TRUE(found.setAside[0].movedTo.isEmpty());
-        EXPECT_TRUE(QFileInfo::exists(root + "/0000.json")) << "left where it was";
+        // It goes into a folder of its own beside the link, and the next start does not meet it again.
+        const QString movedTo = found.setAside[0].movedTo;
+        EXPECT_FALSE(movedTo.isEmpty()) << "left in place";
+        EXPECT_FALSE(QFileInfo(QFileInfo(movedTo).path()).isSymLink()) << movedTo.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root + "/0000.json"));
+        EXPECT_TRUE(store.collect().setAside.isEmpty());
         EXPECT_TRUE(untouched());
     }
 }

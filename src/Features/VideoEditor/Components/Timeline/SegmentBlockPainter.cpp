@@ -177,7 +177,7 @@ void emptyCaches() {
 
 qsizetype cachedImageCount() {
     const Caches& c = caches();
-    return qsizetype(c.symbols.size() + c.looks.size());
+    return qsizetype(c.symbols.size()) + qsizetype(c.looks.size());
 }
 
 void paintBlock(QPainter& p, const Frame& f, const Body& body,

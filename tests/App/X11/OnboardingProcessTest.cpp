@@ -235,6 +235,48 @@ TEST_P(OnboardingProcess, WithoutATrayHostTheSettingsWindowComesAfterGetStarted)
     EXPECT_EQ(logText(home).count("No tray host; the settings window stands in {"), 1);
 }
 
+// A capture during a first run without a tray host hides the onboarding and What's New only for its
+// picture: neither has closed, so the settings window does not stand in in the middle of the
+// capture, and both come back. Closed afterwards, they leave the settings window in their place.
+TEST_P(OnboardingProcess, WithoutATrayHostACaptureDuringTheOnboardingClosesNothing) {
+    QProcessEnvironment env = environmentFor(home, true, FirstRun::asFound);
+    env.insert("ZR_TRAY_HOST_WAIT_MS", "1500");
+    launch(env);
+    ASSERT_FALSE(panel().isEmpty()) << run("xwininfo", {"-root", "-tree"}).toStdString();
+    ASSERT_FALSE(whatsNew().isEmpty());
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            return logText(home).contains(
+                "No tray host; the settings window stands in once our windows close");
+        },
+        15000))
+        << logText(home).right(2000).toStdString();
+
+    ASSERT_TRUE(send(home, "zurivedizoduvu://capture/fullscreen", FirstRun::asFound));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Capture saved: "); }, 15000))
+        << logText(home).right(2000).toStdString();
+    const QString id = panel();
+    EXPECT_FALSE(id.isEmpty()) << "the onboarding did not come back";
+    EXPECT_FALSE(whatsNew().isEmpty()) << "What's New closed with the capture";
+    EXPECT_TRUE(windowsMatching(QStringLiteral("^General")).isEmpty()) << "the settings window stood in";
+    EXPECT_FALSE(logText(home).contains("No tray host; the settings window stands in {"));
+    ASSERT_FALSE(id.isEmpty());
+
+    clickAt(named("Close", ATSPI_ROLE_PUSH_BUTTON).center());
+    ASSERT_TRUE(waitServing(
+        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
+    const QRect getStarted = named("Get Started", ATSPI_ROLE_PUSH_BUTTON);
+    ASSERT_TRUE(clientRect(id).contains(getStarted.center()));
+    clickAt(getStarted.center());
+    EXPECT_TRUE(waitServing(
+        app, [&] { return !windowsMatching(QStringLiteral("^General — Zelk Rovozizoro$")).isEmpty(); },
+        10000))
+        << logText(home).right(2000).toStdString();
+    EXPECT_EQ(logText(home).count("No tray host; the settings window stands in {"), 1);
+}
+
 // The ids of the managed windows from the bottom of the stack to its top, as xdotool names them.
 QStringList stackingOrder() {
     QStringList ids;

@@ -79,7 +79,16 @@ protected:
     TempHome home;
     QProcess app;
     std::optional<TestCompositor> compositor;
+    std::optional<TestWallpaper> background;
 
+    // A wallpaper as desktops set one, which a compositor paints too; under xcompmgr at first for
+    // the compositing variant.
+    void SetUp() override {
+        background.emplace(QColor(wallpaper));
+        ASSERT_TRUE(background->isSet());
+        if (GetParam())
+            changeCompositor();
+    }
     void TearDown() override {
         if (app.state() != QProcess::NotRunning) {
             app.terminate();
@@ -101,12 +110,6 @@ protected:
 // Started bare or under xcompmgr; the compositor then stops or starts while the cheat sheet covers
 // the screen, and comes back or goes again.
 TEST_P(TranslucentWindowsCompositing, TheShortcutOverlayFollowsTheCompositor) {
-    TestWallpaper background{QColor(wallpaper)};
-    ASSERT_TRUE(background.isSet());
-    if (GetParam()) {
-        compositor.emplace();
-        ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
-    }
     ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://show/shortcuts")));
     // A corner of the screen, away from the sheet's card in the middle.
@@ -127,12 +130,6 @@ TEST_P(TranslucentWindowsCompositing, TheShortcutOverlayFollowsTheCompositor) {
 // the desktop through their veil under a compositor started since, and made under one, they show
 // it again once it has stopped (that session then runs on a still).
 TEST_P(TranslucentWindowsCompositing, TheSelectionOverlayMadeBeforeTheCompositorChangedShowsTheDesktop) {
-    TestWallpaper background{QColor(wallpaper)};
-    ASSERT_TRUE(background.isSet());
-    if (GetParam()) {
-        compositor.emplace();
-        ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
-    }
     {
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
         defaults.set(QStringLiteral("screenshot.freezeArea"), false);

@@ -23,6 +23,7 @@
 #include "Platform/WindowSystem/X11/X11OverlayPresentation.h"
 #include "Platform/WindowSystem/X11/X11WorkspaceObserver.h"
 #include "Services/Capture/SmartElement/SmartElementCaptureController.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
 #include "Services/Shortcuts/SystemScreenshotShortcutManager.h"
 
@@ -119,5 +120,9 @@ PointerMotionMonitor* LinuxPlatform::recordingPointerMonitor() const {
 }
 
 std::unique_ptr<SystemAppearance> LinuxPlatform::makeSystemAppearance() {
-    return std::make_unique<PortalSystemAppearance>();
+    auto appearance = std::make_unique<PortalSystemAppearance>();
+    if (appearance->subscriptionRefused())
+        logWarning(DiagnosticLogCategory::ui,
+                   QStringLiteral("The desktop portal's colour scheme changes cannot be followed"));
+    return appearance;
 }

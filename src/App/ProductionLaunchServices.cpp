@@ -17,6 +17,7 @@
 #include "ProductionConfigurationStores.h"
 #include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Capture/AreaSelectionController.h"
+#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/Recording/RecordingMetadataCleanupScheduler.h"
 #include "Services/Capture/Recording/RecordingRecovery.h"
 #include "Services/Capture/TempCaptureManager.h"
@@ -235,7 +236,8 @@ void installConfigurationHooks(LaunchHooks& hooks) {
 }
 
 // Closes `window` once `owner` is closed (hidden by the application) or gone. A minimised owner is
-// hidden too, by the window system (a spontaneous hide): it comes back, and the window stays.
+// hidden too, by the window system (a spontaneous hide): it comes back, and the window stays. So
+// does an owner a capture hides until it is done with the screen.
 class ClosesWith final : public QObject {
 public:
     ClosesWith(QWidget* owner, QWidget* window) : QObject(window), m_window(window) {
@@ -243,12 +245,22 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        const bool closed =
-            (event->type() == QEvent::Hide && !event->spontaneous()) || event->type() == QEvent::Destroy;
-        if (closed && m_window)
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_window)
+            return false;
+        if (event->type() == QEvent::Destroy) {
             QMetaObject::invokeMethod(
                 m_window.data(), [w = m_window] { w->close(); }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            // Looked at once the turn is over: a capture holds the windows it hides after hiding them.
+            QMetaObject::invokeMethod(
+                m_window.data(),
+                [w = m_window, owner = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+                    if (!owner || (!owner->isVisible() && !CaptureHiddenWindows::holds(owner)))
+                        w->close();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
 

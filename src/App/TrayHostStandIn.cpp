@@ -30,7 +30,7 @@ void TrayHostStandIn::standInOnceNoWindowIsOpen() {
         finish();
         return;
     }
-    if (m_deps.hasVisibleWindows()) {
+    if (m_deps.hasOpenWindows()) {
         if (!m_watchingWindows) {
             m_watchingWindows = true;
             qApp->installEventFilter(this);

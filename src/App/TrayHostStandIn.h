@@ -9,14 +9,15 @@ class QTimer;
 // Without a tray host (a bare window manager, GNOME without its extension) nothing of ours would
 // show: once a host has had its seconds to appear, the settings window stands in for the icon, once.
 // A window of ours open then (the first run's onboarding, an editor opened with a file) puts it off
-// until the last one has closed, so that closing it never leaves the application out of reach. A
+// until the last one has closed, so that closing it never leaves the application out of reach; one
+// a capture hides meanwhile has not closed. A
 // host that comes first takes the icon as usual, and nothing stands in.
 class TrayHostStandIn : public QObject {
 public:
     struct Dependencies {
         std::function<bool()> hasTrayHost;
-        std::function<bool()> hasVisibleWindows; // ordinary windows of ours
-        std::function<void()> standIn;           // opens the settings window
+        std::function<bool()> hasOpenWindows; // ordinary windows of ours, shown or hidden by a capture
+        std::function<void()> standIn;        // opens the settings window
     };
 
     // Starts watching at once; `waitMs` is the time a host has to appear.

@@ -47,6 +47,7 @@
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureDownloadService.h"
+#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/PostCaptureCollaborators.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -199,6 +200,17 @@ bool hasOrdinaryWindows() {
     return false;
 }
 
+// Whether a window of ours is open: an ordinary one shows, or a capture holds one hidden until it is
+// done with the screen (and then shows it back).
+bool hasOpenWindows() {
+    if (hasOrdinaryWindows())
+        return true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (CaptureHiddenWindows::holds(w))
+            return true;
+    return false;
+}
+
 // Without a tray host the settings window stands in, by the reopen road, once a host has had a few
 // seconds (ZR_TRAY_HOST_WAIT_MS; 0 never stands in: the test desktops, most of which have no tray
 // host) and no window of ours is open.
@@ -208,7 +220,7 @@ void standInForAMissingTrayHost(QApplication& app, AppDelegate& delegate, const 
     if ((set && waitMs <= 0) || !ApplicationSettings::showMenuBarIcon.read(defaults) ||
         QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    new TrayHostStandIn({[] { return QSystemTrayIcon::isSystemTrayAvailable(); }, hasOrdinaryWindows,
+    new TrayHostStandIn({[] { return QSystemTrayIcon::isSystemTrayAvailable(); }, hasOpenWindows,
                          [&delegate] { delegate.applicationShouldHandleReopen(); }},
                         set ? waitMs : 3000, &app);
 }

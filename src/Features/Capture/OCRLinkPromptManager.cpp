@@ -241,8 +241,12 @@ public:
                        Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_ShowWithoutActivating);
         DragToMove::install(this);
-        m_translucent = WindowSystem::hasCompositingManager();
-        setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+        // Rounded and see-through under a compositor, filled without one, as the compositor comes
+        // and goes.
+        WindowSystem::makeTranslucent(this, [this](bool composited) {
+            m_translucent = composited;
+            update();
+        });
         setFixedWidth(int(OCRLinkPromptManager::panelWidth));
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(12, 8, 12, 12);

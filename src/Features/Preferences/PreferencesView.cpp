@@ -1,5 +1,6 @@
 #include "PreferencesView.h"
 
+#include "FocusedControlWheel.h"
 #include "PreferencesNavigationState.h"
 #include "PreferencesPaneRegistry.h"
 
@@ -65,6 +66,7 @@ QToolButton* navigationButton(const QString& symbol, const QString& help, QWidge
 PreferencesView::PreferencesView(PreferencesNavigationState& navigation, PreferencesPaneRegistry& registry,
                                  ThemeManager* theme, QWidget* parent)
     : QWidget(parent), m_navigation(navigation), m_registry(registry), m_theme(theme) {
+    new FocusedControlWheel(this);
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -56,7 +56,14 @@ void ShortcutOverlayManager::show() {
         m_panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                            Qt::WindowDoesNotAcceptFocus);
         m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
-        m_panel->setAttribute(Qt::WA_TranslucentBackground, translucent);
+        // An alpha visual whatever runs now: the backdrop follows a compositor that starts or stops,
+        // see-through under one and opaque without, never the black of a clear pixel shown raw.
+        WindowSystem::makeTranslucent(m_panel, {});
+        WindowSystem::watchCompositing(m_panel,
+                                       [self = QPointer<ShortcutOverlayManager>(this)](bool composited) {
+                                           if (self && self->m_view)
+                                               self->m_view->setTranslucentBackdrop(composited);
+                                       });
         m_panel->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(m_panel);
         layout->setContentsMargins(0, 0, 0, 0);

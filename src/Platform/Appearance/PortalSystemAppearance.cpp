@@ -37,11 +37,14 @@ PortalSystemAppearance::PortalSystemAppearance(QDBusConnection connection, QObje
         QCoreApplication::instance()->installEventFilter(this);
 
     if (m_connection.isConnected()) {
+        // Qt finds the slot's argument types by name: until the variant's type is registered, it
+        // refuses the subscription, and nothing of the portal's changes reaches us.
+        qRegisterMetaType<QDBusVariant>();
         // Qt matches the signal's sender against the current owner of the portal's name, so
         // another client on the bus cannot change our colour scheme.
-        m_connection.connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
-                             QStringLiteral("SettingChanged"), this,
-                             SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        m_subscriptionRefused = !m_connection.connect(
+            QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
+            QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         m_serviceWatcher = new QDBusServiceWatcher(QLatin1String(kService), m_connection,
                                                    QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_serviceWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,

@@ -31,6 +31,9 @@ public:
 
     // What the portal said last; none when it is missing or has no preference.
     std::optional<ColorScheme> portalPreference() const { return m_portal; }
+    // True when the session bus refused the subscription to the portal's changes: the scheme is
+    // then the one read at the start.
+    bool subscriptionRefused() const { return m_subscriptionRefused; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,4 +52,5 @@ private:
     std::optional<ColorScheme> m_portal;
     ColorScheme m_current = ColorScheme::light;
     quint64 m_readGeneration = 0;
+    bool m_subscriptionRefused = false;
 };

@@ -176,8 +176,7 @@ QRect AreaSelectionController::rootGeometry(const CaptureScreen& screen) const {
 }
 
 AreaSelectionWindow* AreaSelectionController::makeWindow(const CaptureScreen& screen, bool pooled) {
-    const bool translucent = m_deps.hasCompositor && m_deps.hasCompositor();
-    auto* w = new AreaSelectionWindow(screen, pooled, rootGeometry(screen), *m_deps.defaults, translucent);
+    auto* w = new AreaSelectionWindow(screen, pooled, rootGeometry(screen), *m_deps.defaults);
     w->selectionDelegate = this;
     return w;
 }

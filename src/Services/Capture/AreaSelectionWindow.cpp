@@ -8,13 +8,15 @@
 #include <QWindow>
 
 AreaSelectionWindow::AreaSelectionWindow(const CaptureScreen& screen, bool pooled, const QRect& rootGeometry,
-                                         UserDefaults& defaults, bool translucent)
+                                         UserDefaults& defaults)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
       m_screen(screen), m_view(new AreaSelectionOverlayView(defaults, this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    // An alpha visual whatever runs now: a pooled window outlives a compositor that starts or
+    // stops, and each session decides at its start whether the screen shows through.
+    WindowSystem::makeTranslucent(this, {});
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("AreaSelectionWindow"));
     setWindowTitle(QStringLiteral("Area selection"));

@@ -38,7 +38,7 @@ class AreaSelectionWindow : public QWidget, public AreaSelectionOverlayViewDeleg
     Q_OBJECT
 public:
     AreaSelectionWindow(const CaptureScreen& screen, bool pooled, const QRect& rootGeometry,
-                        UserDefaults& defaults, bool translucent);
+                        UserDefaults& defaults);
 
     AreaSelectionWindowDelegate* selectionDelegate = nullptr;
     AreaSelectionOverlayView* overlayView() const { return m_view; }

@@ -84,6 +84,41 @@ protected:
         return found;
     }
     UserDefaults stored() const { return UserDefaults(defaultsPath); }
+    // A first launch on a desktop without a tray host, until the host's seconds are up with the
+    // onboarding and What's New open; `id` is the onboarding panel's.
+    void launchWithoutATrayHost(QString& id) {
+        QProcessEnvironment env = environmentFor(home, true, FirstRun::asFound);
+        env.insert("ZR_TRAY_HOST_WAIT_MS", "1500");
+        launch(env);
+        id = panel();
+        ASSERT_FALSE(id.isEmpty()) << run("xwininfo", {"-root", "-tree"}).toStdString();
+        ASSERT_FALSE(whatsNew().isEmpty());
+        ASSERT_TRUE(waitServing(
+            app,
+            [&] {
+                return logText(home).contains(
+                    "No tray host; the settings window stands in once our windows close");
+            },
+            15000))
+            << logText(home).right(2000).toStdString();
+    }
+    // What's New closed by its close button, then Get Started on the panel `id`: the settings
+    // window stands in for the icon, once.
+    void finishAndAwaitTheStandIn(const QString& id) {
+        clickAt(named("Close", ATSPI_ROLE_PUSH_BUTTON).center());
+        ASSERT_TRUE(waitServing(
+            app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
+        const QRect getStarted = named("Get Started", ATSPI_ROLE_PUSH_BUTTON);
+        ASSERT_TRUE(clientRect(id).contains(getStarted.center()));
+        clickAt(getStarted.center());
+        ASSERT_TRUE(waitServing(
+            app, [&] { return stored().optionalBool("onboardingCompleted") == true; }, 5000));
+        EXPECT_TRUE(waitServing(
+            app, [&] { return !windowsMatching(QStringLiteral("^General — Zelk Rovozizoro$")).isEmpty(); },
+            10000))
+            << logText(home).right(2000).toStdString();
+        EXPECT_EQ(logText(home).count("No tray host; the settings window stands in {"), 1);
+    }
     QRect named(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
         return awaitAccessible(app, name, role);
     }
@@ -202,37 +237,32 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
 // up, and answered by the pointer; once it has closed the settings window stands in for the icon, so
 // that a window of ours is left to reach the application by.
 TEST_P(OnboardingProcess, WithoutATrayHostTheSettingsWindowComesAfterGetStarted) {
-    QProcessEnvironment env = environmentFor(home, true, FirstRun::asFound);
-    env.insert("ZR_TRAY_HOST_WAIT_MS", "1500");
-    launch(env);
-    const QString id = panel();
-    ASSERT_FALSE(id.isEmpty()) << run("xwininfo", {"-root", "-tree"}).toStdString();
-    ASSERT_FALSE(whatsNew().isEmpty());
-    ASSERT_TRUE(waitServing(
-        app,
-        [&] {
-            return logText(home).contains(
-                "No tray host; the settings window stands in once our windows close");
-        },
-        15000))
-        << logText(home).right(2000).toStdString();
+    QString id;
+    launchWithoutATrayHost(id);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(windowsMatching(QStringLiteral("^General")).isEmpty()) << "over the onboarding";
-
-    // What's New first, by its close button, then Get Started.
-    clickAt(named("Close", ATSPI_ROLE_PUSH_BUTTON).center());
-    ASSERT_TRUE(waitServing(
-        app, [&] { return windowsMatching(QStringLiteral("^What's New")).isEmpty(); }, 5000));
-    const QRect getStarted = named("Get Started", ATSPI_ROLE_PUSH_BUTTON);
-    ASSERT_TRUE(clientRect(id).contains(getStarted.center()));
-    clickAt(getStarted.center());
-    ASSERT_TRUE(waitServing(
-        app, [&] { return stored().optionalBool("onboardingCompleted") == true; }, 5000));
-    EXPECT_TRUE(waitServing(
-        app, [&] { return !windowsMatching(QStringLiteral("^General — Zelk Rovozizoro$")).isEmpty(); },
-        10000))
-        << logText(home).right(2000).toStdString();
+    finishAndAwaitTheStandIn(id);
     EXPECT_TRUE(windowsMatching(QStringLiteral("^Zelk Rovozizoro$")).isEmpty());
-    EXPECT_EQ(logText(home).count("No tray host; the settings window stands in {"), 1);
+}
+
+// A capture during a first run without a tray host hides the onboarding and What's New only for its
+// picture: neither has closed, so the settings window does not stand in in the middle of the
+// capture, and both come back. Closed afterwards, they leave the settings window in their place.
+TEST_P(OnboardingProcess, WithoutATrayHostACaptureDuringTheOnboardingClosesNothing) {
+    QString id;
+    launchWithoutATrayHost(id);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(send(home, "zurivedizoduvu://capture/fullscreen", FirstRun::asFound));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("Capture saved: "); }, 15000))
+        << logText(home).right(2000).toStdString();
+    EXPECT_FALSE(panel().isEmpty()) << "the onboarding did not come back";
+    EXPECT_FALSE(whatsNew().isEmpty()) << "What's New closed with the capture";
+    EXPECT_TRUE(windowsMatching(QStringLiteral("^General")).isEmpty()) << "the settings window stood in";
+    EXPECT_FALSE(logText(home).contains("No tray host; the settings window stands in {"));
+    finishAndAwaitTheStandIn(id);
 }
 
 // The ids of the managed windows from the bottom of the stack to its top, as xdotool names them.

@@ -206,6 +206,47 @@ TEST_P(PanelFocusProcess, RecognitionPanelsShowAboveTheOverlayAndTakeTheKeyboard
     ASSERT_TRUE(waitForPanel(false));
 }
 
+// A result panel over the overlay is rounded and shows the overlay at its corners under a
+// compositor, and fills them without one; begun bare, it follows a compositor that starts and then
+// stops while it is open, never leaving its corners black or square.
+TEST_P(PanelFocusProcess, TheResultPanelFollowsTheCompositor) {
+    ASSERT_TRUE(openOverlay());
+    ASSERT_TRUE(clickToolbarButton(QStringLiteral("Read QR code")));
+    ASSERT_TRUE(waitForPanel(true));
+    const QString id =
+        windowOfProcessAt(app.processId(), QPoint(selection.right() + 1 + 8 + 6, selection.top() + 150));
+    ASSERT_FALSE(id.isEmpty());
+    const QRect panel = windowIdGeometry(id);
+    const QPoint corner = panel.topLeft();
+    // The overlay just above the panel, as it would show through the corner.
+    const QColor beneath = screenPixel(corner - QPoint(0, 3));
+    const auto cornerShows = [&](bool throughToTheOverlay, const char* when) {
+        QColor seen;
+        const bool reached = waitServing(
+            app,
+            [&] {
+                seen = screenPixel(corner);
+                return throughToTheOverlay ? near(seen, beneath)
+                                           : !near(seen, beneath) && seen.lightness() > 64;
+            },
+            10000);
+        if (!reached)
+            ADD_FAILURE() << when << ": the corner shows " << seen.name().toStdString() << ", the overlay "
+                          << beneath.name().toStdString();
+    };
+    cornerShows(GetParam(), GetParam() ? "composited" : "bare");
+    // The fixture's compositor runs throughout: only a bare start sees one come and go.
+    if (GetParam())
+        return;
+    {
+        TestCompositor started;
+        ASSERT_TRUE(started.isRunning()) << "xcompmgr did not start";
+        cornerShows(true, "compositor started");
+    }
+    cornerShows(false, "compositor stopped");
+    ASSERT_EQ(app.state(), QProcess::Running);
+}
+
 // A screenshot pinned from the overlay takes the keyboard once clicked: Ctrl+C puts its PNG on the
 // clipboard and Escape closes it.
 TEST_P(PanelFocusProcess, ClickedScreenshotPinCopiesAndClosesFromTheKeyboard) {

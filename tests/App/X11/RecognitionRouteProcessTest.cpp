@@ -1,6 +1,7 @@
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/TestCompositor.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -128,6 +129,63 @@ TEST(RecognitionRouteProcess, TextCaptureCopiesTheWordsAndTheQRPayloadAndOffersT
         << "the prompt is at " << (moved ? moved->x() : -1) << "," << (moved ? moved->y() : -1) << ", not "
         << shown->translated(by).x() << "," << shown->translated(by).y();
 
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(5000));
+}
+
+// The link prompt is rounded and see-through at its corners under a compositor; once the compositor
+// stops it fills them, never showing black there, and rounds them again once one starts.
+TEST(RecognitionRouteProcess, TheLinkPromptFollowsTheCompositor) {
+    std::optional<TestCompositor> compositor(std::in_place);
+    ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
+    TempHome home;
+    prepareHome(home, home.filePath(QStringLiteral("Captures")));
+    ContentWindow window([](QPainter& p) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(36);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(60, 100), QStringLiteral("https://example.com/docs"));
+    });
+    QProcess app;
+    ASSERT_TRUE(runRoute(window, app, home, QStringLiteral("zurivedizoduvu://capture/text"),
+                         QStringLiteral("OCR capture flow started"), QPoint(40, 50), QPoint(620, 130)));
+    ASSERT_TRUE(waitServing(
+        app, [&] { return logText(home).contains("OCR link prompt shown {linkCount=1"); }, 30000))
+        << logText(home).toStdString();
+    std::optional<QRect> prompt;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            for (unsigned long id :
+                 visibleWindowsOfPid(quint64(app.processId())).value_or(std::vector<unsigned long>{}))
+                if (const auto r = x11WindowRect(id); r && r->width == 380)
+                    prompt = QRect(r->x, r->y, r->width, r->height);
+            return prompt.has_value();
+        },
+        5000));
+    // The outermost pixel of its top-left corner, outside the rounded card.
+    const QRect corner(prompt->topLeft(), QSize(2, 2));
+    const auto cornerIs = [&](const std::function<bool(QRgb)>& wanted) {
+        QRgb seen = 0;
+        const bool reached = waitServing(
+            app,
+            [&] {
+                seen = screenArea(corner).convertToFormat(QImage::Format_RGB32).pixel(0, 0);
+                return wanted(seen);
+            },
+            10000);
+        if (!reached)
+            ADD_FAILURE() << "the corner shows #" << QString::number(seen & 0xffffff, 16).toStdString();
+        return reached;
+    };
+    const auto beneath = [](QRgb p) { return (p & 0xffffff) == 0xffffff; };
+    EXPECT_TRUE(cornerIs(beneath)) << "composited";
+    compositor.reset();
+    EXPECT_TRUE(cornerIs([](QRgb p) { return qGray(p) > 128 && (p & 0xffffff) != 0xffffff; })) << "bare";
+    compositor.emplace();
+    ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
+    EXPECT_TRUE(cornerIs(beneath)) << "composited again";
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
 }

@@ -12,9 +12,12 @@ CaptureOutputPanel::CaptureOutputPanel(QSizeF size) : QWidget(nullptr), m_size(s
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
-    // Translucent corners need a compositing manager; without one the card fills the window.
-    m_translucent = WindowSystem::hasCompositingManager();
-    setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    // Translucent corners need a compositing manager; without one the card fills the window. The
+    // choice follows a compositor that starts or stops while the panel is open.
+    WindowSystem::makeTranslucent(this, [this](bool composited) {
+        m_translucent = composited;
+        update();
+    });
     setFocusPolicy(Qt::StrongFocus);
     resize(size.toSize());
     WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::aboveOverlays,

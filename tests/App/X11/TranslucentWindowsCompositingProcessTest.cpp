@@ -1,0 +1,185 @@
+// Our translucent windows follow the compositor at run time: a compositor that stops while one is
+// up leaves opaque chrome, never a black screen, and one that starts makes it see-through again.
+#include "ProcessTestSupport.h"
+
+#include "Features/Shortcuts/ShortcutOverlayView.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/TestCompositor.h"
+#include "support/TestWallpaper.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+const QRgb wallpaper = qRgb(0x3a, 0x6e, 0xa5);
+
+// What `r` of the screen shows once it is all `expected` (a step or two off in a channel still
+// matches, for rounding in the blend); what it showed last otherwise, saved for the report.
+::testing::AssertionResult showsOnly(const QRect& r, QRgb expected, const char* when) {
+    QImage seen;
+    int differing = 0;
+    const auto look = [&] {
+        seen = screenArea(r).convertToFormat(QImage::Format_RGB32);
+        differing = 0;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x) {
+                const QRgb p = seen.pixel(x, y);
+                differing += std::abs(qRed(p) - qRed(expected)) > 2 ||
+                             std::abs(qGreen(p) - qGreen(expected)) > 2 ||
+                             std::abs(qBlue(p) - qBlue(expected)) > 2;
+            }
+        return differing == 0;
+    };
+    if (waitUntil(look, 10000))
+        return ::testing::AssertionSuccess();
+    const QString path = QDir::temp().filePath(QStringLiteral("translucent-%1.png").arg(QLatin1String(when)));
+    seen.save(path);
+    return ::testing::AssertionFailure()
+           << when << ": " << differing << " pixels of " << seen.width() * seen.height() << " are not #"
+           << QString::number(expected & 0xffffff, 16).toStdString() << ", one is #"
+           << QString::number(seen.pixel(0, 0) & 0xffffff, 16).toStdString() << " (" << path.toStdString()
+           << ")";
+}
+
+// The one colour `r` of the screen shows once it is even and no longer `before`; none when it
+// never is.
+std::optional<QRgb> evenColourOtherThan(const QRect& r, QRgb before) {
+    QRgb colour = 0;
+    const bool even = waitUntil(
+        [&] {
+            const QImage seen = screenArea(r).convertToFormat(QImage::Format_RGB32);
+            colour = seen.pixel(0, 0);
+            for (int y = 0; y < seen.height(); ++y)
+                for (int x = 0; x < seen.width(); ++x)
+                    if (seen.pixel(x, y) != colour)
+                        return false;
+            return (colour & 0xffffff) != (before & 0xffffff);
+        },
+        10000);
+    return even ? std::optional<QRgb>(colour) : std::nullopt;
+}
+
+// The shortcut overlay's backdrop as the screen shows it: the desktop dimmed under a compositor,
+// an even grey without one.
+QRgb overlayBackdrop(bool composited) {
+    if (!composited)
+        return qRgb(0x4a, 0x4a, 0x4a);
+    const double keep = 1 - ShortcutOverlayView::backdropOpacity;
+    return qRgb(int(std::lround(qRed(wallpaper) * keep)), int(std::lround(qGreen(wallpaper) * keep)),
+                int(std::lround(qBlue(wallpaper) * keep)));
+}
+
+class TranslucentWindowsCompositing : public ::testing::TestWithParam<bool> {
+protected:
+    TempHome home;
+    QProcess app;
+    std::optional<TestCompositor> compositor;
+    std::optional<TestWallpaper> background;
+
+    // A wallpaper as desktops set one, which a compositor paints too; under xcompmgr at first for
+    // the compositing variant.
+    void SetUp() override {
+        background.emplace(QColor(wallpaper));
+        ASSERT_TRUE(background->isSet());
+        if (GetParam())
+            changeCompositor();
+    }
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+        }
+    }
+    // Starts a compositor where none runs and stops the one that does.
+    void changeCompositor() {
+        if (compositor) {
+            compositor.reset();
+        } else {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
+        }
+    }
+};
+
+// Started bare or under xcompmgr; the compositor then stops or starts while the cheat sheet covers
+// the screen, and comes back or goes again.
+TEST_P(TranslucentWindowsCompositing, TheShortcutOverlayFollowsTheCompositor) {
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://show/shortcuts")));
+    // A corner of the screen, away from the sheet's card in the middle.
+    const QRect corner(20, 20, 160, 120);
+    ASSERT_TRUE(showsOnly(corner, overlayBackdrop(GetParam()), GetParam() ? "composited" : "bare"))
+        << logText(home).right(1500).toStdString();
+    for (const char* when : {"changed", "changed-back"}) {
+        SCOPED_TRACE(when);
+        changeCompositor();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(showsOnly(corner, overlayBackdrop(compositor.has_value()), when));
+        ASSERT_EQ(app.state(), QProcess::Running);
+    }
+}
+
+// The selection overlay's windows are made once and kept for later captures: made bare, they show
+// the desktop through their veil under a compositor started since, and made under one, they show
+// it again once it has stopped (that session then runs on a still).
+TEST_P(TranslucentWindowsCompositing, TheSelectionOverlayMadeBeforeTheCompositorChangedShowsTheDesktop) {
+    {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("screenshot.freezeArea"), false);
+        defaults.synchronize();
+    }
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    const QRect corner(20, 20, 160, 120);
+    std::optional<QRgb> veiled; // the desktop under the veil, as the first session shows it
+    xdotool({"mousemove", "--sync", "960", "540"});
+    for (const char* when : {"as-started", "changed"}) {
+        SCOPED_TRACE(when);
+        const int sessions = int(logText(home).count(QStringLiteral("Area selection session started")));
+        ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/application")));
+        ASSERT_TRUE(waitServing(
+            app,
+            [&] {
+                const QString log = logText(home);
+                return log.count(QStringLiteral("Area selection session started")) > sessions &&
+                       selectionOverlayReady(log);
+            },
+            15000))
+            << logText(home).right(3000).toStdString();
+        if (!veiled) {
+            veiled = evenColourOtherThan(corner, wallpaper);
+            ASSERT_TRUE(veiled) << "the overlay never veiled the desktop";
+            ASSERT_GT(qGray(*veiled), 16) << "the overlay shows black";
+        }
+        EXPECT_TRUE(showsOnly(corner, *veiled, when));
+        const int cancelled = int(logText(home).count(QStringLiteral("Area selection cancelled")));
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(waitServing(
+            app, [&] { return logText(home).count(QStringLiteral("Area selection cancelled")) > cancelled; },
+            10000));
+        ASSERT_TRUE(waitServing(
+            app,
+            [&] {
+                return run(QStringLiteral("xdotool"),
+                           {"search", "--onlyvisible", "--name", "^Area selection"})
+                    .isEmpty();
+            },
+            10000));
+        if (std::string(when) == "as-started") {
+            changeCompositor();
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, TranslucentWindowsCompositing, ::testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "withCompositor" : "bare"; });
+
+} // namespace

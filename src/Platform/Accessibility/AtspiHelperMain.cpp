@@ -77,6 +77,18 @@ std::optional<Rect> extents(AtspiAccessible* accessible) {
     return result;
 }
 
+std::optional<std::string> name(AtspiAccessible* accessible) {
+    GErrorHolder error;
+    gchar* text = atspi_accessible_get_name(accessible, error.out());
+    if (error.failed() || !text) {
+        g_free(text);
+        return std::nullopt;
+    }
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
 std::optional<std::string> roleName(AtspiAccessible* accessible) {
     GErrorHolder error;
     const AtspiRole role = atspi_accessible_get_role(accessible, error.out());
@@ -128,18 +140,20 @@ Hit hitTest(int x, int y, int processID) {
         Ref<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
         if (!app)
             continue;
-        if (processID >= 0) {
-            GErrorHolder pidError;
-            const guint pid = atspi_accessible_get_process_id(app.get(), pidError.out());
-            if (pidError.failed() || int(pid) != processID)
-                continue;
-        }
+        GErrorHolder pidError;
+        const guint pid = atspi_accessible_get_process_id(app.get(), pidError.out());
+        if (processID >= 0 && (pidError.failed() || int(pid) != processID))
+            continue;
+        // The application that started this process.
+        const bool asking = !pidError.failed() && pid_t(pid) == getppid();
         GErrorHolder windowsError;
         const int windows = atspi_accessible_get_child_count(app.get(), windowsError.out());
         for (int w = 0; w < windows; ++w) {
             GErrorHolder childError;
             Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, childError.out()));
             if (!window || !hasStates(window.get(), {ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE}))
+                continue;
+            if (asking && name(window.get()) == Accessibility::lookedThroughWindowName)
                 continue;
             const auto frame = extents(window.get());
             if (!frame || !frame->contains(x, y))

@@ -21,12 +21,16 @@ QString displayBusAddress() {
     return run(QStringLiteral("xprop"), {"-root", "AT_SPI_BUS"}).section(u'"', 1, 1);
 }
 
-// A small GTK 3 window of Debian's: GTK 3 hands each AT-SPI client a peer-to-peer connection.
+// A GTK 3 window of Debian's: GTK 3 hands each AT-SPI client a peer-to-peer connection. A list of
+// a few hundred cells, whose tree takes libatspi's cache a while to read.
 class GtkDialog {
 public:
     explicit GtkDialog(const QString& title) {
-        m_process.start(QStringLiteral("zenity"),
-                        {"--question", "--title=" + title, "--text=Capture me", "--ok-label=Capture"});
+        QStringList args{"--list",       "--title=" + title, "--column=Number", "--column=Name",
+                         "--width=400",  "--height=400",     "--ok-label=Capture"};
+        for (int row = 0; row < 200; ++row)
+            args << QString::number(row) << QStringLiteral("Row %1").arg(row);
+        m_process.start(QStringLiteral("zenity"), args);
     }
     ~GtkDialog() {
         m_process.kill();
@@ -36,6 +40,86 @@ public:
 
 private:
     QProcess m_process;
+};
+
+// The application running in `home`, with "Captures" there as its export folder.
+struct ElementCaptureApp {
+    TempHome home;
+    QString exportFolder = home.filePath(QStringLiteral("Captures"));
+    QProcess app;
+
+    bool start() {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), exportFolder);
+        defaults.synchronize();
+        return startAndAwaitLaunch(app, home);
+    }
+    QStringList pngs() const { return QDir(exportFolder).entryList({QStringLiteral("*.png")}, QDir::Files); }
+
+    // Starts the element capture and moves the pointer over `element` until the capture highlights
+    // it: each move is a motion the overlay sees.
+    ::testing::AssertionResult highlight(const QRect& element) {
+        const qsizetype started = logText(home).count("Smart element capture started");
+        if (!send(home, QStringLiteral("zurivedizoduvu://capture/smart-element")) ||
+            !waitServing(
+                app, [&] { return logText(home).count("Smart element capture started") > started; }, 15000))
+            return ::testing::AssertionFailure() << "no capture started\n" << logText(home).toStdString();
+        const QString rect = QStringLiteral("axRect=(%1, %2, %3, %4)")
+                                 .arg(element.x())
+                                 .arg(element.y())
+                                 .arg(element.width())
+                                 .arg(element.height());
+        const QPoint centre = element.center();
+        int step = 0;
+        const bool found = waitServing(
+            app,
+            [&] {
+                xdotool({"mousemove", QString::number(centre.x() + (step++ % 2)), QString::number(centre.y())});
+                const QStringList lines = logText(home).split(u'\n');
+                return std::ranges::any_of(lines, [&](const QString& line) {
+                    return line.contains("Smart element capture: emit") && line.contains(rect);
+                });
+            },
+            15000);
+        if (!found)
+            return ::testing::AssertionFailure() << "never highlighted " << rect.toStdString() << "\n"
+                                                 << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // A click on the highlighted element writes it into the export folder.
+    ::testing::AssertionResult clickWrites(const QSize& size) {
+        const qsizetype before = pngs().size();
+        xdotool({"click", "1"});
+        if (!waitServing(
+                app, [&] { return pngs().size() == before + 1; }, 15000))
+            return ::testing::AssertionFailure() << "nothing written\n" << logText(home).toStdString();
+        QStringList files = pngs();
+        std::ranges::sort(files, [&](const QString& a, const QString& b) {
+            return QFileInfo(QDir(exportFolder).filePath(a)).lastModified() <
+                   QFileInfo(QDir(exportFolder).filePath(b)).lastModified();
+        });
+        const QSize written = QImage(QDir(exportFolder).filePath(files.last())).size();
+        if (written != size)
+            return ::testing::AssertionFailure() << "written " << written.width() << "x" << written.height();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Still answering: the next request is carried out, and a request to end ends it.
+    ::testing::AssertionResult answersAndEnds() {
+        const qsizetype started = logText(home).count("Smart element capture started");
+        if (!send(home, QStringLiteral("zurivedizoduvu://capture/smart-element")) ||
+            !waitServing(
+                app, [&] { return logText(home).count("Smart element capture started") > started; }, 15000))
+            return ::testing::AssertionFailure() << "the next request went unanswered\n"
+                                                 << logText(home).toStdString();
+        app.terminate();
+        if (!app.waitForFinished(10000))
+            return ::testing::AssertionFailure() << "did not end\n" << stacksOf(app.processId()).toStdString();
+        if (app.exitCode() != 0)
+            return ::testing::AssertionFailure() << "ended with " << app.exitCode();
+        return ::testing::AssertionSuccess();
+    }
 };
 
 } // namespace
@@ -65,47 +149,24 @@ TEST(ElementCaptureProcess, AButtonOfAGtkProgramIsCapturedAndTheApplicationGoesO
         << "zenity never showed its button on the accessibility bus";
     ASSERT_FALSE(windowGeometry(QStringLiteral("^ZrGtkFixture$")).isEmpty());
 
-    TempHome home;
-    const QString exportFolder = home.filePath(QStringLiteral("Captures"));
-    {
-        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
-        defaults.set(QStringLiteral("exportLocation"), exportFolder);
-        defaults.synchronize();
-    }
-    const auto pngs = [&] { return QDir(exportFolder).entryList({QStringLiteral("*.png")}, QDir::Files); };
-    QProcess app;
-    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
-    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/smart-element")));
-    ASSERT_TRUE(waitServing(
-        app, [&] { return logText(home).contains("Smart element capture started"); }, 15000))
-        << logText(home).toStdString();
+    ElementCaptureApp app;
+    ASSERT_TRUE(app.start()) << logText(app.home).toStdString();
+    ASSERT_TRUE(app.highlight(button));
+    EXPECT_TRUE(app.clickWrites(button.size()));
+    EXPECT_TRUE(app.answersAndEnds());
+}
 
-    // Each move is a motion the overlay sees, until the button is the element found.
-    const QPoint centre = button.center();
-    int step = 0;
-    const bool highlighted = waitServing(
-        app,
-        [&] {
-            xdotool({"mousemove", QString::number(centre.x() + (step++ % 2)), QString::number(centre.y())});
-            const QStringList lines = logText(home).split(u'\n');
-            return std::ranges::any_of(lines, [](const QString& line) {
-                return line.contains("Smart element capture: emit") && line.contains("role=push button");
-            });
-        },
-        15000);
-    ASSERT_TRUE(highlighted) << logText(home).toStdString();
-    xdotool({"click", "1"});
-    ASSERT_TRUE(waitServing(
-        app, [&] { return pngs().size() == 1; }, 15000))
-        << logText(home).toStdString();
-    EXPECT_EQ(QImage(QDir(exportFolder).filePath(pngs().first())).size(), button.size());
-
-    // Still answering: the next request is carried out.
-    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/smart-element")));
-    EXPECT_TRUE(waitServing(
-        app, [&] { return logText(home).count("Smart element capture started") == 2; }, 15000))
-        << logText(home).toStdString();
-    app.terminate();
-    ASSERT_TRUE(app.waitForFinished(10000)) << stacksOf(app.processId()).toStdString();
-    EXPECT_EQ(app.exitCode(), 0);
+// Over a window of ours, which no other program's covers, the element is found in it: the
+// overlay above is looked through.
+TEST(ElementCaptureProcess, AButtonOfOurOwnWindowIsFoundUnderTheOverlay) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    ElementCaptureApp app;
+    ASSERT_TRUE(app.start()) << logText(app.home).toStdString();
+    ASSERT_TRUE(send(app.home, QStringLiteral("zurivedizoduvu://settings/general")));
+    const QRect button = awaitAccessible(app.app, QString(), ATSPI_ROLE_PUSH_BUTTON);
+    ASSERT_FALSE(button.isEmpty()) << logText(app.home).toStdString();
+    ASSERT_TRUE(app.highlight(button));
+    EXPECT_TRUE(app.clickWrites(button.size()));
+    EXPECT_TRUE(app.answersAndEnds());
 }

@@ -207,9 +207,8 @@ bool AtspiAccessibility::isTrusted() {
         if (m_trusted && m_trustedAge.isValid() && m_trustedAge.elapsed() < trustCacheMs)
             return *m_trusted;
     }
-    auto message = QDBusMessage::createMethodCall(statusService, statusPath,
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("Get"));
+    auto message = QDBusMessage::createMethodCall(
+        statusService, statusPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << statusInterface << QStringLiteral("IsEnabled");
     const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 500);
     const bool trusted = !m_unavailable.load() && reply.type() == QDBusMessage::ReplyMessage &&
@@ -234,9 +233,9 @@ std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError>
 AtspiAccessibility::elementAtPosition(QPointF rootPoint, std::optional<qint32> processID) {
     QMutexLocker lock(&m_helperMutex);
     const QPoint point = rootPoint.toPoint();
-    const QByteArray request = QByteArray(AtspiHelperProtocol::hit) + ' ' + QByteArray::number(point.x()) + ' ' +
-                               QByteArray::number(point.y()) + ' ' + QByteArray::number(processID.value_or(-1)) +
-                               '\n';
+    const QByteArray request = QByteArray(AtspiHelperProtocol::hit) + ' ' + QByteArray::number(point.x()) +
+                               ' ' + QByteArray::number(point.y()) + ' ' +
+                               QByteArray::number(processID.value_or(-1)) + '\n';
     // A helper that ended while idle is started again once.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_helper <= 0) {
@@ -275,7 +274,8 @@ AtspiAccessibility::elementAtPosition(QPointF rootPoint, std::optional<qint32> p
         const int value = head.size() == 2 ? head[1].toInt(&ok) : 0;
         if (ok && head[0] == AtspiHelperProtocol::error)
             return std::unexpected(AccessibilityError(value));
-        if (!ok || head[0] != AtspiHelperProtocol::found || value < 1 || value > AtspiHelperProtocol::maximumLevels) {
+        if (!ok || head[0] != AtspiHelperProtocol::found || value < 1 ||
+            value > AtspiHelperProtocol::maximumLevels) {
             stopHelper();
             return std::unexpected(AccessibilityError::failure);
         }

@@ -176,8 +176,8 @@ Hit hitTest(int x, int y, int processID) {
         if (!component)
             break;
         GErrorHolder error;
-        Ref<AtspiAccessible> child(atspi_component_get_accessible_at_point(component.get(), x, y,
-                                                                           ATSPI_COORD_TYPE_SCREEN, error.out()));
+        Ref<AtspiAccessible> child(atspi_component_get_accessible_at_point(
+            component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
         if (error.failed() || !child || child.get() == current.get())
             break;
         current = std::move(child);
@@ -191,8 +191,8 @@ std::string describe(AtspiAccessible* accessible, const std::optional<Rect>& win
     std::string line = roleName(accessible).value_or(AtspiHelperProtocol::unknown);
     line += '\t';
     if (const auto frame = extents(accessible))
-        line += std::to_string(frame->x) + ' ' + std::to_string(frame->y) + ' ' + std::to_string(frame->width) +
-                ' ' + std::to_string(frame->height);
+        line += std::to_string(frame->x) + ' ' + std::to_string(frame->y) + ' ' +
+                std::to_string(frame->width) + ' ' + std::to_string(frame->height);
     else
         line += AtspiHelperProtocol::unknown;
     line += '\t';
@@ -282,8 +282,8 @@ gboolean readRequests(gint fd, GIOCondition, gpointer data) {
             std::string(verb) == AtspiHelperProtocol::hit)
             reply = answer(x, y, pid);
         else
-            reply = std::string(AtspiHelperProtocol::error) + ' ' + std::to_string(int(AccessibilityError::failure)) +
-                    '\n';
+            reply = std::string(AtspiHelperProtocol::error) + ' ' +
+                    std::to_string(int(AccessibilityError::failure)) + '\n';
         if (!writeAll(reply)) {
             g_main_loop_quit(session->loop);
             return G_SOURCE_REMOVE;

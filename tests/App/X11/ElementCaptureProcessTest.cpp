@@ -13,8 +13,9 @@ namespace {
 
 // The accessibility bus's address as the session bus announces it, and as the display does.
 QString announcedBusAddress() {
-    const QString reply = run(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=org.a11y.Bus",
-                                                           "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
+    const QString reply =
+        run(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=org.a11y.Bus",
+                                          "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
     return reply.section(u'"', 1, 1);
 }
 QString displayBusAddress() {
@@ -26,8 +27,8 @@ QString displayBusAddress() {
 class GtkDialog {
 public:
     explicit GtkDialog(const QString& title) {
-        QStringList args{"--list",       "--title=" + title, "--column=Number", "--column=Name",
-                         "--width=400",  "--height=400",     "--ok-label=Capture"};
+        QStringList args{"--list",      "--title=" + title, "--column=Number",   "--column=Name",
+                         "--width=400", "--height=400",     "--ok-label=Capture"};
         for (int row = 0; row < 200; ++row)
             args << QString::number(row) << QStringLiteral("Row %1").arg(row);
         m_process.start(QStringLiteral("zenity"), args);
@@ -74,7 +75,8 @@ struct ElementCaptureApp {
         const bool found = waitServing(
             app,
             [&] {
-                xdotool({"mousemove", QString::number(centre.x() + (step++ % 2)), QString::number(centre.y())});
+                xdotool(
+                    {"mousemove", QString::number(centre.x() + (step++ % 2)), QString::number(centre.y())});
                 const QStringList lines = logText(home).split(u'\n');
                 return std::ranges::any_of(lines, [&](const QString& line) {
                     return line.contains("Smart element capture: emit") && line.contains(rect);
@@ -115,7 +117,8 @@ struct ElementCaptureApp {
                                                  << logText(home).toStdString();
         app.terminate();
         if (!app.waitForFinished(10000))
-            return ::testing::AssertionFailure() << "did not end\n" << stacksOf(app.processId()).toStdString();
+            return ::testing::AssertionFailure() << "did not end\n"
+                                                 << stacksOf(app.processId()).toStdString();
         if (app.exitCode() != 0)
             return ::testing::AssertionFailure() << "ended with " << app.exitCode();
         return ::testing::AssertionSuccess();
@@ -142,7 +145,8 @@ TEST(ElementCaptureProcess, AButtonOfAGtkProgramIsCapturedAndTheApplicationGoesO
     QRect button;
     ASSERT_TRUE(waitUntil(
         [&] {
-            button = accessibleExtents(dialog.pid(), QStringLiteral("Capture"), ATSPI_ROLE_PUSH_BUTTON).value(0);
+            button =
+                accessibleExtents(dialog.pid(), QStringLiteral("Capture"), ATSPI_ROLE_PUSH_BUTTON).value(0);
             return !button.isEmpty();
         },
         15000))

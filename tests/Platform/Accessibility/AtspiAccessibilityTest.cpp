@@ -43,8 +43,9 @@ QList<pid_t> helperProcesses() {
         const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
         if (after.size() < 2 || after[0] == "Z" || after[1].toInt() != getpid())
             continue;
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(
-                QStringLiteral("/zurivedizoduvu-accessibility")))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid))
+                .symLinkTarget()
+                .endsWith(QStringLiteral("/zurivedizoduvu-accessibility")))
             found << pid;
     }
     return found;

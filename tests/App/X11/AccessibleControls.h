@@ -50,8 +50,10 @@ inline void collectExtents(AtspiAccessible* node, const QString& name, int depth
     g_clear_error(&error);
 }
 
-// Whether the accessible is in `state` now.
+// Whether the accessible is in `state` now: read again, not from what libatspi keeps of it (a node
+// held from an earlier walk is asked again and again).
 inline bool hasState(AtspiAccessible* node, AtspiStateType state) {
+    atspi_accessible_clear_cache(node);
     AtspiStateSet* states = atspi_accessible_get_state_set(node);
     const bool has = states && atspi_state_set_contains(states, state);
     if (states)

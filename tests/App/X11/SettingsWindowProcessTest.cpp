@@ -73,12 +73,7 @@ struct Accessible {
             g_object_unref(component);
         return rect;
     }
-    bool isChecked() const {
-        AtspiStateSet* states = atspi_accessible_get_state_set(object);
-        const bool checked = atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
-        g_object_unref(states);
-        return checked;
-    }
+    bool isChecked() const { return hasState(object, ATSPI_STATE_CHECKED); }
 };
 
 AtspiAccessible* findIn(AtspiAccessible* node, AtspiRole role, const QString& name, int depth) {

@@ -106,7 +106,8 @@ TEST_F(AtspiAccessibilityTest, FindsTheButtonOfAnotherApplicationAtAPointWithIts
     EXPECT_EQ(outside.error(), AccessibilityError::noValue);
 }
 
-// A helper that stops answering is ended within the bound, and the next request has a new one.
+// A helper that stops answering is ended within the bound, and the next request has a new one;
+// so has the request after one that ended.
 TEST_F(AtspiAccessibilityTest, AHelperThatStopsAnsweringIsEndedAndTheNextRequestAnswers) {
     TestWindowProcess::Options options;
     options.windowClass = QStringLiteral("ZrA11y");
@@ -136,6 +137,15 @@ TEST_F(AtspiAccessibilityTest, AHelperThatStopsAnsweringIsEndedAndTheNextRequest
     const auto again = a11y.elementAtPosition(inside, window.pid());
     ASSERT_TRUE(again);
     EXPECT_EQ((*again)->describe().role, QStringLiteral("push button"));
+
+    // One that has ended (as it does when idle) is started again for the next request.
+    const QList<pid_t> restarted = helperProcesses();
+    ASSERT_EQ(restarted.size(), 1);
+    ::kill(restarted.first(), SIGTERM);
+    ASSERT_TRUE(waitUntil([] { return helperProcesses().isEmpty(); }, 10000));
+    const auto afterEnd = a11y.elementAtPosition(inside, window.pid());
+    ASSERT_TRUE(afterEnd);
+    EXPECT_EQ((*afterEnd)->describe().role, QStringLiteral("push button"));
 }
 
 TEST_F(AtspiAccessibilityTest, AnApplicationThatIsNotRunningHasNoElements) {

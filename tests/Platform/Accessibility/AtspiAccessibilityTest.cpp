@@ -51,6 +51,17 @@ QList<pid_t> helperProcesses() {
     return found;
 }
 
+// Another application's window of 400 × 300 with one button, on the accessibility bus.
+TestWindowProcess::Options windowWithAButton() {
+    TestWindowProcess::Options options;
+    options.windowClass = QStringLiteral("ZrA11y");
+    options.title = QStringLiteral("Accessible window");
+    options.geometry = QRect(260, 180, 400, 300);
+    options.button = QStringLiteral("Capture me");
+    options.accessibility = true;
+    return options;
+}
+
 class AtspiAccessibilityTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,13 +71,7 @@ protected:
 };
 
 TEST_F(AtspiAccessibilityTest, FindsTheButtonOfAnotherApplicationAtAPointWithItsFrame) {
-    TestWindowProcess::Options options;
-    options.windowClass = QStringLiteral("ZrA11y");
-    options.title = QStringLiteral("Accessible window");
-    options.geometry = QRect(260, 180, 400, 300);
-    options.button = QStringLiteral("Capture me");
-    options.accessibility = true;
-    TestWindowProcess window(options);
+    TestWindowProcess window(windowWithAButton());
     ASSERT_TRUE(window.waitUntilShown());
     ASSERT_TRUE(window.button());
     const QRect button = *window.button();
@@ -109,13 +114,7 @@ TEST_F(AtspiAccessibilityTest, FindsTheButtonOfAnotherApplicationAtAPointWithIts
 // A helper that stops answering is ended within the bound, and the next request has a new one;
 // so has the request after one that ended.
 TEST_F(AtspiAccessibilityTest, AHelperThatStopsAnsweringIsEndedAndTheNextRequestAnswers) {
-    TestWindowProcess::Options options;
-    options.windowClass = QStringLiteral("ZrA11y");
-    options.title = QStringLiteral("Accessible window");
-    options.geometry = QRect(260, 180, 400, 300);
-    options.button = QStringLiteral("Capture me");
-    options.accessibility = true;
-    TestWindowProcess window(options);
+    TestWindowProcess window(windowWithAButton());
     ASSERT_TRUE(window.waitUntilShown());
     ASSERT_TRUE(window.button());
     const QPointF inside = QRectF(*window.button()).center();

@@ -77,7 +77,9 @@ struct ElementCaptureApp {
             [&] {
                 xdotool(
                     {"mousemove", QString::number(centre.x() + (step++ % 2)), QString::number(centre.y())});
-                const QStringList lines = logText(home).split(u'\n');
+                // This capture's own lines: an earlier one may have highlighted the same place.
+                const QStringList lines =
+                    logSinceLast(logText(home), QStringLiteral("Smart element capture started")).split(u'\n');
                 return std::ranges::any_of(lines, [&](const QString& line) {
                     return line.contains("Smart element capture: emit") && line.contains(rect);
                 });
@@ -127,9 +129,10 @@ struct ElementCaptureApp {
 
 } // namespace
 
-// The element capture over a GTK 3 program on the accessibility bus: the pointer over its button
-// (XTEST) highlights the button, a click writes it into the export folder, and the application
-// goes on answering (a later request) and ends when asked.
+// The element capture over GTK 3 programs on the accessibility bus, each new to it: the pointer
+// over a program's button (XTEST) highlights the button, a click writes it into the export folder,
+// and the application goes on answering (a later request) and ends when asked. A GTK 3 program
+// seen for the first time is where libatspi could take our GUI thread: each of three is.
 TEST(ElementCaptureProcess, AButtonOfAGtkProgramIsCapturedAndTheApplicationGoesOnAnswering) {
     if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
         ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
@@ -140,23 +143,26 @@ TEST(ElementCaptureProcess, AButtonOfAGtkProgramIsCapturedAndTheApplicationGoesO
     ASSERT_FALSE(bus.isEmpty());
     EXPECT_EQ(displayBusAddress(), bus);
 
-    GtkDialog dialog(QStringLiteral("ZrGtkFixture"));
-    // Read as the test's own AT-SPI client reads every window; it too is beside a GTK 3 program now.
-    QRect button;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            button =
-                accessibleExtents(dialog.pid(), QStringLiteral("Capture"), ATSPI_ROLE_PUSH_BUTTON).value(0);
-            return !button.isEmpty();
-        },
-        15000))
-        << "zenity never showed its button on the accessibility bus";
-    ASSERT_FALSE(windowGeometry(QStringLiteral("^ZrGtkFixture$")).isEmpty());
-
     ElementCaptureApp app;
     ASSERT_TRUE(app.start()) << logText(app.home).toStdString();
-    ASSERT_TRUE(app.highlight(button));
-    EXPECT_TRUE(app.clickWrites(button.size()));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString title = QStringLiteral("ZrGtkFixture%1").arg(round);
+        GtkDialog dialog(title);
+        // Read as the test's own AT-SPI client reads every window: it too is beside a GTK 3 program.
+        QRect button;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                button = accessibleExtents(dialog.pid(), QStringLiteral("Capture"), ATSPI_ROLE_PUSH_BUTTON)
+                             .value(0);
+                return !button.isEmpty();
+            },
+            15000))
+            << "zenity never showed its button on the accessibility bus";
+        ASSERT_FALSE(windowGeometry(QLatin1Char('^') + title + QLatin1Char('$')).isEmpty());
+        ASSERT_TRUE(app.highlight(button));
+        ASSERT_TRUE(app.clickWrites(button.size()));
+    }
     EXPECT_TRUE(app.answersAndEnds());
 }
 

@@ -5,6 +5,7 @@
 #include "support/PeerSkip.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -163,6 +164,10 @@ TEST(ElementCaptureProcess, AButtonOfAGtkProgramIsCapturedAndTheApplicationGoesO
         ASSERT_TRUE(app.highlight(button));
         ASSERT_TRUE(app.clickWrites(button.size()));
     }
+    // libatspi runs in a helper of its own, never where our GUI thread could dispatch its connections.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.app.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libatspi"));
     EXPECT_TRUE(app.answersAndEnds());
 }
 

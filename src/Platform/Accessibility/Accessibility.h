@@ -53,6 +53,10 @@ public:
     virtual void requestTrust() = 0;
     // The deepest element at a point (root coordinates), searched in the application with that
     // process id, or in every application when absent.
+    // A window of ours with this accessible name (its title) is looked through: the overlays that
+    // cover every display while an element is picked, above the windows of ours it is picked in.
     virtual std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError>
     elementAtPosition(QPointF rootPoint, std::optional<qint32> processID) = 0;
+
+    static constexpr char lookedThroughWindowName[] = "Smart element";
 };

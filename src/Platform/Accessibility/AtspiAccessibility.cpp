@@ -1,299 +1,204 @@
 #include "AtspiAccessibility.h"
 
+#include "AtspiHelperProtocol.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <atspi/atspi.h>
+#include <QFileInfo>
+#include <QList>
 
-#include <QRect>
-#include <atomic>
-#include <functional>
-#include <future>
-#include <thread>
+#include <cerrno>
+#include <csignal>
+#include <dlfcn.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-constexpr int callTimeoutMs = 3000;
-constexpr int maximumDescent = 64;
+// The helper's own calls are bounded below this (AtspiHelperMain.cpp); a helper that has not
+// answered by then is stuck, and ended.
+constexpr int answerTimeoutMs = 3000;
 constexpr qint64 trustCacheMs = 1000;
+// A helper that found no accessibility bus is started again after this long at the earliest.
+constexpr qint64 unavailableRetryMs = 5000;
 
 const QString statusService = QStringLiteral("org.a11y.Bus");
 const QString statusPath = QStringLiteral("/org/a11y/bus");
 const QString statusInterface = QStringLiteral("org.a11y.Status");
+const QString helperName = QStringLiteral("zurivedizoduvu-accessibility");
 
-struct GErrorHolder {
-    GError* error = nullptr;
-    ~GErrorHolder() {
-        if (error)
-            g_error_free(error);
+// Beside the object this code is in (the desktop module, installed or built), else where the
+// build put it (a test linking this code).
+QString helperPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&helperPath), &info) && info.dli_fname && *info.dli_fname) {
+        const QFileInfo beside(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' +
+                               helperName);
+        if (beside.isExecutable())
+            return beside.filePath();
     }
-    GError** out() { return &error; }
-    bool failed() const { return error != nullptr; }
-};
-
-// Owns one reference of a GObject.
-template <typename T> struct Ref {
-    T* object = nullptr;
-    Ref() = default;
-    explicit Ref(T* adopted) : object(adopted) {}
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    Ref(Ref&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept {
-        std::swap(object, other.object);
-        return *this;
-    }
-    ~Ref() {
-        if (object)
-            g_object_unref(object);
-    }
-    T* get() const { return object; }
-    T* release() { return std::exchange(object, nullptr); }
-    explicit operator bool() const { return object != nullptr; }
-};
-
-std::optional<QRect> extents(AtspiAccessible* accessible) {
-    Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
-    if (!component)
-        return std::nullopt;
-    GErrorHolder error;
-    AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out());
-    if (error.failed() || !rect) {
-        g_free(rect);
-        return std::nullopt;
-    }
-    const QRect result(rect->x, rect->y, rect->width, rect->height);
-    g_free(rect);
-    return result;
+    return QStringLiteral(ZR_ACCESSIBILITY_HELPER_BUILT);
 }
 
-std::optional<QString> roleName(AtspiAccessible* accessible) {
-    GErrorHolder error;
-    const AtspiRole role = atspi_accessible_get_role(accessible, error.out());
-    if (error.failed())
+// One answer line: "<role>\t<x> <y> <w> <h>\t<window width> <window height>".
+std::optional<AccessibleElementDescription> parseLevel(const QByteArray& line) {
+    const QList<QByteArray> fields = line.split('\t');
+    if (fields.size() != 3)
         return std::nullopt;
-    gchar* name = atspi_role_get_name(role);
-    if (!name)
-        return std::nullopt;
-    QString result = QString::fromUtf8(name);
-    g_free(name);
-    return result;
+    const auto known = [](const QByteArray& field) { return field != AtspiHelperProtocol::unknown; };
+    const auto numbers = [](const QByteArray& field, qsizetype count) -> std::optional<QList<int>> {
+        QList<int> values;
+        for (const QByteArray& part : field.split(' ')) {
+            bool ok = false;
+            values << part.toInt(&ok);
+            if (!ok)
+                return std::nullopt;
+        }
+        if (values.size() != count)
+            return std::nullopt;
+        return values;
+    };
+    AccessibleElementDescription d;
+    if (known(fields[0]))
+        d.role = QString::fromUtf8(fields[0]);
+    if (known(fields[1])) {
+        const auto frame = numbers(fields[1], 4);
+        if (!frame)
+            return std::nullopt;
+        d.position = QPointF((*frame)[0], (*frame)[1]);
+        d.size = QSizeF((*frame)[2], (*frame)[3]);
+    }
+    if (known(fields[2])) {
+        const auto size = numbers(fields[2], 2);
+        if (!size)
+            return std::nullopt;
+        d.windowSize = QSizeF((*size)[0], (*size)[1]);
+    }
+    return d;
 }
 
-bool hasStates(AtspiAccessible* accessible, std::initializer_list<AtspiStateType> states) {
-    Ref<AtspiStateSet> set(atspi_accessible_get_state_set(accessible));
-    if (!set)
-        return false;
-    for (AtspiStateType state : states)
-        if (!atspi_state_set_contains(set.get(), state))
+// An element and its parents as the helper read them at the request.
+class AtspiElement : public AccessibleElement {
+public:
+    AtspiElement(std::shared_ptr<const std::vector<AccessibleElementDescription>> levels, size_t index)
+        : m_levels(std::move(levels)), m_index(index) {}
+
+    AccessibleElementDescription describe() override { return (*m_levels)[m_index]; }
+
+    std::shared_ptr<AccessibleElement> parent() override {
+        if (m_index + 1 >= m_levels->size())
+            return nullptr;
+        return std::make_shared<AtspiElement>(m_levels, m_index + 1);
+    }
+
+private:
+    std::shared_ptr<const std::vector<AccessibleElementDescription>> m_levels;
+    size_t m_index;
+};
+
+bool sendAll(int socket, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::send(socket, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
+        done += n;
+    }
     return true;
 }
 
 } // namespace
 
-// One thread with its own GLib main context on which every libatspi call runs. libatspi keeps
-// process-wide state, so there is one for the process, started on first use and never ended.
-class AtspiThread {
-public:
-    AtspiThread() {
-        std::promise<bool> ready;
-        auto readyFuture = ready.get_future();
-        std::thread([this, &ready] { run(ready); }).detach();
-        m_available = readyFuture.get();
-    }
+AtspiAccessibility::AtspiAccessibility() = default;
 
-    bool available() const { return m_available; }
-    bool isCurrent() const { return std::this_thread::get_id() == m_id; }
-
-    void post(std::function<void()> job) {
-        auto* heapJob = new std::function<void()>(std::move(job));
-        g_main_context_invoke_full(
-            m_context, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            heapJob, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-    }
-
-    // Runs `job` on the thread and waits for it; nothing when it did not finish in time.
-    template <typename R> std::optional<R> call(std::function<R()> job) {
-        if (isCurrent())
-            return job();
-        auto promise = std::make_shared<std::promise<R>>();
-        auto future = promise->get_future();
-        post([promise, job = std::move(job)] { promise->set_value(job()); });
-        if (future.wait_for(std::chrono::milliseconds(callTimeoutMs)) != std::future_status::ready)
-            return std::nullopt;
-        return future.get();
-    }
-
-private:
-    void run(std::promise<bool>& ready) {
-        m_id = std::this_thread::get_id();
-        m_context = g_main_context_new();
-        g_main_context_push_thread_default(m_context);
-        GMainLoop* loop = g_main_loop_new(m_context, FALSE);
-        // atspi_init answers 0 on the first successful start; it reaches the bus through
-        // AT_SPI_BUS_ADDRESS, the root window's AT_SPI_BUS property or org.a11y.Bus.
-        const int initResult = atspi_init();
-        const bool available = initResult <= 1 && atspi_get_a11y_bus() != nullptr;
-        if (available)
-            atspi_set_main_context(m_context);
-        ready.set_value(available);
-        g_main_loop_run(loop);
-    }
-
-    std::thread::id m_id;
-    GMainContext* m_context = nullptr;
-    bool m_available = false;
-};
-
-namespace {
-
-// An element and the top-level window that holds it (null for an application or the desktop).
-// Both references are given back on the libatspi thread.
-class AtspiElement : public AccessibleElement {
-public:
-    AtspiElement(std::shared_ptr<AtspiThread> thread, AtspiAccessible* adopted, AtspiAccessible* window)
-        : m_thread(std::move(thread)), m_accessible(adopted),
-          m_window(window ? static_cast<AtspiAccessible*>(g_object_ref(window)) : nullptr) {}
-
-    ~AtspiElement() override {
-        AtspiAccessible* accessible = m_accessible;
-        AtspiAccessible* window = m_window;
-        m_thread->post([accessible, window] {
-            g_object_unref(accessible);
-            if (window)
-                g_object_unref(window);
-        });
-    }
-
-    // The jobs take the pointers, not `this`: a job that outlives its wait still runs before the
-    // destructor's release job, which is queued behind it.
-    AccessibleElementDescription describe() override {
-        return m_thread
-            ->call<AccessibleElementDescription>([accessible = m_accessible, window = m_window] {
-                AccessibleElementDescription d;
-                d.role = roleName(accessible);
-                if (const auto frame = extents(accessible)) {
-                    d.position = QPointF(frame->topLeft());
-                    d.size = QSizeF(frame->size());
-                }
-                if (window)
-                    if (const auto frame = extents(window))
-                        d.windowSize = QSizeF(frame->size());
-                return d;
-            })
-            .value_or(AccessibleElementDescription{});
-    }
-
-    std::shared_ptr<AccessibleElement> parent() override {
-        auto thread = m_thread;
-        return m_thread
-            ->call<std::shared_ptr<AccessibleElement>>([accessible = m_accessible, window = m_window,
-                                                        thread]() -> std::shared_ptr<AccessibleElement> {
-                GErrorHolder error;
-                AtspiAccessible* parent = atspi_accessible_get_parent(accessible, error.out());
-                if (error.failed() || !parent) {
-                    if (parent)
-                        g_object_unref(parent);
-                    return nullptr;
-                }
-                // Above the window lies the application, which no window holds.
-                return std::make_shared<AtspiElement>(thread, parent,
-                                                      accessible == window ? nullptr : window);
-            })
-            .value_or(nullptr);
-    }
-
-private:
-    std::shared_ptr<AtspiThread> m_thread;
-    AtspiAccessible* m_accessible;
-    AtspiAccessible* m_window;
-};
-
-struct HitResult {
-    Ref<AtspiAccessible> element;
-    Ref<AtspiAccessible> window;
-    AccessibilityError error = AccessibilityError::noValue;
-};
-
-// The showing window of the applications (all, or the one with `processID`) under the point;
-// the active one first, as AT-SPI knows no stacking order.
-HitResult hitTest(QPoint point, std::optional<qint32> processID) {
-    HitResult result;
-    Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) {
-        result.error = AccessibilityError::failure;
-        return result;
-    }
-    Ref<AtspiAccessible> found;
-    bool foundActive = false;
-    GErrorHolder countError;
-    const int applications = atspi_accessible_get_child_count(desktop.get(), countError.out());
-    for (int i = 0; i < applications && !foundActive; ++i) {
-        GErrorHolder error;
-        Ref<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
-        if (!app)
-            continue;
-        // Trees change while we look; cached children would name windows that are gone.
-        atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
-        if (processID) {
-            GErrorHolder pidError;
-            const guint pid = atspi_accessible_get_process_id(app.get(), pidError.out());
-            if (pidError.failed() || qint32(pid) != *processID)
-                continue;
-        }
-        GErrorHolder windowsError;
-        const int windows = atspi_accessible_get_child_count(app.get(), windowsError.out());
-        for (int w = 0; w < windows; ++w) {
-            GErrorHolder childError;
-            Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, childError.out()));
-            if (!window || !hasStates(window.get(), {ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE}))
-                continue;
-            const auto frame = extents(window.get());
-            if (!frame || !frame->contains(point))
-                continue;
-            const bool active = hasStates(window.get(), {ATSPI_STATE_ACTIVE});
-            if (!found || (active && !foundActive)) {
-                found = std::move(window);
-                foundActive = active;
-                if (active)
-                    break;
-            }
-        }
-    }
-    if (!found)
-        return result;
-
-    Ref<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(found.get())));
-    for (int depth = 0; depth < maximumDescent; ++depth) {
-        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(current.get()));
-        if (!component)
-            break;
-        GErrorHolder error;
-        Ref<AtspiAccessible> child(atspi_component_get_accessible_at_point(
-            component.get(), point.x(), point.y(), ATSPI_COORD_TYPE_SCREEN, error.out()));
-        if (error.failed() || !child || child.get() == current.get())
-            break;
-        current = std::move(child);
-    }
-    result.element = std::move(current);
-    result.window = std::move(found);
-    return result;
+AtspiAccessibility::~AtspiAccessibility() {
+    QMutexLocker lock(&m_helperMutex);
+    stopHelper();
 }
 
-} // namespace
+AtspiAccessibility::Start AtspiAccessibility::startHelper() {
+    int sockets[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+        return Start::failed;
+    const QByteArray path = QFile::encodeName(helperPath());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(sockets[1]);
+    if (spawned != 0) {
+        ::close(sockets[0]);
+        return Start::failed;
+    }
+    m_helper = pid;
+    m_socket = sockets[0];
+    m_received.clear();
+    QElapsedTimer since;
+    since.start();
+    QByteArray line;
+    if (readLine(line, since) == Read::line) {
+        if (line == AtspiHelperProtocol::ready)
+            return Start::ready;
+        if (line == AtspiHelperProtocol::unavailable) {
+            stopHelper();
+            return Start::unavailable;
+        }
+    }
+    stopHelper();
+    return Start::failed;
+}
 
-AtspiAccessibility::AtspiAccessibility() = default;
-AtspiAccessibility::~AtspiAccessibility() = default;
+void AtspiAccessibility::stopHelper() {
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+    if (m_helper > 0) {
+        // Ours alone: reaped here, so its number is never signalled once it may be another's.
+        ::kill(m_helper, SIGKILL);
+        while (::waitpid(m_helper, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    m_helper = -1;
+    m_received.clear();
+}
 
-std::shared_ptr<AtspiThread> AtspiAccessibility::thread() {
-    // Leaked on purpose: jobs may still run while static objects are destroyed at exit.
-    static auto* const process = new std::shared_ptr<AtspiThread>(std::make_shared<AtspiThread>());
-    return *process;
+AtspiAccessibility::Read AtspiAccessibility::readLine(QByteArray& line, const QElapsedTimer& since) {
+    for (;;) {
+        if (const qsizetype end = m_received.indexOf('\n'); end >= 0) {
+            line = m_received.left(end);
+            m_received.remove(0, end + 1);
+            return Read::line;
+        }
+        const qint64 left = answerTimeoutMs - since.elapsed();
+        if (left <= 0)
+            return Read::late;
+        pollfd fd{m_socket, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return Read::late;
+        char buffer[4096];
+        const ssize_t n = ready > 0 ? ::recv(m_socket, buffer, sizeof buffer, 0) : -1;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Read::ended;
+        m_received.append(buffer, n);
+    }
 }
 
 bool AtspiAccessibility::isTrusted() {
@@ -302,16 +207,13 @@ bool AtspiAccessibility::isTrusted() {
         if (m_trusted && m_trustedAge.isValid() && m_trustedAge.elapsed() < trustCacheMs)
             return *m_trusted;
     }
-    bool trusted = thread()->available();
-    if (trusted) {
-        auto message = QDBusMessage::createMethodCall(statusService, statusPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-        message << statusInterface << QStringLiteral("IsEnabled");
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 500);
-        trusted = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                  qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
-    }
+    auto message = QDBusMessage::createMethodCall(
+        statusService, statusPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    message << statusInterface << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 500);
+    const bool trusted = !m_unavailable.load() && reply.type() == QDBusMessage::ReplyMessage &&
+                         !reply.arguments().isEmpty() &&
+                         qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
     QMutexLocker lock(&m_mutex);
     m_trusted = trusted;
     m_trustedAge.start();
@@ -329,18 +231,66 @@ void AtspiAccessibility::requestTrust() {
 
 std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError>
 AtspiAccessibility::elementAtPosition(QPointF rootPoint, std::optional<qint32> processID) {
-    auto worker = thread();
-    if (!worker->available())
-        return std::unexpected(AccessibilityError::apiDisabled);
-    using Outcome = std::expected<std::shared_ptr<AccessibleElement>, AccessibilityError>;
+    QMutexLocker lock(&m_helperMutex);
     const QPoint point = rootPoint.toPoint();
-    const auto outcome = worker->call<Outcome>([worker, point, processID]() -> Outcome {
-        HitResult hit = hitTest(point, processID);
-        if (!hit.element)
-            return std::unexpected(hit.error);
-        return std::make_shared<AtspiElement>(worker, hit.element.release(), hit.window.get());
-    });
-    if (!outcome)
-        return std::unexpected(AccessibilityError::cannotComplete);
-    return *outcome;
+    const QByteArray request = QByteArray(AtspiHelperProtocol::hit) + ' ' + QByteArray::number(point.x()) +
+                               ' ' + QByteArray::number(point.y()) + ' ' +
+                               QByteArray::number(processID.value_or(-1)) + '\n';
+    // A helper that ended while idle is started again once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_helper <= 0) {
+            if (m_unavailable && m_unavailableAge.elapsed() < unavailableRetryMs)
+                return std::unexpected(AccessibilityError::apiDisabled);
+            switch (startHelper()) {
+            case Start::ready:
+                m_unavailable = false;
+                break;
+            case Start::unavailable:
+                m_unavailable = true;
+                m_unavailableAge.start();
+                return std::unexpected(AccessibilityError::apiDisabled);
+            case Start::failed:
+                return std::unexpected(AccessibilityError::failure);
+            }
+        }
+        QElapsedTimer since;
+        since.start();
+        QByteArray line;
+        if (!sendAll(m_socket, request)) {
+            stopHelper();
+            continue;
+        }
+        const Read first = readLine(line, since);
+        if (first == Read::ended) {
+            stopHelper();
+            continue;
+        }
+        if (first == Read::late) {
+            stopHelper();
+            return std::unexpected(AccessibilityError::cannotComplete);
+        }
+        const QList<QByteArray> head = line.split(' ');
+        bool ok = false;
+        const int value = head.size() == 2 ? head[1].toInt(&ok) : 0;
+        if (ok && head[0] == AtspiHelperProtocol::error)
+            return std::unexpected(AccessibilityError(value));
+        if (!ok || head[0] != AtspiHelperProtocol::found || value < 1 ||
+            value > AtspiHelperProtocol::maximumLevels) {
+            stopHelper();
+            return std::unexpected(AccessibilityError::failure);
+        }
+        auto levels = std::make_shared<std::vector<AccessibleElementDescription>>();
+        for (int i = 0; i < value; ++i) {
+            const Read next = readLine(line, since);
+            const auto level = next == Read::line ? parseLevel(line) : std::nullopt;
+            if (!level) {
+                stopHelper();
+                return std::unexpected(next == Read::late ? AccessibilityError::cannotComplete
+                                                          : AccessibilityError::failure);
+            }
+            levels->push_back(*level);
+        }
+        return std::make_shared<AtspiElement>(std::move(levels), 0);
+    }
+    return std::unexpected(AccessibilityError::failure);
 }

@@ -55,6 +55,9 @@ public:
     QMetaObject::Connection
     subscribeToElementDetected(QObject* context,
                                std::function<void(std::optional<QRectF>)> receiver) override {
+        // Each capture listens anew: it hears the element the last one ended on too.
+        m_hasEmittedAtLeastOnce = false;
+        m_lastEmittedRect.reset();
         return connect(this, &SmartElementQueryService::elementDetected, context, std::move(receiver));
     }
 

@@ -50,8 +50,10 @@ inline void collectExtents(AtspiAccessible* node, const QString& name, int depth
     g_clear_error(&error);
 }
 
-// Whether the accessible is in `state` now.
+// Whether the accessible is in `state` now: read again, not from what libatspi keeps of it (a node
+// held from an earlier walk is asked again and again).
 inline bool hasState(AtspiAccessible* node, AtspiStateType state) {
+    atspi_accessible_clear_cache(node);
     AtspiStateSet* states = atspi_accessible_get_state_set(node);
     const bool has = states && atspi_state_set_contains(states, state);
     if (states)
@@ -59,26 +61,37 @@ inline bool hasState(AtspiAccessible* node, AtspiStateType state) {
     return has;
 }
 
-// Calls `visit` with the accessible of each application on the bus whose process is `pid`.
-inline void forEachApplication(qint64 pid, const std::function<void(AtspiAccessible*)>& visit) {
+// Calls `visit` with the accessible of each application on the bus whose process is `pid`, until it
+// answers false. What an earlier walk read is read again: the cache is cleared first, never turned
+// off by the applications' cache mask, under which libatspi answers a GTK 3 program's cache reply
+// with a call that waits on the same connection for ever.
+inline void forEachApplicationWhile(qint64 pid, const std::function<bool(AtspiAccessible*)>& visit) {
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
         return;
+    atspi_accessible_clear_cache(desktop);
     GError* error = nullptr;
     const int apps = atspi_accessible_get_child_count(desktop, &error);
     g_clear_error(&error);
-    for (int i = 0; i < apps; ++i) {
+    bool more = true;
+    for (int i = 0; i < apps && more; ++i) {
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
         g_clear_error(&error);
         if (!app)
             continue;
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
         if (atspi_accessible_get_process_id(app, &error) == guint(pid))
-            visit(app);
+            more = visit(app);
         g_clear_error(&error);
         g_object_unref(app);
     }
     g_object_unref(desktop);
+}
+
+inline void forEachApplication(qint64 pid, const std::function<void(AtspiAccessible*)>& visit) {
+    forEachApplicationWhile(pid, [&](AtspiAccessible* app) {
+        visit(app);
+        return true;
+    });
 }
 
 inline QList<QRect> accessibleExtents(qint64 pid, const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 
 #include "Features/Annotate/Services/AnnotateExporter.h"
@@ -136,25 +137,11 @@ inline bool pressButton(qint64 pid, const QString& name) {
         g_clear_error(&error);
         return done;
     };
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return false;
     bool pressed = false;
-    GError* error = nullptr;
-    const int apps = atspi_accessible_get_child_count(desktop, &error);
-    g_clear_error(&error);
-    for (int i = 0; i < apps && !pressed; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
-        if (!app)
-            continue;
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
-            pressed = walk(app, 0);
-        g_clear_error(&error);
-        g_object_unref(app);
-    }
-    g_object_unref(desktop);
+    forEachApplicationWhile(pid, [&](AtspiAccessible* app) {
+        pressed = walk(app, 0);
+        return !pressed;
+    });
     return pressed;
 }
 
@@ -198,24 +185,10 @@ accessibleOnScreenDescribed(qint64 pid, const std::function<bool(const QString&)
             }
         g_clear_error(&error);
     };
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return std::nullopt;
-    GError* error = nullptr;
-    const int apps = atspi_accessible_get_child_count(desktop, &error);
-    g_clear_error(&error);
-    for (int i = 0; i < apps && !found; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
-        if (!app)
-            continue;
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
-            walk(app, 0);
-        g_clear_error(&error);
-        g_object_unref(app);
-    }
-    g_object_unref(desktop);
+    forEachApplicationWhile(pid, [&](AtspiAccessible* app) {
+        walk(app, 0);
+        return !found;
+    });
     return found;
 }
 

@@ -1,3 +1,4 @@
+#include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 #include "SettingsProcessFixture.h"
 
@@ -72,12 +73,7 @@ struct Accessible {
             g_object_unref(component);
         return rect;
     }
-    bool isChecked() const {
-        AtspiStateSet* states = atspi_accessible_get_state_set(object);
-        const bool checked = atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
-        g_object_unref(states);
-        return checked;
-    }
+    bool isChecked() const { return hasState(object, ATSPI_STATE_CHECKED); }
 };
 
 AtspiAccessible* findIn(AtspiAccessible* node, AtspiRole role, const QString& name, int depth) {
@@ -112,23 +108,10 @@ AtspiAccessible* findIn(AtspiAccessible* node, AtspiRole role, const QString& na
 
 std::unique_ptr<Accessible> findAccessible(qint64 pid, AtspiRole role, const QString& name) {
     auto result = std::make_unique<Accessible>();
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    GError* error = nullptr;
-    const int apps = desktop ? atspi_accessible_get_child_count(desktop, &error) : 0;
-    g_clear_error(&error);
-    for (int i = 0; i < apps && !result->object; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
-        if (!app)
-            continue;
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        if (atspi_accessible_get_process_id(app, &error) == guint(pid))
-            result->object = findIn(app, role, name, 0);
-        g_clear_error(&error);
-        g_object_unref(app);
-    }
-    if (desktop)
-        g_object_unref(desktop);
+    forEachApplicationWhile(pid, [&](AtspiAccessible* app) {
+        result->object = findIn(app, role, name, 0);
+        return !result->object;
+    });
     return result;
 }
 

@@ -2,7 +2,14 @@
 #include "support/PeerSkip.h"
 #include "support/TestWindowProcess.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +28,40 @@ std::shared_ptr<AccessibleElement> waitForElement(Accessibility& a11y, QPointF p
     return found;
 }
 
+// The helper processes this test process started (children of ours running the helper).
+QList<pid_t> helperProcesses() {
+    QList<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const pid_t pid = pid_t(entry.toInt(&numeric));
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (after.size() < 2 || after[0] == "Z" || after[1].toInt() != getpid())
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid))
+                .symLinkTarget()
+                .endsWith(QStringLiteral("/zurivedizoduvu-accessibility")))
+            found << pid;
+    }
+    return found;
+}
+
+// Another application's window of 400 × 300 with one button, on the accessibility bus.
+TestWindowProcess::Options windowWithAButton() {
+    TestWindowProcess::Options options;
+    options.windowClass = QStringLiteral("ZrA11y");
+    options.title = QStringLiteral("Accessible window");
+    options.geometry = QRect(260, 180, 400, 300);
+    options.button = QStringLiteral("Capture me");
+    options.accessibility = true;
+    return options;
+}
+
 class AtspiAccessibilityTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,13 +71,7 @@ protected:
 };
 
 TEST_F(AtspiAccessibilityTest, FindsTheButtonOfAnotherApplicationAtAPointWithItsFrame) {
-    TestWindowProcess::Options options;
-    options.windowClass = QStringLiteral("ZrA11y");
-    options.title = QStringLiteral("Accessible window");
-    options.geometry = QRect(260, 180, 400, 300);
-    options.button = QStringLiteral("Capture me");
-    options.accessibility = true;
-    TestWindowProcess window(options);
+    TestWindowProcess window(windowWithAButton());
     ASSERT_TRUE(window.waitUntilShown());
     ASSERT_TRUE(window.button());
     const QRect button = *window.button();
@@ -74,6 +109,42 @@ TEST_F(AtspiAccessibilityTest, FindsTheButtonOfAnotherApplicationAtAPointWithIts
     const auto outside = a11y.elementAtPosition(QPointF(20, 20), window.pid());
     ASSERT_FALSE(outside);
     EXPECT_EQ(outside.error(), AccessibilityError::noValue);
+}
+
+// A helper that stops answering is ended within the bound, and the next request has a new one;
+// so has the request after one that ended.
+TEST_F(AtspiAccessibilityTest, AHelperThatStopsAnsweringIsEndedAndTheNextRequestAnswers) {
+    TestWindowProcess window(windowWithAButton());
+    ASSERT_TRUE(window.waitUntilShown());
+    ASSERT_TRUE(window.button());
+    const QPointF inside = QRectF(*window.button()).center();
+
+    AtspiAccessibility a11y;
+    ASSERT_TRUE(waitForElement(a11y, inside, window.pid(), QStringLiteral("push button")));
+    const QList<pid_t> helpers = helperProcesses();
+    ASSERT_EQ(helpers.size(), 1);
+    ::kill(helpers.first(), SIGSTOP);
+
+    QElapsedTimer asked;
+    asked.start();
+    const auto stuck = a11y.elementAtPosition(inside, window.pid());
+    ASSERT_FALSE(stuck);
+    EXPECT_EQ(stuck.error(), AccessibilityError::cannotComplete);
+    EXPECT_LT(asked.elapsed(), 10000);
+    EXPECT_TRUE(helperProcesses().isEmpty()) << "the stopped helper is ended and reaped";
+
+    const auto again = a11y.elementAtPosition(inside, window.pid());
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->describe().role, QStringLiteral("push button"));
+
+    // One that has ended (as it does when idle) is started again for the next request.
+    const QList<pid_t> restarted = helperProcesses();
+    ASSERT_EQ(restarted.size(), 1);
+    ::kill(restarted.first(), SIGTERM);
+    ASSERT_TRUE(waitUntil([] { return helperProcesses().isEmpty(); }, 10000));
+    const auto afterEnd = a11y.elementAtPosition(inside, window.pid());
+    ASSERT_TRUE(afterEnd);
+    EXPECT_EQ((*afterEnd)->describe().role, QStringLiteral("push button"));
 }
 
 TEST_F(AtspiAccessibilityTest, AnApplicationThatIsNotRunningHasNoElements) {

@@ -422,6 +422,29 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
     EXPECT_EQ(refused.permissionDeniedLogCount(), 1);
 }
 
+// Each capture listens anew: the element the last one ended on (a commit cancels nothing) is
+// published to the next, which would otherwise never highlight it.
+TEST(SmartElementQueryService, ANewListenerHearsTheElementTheLastOneEndedOn) {
+    auto provider = std::make_shared<ScriptedProvider>();
+    std::vector<CaptureDisplay> displays{{1, "a", QRect(0, 0, 1000, 800), 1, true}};
+    SmartElementQueryService service(
+        provider, [] { return true; }, 1, [displays] { return displays; });
+    std::vector<std::optional<QRectF>> first;
+    std::vector<std::optional<QRectF>> second;
+    QObject context;
+    const auto connection =
+        service.subscribeToElementDetected(&context, [&](std::optional<QRectF> r) { first.push_back(r); });
+    service.updateLocation(QPointF(10, 10), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !first.empty(); }));
+    QObject::disconnect(connection);
+    service.subscribeToElementDetected(&context, [&](std::optional<QRectF> r) { second.push_back(r); });
+    QTest::qWait(10);
+    service.updateLocation(QPointF(10, 10), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !second.empty(); }));
+    EXPECT_EQ(second[0], first[0]);
+    EXPECT_EQ(second[0], QRectF(100, 680, 40, 20));
+}
+
 // An application that never answers: each query waits until the test lets it go.
 class HangingProvider : public AXSnapshotProviding {
 public:

@@ -1,5 +1,6 @@
 #include "SmartElementOverlayWindow.h"
 
+#include "Platform/Accessibility/Accessibility.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include <QPointer>
@@ -15,7 +16,8 @@ SmartElementOverlayWindow::SmartElementOverlayWindow(const CaptureScreen& screen
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("SmartElementOverlayWindow"));
-    setWindowTitle(QStringLiteral("Smart element"));
+    // Looked through by the element search, which finds the elements of our windows beneath.
+    setWindowTitle(QString::fromLatin1(Accessibility::lookedThroughWindowName));
     m_view->delegate = this;
     m_view->windowFrame = [this]() -> std::optional<QRectF> { return m_frame; };
     updateBounds(screen.frame);

@@ -1,0 +1,317 @@
+// zurivedizoduvu-accessibility: the application's libatspi, in a process of its own.
+//
+// A GTK 3 program hands libatspi a peer-to-peer address, and libatspi attaches that connection to
+// the process's default GLib context whatever main context it was given; in the application that
+// context is the one Qt's GUI thread runs, so any program on the accessibility bus could have
+// our GUI thread dispatch libatspi's messages beside the thread that asks, and stall it. Here the
+// default context is this process's own, run by its one thread, and the application ends the
+// process when it does not answer in time (AtspiAccessibility.cpp). The protocol is in
+// AtspiHelperProtocol.h.
+
+#include "Accessibility.h"
+#include "AtspiHelperProtocol.h"
+
+#include <atspi/atspi.h>
+#include <glib-unix.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A call's own bound, and the longer one for an application that has just joined the bus; the
+// application waits for a whole answer a little longer than either.
+constexpr int callTimeoutMs = 1000;
+constexpr int startupTimeoutMs = 2000;
+constexpr int maximumDescent = 64;
+// Without a request for this long the process ends; the next one starts it again.
+constexpr guint idleSeconds = 120;
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+};
+
+// Owns one reference of a GObject.
+template <typename T> struct Ref {
+    T* object = nullptr;
+    Ref() = default;
+    explicit Ref(T* adopted) : object(adopted) {}
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& other) noexcept : object(other.object) { other.object = nullptr; }
+    Ref& operator=(Ref&& other) noexcept {
+        std::swap(object, other.object);
+        return *this;
+    }
+    ~Ref() {
+        if (object)
+            g_object_unref(object);
+    }
+    T* get() const { return object; }
+    explicit operator bool() const { return object != nullptr; }
+};
+
+struct GErrorHolder {
+    GError* error = nullptr;
+    ~GErrorHolder() { g_clear_error(&error); }
+    GError** out() { return &error; }
+    bool failed() const { return error != nullptr; }
+};
+
+std::optional<Rect> extents(AtspiAccessible* accessible) {
+    Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
+    if (!component)
+        return std::nullopt;
+    GErrorHolder error;
+    AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out());
+    if (error.failed() || !rect) {
+        g_free(rect);
+        return std::nullopt;
+    }
+    const Rect result{rect->x, rect->y, rect->width, rect->height};
+    g_free(rect);
+    return result;
+}
+
+std::optional<std::string> name(AtspiAccessible* accessible) {
+    GErrorHolder error;
+    gchar* text = atspi_accessible_get_name(accessible, error.out());
+    if (error.failed() || !text) {
+        g_free(text);
+        return std::nullopt;
+    }
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
+std::optional<std::string> roleName(AtspiAccessible* accessible) {
+    GErrorHolder error;
+    const AtspiRole role = atspi_accessible_get_role(accessible, error.out());
+    if (error.failed())
+        return std::nullopt;
+    gchar* name = atspi_role_get_name(role);
+    if (!name)
+        return std::nullopt;
+    std::string result(name);
+    g_free(name);
+    return result;
+}
+
+bool hasStates(AtspiAccessible* accessible, std::initializer_list<AtspiStateType> states) {
+    Ref<AtspiStateSet> set(atspi_accessible_get_state_set(accessible));
+    if (!set)
+        return false;
+    for (AtspiStateType state : states)
+        if (!atspi_state_set_contains(set.get(), state))
+            return false;
+    return true;
+}
+
+struct Hit {
+    Ref<AtspiAccessible> element;
+    Ref<AtspiAccessible> window;
+    AccessibilityError error = AccessibilityError::noValue;
+};
+
+// The showing window of the applications (all, or the one with `processID`) under the point, the
+// active one first, as AT-SPI knows no stacking order; and the deepest element of it there.
+Hit hitTest(int x, int y, int processID) {
+    Hit result;
+    Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) {
+        result.error = AccessibilityError::failure;
+        return result;
+    }
+    // Trees change while we look: what was read for an earlier request is read again. Never by
+    // the applications' cache mask: under ATSPI_CACHE_NONE libatspi answers the cache's own reply
+    // with a call that waits on the same connection, for ever.
+    atspi_accessible_clear_cache(desktop.get());
+    Ref<AtspiAccessible> found;
+    bool foundActive = false;
+    GErrorHolder countError;
+    const int applications = atspi_accessible_get_child_count(desktop.get(), countError.out());
+    for (int i = 0; i < applications && !foundActive; ++i) {
+        GErrorHolder error;
+        Ref<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+        if (!app)
+            continue;
+        GErrorHolder pidError;
+        const guint pid = atspi_accessible_get_process_id(app.get(), pidError.out());
+        if (processID >= 0 && (pidError.failed() || int(pid) != processID))
+            continue;
+        // The application that started this process.
+        const bool asking = !pidError.failed() && pid_t(pid) == getppid();
+        GErrorHolder windowsError;
+        const int windows = atspi_accessible_get_child_count(app.get(), windowsError.out());
+        for (int w = 0; w < windows; ++w) {
+            GErrorHolder childError;
+            Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, childError.out()));
+            if (!window || !hasStates(window.get(), {ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE}))
+                continue;
+            if (asking && name(window.get()) == Accessibility::lookedThroughWindowName)
+                continue;
+            const auto frame = extents(window.get());
+            if (!frame || !frame->contains(x, y))
+                continue;
+            const bool active = hasStates(window.get(), {ATSPI_STATE_ACTIVE});
+            if (!found || (active && !foundActive)) {
+                found = std::move(window);
+                foundActive = active;
+                if (active)
+                    break;
+            }
+        }
+    }
+    if (!found)
+        return result;
+
+    Ref<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(found.get())));
+    for (int depth = 0; depth < maximumDescent; ++depth) {
+        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(current.get()));
+        if (!component)
+            break;
+        GErrorHolder error;
+        Ref<AtspiAccessible> child(atspi_component_get_accessible_at_point(
+            component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
+        if (error.failed() || !child || child.get() == current.get())
+            break;
+        current = std::move(child);
+    }
+    result.element = std::move(current);
+    result.window = std::move(found);
+    return result;
+}
+
+std::string describe(AtspiAccessible* accessible, const std::optional<Rect>& window) {
+    std::string line = roleName(accessible).value_or(AtspiHelperProtocol::unknown);
+    line += '\t';
+    if (const auto frame = extents(accessible))
+        line += std::to_string(frame->x) + ' ' + std::to_string(frame->y) + ' ' +
+                std::to_string(frame->width) + ' ' + std::to_string(frame->height);
+    else
+        line += AtspiHelperProtocol::unknown;
+    line += '\t';
+    if (window)
+        line += std::to_string(window->width) + ' ' + std::to_string(window->height);
+    else
+        line += AtspiHelperProtocol::unknown;
+    return line;
+}
+
+// The answer to one request, its lines ending in newlines.
+std::string answer(int x, int y, int processID) {
+    Hit hit = hitTest(x, y, processID);
+    if (!hit.element)
+        return std::string(AtspiHelperProtocol::error) + ' ' + std::to_string(int(hit.error)) + '\n';
+    const std::optional<Rect> window = extents(hit.window.get());
+    std::string levels;
+    int count = 0;
+    bool aboveWindow = false;
+    Ref<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(hit.element.get())));
+    while (current && count < AtspiHelperProtocol::maximumLevels) {
+        levels += describe(current.get(), aboveWindow ? std::nullopt : window) + '\n';
+        ++count;
+        // Above the window lies the application, which no window holds.
+        if (current.get() == hit.window.get())
+            aboveWindow = true;
+        GErrorHolder error;
+        Ref<AtspiAccessible> parent(atspi_accessible_get_parent(current.get(), error.out()));
+        if (error.failed())
+            break;
+        current = std::move(parent);
+    }
+    return std::string(AtspiHelperProtocol::found) + ' ' + std::to_string(count) + '\n' + levels;
+}
+
+bool writeAll(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+struct Session {
+    GMainLoop* loop = nullptr;
+    std::string pending;
+    guint idle = 0;
+};
+
+gboolean idleEnd(gpointer data) {
+    auto* session = static_cast<Session*>(data);
+    session->idle = 0;
+    g_main_loop_quit(session->loop);
+    return G_SOURCE_REMOVE;
+}
+
+void restartIdle(Session& session) {
+    if (session.idle)
+        g_source_remove(session.idle);
+    session.idle = g_timeout_add_seconds(idleSeconds, idleEnd, &session);
+}
+
+// Requests come on standard input; its end (the application gone) ends the process.
+gboolean readRequests(gint fd, GIOCondition, gpointer data) {
+    auto* session = static_cast<Session*>(data);
+    char buffer[512];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+        return G_SOURCE_CONTINUE;
+    if (n <= 0) {
+        g_main_loop_quit(session->loop);
+        return G_SOURCE_REMOVE;
+    }
+    session->pending.append(buffer, size_t(n));
+    for (size_t end; (end = session->pending.find('\n')) != std::string::npos;) {
+        const std::string line = session->pending.substr(0, end);
+        session->pending.erase(0, end + 1);
+        int x = 0, y = 0, pid = -1;
+        char verb[8] = {};
+        std::string reply;
+        if (std::sscanf(line.c_str(), "%7s %d %d %d", verb, &x, &y, &pid) == 4 &&
+            std::string(verb) == AtspiHelperProtocol::hit)
+            reply = answer(x, y, pid);
+        else
+            reply = std::string(AtspiHelperProtocol::error) + ' ' +
+                    std::to_string(int(AccessibilityError::failure)) + '\n';
+        if (!writeAll(reply)) {
+            g_main_loop_quit(session->loop);
+            return G_SOURCE_REMOVE;
+        }
+        restartIdle(*session);
+    }
+    if (session->pending.size() > 4096)
+        session->pending.clear();
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+int main() {
+    // atspi_init answers 0 on the first successful start; it reaches the bus through
+    // AT_SPI_BUS_ADDRESS, the root window's AT_SPI_BUS property or org.a11y.Bus.
+    const int initResult = atspi_init();
+    if (initResult > 1 || !atspi_get_a11y_bus()) {
+        writeAll(std::string(AtspiHelperProtocol::unavailable) + '\n');
+        return 1;
+    }
+    atspi_set_timeout(callTimeoutMs, startupTimeoutMs);
+    if (!writeAll(std::string(AtspiHelperProtocol::ready) + '\n'))
+        return 1;
+    Session session;
+    session.loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_fd_add(STDIN_FILENO, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), readRequests, &session);
+    restartIdle(session);
+    g_main_loop_run(session.loop);
+    return 0;
+}

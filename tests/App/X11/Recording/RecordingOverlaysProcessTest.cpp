@@ -253,7 +253,7 @@ TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
 }
 
 // The bar's pen opens the drawing popover beside the bar, out of the rectangle; its pencil, the
-// clear-mode menu's "3s" and a drag draw a stroke that leaves the screen 3 s later.
+// clear-mode menu's "3s" and a drag of a warped pointer draw a stroke that leaves the screen 3 s later.
 TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAway) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
@@ -298,8 +298,8 @@ TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAw
     ASSERT_TRUE(waitServing(
         instance.app, [&] { return !menuShown(); }, 5000));
 
-    xtestMovePointer(area.left() + 80, area.top() + 80);
-    ASSERT_TRUE(instance.waitForDrawingPointer(GetParam())) << instance.log().toStdString();
+    // Straight from the menu into the rectangle, the pointer warped there (as xdotool moves it): no
+    // device motion tells the surface, which looks for the pointer itself.
     drag(area.topLeft() + QPoint(80, 80), area.topLeft() + QPoint(300, 140));
     const QRect strokeBand(70, 70, 240, 80);
     EXPECT_TRUE(waitServing(

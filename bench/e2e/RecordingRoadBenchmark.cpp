@@ -1,15 +1,19 @@
 // Recordings started as a person starts them (the record route, a drag on the selection overlay,
-// Record, the bar), beside `ffmpeg -f x11grab` on the same desktop in the same run: the distinct
-// frames each keeps of a busy screen, the longest gap between two of them and the processor time
-// per frame, at 30 and 60 fps, of the whole screen and of an area, without and with xcompmgr, with
-// nothing of ours and with a pin over the recorded rectangle.
+// Record, the bar), beside `ffmpeg -f x11grab` on the same desktop in the same run: the changes
+// from one frame to the next each keeps of a busy screen, the longest time between two, and the
+// processor time, at 30 and 60 fps, of the whole screen and of an area, without and with xcompmgr,
+// with nothing of ours and with a pin over the recorded rectangle.
 //
-// A window changes colour every 10 ms inside the rectangle, so every frame grabbed differs from
-// the last; each movie's frames are hashed as ffmpeg decodes them (framehash, adler32: cheap enough
-// not to hold the peer's grabs back). Our processor time is
-// the instance's, from the recording's start to its stop request; the peer's is ffmpeg's own
-// (-benchmark). Needs a display with a window manager, xcompmgr, ffmpeg and xdotool.
-// ZR_BENCH_FPS=30 or 60 runs that rate alone; ZR_BENCH_LOG prints each recording's frame diagnostics.
+// A clock window inside the rectangle shows a counter of 4 ms ticks as bars (a pattern that never
+// repeats in a run), so every frame grabbed differs from the last. Both sides are read the same
+// way: each movie decoded by ffmpeg (ours from its file, the peer's as it grabs) over the same
+// seconds from its first frame, the counter read from each frame, a change counted where it differs
+// from the frame before. With a pin a second clock lies across the pin's lower edge, beneath it:
+// a frame of ours whose rows beneath the pin and beside it differ mixes two moments. Our processor time is the
+// instance's from the recording's start to its stop request, the peer's is ffmpeg's own
+// (-benchmark), both as a share of one core. Needs a display with a window manager, xcompmgr,
+// ffmpeg and xdotool. ZR_BENCH_FPS=30 or 60 runs that rate alone; ZR_BENCH_LOG prints each
+// recording's frame diagnostics.
 #include "RecordingSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -37,18 +41,26 @@ using namespace EndToEnd;
 
 namespace {
 
-class HueClock : public QWidget {
+constexpr int bits = 20;     // 4 ms ticks: 70 minutes before the counter wraps
+constexpr int barWidth = 6;
+constexpr int clockHeight = 36;
+
+// Shows the ticks since it started as bars, white for a set bit.
+class BarClock : public QWidget {
 public:
-    HueClock() {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+    explicit BarClock(Qt::WindowFlags flags) {
+        setWindowFlags(flags);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedSize(bits * barWidth, clockHeight);
         m_clock.start();
         connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
         m_timer.start(4);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor::fromHsv(int(m_clock.elapsed() * 360 / 1000 % 360), 255, 230));
+        const quint32 ticks = quint32(m_clock.elapsed() / 4);
+        for (int b = 0; b < bits; ++b)
+            p.fillRect(b * barWidth, 0, barWidth, height(), (ticks >> (bits - 1 - b)) & 1 ? Qt::white : Qt::black);
     }
 
 private:
@@ -56,40 +68,66 @@ private:
     QTimer m_timer;
 };
 
-// What one movie holds: its distinct pictures, the longest time between two of them (ms).
+// What one movie holds over the span read: its frames, the changes of the counter from one frame
+// to the next, the longest time between two changes (ms) and the frames whose counter differs
+// between the clock's top and bottom rows.
 struct Frames {
-    int distinct = 0;
+    int frames = 0;
+    int changes = 0;
     double longestGapMs = 0;
+    int mixed = -1; // not read
 };
 
-Frames framesOf(const QByteArray& framehash) {
+// The counter in row `row` of a grey frame of a clock's rectangle.
+quint32 counterOf(const uchar* frame, int width, int row) {
+    quint32 v = 0;
+    const uchar* line = frame + size_t(row) * width;
+    for (int b = 0; b < bits; ++b)
+        v = (v << 1) | (line[b * barWidth + barWidth / 2] > 128 ? 1u : 0u);
+    return v;
+}
+
+// The ffmpeg arguments that read the clock's rectangle `clock` (in the movie's pixels) of each
+// frame as grey bytes, for `seconds` from the first frame.
+QStringList clockReading(const QRect& clock, int seconds) {
+    return {"-t",
+            QString::number(seconds),
+            "-vf",
+            QStringLiteral("crop=%1:%2:%3:%4,format=gray")
+                .arg(clock.width())
+                .arg(clock.height())
+                .arg(clock.x())
+                .arg(clock.y()),
+            "-fps_mode",
+            "passthrough",
+            "-f",
+            "rawvideo",
+            "-"};
+}
+
+// Frames are 1/fps apart as grabbed. `acrossEdge`: the clock lies across the pin's lower edge,
+// its top rows beneath the pin and its bottom rows beside it.
+Frames framesOf(const QByteArray& grey, const QSize& clock, int fps, bool acrossEdge) {
     Frames f;
-    double timeBase = 0;
-    QString last;
-    std::optional<double> lastChange;
-    QSet<QString> seen;
-    static const QRegularExpression tb(QStringLiteral(R"(^#tb 0: (\d+)/(\d+))"));
-    for (const QString& line : QString::fromUtf8(framehash).split(u'\n', Qt::SkipEmptyParts)) {
-        if (const auto m = tb.match(line); m.hasMatch()) {
-            timeBase = m.captured(1).toDouble() / m.captured(2).toDouble();
-            continue;
+    const qsizetype size = qsizetype(clock.width()) * clock.height();
+    std::optional<quint32> last;
+    int lastChange = 0;
+    if (acrossEdge)
+        f.mixed = 0;
+    for (qsizetype at = 0; at + size <= grey.size(); at += size, ++f.frames) {
+        const auto* frame = reinterpret_cast<const uchar*>(grey.constData() + at);
+        const quint32 v = counterOf(frame, clock.width(), acrossEdge ? clockHeight - 4 : clockHeight / 2);
+        if (acrossEdge && counterOf(frame, clock.width(), 4) != v)
+            ++f.mixed;
+        if (last && v != *last) {
+            ++f.changes;
+            f.longestGapMs = std::max(f.longestGapMs, (f.frames - lastChange) * 1000.0 / fps);
+            lastChange = f.frames;
         }
-        if (line.startsWith(u'#'))
-            continue;
-        const QStringList fields = line.split(u',');
-        if (fields.size() < 6 || fields[0].trimmed() != QLatin1String("0"))
-            continue;
-        const QString hash = fields[5].trimmed();
-        const double t = fields[2].trimmed().toDouble() * timeBase * 1000;
-        seen.insert(hash);
-        if (hash != last) {
-            if (lastChange)
-                f.longestGapMs = std::max(f.longestGapMs, t - *lastChange);
-            lastChange = t;
-            last = hash;
-        }
+        if (!last)
+            lastChange = f.frames;
+        last = v;
     }
-    f.distinct = int(seen.size());
     return f;
 }
 
@@ -128,8 +166,7 @@ double load() {
 
 struct Result {
     Frames frames;
-    double cpuPerFrameMs = 0;
-    double seconds = 0;
+    double cpuPercent = 0; // of one core
 };
 
 class Compositor {
@@ -179,19 +216,28 @@ int main(int argc, char** argv) {
     desktop.show();
     if (!QTest::qWaitForWindowExposed(&desktop))
         std::fprintf(stderr, "the backdrop window was not exposed\n");
-    HueClock clock; // left of where a pin of the whole screen goes, inside both rectangles
-    clock.setGeometry(QRect(20, 400, 200, 200));
+    // Left of where a pin goes, inside both rectangles.
+    BarClock clock(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+    clock.move(20, 400);
     clock.show();
     if (!QTest::qWaitForWindowExposed(&clock))
         std::fprintf(stderr, "the clock window was not exposed\n");
+    // Across the pin's lower edge once there is one, beneath it: a managed window that never takes
+    // the focus.
+    BarClock straddling(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    straddling.setAttribute(Qt::WA_ShowWithoutActivating);
+    QRect pin;
 
     Pointer pointer;
     KeySender keys;
     Compositor compositor;
     bool failed = false;
-    std::printf("%-4s %-6s %-10s %-7s | %-21s | %-17s | %-19s | %s\n", "fps", "scope", "display", "ours",
-                "distinct: ours/peer", "gap ms: ours/peer", "CPU ms/f: ours/peer", "load");
+    std::printf("%-4s %-6s %-10s %-7s | %-26s | %-17s | %-17s | %-11s | %s\n", "fps", "scope", "display",
+                "ours", "changes: ours/peer (of)", "gap ms: ours/peer", "CPU %: ours/peer", "mixed: ours",
+                "load");
     const int onlyFps = qEnvironmentVariableIntValue("ZR_BENCH_FPS"); // 0: both
+    // The log holds every instance's lines: the counts go on from one instance to the next.
+    int recordings = 0;
     for (const int fps : {30, 60}) {
         if (onlyFps && fps != onlyFps)
             continue;
@@ -212,7 +258,6 @@ int main(int argc, char** argv) {
         if (!launched)
             return 1;
         const QProcessEnvironment env = *launched;
-        int recordings = 0;
         for (const bool pinned : {qEnvironmentVariableIsSet("ZR_BENCH_PIN_FIRST"),
                                   !qEnvironmentVariableIsSet("ZR_BENCH_PIN_FIRST")}) {
             if (pinned) {
@@ -246,6 +291,47 @@ int main(int argc, char** argv) {
                 }
                 pointer.moveTo(QPoint(5, 5));
                 QTest::qWait(1000);
+                // The pin: our largest window but the quick-access panel.
+                QProcess search;
+                search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
+                                                         QString::number(app.processId()), "."});
+                search.waitForFinished(5000);
+                for (const QString& id :
+                     QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+                    QProcess name;
+                    name.start(QStringLiteral("xdotool"), {"getwindowname", id});
+                    name.waitForFinished(5000);
+                    if (name.readAllStandardOutput().startsWith("Quick access"))
+                        continue;
+                    QProcess geometry;
+                    geometry.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
+                    geometry.waitForFinished(5000);
+                    QRect r;
+                    for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split(u'\n')) {
+                        const int v = line.section(u'=', 1).toInt();
+                        if (line.startsWith("X="))
+                            r.moveLeft(v);
+                        else if (line.startsWith("Y="))
+                            r.moveTop(v);
+                        else if (line.startsWith("WIDTH="))
+                            r.setWidth(v);
+                        else if (line.startsWith("HEIGHT="))
+                            r.setHeight(v);
+                    }
+                    if (r.width() * r.height() > pin.width() * pin.height())
+                        pin = r;
+                }
+                std::fprintf(stderr, "the pin: %d,%d %dx%d\n", pin.x(), pin.y(), pin.width(), pin.height());
+                if (!pin.isEmpty()) {
+                    straddling.move(pin.left() + 300, pin.bottom() + 1 - clockHeight / 2);
+                    straddling.show();
+                    if (!QTest::qWaitForWindowExposed(&straddling))
+                        std::fprintf(stderr, "the clock across the pin was not exposed\n");
+                    QTest::qWait(300);
+                }
+            } else {
+                straddling.hide();
+                pin = QRect();
             }
             for (const bool composited : {false, true}) {
                 if (composited)
@@ -291,18 +377,27 @@ int main(int argc, char** argv) {
                          QDir(out).entryInfoList({"*.mp4", "*.mov"}, QDir::Files, QDir::Time))
                         if (movie.isEmpty())
                             movie = f.filePath();
-                    QProcess hash;
-                    hash.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", movie, "-an", "-f",
-                                                          "framehash", "-hash", "adler32", "-"});
-                    hash.waitForFinished(120000);
-                    Result ours{framesOf(hash.readAllStandardOutput()), 0, double(seconds)};
-                    ours.cpuPerFrameMs = ours.frames.distinct ? cpuUsed / ours.frames.distinct : 0;
+                    // The clock over everything counts; the one across the pin's edge, where it
+                    // lies in the rectangle, tells whether a frame shows one moment.
+                    const QRect read = clock.geometry().translated(-rect.topLeft());
+                    const auto decoded = [&](const QRect& r) {
+                        QProcess decode;
+                        decode.start(QStringLiteral("ffmpeg"),
+                                     QStringList{"-v", "error", "-i", movie, "-an"} + clockReading(r, seconds));
+                        decode.waitForFinished(120000);
+                        return decode.readAllStandardOutput();
+                    };
+                    Result ours{framesOf(decoded(read), read.size(), fps, false), cpuUsed / (seconds * 10.0)};
+                    if (straddling.isVisible() && rect.contains(straddling.geometry())) {
+                        const QRect across = straddling.geometry().translated(-rect.topLeft());
+                        ours.frames.mixed = framesOf(decoded(across), across.size(), fps, true).mixed;
+                    }
                     QFile::remove(movie);
 
                     // The peer: the same rectangle and rate on the same desktop, hashed as it grabs.
                     QProcess peer;
                     peer.start(QStringLiteral("ffmpeg"),
-                               {"-v",
+                               QStringList{"-v",
                                 "info",
                                 "-nostats",
                                 "-benchmark",
@@ -314,15 +409,7 @@ int main(int argc, char** argv) {
                                 QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()),
                                 "-i",
                                 QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()),
-                                "-t",
-                                QString::number(seconds),
-                                "-fps_mode",
-                                "passthrough",
-                                "-f",
-                                "framehash",
-                                "-hash",
-                                "adler32",
-                                "-"});
+                               } + clockReading(read, seconds));
                     QElapsedTimer peerClock;
                     peerClock.start();
                     while (peer.state() != QProcess::NotRunning &&
@@ -332,12 +419,12 @@ int main(int argc, char** argv) {
                     static const QRegularExpression times(
                         QStringLiteral(R"(utime=([0-9.]+)s stime=([0-9.]+)s)"));
                     const auto m = times.match(bench);
-                    Result theirs{framesOf(peer.readAllStandardOutput()), 0, double(seconds)};
-                    if (m.hasMatch() && theirs.frames.distinct)
-                        theirs.cpuPerFrameMs = (m.captured(1).toDouble() + m.captured(2).toDouble()) * 1000 /
-                                               theirs.frames.distinct;
+                    Result theirs{framesOf(peer.readAllStandardOutput(), read.size(), fps, false), 0};
+                    if (m.hasMatch())
+                        theirs.cpuPercent =
+                            (m.captured(1).toDouble() + m.captured(2).toDouble()) * 100 / seconds;
                     const double ratio =
-                        theirs.frames.distinct ? double(ours.frames.distinct) / theirs.frames.distinct : 0;
+                        theirs.frames.changes ? double(ours.frames.changes) / theirs.frames.changes : 0;
                     if (qEnvironmentVariableIsSet("ZR_BENCH_LOG")) {
                         const QString log = logText(home);
                         const qsizetype at = log.lastIndexOf(QStringLiteral("Recording frame diagnostics {"));
@@ -346,13 +433,17 @@ int main(int argc, char** argv) {
                     }
                     if (const int started = startedFps(logText(home)); started != fps)
                         std::fprintf(stderr, "the recording ran at %d fps, not %d\n", started, fps);
-                    std::printf(
-                        "%-4d %-6s %-10s %-7s | %4d / %4d (%.3f)   | %6.0f / %6.0f   | %6.2f / %6.2f     | "
-                        "%.1f-%.1f\n",
-                        fps, whole ? "screen" : "area", composited ? "xcompmgr" : "bare",
-                        pinned ? "pin" : "nothing", ours.frames.distinct, theirs.frames.distinct, ratio,
-                        ours.frames.longestGapMs, theirs.frames.longestGapMs, ours.cpuPerFrameMs,
-                        theirs.cpuPerFrameMs, loadBefore, load());
+                    std::printf("%-4d %-6s %-10s %-7s | %4d / %4d (%.3f) of %4d | %6.0f / %6.0f   | %6.0f / %6.0f   | "
+                                "%-11s | %.1f-%.1f\n",
+                                fps, whole ? "screen" : "area", composited ? "xcompmgr" : "bare",
+                                pinned ? "pin" : "nothing", ours.frames.changes, theirs.frames.changes, ratio,
+                                seconds * fps, ours.frames.longestGapMs, theirs.frames.longestGapMs,
+                                ours.cpuPercent, theirs.cpuPercent,
+                                ours.frames.mixed < 0
+                                    ? "-"
+                                    : qPrintable(QStringLiteral("%1 of %2").arg(ours.frames.mixed).arg(
+                                          ours.frames.frames)),
+                                loadBefore, load());
                     std::fflush(stdout);
                 }
                 if (composited)

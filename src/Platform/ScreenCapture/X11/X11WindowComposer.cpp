@@ -20,9 +20,6 @@ namespace {
 // How long a redirected window may take to repaint: the first damage, then a quiet spell.
 constexpr int firstRepaintMs = 300;
 constexpr int quietMs = 40;
-// A recording's window beneath ours was asked to repaint what ours covered, and nothing else: its
-// drawing comes in one go, and what comes later is read at the next frame.
-constexpr int streamQuietMs = 15;
 constexpr int longestWaitMs = 600;
 
 PlatformCaptureError unreadable() {
@@ -30,9 +27,9 @@ PlatformCaptureError unreadable() {
 }
 
 // Waits for the window `damage` follows on `t`, just redirected, to repaint into its new pixmap:
-// its first drawing, then until it has drawn nothing for `quiet` ms. The damage reports once until
+// its first drawing, then until it has drawn nothing for `quietMs`. The damage reports once until
 // it is taken out, so each report takes it out again.
-void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damage_t damage, int quiet) {
+void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damage_t damage) {
     QElapsedTimer clock;
     clock.start();
     qint64 quietUntil = -1;
@@ -48,13 +45,42 @@ void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damag
                 damaged = true;
         }
         if (damaged) {
-            quietUntil = clock.elapsed() + quiet;
+            quietUntil = clock.elapsed() + quietMs;
             xcb_damage_subtract(t, damage, XCB_NONE, XCB_NONE);
             xcb_flush(t);
         }
         if (xcb_connection_has_error(t))
             return;
         ::poll(&fd, 1, int(std::max<qint64>(1, until - clock.elapsed())));
+    }
+}
+
+// Waits until what the window `damage` follows on `t` drew since it was last taken out covers
+// `wanted` (window coordinates), at most `firstRepaintMs`: a window asked to repaint a part, however
+// often it draws elsewhere meanwhile. What it draws later is read at the next frame.
+void awaitRepaintOf(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damage_t damage,
+                    xcb_xfixes_region_t region, const QRegion& wanted) {
+    QElapsedTimer clock;
+    clock.start();
+    QRegion drawn;
+    pollfd fd{xcb_get_file_descriptor(t), POLLIN, 0};
+    while (clock.elapsed() < firstRepaintMs && !xcb_connection_has_error(t)) {
+        bool damaged = false;
+        while (const XcbEvent e{xcb_poll_for_event(t)})
+            damaged = damaged || (e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY;
+        if (damaged) {
+            xcb_damage_subtract(t, damage, XCB_NONE, region);
+            Reply<xcb_xfixes_fetch_region_reply_t> r(
+                xcb_xfixes_fetch_region_reply(t, xcb_xfixes_fetch_region(t, region), nullptr));
+            if (r) {
+                const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(r.get());
+                for (int i = 0; i < xcb_xfixes_fetch_region_rectangles_length(r.get()); ++i)
+                    drawn += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+            }
+            if ((wanted - drawn).isEmpty())
+                return;
+        }
+        ::poll(&fd, 1, int(std::max<qint64>(1, firstRepaintMs - clock.elapsed())));
     }
 }
 
@@ -290,6 +316,18 @@ void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
             above += known.covered[i];
         }
         known.shown = shown & QRegion(source);
+        // A window beneath ours is composed wherever it shows, from the same read: what its
+        // pixmap has beneath ours and what the screen shows of it beside must be one moment, and
+        // the screen follows the pixmap only a little later.
+        QRegion composedArea = known.shown, aboveKept;
+        for (size_t i = tops.size(); !known.shown.isEmpty() && i-- > 0;) {
+            if (known.excluded[i] || !tops[i].rect.intersects(source))
+                continue;
+            if (known.covered[i].intersects(known.shown))
+                composedArea += (known.covered[i] - aboveKept) & QRegion(source);
+            aboveKept += known.covered[i];
+        }
+        known.composedArea = composedArea;
         known.bareRoot = bare - above;
         known.rootColourRead = false;
         known.reshaped.clear();
@@ -322,11 +360,12 @@ void WindowComposer::composeOut(QImage& image, const QRect& source, const std::v
     for (size_t i = 0; i < tops.size(); ++i) {
         if (known.excluded[i])
             continue;
-        QRegion shows = known.shown & known.covered[i];
-        if (shows.isEmpty())
+        const QRegion underOurs = known.shown & known.covered[i];
+        if (underOurs.isEmpty())
             continue;
+        QRegion shows = known.composedArea & known.covered[i];
         beneath.insert(tops[i].window);
-        if (redirectedWindow(known, tops[i], shows.boundingRect(), compositing)) {
+        if (redirectedWindow(known, tops[i], shows.boundingRect(), underOurs.boundingRect(), compositing)) {
             kept.push_back(i);
             through.push_back(std::move(shows));
         }
@@ -337,18 +376,20 @@ void WindowComposer::composeOut(QImage& image, const QRect& source, const std::v
         windows.emplace_back(&tops[i], &*known.redirected.find(tops[i].window));
     QRegion dirty = readDamage(known, windows);
 
-    const QRect bounds = known.shown.boundingRect();
+    const QRegion& area = known.composedArea;
+    const QRect bounds = area.boundingRect();
     if (known.composedFor != known.excludedFor || known.composed.size() != bounds.size()) {
         known.background = QImage(bounds.size(), QImage::Format_RGB32);
+        known.background.fill(Qt::black);
         QPainter painter(&known.background);
         if (!paintRootBackground(painter, known.shown, bounds.topLeft(), known))
             painter.fillRect(known.background.rect(), Qt::black);
         painter.end();
         known.composed = QImage(bounds.size(), QImage::Format_RGB32);
         known.composedFor = known.excludedFor;
-        dirty = known.shown;
+        dirty = area;
     }
-    dirty &= known.shown;
+    dirty &= area;
     if (!dirty.isEmpty()) {
         // Only where a window drew: the background, then the kept windows bottom to top.
         const QRegion inComposed = dirty.translated(-bounds.topLeft());
@@ -368,11 +409,16 @@ void WindowComposer::composeOut(QImage& image, const QRect& source, const std::v
             painter.drawImage(r.part.topLeft() - bounds.topLeft(), r.image);
         }
     }
-    copyRects(image, known.composed, bounds.topLeft() - origin, known.shown.translated(-origin));
+    // Beneath ours every frame; beside it only where the windows drew lately, since elsewhere the
+    // screen shows what their pixmaps hold.
+    QRegion copied = known.shown;
+    for (const auto& [t, r] : windows)
+        copied += r->recentlyDrawn & area;
+    copyRects(image, known.composed, bounds.topLeft() - origin, copied.translated(-origin));
 }
 
 bool WindowComposer::redirectedWindow(KnownLayout& known, const TopLevel& t, const QRect& part,
-                                      bool compositing) {
+                                      const QRect& underOurs, bool compositing) {
     if (!m_x.hasComposite || !m_x.hasDamage || !m_x.hasXfixes)
         return false;
     if (!known.redirector) {
@@ -415,9 +461,11 @@ bool WindowComposer::redirectedWindow(KnownLayout& known, const TopLevel& t, con
             // ours away where a window has a background; what the client draws late is read at
             // the next frame, its damage followed from here on.
             xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
-            clearForRepaint(c, m_x.root(), t.window, part);
+            clearForRepaint(c, m_x.root(), t.window, underOurs);
             xcb_flush(c);
-            awaitRepaint(c, known.redirectorDamageEvent, r.damage, streamQuietMs);
+            const QRect inWindow = underOurs.translated(-t.rect.topLeft() - QPoint(t.border, t.border)) &
+                                   QRect(QPoint(), t.rect.size() - QSize(2 * t.border, 2 * t.border));
+            awaitRepaintOf(c, known.redirectorDamageEvent, r.damage, r.region, inWindow);
         }
         // Its damage so far is everything: the first read takes the whole part.
         xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
@@ -461,6 +509,8 @@ QRegion WindowComposer::readDamage(
                 drew += QRect(at.x() + rects[i].x, at.y() + rects[i].y, rects[i].width, rects[i].height);
             drew &= r.part;
         }
+        r.drawn[2] = std::exchange(r.drawn[1], std::exchange(r.drawn[0], drew));
+        r.recentlyDrawn = r.drawn[0] + r.drawn[1] + r.drawn[2];
         if (drew.isEmpty())
             continue;
         if (!r.pixmap || r.pixmapFor != t.rect) {
@@ -633,7 +683,7 @@ std::expected<QImage, PlatformCaptureError> WindowComposer::pixmapImage(xcb_wind
     if (!redirectError) {
         // Covered parts were never drawn: the client repaints them into the new pixmap.
         if (damage)
-            awaitRepaint(own, damageEventBase, damage, quietMs);
+            awaitRepaint(own, damageEventBase, damage);
         const xcb_pixmap_t pixmap = xcb_generate_id(own);
         Reply<xcb_generic_error_t> err(
             xcb_request_check(own, xcb_composite_name_window_pixmap_checked(own, top, pixmap)));

@@ -172,23 +172,6 @@ TEST_P(RecordingOverlaysProcess, ClicksAndShortcutsShowInTheMovieAndLeaveNoWindo
     EXPECT_LT(QLineF(sum / yellow, center).length(), 4);
 }
 
-namespace {
-
-bool isStrokePixel(const QColor& c) {
-    return c.red() > 180 && c.green() < 110 && c.blue() < 110;
-}
-
-int strokePixels(const QImage& image, const QRect& within) {
-    int red = 0;
-    for (int y = within.top(); y <= within.bottom(); ++y)
-        for (int x = within.left(); x <= within.right(); ++x)
-            if (isStrokePixel(image.pixelColor(x, y)))
-                ++red;
-    return red;
-}
-
-} // namespace
-
 // The bar's pen, Shift held then "p", and a drag: a red stroke on the screen and in the movie, the
 // rest of the rectangle as it was.
 TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {

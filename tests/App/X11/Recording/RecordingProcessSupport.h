@@ -125,6 +125,17 @@ inline bool recordingHasSound() {
     return !qEnvironmentVariable("PULSE_SERVER").isEmpty() && TestTone::pactl({QStringLiteral("info")});
 }
 
+// The pixels of the drawing tools' default red in `within` of `image`.
+inline int strokePixels(const QImage& image, const QRect& within) {
+    int red = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            red += qRed(p) > 180 && qGreen(p) < 110 && qBlue(p) < 110 ? 1 : 0;
+        }
+    return red;
+}
+
 struct MovieFacts {
     QSize size;
     double duration = 0;

@@ -9,14 +9,16 @@
 // way: each movie decoded by ffmpeg (ours from its file, the peer's as it grabs) over the same
 // seconds from its first frame, the counter read from each frame, a change counted where it differs
 // from the frame before. With a pin a second clock lies across the pin's lower edge, beneath it:
-// a frame of ours whose rows beneath the pin and beside it differ mixes two moments. Our processor time is the
-// instance's from the recording's start to its stop request, the peer's is ffmpeg's own
+// the frames of ours whose rows beneath the pin and beside it differ by one tick, and by more ("mixed:
+// 1+more"). Our processor time is the instance's from the recording's start to its stop request,
+// the peer's is ffmpeg's own
 // (-benchmark), both as a share of one core. Needs a display with a window manager, xcompmgr,
 // ffmpeg and xdotool. ZR_BENCH_FPS=30 or 60 runs that rate alone; ZR_BENCH_LOG prints each
 // recording's frame diagnostics.
 #include "RecordingSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/CounterClock.h"
 #include "support/TestScreenContent.h"
 
 #include <QApplication>
@@ -27,7 +29,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,96 +41,6 @@
 using namespace EndToEnd;
 
 namespace {
-
-constexpr int bits = 20;     // 4 ms ticks: 70 minutes before the counter wraps
-constexpr int barWidth = 6;
-constexpr int clockHeight = 36;
-
-// Shows the ticks since it started as bars, white for a set bit.
-class BarClock : public QWidget {
-public:
-    explicit BarClock(Qt::WindowFlags flags) {
-        setWindowFlags(flags);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setFixedSize(bits * barWidth, clockHeight);
-        m_clock.start();
-        connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        m_timer.start(4);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const quint32 ticks = quint32(m_clock.elapsed() / 4);
-        for (int b = 0; b < bits; ++b)
-            p.fillRect(b * barWidth, 0, barWidth, height(), (ticks >> (bits - 1 - b)) & 1 ? Qt::white : Qt::black);
-    }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-};
-
-// What one movie holds over the span read: its frames, the changes of the counter from one frame
-// to the next, the longest time between two changes (ms) and the frames whose counter differs
-// between the clock's top and bottom rows.
-struct Frames {
-    int frames = 0;
-    int changes = 0;
-    double longestGapMs = 0;
-    int mixed = -1; // not read
-};
-
-// The counter in row `row` of a grey frame of a clock's rectangle.
-quint32 counterOf(const uchar* frame, int width, int row) {
-    quint32 v = 0;
-    const uchar* line = frame + size_t(row) * width;
-    for (int b = 0; b < bits; ++b)
-        v = (v << 1) | (line[b * barWidth + barWidth / 2] > 128 ? 1u : 0u);
-    return v;
-}
-
-// The ffmpeg arguments that read the clock's rectangle `clock` (in the movie's pixels) of each
-// frame as grey bytes, for `seconds` from the first frame.
-QStringList clockReading(const QRect& clock, int seconds) {
-    return {"-t",
-            QString::number(seconds),
-            "-vf",
-            QStringLiteral("crop=%1:%2:%3:%4,format=gray")
-                .arg(clock.width())
-                .arg(clock.height())
-                .arg(clock.x())
-                .arg(clock.y()),
-            "-fps_mode",
-            "passthrough",
-            "-f",
-            "rawvideo",
-            "-"};
-}
-
-// Frames are 1/fps apart as grabbed. `acrossEdge`: the clock lies across the pin's lower edge,
-// its top rows beneath the pin and its bottom rows beside it.
-Frames framesOf(const QByteArray& grey, const QSize& clock, int fps, bool acrossEdge) {
-    Frames f;
-    const qsizetype size = qsizetype(clock.width()) * clock.height();
-    std::optional<quint32> last;
-    int lastChange = 0;
-    if (acrossEdge)
-        f.mixed = 0;
-    for (qsizetype at = 0; at + size <= grey.size(); at += size, ++f.frames) {
-        const auto* frame = reinterpret_cast<const uchar*>(grey.constData() + at);
-        const quint32 v = counterOf(frame, clock.width(), acrossEdge ? clockHeight - 4 : clockHeight / 2);
-        if (acrossEdge && counterOf(frame, clock.width(), 4) != v)
-            ++f.mixed;
-        if (last && v != *last) {
-            ++f.changes;
-            f.longestGapMs = std::max(f.longestGapMs, (f.frames - lastChange) * 1000.0 / fps);
-            lastChange = f.frames;
-        }
-        if (!last)
-            lastChange = f.frames;
-        last = v;
-    }
-    return f;
-}
 
 // The processor time of a process so far, in ms.
 double cpuMs(qint64 pid) {
@@ -165,7 +76,7 @@ double load() {
 }
 
 struct Result {
-    Frames frames;
+    CounterClock::Frames frames;
     double cpuPercent = 0; // of one core
 };
 
@@ -217,14 +128,14 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&desktop))
         std::fprintf(stderr, "the backdrop window was not exposed\n");
     // Left of where a pin goes, inside both rectangles.
-    BarClock clock(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+    CounterClock::Window clock(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
     clock.move(20, 400);
     clock.show();
     if (!QTest::qWaitForWindowExposed(&clock))
         std::fprintf(stderr, "the clock window was not exposed\n");
     // Across the pin's lower edge once there is one, beneath it: a managed window that never takes
     // the focus.
-    BarClock straddling(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    CounterClock::Window straddling(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     straddling.setAttribute(Qt::WA_ShowWithoutActivating);
     QRect pin;
 
@@ -233,7 +144,7 @@ int main(int argc, char** argv) {
     Compositor compositor;
     bool failed = false;
     std::printf("%-4s %-6s %-10s %-7s | %-26s | %-17s | %-17s | %-11s | %s\n", "fps", "scope", "display",
-                "ours", "changes: ours/peer (of)", "gap ms: ours/peer", "CPU %: ours/peer", "mixed: ours",
+                "ours", "changes: ours/peer (of)", "gap ms: ours/peer", "CPU %: ours/peer", "mixed: 1+more",
                 "load");
     const int onlyFps = qEnvironmentVariableIntValue("ZR_BENCH_FPS"); // 0: both
     // The log holds every instance's lines: the counts go on from one instance to the next.
@@ -323,7 +234,7 @@ int main(int argc, char** argv) {
                 }
                 std::fprintf(stderr, "the pin: %d,%d %dx%d\n", pin.x(), pin.y(), pin.width(), pin.height());
                 if (!pin.isEmpty()) {
-                    straddling.move(pin.left() + 300, pin.bottom() + 1 - clockHeight / 2);
+                    straddling.move(pin.left() + 300, pin.bottom() + 1 - CounterClock::height / 2);
                     straddling.show();
                     if (!QTest::qWaitForWindowExposed(&straddling))
                         std::fprintf(stderr, "the clock across the pin was not exposed\n");
@@ -380,17 +291,13 @@ int main(int argc, char** argv) {
                     // The clock over everything counts; the one across the pin's edge, where it
                     // lies in the rectangle, tells whether a frame shows one moment.
                     const QRect read = clock.geometry().translated(-rect.topLeft());
-                    const auto decoded = [&](const QRect& r) {
-                        QProcess decode;
-                        decode.start(QStringLiteral("ffmpeg"),
-                                     QStringList{"-v", "error", "-i", movie, "-an"} + clockReading(r, seconds));
-                        decode.waitForFinished(120000);
-                        return decode.readAllStandardOutput();
-                    };
-                    Result ours{framesOf(decoded(read), read.size(), fps, false), cpuUsed / (seconds * 10.0)};
+                    Result ours{CounterClock::framesOf(CounterClock::readMovie(movie, read, seconds), fps),
+                                cpuUsed / (seconds * 10.0)};
                     if (straddling.isVisible() && rect.contains(straddling.geometry())) {
                         const QRect across = straddling.geometry().translated(-rect.topLeft());
-                        ours.frames.mixed = framesOf(decoded(across), across.size(), fps, true).mixed;
+                        const auto edge = CounterClock::framesOf(CounterClock::readMovie(movie, across, seconds), fps, true);
+                        ours.frames.mixed = edge.mixed;
+                        ours.frames.apart = edge.apart;
                     }
                     QFile::remove(movie);
 
@@ -409,7 +316,7 @@ int main(int argc, char** argv) {
                                 QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()),
                                 "-i",
                                 QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()),
-                               } + clockReading(read, seconds));
+                               } + CounterClock::reading(read, seconds));
                     QElapsedTimer peerClock;
                     peerClock.start();
                     while (peer.state() != QProcess::NotRunning &&
@@ -419,7 +326,7 @@ int main(int argc, char** argv) {
                     static const QRegularExpression times(
                         QStringLiteral(R"(utime=([0-9.]+)s stime=([0-9.]+)s)"));
                     const auto m = times.match(bench);
-                    Result theirs{framesOf(peer.readAllStandardOutput(), read.size(), fps, false), 0};
+                    Result theirs{CounterClock::framesOf(peer.readAllStandardOutput(), fps), 0};
                     if (m.hasMatch())
                         theirs.cpuPercent =
                             (m.captured(1).toDouble() + m.captured(2).toDouble()) * 100 / seconds;
@@ -441,8 +348,10 @@ int main(int argc, char** argv) {
                                 ours.cpuPercent, theirs.cpuPercent,
                                 ours.frames.mixed < 0
                                     ? "-"
-                                    : qPrintable(QStringLiteral("%1 of %2").arg(ours.frames.mixed).arg(
-                                          ours.frames.frames)),
+                                    : qPrintable(QStringLiteral("%1+%2 of %3")
+                                                     .arg(ours.frames.mixed - ours.frames.apart)
+                                                     .arg(ours.frames.apart)
+                                                     .arg(ours.frames.frames)),
                                 loadBefore, load());
                     std::fflush(stdout);
                 }

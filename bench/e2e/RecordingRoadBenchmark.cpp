@@ -12,9 +12,10 @@
 // the frames of ours whose rows beneath the pin and beside it differ by one tick, and by more ("mixed:
 // 1+more"). Our processor time is the instance's from the recording's start to its stop request,
 // the peer's is ffmpeg's own
-// (-benchmark), both as a share of one core. Needs a display with a window manager, xcompmgr,
-// ffmpeg and xdotool. ZR_BENCH_FPS=30 or 60 runs that rate alone; ZR_BENCH_LOG prints each
-// recording's frame diagnostics.
+// (-benchmark), both as a share of one core; beside them our compose stage's mean and longest time
+// (its first frame over a window beneath ours waits for that window's repaint). Needs a display
+// with a window manager, xcompmgr, ffmpeg and xdotool. ZR_BENCH_FPS=30 or 60 runs that rate alone;
+// ZR_BENCH_LOG prints each recording's frame diagnostics.
 #include "RecordingSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -143,9 +144,9 @@ int main(int argc, char** argv) {
     KeySender keys;
     Compositor compositor;
     bool failed = false;
-    std::printf("%-4s %-6s %-10s %-7s | %-26s | %-17s | %-17s | %-11s | %s\n", "fps", "scope", "display",
-                "ours", "changes: ours/peer (of)", "gap ms: ours/peer", "CPU %: ours/peer", "mixed: 1+more",
-                "load");
+    std::printf("%-4s %-6s %-10s %-7s | %-26s | %-17s | %-17s | %-15s | %-11s | %s\n", "fps", "scope",
+                "display", "ours", "changes: ours/peer (of)", "gap ms: ours/peer", "CPU %: ours/peer",
+                "compose ms: mean/max", "mixed: 1+more", "load");
     const int onlyFps = qEnvironmentVariableIntValue("ZR_BENCH_FPS"); // 0: both
     // The log holds every instance's lines: the counts go on from one instance to the next.
     int recordings = 0;
@@ -214,21 +215,7 @@ int main(int argc, char** argv) {
                     name.waitForFinished(5000);
                     if (name.readAllStandardOutput().startsWith("Quick access"))
                         continue;
-                    QProcess geometry;
-                    geometry.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
-                    geometry.waitForFinished(5000);
-                    QRect r;
-                    for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split(u'\n')) {
-                        const int v = line.section(u'=', 1).toInt();
-                        if (line.startsWith("X="))
-                            r.moveLeft(v);
-                        else if (line.startsWith("Y="))
-                            r.moveTop(v);
-                        else if (line.startsWith("WIDTH="))
-                            r.setWidth(v);
-                        else if (line.startsWith("HEIGHT="))
-                            r.setHeight(v);
-                    }
+                    const QRect r = windowGeometry(id);
                     if (r.width() * r.height() > pin.width() * pin.height())
                         pin = r;
                 }
@@ -332,20 +319,23 @@ int main(int argc, char** argv) {
                             (m.captured(1).toDouble() + m.captured(2).toDouble()) * 100 / seconds;
                     const double ratio =
                         theirs.frames.changes ? double(ours.frames.changes) / theirs.frames.changes : 0;
-                    if (qEnvironmentVariableIsSet("ZR_BENCH_LOG")) {
-                        const QString log = logText(home);
-                        const qsizetype at = log.lastIndexOf(QStringLiteral("Recording frame diagnostics {"));
-                        if (at >= 0)
-                            std::fprintf(stderr, "%s\n", qPrintable(log.mid(at).section(u'\n', 0, 0)));
-                    }
-                    if (const int started = startedFps(logText(home)); started != fps)
+                    const QString log = logText(home);
+                    const QString diagnostics =
+                        log.mid(log.lastIndexOf(QStringLiteral("Recording frame diagnostics {"))).section(u'\n', 0, 0);
+                    if (qEnvironmentVariableIsSet("ZR_BENCH_LOG"))
+                        std::fprintf(stderr, "%s\n", qPrintable(diagnostics));
+                    if (const int started = startedFps(log); started != fps)
                         std::fprintf(stderr, "the recording ran at %d fps, not %d\n", started, fps);
+                    // The stage's mean and longest time by the recording's own diagnostics.
+                    static const QRegularExpression compose(QStringLiteral(R"(composeMs=([0-9.]+)/([0-9.]+))"));
+                    const auto composed = compose.match(diagnostics);
                     std::printf("%-4d %-6s %-10s %-7s | %4d / %4d (%.3f) of %4d | %6.0f / %6.0f   | %6.0f / %6.0f   | "
-                                "%-11s | %.1f-%.1f\n",
+                                "%6.2f / %6.0f     | %-11s | %.1f-%.1f\n",
                                 fps, whole ? "screen" : "area", composited ? "xcompmgr" : "bare",
                                 pinned ? "pin" : "nothing", ours.frames.changes, theirs.frames.changes, ratio,
                                 seconds * fps, ours.frames.longestGapMs, theirs.frames.longestGapMs,
-                                ours.cpuPercent, theirs.cpuPercent,
+                                ours.cpuPercent, theirs.cpuPercent, composed.captured(1).toDouble(),
+                                composed.captured(2).toDouble(),
                                 ours.frames.mixed < 0
                                     ? "-"
                                     : qPrintable(QStringLiteral("%1+%2 of %3")

@@ -4,7 +4,6 @@
 // each frame the recorder keeps differs from the last: the changes from one frame of the movie to
 // the next are the frames it kept. With a pin a second clock lies across its lower edge, beneath it:
 // a frame whose rows beneath the pin and beside it show two counters mixes two moments.
-#include "App/X11/AccessibleControls.h"
 #include "RecordingProcessSupport.h"
 #include "support/CounterClock.h"
 
@@ -163,20 +162,11 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     // Drawing while it records: the bar's pen, the popover's pencil, and drags of a warped pointer.
     const QRect strokeBand(40, 40, 260, 100); // area coordinates, clear of the clock
     if (row.ours == Ours::drawing) {
-        QList<QRect> pen, pencil;
-        ASSERT_TRUE(waitServing(
-            instance.app,
-            [&] {
-                return !(pen = accessibleExtents(instance.app.processId(), QStringLiteral("Enable annotations")))
-                            .isEmpty();
-            },
-            5000));
+        const QList<QRect> pen = instance.awaitControl(QStringLiteral("Enable annotations"));
+        ASSERT_FALSE(pen.isEmpty());
         pressAt(pen.first().center());
-        ASSERT_TRUE(waitServing(
-            instance.app,
-            [&] { return !(pencil = accessibleExtents(instance.app.processId(), QStringLiteral("Pencil"))).isEmpty(); },
-            5000))
-            << instance.log().toStdString();
+        const QList<QRect> pencil = instance.awaitControl(QStringLiteral("Pencil"));
+        ASSERT_FALSE(pencil.isEmpty()) << instance.log().toStdString();
         pressAt(pencil.first().center());
         ASSERT_TRUE(instance.waitForLog(
             QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"), 5000))
@@ -208,9 +198,6 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     EXPECT_GT(kept.changes, 0.6 * asked)
         << row.name << ": " << kept.changes << " changes of " << asked << " frames asked for\n"
         << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
-    // The first frame over a window beneath ours waits for that window's repaint, not for the
-    // composer's whole bound (300 ms, 18 frames at 60 fps).
-    EXPECT_LT(longestComposeMs, 200) << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
     if (readsAcross) {
         const CounterClock::Frames edge = CounterClock::framesOf(
             CounterClock::readMovie(movies.first(), acrossRect.translated(-area.topLeft())), fps, true);

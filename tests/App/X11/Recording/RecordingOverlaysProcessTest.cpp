@@ -182,14 +182,8 @@ TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_NO_FATAL_FAILURE(startRecordingArea(instance, QStringLiteral("Annotation overlay created {")));
 
-    QList<QRect> pen;
-    ASSERT_TRUE(waitServing(
-        instance.app,
-        [&] {
-            return !(pen = accessibleExtents(instance.app.processId(), QStringLiteral("Enable annotations")))
-                        .isEmpty();
-        },
-        5000));
+    const QList<QRect> pen = instance.awaitControl(QStringLiteral("Enable annotations"));
+    ASSERT_FALSE(pen.isEmpty());
     pressAt(pen.first().center());
     ASSERT_TRUE(
         instance.waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=false}")))
@@ -245,14 +239,7 @@ TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAw
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_NO_FATAL_FAILURE(startRecordingArea(instance, QStringLiteral("Annotation overlay created {")));
 
-    const auto waitFor = [&](const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
-        QList<QRect> found;
-        waitServing(
-            instance.app,
-            [&] { return !(found = accessibleExtents(instance.app.processId(), name, role)).isEmpty(); },
-            5000);
-        return found;
-    };
+    const auto waitFor = [&](const QString& name) { return instance.awaitControl(name); };
     const QList<QRect> pen = waitFor(QStringLiteral("Enable annotations"));
     ASSERT_FALSE(pen.isEmpty());
     pressAt(pen.first().center());

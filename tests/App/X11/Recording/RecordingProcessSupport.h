@@ -414,6 +414,21 @@ struct RecordingInstance {
                 found << f;
         return found;
     }
+    // The history's rows of what is not deleted, `columns` of each as sqlite3 lists them.
+    QString historyRows(const QString& columns) const {
+        return QString::fromUtf8(
+                   toolOutput(QStringLiteral("sqlite3"),
+                              {home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
+                               QStringLiteral("SELECT %1 FROM captureHistoryRecord WHERE isDeleted = 0").arg(columns)}))
+            .trimmed();
+    }
+    // Where the control an assistive tool finds by `name` shows, once it does (5 s at most).
+    QList<QRect> awaitControl(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
+        QList<QRect> found;
+        waitServing(
+            app, [&] { return !(found = accessibleExtents(app.processId(), name, role)).isEmpty(); }, 5000);
+        return found;
+    }
     // The metadata records in the application's stores.
     QStringList metadataRecords() const {
         QStringList found;

@@ -338,17 +338,10 @@ TEST_P(RecordingProcess, AKilledRecordingIsGivenBackAtTheNextStart) {
     EXPECT_LE(f.duration, 11.0);
     EXPECT_EQ(f.size, area.size());
     // The history lists it, once the row is written.
-    const QString database =
-        instance.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
     QString rows;
     EXPECT_TRUE(waitServing(
         instance.app,
-        [&] {
-            rows = QString::fromUtf8(toolOutput(
-                QStringLiteral("sqlite3"),
-                {database, "SELECT filePath, captureType FROM captureHistoryRecord WHERE isDeleted = 0"}));
-            return rows.contains(movies.first());
-        },
+        [&] { return (rows = instance.historyRows(QStringLiteral("filePath, captureType"))).contains(movies.first()); },
         10000))
         << rows.toStdString();
     // And it says so.
@@ -576,18 +569,9 @@ TEST_P(RecordingProcess, ClosingWhileTheGifIsSavedKeepsTheRecording) {
     EXPECT_TRUE(waitServing(
         instance.app, [&] { return instance.metadataRecords().isEmpty(); }, 10000))
         << instance.metadataRecords().join(u'\n').toStdString();
-    const QString database =
-        instance.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
     QString rows;
     EXPECT_TRUE(waitServing(
-        instance.app,
-        [&] {
-            rows = QString::fromUtf8(toolOutput(
-                       QStringLiteral("sqlite3"),
-                       {database, "SELECT filePath FROM captureHistoryRecord WHERE isDeleted = 0"}))
-                       .trimmed();
-            return !rows.isEmpty();
-        },
+        instance.app, [&] { return !(rows = instance.historyRows(QStringLiteral("filePath"))).isEmpty(); },
         10000));
     EXPECT_EQ(rows.toStdString(), instance.gifs().first().toStdString()) << instance.log().toStdString();
     EXPECT_FALSE(instance.log().contains(QStringLiteral("GIF conversion cancelled")));
@@ -898,11 +882,8 @@ TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
         const QStringList movies = instance.movies();
         ASSERT_EQ(movies.size(), 1) << log.toStdString();
         EXPECT_GT(movieFacts(movies.first()).duration, 1.0);
-        const QString rows = QString::fromUtf8(toolOutput(
-            QStringLiteral("sqlite3"),
-            {instance.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
-             "SELECT filePath, captureType FROM captureHistoryRecord WHERE isDeleted = 0"}));
-        EXPECT_EQ(rows.trimmed().toStdString(), (movies.first() + QStringLiteral("|video")).toStdString())
+        EXPECT_EQ(instance.historyRows(QStringLiteral("filePath, captureType")).toStdString(),
+                  (movies.first() + QStringLiteral("|video")).toStdString())
             << log.toStdString();
     }
 }

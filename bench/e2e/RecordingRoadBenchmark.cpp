@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     CounterClock::Window straddling(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     straddling.setAttribute(Qt::WA_ShowWithoutActivating);
     QRect pin;
+    QString pinId;
 
     Pointer pointer;
     KeySender keys;
@@ -191,6 +192,14 @@ int main(int argc, char** argv) {
                     pointer.moveTo(card);
                     QTest::qWait(200);
                 }
+                const auto ours = [&] {
+                    QProcess search;
+                    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
+                                                             QString::number(app.processId()), "."});
+                    search.waitForFinished(5000);
+                    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+                };
+                const QStringList before = ours();
                 keys.chord({XK_Control_L, XK_p});
                 if (!waitForCount(home, QStringLiteral("Quick access item pinned"), pins + 1, 10000)) {
                     std::fprintf(stderr, "no pin\n");
@@ -203,21 +212,14 @@ int main(int argc, char** argv) {
                 }
                 pointer.moveTo(QPoint(5, 5));
                 QTest::qWait(1000);
-                // The pin: our largest window but the quick-access panel.
-                QProcess search;
-                search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
-                                                         QString::number(app.processId()), "."});
-                search.waitForFinished(5000);
-                for (const QString& id :
-                     QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-                    QProcess name;
-                    name.start(QStringLiteral("xdotool"), {"getwindowname", id});
-                    name.waitForFinished(5000);
-                    if (name.readAllStandardOutput().startsWith("Quick access"))
-                        continue;
+                // The pin: the new window of ours, off the origin a new window maps at first and
+                // not the card's panel.
+                for (const QString& id : ours()) {
                     const QRect r = windowGeometry(id);
-                    if (r.width() * r.height() > pin.width() * pin.height())
+                    if (!before.contains(id) && !r.isEmpty() && r.topLeft() != QPoint(0, 0) && !r.contains(card)) {
                         pin = r;
+                        pinId = id;
+                    }
                 }
                 std::fprintf(stderr, "the pin: %d,%d %dx%d\n", pin.x(), pin.y(), pin.width(), pin.height());
                 if (!pin.isEmpty()) {
@@ -225,6 +227,10 @@ int main(int argc, char** argv) {
                     straddling.show();
                     if (!QTest::qWaitForWindowExposed(&straddling))
                         std::fprintf(stderr, "the clock across the pin was not exposed\n");
+                    // Mapped after the pin, it may lie above it: the pin goes on top.
+                    QProcess raise;
+                    raise.start(QStringLiteral("xdotool"), {"windowraise", pinId});
+                    raise.waitForFinished(5000);
                     QTest::qWait(300);
                 }
             } else {

@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&desktop))
         std::fprintf(stderr, "the backdrop window was not exposed\n");
     // Left of where a pin goes, inside both rectangles.
-    CounterClock::Window clock(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+    CounterClock::Window clock(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowStaysOnTopHint);
     clock.move(20, 400);
     clock.show();
     if (!QTest::qWaitForWindowExposed(&clock))
@@ -194,8 +195,8 @@ int main(int argc, char** argv) {
                 }
                 const auto ours = [&] {
                     QProcess search;
-                    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
-                                                             QString::number(app.processId()), "."});
+                    search.start(QStringLiteral("xdotool"),
+                                 {"search", "--onlyvisible", "--pid", QString::number(app.processId()), "."});
                     search.waitForFinished(5000);
                     return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
                 };
@@ -216,7 +217,8 @@ int main(int argc, char** argv) {
                 // not the card's panel.
                 for (const QString& id : ours()) {
                     const QRect r = windowGeometry(id);
-                    if (!before.contains(id) && !r.isEmpty() && r.topLeft() != QPoint(0, 0) && !r.contains(card)) {
+                    if (!before.contains(id) && !r.isEmpty() && r.topLeft() != QPoint(0, 0) &&
+                        !r.contains(card)) {
                         pin = r;
                         pinId = id;
                     }
@@ -288,7 +290,8 @@ int main(int argc, char** argv) {
                                 cpuUsed / (seconds * 10.0)};
                     if (straddling.isVisible() && rect.contains(straddling.geometry())) {
                         const QRect across = straddling.geometry().translated(-rect.topLeft());
-                        const auto edge = CounterClock::framesOf(CounterClock::readMovie(movie, across, seconds), fps, true);
+                        const auto edge = CounterClock::framesOf(
+                            CounterClock::readMovie(movie, across, seconds), fps, true);
                         ours.frames.mixed = edge.mixed;
                         ours.frames.apart = edge.apart;
                     }
@@ -297,18 +300,19 @@ int main(int argc, char** argv) {
                     // The peer: the same rectangle and rate on the same desktop, hashed as it grabs.
                     QProcess peer;
                     peer.start(QStringLiteral("ffmpeg"),
-                               QStringList{"-v",
-                                "info",
-                                "-nostats",
-                                "-benchmark",
-                                "-f",
-                                "x11grab",
-                                "-framerate",
-                                QString::number(fps),
-                                "-video_size",
-                                QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()),
-                                "-i",
-                                QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()),
+                               QStringList{
+                                   "-v",
+                                   "info",
+                                   "-nostats",
+                                   "-benchmark",
+                                   "-f",
+                                   "x11grab",
+                                   "-framerate",
+                                   QString::number(fps),
+                                   "-video_size",
+                                   QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()),
+                                   "-i",
+                                   QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()),
                                } + CounterClock::reading(read, seconds));
                     QElapsedTimer peerClock;
                     peerClock.start();
@@ -327,28 +331,30 @@ int main(int argc, char** argv) {
                         theirs.frames.changes ? double(ours.frames.changes) / theirs.frames.changes : 0;
                     const QString log = logText(home);
                     const QString diagnostics =
-                        log.mid(log.lastIndexOf(QStringLiteral("Recording frame diagnostics {"))).section(u'\n', 0, 0);
+                        log.mid(log.lastIndexOf(QStringLiteral("Recording frame diagnostics {")))
+                            .section(u'\n', 0, 0);
                     if (qEnvironmentVariableIsSet("ZR_BENCH_LOG"))
                         std::fprintf(stderr, "%s\n", qPrintable(diagnostics));
                     if (const int started = startedFps(log); started != fps)
                         std::fprintf(stderr, "the recording ran at %d fps, not %d\n", started, fps);
                     // The stage's mean and longest time by the recording's own diagnostics.
-                    static const QRegularExpression compose(QStringLiteral(R"(composeMs=([0-9.]+)/([0-9.]+))"));
+                    static const QRegularExpression compose(
+                        QStringLiteral(R"(composeMs=([0-9.]+)/([0-9.]+))"));
                     const auto composed = compose.match(diagnostics);
-                    std::printf("%-4d %-6s %-10s %-7s | %4d / %4d (%.3f) of %4d | %6.0f / %6.0f   | %6.0f / %6.0f   | "
-                                "%6.2f / %6.0f     | %-11s | %.1f-%.1f\n",
-                                fps, whole ? "screen" : "area", composited ? "xcompmgr" : "bare",
-                                pinned ? "pin" : "nothing", ours.frames.changes, theirs.frames.changes, ratio,
-                                seconds * fps, ours.frames.longestGapMs, theirs.frames.longestGapMs,
-                                ours.cpuPercent, theirs.cpuPercent, composed.captured(1).toDouble(),
-                                composed.captured(2).toDouble(),
-                                ours.frames.mixed < 0
-                                    ? "-"
-                                    : qPrintable(QStringLiteral("%1+%2 of %3")
-                                                     .arg(ours.frames.mixed - ours.frames.apart)
-                                                     .arg(ours.frames.apart)
-                                                     .arg(ours.frames.frames)),
-                                loadBefore, load());
+                    std::printf(
+                        "%-4d %-6s %-10s %-7s | %4d / %4d (%.3f) of %4d | %6.0f / %6.0f   | %6.0f / %6.0f   "
+                        "| "
+                        "%6.2f / %6.0f     | %-11s | %.1f-%.1f\n",
+                        fps, whole ? "screen" : "area", composited ? "xcompmgr" : "bare",
+                        pinned ? "pin" : "nothing", ours.frames.changes, theirs.frames.changes, ratio,
+                        seconds * fps, ours.frames.longestGapMs, theirs.frames.longestGapMs, ours.cpuPercent,
+                        theirs.cpuPercent, composed.captured(1).toDouble(), composed.captured(2).toDouble(),
+                        ours.frames.mixed < 0 ? "-"
+                                              : qPrintable(QStringLiteral("%1+%2 of %3")
+                                                               .arg(ours.frames.mixed - ours.frames.apart)
+                                                               .arg(ours.frames.apart)
+                                                               .arg(ours.frames.frames)),
+                        loadBefore, load());
                     std::fflush(stdout);
                 }
                 if (composited)

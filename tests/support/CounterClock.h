@@ -67,13 +67,19 @@ inline QStringList reading(const QRect& clock, std::optional<int> seconds = std:
                        .arg(clock.height())
                        .arg(clock.x())
                        .arg(clock.y())
-                << "-fps_mode" << "passthrough" << "-f" << "rawvideo" << "-";
+                << "-fps_mode"
+                << "passthrough"
+                << "-f"
+                << "rawvideo"
+                << "-";
 }
 
 // The clock's rectangle `clock` of each frame of `movie`, as `reading` gives it.
-inline QByteArray readMovie(const QString& movie, const QRect& clock, std::optional<int> seconds = std::nullopt) {
+inline QByteArray readMovie(const QString& movie, const QRect& clock,
+                            std::optional<int> seconds = std::nullopt) {
     QProcess decode;
-    decode.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-i", movie, "-an"} + reading(clock, seconds));
+    decode.start(QStringLiteral("ffmpeg"),
+                 QStringList{"-v", "error", "-i", movie, "-an"} + reading(clock, seconds));
     decode.waitForFinished(120000);
     return decode.readAllStandardOutput();
 }
@@ -100,7 +106,8 @@ inline Frames framesOf(const QByteArray& grey, int fps, bool acrossEdge = false)
         f.mixed = f.apart = 0;
     for (qsizetype at = 0; at + size <= grey.size(); at += size, ++f.frames) {
         const auto* frame = reinterpret_cast<const uchar*>(grey.constData() + at);
-        const quint32 v = counterOf(frame, width, acrossEdge ? CounterClock::height - 4 : CounterClock::height / 2);
+        const quint32 v =
+            counterOf(frame, width, acrossEdge ? CounterClock::height - 4 : CounterClock::height / 2);
         if (acrossEdge) {
             const qint64 other = counterOf(frame, width, 4);
             f.mixed += other != v ? 1 : 0;

@@ -116,8 +116,8 @@ void RecordingResultController::startGIFConversion() {
 }
 
 QCoro::Task<void> RecordingResultController::convert(QString movie,
-                                                   std::shared_ptr<GIFConverter::Cancellation> cancellation,
-                                                   std::shared_ptr<AppTermination::Hold> unattended) {
+                                                     std::shared_ptr<GIFConverter::Cancellation> cancellation,
+                                                     std::shared_ptr<AppTermination::Hold> unattended) {
     QPointer<RecordingResultController> self(this);
     // The panel may close while the GIF is written: the end of the task then needs no controller.
     const Services services = m_services;

@@ -11,11 +11,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QWindow>
 
 namespace {
 

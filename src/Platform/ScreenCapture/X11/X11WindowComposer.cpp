@@ -96,7 +96,8 @@ void clearForRepaint(xcb_connection_t* c, xcb_window_t root, xcb_window_t top, c
         for (xcb_query_tree_cookie_t cookie : cookies)
             if (Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, cookie, nullptr)}) {
                 const xcb_window_t* children = xcb_query_tree_children(tree.get());
-                windows.insert(windows.end(), children, children + xcb_query_tree_children_length(tree.get()));
+                windows.insert(windows.end(), children,
+                               children + xcb_query_tree_children_length(tree.get()));
             }
         from = to;
     }
@@ -478,8 +479,9 @@ bool WindowComposer::redirectedWindow(KnownLayout& known, const TopLevel& t, con
     return true;
 }
 
-QRegion WindowComposer::readDamage(
-    KnownLayout& known, const std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>>& windows) {
+QRegion
+WindowComposer::readDamage(KnownLayout& known,
+                           const std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>>& windows) {
     QRegion changed;
     if (!known.redirector || windows.empty())
         return changed;

@@ -123,8 +123,8 @@ private:
                           bool compositing);
     // Reads again what each of `windows` drew since the last frame, and gives where (root
     // coordinates); everything when a window's picture was not read yet.
-    QRegion readDamage(KnownLayout& known, const std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>>&
-                                               windows);
+    QRegion readDamage(KnownLayout& known,
+                       const std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>>& windows);
     // Ends the redirections of the windows not in `kept`.
     static void releaseRedirections(KnownLayout& known, const QSet<xcb_window_t>& kept);
     std::expected<QImage, PlatformCaptureError>

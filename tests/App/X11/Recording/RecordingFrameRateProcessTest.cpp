@@ -186,8 +186,8 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
     const auto recorded = recordedSeconds(instance.log());
     ASSERT_TRUE(recorded);
-    const CounterClock::Frames kept =
-        CounterClock::framesOf(CounterClock::readMovie(movies.first(), clockRect.translated(-area.topLeft())), fps);
+    const CounterClock::Frames kept = CounterClock::framesOf(
+        CounterClock::readMovie(movies.first(), clockRect.translated(-area.topLeft())), fps);
     const double asked = *recorded * fps;
     const double composeMs = frameDiagnostic(instance.log(), QStringLiteral("composeMs"));
     const double longestComposeMs = frameDiagnostic(instance.log(), QStringLiteral("composeMs"), true);
@@ -205,7 +205,8 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
         std::cout << "  across the pin's edge: " << edge.mixed << " of " << edge.frames << " frames differ, "
                   << edge.apart << " by more than a tick\n";
         EXPECT_GT(edge.frames, 0.6 * asked);
-        EXPECT_LE(edge.mixed, edge.frames / 50) << edge.mixed << " of " << edge.frames << " frames mix two moments";
+        EXPECT_LE(edge.mixed, edge.frames / 50)
+            << edge.mixed << " of " << edge.frames << " frames mix two moments";
     }
     if (row.ours == Ours::drawing) {
         QTemporaryDir dir;

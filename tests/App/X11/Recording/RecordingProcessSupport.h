@@ -417,9 +417,11 @@ struct RecordingInstance {
     // The history's rows of what is not deleted, `columns` of each as sqlite3 lists them.
     QString historyRows(const QString& columns) const {
         return QString::fromUtf8(
-                   toolOutput(QStringLiteral("sqlite3"),
-                              {home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
-                               QStringLiteral("SELECT %1 FROM captureHistoryRecord WHERE isDeleted = 0").arg(columns)}))
+                   toolOutput(
+                       QStringLiteral("sqlite3"),
+                       {home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
+                        QStringLiteral("SELECT %1 FROM captureHistoryRecord WHERE isDeleted = 0")
+                            .arg(columns)}))
             .trimmed();
     }
     // Where the control an assistive tool finds by `name` shows, once it does (5 s at most).

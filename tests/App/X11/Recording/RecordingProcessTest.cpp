@@ -341,7 +341,10 @@ TEST_P(RecordingProcess, AKilledRecordingIsGivenBackAtTheNextStart) {
     QString rows;
     EXPECT_TRUE(waitServing(
         instance.app,
-        [&] { return (rows = instance.historyRows(QStringLiteral("filePath, captureType"))).contains(movies.first()); },
+        [&] {
+            return (rows = instance.historyRows(QStringLiteral("filePath, captureType")))
+                .contains(movies.first());
+        },
         10000))
         << rows.toStdString();
     // And it says so.

@@ -1,18 +1,25 @@
 // Recordings started as a person starts them (the record route, a drag on the selection overlay,
-// Record, the bar), beside `ffmpeg -f x11grab` on the same desktop in the same run: the distinct
-// frames each keeps of a busy screen, the longest gap between two of them and the processor time
-// per frame, at 30 and 60 fps, of the whole screen and of an area, without and with xcompmgr, with
-// nothing of ours and with a pin over the recorded rectangle.
+// Record, the bar), beside `ffmpeg -f x11grab` on the same desktop in the same run: the changes
+// from one frame to the next each keeps of a busy screen, the longest time between two, and the
+// processor time, at 30 and 60 fps, of the whole screen and of an area, without and with xcompmgr,
+// with nothing of ours and with a pin over the recorded rectangle.
 //
-// A window changes colour every 10 ms inside the rectangle, so every frame grabbed differs from
-// the last; each movie's frames are hashed as ffmpeg decodes them (framehash, adler32: cheap enough
-// not to hold the peer's grabs back). Our processor time is
-// the instance's, from the recording's start to its stop request; the peer's is ffmpeg's own
-// (-benchmark). Needs a display with a window manager, xcompmgr, ffmpeg and xdotool.
-// ZR_BENCH_FPS=30 or 60 runs that rate alone; ZR_BENCH_LOG prints each recording's frame diagnostics.
+// A clock window inside the rectangle shows a counter of 4 ms ticks as bars (a pattern that never
+// repeats in a run), so every frame grabbed differs from the last. Both sides are read the same
+// way: each movie decoded by ffmpeg (ours from its file, the peer's as it grabs) over the same
+// seconds from its first frame, the counter read from each frame, a change counted where it differs
+// from the frame before. With a pin a second clock lies across the pin's lower edge, beneath it:
+// the frames of ours whose rows beneath the pin and beside it differ by one tick, and by more ("mixed:
+// 1+more"). Our processor time is the instance's from the recording's start to its stop request,
+// the peer's is ffmpeg's own
+// (-benchmark), both as a share of one core; beside them our compose stage's mean and longest time
+// (its first frame over a window beneath ours waits for that window's repaint). Needs a display
+// with a window manager, xcompmgr, ffmpeg and xdotool. ZR_BENCH_FPS=30 or 60 runs that rate alone;
+// ZR_BENCH_LOG prints each recording's frame diagnostics.
 #include "RecordingSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/CounterClock.h"
 #include "support/TestScreenContent.h"
 
 #include <QApplication>
@@ -23,7 +30,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,62 +42,6 @@
 using namespace EndToEnd;
 
 namespace {
-
-class HueClock : public QWidget {
-public:
-    HueClock() {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        m_clock.start();
-        connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        m_timer.start(4);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromHsv(int(m_clock.elapsed() * 360 / 1000 % 360), 255, 230));
-    }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-};
-
-// What one movie holds: its distinct pictures, the longest time between two of them (ms).
-struct Frames {
-    int distinct = 0;
-    double longestGapMs = 0;
-};
-
-Frames framesOf(const QByteArray& framehash) {
-    Frames f;
-    double timeBase = 0;
-    QString last;
-    std::optional<double> lastChange;
-    QSet<QString> seen;
-    static const QRegularExpression tb(QStringLiteral(R"(^#tb 0: (\d+)/(\d+))"));
-    for (const QString& line : QString::fromUtf8(framehash).split(u'\n', Qt::SkipEmptyParts)) {
-        if (const auto m = tb.match(line); m.hasMatch()) {
-            timeBase = m.captured(1).toDouble() / m.captured(2).toDouble();
-            continue;
-        }
-        if (line.startsWith(u'#'))
-            continue;
-        const QStringList fields = line.split(u',');
-        if (fields.size() < 6 || fields[0].trimmed() != QLatin1String("0"))
-            continue;
-        const QString hash = fields[5].trimmed();
-        const double t = fields[2].trimmed().toDouble() * timeBase * 1000;
-        seen.insert(hash);
-        if (hash != last) {
-            if (lastChange)
-                f.longestGapMs = std::max(f.longestGapMs, t - *lastChange);
-            lastChange = t;
-            last = hash;
-        }
-    }
-    f.distinct = int(seen.size());
-    return f;
-}
 
 // The processor time of a process so far, in ms.
 double cpuMs(qint64 pid) {
@@ -127,9 +77,8 @@ double load() {
 }
 
 struct Result {
-    Frames frames;
-    double cpuPerFrameMs = 0;
-    double seconds = 0;
+    CounterClock::Frames frames;
+    double cpuPercent = 0; // of one core
 };
 
 class Compositor {
@@ -179,19 +128,30 @@ int main(int argc, char** argv) {
     desktop.show();
     if (!QTest::qWaitForWindowExposed(&desktop))
         std::fprintf(stderr, "the backdrop window was not exposed\n");
-    HueClock clock; // left of where a pin of the whole screen goes, inside both rectangles
-    clock.setGeometry(QRect(20, 400, 200, 200));
+    // Left of where a pin goes, inside both rectangles.
+    CounterClock::Window clock(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowStaysOnTopHint);
+    clock.move(20, 400);
     clock.show();
     if (!QTest::qWaitForWindowExposed(&clock))
         std::fprintf(stderr, "the clock window was not exposed\n");
+    // Across the pin's lower edge once there is one, beneath it: a managed window that never takes
+    // the focus.
+    CounterClock::Window straddling(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    straddling.setAttribute(Qt::WA_ShowWithoutActivating);
+    QRect pin;
+    QString pinId;
 
     Pointer pointer;
     KeySender keys;
     Compositor compositor;
     bool failed = false;
-    std::printf("%-4s %-6s %-10s %-7s | %-21s | %-17s | %-19s | %s\n", "fps", "scope", "display", "ours",
-                "distinct: ours/peer", "gap ms: ours/peer", "CPU ms/f: ours/peer", "load");
+    std::printf("%-4s %-6s %-10s %-7s | %-26s | %-17s | %-17s | %-15s | %-11s | %s\n", "fps", "scope",
+                "display", "ours", "changes: ours/peer (of)", "gap ms: ours/peer", "CPU %: ours/peer",
+                "compose ms: mean/max", "mixed: 1+more", "load");
     const int onlyFps = qEnvironmentVariableIntValue("ZR_BENCH_FPS"); // 0: both
+    // The log holds every instance's lines: the counts go on from one instance to the next.
+    int recordings = 0;
     for (const int fps : {30, 60}) {
         if (onlyFps && fps != onlyFps)
             continue;
@@ -212,7 +172,6 @@ int main(int argc, char** argv) {
         if (!launched)
             return 1;
         const QProcessEnvironment env = *launched;
-        int recordings = 0;
         for (const bool pinned : {qEnvironmentVariableIsSet("ZR_BENCH_PIN_FIRST"),
                                   !qEnvironmentVariableIsSet("ZR_BENCH_PIN_FIRST")}) {
             if (pinned) {
@@ -234,6 +193,14 @@ int main(int argc, char** argv) {
                     pointer.moveTo(card);
                     QTest::qWait(200);
                 }
+                const auto ours = [&] {
+                    QProcess search;
+                    search.start(QStringLiteral("xdotool"),
+                                 {"search", "--onlyvisible", "--pid", QString::number(app.processId()), "."});
+                    search.waitForFinished(5000);
+                    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+                };
+                const QStringList before = ours();
                 keys.chord({XK_Control_L, XK_p});
                 if (!waitForCount(home, QStringLiteral("Quick access item pinned"), pins + 1, 10000)) {
                     std::fprintf(stderr, "no pin\n");
@@ -246,6 +213,31 @@ int main(int argc, char** argv) {
                 }
                 pointer.moveTo(QPoint(5, 5));
                 QTest::qWait(1000);
+                // The pin: the new window of ours, off the origin a new window maps at first and
+                // not the card's panel.
+                for (const QString& id : ours()) {
+                    const QRect r = windowGeometry(id);
+                    if (!before.contains(id) && !r.isEmpty() && r.topLeft() != QPoint(0, 0) &&
+                        !r.contains(card)) {
+                        pin = r;
+                        pinId = id;
+                    }
+                }
+                std::fprintf(stderr, "the pin: %d,%d %dx%d\n", pin.x(), pin.y(), pin.width(), pin.height());
+                if (!pin.isEmpty()) {
+                    straddling.move(pin.left() + 300, pin.bottom() + 1 - CounterClock::height / 2);
+                    straddling.show();
+                    if (!QTest::qWaitForWindowExposed(&straddling))
+                        std::fprintf(stderr, "the clock across the pin was not exposed\n");
+                    // Mapped after the pin, it may lie above it: the pin goes on top.
+                    QProcess raise;
+                    raise.start(QStringLiteral("xdotool"), {"windowraise", pinId});
+                    raise.waitForFinished(5000);
+                    QTest::qWait(300);
+                }
+            } else {
+                straddling.hide();
+                pin = QRect();
             }
             for (const bool composited : {false, true}) {
                 if (composited)
@@ -291,38 +283,37 @@ int main(int argc, char** argv) {
                          QDir(out).entryInfoList({"*.mp4", "*.mov"}, QDir::Files, QDir::Time))
                         if (movie.isEmpty())
                             movie = f.filePath();
-                    QProcess hash;
-                    hash.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", movie, "-an", "-f",
-                                                          "framehash", "-hash", "adler32", "-"});
-                    hash.waitForFinished(120000);
-                    Result ours{framesOf(hash.readAllStandardOutput()), 0, double(seconds)};
-                    ours.cpuPerFrameMs = ours.frames.distinct ? cpuUsed / ours.frames.distinct : 0;
+                    // The clock over everything counts; the one across the pin's edge, where it
+                    // lies in the rectangle, tells whether a frame shows one moment.
+                    const QRect read = clock.geometry().translated(-rect.topLeft());
+                    Result ours{CounterClock::framesOf(CounterClock::readMovie(movie, read, seconds), fps),
+                                cpuUsed / (seconds * 10.0)};
+                    if (straddling.isVisible() && rect.contains(straddling.geometry())) {
+                        const QRect across = straddling.geometry().translated(-rect.topLeft());
+                        const auto edge = CounterClock::framesOf(
+                            CounterClock::readMovie(movie, across, seconds), fps, true);
+                        ours.frames.mixed = edge.mixed;
+                        ours.frames.apart = edge.apart;
+                    }
                     QFile::remove(movie);
 
                     // The peer: the same rectangle and rate on the same desktop, hashed as it grabs.
                     QProcess peer;
                     peer.start(QStringLiteral("ffmpeg"),
-                               {"-v",
-                                "info",
-                                "-nostats",
-                                "-benchmark",
-                                "-f",
-                                "x11grab",
-                                "-framerate",
-                                QString::number(fps),
-                                "-video_size",
-                                QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()),
-                                "-i",
-                                QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()),
-                                "-t",
-                                QString::number(seconds),
-                                "-fps_mode",
-                                "passthrough",
-                                "-f",
-                                "framehash",
-                                "-hash",
-                                "adler32",
-                                "-"});
+                               QStringList{
+                                   "-v",
+                                   "info",
+                                   "-nostats",
+                                   "-benchmark",
+                                   "-f",
+                                   "x11grab",
+                                   "-framerate",
+                                   QString::number(fps),
+                                   "-video_size",
+                                   QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()),
+                                   "-i",
+                                   QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()),
+                               } + CounterClock::reading(read, seconds));
                     QElapsedTimer peerClock;
                     peerClock.start();
                     while (peer.state() != QProcess::NotRunning &&
@@ -332,27 +323,38 @@ int main(int argc, char** argv) {
                     static const QRegularExpression times(
                         QStringLiteral(R"(utime=([0-9.]+)s stime=([0-9.]+)s)"));
                     const auto m = times.match(bench);
-                    Result theirs{framesOf(peer.readAllStandardOutput()), 0, double(seconds)};
-                    if (m.hasMatch() && theirs.frames.distinct)
-                        theirs.cpuPerFrameMs = (m.captured(1).toDouble() + m.captured(2).toDouble()) * 1000 /
-                                               theirs.frames.distinct;
+                    Result theirs{CounterClock::framesOf(peer.readAllStandardOutput(), fps), 0};
+                    if (m.hasMatch())
+                        theirs.cpuPercent =
+                            (m.captured(1).toDouble() + m.captured(2).toDouble()) * 100 / seconds;
                     const double ratio =
-                        theirs.frames.distinct ? double(ours.frames.distinct) / theirs.frames.distinct : 0;
-                    if (qEnvironmentVariableIsSet("ZR_BENCH_LOG")) {
-                        const QString log = logText(home);
-                        const qsizetype at = log.lastIndexOf(QStringLiteral("Recording frame diagnostics {"));
-                        if (at >= 0)
-                            std::fprintf(stderr, "%s\n", qPrintable(log.mid(at).section(u'\n', 0, 0)));
-                    }
-                    if (const int started = startedFps(logText(home)); started != fps)
+                        theirs.frames.changes ? double(ours.frames.changes) / theirs.frames.changes : 0;
+                    const QString log = logText(home);
+                    const QString diagnostics =
+                        log.mid(log.lastIndexOf(QStringLiteral("Recording frame diagnostics {")))
+                            .section(u'\n', 0, 0);
+                    if (qEnvironmentVariableIsSet("ZR_BENCH_LOG"))
+                        std::fprintf(stderr, "%s\n", qPrintable(diagnostics));
+                    if (const int started = startedFps(log); started != fps)
                         std::fprintf(stderr, "the recording ran at %d fps, not %d\n", started, fps);
+                    // The stage's mean and longest time by the recording's own diagnostics.
+                    static const QRegularExpression compose(
+                        QStringLiteral(R"(composeMs=([0-9.]+)/([0-9.]+))"));
+                    const auto composed = compose.match(diagnostics);
                     std::printf(
-                        "%-4d %-6s %-10s %-7s | %4d / %4d (%.3f)   | %6.0f / %6.0f   | %6.2f / %6.2f     | "
-                        "%.1f-%.1f\n",
+                        "%-4d %-6s %-10s %-7s | %4d / %4d (%.3f) of %4d | %6.0f / %6.0f   | %6.0f / %6.0f   "
+                        "| "
+                        "%6.2f / %6.0f     | %-11s | %.1f-%.1f\n",
                         fps, whole ? "screen" : "area", composited ? "xcompmgr" : "bare",
-                        pinned ? "pin" : "nothing", ours.frames.distinct, theirs.frames.distinct, ratio,
-                        ours.frames.longestGapMs, theirs.frames.longestGapMs, ours.cpuPerFrameMs,
-                        theirs.cpuPerFrameMs, loadBefore, load());
+                        pinned ? "pin" : "nothing", ours.frames.changes, theirs.frames.changes, ratio,
+                        seconds * fps, ours.frames.longestGapMs, theirs.frames.longestGapMs, ours.cpuPercent,
+                        theirs.cpuPercent, composed.captured(1).toDouble(), composed.captured(2).toDouble(),
+                        ours.frames.mixed < 0 ? "-"
+                                              : qPrintable(QStringLiteral("%1+%2 of %3")
+                                                               .arg(ours.frames.mixed - ours.frames.apart)
+                                                               .arg(ours.frames.apart)
+                                                               .arg(ours.frames.frames)),
+                        loadBefore, load());
                     std::fflush(stdout);
                 }
                 if (composited)

@@ -65,14 +65,9 @@ inline bool waitForCount(const QString& home, const QString& text, int count, in
     return false;
 }
 
-// The rectangle of our viewable window whose title begins with `title`; empty while there is none.
-inline QRect windowRect(const QString& title) {
+// The rectangle of the window `id` (xdotool's number).
+inline QRect windowGeometry(const QString& id) {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title});
-    p.waitForFinished(5000);
-    const QString id = QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
-    if (id.isEmpty())
-        return {};
     p.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id});
     p.waitForFinished(5000);
     QRect r;
@@ -88,6 +83,15 @@ inline QRect windowRect(const QString& title) {
             r.setHeight(v);
     }
     return r;
+}
+
+// The rectangle of our viewable window whose title begins with `title`; empty while there is none.
+inline QRect windowRect(const QString& title) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title});
+    p.waitForFinished(5000);
+    const QString id = QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+    return id.isEmpty() ? QRect() : windowGeometry(id);
 }
 
 // Starts the instance in `home` and waits until it has launched; the environment it runs in.

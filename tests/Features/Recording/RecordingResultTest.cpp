@@ -285,14 +285,36 @@ TEST(RecordingResultController, GifModeDeletesTheMovieOnlyWhenAGifStands) {
         EXPECT_EQ(r.finished, 1);
     }
     {
-        // Closed while converting: cancelled, nothing automated, the movie goes.
+        // Closed while converting, the controller gone: the GIF is finished all the same and listed,
+        // and only then does the movie go.
         Result r(RecordingOutputMode::gif);
         ASSERT_TRUE(waitUntil([&] { return r.cancellation != nullptr; }));
         r.controller->close();
-        EXPECT_TRUE(r.cancellation->isCancelled());
-        ASSERT_TRUE(waitUntil([&] { return r.logger.contains(QStringLiteral("GIF conversion cancelled")); }));
+        r.controller.reset();
+        EXPECT_FALSE(r.cancellation->isCancelled());
+        EXPECT_TRUE(QFileInfo::exists(r.movie));
+        r.conversion = r.gif;
+        ASSERT_TRUE(waitUntil([&] { return !r.automated.empty(); }));
+        EXPECT_EQ(r.automated, std::vector<QUrl>{QUrl::fromLocalFile(r.gif)});
         EXPECT_FALSE(QFileInfo::exists(r.movie));
+        EXPECT_EQ(r.metadataDeleted.size(), 1u);
+        EXPECT_EQ(r.finished, 1);
+    }
+    {
+        // Closed while converting, and the conversion fails: the movie stays, said where it is.
+        Result r(RecordingOutputMode::gif);
+        ASSERT_TRUE(waitUntil([&] { return r.cancellation != nullptr; }));
+        r.controller->close();
+        r.controller.reset();
+        r.conversion = std::unexpected(GIFConversionError::noFrames());
+        ASSERT_TRUE(waitUntil([&] { return r.logger.contains(QStringLiteral("GIF source video kept")); }));
+        const auto kept = r.logger.entries(QStringLiteral("GIF source video kept"));
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept.front().context->value(QStringLiteral("path")), r.movie);
+        EXPECT_TRUE(QFileInfo::exists(r.movie));
+        EXPECT_TRUE(r.metadataDeleted.empty());
         EXPECT_TRUE(r.automated.empty());
+        EXPECT_EQ(r.toasts.size(), 1u);
     }
     {
         // Edited while converting: the editor gets the movie, which stays.

@@ -69,6 +69,9 @@ RecordingResultController::RecordingResultController(QUrl videoURL, RecordingOut
 }
 
 RecordingResultController::~RecordingResultController() {
+    // Gone without a close (the application ends): a conversion the panel still watched stops.
+    if (m_conversion)
+        m_conversion->cancel();
     // The panel's views hold the model: they go first, also when closing left them for later.
     delete m_window.data();
     delete m_closedWindow.data();
@@ -108,49 +111,73 @@ void RecordingResultController::show() {
 void RecordingResultController::startGIFConversion() {
     m_model->setConversionProgress(0);
     m_conversion = std::make_shared<GIFConverter::Cancellation>();
-    [[maybe_unused]] auto task = convert(m_videoURL.toLocalFile(), m_conversion);
+    m_unattended = std::make_shared<AppTermination::Hold>();
+    [[maybe_unused]] auto task = convert(m_videoURL.toLocalFile(), m_conversion, m_unattended);
 }
 
-QCoro::Task<void>
-RecordingResultController::convert(QString movie, std::shared_ptr<GIFConverter::Cancellation> cancellation) {
+QCoro::Task<void> RecordingResultController::convert(QString movie,
+                                                     std::shared_ptr<GIFConverter::Cancellation> cancellation,
+                                                     std::shared_ptr<AppTermination::Hold> unattended) {
     QPointer<RecordingResultController> self(this);
+    // The panel may close while the GIF is written: the end of the task then needs no controller.
+    const Services services = m_services;
+    const QUrl videoURL = m_videoURL;
     auto onProgress = [self](double fraction) {
         if (self)
             self->m_model->setConversionProgress(fraction);
     };
     std::expected<QString, GIFConversionError> result;
-    if (m_services.convertGIF) {
-        auto converting = m_services.convertGIF(movie, onProgress, cancellation);
+    if (services.convertGIF) {
+        auto converting = services.convertGIF(movie, onProgress, cancellation);
         result = co_await converting;
     } else {
         auto converting =
             GIFConverter::convert(movie, GIFConverter::Options::defaults(), onProgress, cancellation);
         result = co_await converting;
     }
+    const bool attended = self && !self->m_isClosed;
     if (result) {
-        if (!self || cancellation->isCancelled())
+        if (cancellation->isCancelled())
             co_return; // the GIF stays on disk
         const QUrl gif = QUrl::fromLocalFile(*result);
-        m_model->markReady(gif);
-        runPostCaptureAutomation(gif);
+        if (attended) {
+            m_model->markReady(gif);
+            runPostCaptureAutomation(gif);
+            co_return;
+        }
+        // Closed while it was written: the GIF takes the movie's place, as after a close once ready.
+        deleteSourceVideo(videoURL, services);
+        logInfo(kResultLog, QStringLiteral("GIF finished after the result panel closed"), fileContext(gif));
+        if (services.runPostCaptureActions) {
+            [[maybe_unused]] auto task =
+                holding(services.runPostCaptureActions(gif), std::exchange(*unattended, {}));
+        }
         co_return;
     }
+    *unattended = {};
     if (self)
         m_quitHold = {}; // no output to list
-    if (result.error().kind == GIFConversionError::Kind::cancelled) {
+    if (result.error().kind == GIFConversionError::Kind::cancelled)
         logInfo(kResultLog, QStringLiteral("GIF conversion cancelled"));
+    else
+        DiagnosticLogger::shared().logError(kResultLog,
+                                            DiagnosticError(QStringLiteral("GIFConversionError"),
+                                                            int(result.error().kind),
+                                                            result.error().localizedDescription()),
+                                            QStringLiteral("GIF conversion failed"));
+    if (!attended) {
+        // No GIF: the movie is the recording, and it stays where it was saved.
+        logInfo(kResultLog, QStringLiteral("GIF source video kept"),
+                LogContext{{QStringLiteral("path"), videoURL.toLocalFile()}});
+        if (result.error().kind != GIFConversionError::Kind::cancelled && services.showErrorToast)
+            services.showErrorToast(result.error().localizedDescription());
         co_return;
     }
-    DiagnosticLogger::shared().logError(kResultLog,
-                                        DiagnosticError(QStringLiteral("GIFConversionError"),
-                                                        int(result.error().kind),
-                                                        result.error().localizedDescription()),
-                                        QStringLiteral("GIF conversion failed"));
-    if (!self || cancellation->isCancelled())
+    if (result.error().kind == GIFConversionError::Kind::cancelled || cancellation->isCancelled())
         co_return;
     m_model->markFailed();
-    if (m_services.showErrorToast)
-        m_services.showErrorToast(result.error().localizedDescription());
+    if (services.showErrorToast)
+        services.showErrorToast(result.error().localizedDescription());
 }
 
 void RecordingResultController::runPostCaptureAutomation(const QUrl& file) {
@@ -236,23 +263,32 @@ void RecordingResultController::finishAndCopy() {
     close();
 }
 
-void RecordingResultController::deleteSourceVideo() {
-    if (QFileInfo::exists(m_videoURL.toLocalFile()) && !QFile::remove(m_videoURL.toLocalFile()))
+void RecordingResultController::deleteSourceVideo(const QUrl& movie, const Services& services) {
+    if (QFileInfo::exists(movie.toLocalFile()) && !QFile::remove(movie.toLocalFile()))
         DiagnosticLogger::shared().logError(
             kResultLog,
             DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0,
-                            QStringLiteral("Cannot remove %1").arg(m_videoURL.toLocalFile())),
-            QStringLiteral("Failed to delete GIF source video"), fileContext(m_videoURL));
-    if (m_services.deleteMetadata)
-        m_services.deleteMetadata(m_videoURL);
+                            QStringLiteral("Cannot remove %1").arg(movie.toLocalFile())),
+            QStringLiteral("Failed to delete GIF source video"), fileContext(movie));
+    if (services.deleteMetadata)
+        services.deleteMetadata(movie);
 }
 
 void RecordingResultController::close() {
     if (m_isClosed)
         return;
     m_isClosed = true;
-    if (m_conversion)
-        m_conversion->cancel();
+    if (m_conversion && m_model->phase() == RecordingResultModel::Phase::converting) {
+        if (m_keepsSourceVideo) {
+            m_conversion->cancel(); // the editor has the movie
+        } else {
+            // Until it is written the movie is the only copy of the recording: the GIF is finished
+            // without the panel, and a quit waits for it as it would have with it.
+            *m_unattended = std::exchange(m_quitHold, {});
+            logInfo(kResultLog, QStringLiteral("GIF conversion goes on after the result panel closed"),
+                    fileContext(m_videoURL));
+        }
+    }
     m_conversion.reset();
     m_model->tearDown();
     if (m_window) {
@@ -261,10 +297,11 @@ void RecordingResultController::close() {
         m_closedWindow = m_window;
         m_window = nullptr;
     }
-    // After a failed conversion the movie is the only copy of the recording: it stays.
+    // The movie goes only once a GIF stands: after a failed conversion it is the only copy of
+    // the recording, and a conversion still running removes it when it has written the GIF.
     if (m_outputMode == RecordingOutputMode::gif && !m_keepsSourceVideo &&
-        m_model->phase() != RecordingResultModel::Phase::failed)
-        deleteSourceVideo();
+        m_model->phase() == RecordingResultModel::Phase::ready)
+        deleteSourceVideo(m_videoURL, m_services);
     if (auto done = std::exchange(m_onFinished, {}))
         done();
 }

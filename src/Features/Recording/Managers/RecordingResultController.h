@@ -17,7 +17,8 @@ class RecordingResultModel;
 
 // After a recording stopped: the result panel over the recorded area, the GIF conversion in GIF
 // mode, the after-capture actions once the output exists, and edit, download, copy and close.
-// Every action ends it through close(), which calls `onFinished` once. Main thread.
+// Every action ends it through close(), which calls `onFinished` once; a GIF still being written
+// then is finished without the panel, and only then does the movie go. Main thread.
 class RecordingResultController : public QObject {
     Q_OBJECT
 public:
@@ -68,9 +69,10 @@ public:
 private:
     void startGIFConversion();
     void runPostCaptureAutomation(const QUrl& file);
-    QCoro::Task<void> convert(QString movie, std::shared_ptr<GIFConverter::Cancellation> cancellation);
+    QCoro::Task<void> convert(QString movie, std::shared_ptr<GIFConverter::Cancellation> cancellation,
+                              std::shared_ptr<AppTermination::Hold> unattended);
     QCoro::Task<void> copy(QUrl from, QUrl to);
-    void deleteSourceVideo();
+    static void deleteSourceVideo(const QUrl& movie, const Services& services);
 
     const QUrl m_videoURL;
     const RecordingOutputMode m_outputMode;
@@ -81,6 +83,8 @@ private:
     QPointer<RecordingResultWindow> m_window;
     QPointer<RecordingResultWindow> m_closedWindow;
     std::shared_ptr<GIFConverter::Cancellation> m_conversion;
+    // The quit's wait for a conversion that goes on after the panel closed.
+    std::shared_ptr<AppTermination::Hold> m_unattended;
     bool m_isDownloading = false;
     bool m_isClosed = false;
     bool m_keepsSourceVideo = false;

@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QWindow>
 
 namespace {
 
@@ -53,6 +55,8 @@ RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
     setWindowTitle(QStringLiteral("Recording annotations"));
     setAccessibleName(QStringLiteral("Recording annotations"));
     setMouseTracking(false);
+    m_pointerFollower.setInterval(30);
+    connect(&m_pointerFollower, &QTimer::timeout, this, [this] { updatePointerGrab(QCursor::pos()); });
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
@@ -96,6 +100,7 @@ void RecordingAnnotationOverlayWindow::closeOverlay() {
         m_input->unsubscribe(m_subscription);
     m_subscription = 0;
     stopModifierMonitor();
+    m_pointerFollower.stop();
     if (m_grabsPointer)
         releaseMouse();
     m_grabsPointer = false;
@@ -136,15 +141,32 @@ bool RecordingAnnotationOverlayWindow::overOwnWindow(const QPoint& root) const {
 void RecordingAnnotationOverlayWindow::updatePointerGrab(const QPointF& root) {
     // Runs on every pointer motion: the walk over our windows only once the cheap tests pass.
     const QPoint at = root.toPoint();
-    const bool wanted = !isComposited() && m_takesInput && isVisible() &&
-                        (m_isDrawing || (geometry().contains(at) && !overOwnWindow(at)));
+    const bool following = !isComposited() && m_takesInput && isVisible() && !m_closed;
+    // A pointer warped there (by a tool, a remote desktop) makes no device motion: it is looked
+    // for too, as long as the tool draws.
+    if (following != m_pointerFollower.isActive()) {
+        if (following)
+            m_pointerFollower.start();
+        else
+            m_pointerFollower.stop();
+    }
+    const bool wanted = following && (m_isDrawing || (geometry().contains(at) && !overOwnWindow(at)));
     if (wanted == m_grabsPointer)
         return;
-    m_grabsPointer = wanted;
-    if (wanted)
+    if (wanted) {
         grabMouse();
-    else
+        // Refused while another client holds the pointer (a press that reached the window
+        // beneath): asked again at the next motion. Off X (an offscreen platform) only Qt's
+        // own routing grabs.
+        const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+        if (onX && (!windowHandle() || !windowHandle()->setMouseGrabEnabled(true))) {
+            releaseMouse();
+            return;
+        }
+    } else {
         releaseMouse();
+    }
+    m_grabsPointer = wanted;
     logDebug(DiagnosticLogCategory::recording, QStringLiteral("Annotation overlay pointer grab"),
              LogContext{{QStringLiteral("held"), LogText::flag(wanted)}});
 }

@@ -67,6 +67,7 @@ private:
     DesktopInputObserver* m_input;
     DesktopInputObserver::Subscription m_subscription = 0;
     QTimer m_holdTimer;
+    QTimer m_pointerFollower; // without a compositor, while a drawing tool is on
     std::function<void()> m_holdFire;
     AnnotationShortcutHold m_hold;
     std::optional<AnnotationToolType> m_appliedTool;

@@ -6,10 +6,12 @@
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 #include <poll.h>
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 namespace X11Capture {
 
@@ -24,8 +26,10 @@ PlatformCaptureError unreadable() {
     return {QStringLiteral("The window's own pixels cannot be read")};
 }
 
-// Waits for `top`, just redirected on `t`, to repaint into its new pixmap.
-void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase) {
+// Waits for the window `damage` follows on `t`, just redirected, to repaint into its new pixmap:
+// its first drawing, then until it has drawn nothing for `quietMs`. The damage reports once until
+// it is taken out, so each report takes it out again.
+void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damage_t damage) {
     QElapsedTimer clock;
     clock.start();
     qint64 quietUntil = -1;
@@ -40,11 +44,94 @@ void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase) {
             if ((e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY)
                 damaged = true;
         }
-        if (damaged)
+        if (damaged) {
             quietUntil = clock.elapsed() + quietMs;
+            xcb_damage_subtract(t, damage, XCB_NONE, XCB_NONE);
+            xcb_flush(t);
+        }
         if (xcb_connection_has_error(t))
             return;
         ::poll(&fd, 1, int(std::max<qint64>(1, until - clock.elapsed())));
+    }
+}
+
+// Waits until what the window `damage` follows on `t` drew since it was last taken out covers
+// `wanted` (window coordinates), at most `firstRepaintMs`: a window asked to repaint a part, however
+// often it draws elsewhere meanwhile. What it draws later is read at the next frame.
+void awaitRepaintOf(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damage_t damage,
+                    xcb_xfixes_region_t region, const QRegion& wanted) {
+    QElapsedTimer clock;
+    clock.start();
+    QRegion drawn;
+    pollfd fd{xcb_get_file_descriptor(t), POLLIN, 0};
+    while (clock.elapsed() < firstRepaintMs && !xcb_connection_has_error(t)) {
+        bool damaged = false;
+        while (const XcbEvent e{xcb_poll_for_event(t)})
+            damaged = damaged || (e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY;
+        if (damaged) {
+            xcb_damage_subtract(t, damage, XCB_NONE, region);
+            Reply<xcb_xfixes_fetch_region_reply_t> r(
+                xcb_xfixes_fetch_region_reply(t, xcb_xfixes_fetch_region(t, region), nullptr));
+            if (r) {
+                const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(r.get());
+                for (int i = 0; i < xcb_xfixes_fetch_region_rectangles_length(r.get()); ++i)
+                    drawn += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+            }
+            if ((wanted - drawn).isEmpty())
+                return;
+        }
+        ::poll(&fd, 1, int(std::max<qint64>(1, firstRepaintMs - clock.elapsed())));
+    }
+}
+
+// Clears `part` (root coordinates) in `top` and every window inside it, with exposures: each
+// repaints what it shows there. A copy of the screen is in a new pixmap there, ours included.
+void clearForRepaint(xcb_connection_t* c, xcb_window_t root, xcb_window_t top, const QRect& part) {
+    std::vector<xcb_window_t> windows{top};
+    for (size_t level = 0, from = 0; level < 16 && from < windows.size(); ++level) {
+        const size_t to = windows.size();
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (size_t i = from; i < to; ++i)
+            cookies.push_back(xcb_query_tree(c, windows[i]));
+        for (xcb_query_tree_cookie_t cookie : cookies)
+            if (Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, cookie, nullptr)}) {
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                windows.insert(windows.end(), children,
+                               children + xcb_query_tree_children_length(tree.get()));
+            }
+        from = to;
+    }
+    std::vector<xcb_translate_coordinates_cookie_t> at;
+    at.reserve(windows.size());
+    for (xcb_window_t w : windows)
+        at.push_back(xcb_translate_coordinates(c, w, root, 0, 0));
+    for (size_t i = 0; i < windows.size(); ++i)
+        if (Reply<xcb_translate_coordinates_reply_t> p{xcb_translate_coordinates_reply(c, at[i], nullptr)}) {
+            const QRect inWindow = part.translated(-p->dst_x, -p->dst_y);
+            // An input-only window answers with an error, which nothing waits for.
+            xcb_clear_area(c, 1, windows[i], int16_t(inWindow.x()), int16_t(inWindow.y()),
+                           uint16_t(inWindow.width()), uint16_t(inWindow.height()));
+        }
+}
+
+// Copies `rects` (coordinates of `to`) from `from`, which starts at `fromOrigin` of them.
+void copyRects(QImage& to, const QImage& from, const QPoint& fromOrigin, const QRegion& rects) {
+    if (to.depth() != 32 || from.depth() != 32) {
+        QPainter painter(&to);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setClipRegion(rects);
+        painter.drawImage(fromOrigin, from);
+        return;
+    }
+    const QRect inside = to.rect() & QRect(fromOrigin, from.size());
+    for (const QRect& rect : rects) {
+        const QRect r = rect & inside;
+        if (r.isEmpty())
+            continue;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(to.scanLine(y) + size_t(r.x()) * 4,
+                        from.constScanLine(y - fromOrigin.y()) + size_t(r.x() - fromOrigin.x()) * 4,
+                        size_t(r.width()) * 4);
     }
 }
 
@@ -150,21 +237,20 @@ bool WindowComposer::paintRootBackground(QPainter& painter, const QRegion& area,
             xcb_get_geometry_reply(m_x.c, xcb_get_geometry(m_x.c, ids[0]), nullptr));
         if (!g)
             continue;
-        // Only the rectangles asked for are read: a small window left out costs its own area.
+        // Only the part asked for is read, in one go: a small window left out costs its own area.
         const QRect pixmapRect(0, 0, g->width, g->height);
-        bool painted = false;
-        for (const QRect& r : area) {
+        for (const QRect& r : area)
             painter.fillRect(r.translated(-origin), Qt::black);
-            const QRect part = r.intersected(pixmapRect);
-            if (part.isEmpty())
-                continue;
-            if (auto pixels = m_grabber.grab(ids[0], part, true)) {
-                painter.drawImage(part.topLeft() - origin, *pixels);
-                painted = true;
-            }
-        }
-        if (painted)
+        const QRect part = area.boundingRect().intersected(pixmapRect);
+        if (part.isEmpty())
+            continue;
+        if (auto pixels = m_grabber.grab(ids[0], part, true)) {
+            painter.save();
+            painter.setClipRegion(area.translated(-origin), Qt::IntersectClip);
+            painter.drawImage(part.topLeft() - origin, *pixels);
+            painter.restore();
             return true;
+        }
     }
     // No pixmap: a plain colour (xsetroot -solid, the server's own, or what a compositing manager
     // paints there). X cannot be asked for a window's background, so it is read where nothing
@@ -231,6 +317,18 @@ void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
             above += known.covered[i];
         }
         known.shown = shown & QRegion(source);
+        // A window beneath ours is composed wherever it shows, from the same read: what its
+        // pixmap has beneath ours and what the screen shows of it beside must be one moment, and
+        // the screen follows the pixmap only a little later.
+        QRegion composedArea = known.shown, aboveKept;
+        for (size_t i = tops.size(); !known.shown.isEmpty() && i-- > 0;) {
+            if (known.excluded[i] || !tops[i].rect.intersects(source))
+                continue;
+            if (known.covered[i].intersects(known.shown))
+                composedArea += (known.covered[i] - aboveKept) & QRegion(source);
+            aboveKept += known.covered[i];
+        }
+        known.composedArea = composedArea;
         known.bareRoot = bare - above;
         known.rootColourRead = false;
         known.reshaped.clear();
@@ -250,54 +348,88 @@ void WindowComposer::composeOut(QImage& image, const QRect& source, const std::v
                                 KnownLayout& known) {
     const QPoint origin = source.topLeft();
     const bool compositing = known.compositing ? *known.compositing : m_x.hasCompositingManager();
-    QPainter painter(&image);
-    painter.setClipRegion(known.shown.translated(-origin));
-    if (!paintRootBackground(painter, known.shown, origin, known))
-        for (const QRect& r : known.shown)
-            painter.fillRect(r.translated(-origin), Qt::black);
     if (known.followedUnderCompositing != compositing) {
         releaseRedirections(known, {}); // a compositing manager started or stopped
         known.followedUnderCompositing = compositing;
+        known.composedFor = ~0ull;
     }
-    if (known.redirector) {
-        // What drew since the last frame is read again.
-        while (const XcbEvent e{xcb_poll_for_event(known.redirector->c)}) {
-            if ((e->response_type & 0x7f) != known.redirectorDamageEvent + XCB_DAMAGE_NOTIFY)
-                continue;
-            const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(e.get());
-            if (const auto it = known.redirected.find(damage->drawable); it != known.redirected.end())
-                it->damaged = true;
-        }
-    }
-    // Each kept window below is read only where it shows through.
+    // Each kept window below is read only where it shows through. Followed first, all of them: the
+    // table of the followed moves its entries as it grows or shrinks.
+    std::vector<size_t> kept;
+    std::vector<QRegion> through;
     QSet<xcb_window_t> beneath;
     for (size_t i = 0; i < tops.size(); ++i) {
         if (known.excluded[i])
             continue;
-        const QRegion through = known.shown & known.covered[i];
-        if (through.isEmpty())
+        const QRegion underOurs = known.shown & known.covered[i];
+        if (underOurs.isEmpty())
             continue;
-        const QRect part = through.boundingRect();
-        painter.setClipRegion(through.translated(-origin));
+        QRegion shows = known.composedArea & known.covered[i];
         beneath.insert(tops[i].window);
-        if (auto pixels = redirectedImage(known, tops[i], part, compositing))
-            painter.drawImage(part.topLeft() - origin, *pixels);
+        if (redirectedWindow(known, tops[i], shows.boundingRect(), underOurs.boundingRect(), compositing)) {
+            kept.push_back(i);
+            through.push_back(std::move(shows));
+        }
     }
     releaseRedirections(known, beneath);
+    std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>> windows;
+    for (size_t i : kept)
+        windows.emplace_back(&tops[i], &*known.redirected.find(tops[i].window));
+    QRegion dirty = readDamage(known, windows);
+
+    const QRegion& area = known.composedArea;
+    const QRect bounds = area.boundingRect();
+    if (known.composedFor != known.excludedFor || known.composed.size() != bounds.size()) {
+        known.background = QImage(bounds.size(), QImage::Format_RGB32);
+        known.background.fill(Qt::black);
+        QPainter painter(&known.background);
+        if (!paintRootBackground(painter, known.shown, bounds.topLeft(), known))
+            painter.fillRect(known.background.rect(), Qt::black);
+        painter.end();
+        known.composed = QImage(bounds.size(), QImage::Format_RGB32);
+        known.composedFor = known.excludedFor;
+        dirty = area;
+    }
+    dirty &= area;
+    if (!dirty.isEmpty()) {
+        // Only where a window drew: the background, then the kept windows bottom to top.
+        const QRegion inComposed = dirty.translated(-bounds.topLeft());
+        copyRects(known.composed, known.background, QPoint(), inComposed);
+        QPainter painter(&known.composed);
+        for (size_t k = 0; k < windows.size(); ++k) {
+            const KnownLayout::Redirected& r = *windows[k].second;
+            const QRegion part = through[k] & dirty;
+            if (r.image.isNull() || part.isEmpty())
+                continue;
+            if (r.opaque) {
+                copyRects(known.composed, r.image, r.part.topLeft() - bounds.topLeft(),
+                          part.translated(-bounds.topLeft()));
+                continue;
+            }
+            painter.setClipRegion(part.translated(-bounds.topLeft()));
+            painter.drawImage(r.part.topLeft() - bounds.topLeft(), r.image);
+        }
+    }
+    // Beneath ours every frame; beside it only where the windows drew lately, since elsewhere the
+    // screen shows what their pixmaps hold.
+    QRegion copied = known.shown;
+    for (const auto& [t, r] : windows)
+        copied += r->recentlyDrawn & area;
+    copyRects(image, known.composed, bounds.topLeft() - origin, copied.translated(-origin));
 }
 
-std::optional<QImage> WindowComposer::redirectedImage(KnownLayout& known, const TopLevel& t,
-                                                      const QRect& part, bool compositing) {
-    if (!m_x.hasComposite || !m_x.hasDamage)
-        return std::nullopt;
+bool WindowComposer::redirectedWindow(KnownLayout& known, const TopLevel& t, const QRect& part,
+                                      const QRect& underOurs, bool compositing) {
+    if (!m_x.hasComposite || !m_x.hasDamage || !m_x.hasXfixes)
+        return false;
     if (!known.redirector) {
         std::shared_ptr<Connection> x(new Connection, [](Connection* own) {
             own->close();
             delete own;
         });
         x->open(m_x.displayName);
-        if (!x->isOpen() || !x->hasComposite || !x->hasDamage)
-            return std::nullopt;
+        if (!x->isOpen() || !x->hasComposite || !x->hasDamage || !x->hasXfixes)
+            return false;
         known.redirectorDamageEvent = xcb_get_extension_data(x->c, &xcb_damage_id)->first_event;
         known.redirector = std::move(x);
     }
@@ -306,61 +438,117 @@ std::optional<QImage> WindowComposer::redirectedImage(KnownLayout& known, const 
     if (it == known.redirected.end()) {
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, t.window), nullptr));
         if (!g)
-            return std::nullopt;
+            return false;
         KnownLayout::Redirected r;
         r.opaque = g->depth == 24;
         r.ours = !compositing; // a compositing manager keeps it redirected and painted itself
         r.damage = xcb_generate_id(c);
         xcb_damage_create(c, r.damage, t.window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        r.region = xcb_generate_id(c);
+        xcb_xfixes_create_region(c, r.region, 0, nullptr);
         if (r.ours) {
             Reply<xcb_generic_error_t> redirectError(xcb_request_check(
                 c, xcb_composite_redirect_window_checked(c, t.window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
             if (redirectError) {
                 xcb_damage_destroy(c, r.damage);
+                xcb_xfixes_destroy_region(c, r.region);
                 xcb_flush(c);
-                return std::nullopt;
+                return false;
             }
             // The new pixmap starts as a copy of the screen, our windows over it included (nor
-            // does the damage tell of that copy): the client is asked to paint that part anew.
-            // The wait takes the others' damage too, so all of them are read again.
+            // does the damage tell of that copy): the window and those inside it are asked to
+            // paint that part anew, only there: the rest of the copy is right, and a client that
+            // clears before it paints would flash on the screen there. The clearing itself takes
+            // ours away where a window has a background; what the client draws late is read at
+            // the next frame, its damage followed from here on.
             xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
-            // Only where ours lay over it: the rest of the copy is right, and a client that
-            // clears before it paints would flash on the screen there.
-            if (Reply<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(
-                    c, xcb_translate_coordinates(c, t.client, m_x.root(), 0, 0), nullptr)}) {
-                const QRect inClient = part.translated(-at->dst_x, -at->dst_y);
-                xcb_clear_area(c, 1, t.client, int16_t(inClient.x()), int16_t(inClient.y()),
-                               uint16_t(inClient.width()), uint16_t(inClient.height()));
-            }
+            clearForRepaint(c, m_x.root(), t.window, underOurs);
             xcb_flush(c);
-            awaitRepaint(c, known.redirectorDamageEvent);
-            for (KnownLayout::Redirected& other : known.redirected)
-                other.damaged = true;
+            const QRect inWindow = underOurs.translated(-t.rect.topLeft() - QPoint(t.border, t.border)) &
+                                   QRect(QPoint(), t.rect.size() - QSize(2 * t.border, 2 * t.border));
+            awaitRepaintOf(c, known.redirectorDamageEvent, r.damage, r.region, inWindow);
         }
+        // Its damage so far is everything: the first read takes the whole part.
+        xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
         it = known.redirected.insert(t.window, r);
     }
-    if (it->damaged || it->part != part || it->image.isNull()) {
-        // Taken before the read: what draws meanwhile is told again.
-        xcb_damage_subtract(c, it->damage, XCB_NONE, XCB_NONE);
-        const xcb_pixmap_t pixmap = xcb_generate_id(c);
-        Reply<xcb_generic_error_t> err(
-            xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, t.window, pixmap)));
-        if (err)
-            return std::nullopt;
-        // The pixmap holds the top-level's border too; its ids are the server's, any connection reads them.
-        const QRect inPixmap = part.translated(-t.rect.topLeft()).intersected(QRect(QPoint(), t.rect.size()));
-        std::expected<QImage, PlatformCaptureError> pixels = std::unexpected(unreadable());
-        if (inPixmap.size() == part.size()) // the part lies within the window, as its coverage does
-            pixels = m_grabber.grab(pixmap, inPixmap, it->opaque);
-        xcb_free_pixmap(c, pixmap);
-        xcb_flush(c);
-        if (!pixels)
-            return std::nullopt;
-        it->image = std::move(*pixels);
-        it->part = part;
-        it->damaged = false;
+    // Read again whole when the part changed, or the window moved or took another size.
+    if (it->part != part || (it->pixmap && it->pixmapFor != t.rect))
+        it->image = QImage();
+    it->part = part;
+    return true;
+}
+
+QRegion
+WindowComposer::readDamage(KnownLayout& known,
+                           const std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>>& windows) {
+    QRegion changed;
+    if (!known.redirector || windows.empty())
+        return changed;
+    xcb_connection_t* c = known.redirector->c;
+    // The reports themselves say nothing the regions do not.
+    while (const XcbEvent e{xcb_poll_for_event(c)}) {
     }
-    return it->image;
+    // All damage taken out and asked for at once: one round trip for every window, which also
+    // brings whatever each drew up to now, whatever of it was not yet reported.
+    std::vector<xcb_xfixes_fetch_region_cookie_t> asked;
+    for (const auto& [t, r] : windows) {
+        xcb_damage_subtract(c, r->damage, XCB_NONE, r->region);
+        asked.push_back(xcb_xfixes_fetch_region(c, r->region));
+    }
+    for (size_t k = 0; k < windows.size(); ++k) {
+        const TopLevel& t = *windows[k].first;
+        KnownLayout::Redirected& r = *windows[k].second;
+        Reply<xcb_xfixes_fetch_region_reply_t> region(xcb_xfixes_fetch_region_reply(c, asked[k], nullptr));
+        QRegion drew;
+        if (r.image.isNull() || !region) {
+            drew = r.part;
+        } else {
+            // Window coordinates, whose origin lies inside the border.
+            const QPoint at = t.rect.topLeft() + QPoint(t.border, t.border);
+            const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(region.get());
+            for (int i = 0; i < xcb_xfixes_fetch_region_rectangles_length(region.get()); ++i)
+                drew += QRect(at.x() + rects[i].x, at.y() + rects[i].y, rects[i].width, rects[i].height);
+            drew &= r.part;
+        }
+        r.drawn[2] = std::exchange(r.drawn[1], std::exchange(r.drawn[0], drew));
+        r.recentlyDrawn = r.drawn[0] + r.drawn[1] + r.drawn[2];
+        if (drew.isEmpty())
+            continue;
+        if (!r.pixmap || r.pixmapFor != t.rect) {
+            if (r.pixmap)
+                xcb_free_pixmap(c, r.pixmap);
+            r.pixmap = xcb_generate_id(c);
+            Reply<xcb_generic_error_t> err(
+                xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, t.window, r.pixmap)));
+            if (err) {
+                r.pixmap = 0;
+                continue;
+            }
+            r.pixmapFor = t.rect;
+        }
+        // One read a window: what it drew, as one rectangle. The pixmap holds the top-level's
+        // border too; its ids are the server's, any connection reads them.
+        const QRect read = r.image.isNull() ? r.part : drew.boundingRect();
+        const QRect inPixmap = read.translated(-t.rect.topLeft());
+        if (!QRect(QPoint(), t.rect.size()).contains(inPixmap))
+            continue; // the part lies within the window, as its coverage does
+        auto pixels = m_grabber.grab(r.pixmap, inPixmap, r.opaque);
+        if (!pixels) {
+            // Renamed at the next read: the window may have a new pixmap (mapped again).
+            xcb_free_pixmap(c, r.pixmap);
+            r.pixmap = 0;
+            continue;
+        }
+        if (r.image.isNull())
+            r.image = std::move(*pixels);
+        else
+            copyRects(r.image, *pixels, read.topLeft() - r.part.topLeft(),
+                      drew.translated(-r.part.topLeft()));
+        changed += drew;
+    }
+    xcb_flush(c);
+    return changed;
 }
 
 void WindowComposer::releaseRedirections(KnownLayout& known, const QSet<xcb_window_t>& kept) {
@@ -376,6 +564,9 @@ void WindowComposer::releaseRedirections(KnownLayout& known, const QSet<xcb_wind
         if (it->ours)
             xcb_composite_unredirect_window(c, it.key(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         xcb_damage_destroy(c, it->damage);
+        xcb_xfixes_destroy_region(c, it->region);
+        if (it->pixmap)
+            xcb_free_pixmap(c, it->pixmap);
         it = known.redirected.erase(it);
     }
     xcb_flush(c);
@@ -494,7 +685,7 @@ std::expected<QImage, PlatformCaptureError> WindowComposer::pixmapImage(xcb_wind
     if (!redirectError) {
         // Covered parts were never drawn: the client repaints them into the new pixmap.
         if (damage)
-            awaitRepaint(own, damageEventBase);
+            awaitRepaint(own, damageEventBase, damage);
         const xcb_pixmap_t pixmap = xcb_generate_id(own);
         Reply<xcb_generic_error_t> err(
             xcb_request_check(own, xcb_composite_name_window_pixmap_checked(own, top, pixmap)));

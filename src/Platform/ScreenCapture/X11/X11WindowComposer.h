@@ -71,6 +71,8 @@ public:
         std::vector<bool> excluded;
         std::vector<QRegion> covered;
         QRegion shown;
+        // `shown` and wherever else the kept windows beneath it show in `source`.
+        QRegion composedArea;
         // Where the root showed through in that layout, and its plain colour read there.
         QRegion bareRoot;
         std::optional<QRgb> rootColour;
@@ -80,16 +82,29 @@ public:
         // there too (its end undoes it); with one, as the manager keeps them.
         struct Redirected {
             quint32 damage = 0;
-            bool ours = true; // redirected by us
+            quint32 region = 0; // where the damage is taken out into, each frame
+            bool ours = true;   // redirected by us
             bool opaque = true;
-            bool damaged = true;
             QRect part; // root coordinates of `image`
             QImage image;
+            // The window's pixmap named for the rectangle it had (a new size is a new pixmap).
+            quint32 pixmap = 0;
+            QRect pixmapFor;
+            // What it drew at the last three frames (root coordinates), which the screen may not
+            // show yet.
+            QRegion drawn[3];
+            QRegion recentlyDrawn;
         };
         std::shared_ptr<Connection> redirector;
         uint8_t redirectorDamageEvent = 0;
         QHash<xcb_window_t, Redirected> redirected;
         bool followedUnderCompositing = false;
+        // What lies beneath the left-out windows, over `composedArea`'s bounding rectangle, for the layout
+        // `composedFor` names: the root background and the kept windows as last read. A frame
+        // repaints only where they drew since, and copies it into the grab.
+        QImage background;
+        QImage composed;
+        quint64 composedFor = ~0ull;
     };
     // The same with what `known` holds, read again only when its layout changed.
     void leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter,
@@ -101,10 +116,15 @@ private:
     const std::vector<TopLevel>& topLevels(KnownLayout& known);
     void composeOut(QImage& image, const QRect& source, const std::vector<TopLevel>& tops,
                     KnownLayout& known);
-    // The pixels of the kept top-level `t` inside `part`, read again only after it drew: without a
-    // compositing manager from its redirection in `known` (made now and awaited once).
-    std::optional<QImage> redirectedImage(KnownLayout& known, const TopLevel& t, const QRect& part,
-                                          bool compositing);
+    // Follows the kept top-level `t` inside `part` in `known`: its damage, and without a compositing
+    // manager its redirection there (made now, and awaited once where ours lie over it,
+    // `underOurs`). False when it cannot be read.
+    bool redirectedWindow(KnownLayout& known, const TopLevel& t, const QRect& part, const QRect& underOurs,
+                          bool compositing);
+    // Reads again what each of `windows` drew since the last frame, and gives where (root
+    // coordinates); everything when a window's picture was not read yet.
+    QRegion readDamage(KnownLayout& known,
+                       const std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>>& windows);
     // Ends the redirections of the windows not in `kept`.
     static void releaseRedirections(KnownLayout& known, const QSet<xcb_window_t>& kept);
     std::expected<QImage, PlatformCaptureError>

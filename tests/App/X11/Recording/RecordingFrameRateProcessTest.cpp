@@ -1,47 +1,37 @@
 // The frame rate of a recording started as a person starts it, with what of ours is on the screen
-// then: nothing, the bar, a quick-access card or a pin, inside the recorded rectangle. A clock
-// window in the rectangle changes colour every 10 ms, so each frame the recorder keeps differs from
-// the last: the movie's distinct frames are the frames it kept.
+// then: nothing, the bar, a quick-access card, a pin, or strokes drawn while it records, inside the
+// recorded rectangle. A clock window in the rectangle shows a counter that changes every 4 ms, so
+// each frame the recorder keeps differs from the last: the changes from one frame of the movie to
+// the next are the frames it kept. With a pin a second clock lies across its lower edge, beneath it:
+// a frame whose rows beneath the pin and beside it show two counters mixes two moments.
 #include "RecordingProcessSupport.h"
+#include "support/CounterClock.h"
 
-#include <QCryptographicHash>
-#include <QSet>
 #include <iostream>
 
 namespace {
 
-enum class Ours { nothing, bar, card, pin };
+enum class Ours { nothing, bar, card, pin, drawing };
 
 struct FrameRateRow {
     const char* name;
     bool wholeScreen;
     Ours ours;
+    int fps;
 };
-
-constexpr int fps = 30;
 
 class RecordingFrameRateProcess : public ::testing::TestWithParam<std::tuple<bool, FrameRateRow>> {};
 
-// The distinct pictures among the movie's decoded frames.
-int distinctFrames(const QString& movie) {
-    const QString out = QString::fromUtf8(
-        toolOutput(QStringLiteral("ffmpeg"), {"-v", "error", "-i", movie, "-an", "-f", "framemd5", "-"}));
-    QSet<QString> hashes;
-    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
-        if (!line.startsWith(u'#'))
-            hashes.insert(line.section(u',', -1).trimmed());
-    return int(hashes.size());
-}
-
-// A figure of the recording's frame diagnostics in its log (a mean, for the stage times).
-double frameDiagnostic(const QString& log, const QString& name) {
+// A figure of the recording's frame diagnostics in its log: the first number (a mean, for the
+// stage times), or with `largest` the second (their largest).
+double frameDiagnostic(const QString& log, const QString& name, bool largest = false) {
     const QString line =
         logSinceLast(log, QStringLiteral("Recording frame diagnostics {")).section(u'\n', 0, 0);
-    static const QRegularExpression figure(QStringLiteral(R"([{ ,](\w+)=([0-9.]+))"));
+    static const QRegularExpression figure(QStringLiteral(R"([{ ,](\w+)=([0-9.]+)(?:/([0-9.]+))?)"));
     for (auto it = figure.globalMatch(line); it.hasNext();) {
         const auto m = it.next();
         if (m.captured(1) == name)
-            return m.captured(2).toDouble();
+            return (largest ? m.captured(3) : m.captured(2)).toDouble();
     }
     return -1;
 }
@@ -76,6 +66,7 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
         if (!tray->isRunning())
             ZR_SKIP_WITHOUT_PEER(TrayHost::missing);
     }
+    const int fps = row.fps;
     RecordingInstance instance(
         {{QStringLiteral("recording.captureAudio"), false}, {QStringLiteral("recording.fps"), fps}});
     if (row.ours == Ours::card || row.ours == Ours::pin)
@@ -135,14 +126,27 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
         : ourWindow.isEmpty()
             ? QRect(300, 200, 800, 600)
             : ourWindow.adjusted(-300, -200, 300, 200).intersected(screen.adjusted(1, 1, -1, -1));
-    // The clock beside our window, inside the rectangle.
-    HueClockWindow clock;
+    // The clock beside our window, inside the rectangle, over everything.
+    CounterClock::Window clock(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowStaysOnTopHint);
+    const QSize clockSize = clock.size();
     const QRect clockRect = ourWindow.isEmpty() || ourWindow.left() - area.left() < 220
-                                ? QRect(area.center() - QPoint(100, 75), QSize(200, 150))
-                                : QRect(area.left() + 10, area.top() + 10, 200, 150);
-    clock.setGeometry(clockRect);
+                                ? QRect(area.center() - QPoint(clockSize.width() / 2, 75), clockSize)
+                                : QRect(QPoint(area.left() + 10, area.top() + 10), clockSize);
+    clock.move(clockRect.topLeft());
     clock.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&clock));
+    // Across the pin's lower edge, beneath it: a managed window that never takes the focus.
+    CounterClock::Window across(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    across.setAttribute(Qt::WA_ShowWithoutActivating);
+    const QRect acrossRect(QPoint(ourWindow.left() + 40, ourWindow.bottom() + 1 - CounterClock::height / 2),
+                           clockSize);
+    const bool readsAcross = row.ours == Ours::pin && area.contains(acrossRect);
+    if (readsAcross) {
+        across.move(acrossRect.topLeft());
+        across.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&across));
+    }
 
     ASSERT_TRUE(instance.selectArea(QStringLiteral("zurivedizoduvu://record/screen"),
                                     row.wholeScreen ? QPoint(1, 1) : area.topLeft(),
@@ -155,6 +159,25 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
             instance.app,
             [&] { return screen.contains(instance.controls()) && !instance.controls().isEmpty(); }, 5000));
     }
+    // Drawing while it records: the bar's pen, the popover's pencil, and drags of a warped pointer.
+    const QRect strokeBand(40, 40, 260, 100); // area coordinates, clear of the clock
+    if (row.ours == Ours::drawing) {
+        const QList<QRect> pen = instance.awaitControl(QStringLiteral("Enable annotations"));
+        ASSERT_FALSE(pen.isEmpty());
+        pressAt(pen.first().center());
+        const QList<QRect> pencil = instance.awaitControl(QStringLiteral("Pencil"));
+        ASSERT_FALSE(pencil.isEmpty()) << instance.log().toStdString();
+        pressAt(pencil.first().center());
+        ASSERT_TRUE(instance.waitForLog(
+            QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"), 5000))
+            << instance.log().toStdString();
+        for (int y = 60; y <= 120; y += 30)
+            drag(area.topLeft() + QPoint(60, y), area.topLeft() + QPoint(280, y + 10));
+        EXPECT_TRUE(waitServing(
+            instance.app, [&] { return strokePixels(rootGrab(area), strokeBand) > 200; }, 5000))
+            << instance.log().toStdString();
+        xdotool({"mousemove", "5", "5"});
+    }
     // Some seconds of it: the figure is taken against the seconds the log says it recorded.
     QTest::qWait(4000);
     ASSERT_TRUE(instance.stopWithShortcut()) << instance.log().toStdString();
@@ -163,15 +186,34 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
     const auto recorded = recordedSeconds(instance.log());
     ASSERT_TRUE(recorded);
-    const int distinct = distinctFrames(movies.first());
+    const CounterClock::Frames kept = CounterClock::framesOf(
+        CounterClock::readMovie(movies.first(), clockRect.translated(-area.topLeft())), fps);
     const double asked = *recorded * fps;
     const double composeMs = frameDiagnostic(instance.log(), QStringLiteral("composeMs"));
-    std::cout << row.name << (composited ? " composited: " : " bare: ") << distinct << " distinct frames of "
-              << asked << " asked for, composing " << composeMs << " ms a frame\n";
+    const double longestComposeMs = frameDiagnostic(instance.log(), QStringLiteral("composeMs"), true);
+    std::cout << row.name << (composited ? " composited: " : " bare: ") << kept.changes << " changes of "
+              << asked << " frames asked for, composing " << composeMs << " ms a frame (at most "
+              << longestComposeMs << ")\n";
     // A recording that composes every frame the slow way keeps about a tenth of them.
-    EXPECT_GT(distinct, 0.6 * asked)
-        << row.name << ": " << distinct << " distinct frames of " << asked << " asked for\n"
+    EXPECT_GT(kept.changes, 0.6 * asked)
+        << row.name << ": " << kept.changes << " changes of " << asked << " frames asked for\n"
         << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
+    if (readsAcross) {
+        const CounterClock::Frames edge = CounterClock::framesOf(
+            CounterClock::readMovie(movies.first(), acrossRect.translated(-area.topLeft())), fps, true);
+        // Beneath the pin and beside it the window is read at once.
+        std::cout << "  across the pin's edge: " << edge.mixed << " of " << edge.frames << " frames differ, "
+                  << edge.apart << " by more than a tick\n";
+        EXPECT_GT(edge.frames, 0.6 * asked);
+        EXPECT_LE(edge.mixed, edge.frames / 50)
+            << edge.mixed << " of " << edge.frames << " frames mix two moments";
+    }
+    if (row.ours == Ours::drawing) {
+        QTemporaryDir dir;
+        const QImage last = movieLastFrame(movies.first(), dir.path());
+        ASSERT_FALSE(last.isNull());
+        EXPECT_GT(strokePixels(last, strokeBand), 200);
+    }
     // Ours is left out: the movie shows the window beneath it.
     if (row.ours == Ours::pin) {
         const QPoint beneath = ourWindow.center();
@@ -200,7 +242,7 @@ TEST_P(RecordingStillScreenProcess, AStillScreenLeavesMostDeadlinesIdle) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
     RecordingInstance instance(
-        {{QStringLiteral("recording.captureAudio"), false}, {QStringLiteral("recording.fps"), fps}});
+        {{QStringLiteral("recording.captureAudio"), false}, {QStringLiteral("recording.fps"), 30}});
     ASSERT_TRUE(instance.start()) << instance.log().toStdString();
     ASSERT_TRUE(instance.recordArea({300, 200}, {1099, 799}, 4000)) << instance.log().toStdString();
     const double idle = frameDiagnostic(instance.log(), QStringLiteral("idleFrames"));
@@ -217,13 +259,14 @@ INSTANTIATE_TEST_SUITE_P(, RecordingStillScreenProcess, ::testing::Values(false,
 INSTANTIATE_TEST_SUITE_P(
     , RecordingFrameRateProcess,
     ::testing::Combine(::testing::Values(false, true),
-                       ::testing::Values(FrameRateRow{"WholeScreen", true, Ours::nothing},
-                                         FrameRateRow{"WholeScreenWithTheBar", true, Ours::bar},
-                                         FrameRateRow{"WholeScreenWithACard", true, Ours::card},
-                                         FrameRateRow{"WholeScreenWithAPin", true, Ours::pin},
-                                         FrameRateRow{"Area", false, Ours::nothing},
-                                         FrameRateRow{"AreaWithACard", false, Ours::card},
-                                         FrameRateRow{"AreaWithAPin", false, Ours::pin})),
+                       ::testing::Values(FrameRateRow{"WholeScreen", true, Ours::nothing, 30},
+                                         FrameRateRow{"WholeScreenWithTheBar", true, Ours::bar, 30},
+                                         FrameRateRow{"WholeScreenWithACard", true, Ours::card, 30},
+                                         FrameRateRow{"WholeScreenWithAPin", true, Ours::pin, 30},
+                                         FrameRateRow{"Area", false, Ours::nothing, 60},
+                                         FrameRateRow{"AreaWithACard", false, Ours::card, 60},
+                                         FrameRateRow{"AreaWithAPin", false, Ours::pin, 60},
+                                         FrameRateRow{"AreaWhileDrawing", false, Ours::drawing, 60})),
     [](const auto& test) {
         return std::string(std::get<0>(test.param) ? "Composited" : "Bare") + std::get<1>(test.param).name;
     });

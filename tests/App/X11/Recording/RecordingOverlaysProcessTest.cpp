@@ -172,23 +172,6 @@ TEST_P(RecordingOverlaysProcess, ClicksAndShortcutsShowInTheMovieAndLeaveNoWindo
     EXPECT_LT(QLineF(sum / yellow, center).length(), 4);
 }
 
-namespace {
-
-bool isStrokePixel(const QColor& c) {
-    return c.red() > 180 && c.green() < 110 && c.blue() < 110;
-}
-
-int strokePixels(const QImage& image, const QRect& within) {
-    int red = 0;
-    for (int y = within.top(); y <= within.bottom(); ++y)
-        for (int x = within.left(); x <= within.right(); ++x)
-            if (isStrokePixel(image.pixelColor(x, y)))
-                ++red;
-    return red;
-}
-
-} // namespace
-
 // The bar's pen, Shift held then "p", and a drag: a red stroke on the screen and in the movie, the
 // rest of the rectangle as it was.
 TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
@@ -199,14 +182,8 @@ TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_NO_FATAL_FAILURE(startRecordingArea(instance, QStringLiteral("Annotation overlay created {")));
 
-    QList<QRect> pen;
-    ASSERT_TRUE(waitServing(
-        instance.app,
-        [&] {
-            return !(pen = accessibleExtents(instance.app.processId(), QStringLiteral("Enable annotations")))
-                        .isEmpty();
-        },
-        5000));
+    const QList<QRect> pen = instance.awaitControl(QStringLiteral("Enable annotations"));
+    ASSERT_FALSE(pen.isEmpty());
     pressAt(pen.first().center());
     ASSERT_TRUE(
         instance.waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=false}")))
@@ -253,7 +230,7 @@ TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
 }
 
 // The bar's pen opens the drawing popover beside the bar, out of the rectangle; its pencil, the
-// clear-mode menu's "3s" and a drag draw a stroke that leaves the screen 3 s later.
+// clear-mode menu's "3s" and a drag of a warped pointer draw a stroke that leaves the screen 3 s later.
 TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAway) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
@@ -262,14 +239,7 @@ TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAw
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_NO_FATAL_FAILURE(startRecordingArea(instance, QStringLiteral("Annotation overlay created {")));
 
-    const auto waitFor = [&](const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
-        QList<QRect> found;
-        waitServing(
-            instance.app,
-            [&] { return !(found = accessibleExtents(instance.app.processId(), name, role)).isEmpty(); },
-            5000);
-        return found;
-    };
+    const auto waitFor = [&](const QString& name) { return instance.awaitControl(name); };
     const QList<QRect> pen = waitFor(QStringLiteral("Enable annotations"));
     ASSERT_FALSE(pen.isEmpty());
     pressAt(pen.first().center());
@@ -298,8 +268,8 @@ TEST_P(RecordingOverlaysProcess, ThePopoversThreeSecondClearModeTakesTheStrokeAw
     ASSERT_TRUE(waitServing(
         instance.app, [&] { return !menuShown(); }, 5000));
 
-    xtestMovePointer(area.left() + 80, area.top() + 80);
-    ASSERT_TRUE(instance.waitForDrawingPointer(GetParam())) << instance.log().toStdString();
+    // Straight from the menu into the rectangle, the pointer warped there (as xdotool moves it): no
+    // device motion tells the surface, which looks for the pointer itself.
     drag(area.topLeft() + QPoint(80, 80), area.topLeft() + QPoint(300, 140));
     const QRect strokeBand(70, 70, 240, 80);
     EXPECT_TRUE(waitServing(

@@ -125,6 +125,17 @@ inline bool recordingHasSound() {
     return !qEnvironmentVariable("PULSE_SERVER").isEmpty() && TestTone::pactl({QStringLiteral("info")});
 }
 
+// The pixels of the drawing tools' default red in `within` of `image`.
+inline int strokePixels(const QImage& image, const QRect& within) {
+    int red = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            red += qRed(p) > 180 && qGreen(p) < 110 && qBlue(p) < 110 ? 1 : 0;
+        }
+    return red;
+}
+
 struct MovieFacts {
     QSize size;
     double duration = 0;
@@ -401,6 +412,23 @@ struct RecordingInstance {
         for (const QString& f : filesUnder(exportFolder))
             if (f.endsWith(QStringLiteral(".gif")))
                 found << f;
+        return found;
+    }
+    // The history's rows of what is not deleted, `columns` of each as sqlite3 lists them.
+    QString historyRows(const QString& columns) const {
+        return QString::fromUtf8(
+                   toolOutput(
+                       QStringLiteral("sqlite3"),
+                       {home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
+                        QStringLiteral("SELECT %1 FROM captureHistoryRecord WHERE isDeleted = 0")
+                            .arg(columns)}))
+            .trimmed();
+    }
+    // Where the control an assistive tool finds by `name` shows, once it does (5 s at most).
+    QList<QRect> awaitControl(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
+        QList<QRect> found;
+        waitServing(
+            app, [&] { return !(found = accessibleExtents(app.processId(), name, role)).isEmpty(); }, 5000);
         return found;
     }
     // The metadata records in the application's stores.

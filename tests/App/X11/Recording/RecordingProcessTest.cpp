@@ -338,16 +338,12 @@ TEST_P(RecordingProcess, AKilledRecordingIsGivenBackAtTheNextStart) {
     EXPECT_LE(f.duration, 11.0);
     EXPECT_EQ(f.size, area.size());
     // The history lists it, once the row is written.
-    const QString database =
-        instance.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
     QString rows;
     EXPECT_TRUE(waitServing(
         instance.app,
         [&] {
-            rows = QString::fromUtf8(toolOutput(
-                QStringLiteral("sqlite3"),
-                {database, "SELECT filePath, captureType FROM captureHistoryRecord WHERE isDeleted = 0"}));
-            return rows.contains(movies.first());
+            return (rows = instance.historyRows(QStringLiteral("filePath, captureType")))
+                .contains(movies.first());
         },
         10000))
         << rows.toStdString();
@@ -542,6 +538,46 @@ TEST_P(RecordingProcess, GifModeCopiesTheGifAndRemovesTheMovie) {
         toolOutput(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "text/uri-list"}));
     EXPECT_TRUE(uris.contains(QUrl::fromLocalFile(instance.gifs().first()).toString(QUrl::FullyEncoded)))
         << uris.toStdString();
+}
+
+// GIF mode, the panel closed with Escape while it says it is saving: the GIF is finished all the
+// same, listed in the history and left in the save folder, and only then does the movie go.
+TEST_P(RecordingProcess, ClosingWhileTheGifIsSavedKeepsTheRecording) {
+    TestCompositor compositor(GetParam());
+    ASSERT_TRUE(compositor.isReady());
+    const QRect area(100, 100, 1280, 720);
+    HueClockWindow clock; // a movie that changes all along, so that its GIF takes a while
+    clock.setGeometry(area);
+    clock.show();
+    RecordingInstance instance({{QStringLiteral("recording.outputMode"), QStringLiteral("gif")},
+                                {QStringLiteral("recording.captureAudio"), false}});
+    ASSERT_TRUE(instance.recordArea(area.topLeft(), area.bottomRight(), 4000));
+    const QStringList movies = instance.movies();
+    ASSERT_EQ(movies.size(), 1) << instance.log().toStdString();
+    const QRegularExpression percentage(QStringLiteral("\\d+%$"));
+    ASSERT_TRUE(waitServing(
+        instance.app,
+        [&] { return percentage.match(instance.description(QStringLiteral("Saving progress"))).hasMatch(); },
+        15000))
+        << instance.log().toStdString();
+    ASSERT_FALSE(instance.focusedResultPanel().isEmpty());
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(instance.waitForResultPanelClosed()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("GIF conversion goes on after the result panel closed")))
+        << instance.log().toStdString();
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("GIF finished after the result panel closed"), 90000))
+        << instance.log().toStdString();
+    ASSERT_EQ(instance.gifs().size(), 1) << filesUnder(instance.exportFolder).join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(movies.first()));
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return instance.metadataRecords().isEmpty(); }, 10000))
+        << instance.metadataRecords().join(u'\n').toStdString();
+    QString rows;
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return !(rows = instance.historyRows(QStringLiteral("filePath"))).isEmpty(); },
+        10000));
+    EXPECT_EQ(rows.toStdString(), instance.gifs().first().toStdString()) << instance.log().toStdString();
+    EXPECT_FALSE(instance.log().contains(QStringLiteral("GIF conversion cancelled")));
 }
 
 // A saved movie brought back to the stack from the history and deleted from its card: the movie
@@ -849,11 +885,8 @@ TEST_P(RecordingProcess, QuitStopsTheRecordingAndSavesItsMovieFirst) {
         const QStringList movies = instance.movies();
         ASSERT_EQ(movies.size(), 1) << log.toStdString();
         EXPECT_GT(movieFacts(movies.first()).duration, 1.0);
-        const QString rows = QString::fromUtf8(toolOutput(
-            QStringLiteral("sqlite3"),
-            {instance.home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
-             "SELECT filePath, captureType FROM captureHistoryRecord WHERE isDeleted = 0"}));
-        EXPECT_EQ(rows.trimmed().toStdString(), (movies.first() + QStringLiteral("|video")).toStdString())
+        EXPECT_EQ(instance.historyRows(QStringLiteral("filePath, captureType")).toStdString(),
+                  (movies.first() + QStringLiteral("|video")).toStdString())
             << log.toStdString();
     }
 }

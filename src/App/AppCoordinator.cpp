@@ -10,6 +10,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/CrashSentinel.h"
+#include "LostScreenWindows.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/DiagnosticsSettings.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"
@@ -168,6 +169,7 @@ void AppCoordinator::applicationDidFinishLaunching() {
         presentStartupExperience(imported);
     });
     observeNotifications();
+    LostScreenWindows::install(this);
 }
 
 std::optional<ConfigurationAutoImportResult> AppCoordinator::applyUserConfigurationIfNeeded() {

@@ -71,7 +71,9 @@ void AreaSelectionController::stopLivePassthroughInput() {
 }
 
 QPointF AreaSelectionController::appKitScreenPoint(QPointF quartzGlobalPoint) const {
-    return m_deps.screenSpace().fromRoot(quartzGlobalPoint);
+    // The tap measures from the primary monitor's top-left corner, which need not be the root's.
+    const ScreenSpace space = m_deps.screenSpace();
+    return space.fromRoot(quartzGlobalPoint + QPointF(space.primaryInRoot().topLeft()));
 }
 
 double AreaSelectionController::livePassthroughHoverMinInterval() const {

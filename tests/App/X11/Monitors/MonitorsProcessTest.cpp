@@ -1,0 +1,129 @@
+#include "App/X11/AreaCaptureSupport.h"
+
+#include "support/TestMonitors.h"
+#include "support/TestWindowProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Output = TestOutputs::Output;
+
+// The bounds of the monitors the server lists.
+QRect rootOf(const QMap<QString, QRect>& monitors) {
+    QRect all;
+    for (const QRect& m : monitors)
+        all |= m;
+    return all;
+}
+
+// The application has taken the screens the server now lists: it logs each change.
+bool awaitScreensSeen(Instance& instance, int changesBefore) {
+    const QString line = QStringLiteral("Screens changed {");
+    return instance.waitForLog(line, changesBefore + 1) &&
+           waitWhileRunning(
+               instance.app,
+               [&] {
+                   const QString last = logSinceLast(logText(instance.home), line);
+                   for (auto [name, frame] : TestOutputs::monitors().asKeyValueRange())
+                       if (!last.section(u'\n', 0, 0)
+                                .contains(QStringLiteral("%1 %2x%3+%4+%5")
+                                              .arg(name)
+                                              .arg(frame.width())
+                                              .arg(frame.height())
+                                              .arg(frame.x())
+                                              .arg(frame.y())))
+                           return false;
+                   return true;
+               },
+               10000);
+}
+
+// Rearranges the outputs while the instance runs and waits until it has taken the new layout.
+::testing::AssertionResult rearrange(Instance& instance, const std::vector<Output>& on,
+                                     const QStringList& off = {}) {
+    const int changes = int(logText(instance.home).count(QStringLiteral("Screens changed {")));
+    if (!TestOutputs::arrange(on, off))
+        return ::testing::AssertionFailure() << "the server did not take the layout";
+    if (!awaitScreensSeen(instance, changes))
+        return ::testing::AssertionFailure() << "the application did not take the layout:\n"
+                                             << logText(instance.home).right(2000).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+const QSize fullHD(1920, 1080), sxga(1280, 1024);
+
+} // namespace
+
+// A monitor plugged in right and left of the first after the start, a larger mode, a monitor moved
+// and one switched off: every capture road takes its picture from the layout of the moment, each
+// file the screen's own pixels (none black), Application Capture from either monitor.
+TEST(MonitorsProcess, EveryCaptureRoadFollowsTheOutputsChangedAfterTheStart) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+
+    struct Shot {
+        Road road;
+        QRect region;
+        std::optional<QPoint> openedAt;
+    };
+    struct Step {
+        const char* layout;
+        std::vector<Output> on;
+        QStringList off;
+        std::vector<Shot> shots;
+    };
+    const Step steps[] = {
+        {"a monitor plugged in right",
+         {{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}},
+         {},
+         {{Road::fullscreen, {1920, 0, 1280, 1024}, {}},
+          {Road::fullscreen, {0, 0, 1920, 1080}, {}},
+          {Road::inPlace, {100, 120, 300, 200}, QPoint(5, 5)},
+          {Road::inPlace, {1800, 300, 300, 200}, QPoint(5, 5)},
+          {Road::applicationRegion, {2200, 200, 400, 300}, QPoint(600, 400)},
+          {Road::applicationRegion, {300, 300, 400, 200}, QPoint(2500, 500)},
+          {Road::applicationRegion, {1700, 600, 400, 200}, QPoint(2500, 500)}}},
+        {"a monitor plugged in left",
+         {{"DUMMY1", sxga, {0, 0}}, {"DUMMY0", fullHD, {1280, 0}}},
+         {},
+         {{Road::fullscreen, {0, 0, 1280, 1024}, {}},
+          {Road::fullscreen, {1280, 0, 1920, 1080}, {}},
+          {Road::inPlace, {1100, 200, 400, 300}, QPoint(1400, 100)},
+          {Road::applicationRegion, {100, 100, 300, 200}, QPoint(2000, 500)}}},
+        {"the first monitor's mode raised",
+         {{"DUMMY0", QSize(2560, 1440), {0, 0}}},
+         {"DUMMY1"},
+         {{Road::fullscreen, {0, 0, 2560, 1440}, {}},
+          {Road::inPlace, {2000, 1100, 300, 200}, QPoint(5, 5)},
+          {Road::applicationRegion, {2100, 1150, 300, 200}, QPoint(400, 300)}}},
+        {"a monitor moved below the first",
+         {{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {320, 1080}}},
+         {},
+         {{Road::fullscreen, {320, 1080, 1280, 1024}, {}},
+          {Road::applicationRegion, {500, 1300, 300, 200}, QPoint(900, 500)},
+          {Road::inPlace, {400, 900, 300, 300}, QPoint(5, 5)}}},
+        {"the second monitor switched off",
+         {{"DUMMY0", fullHD, {0, 0}}},
+         {"DUMMY1"},
+         {{Road::fullscreen, {0, 0, 1920, 1080}, {}}, {Road::inPlace, {1500, 700, 300, 200}, QPoint(5, 5)}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.layout);
+        ASSERT_TRUE(rearrange(instance, step.on, step.off));
+        const Backdrop backdrop(rootOf(TestOutputs::monitors()));
+        for (const Shot& shot : step.shots) {
+            SCOPED_TRACE(std::string(roadName(shot.road)) + " of " + std::to_string(shot.region.x()) + "," +
+                         std::to_string(shot.region.y()));
+            const auto taken = capturesThePattern(instance, shot.road, shot.region, shot.openedAt);
+            EXPECT_TRUE(taken);
+            if (!taken) { // what it left open must not hold the rows after it
+                xdotool({"key", "Escape"});
+                xdotool({"key", "Escape"});
+                waitUntil(inputIsFree, 5000);
+            }
+        }
+    }
+}

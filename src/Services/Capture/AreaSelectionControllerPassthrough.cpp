@@ -70,10 +70,10 @@ void AreaSelectionController::stopLivePassthroughInput() {
         m_livePassthroughCursorHider.showAll();
 }
 
-QPointF AreaSelectionController::appKitScreenPoint(QPointF quartzGlobalPoint) const {
-    // The tap measures from the primary monitor's top-left corner, which need not be the root's.
-    const ScreenSpace space = m_deps.screenSpace();
-    return space.fromRoot(quartzGlobalPoint + QPointF(space.primaryInRoot().topLeft()));
+QPointF AreaSelectionController::appKitScreenPoint(QPointF tapPoint) const {
+    // The tap hands on root pixels; the screens are in Qt's points.
+    return m_deps.screenSpace().fromRoot(m_deps.pointOfRootPixel ? m_deps.pointOfRootPixel(tapPoint)
+                                                                 : tapPoint);
 }
 
 double AreaSelectionController::livePassthroughHoverMinInterval() const {

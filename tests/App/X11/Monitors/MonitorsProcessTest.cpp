@@ -127,3 +127,102 @@ TEST(MonitorsProcess, EveryCaptureRoadFollowsTheOutputsChangedAfterTheStart) {
         }
     }
 }
+
+namespace {
+
+bool withinAPixel(const QRect& a, const QRect& b) {
+    return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 &&
+           std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
+}
+
+// The X geometry of the mapped selection overlays.
+QList<QRect> overlayGeometries() {
+    QList<QRect> out;
+    for (const QString& id :
+         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Area selection"})
+             .split(u'\n', Qt::SkipEmptyParts))
+        out << windowIdGeometry(id);
+    std::sort(out.begin(), out.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    return out;
+}
+
+// The desktop's resources say `dpi` (Xft.dpi) while it lives, as a desktop's scale setting does:
+// Qt scales an application started meanwhile by dpi / 96.
+class DesktopDpi {
+public:
+    explicit DesktopDpi(int dpi) {
+        QProcess p;
+        p.start(QStringLiteral("xrdb"), {QStringLiteral("-merge")});
+        p.waitForStarted();
+        p.write(QStringLiteral("Xft.dpi: %1\n").arg(dpi).toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(10000);
+    }
+    ~DesktopDpi() { QProcess::execute(QStringLiteral("xrdb"), {QStringLiteral("-remove")}); }
+    DesktopDpi(const DesktopDpi&) = delete;
+    DesktopDpi& operator=(const DesktopDpi&) = delete;
+};
+
+} // namespace
+
+// A scaled desktop, one monitor and two, by the desktop's dpi and by Qt's per-screen factors: the
+// selection overlays lie on the monitors' pixels, and a drag on each monitor writes its area.
+TEST(MonitorsProcess, AScaledDesktopPlacesTheOverlaysOnTheMonitorsAndADragWritesItsArea) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    struct Row {
+        const char* name;
+        int dpi;
+        const char* screenFactors; // QT_SCREEN_SCALE_FACTORS, or none
+        bool twoMonitors;
+    };
+    const Row rows[] = {
+        {"scale 1.5, one monitor", 144, nullptr, false},
+        {"scale 2, one monitor", 192, nullptr, false},
+        {"scale 1.5, two monitors", 144, nullptr, true},
+        {"scale 2, two monitors", 192, nullptr, true},
+        {"per-monitor 1.5 and 1", 96, "DUMMY0=1.5;DUMMY1=1", true},
+    };
+    const TestOutputs outputs;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Output> on{{"DUMMY0", fullHD, {0, 0}}};
+        if (row.twoMonitors)
+            on.push_back({"DUMMY1", QSize(1440, 900), {1920, 0}}); // whole points at 1.5 and 2
+        ASSERT_TRUE(TestOutputs::arrange(on, row.twoMonitors ? QStringList() : QStringList{"DUMMY1"}));
+        const auto monitors = TestOutputs::monitors();
+        const Backdrop backdrop(rootOf(monitors));
+        const DesktopDpi dpi(row.dpi);
+        Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+        QProcessEnvironment scaled;
+        if (row.screenFactors)
+            scaled.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(row.screenFactors));
+        ASSERT_TRUE(startAndAwaitLaunch(instance.app, instance.home, scaled))
+            << logText(instance.home).toStdString();
+        QList<QRect> expected = monitors.values();
+        std::sort(expected.begin(), expected.end(),
+                  [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        for (const QRect& monitor : expected) {
+            const QRect region(monitor.topLeft() + QPoint(240, 180), QSize(300, 240));
+            xdotool(
+                {"mousemove", QString::number(monitor.center().x()), QString::number(monitor.center().y())});
+            ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
+                << logText(instance.home).toStdString();
+            ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
+            // Within a pixel: Qt rounds a window's points to pixels.
+            const QList<QRect> overlays = overlayGeometries();
+            ASSERT_EQ(overlays.size(), expected.size());
+            for (qsizetype i = 0; i < overlays.size(); ++i)
+                EXPECT_TRUE(withinAPixel(overlays[i], expected[i]))
+                    << overlays[i].x() << "," << overlays[i].y() << " " << overlays[i].width() << "x"
+                    << overlays[i].height();
+            const int files = int(instance.pngs().size());
+            dragAndHold(region.topLeft(), region.bottomRight() + QPoint(1, 1));
+            ASSERT_TRUE(instance.waitForFiles(files + 1)) << logText(instance.home).right(3000).toStdString();
+            // The area from its first pixel, at most a pixel over at its far edges.
+            const QImage file = instance.file(files);
+            EXPECT_TRUE(withinAPixel(QRect(region.topLeft(), file.size()), region))
+                << file.width() << "x" << file.height();
+            EXPECT_TRUE(sameImage(file, testPattern(9, QRect(region.topLeft(), file.size()))));
+        }
+    }
+}

@@ -1,5 +1,8 @@
 #include "App/X11/AreaCaptureSupport.h"
+#include "App/X11/Recording/RecordingProcessSupport.h"
 
+#include "support/ImagePsnr.h"
+#include "support/TestCompositor.h"
 #include "support/TestMonitors.h"
 #include "support/TestWindowProcess.h"
 
@@ -17,37 +20,34 @@ QRect rootOf(const QMap<QString, QRect>& monitors) {
     return all;
 }
 
-// The application has taken the screens the server now lists: it logs each change.
-bool awaitScreensSeen(Instance& instance, int changesBefore) {
+// The instance in `home` has taken the screens the server lists: it logs each change it sees.
+bool screensSeen(const TempHome& home, int changesBefore) {
     const QString line = QStringLiteral("Screens changed {");
-    return instance.waitForLog(line, changesBefore + 1) &&
-           waitWhileRunning(
-               instance.app,
-               [&] {
-                   const QString last = logSinceLast(logText(instance.home), line);
-                   for (auto [name, frame] : TestOutputs::monitors().asKeyValueRange())
-                       if (!last.section(u'\n', 0, 0)
-                                .contains(QStringLiteral("%1 %2x%3+%4+%5")
-                                              .arg(name)
-                                              .arg(frame.width())
-                                              .arg(frame.height())
-                                              .arg(frame.x())
-                                              .arg(frame.y())))
-                           return false;
-                   return true;
-               },
-               10000);
+    const QString log = logText(home);
+    if (log.count(line) <= changesBefore)
+        return false;
+    const QString last = logSinceLast(log, line).section(u'\n', 0, 0);
+    for (auto [name, frame] : TestOutputs::monitors().asKeyValueRange())
+        if (!last.contains(QStringLiteral("%1 %2x%3+%4+%5")
+                               .arg(name)
+                               .arg(frame.width())
+                               .arg(frame.height())
+                               .arg(frame.x())
+                               .arg(frame.y())))
+            return false;
+    return true;
 }
 
-// Rearranges the outputs while the instance runs and waits until it has taken the new layout.
-::testing::AssertionResult rearrange(Instance& instance, const std::vector<Output>& on,
+// Rearranges the outputs while the instance in `home` runs and waits until it has taken the layout.
+::testing::AssertionResult rearrange(QProcess& app, const TempHome& home, const std::vector<Output>& on,
                                      const QStringList& off = {}) {
-    const int changes = int(logText(instance.home).count(QStringLiteral("Screens changed {")));
+    const int changes = int(logText(home).count(QStringLiteral("Screens changed {")));
     if (!TestOutputs::arrange(on, off))
         return ::testing::AssertionFailure() << "the server did not take the layout";
-    if (!awaitScreensSeen(instance, changes))
+    if (!waitWhileRunning(
+            app, [&] { return screensSeen(home, changes); }, 10000))
         return ::testing::AssertionFailure() << "the application did not take the layout:\n"
-                                             << logText(instance.home).right(2000).toStdString();
+                                             << logText(home).right(2000).toStdString();
     return ::testing::AssertionSuccess();
 }
 
@@ -112,7 +112,7 @@ TEST(MonitorsProcess, EveryCaptureRoadFollowsTheOutputsChangedAfterTheStart) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.layout);
-        ASSERT_TRUE(rearrange(instance, step.on, step.off));
+        ASSERT_TRUE(rearrange(instance.app, instance.home, step.on, step.off));
         const Backdrop backdrop(rootOf(TestOutputs::monitors()));
         for (const Shot& shot : step.shots) {
             SCOPED_TRACE(std::string(roadName(shot.road)) + " of " + std::to_string(shot.region.x()) + "," +
@@ -126,6 +126,78 @@ TEST(MonitorsProcess, EveryCaptureRoadFollowsTheOutputsChangedAfterTheStart) {
             }
         }
     }
+}
+
+// On a monitor plugged in after the start, from Application Capture opened on the first, with and
+// without a compositor: a click picks the window there, a drag there is kept for Repeat Area, which
+// takes it again; and two seconds recorded there hold what the monitor showed.
+TEST(MonitorsProcess, OnAMonitorPluggedInAfterTheStartAWindowIsPickedAnAreaRepeatedAndRecorded) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    const std::vector<Output> plugged{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}};
+    // Each instance starts on the first monitor alone.
+    const auto unplug = [] { return TestOutputs::arrange({{"DUMMY0", fullHD, {0, 0}}}, {"DUMMY1"}); };
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "xcompmgr" : "no compositor");
+        TestCompositor compositor(compositing);
+        ASSERT_TRUE(compositor.isReady());
+        ASSERT_TRUE(unplug());
+        Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+        ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+        ASSERT_TRUE(rearrange(instance.app, instance.home, plugged));
+        const Backdrop backdrop(QRect(0, 0, 3200, 1080));
+        {
+            TestWindowProcess::Options o;
+            o.instance = QStringLiteral("picked");
+            o.windowClass = QStringLiteral("Picked");
+            o.title = QStringLiteral("Picked window");
+            o.geometry = QRect(2300, 300, 300, 200);
+            o.pattern = 4;
+            TestWindowProcess window(o);
+            const auto placed = window.waitUntilFramed();
+            ASSERT_TRUE(placed);
+            xdotool({"windowactivate", QString::number(window.windowID())});
+
+            xdotool({"mousemove", "600", "400"});
+            ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
+                << logText(instance.home).toStdString();
+            ASSERT_TRUE(instance.pickWindowAt({2450, 400})) << logText(instance.home).toStdString();
+            ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
+            EXPECT_TRUE(sameImage(instance.file(0).copy(QRect(placed->left, placed->top, 300, 200)),
+                                  testPattern(4, QRect(0, 0, 300, 200))))
+                << logText(instance.home).right(3000).toStdString();
+        }
+
+        const QRect region(2700, 600, 260, 180);
+        ASSERT_TRUE(capturesThePattern(instance, Road::applicationRegion, region, QPoint(600, 400)));
+        ASSERT_TRUE(instance.send(QStringLiteral("zurivedizoduvu://capture/repeat-area")));
+        ASSERT_TRUE(instance.waitForFiles(3)) << logText(instance.home).toStdString();
+        EXPECT_TRUE(sameImage(instance.file(2), testPattern(9, region)));
+    }
+
+    ASSERT_TRUE(unplug());
+    RecordingInstance recorder{{{QStringLiteral("recording.captureAudio"), false}}};
+    ASSERT_TRUE(recorder.start()) << recorder.log().toStdString();
+    ASSERT_TRUE(rearrange(recorder.app, recorder.home, plugged));
+    const Backdrop backdrop(QRect(0, 0, 3200, 1080));
+    const QRect area(2200, 200, 400, 300);
+    ASSERT_TRUE(recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
+                                    area.bottomRight() - QPoint(1, 1)))
+        << recorder.log().toStdString();
+    ASSERT_TRUE(recorder.pressRecord());
+    ASSERT_TRUE(recorder.waitForRecording()) << recorder.log().toStdString();
+    QTest::qWait(2000); // what is recorded: two seconds of it
+    ASSERT_TRUE(recorder.stopWithShortcut()) << recorder.log().toStdString();
+    const QStringList movies = recorder.movies();
+    ASSERT_EQ(movies.size(), 1) << recorder.log().toStdString();
+    const MovieFacts facts = movieFacts(movies.first());
+    EXPECT_GE(facts.duration, 1.5);
+    QTemporaryDir frames;
+    const QImage frame = movieLastFrame(movies.first(), frames.path());
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_GT(imagePsnr(frame.copy(QRect(QPoint(0, 0), area.size())).convertToFormat(QImage::Format_RGB32),
+                        testPattern(9, area)),
+              30.0);
 }
 
 namespace {

@@ -202,6 +202,84 @@ TEST(MonitorsProcess, OnAMonitorPluggedInAfterTheStartAWindowIsPickedAnAreaRepea
 
 namespace {
 
+// The X geometry of each mapped window of the process `pid`.
+QList<QRect> windowsOf(qint64 pid) {
+    QList<QRect> out;
+    for (const QString& id :
+         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
+             .split(u'\n', Qt::SkipEmptyParts))
+        if (const QRect r = windowIdGeometry(id); !r.isEmpty())
+            out << r;
+    return out;
+}
+
+} // namespace
+
+// A pin and the quick-access stack on a monitor that is switched off come back wholly on the one
+// that is left, the stack in its corner there.
+TEST(MonitorsProcess, APinAndACardOnAMonitorSwitchedOffComeBackOnTheOneLeft) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    Instance instance;
+    showQuickAccessCards(instance.home, 600);
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+    ASSERT_TRUE(
+        rearrange(instance.app, instance.home, {{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}}));
+    const QRect second(1920, 0, 1280, 1024);
+    const QRect panel(second.right() + 1 - 20 - 204, second.bottom() + 1 - 20 - 616, 204, 616);
+    const auto capture = [&](int cards) {
+        xdotool({"mousemove", "--sync", QString::number(second.center().x()),
+                 QString::number(second.center().y())});
+        return instance.send(QStringLiteral("zurivedizoduvu://capture/fullscreen")) &&
+               instance.waitForLog(QStringLiteral("Quick access screenshot added"), cards) &&
+               waitWhileRunning(
+                   instance.app,
+                   [&] {
+                       return quickAccessAtRest(logText(instance.home)) &&
+                              windowGeometry("^Quick access$") == panel;
+                   },
+                   10000);
+    };
+    ASSERT_TRUE(capture(1)) << logText(instance.home).toStdString();
+    const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
+    xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
+    ASSERT_TRUE(waitWhileRunning(
+        instance.app, [&] { return quickAccessHoverArmed(logText(instance.home)); }, 10000))
+        << logText(instance.home).toStdString();
+    xdotool({"key", "ctrl+p"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access item pinned")))
+        << logText(instance.home).toStdString();
+    ASSERT_TRUE(capture(2)) << logText(instance.home).toStdString();
+    const QList<QRect> before = windowsOf(instance.app.processId());
+    ASSERT_GE(before.size(), 2);
+    for (const QRect& w : before)
+        ASSERT_TRUE(second.contains(w)) << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
+
+    xdotool({"mousemove", "--sync", "600", "400"});
+    ASSERT_TRUE(rearrange(instance.app, instance.home, {{"DUMMY0", fullHD, {0, 0}}}, {"DUMMY1"}));
+    const QRect first(0, 0, 1920, 1080);
+    QList<QRect> after;
+    EXPECT_TRUE(waitWhileRunning(
+        instance.app,
+        [&] {
+            after = windowsOf(instance.app.processId());
+            return after.size() == before.size() &&
+                   std::all_of(after.begin(), after.end(), [&](const QRect& w) { return first.contains(w); });
+        },
+        10000))
+        << logText(instance.home).right(3000).toStdString();
+    // The stack in its corner of the monitor left.
+    EXPECT_TRUE(waitWhileRunning(
+        instance.app,
+        [&] {
+            return windowGeometry("^Quick access$") ==
+                   QRect(first.right() + 1 - 20 - 204, first.bottom() + 1 - 20 - 616, 204, 616);
+        },
+        10000));
+}
+
+namespace {
+
 bool withinAPixel(const QRect& a, const QRect& b) {
     return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 &&
            std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;

@@ -376,3 +376,61 @@ TEST(MonitorsProcess, AScaledDesktopPlacesTheOverlaysOnTheMonitorsAndADragWrites
         }
     }
 }
+
+// A monitor switched off under what was taken on it: Repeat Area says the area's display is gone
+// (not that no area was dragged), and a recording of it stops saying its display went away and
+// keeps its movie.
+TEST(MonitorsProcess, WhatWasTakenOnAMonitorSwitchedOffIsToldThatItsDisplayWentAway) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    const std::vector<Output> plugged{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}};
+    const std::vector<Output> unplugged{{"DUMMY0", fullHD, {0, 0}}};
+    {
+        Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+        ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+        ASSERT_TRUE(rearrange(instance.app, instance.home, plugged));
+        const Backdrop backdrop(QRect(0, 0, 3200, 1080));
+        ASSERT_TRUE(capturesThePattern(instance, Road::applicationRegion, QRect(2300, 300, 200, 150),
+                                       QPoint(2500, 500)));
+        ASSERT_TRUE(rearrange(instance.app, instance.home, unplugged, {"DUMMY1"}));
+        const int notices = int(notificationBodies(QStringLiteral("Repeat Area Rovozizoro")).size());
+        ASSERT_TRUE(instance.send(QStringLiteral("zurivedizoduvu://capture/repeat-area")));
+        ASSERT_TRUE(instance.waitForLog(
+            QStringLiteral("Repeat area capture skipped: the stored area lies on no display")))
+            << logText(instance.home).toStdString();
+        if (!qEnvironmentVariableIsEmpty("ZR_FAKE_NOTIFICATIONS_LOG")) {
+            QStringList bodies;
+            EXPECT_TRUE(waitWhileRunning(
+                instance.app,
+                [&] {
+                    bodies = notificationBodies(QStringLiteral("Repeat Area Rovozizoro"));
+                    return bodies.size() > notices;
+                },
+                10000));
+            EXPECT_TRUE(bodies.value(notices).contains(QStringLiteral("no longer connected")))
+                << bodies.join(u'|').toStdString();
+        }
+        EXPECT_EQ(instance.pngs().size(), 1);
+    }
+
+    ASSERT_TRUE(TestOutputs::arrange(unplugged, {"DUMMY1"}));
+    RecordingInstance recorder{{{QStringLiteral("recording.captureAudio"), false}}};
+    ASSERT_TRUE(recorder.start()) << recorder.log().toStdString();
+    ASSERT_TRUE(rearrange(recorder.app, recorder.home, plugged));
+    ASSERT_TRUE(
+        recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {2200, 200}, {2599, 499}))
+        << recorder.log().toStdString();
+    ASSERT_TRUE(recorder.pressRecord());
+    ASSERT_TRUE(recorder.waitForRecording()) << recorder.log().toStdString();
+    ASSERT_TRUE(recorder.waitForLog(QStringLiteral("Recording bar shown {"))) << recorder.log().toStdString();
+    ASSERT_TRUE(rearrange(recorder.app, recorder.home, unplugged, {"DUMMY1"}));
+    ASSERT_TRUE(recorder.waitForLog(QStringLiteral("Recording interrupted {"), 20000))
+        << recorder.log().toStdString();
+    EXPECT_TRUE(logSinceLast(recorder.log(), QStringLiteral("Recording interrupted {"))
+                    .section(u'\n', 0, 0)
+                    .contains(QStringLiteral("interruption=displayRemoved")))
+        << recorder.log().toStdString();
+    EXPECT_TRUE(waitWhileRunning(
+        recorder.app, [&] { return recorder.movies().size() == 1; }, 20000))
+        << recorder.log().toStdString();
+}

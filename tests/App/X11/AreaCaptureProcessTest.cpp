@@ -14,17 +14,8 @@
 
 // The window-pick route: a click on another application's window writes that window's pixels.
 TEST(AreaCaptureProcess, ApplicationRoutePicksTheClickedWindow) {
-    TestWindowProcess::Options o;
-    o.instance = QStringLiteral("picked");
-    o.windowClass = QStringLiteral("Picked");
-    o.title = QStringLiteral("Picked window");
-    o.geometry = QRect(420, 260, 300, 200);
-    o.pattern = 4;
-    TestWindowProcess window(o);
-    // Framed before the capture reads it, or the capture may see it without its decorations.
-    const auto placed = window.waitUntilFramed();
-    ASSERT_TRUE(placed);
-    xdotool({"windowactivate", QString::number(window.windowID())});
+    const PickedWindow window(QRect(420, 260, 300, 200));
+    ASSERT_TRUE(window.placed);
 
     Instance instance;
     ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
@@ -37,12 +28,10 @@ TEST(AreaCaptureProcess, ApplicationRoutePicksTheClickedWindow) {
     EXPECT_TRUE(log.contains(QStringLiteral("Area selection completed {displayID=")) &&
                 log.contains(QStringLiteral("target=window}")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Window capture started {windowID=%1}").arg(window.windowID())))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Window capture started {windowID=%1}").arg(window.process.windowID())))
         << log.toStdString();
-    // The client area inside the frame the window manager drew.
-    EXPECT_TRUE(sameImage(saved.copy(QRect(placed->left, placed->top, 300, 200)),
-                          testPattern(4, QRect(0, 0, 300, 200))))
-        << log.toStdString();
+    EXPECT_TRUE(window.isIn(saved)) << log.toStdString();
 }
 
 // A dragged region is stored, and the repeat-area route captures it again.

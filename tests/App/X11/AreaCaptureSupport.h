@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestPattern.h"
+#include "support/TestWindowProcess.h"
 
 #include <QTest>
 #include <cstring>
@@ -248,3 +249,36 @@ inline ::testing::AssertionResult capturesThePattern(Instance& instance, Road ro
                << "no file: " << logText(instance.home).right(3000).toStdString();
     return sameImage(instance.file(before), testPattern(9, region));
 }
+
+// Another application's window of pattern 4 at `geometry` for a window pick, framed and active:
+// framed before the capture reads it, or the capture may see it without its decorations.
+struct PickedWindow {
+    TestWindowProcess process;
+    std::optional<X11WindowPlacement> placed;
+
+    static TestWindowProcess::Options options(const QRect& geometry) {
+        TestWindowProcess::Options o;
+        o.instance = QStringLiteral("picked");
+        o.windowClass = QStringLiteral("Picked");
+        o.title = QStringLiteral("Picked window");
+        o.geometry = geometry;
+        o.pattern = 4;
+        return o;
+    }
+    explicit PickedWindow(const QRect& geometry) : process(options(geometry)), size(geometry.size()) {
+        placed = process.waitUntilFramed();
+        if (placed)
+            xdotool({"windowactivate", QString::number(process.windowID())});
+    }
+    // Whether `file` holds the window's own pixels in its client area, inside the frame the window
+    // manager drew.
+    ::testing::AssertionResult isIn(const QImage& file) const {
+        if (!placed)
+            return ::testing::AssertionFailure() << "the window was never framed";
+        return sameImage(file.copy(QRect(placed->left, placed->top, size.width(), size.height())),
+                         testPattern(4, QRect(QPoint(0, 0), size)));
+    }
+
+private:
+    QSize size;
+};

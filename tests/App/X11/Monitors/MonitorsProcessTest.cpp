@@ -147,25 +147,15 @@ TEST(MonitorsProcess, OnAMonitorPluggedInAfterTheStartAWindowIsPickedAnAreaRepea
         ASSERT_TRUE(rearrange(instance.app, instance.home, plugged));
         const Backdrop backdrop(QRect(0, 0, 3200, 1080));
         {
-            TestWindowProcess::Options o;
-            o.instance = QStringLiteral("picked");
-            o.windowClass = QStringLiteral("Picked");
-            o.title = QStringLiteral("Picked window");
-            o.geometry = QRect(2300, 300, 300, 200);
-            o.pattern = 4;
-            TestWindowProcess window(o);
-            const auto placed = window.waitUntilFramed();
-            ASSERT_TRUE(placed);
-            xdotool({"windowactivate", QString::number(window.windowID())});
+            const PickedWindow window(QRect(2300, 300, 300, 200));
+            ASSERT_TRUE(window.placed);
 
             xdotool({"mousemove", "600", "400"});
             ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
                 << logText(instance.home).toStdString();
             ASSERT_TRUE(instance.pickWindowAt({2450, 400})) << logText(instance.home).toStdString();
             ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
-            EXPECT_TRUE(sameImage(instance.file(0).copy(QRect(placed->left, placed->top, 300, 200)),
-                                  testPattern(4, QRect(0, 0, 300, 200))))
-                << logText(instance.home).right(3000).toStdString();
+            EXPECT_TRUE(window.isIn(instance.file(0))) << logText(instance.home).right(3000).toStdString();
         }
 
         const QRect region(2700, 600, 260, 180);

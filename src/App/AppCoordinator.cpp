@@ -7,10 +7,10 @@
 #include "ZuriVedizoduvuDeepLinkHandler.h"
 
 #include "Features/Splash/SplashSettings.h"
+#include "LostScreenWindows.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/CrashSentinel.h"
-#include "LostScreenWindows.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/DiagnosticsSettings.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"

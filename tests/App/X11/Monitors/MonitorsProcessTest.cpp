@@ -270,11 +270,6 @@ TEST(MonitorsProcess, APinAndACardOnAMonitorSwitchedOffComeBackOnTheOneLeft) {
 
 namespace {
 
-bool withinAPixel(const QRect& a, const QRect& b) {
-    return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 &&
-           std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
-}
-
 // The X geometry of the mapped selection overlays.
 QList<QRect> overlayGeometries() {
     QList<QRect> out;
@@ -348,21 +343,11 @@ TEST(MonitorsProcess, AScaledDesktopPlacesTheOverlaysOnTheMonitorsAndADragWrites
             ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
                 << logText(instance.home).toStdString();
             ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
-            // Within a pixel: Qt rounds a window's points to pixels.
-            const QList<QRect> overlays = overlayGeometries();
-            ASSERT_EQ(overlays.size(), expected.size());
-            for (qsizetype i = 0; i < overlays.size(); ++i)
-                EXPECT_TRUE(withinAPixel(overlays[i], expected[i]))
-                    << overlays[i].x() << "," << overlays[i].y() << " " << overlays[i].width() << "x"
-                    << overlays[i].height();
+            EXPECT_EQ(overlayGeometries(), expected);
             const int files = int(instance.pngs().size());
             dragAndHold(region.topLeft(), region.bottomRight() + QPoint(1, 1));
             ASSERT_TRUE(instance.waitForFiles(files + 1)) << logText(instance.home).right(3000).toStdString();
-            // The area from its first pixel, at most a pixel over at its far edges.
-            const QImage file = instance.file(files);
-            EXPECT_TRUE(withinAPixel(QRect(region.topLeft(), file.size()), region))
-                << file.width() << "x" << file.height();
-            EXPECT_TRUE(sameImage(file, testPattern(9, QRect(region.topLeft(), file.size()))));
+            EXPECT_TRUE(sameImage(instance.file(files), testPattern(9, region)));
         }
     }
 }

@@ -364,6 +364,14 @@ X11ScreenCaptureBackend::captureImage(const ContentFilter& filter, const StreamC
     StreamConfiguration rest = configuration;
     const QRect source = sourceRectangle(filter, rest);
     const QRect monitor = d->monitorFor(filter.display).native;
+    // A whole monitor asked for at its size in points times its scale: those points were rounded
+    // (1024 pixels at 1.5 are 682.67 points), and a pixel more or less is that rounding, not a size
+    // to scale its pixels to.
+    if (source == monitor && std::abs(rest.width - source.width()) <= 1 &&
+        std::abs(rest.height - source.height()) <= 1) {
+        rest.width = source.width();
+        rest.height = source.height();
+    }
     const size_t displayBytes = size_t(monitor.width()) * size_t(monitor.height()) * 4;
     auto image = grabRoot(source, displayBytes);
     if (!image)

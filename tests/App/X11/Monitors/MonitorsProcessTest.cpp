@@ -301,29 +301,33 @@ public:
 } // namespace
 
 // A scaled desktop, one monitor and two, by the desktop's dpi and by Qt's per-screen factors: the
-// selection overlays lie on the monitors' pixels, and a drag on each monitor writes its area.
+// selection overlays lie on the monitors' pixels, and a drag on each monitor writes its area; the
+// full screen of a monitor whose pixels are no whole number of points is its pixels, no row more.
 TEST(MonitorsProcess, AScaledDesktopPlacesTheOverlaysOnTheMonitorsAndADragWritesItsArea) {
     ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
     struct Row {
         const char* name;
         int dpi;
         const char* screenFactors; // QT_SCREEN_SCALE_FACTORS, or none
-        bool twoMonitors;
+        std::optional<QSize> second;
+        bool drags; // else a full-screen capture of each monitor alone
     };
+    const QSize wholePoints(1440, 900); // whole points at 1.5 and 2
     const Row rows[] = {
-        {"scale 1.5, one monitor", 144, nullptr, false},
-        {"scale 2, one monitor", 192, nullptr, false},
-        {"scale 1.5, two monitors", 144, nullptr, true},
-        {"scale 2, two monitors", 192, nullptr, true},
-        {"per-monitor 1.5 and 1", 96, "DUMMY0=1.5;DUMMY1=1", true},
+        {"scale 1.5, one monitor", 144, nullptr, std::nullopt, true},
+        {"scale 2, one monitor", 192, nullptr, std::nullopt, true},
+        {"scale 1.5, two monitors", 144, nullptr, wholePoints, true},
+        {"scale 2, two monitors", 192, nullptr, wholePoints, true},
+        {"per-monitor 1.5 and 1", 96, "DUMMY0=1.5;DUMMY1=1", wholePoints, true},
+        {"scale 1.5, a monitor of no whole number of points", 144, nullptr, sxga, false},
     };
     const TestOutputs outputs;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<Output> on{{"DUMMY0", fullHD, {0, 0}}};
-        if (row.twoMonitors)
-            on.push_back({"DUMMY1", QSize(1440, 900), {1920, 0}}); // whole points at 1.5 and 2
-        ASSERT_TRUE(TestOutputs::arrange(on, row.twoMonitors ? QStringList() : QStringList{"DUMMY1"}));
+        if (row.second)
+            on.push_back({"DUMMY1", *row.second, {1920, 0}});
+        ASSERT_TRUE(TestOutputs::arrange(on, row.second ? QStringList() : QStringList{"DUMMY1"}));
         const auto monitors = TestOutputs::monitors();
         const Backdrop backdrop(rootOf(monitors));
         const DesktopDpi dpi(row.dpi);
@@ -337,6 +341,10 @@ TEST(MonitorsProcess, AScaledDesktopPlacesTheOverlaysOnTheMonitorsAndADragWrites
         std::sort(expected.begin(), expected.end(),
                   [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
         for (const QRect& monitor : expected) {
+            if (!row.drags) {
+                EXPECT_TRUE(capturesThePattern(instance, Road::fullscreen, monitor));
+                continue;
+            }
             const QRect region(monitor.topLeft() + QPoint(240, 180), QSize(300, 240));
             xdotool(
                 {"mousemove", QString::number(monitor.center().x()), QString::number(monitor.center().y())});

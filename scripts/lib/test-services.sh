@@ -87,21 +87,88 @@ _zr_start_window_manager() {
   _zr_wm_pid=$!
 }
 
+# Xorg with the dummy video driver, for the tests whose monitors change while the application runs
+# (ZR_TEST_XSERVER=xorg-dummy): real RandR outputs DUMMY0…DUMMY15, each with a CRTC of its own,
+# switched on, moved, given modes and switched off with xrandr. Xvfb has a single output. No VT, no
+# input devices but XTEST's, no configuration of the host's; the framebuffer may grow to 8192×4096.
+_zr_start_xorg_dummy() {
+  local config="$TEST_HOME/xorg"
+  mkdir -p "$config/conf.d"
+  echo "# nothing of the host's" >"$config/conf.d/00-none.conf"
+  cat >"$config/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+  Option "AllowMouseOpenFail" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 140000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 8192 4096
+  EndSubSection
+EndSection
+CONF
+  Xorg -noreset -nolisten tcp -nolisten unix -novtswitch -sharevts -config "$config/xorg.conf" \
+    -configdir "$config/conf.d" -logfile "$TEST_HOME/xorg.log" -displayfd 3 3>"$1" >"$TEST_HOME/xserver.log" 2>&1 &
+}
+
+# The dummy server's first output at ZR_TEST_SCREEN (1920x1080 by default), the others off, the
+# root no larger: the size the application's connection starts with, as on a laptop before a
+# monitor is plugged in.
+_zr_xorg_dummy_layout() {
+  local size=${ZR_TEST_SCREEN:-1920x1080} mode="zr-${ZR_TEST_SCREEN:-1920x1080}" w h
+  w=${size%x*} h=${size#*x}
+  xrandr --newmode "$mode" 60 "$w" "$w" "$w" "$w" "$h" "$h" "$h" "$h" 2>/dev/null
+  xrandr --addmode DUMMY0 "$mode" && xrandr --output DUMMY0 --mode "$mode" --pos 0x0 --primary && xrandr --fb "$size"
+}
+
 _zr_start_display() {
-  local numberfile="$TEST_HOME/display-number" xvfb wm manager=${ZR_TEST_WM:-openbox}
+  local numberfile="$TEST_HOME/display-number" xvfb wm manager=${ZR_TEST_WM:-openbox} server=${ZR_TEST_XSERVER:-xvfb}
   : >"$numberfile"
-  Xvfb -displayfd 3 -screen 0 "${ZR_TEST_SCREEN:-1920x1080}x24" -nolisten tcp -nolisten unix +extension RANDR +extension COMPOSITE \
-    3>"$numberfile" >"$TEST_HOME/xvfb.log" 2>&1 &
+  case "$server" in
+  xvfb)
+    Xvfb -displayfd 3 -screen 0 "${ZR_TEST_SCREEN:-1920x1080}x24" -nolisten tcp -nolisten unix +extension RANDR +extension COMPOSITE \
+      3>"$numberfile" >"$TEST_HOME/xserver.log" 2>&1 &
+    ;;
+  xorg-dummy) _zr_start_xorg_dummy "$numberfile" ;;
+  *)
+    echo "unknown X server '$server' (ZR_TEST_XSERVER: xvfb or xorg-dummy)" >&2
+    return 1
+    ;;
+  esac
   xvfb=$!
   # The number is written once the server accepts connections.
   if ! _zr_wait_for 200 test -s "$numberfile" || ! kill -0 "$xvfb" 2>/dev/null; then
     echo "the test X server did not start:" >&2
-    cat "$TEST_HOME/xvfb.log" >&2
+    cat "$TEST_HOME/xserver.log" >&2
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
     return 1
   fi
   export DISPLAY=":$(head -n 1 "$numberfile")"
+  if [ "$server" = xorg-dummy ] && ! _zr_xorg_dummy_layout >>"$TEST_HOME/xserver.log" 2>&1; then
+    echo "the dummy X server did not take its first layout:" >&2
+    cat "$TEST_HOME/xserver.log" >&2
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    return 1
+  fi
   if ! _zr_start_window_manager "$manager"; then
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
@@ -129,7 +196,7 @@ _zr_start_display() {
     return 1
   fi
   export ZR_TEST_WM=$manager
-  echo "test display $DISPLAY ready (Xvfb + $manager)"
+  echo "test display $DISPLAY ready ($server + $manager)"
 }
 
 # The test display's compositing variant: xcompmgr on it until the services stop. Tests that

@@ -7,6 +7,7 @@
 #include "ZuriVedizoduvuDeepLinkHandler.h"
 
 #include "Features/Splash/SplashSettings.h"
+#include "LostScreenWindows.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/CrashSentinel.h"
@@ -168,6 +169,7 @@ void AppCoordinator::applicationDidFinishLaunching() {
         presentStartupExperience(imported);
     });
     observeNotifications();
+    LostScreenWindows::install(this);
 }
 
 std::optional<ConfigurationAutoImportResult> AppCoordinator::applyUserConfigurationIfNeeded() {

@@ -159,9 +159,13 @@ QCoro::Task<void> ScreenCaptureViewModel::runRepeatAreaCapture() {
     const std::optional<QRectF> area =
         ScreenshotLastAreaStore::load(*m_deps.defaults, m_deps.captureManager->screens());
     if (!area) {
+        // One kept on a monitor no longer connected is not "none": the person is told why.
+        const bool offScreen = ScreenshotLastAreaStore::stored(*m_deps.defaults).has_value();
         logInfo(DiagnosticLogCategory::capture,
-                QStringLiteral("Repeat area capture skipped: no stored area"));
-        const QString hint = repeatAreaHint();
+                offScreen ? QStringLiteral("Repeat area capture skipped: the stored area lies on no display")
+                          : QStringLiteral("Repeat area capture skipped: no stored area"));
+        const QString hint =
+            offScreen ? L10n::ScreenCapture::repeatAreaOnDisconnectedDisplay() : repeatAreaHint();
         auto posting = m_deps.postNotification(L10n::Actions::captureRepeatArea(), hint);
         const bool delivered = co_await posting;
         if (!delivered)

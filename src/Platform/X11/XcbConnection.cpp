@@ -1,5 +1,7 @@
 #include "XcbConnection.h"
 
+#include "XcbReply.h"
+
 XcbConnection::XcbConnection(const QByteArray& displayName) {
     const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
     if (name.isEmpty())
@@ -29,4 +31,11 @@ xcb_screen_t* XcbConnection::screenOf(xcb_connection_t* connection, int screenNu
     for (int i = 0; i < screenNumber && it.rem; ++i)
         xcb_screen_next(&it);
     return it.rem ? it.data : nullptr;
+}
+
+QRect XcbConnection::rootBounds(xcb_connection_t* connection, xcb_window_t root) {
+    if (!connection || xcb_connection_has_error(connection))
+        return {};
+    const auto geometry = xcbReply(xcb_get_geometry_reply, connection, xcb_get_geometry(connection, root));
+    return geometry ? QRect(0, 0, geometry->width, geometry->height) : QRect();
 }

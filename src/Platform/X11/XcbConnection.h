@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <xcb/xcb.h>
 
 // A connection of our own to an X display (not Qt's), closed with the object.
@@ -21,6 +22,10 @@ public:
 
     // The screen `screenNumber` of any connection, or null.
     static xcb_screen_t* screenOf(xcb_connection_t* connection, int screenNumber);
+    // The root window's bounds as the server has them now (one round trip): the setup block's
+    // size is the one at connection time, before a monitor was plugged in or a mode changed.
+    // Empty when the server does not answer.
+    static QRect rootBounds(xcb_connection_t* connection, xcb_window_t root);
 
 private:
     xcb_connection_t* m_connection = nullptr;

@@ -45,8 +45,8 @@ std::vector<RandrMonitor> monitors(xcb_connection_t* c, int screenNumber) {
         }
     }
     if (out.empty())
-        out.push_back(RandrMonitor{QStringLiteral("screen"), 1, true,
-                                   QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels)});
+        out.push_back(
+            RandrMonitor{QStringLiteral("screen"), 1, true, XcbConnection::rootBounds(c, screen->root)});
     // The primary monitor leads the list, as the main screen does.
     std::stable_partition(out.begin(), out.end(), [](const RandrMonitor& m) { return m.isPrimary; });
     out.front().isPrimary = true;

@@ -4,7 +4,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/CGRectMath.h"
 #include "Platform/Input/CaptureInputGrab.h"
-#include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Platform/WindowSystem/OverlayPresentation.h"
 #include "Platform/WindowSystem/ScreenChanges.h"
 #include "Platform/WindowSystem/WindowSystem.h"
@@ -58,10 +57,8 @@ AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserD
     UserDefaults* u = &defaults;
     d.presentation = &OverlayPresentation::system();
     d.screens = [m] { return (*m).screens(); };
-    d.screenSpace = [] {
-        const auto displays = DisplayDirectory::system().displays();
-        return displays.empty() ? ScreenSpace() : ScreenSpace(displays.front().frame);
-    };
+    d.screenSpace = [m] { return (*m).screenSpace(); };
+    d.pointOfRootPixel = [m](QPointF pixel) { return (*m).pointOfRootPixel(pixel); };
     d.mouseLocation = [d] { return d.screenSpace().fromRoot(QPointF(QCursor::pos())); };
     d.captureBackdrop = [m](const CaptureScreen& screen) -> std::optional<AreaSelectionBackdrop> {
         const auto snapshot =
@@ -79,10 +76,8 @@ AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserD
         return WindowSelectionQueryService::visibleWindowIDs((*m), targets);
     };
     d.lastSelectedArea = [m, u] { return ScreenshotLastAreaStore::load((*u), (*m).screens()); };
-    static CaptureEventTapController tap(CaptureInputGrab::shared(), [] {
-        const auto displays = DisplayDirectory::system().displays();
-        return displays.empty() ? QPoint() : displays.front().frame.topLeft();
-    });
+    // The tap hands on root pixels: the controller takes them into points (`pointOfRootPixel`).
+    static CaptureEventTapController tap(CaptureInputGrab::shared(), [] { return QPoint(); });
     d.livePassthroughEventTap = &tap;
     d.maximumFramesPerSecond = [] {
         double fps = 0;

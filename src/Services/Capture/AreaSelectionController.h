@@ -49,6 +49,8 @@ public:
         OverlayPresentation* presentation = nullptr;
         std::function<std::vector<CaptureScreen>()> screens;
         std::function<ScreenSpace()> screenSpace;
+        // Root pixels (the tap's) to Qt's global points; the identity when unset.
+        std::function<QPointF(QPointF)> pointOfRootPixel;
         std::function<QPointF()> mouseLocation; // global y-up points
         // A still of one display taken while no overlay covers it; absent without access.
         std::function<std::optional<AreaSelectionBackdrop>(const CaptureScreen&)> captureBackdrop;
@@ -235,7 +237,7 @@ private:
                                        const QHash<quint32, AreaSelectionBackdrop>& backdrops) const;
     void startLivePassthroughInputIfNeeded(bool wanted);
     void stopLivePassthroughInput();
-    QPointF appKitScreenPoint(QPointF quartzGlobalPoint) const;
+    QPointF appKitScreenPoint(QPointF tapPoint) const;
     void handleLivePassthroughHover(QPointF point);
     void flushLivePassthroughHover();
     void processLivePassthroughHover(QPointF point);

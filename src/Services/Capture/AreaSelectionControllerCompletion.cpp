@@ -180,8 +180,14 @@ void AreaSelectionController::reconcileSelectionEnabledAcrossPooledWindows() {
 std::optional<QRectF> AreaSelectionController::manualSelectionRect() const {
     if (!m_manualSelectionStartPoint || !m_manualSelectionCurrentPoint)
         return std::nullopt;
+    // A pixel of the display the drag began on: its window may have been rebuilt meanwhile, and a
+    // point is then still not a pixel on a scaled display.
     const AreaSelectionWindow* source = m_manualSelectionSourceWindow.data();
-    const double scale = source ? source->targetScreen().backingScaleFactor : 1;
+    double scale = source ? source->targetScreen().backingScaleFactor : 0;
+    if (!(scale > 0))
+        if (const auto screen = AreaSelectionDisplayGeometry::screenContaining(*m_manualSelectionStartPoint,
+                                                                               m_deps.screens()))
+            scale = screen->backingScaleFactor;
     return AreaSelectionDisplayGeometry::spannedRect(
         *m_manualSelectionStartPoint, *m_manualSelectionCurrentPoint, scale > 0 ? 1 / scale : 1);
 }

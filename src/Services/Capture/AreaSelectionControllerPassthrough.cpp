@@ -70,8 +70,10 @@ void AreaSelectionController::stopLivePassthroughInput() {
         m_livePassthroughCursorHider.showAll();
 }
 
-QPointF AreaSelectionController::appKitScreenPoint(QPointF quartzGlobalPoint) const {
-    return m_deps.screenSpace().fromRoot(quartzGlobalPoint);
+QPointF AreaSelectionController::appKitScreenPoint(QPointF tapPoint) const {
+    // The tap hands on root pixels; the screens are in Qt's points.
+    return m_deps.screenSpace().fromRoot(m_deps.pointOfRootPixel ? m_deps.pointOfRootPixel(tapPoint)
+                                                                 : tapPoint);
 }
 
 double AreaSelectionController::livePassthroughHoverMinInterval() const {

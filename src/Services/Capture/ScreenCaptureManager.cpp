@@ -39,6 +39,11 @@ bool ignoreShadowsSingleWindow(const UserDefaults& defaults) {
     return !CaptureSettings::includeWindowShadow.read(defaults);
 }
 
+// The primary monitor (the list's first) in points is the engine space's reference.
+ScreenSpace spaceOf(const std::vector<CaptureDisplay>& displays) {
+    return displays.empty() ? ScreenSpace() : ScreenSpace(displays.front().frame);
+}
+
 } // namespace
 
 void captureSystemLog(DiagnosticLogLevel level, const QString& logger, const QString& message) {
@@ -381,7 +386,7 @@ std::vector<CaptureScreen> ScreenCaptureManager::screens() const {
     const std::vector<CaptureDisplay> displays = m_deps.backend->displays();
     if (displays.empty())
         return out;
-    const ScreenSpace space(displays.front().frame);
+    const ScreenSpace space = spaceOf(displays);
     for (const CaptureDisplay& d : displays) {
         CaptureScreen s;
         s.displayID = d.displayID;
@@ -392,6 +397,21 @@ std::vector<CaptureScreen> ScreenCaptureManager::screens() const {
         out.push_back(s);
     }
     return out;
+}
+
+ScreenSpace ScreenCaptureManager::screenSpace() const {
+    return spaceOf(m_deps.backend->displays());
+}
+
+QPointF ScreenCaptureManager::pointOfRootPixel(QPointF pixel) const {
+    for (const CaptureDisplay& d : m_deps.backend->displays()) {
+        const double s = d.scaleFactor > 0 ? d.scaleFactor : 1;
+        const QPointF origin = d.frame.topLeft();
+        const QRectF native(origin, QSizeF(d.frame.size()) * s);
+        if (native.contains(pixel))
+            return origin + (pixel - origin) / s;
+    }
+    return pixel;
 }
 
 std::optional<CaptureDisplay> ScreenCaptureManager::backendDisplay(quint32 displayID) const {

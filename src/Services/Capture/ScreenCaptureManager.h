@@ -7,6 +7,7 @@
 #include "CaptureTypes.h"
 #include "FrozenAreaCaptureSession.h"
 #include "FrozenDisplaySnapshot.h"
+#include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/ScreenCapture/ScreenCaptureBackend.h"
 #include "Services/Diagnostics/DiagnosticLogEntry.h"
 #include "ShareableContentCache.h"
@@ -228,6 +229,12 @@ public:
 
     // The current screen list in the engine's global space, primary first.
     std::vector<CaptureScreen> screens() const;
+    // The conversion between that space and Qt's global coordinates (points), which the screens
+    // above and every window of ours use.
+    ScreenSpace screenSpace() const;
+    // Where a root pixel (as the X server and its input grabs report one) lies in Qt's global
+    // points: a monitor's points start at its first pixel and are its pixels over its scale.
+    QPointF pointOfRootPixel(QPointF pixel) const;
     // The display of the backend with that identifier.
     std::optional<CaptureDisplay> backendDisplay(quint32 displayID) const;
     quint32 mainDisplayID() const;

@@ -13,6 +13,16 @@ void save(const QRectF& rect, UserDefaults& defaults) {
 }
 
 std::optional<QRectF> load(const UserDefaults& defaults, const std::vector<CaptureScreen>& screens) {
+    const std::optional<QRectF> rect = stored(defaults);
+    if (!rect)
+        return std::nullopt;
+    for (const CaptureScreen& screen : screens)
+        if (CGRectMath::intersects(screen.frame, *rect))
+            return rect;
+    return std::nullopt;
+}
+
+std::optional<QRectF> stored(const UserDefaults& defaults) {
     const QVariant stored = defaults.object(key);
     if (stored.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
@@ -25,11 +35,7 @@ std::optional<QRectF> load(const UserDefaults& defaults, const std::vector<Captu
             return std::nullopt;
         values[i] = v.toDouble();
     }
-    const QRectF rect(values[0], values[1], values[2], values[3]);
-    for (const CaptureScreen& screen : screens)
-        if (CGRectMath::intersects(screen.frame, rect))
-            return rect;
-    return std::nullopt;
+    return QRectF(values[0], values[1], values[2], values[3]);
 }
 
 } // namespace ScreenshotLastAreaStore

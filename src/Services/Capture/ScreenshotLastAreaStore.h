@@ -17,5 +17,7 @@ inline const QString key = QStringLiteral("screenshot.lastAreaRect");
 
 void save(const QRectF& rect, UserDefaults& defaults);
 std::optional<QRectF> load(const UserDefaults& defaults, const std::vector<CaptureScreen>& screens);
+// The rectangle kept, whatever screens are connected (none when none is kept or it is unreadable).
+std::optional<QRectF> stored(const UserDefaults& defaults);
 
 } // namespace ScreenshotLastAreaStore

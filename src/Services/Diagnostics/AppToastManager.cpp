@@ -81,6 +81,19 @@ void AppToastView::setPresentation(const AppToastPresentation& p, bool) {
     update();
 }
 
+namespace {
+
+// Drawn opaque without a compositor, the capsule keeps its rounded corners as the window's shape:
+// the corners are not painted black.
+void shapeToView(QWidget* panel, const AppToastView* view) {
+    if (view->isOpaque())
+        panel->setMask(WindowSystem::roundedShape(QRect(QPoint(), panel->size()), view->cornerRadius()));
+    else
+        panel->clearMask();
+}
+
+} // namespace
+
 void AppToastView::paintEvent(QPaintEvent*) {
     const AppToastMetrics m = AppToastMetrics::of(m_presentation.variant);
     QPainter p(this);
@@ -323,8 +336,9 @@ bool AppToastManager::present(const QString& message, AppToastStyle style, AppTo
         m_view = view;
         layout->addWidget(view);
         // Before the panel is first shown, which makes its native window.
-        WindowSystem::makeTranslucent(panel, [view](bool composited) {
+        WindowSystem::makeTranslucent(panel, [panel, view](bool composited) {
             view->setOpaqueBackground(!composited);
+            shapeToView(panel, view);
             view->update();
         });
         m_panel = panel;
@@ -332,6 +346,7 @@ bool AppToastManager::present(const QString& message, AppToastStyle style, AppTo
     const bool wasVisible = m_panel->isVisible();
     m_panel->setGeometry(frame->toAlignedRect());
     m_view->setPresentation({trimmed, style, variant, iconMode}, wasVisible);
+    shapeToView(m_panel, m_view);
     if (!wasVisible) {
         m_panel->setWindowOpacity(0);
         m_panel->show();

@@ -50,6 +50,8 @@ public:
     const AppToastPresentation& presentation() const { return m_presentation; }
     // Without a compositing manager the background is drawn opaque.
     void setOpaqueBackground(bool opaque) { m_opaque = opaque; }
+    bool isOpaque() const { return m_opaque; }
+    double cornerRadius() const { return AppToastMetrics::of(m_presentation.variant).cornerRadius; }
     // The message's lines as a view `viewWidth` wide draws them: wrapped to its text column, at
     // most the variant's line limit, the last one elided when text is left over.
     static QStringList messageLines(const QString& message, double viewWidth, AppToastVariant variant);

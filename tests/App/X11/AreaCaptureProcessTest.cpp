@@ -1,4 +1,4 @@
-#include "ProcessTestSupport.h"
+#include "AreaCaptureSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
@@ -12,228 +12,10 @@
 #include <csignal>
 #include <xcb/xcb.h>
 
-namespace {
-
-// Equal images, or where they first differ.
-::testing::AssertionResult sameImage(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height()
-                                             << ", expected " << expected.width() << "x" << expected.height();
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is "
-                       << QColor(actual.pixel(x, y)).name().toStdString() << ", expected "
-                       << QColor(expected.pixel(x, y)).name().toStdString();
-    return ::testing::AssertionSuccess();
-}
-
-// A window of this process over `rect` whose content is its background pixmap: the server paints
-// what an overlay uncovers at once, without waiting for this process to repaint.
-class Backdrop {
-public:
-    explicit Backdrop(QRect rect) : m_rect(rect), m_c(xcb_connect(nullptr, nullptr)) {
-        m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-        m_window = xcb_generate_id(m_c);
-        const uint32_t overrideRedirect = 1;
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, m_screen->root, qint16(rect.x()),
-                          qint16(rect.y()), quint16(rect.width()), quint16(rect.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
-                          &overrideRedirect);
-        xcb_map_window(m_c, m_window);
-        showPattern();
-        // Mapped and painted before anything is taken of the screen.
-        const QImage pattern = testPattern(9, m_rect).convertToFormat(QImage::Format_RGB32);
-        waitUntil([&] {
-            return QGuiApplication::primaryScreen()
-                       ->grabWindow(0, m_rect.x(), m_rect.y(), m_rect.width(), m_rect.height())
-                       .toImage()
-                       .convertToFormat(QImage::Format_RGB32) == pattern;
-        });
-    }
-    ~Backdrop() { xcb_disconnect(m_c); }
-    Backdrop(const Backdrop&) = delete;
-    Backdrop& operator=(const Backdrop&) = delete;
-
-    void showPattern() { show(testPattern(9, m_rect)); }
-    void showPlain(QColor colour) {
-        QImage image(m_rect.size(), QImage::Format_RGB32);
-        image.fill(colour);
-        show(image);
-    }
-
-private:
-    void show(const QImage& image) {
-        const int w = image.width(), h = image.height();
-        const xcb_pixmap_t pixmap = xcb_generate_id(m_c);
-        xcb_create_pixmap(m_c, m_screen->root_depth, pixmap, m_window, quint16(w), quint16(h));
-        const xcb_gcontext_t gc = xcb_generate_id(m_c);
-        xcb_create_gc(m_c, gc, pixmap, 0, nullptr);
-        const int rows = std::max(1, int((xcb_get_maximum_request_length(m_c) * 4 - 64) / (w * 4)));
-        for (int y = 0; y < h; y += rows) {
-            const int n = std::min(rows, h - y);
-            xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, quint16(w), quint16(n), 0, qint16(y), 0,
-                          m_screen->root_depth, quint32(n * w * 4), image.constScanLine(y));
-        }
-        xcb_change_window_attributes(m_c, m_window, XCB_CW_BACK_PIXMAP, &pixmap);
-        xcb_clear_area(m_c, 0, m_window, 0, 0, 0, 0);
-        xcb_free_gc(m_c, gc);
-        xcb_free_pixmap(m_c, pixmap); // the window keeps it
-        sync(); // the server paints the background itself: it is on the screen once this returns
-    }
-    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
-
-    QRect m_rect;
-    xcb_connection_t* m_c;
-    xcb_screen_t* m_screen = nullptr;
-    xcb_window_t m_window = 0;
-};
-
-// Presses at `from`, moves in a few steps over the pixels up to `to`, ending on the last one
-// before it, which the selection takes in, and, after `beforeRelease`, lets go.
-void dragAndHold(QPoint from, QPoint end, const std::function<void()>& beforeRelease = {}) {
-    const QPoint to = end - QPoint(1, 1);
-    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-    QTest::qWait(150);
-    xdotool({"mousedown", "1"});
-    QTest::qWait(100);
-    for (int i = 1; i <= 4; ++i) {
-        const QPoint p = from + (to - from) * i / 4;
-        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-        QTest::qWait(80);
-    }
-    if (beforeRelease)
-        beforeRelease();
-    xdotool({"mouseup", "1"});
-}
-
-struct Instance {
-    TempHome home;
-    QString exportFolder = home.filePath(QStringLiteral("Out"));
-    QProcess app;
-    bool frozen = false; // what "screenshot.freezeArea" was set to
-
-    explicit Instance(const QVariantMap& settings = {}) {
-        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
-        defaults.set(QStringLiteral("exportLocation"), exportFolder);
-        for (auto it = settings.begin(); it != settings.end(); ++it)
-            defaults.set(it.key(), it.value());
-        defaults.synchronize();
-    }
-    ~Instance() {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            app.waitForFinished(5000);
-        }
-    }
-    bool start() { return startAndAwaitLaunch(app, home); }
-    bool send(const QString& url) {
-        QProcess p;
-        p.setProcessEnvironment(environmentFor(home, true));
-        p.start(executable(), {url});
-        return p.waitForFinished(5000) && p.exitCode() == 0;
-    }
-    QStringList pngs() const {
-        return QDir(exportFolder)
-            .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Time | QDir::Reversed);
-    }
-    bool waitForFiles(int count) {
-        return waitWhileRunning(
-            app, [&] { return pngs().size() == count; }, 15000);
-    }
-    QImage file(int index) const {
-        return QImage(QDir(exportFolder).filePath(pngs().at(index))).convertToFormat(QImage::Format_RGB32);
-    }
-    bool waitForLog(const QString& line, int count = 1) {
-        return waitWhileRunning(
-            app, [&] { return logText(home).count(line) >= count; }, 10000);
-    }
-    // The overlay is up and ready for input.
-    bool openSelection(const QString& route) {
-        const int sessions = logText(home).count(QStringLiteral("Area selection session started"));
-        return send(route) && waitForLog(QStringLiteral("Area selection session started"), sessions + 1) &&
-               waitWhileRunning(
-                   app, [&] { return selectionOverlayReady(logText(home)); }, 15000);
-    }
-    bool pickWindowAt(QPoint p) { return ::pickWindowAt(app, home, p); }
-    // From picking windows to dragging a region.
-    bool switchToRegion() {
-        const int toggles =
-            logText(home).count(QStringLiteral("Area selection interaction mode toggled {mode=manual}"));
-        xdotool({"key", "Tab"});
-        return waitForLog(QStringLiteral("Area selection interaction mode toggled {mode=manual}"),
-                          toggles + 1);
-    }
-};
-
-// The capture kinds a person takes of a region, each writing one file of it.
-enum class Road { fullscreen, inPlace, applicationRegion };
-
-const char* roadName(Road road) {
-    switch (road) {
-    case Road::fullscreen:
-        return "full screen";
-    case Road::inPlace:
-        return "in-place area";
-    case Road::applicationRegion:
-        return "region of the application capture";
-    }
-    return "";
-}
-
-// Takes `region` by `road` (the full screen: the monitor under the pointer, put inside `region`)
-// and says whether the new file shows the backdrop's pattern there.
-::testing::AssertionResult capturesThePattern(Instance& instance, Road road, const QRect& region) {
-    const int before = int(instance.pngs().size());
-    const QString log = logText(instance.home);
-    switch (road) {
-    case Road::fullscreen:
-        xdotool({"mousemove", "--sync", QString::number(region.center().x()),
-                 QString::number(region.center().y())});
-        if (!instance.send(QStringLiteral("zurivedizoduvu://capture/fullscreen")))
-            return ::testing::AssertionFailure() << "the route was not handed over";
-        break;
-    case Road::inPlace: {
-        xdotool({"mousemove", "5", "5"});
-        if (!instance.send(QStringLiteral("zurivedizoduvu://capture/area")) ||
-            !instance.waitForLog(QStringLiteral("Inline area annotate overlay shown"),
-                                 int(log.count(QStringLiteral("Inline area annotate overlay shown"))) + 1))
-            return ::testing::AssertionFailure()
-                   << "no overlay: " << logText(instance.home).mid(log.size()).toStdString();
-        dragAndHold(region.topLeft(), region.bottomRight() + QPoint(1, 1));
-        xdotool({"key", "--clearmodifiers", "ctrl+s"});
-        break;
-    }
-    case Road::applicationRegion:
-        if (!instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")) ||
-            !instance.switchToRegion())
-            return ::testing::AssertionFailure()
-                   << "no selection: " << logText(instance.home).right(3000).toStdString();
-        dragAndHold(region.topLeft(), region.bottomRight() + QPoint(1, 1));
-        break;
-    }
-    if (!instance.waitForFiles(before + 1))
-        return ::testing::AssertionFailure()
-               << "no file: " << logText(instance.home).right(3000).toStdString();
-    return sameImage(instance.file(before), testPattern(9, region));
-}
-
-} // namespace
-
 // The window-pick route: a click on another application's window writes that window's pixels.
 TEST(AreaCaptureProcess, ApplicationRoutePicksTheClickedWindow) {
-    TestWindowProcess::Options o;
-    o.instance = QStringLiteral("picked");
-    o.windowClass = QStringLiteral("Picked");
-    o.title = QStringLiteral("Picked window");
-    o.geometry = QRect(420, 260, 300, 200);
-    o.pattern = 4;
-    TestWindowProcess window(o);
-    // Framed before the capture reads it, or the capture may see it without its decorations.
-    const auto placed = window.waitUntilFramed();
-    ASSERT_TRUE(placed);
-    xdotool({"windowactivate", QString::number(window.windowID())});
+    const PickedWindow window(QRect(420, 260, 300, 200));
+    ASSERT_TRUE(window.placed);
 
     Instance instance;
     ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
@@ -246,12 +28,10 @@ TEST(AreaCaptureProcess, ApplicationRoutePicksTheClickedWindow) {
     EXPECT_TRUE(log.contains(QStringLiteral("Area selection completed {displayID=")) &&
                 log.contains(QStringLiteral("target=window}")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Window capture started {windowID=%1}").arg(window.windowID())))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Window capture started {windowID=%1}").arg(window.process.windowID())))
         << log.toStdString();
-    // The client area inside the frame the window manager drew.
-    EXPECT_TRUE(sameImage(saved.copy(QRect(placed->left, placed->top, 300, 200)),
-                          testPattern(4, QRect(0, 0, 300, 200))))
-        << log.toStdString();
+    EXPECT_TRUE(window.isIn(saved)) << log.toStdString();
 }
 
 // A dragged region is stored, and the repeat-area route captures it again.

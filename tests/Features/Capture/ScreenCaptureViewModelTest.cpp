@@ -226,11 +226,16 @@ TEST(ScreenCaptureViewModel, RepeatAreaWithoutStoredAreaNotifiesOrShowsTheToast)
         EXPECT_TRUE(f.logger.contains("Repeat area capture skipped: no stored area"));
         EXPECT_FALSE(f.viewModel->lastCaptureResult());
     }
-    // A stored area that lies on no screen any more counts as none.
+    // A stored area that lies on no screen any more (its monitor unplugged) is not taken, and the
+    // person is told why rather than asked to drag one.
     ViewModelFixture f;
     ScreenshotLastAreaStore::save(QRectF(5000, 5000, 10, 10), f.defaults);
     QCoro::waitFor(f.viewModel->runRepeatAreaCapture());
-    EXPECT_TRUE(f.logger.contains("Repeat area capture skipped: no stored area"));
+    EXPECT_TRUE(f.logger.contains("Repeat area capture skipped: the stored area lies on no display"));
+    ASSERT_EQ(f.notifications.size(), 1);
+    EXPECT_TRUE(f.notifications.front().contains("no longer connected"))
+        << f.notifications.front().toStdString();
+    EXPECT_FALSE(f.viewModel->lastCaptureResult());
 }
 
 // The hint names the road that keeps an area, Application Capture, with its own shortcut where one

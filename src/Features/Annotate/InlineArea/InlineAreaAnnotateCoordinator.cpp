@@ -8,7 +8,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/Keyboard/KeyEvent.h"
-#include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Platform/WindowSystem/ScreenChanges.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Annotation/AnnotationSessionStore.h"
@@ -46,8 +45,7 @@ QCoro::Task<void> persistInBackground(AnnotationSessionData session, SharedImage
 }
 
 ScreenSpace systemScreenSpace() {
-    const auto displays = DisplayDirectory::system().displays();
-    return displays.empty() ? ScreenSpace() : ScreenSpace(displays.front().frame);
+    return ScreenCaptureManager::shared().screenSpace();
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Geometry/ScreenSpace.h"
-#include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Services/Capture/CaptureSettings.h"
 #include "Services/Capture/FrozenAreaCaptureSession.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -21,9 +20,7 @@ namespace {
 InlineAreaSessionPlatform withDefaults(InlineAreaSessionPlatform p) {
     if (!p.mouseLocation)
         p.mouseLocation = [] {
-            const auto displays = DisplayDirectory::system().displays();
-            const ScreenSpace space = displays.empty() ? ScreenSpace() : ScreenSpace(displays.front().frame);
-            return space.fromRoot(QPointF(QCursor::pos()));
+            return ScreenCaptureManager::shared().screenSpace().fromRoot(QPointF(QCursor::pos()));
         };
     if (!p.hideCursor)
         p.hideCursor = LivePassthroughCursorHider::defaultHider();

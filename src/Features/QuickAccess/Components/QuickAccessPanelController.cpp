@@ -1,5 +1,6 @@
 #include "QuickAccessPanelController.h"
 
+#include "Platform/WindowSystem/ScreenChanges.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "QuickAccessPanel.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -42,6 +43,12 @@ void QuickAccessPanelController::show(std::unique_ptr<QWidget> content, QSizeF s
     const QPointF origin =
         QuickAccessPositions::calculateOrigin(m_position, size, visibleFrame(screen), padding);
     auto* panel = new QuickAccessPanel(QRectF(origin, size).toRect(), std::move(content));
+    // Its corner of a screen that is there, should its own go away: nothing else moves it.
+    panel->setProperty(placesItselfOnScreenChangesProperty, true);
+    watchScreenChanges(panel, [this, panel] {
+        if (m_panel == panel)
+            followScreenChange();
+    });
     if (screen && panel->windowHandle())
         panel->windowHandle()->setScreen(screen);
     panel->updatePassthroughRegion(m_visibleItemCount, m_overlayScale);
@@ -196,6 +203,19 @@ void QuickAccessPanelController::moveToActiveScreenIfNeeded() {
     } else {
         slideIn(m_panel, active, size);
     }
+}
+
+void QuickAccessPanelController::followScreenChange() {
+    if (m_activeTransition == Transition::exiting)
+        return;
+    if (m_displayID && !ScreenUtility::screen(*m_displayID)) {
+        m_displayID.reset();
+        ++m_transitionToken;
+        m_activeTransition.reset();
+        if (m_animation)
+            m_animation->stop();
+    }
+    repositionPanel();
 }
 
 void QuickAccessPanelController::updatePosition(QuickAccessPosition position) {

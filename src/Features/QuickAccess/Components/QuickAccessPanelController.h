@@ -49,6 +49,9 @@ private:
     void runTransition(Transition kind, int durationMs, QVariantAnimation* animation,
                        const std::function<void()>& completion);
     void repositionPanel();
+    // Back in its corner after the screens changed: of the display under the pointer when its own
+    // went away.
+    void followScreenChange();
     QScreen* anchoredScreen() const;
     static QRectF visibleFrame(QScreen* screen);
 

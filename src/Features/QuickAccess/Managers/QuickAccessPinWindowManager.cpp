@@ -182,8 +182,11 @@ private:
     QRectF screenArea() const {
         if (m_manager.m_deps.activeScreenArea)
             return m_manager.m_deps.activeScreenArea();
-        if (window && window->screen() && window->isVisible())
-            return window->screen()->availableGeometry();
+        // The screen under the window's middle: the one Qt last assigned the window may lag behind
+        // a move onto another monitor, or be gone with its monitor.
+        if (window && window->isVisible())
+            if (QScreen* screen = QGuiApplication::screenAt(window->geometry().center()))
+                return screen->availableGeometry();
         return defaultScreenArea();
     }
 

@@ -38,6 +38,8 @@ std::optional<QString> RecordingCoordinator::interruptionMessage(RecordingInterr
         return L10n::QuorRecord::unableToRecord();
     case RecordingInterruption::stoppedBySystem:
         return L10n::QuorRecord::stoppedAndSaved();
+    case RecordingInterruption::displayRemoved:
+        return L10n::QuorRecord::displayRemoved();
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "X11CaptureConnection.h"
 
+#include "Platform/X11/XcbConnection.h"
+
 #include <atomic>
 #include <cstring>
 #include <xcb/composite.h>
@@ -64,6 +66,10 @@ void Connection::close() {
         xcb_disconnect(c);
     c = nullptr;
     screen = nullptr;
+}
+
+QRect Connection::rootBounds() const {
+    return isOpen() ? XcbConnection::rootBounds(c, root()) : QRect();
 }
 
 xcb_atom_t Connection::atom(const char* name) {

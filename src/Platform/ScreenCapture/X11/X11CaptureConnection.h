@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QRect>
 #include <QString>
 #include <vector>
 #include <xcb/xcb.h>
@@ -35,6 +36,8 @@ struct Connection {
     void close();
     bool isOpen() const { return c && screen && !xcb_connection_has_error(c); }
     xcb_window_t root() const { return screen->root; }
+    // The root's bounds now (a round trip), never the size it had when the connection opened.
+    QRect rootBounds() const;
 
     xcb_atom_t atom(const char* name);
     QByteArray property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, uint32_t longLength = 4096);

@@ -180,8 +180,13 @@ struct X11ScreenCaptureBackend::Impl {
                 type == randrEventBase + XCB_RANDR_NOTIFY || type == XCB_CONFIGURE_NOTIFY)
                 changed = true;
         }
-        if (changed)
+        if (changed) {
+            // The struts are measured from the root's edges, which may have moved.
+            QMutexLocker lock(&reservationMutex);
+            reserved.reset();
+            lock.unlock();
             Q_EMIT owner->displaysChanged();
+        }
     }
 
     // `withVisibleFrames`: read the panels' reservations too (grabs do not need them).
@@ -309,8 +314,7 @@ std::expected<QImage, PlatformCaptureError> X11ScreenCaptureBackend::grabRoot(co
     if (!isConnected())
         return std::unexpected(noDisplay());
     const xcb_screen_t* screen = d->x.screen;
-    const QRect rootBounds(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-    const QRect clipped = rootRect.intersected(rootBounds);
+    const QRect clipped = rootRect.intersected(d->x.rootBounds());
     if (clipped.isEmpty())
         return std::unexpected(
             PlatformCaptureError{QStringLiteral("The capture rectangle lies outside the screen")});
@@ -360,6 +364,14 @@ X11ScreenCaptureBackend::captureImage(const ContentFilter& filter, const StreamC
     StreamConfiguration rest = configuration;
     const QRect source = sourceRectangle(filter, rest);
     const QRect monitor = d->monitorFor(filter.display).native;
+    // A whole monitor asked for at its size in points times its scale: those points were rounded
+    // (1024 pixels at 1.5 are 682.67 points), and a pixel more or less is that rounding, not a size
+    // to scale its pixels to.
+    if (source == monitor && std::abs(rest.width - source.width()) <= 1 &&
+        std::abs(rest.height - source.height()) <= 1) {
+        rest.width = source.width();
+        rest.height = source.height();
+    }
     const size_t displayBytes = size_t(monitor.width()) * size_t(monitor.height()) * 4;
     auto image = grabRoot(source, displayBytes);
     if (!image)
@@ -395,7 +407,7 @@ std::expected<std::optional<QImage>, PlatformCaptureError> X11ScreenCaptureBacke
     if (watch)
         rest.sourceRect.reset();
     const xcb_screen_t* screen = d->x.screen;
-    if (source.isEmpty() || !QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels).contains(source))
+    if (source.isEmpty() || !(watch ? watch->rootBounds() : d->x.rootBounds()).contains(source))
         return ScreenCaptureBackend::captureStreamFrame(filter, configuration, nullptr);
     // The segment itself goes on to the encoder: the frame is never copied on our side.
     QElapsedTimer clock;

@@ -34,8 +34,11 @@ std::unique_ptr<ScreenChangeWatchX11> ScreenChangeWatchX11::open(const QByteArra
     xcb_damage_create(c, watch->m_damage, x.root(), XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     xcb_xfixes_select_cursor_input(c, x.root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
     // The layout: windows made, mapped, moved, restacked or reshaped, and the manager's own list.
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The root's own size too.
+    const uint32_t mask =
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, x.root(), XCB_CW_EVENT_MASK, &mask);
+    watch->m_root = x.rootBounds(); // after the selection: a change in between is told
     watch->m_stackingAtom = x.atom("_NET_CLIENT_LIST_STACKING");
     const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(x.screenNumber);
     watch->m_compositorSelection = x.atom(selection.constData());
@@ -136,6 +139,11 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
         } else if (type == XCB_DESTROY_NOTIFY) {
             // The server freed its damage with it.
             m_windowDamage.remove(reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window);
+            layoutChanged = true;
+        } else if (type == XCB_CONFIGURE_NOTIFY &&
+                   reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window == x.root()) {
+            const auto* root = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+            m_root = QRect(0, 0, root->width, root->height);
             layoutChanged = true;
         } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY ||
                    type == XCB_REPARENT_NOTIFY || type == XCB_CIRCULATE_NOTIFY ||

@@ -34,6 +34,9 @@ public:
     // The root rectangle the stream reads, fixed when it started.
     const QRect& source() const { return m_source; }
     bool compositing() const { return m_compositing; }
+    // The root's bounds as of the last check (its ConfigureNotify tells a monitor added or a mode
+    // changed).
+    const QRect& rootBounds() const { return m_root; }
     // Where the pointer was at the last check (its answer is read here when the check did not
     // wait for it).
     QPoint pointer();
@@ -63,6 +66,7 @@ private:
     uint8_t m_fixesEvent = 0;
     uint8_t m_shapeEvent = 0;
     QRect m_source;
+    QRect m_root;
     bool m_followsCursor = false;
     bool m_everyFrameChanges = false;
     bool m_first = true;

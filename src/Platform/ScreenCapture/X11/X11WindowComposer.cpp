@@ -296,7 +296,7 @@ void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
         known.excluded.assign(tops.size(), false);
         known.covered.assign(tops.size(), QRegion());
         QRegion above, shown;
-        QRegion bare(QRect(0, 0, m_x.screen->width_in_pixels, m_x.screen->height_in_pixels));
+        QRegion bare(m_x.rootBounds());
         for (size_t i = tops.size(); i-- > 0;) {
             if (!tops[i].rect.intersects(source)) {
                 bare -= tops[i].rect;
@@ -612,8 +612,7 @@ std::expected<bool, PlatformCaptureError> WindowComposer::keepOnlyIncluded(QImag
 
 std::expected<QImage, PlatformCaptureError> WindowComposer::topLevelImage(xcb_window_t top,
                                                                           const QRect& rect) {
-    const QRect root(0, 0, m_x.screen->width_in_pixels, m_x.screen->height_in_pixels);
-    bool covered = !root.contains(rect);
+    bool covered = !m_x.rootBounds().contains(rect);
     bool above = false;
     for (const TopLevel& t : topLevels()) {
         if (t.window == top)

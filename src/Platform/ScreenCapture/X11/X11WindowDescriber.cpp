@@ -97,8 +97,9 @@ xcb_window_t WindowDescriber::topLevelAncestor(xcb_window_t w) {
 
 WindowDescriber::Reservations WindowDescriber::reservations() {
     Reservations out;
-    const uint32_t maxX = uint32_t(m_x.screen->width_in_pixels - 1),
-                   maxY = uint32_t(m_x.screen->height_in_pixels - 1);
+    out.root = m_x.rootBounds();
+    const QRect& root = out.root;
+    const uint32_t maxX = uint32_t(std::max(0, root.right())), maxY = uint32_t(std::max(0, root.bottom()));
     for (xcb_window_t w : clientsBottomToTop()) {
         const auto partial = m_x.cardinals(w, m_x.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL);
         if (partial.size() >= 12) {
@@ -124,7 +125,7 @@ WindowDescriber::Reservations WindowDescriber::reservations() {
 }
 
 QRect WindowDescriber::workArea(const QRect& monitor, const Reservations& reserved) const {
-    const QRect root(0, 0, m_x.screen->width_in_pixels, m_x.screen->height_in_pixels);
+    const QRect& root = reserved.root;
     QRect area = monitor;
     const auto spans = [](uint32_t start, uint32_t end, int from, int to) {
         return int(start) <= to && int(end) >= from;

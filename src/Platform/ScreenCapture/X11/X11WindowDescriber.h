@@ -40,6 +40,7 @@ public:
     struct Reservations {
         std::vector<std::array<uint32_t, 12>> struts;
         std::optional<QRect> workArea;
+        QRect root; // the root's bounds when read: struts are measured from its edges
     };
     Reservations reservations();
     // A monitor less what the panels reserve on it.

@@ -2,6 +2,7 @@
 // mapped or unmapped (with their frames), and watching an area until what covered it has gone.
 #include "Platform/WindowSystem/WindowSystem.h"
 
+#include "Platform/X11/XcbConnection.h"
 #include "Platform/X11/XcbReply.h"
 #include "X11WindowSystemShared.h"
 
@@ -320,8 +321,7 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
                                 shape->height + 2 * shape->border_width);
     }
     // What lies off the screen is never drawn.
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    p->covered &= QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    p->covered &= XcbConnection::rootBounds(c, root);
     // Told when each leaves the screen, and of every drawing on it after.
     const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     for (xcb_window_t w : p->watched)

@@ -40,6 +40,8 @@ QString name(RecordingInterruption interruption) {
         return QStringLiteral("deviceFailure");
     case RecordingInterruption::captureFailed:
         return QStringLiteral("captureFailed");
+    case RecordingInterruption::displayRemoved:
+        return QStringLiteral("displayRemoved");
     case RecordingInterruption::stoppedBySystem:
         break;
     }

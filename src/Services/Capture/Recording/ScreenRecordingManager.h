@@ -49,7 +49,14 @@ struct RecordingError {
     bool operator==(const RecordingError&) const = default;
 };
 
-enum class RecordingInterruption { insufficientStorage, deviceFailure, captureFailed, stoppedBySystem };
+// `displayRemoved`: the monitor recorded went away (unplugged, switched off).
+enum class RecordingInterruption {
+    insufficientStorage,
+    deviceFailure,
+    captureFailed,
+    stoppedBySystem,
+    displayRemoved
+};
 
 // The window recorded instead of an area: its number and frame (global points, bottom-left origin).
 struct RecordingWindowTarget {

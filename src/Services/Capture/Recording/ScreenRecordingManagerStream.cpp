@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 std::expected<void, RecordingError> ScreenRecordingManager::setupAssetWriter(int width, int height) {
     if (!m_outputURL) {
@@ -107,7 +108,8 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
         }
         return true;
     };
-    m_stream->onStopWithError = [self](const QString& description) {
+    const quint32 displayID = display.displayID;
+    m_stream->onStopWithError = [self, displayID](const QString& description) {
         DiagnosticLogger::shared().logError(kRecorderLog,
                                             DiagnosticError(QStringLiteral("stream"), 0, description),
                                             QStringLiteral("Screen recording stream stopped unexpectedly"));
@@ -115,9 +117,17 @@ std::expected<void, RecordingError> ScreenRecordingManager::setupStream(const Ca
             RecordingInterruptions::forStreamError({RecordingFailureCause::streamDomain, 0, nullptr});
         QMetaObject::invokeMethod(
             qApp,
-            [self, interruption] {
-                if (self)
-                    self->reportInterruption(interruption, QStringLiteral("stream stopped"));
+            [self, interruption, displayID] {
+                if (!self)
+                    return;
+                // A stream whose monitor went away stopped for that, not for a device failure.
+                const auto displays = self->m_deps.backend->displays();
+                const bool gone =
+                    std::none_of(displays.begin(), displays.end(),
+                                 [&](const CaptureDisplay& d) { return d.displayID == displayID; });
+                self->reportInterruption(gone ? RecordingInterruption::displayRemoved : interruption,
+                                         gone ? QStringLiteral("display removed")
+                                              : QStringLiteral("stream stopped"));
             },
             Qt::QueuedConnection);
     };

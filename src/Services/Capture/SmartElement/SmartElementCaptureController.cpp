@@ -4,7 +4,6 @@
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/Keyboard/KeyEventMonitor.h"
 #include "Platform/Keyboard/VirtualKey.h"
-#include "Platform/WindowSystem/DisplayDirectory.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -242,10 +241,7 @@ void SmartElementCaptureController::setPlatformKeyMonitor(KeyEventMonitor* monit
 SmartElementCaptureController& SmartElementCaptureController::shared() {
     static SmartElementCaptureController* instance = [] {
         ScreenCaptureManager& manager = ScreenCaptureManager::shared();
-        auto screenSpace = [] {
-            const auto displays = DisplayDirectory::system().displays();
-            return displays.empty() ? ScreenSpace() : ScreenSpace(displays.front().frame);
-        };
+        auto screenSpace = [&manager] { return manager.screenSpace(); };
         static EngineSmartElementWindowSource source(manager);
         static SmartElementWindowOwnerResolver resolver(
             source, qint32(QCoreApplication::applicationPid()),

@@ -1,5 +1,6 @@
 #include "Services/Diagnostics/AppToastManager.h"
 #include "support/TestWindowProcess.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -50,6 +51,36 @@ TEST(ToastOnX11, AppearsAboveWhileAnotherApplicationKeepsEveryKey) {
         << "received: " << other.typed().toStdString();
     EXPECT_TRUE(toasts.panel()->isVisible()) << "the keys were typed while the toast showed";
     EXPECT_EQ(xdotool({"getactivewindow"}), id);
+}
+
+// Without a compositor the toast is drawn opaque: its rounded corners show what lies beneath (a
+// white window of ours here), not black, and its middle shows the capsule.
+TEST(ToastOnX11, WithoutACompositorItsCornersShowWhatLiesBeneath) {
+    QWidget beneath;
+    beneath.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    beneath.setStyleSheet(QStringLiteral("background: white"));
+    beneath.setAutoFillBackground(true);
+    QPalette palette = beneath.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    beneath.setPalette(palette);
+    beneath.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    beneath.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beneath));
+    const auto pixel = [](QPoint p) {
+        return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
+    };
+    ASSERT_TRUE(waitUntil([&] { return pixel(QPoint(10, 10)) == Qt::white; }, 5000));
+
+    AppToastManager toasts;
+    ASSERT_TRUE(toasts.show("Capture failed", AppToastStyle::error, AppToastPosition::bottomCenter, 5.0,
+                            AppToastVariant::compact, AppToastIconMode::symbol));
+    const QRect frame = toasts.panel()->geometry();
+    // Shown and faded in: its middle holds the capsule's colour.
+    ASSERT_TRUE(
+        waitUntil([&] { return pixel(QPoint(frame.center().x(), frame.top() + 2)) != Qt::white; }, 5000));
+    QTest::qWait(300);
+    for (const QPoint corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
+        EXPECT_EQ(pixel(corner), QColor(Qt::white)) << corner.x() << "," << corner.y();
 }
 
 } // namespace

@@ -1,0 +1,419 @@
+#include "App/X11/AreaCaptureSupport.h"
+#include "App/X11/Recording/RecordingProcessSupport.h"
+
+#include "support/ImagePsnr.h"
+#include "support/TestCompositor.h"
+#include "support/TestMonitors.h"
+#include "support/TestWindowProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Output = TestOutputs::Output;
+
+// The bounds of the monitors the server lists.
+QRect rootOf(const QMap<QString, QRect>& monitors) {
+    QRect all;
+    for (const QRect& m : monitors)
+        all |= m;
+    return all;
+}
+
+// The instance in `home` has taken the screens the server lists: it logs each change it sees.
+bool screensSeen(const TempHome& home, int changesBefore) {
+    const QString line = QStringLiteral("Screens changed {");
+    const QString log = logText(home);
+    if (log.count(line) <= changesBefore)
+        return false;
+    const QString last = logSinceLast(log, line).section(u'\n', 0, 0);
+    for (auto [name, frame] : TestOutputs::monitors().asKeyValueRange())
+        if (!last.contains(QStringLiteral("%1 %2x%3+%4+%5")
+                               .arg(name)
+                               .arg(frame.width())
+                               .arg(frame.height())
+                               .arg(frame.x())
+                               .arg(frame.y())))
+            return false;
+    return true;
+}
+
+// Rearranges the outputs while the instance in `home` runs and waits until it has taken the layout.
+::testing::AssertionResult rearrange(QProcess& app, const TempHome& home, const std::vector<Output>& on,
+                                     const QStringList& off = {}) {
+    const int changes = int(logText(home).count(QStringLiteral("Screens changed {")));
+    if (!TestOutputs::arrange(on, off))
+        return ::testing::AssertionFailure() << "the server did not take the layout";
+    if (!waitWhileRunning(
+            app, [&] { return screensSeen(home, changes); }, 10000))
+        return ::testing::AssertionFailure() << "the application did not take the layout:\n"
+                                             << logText(home).right(2000).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+const QSize fullHD(1920, 1080), sxga(1280, 1024);
+
+} // namespace
+
+// A monitor plugged in right and left of the first after the start, a larger mode, a monitor moved
+// and one switched off: every capture road takes its picture from the layout of the moment, each
+// file the screen's own pixels (none black), Application Capture from either monitor.
+TEST(MonitorsProcess, EveryCaptureRoadFollowsTheOutputsChangedAfterTheStart) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+
+    struct Shot {
+        Road road;
+        QRect region;
+        std::optional<QPoint> openedAt;
+    };
+    struct Step {
+        const char* layout;
+        std::vector<Output> on;
+        QStringList off;
+        std::vector<Shot> shots;
+    };
+    const Step steps[] = {
+        {"a monitor plugged in right",
+         {{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}},
+         {},
+         {{Road::fullscreen, {1920, 0, 1280, 1024}, {}},
+          {Road::fullscreen, {0, 0, 1920, 1080}, {}},
+          {Road::inPlace, {100, 120, 300, 200}, QPoint(5, 5)},
+          {Road::inPlace, {1800, 300, 300, 200}, QPoint(5, 5)},
+          {Road::applicationRegion, {2200, 200, 400, 300}, QPoint(600, 400)},
+          {Road::applicationRegion, {300, 300, 400, 200}, QPoint(2500, 500)},
+          {Road::applicationRegion, {1700, 600, 400, 200}, QPoint(2500, 500)}}},
+        {"a monitor plugged in left",
+         {{"DUMMY1", sxga, {0, 0}}, {"DUMMY0", fullHD, {1280, 0}}},
+         {},
+         {{Road::fullscreen, {0, 0, 1280, 1024}, {}},
+          {Road::fullscreen, {1280, 0, 1920, 1080}, {}},
+          {Road::inPlace, {1100, 200, 400, 300}, QPoint(1400, 100)},
+          {Road::applicationRegion, {100, 100, 300, 200}, QPoint(2000, 500)}}},
+        {"the first monitor's mode raised",
+         {{"DUMMY0", QSize(2560, 1440), {0, 0}}},
+         {"DUMMY1"},
+         {{Road::fullscreen, {0, 0, 2560, 1440}, {}},
+          {Road::inPlace, {2000, 1100, 300, 200}, QPoint(5, 5)},
+          {Road::applicationRegion, {2100, 1150, 300, 200}, QPoint(400, 300)}}},
+        {"a monitor moved below the first",
+         {{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {320, 1080}}},
+         {},
+         {{Road::fullscreen, {320, 1080, 1280, 1024}, {}},
+          {Road::applicationRegion, {500, 1300, 300, 200}, QPoint(900, 500)},
+          {Road::inPlace, {400, 900, 300, 300}, QPoint(5, 5)}}},
+        {"the second monitor switched off",
+         {{"DUMMY0", fullHD, {0, 0}}},
+         {"DUMMY1"},
+         {{Road::fullscreen, {0, 0, 1920, 1080}, {}}, {Road::inPlace, {1500, 700, 300, 200}, QPoint(5, 5)}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.layout);
+        ASSERT_TRUE(rearrange(instance.app, instance.home, step.on, step.off));
+        const Backdrop backdrop(rootOf(TestOutputs::monitors()));
+        for (const Shot& shot : step.shots) {
+            SCOPED_TRACE(std::string(roadName(shot.road)) + " of " + std::to_string(shot.region.x()) + "," +
+                         std::to_string(shot.region.y()));
+            const auto taken = capturesThePattern(instance, shot.road, shot.region, shot.openedAt);
+            EXPECT_TRUE(taken);
+            if (!taken) { // what it left open must not hold the rows after it
+                xdotool({"key", "Escape"});
+                xdotool({"key", "Escape"});
+                waitUntil(inputIsFree, 5000);
+            }
+        }
+    }
+}
+
+// On a monitor plugged in after the start, from Application Capture opened on the first, with and
+// without a compositor: a click picks the window there, a drag there is kept for Repeat Area, which
+// takes it again; and two seconds recorded there hold what the monitor showed.
+TEST(MonitorsProcess, OnAMonitorPluggedInAfterTheStartAWindowIsPickedAnAreaRepeatedAndRecorded) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    const std::vector<Output> plugged{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}};
+    // Each instance starts on the first monitor alone.
+    const auto unplug = [] { return TestOutputs::arrange({{"DUMMY0", fullHD, {0, 0}}}, {"DUMMY1"}); };
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "xcompmgr" : "no compositor");
+        TestCompositor compositor(compositing);
+        ASSERT_TRUE(compositor.isReady());
+        ASSERT_TRUE(unplug());
+        Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+        ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+        ASSERT_TRUE(rearrange(instance.app, instance.home, plugged));
+        const Backdrop backdrop(QRect(0, 0, 3200, 1080));
+        {
+            const PickedWindow window(QRect(2300, 300, 300, 200));
+            ASSERT_TRUE(window.placed);
+
+            xdotool({"mousemove", "600", "400"});
+            ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
+                << logText(instance.home).toStdString();
+            ASSERT_TRUE(instance.pickWindowAt({2450, 400})) << logText(instance.home).toStdString();
+            ASSERT_TRUE(instance.waitForFiles(1)) << logText(instance.home).toStdString();
+            EXPECT_TRUE(window.isIn(instance.file(0))) << logText(instance.home).right(3000).toStdString();
+        }
+
+        const QRect region(2700, 600, 260, 180);
+        ASSERT_TRUE(capturesThePattern(instance, Road::applicationRegion, region, QPoint(600, 400)));
+        ASSERT_TRUE(instance.send(QStringLiteral("zurivedizoduvu://capture/repeat-area")));
+        ASSERT_TRUE(instance.waitForFiles(3)) << logText(instance.home).toStdString();
+        EXPECT_TRUE(sameImage(instance.file(2), testPattern(9, region)));
+    }
+
+    ASSERT_TRUE(unplug());
+    RecordingInstance recorder{{{QStringLiteral("recording.captureAudio"), false}}};
+    ASSERT_TRUE(recorder.start()) << recorder.log().toStdString();
+    ASSERT_TRUE(rearrange(recorder.app, recorder.home, plugged));
+    const Backdrop backdrop(QRect(0, 0, 3200, 1080));
+    const QRect area(2200, 200, 400, 300);
+    ASSERT_TRUE(recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
+                                    area.bottomRight() - QPoint(1, 1)))
+        << recorder.log().toStdString();
+    ASSERT_TRUE(recorder.pressRecord());
+    ASSERT_TRUE(recorder.waitForRecording()) << recorder.log().toStdString();
+    QTest::qWait(2000); // what is recorded: two seconds of it
+    ASSERT_TRUE(recorder.stopWithShortcut()) << recorder.log().toStdString();
+    const QStringList movies = recorder.movies();
+    ASSERT_EQ(movies.size(), 1) << recorder.log().toStdString();
+    const MovieFacts facts = movieFacts(movies.first());
+    EXPECT_GE(facts.duration, 1.5);
+    QTemporaryDir frames;
+    const QImage frame = movieLastFrame(movies.first(), frames.path());
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_GT(imagePsnr(frame.copy(QRect(QPoint(0, 0), area.size())).convertToFormat(QImage::Format_RGB32),
+                        testPattern(9, area)),
+              30.0);
+}
+
+namespace {
+
+// The X geometry of each mapped window of the process `pid`.
+QList<QRect> windowsOf(qint64 pid) {
+    QList<QRect> out;
+    for (const QString& id :
+         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
+             .split(u'\n', Qt::SkipEmptyParts))
+        if (const QRect r = windowIdGeometry(id); !r.isEmpty())
+            out << r;
+    return out;
+}
+
+} // namespace
+
+// A pin and the quick-access stack on a monitor that is switched off come back wholly on the one
+// that is left, the stack in its corner there.
+TEST(MonitorsProcess, APinAndACardOnAMonitorSwitchedOffComeBackOnTheOneLeft) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    Instance instance;
+    showQuickAccessCards(instance.home, 600);
+    ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+    ASSERT_TRUE(
+        rearrange(instance.app, instance.home, {{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}}));
+    const QRect second(1920, 0, 1280, 1024);
+    const QRect panel(second.right() + 1 - 20 - 204, second.bottom() + 1 - 20 - 616, 204, 616);
+    const auto capture = [&](int cards) {
+        xdotool({"mousemove", "--sync", QString::number(second.center().x()),
+                 QString::number(second.center().y())});
+        return instance.send(QStringLiteral("zurivedizoduvu://capture/fullscreen")) &&
+               instance.waitForLog(QStringLiteral("Quick access screenshot added"), cards) &&
+               waitWhileRunning(
+                   instance.app,
+                   [&] {
+                       return quickAccessAtRest(logText(instance.home)) &&
+                              windowGeometry("^Quick access$") == panel;
+                   },
+                   10000);
+    };
+    ASSERT_TRUE(capture(1)) << logText(instance.home).toStdString();
+    const QPoint card(panel.center().x(), panel.bottom() - 12 - 56);
+    xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
+    ASSERT_TRUE(waitWhileRunning(
+        instance.app, [&] { return quickAccessHoverArmed(logText(instance.home)); }, 10000))
+        << logText(instance.home).toStdString();
+    xdotool({"key", "ctrl+p"});
+    ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access item pinned")))
+        << logText(instance.home).toStdString();
+    ASSERT_TRUE(capture(2)) << logText(instance.home).toStdString();
+    const QList<QRect> before = windowsOf(instance.app.processId());
+    ASSERT_GE(before.size(), 2);
+    for (const QRect& w : before)
+        ASSERT_TRUE(second.contains(w)) << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
+
+    xdotool({"mousemove", "--sync", "600", "400"});
+    ASSERT_TRUE(rearrange(instance.app, instance.home, {{"DUMMY0", fullHD, {0, 0}}}, {"DUMMY1"}));
+    const QRect first(0, 0, 1920, 1080);
+    QList<QRect> after;
+    EXPECT_TRUE(waitWhileRunning(
+        instance.app,
+        [&] {
+            after = windowsOf(instance.app.processId());
+            return after.size() == before.size() &&
+                   std::all_of(after.begin(), after.end(), [&](const QRect& w) { return first.contains(w); });
+        },
+        10000))
+        << logText(instance.home).right(3000).toStdString();
+    // The stack in its corner of the monitor left.
+    EXPECT_TRUE(waitWhileRunning(
+        instance.app,
+        [&] {
+            return windowGeometry("^Quick access$") ==
+                   QRect(first.right() + 1 - 20 - 204, first.bottom() + 1 - 20 - 616, 204, 616);
+        },
+        10000));
+}
+
+namespace {
+
+// The X geometry of the mapped selection overlays.
+QList<QRect> overlayGeometries() {
+    QList<QRect> out;
+    for (const QString& id :
+         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Area selection"})
+             .split(u'\n', Qt::SkipEmptyParts))
+        out << windowIdGeometry(id);
+    std::sort(out.begin(), out.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    return out;
+}
+
+// The desktop's resources say `dpi` (Xft.dpi) while it lives, as a desktop's scale setting does:
+// Qt scales an application started meanwhile by dpi / 96.
+class DesktopDpi {
+public:
+    explicit DesktopDpi(int dpi) {
+        QProcess p;
+        p.start(QStringLiteral("xrdb"), {QStringLiteral("-merge")});
+        p.waitForStarted();
+        p.write(QStringLiteral("Xft.dpi: %1\n").arg(dpi).toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(10000);
+    }
+    ~DesktopDpi() { QProcess::execute(QStringLiteral("xrdb"), {QStringLiteral("-remove")}); }
+    DesktopDpi(const DesktopDpi&) = delete;
+    DesktopDpi& operator=(const DesktopDpi&) = delete;
+};
+
+} // namespace
+
+// A scaled desktop, one monitor and two, by the desktop's dpi and by Qt's per-screen factors: the
+// selection overlays lie on the monitors' pixels, and a drag on each monitor writes its area; the
+// full screen of a monitor whose pixels are no whole number of points is its pixels, no row more.
+TEST(MonitorsProcess, AScaledDesktopPlacesTheOverlaysOnTheMonitorsAndADragWritesItsArea) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    struct Row {
+        const char* name;
+        int dpi;
+        const char* screenFactors; // QT_SCREEN_SCALE_FACTORS, or none
+        std::optional<QSize> second;
+        bool drags; // else a full-screen capture of each monitor alone
+    };
+    const QSize wholePoints(1440, 900); // whole points at 1.5 and 2
+    const Row rows[] = {
+        {"scale 1.5, one monitor", 144, nullptr, std::nullopt, true},
+        {"scale 2, one monitor", 192, nullptr, std::nullopt, true},
+        {"scale 1.5, two monitors", 144, nullptr, wholePoints, true},
+        {"scale 2, two monitors", 192, nullptr, wholePoints, true},
+        {"per-monitor 1.5 and 1", 96, "DUMMY0=1.5;DUMMY1=1", wholePoints, true},
+        {"scale 1.5, a monitor of no whole number of points", 144, nullptr, sxga, false},
+    };
+    const TestOutputs outputs;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Output> on{{"DUMMY0", fullHD, {0, 0}}};
+        if (row.second)
+            on.push_back({"DUMMY1", *row.second, {1920, 0}});
+        ASSERT_TRUE(TestOutputs::arrange(on, row.second ? QStringList() : QStringList{"DUMMY1"}));
+        const auto monitors = TestOutputs::monitors();
+        const Backdrop backdrop(rootOf(monitors));
+        const DesktopDpi dpi(row.dpi);
+        Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+        QProcessEnvironment scaled;
+        if (row.screenFactors)
+            scaled.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(row.screenFactors));
+        ASSERT_TRUE(startAndAwaitLaunch(instance.app, instance.home, scaled))
+            << logText(instance.home).toStdString();
+        QList<QRect> expected = monitors.values();
+        std::sort(expected.begin(), expected.end(),
+                  [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        for (const QRect& monitor : expected) {
+            if (!row.drags) {
+                EXPECT_TRUE(capturesThePattern(instance, Road::fullscreen, monitor));
+                continue;
+            }
+            const QRect region(monitor.topLeft() + QPoint(240, 180), QSize(300, 240));
+            xdotool(
+                {"mousemove", QString::number(monitor.center().x()), QString::number(monitor.center().y())});
+            ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
+                << logText(instance.home).toStdString();
+            ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
+            EXPECT_EQ(overlayGeometries(), expected);
+            const int files = int(instance.pngs().size());
+            dragAndHold(region.topLeft(), region.bottomRight() + QPoint(1, 1));
+            ASSERT_TRUE(instance.waitForFiles(files + 1)) << logText(instance.home).right(3000).toStdString();
+            EXPECT_TRUE(sameImage(instance.file(files), testPattern(9, region)));
+        }
+    }
+}
+
+// A monitor switched off under what was taken on it: Repeat Area says the area's display is gone
+// (not that no area was dragged), and a recording of it stops saying its display went away and
+// keeps its movie.
+TEST(MonitorsProcess, WhatWasTakenOnAMonitorSwitchedOffIsToldThatItsDisplayWentAway) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    const std::vector<Output> plugged{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}};
+    const std::vector<Output> unplugged{{"DUMMY0", fullHD, {0, 0}}};
+    {
+        Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+        ASSERT_TRUE(instance.start()) << logText(instance.home).toStdString();
+        ASSERT_TRUE(rearrange(instance.app, instance.home, plugged));
+        const Backdrop backdrop(QRect(0, 0, 3200, 1080));
+        ASSERT_TRUE(capturesThePattern(instance, Road::applicationRegion, QRect(2300, 300, 200, 150),
+                                       QPoint(2500, 500)));
+        ASSERT_TRUE(rearrange(instance.app, instance.home, unplugged, {"DUMMY1"}));
+        const int notices = int(notificationBodies(QStringLiteral("Repeat Area Rovozizoro")).size());
+        ASSERT_TRUE(instance.send(QStringLiteral("zurivedizoduvu://capture/repeat-area")));
+        ASSERT_TRUE(instance.waitForLog(
+            QStringLiteral("Repeat area capture skipped: the stored area lies on no display")))
+            << logText(instance.home).toStdString();
+        if (!qEnvironmentVariableIsEmpty("ZR_FAKE_NOTIFICATIONS_LOG")) {
+            QStringList bodies;
+            EXPECT_TRUE(waitWhileRunning(
+                instance.app,
+                [&] {
+                    bodies = notificationBodies(QStringLiteral("Repeat Area Rovozizoro"));
+                    return bodies.size() > notices;
+                },
+                10000));
+            EXPECT_TRUE(bodies.value(notices).contains(QStringLiteral("no longer connected")))
+                << bodies.join(u'|').toStdString();
+        }
+        EXPECT_EQ(instance.pngs().size(), 1);
+    }
+
+    ASSERT_TRUE(TestOutputs::arrange(unplugged, {"DUMMY1"}));
+    RecordingInstance recorder{{{QStringLiteral("recording.captureAudio"), false}}};
+    ASSERT_TRUE(recorder.start()) << recorder.log().toStdString();
+    ASSERT_TRUE(rearrange(recorder.app, recorder.home, plugged));
+    ASSERT_TRUE(
+        recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {2200, 200}, {2599, 499}))
+        << recorder.log().toStdString();
+    ASSERT_TRUE(recorder.pressRecord());
+    ASSERT_TRUE(recorder.waitForRecording()) << recorder.log().toStdString();
+    ASSERT_TRUE(recorder.waitForLog(QStringLiteral("Recording bar shown {"))) << recorder.log().toStdString();
+    ASSERT_TRUE(rearrange(recorder.app, recorder.home, unplugged, {"DUMMY1"}));
+    ASSERT_TRUE(recorder.waitForLog(QStringLiteral("Recording interrupted {"), 20000))
+        << recorder.log().toStdString();
+    EXPECT_TRUE(logSinceLast(recorder.log(), QStringLiteral("Recording interrupted {"))
+                    .section(u'\n', 0, 0)
+                    .contains(QStringLiteral("interruption=displayRemoved")))
+        << recorder.log().toStdString();
+    EXPECT_TRUE(waitWhileRunning(
+        recorder.app, [&] { return recorder.movies().size() == 1; }, 20000))
+        << recorder.log().toStdString();
+}

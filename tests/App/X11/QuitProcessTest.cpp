@@ -374,6 +374,13 @@ public:
     }
     // The video editor opened by the Edit button of a recording's result, clicked.
     ::testing::AssertionResult openVideoEditorFromRecordingResult() {
+        return openVideoEditorFromRecording(false);
+    }
+    // The same, Edit clicked while a pin made once the result showed holds the keyboard.
+    ::testing::AssertionResult openVideoEditorFromRecordingResultUnderANewPin() {
+        return openVideoEditorFromRecording(true);
+    }
+    ::testing::AssertionResult openVideoEditorFromRecording(bool pinFirst) {
         const QString stopped = QStringLiteral("Recording stopped {hasOutput=true");
         const int stops = logCount(stopped);
         if (auto started = startRecordingAnArea(); !started)
@@ -384,6 +391,23 @@ public:
         const QRect edit = awaitAccessible(app, QStringLiteral("Edit screen recording"));
         if (edit.isEmpty())
             return ::testing::AssertionFailure() << "no Edit button\n" << logText(home).toStdString();
+        if (pinFirst) {
+            const int pins = logCount(QStringLiteral("Quick access item pinned"));
+            if (auto pinned = openPin(); !pinned)
+                return pinned;
+            // The pin has the keyboard: a window of ours that no editor is.
+            if (!waitServing(
+                    app,
+                    [&] {
+                        const QString focus = run(QStringLiteral("xdotool"), {"getwindowfocus"});
+                        return logCount(QStringLiteral("Quick access item pinned")) > pins &&
+                               run(QStringLiteral("xdotool"), {"getwindowpid", focus}) ==
+                                   QString::number(app.processId()) &&
+                               !videoEditorWindowsOf(app.processId()).contains(focus);
+                    },
+                    10000))
+                return ::testing::AssertionFailure() << "the new pin never had the keyboard";
+        }
         clickAt(edit.center());
         if (!waitServing(
                 app,
@@ -638,6 +662,8 @@ TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) 
     const std::vector<std::pair<const char*, ::testing::AssertionResult (QuitProcess::*)()>> roads{
         {"a movie opened", &QuitProcess::openChangedVideoEditor},
         {"Edit in a recording's result", &QuitProcess::openVideoEditorFromRecordingResult},
+        {"Edit in a recording's result, a pin made after it holding the keyboard",
+         &QuitProcess::openVideoEditorFromRecordingResultUnderANewPin},
     };
     for (const auto& [road, open] : roads) {
         SCOPED_TRACE(road);

@@ -108,10 +108,12 @@ _zr_start_window_manager() {
     # on a desktop with a graphics card a window it unmaps fades away.
     mkdir -p "$TEST_HOME/kwin-config"
     printf '[Desktops]\nNumber=2\nRows=1\n' >"$TEST_HOME/kwin-config/kwinrc"
-    local compose=O
-    [ "$1" = kwin-bare ] && compose=N
-    HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/kwin-config" DBUS_SESSION_BUS_ADDRESS=disabled: \
-      QT_QPA_PLATFORM=xcb KWIN_COMPOSE=$compose KWIN_EFFECTS_FORCE_ANIMATIONS=1 kwin_x11 --replace >"$log" 2>&1 &
+    # KWIN_COMPOSE=N switches its compositing off; its own choice is OpenGL (naming that, O, leaves
+    # it owning the compositing selection but no longer painting).
+    local compose=()
+    [ "$1" = kwin-bare ] && compose=(KWIN_COMPOSE=N)
+    env HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/kwin-config" DBUS_SESSION_BUS_ADDRESS=disabled: \
+      QT_QPA_PLATFORM=xcb "${compose[@]}" KWIN_EFFECTS_FORCE_ANIMATIONS=1 kwin_x11 --replace >"$log" 2>&1 &
     ;;
   *)
     echo "unknown window manager '$1' (ZR_TEST_WM: openbox, metacity, xfwm4, icewm, mutter, kwin or kwin-bare)" >&2

@@ -9,6 +9,7 @@
 
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "support/TestMovies.h"
+#include "support/X11WindowSearch.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -40,18 +41,22 @@ std::optional<std::pair<quint32, QRect>> topLevelOf(const QString& id) {
 }
 
 // Whether the screen shows, at `rect`, the window `id`'s own pixels there (read through Composite,
-// under whatever covers it): a person sees that window there, not one of ours over it.
+// under whatever covers it): a person sees that window there, not one of ours over it. The image
+// Composite gives is the window with its visible decorations (_NET_FRAME_EXTENTS), whatever
+// invisible borders the manager's frame has beyond them (mutter's).
 bool screenShowsOwnPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
-    const auto top = topLevelOf(id);
-    if (!top)
+    const auto placed = windowPlacement(id.toULong());
+    if (!placed || !placed->hasExtents)
         return false;
+    const QRect visible(placed->client.x - placed->left, placed->client.y - placed->top,
+                        placed->client.width + placed->left + placed->right,
+                        placed->client.height + placed->top + placed->bottom);
     WindowImageOptions options;
     options.includesShadow = false;
     const auto own = backend.captureWindowImage(quint32(id.toULong()), options);
-    if (!own || own->size() != top->second.size())
+    if (!own || own->size() != visible.size())
         return false;
-    const QImage mine =
-        own->copy(rect.translated(-top->second.topLeft())).convertToFormat(QImage::Format_RGB32);
+    const QImage mine = own->copy(rect.translated(-visible.topLeft())).convertToFormat(QImage::Format_RGB32);
     const QImage shown = QGuiApplication::primaryScreen()
                              ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
                              .toImage()
@@ -417,7 +422,44 @@ public:
                 },
                 15000))
             return ::testing::AssertionFailure() << "no video editor\n" << logText(home).toStdString();
+        if (pinFirst)
+            return pointAtThePinBesideTheEditor();
         return ::testing::AssertionSuccess();
+    }
+    // The pointer brought onto the pin where it shows beside the editor, once the editor is kept
+    // above: the pin takes the keyboard, as it does when the pointer enters it.
+    ::testing::AssertionResult pointAtThePinBesideTheEditor() {
+        const auto keptAbove = [](const QString& id) {
+            return run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
+                .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+        };
+        if (!waitServing(
+                app, [&] { return keptAbove(m_editor); }, 10000))
+            return ::testing::AssertionFailure() << "the opened editor was never kept above";
+        const QRect editor = geometryOf(m_editor).adjusted(-16, -48, 16, 16);
+        for (const QString& id : run(QStringLiteral("xdotool"),
+                                     {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
+                                     .split(u'\n', Qt::SkipEmptyParts)) {
+            const QRect pin = geometryOf(id);
+            if (id == m_editor || !keptAbove(id) || !pin.intersects(editor) || editor.contains(pin))
+                continue;
+            for (const QPoint at : {QPoint((pin.left() + editor.left()) / 2, pin.center().y()),
+                                    QPoint((pin.right() + editor.right()) / 2, pin.center().y()),
+                                    QPoint(pin.center().x(), (pin.top() + editor.top()) / 2),
+                                    QPoint(pin.center().x(), (pin.bottom() + editor.bottom()) / 2)}) {
+                if (!pin.contains(at) || editor.contains(at))
+                    continue;
+                // In from outside it: the pin takes the keyboard as the pointer enters it.
+                const QPoint outside = pin.topLeft() - QPoint(4, 4);
+                xdotool({"mousemove", "--sync", QString::number(outside.x()), QString::number(outside.y())});
+                waitUntil([] { return false; }, 300); // the pin sees the pointer leave
+                xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+                if (waitServing(
+                        app, [&] { return hasFocus(id); }, 5000))
+                    return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "no pin beside the editor took the keyboard";
     }
     // A recording whose bar lies where the last editor's question shows its Save and Don't Save:
     // the question is asked once to see where (and cancelled), then the bar goes under the area.
@@ -662,7 +704,7 @@ TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) 
     const std::vector<std::pair<const char*, ::testing::AssertionResult (QuitProcess::*)()>> roads{
         {"a movie opened", &QuitProcess::openChangedVideoEditor},
         {"Edit in a recording's result", &QuitProcess::openVideoEditorFromRecordingResult},
-        {"Edit in a recording's result, a pin made after it holding the keyboard",
+        {"Edit in a recording's result under a pin made after it, which takes the keyboard again",
          &QuitProcess::openVideoEditorFromRecordingResultUnderANewPin},
     };
     for (const auto& [road, open] : roads) {

@@ -79,12 +79,7 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
         d.set(QStringLiteral("screenshot.freezeArea"), true);
     });
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    TestWindowProcess::Options backdrop;
-    backdrop.windowClass = QStringLiteral("Backdrop");
-    backdrop.title = QStringLiteral("Backdrop");
-    backdrop.geometry = screen.adjusted(40, 60, -40, -40);
-    backdrop.pattern = 3;
-    TestWindowProcess other(backdrop);
+    TestWindowProcess other(TestWindowProcess::Options::backdrop(screen));
     ASSERT_TRUE(other.waitUntilShown());
     ASSERT_TRUE(start()) << logText(home).toStdString();
     settledScreen(screen); // the manager's opening animation of the backdrop has ended
@@ -103,12 +98,12 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
         app, [&] { return !(video = videoEditorWindowsOf(app.processId()).value(0)).isEmpty(); }, 15000))
         << logText(home).toStdString();
     const QRect editors = (geometryOf(annotation) | geometryOf(video)).adjusted(-40, -60, 40, 40) & screen;
-    // Both show whole, their opening animations ended: the capture hides them from the full picture.
+    // Both show whole, their opening animations ended: the capture hides them from the full
+    // picture. The video editor, opened last and over the other, shows as it draws itself.
+    X11ScreenCaptureBackend backend;
     const auto shown = [&] {
         settledScreen(editors);
-        int samples = 0;
-        return differing(screenArea(screen).convertToFormat(QImage::Format_RGB32), plain, editors, &samples) >
-               samples / 4;
+        return screenShowsOwnPixels(backend, video, geometryOf(video));
     };
     ASSERT_TRUE(waitServing(app, shown, 10000)) << "the editors never showed";
 

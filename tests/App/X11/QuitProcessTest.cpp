@@ -9,7 +9,6 @@
 
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "support/TestMovies.h"
-#include "support/X11WindowSearch.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -38,30 +37,6 @@ std::optional<std::pair<quint32, QRect>> topLevelOf(const QString& id) {
     }
     xcb_disconnect(c);
     return found;
-}
-
-// Whether the screen shows, at `rect`, the window `id`'s own pixels there (read through Composite,
-// under whatever covers it): a person sees that window there, not one of ours over it. The image
-// Composite gives is the window with its visible decorations (_NET_FRAME_EXTENTS), whatever
-// invisible borders the manager's frame has beyond them (mutter's).
-bool screenShowsOwnPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
-    const auto placed = windowPlacement(id.toULong());
-    if (!placed || !placed->hasExtents)
-        return false;
-    const QRect visible(placed->client.x - placed->left, placed->client.y - placed->top,
-                        placed->client.width + placed->left + placed->right,
-                        placed->client.height + placed->top + placed->bottom);
-    WindowImageOptions options;
-    options.includesShadow = false;
-    const auto own = backend.captureWindowImage(quint32(id.toULong()), options);
-    if (!own || own->size() != visible.size())
-        return false;
-    const QImage mine = own->copy(rect.translated(-visible.topLeft())).convertToFormat(QImage::Format_RGB32);
-    const QImage shown = QGuiApplication::primaryScreen()
-                             ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    return !mine.isNull() && mine == shown;
 }
 
 class QuitProcess : public EditorProcess {

@@ -167,7 +167,7 @@ endfunction()
 set(ZR_TEST_FONTS "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf")
 
 # zr_test(<name> [LIBS targets...] [X11 [S3]] [SHARDS n] [COST seconds]
-#         [MANAGERS wm... MANAGER_TESTS filter...])
+#         [MANAGERS wm... MANAGER_TESTS filter...] [DESKTOP_MANAGERS wm... DESKTOP_TESTS filter...])
 # One test binary for the test sources of the calling folder. X11 tests run on a real X server:
 # each entry in a desktop of its own (scripts/lib/x11-test-session), so they run side by side.
 # S3: its desktop tests upload to an S3 server of the session's own; the others start none.
@@ -183,9 +183,12 @@ set(ZR_TEST_FONTS "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.con
 # MANAGERS: the x11 tests that MANAGER_TESTS names (gtest filters: those whose windows stack,
 # activate or take a click) run again under each of these window managers (ZR_TEST_WM, which the
 # session starts in place of openbox), an entry <name>_<wm> each, labelled window-managers; the
-# others run under openbox alone.
+# others run under openbox alone. DESKTOP_MANAGERS (GNOME's and KDE's, which composite on a window
+# of their own): the same for the tests DESKTOP_TESTS names, those that a capture must leave our
+# windows out of or whose windows stack.
 function(zr_test name)
-  cmake_parse_arguments(ARG "X11;S3" "SHARDS;COST" "LIBS;LOCKS;MANAGERS;MANAGER_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "X11;S3" "SHARDS;COST" "LIBS;LOCKS;MANAGERS;MANAGER_TESTS;DESKTOP_MANAGERS;DESKTOP_TESTS"
+                        ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   zr_autogen_tracks_sources(${name} ${sources})
@@ -232,16 +235,24 @@ function(zr_test name)
     set(tests ${name})
   endif()
   set_tests_properties(${tests} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} PROCESSORS ${slots})
-  if(ARG_X11 AND ARG_MANAGERS)
-    list(JOIN ARG_MANAGER_TESTS ":" filter)
-    foreach(manager IN LISTS ARG_MANAGERS)
+  foreach(group IN ITEMS MANAGER DESKTOP)
+    if(group STREQUAL "MANAGER")
+      set(managers ${ARG_MANAGERS})
+    else()
+      set(managers ${ARG_DESKTOP_MANAGERS})
+    endif()
+    if(NOT ARG_X11 OR NOT managers)
+      continue()
+    endif()
+    list(JOIN ARG_${group}_TESTS ":" filter)
+    foreach(manager IN LISTS managers)
       add_test(NAME ${name}_${manager} COMMAND ${launcher} $<TARGET_FILE:${name}>)
       set_tests_properties(
         ${name}_${manager} PROPERTIES ENVIRONMENT "${environment};ZR_TEST_WM=${manager};GTEST_FILTER=${filter}" LABELS
                                       "${labels};window-managers" TIMEOUT ${timeout} PROCESSORS ${slots})
       list(APPEND tests ${name}_${manager})
     endforeach()
-  endif()
+  endforeach()
   if(NOT ARG_COST AND ARG_X11)
     set(ARG_COST 60)
   endif()

@@ -28,6 +28,21 @@ _zr_window_manager_up() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
+# True once a compositing manager owns the screen's _NET_WM_CM_S0 selection.
+_zr_compositor_up() {
+  python3 - <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0)) else 1)
+PY
+}
+
 # Asks openbox for desktop $1 until it is there: a request made before openbox has counted its
 # desktops is dropped.
 _zr_switch_desktop() {
@@ -38,8 +53,9 @@ _zr_on_desktop() {
 }
 
 # Xvfb (ZR_TEST_SCREEN pixels, 1920x1080 by default) with a window manager: openbox, or the one
-# ZR_TEST_WM names (metacity, xfwm4 or icewm; cmake/ZrTargets.cmake sets it per entry, for the
-# tests whose windows stack, activate or take a click). The server picks a free display number
+# ZR_TEST_WM names (metacity, xfwm4, icewm, mutter, kwin or kwin-bare; cmake/ZrTargets.cmake sets it
+# per entry, for the tests whose windows stack, activate or take a click, or that a capture must
+# leave our windows out of). The server picks a free display number
 # itself (-displayfd), so runs side by side never race for one, and listens only on the abstract socket:
 # a socket file of a server that is going away could be unlinked under a new one of the same
 # number. Exports DISPLAY once the manager manages it. ZR_OPENBOX_DEBUG=1 has openbox write its
@@ -54,8 +70,10 @@ start_test_display() {
 }
 
 # Starts the window manager $1 on $DISPLAY in the background; its pid in _zr_wm_pid. Each runs
-# without a compositor of its own (the tests' compositing variants start xcompmgr) and with its
-# log in $TEST_HOME/$1.log.
+# with its log in $TEST_HOME/$1.log, and without a compositor of its own (the tests' compositing
+# variants start xcompmgr) but GNOME's and KDE's: mutter always composites, on an overlay window of
+# its own, and so does kwin (kwin-bare is KWin without its compositing). Neither joins a session
+# bus: the test bus starts after the display, and one they started themselves would outlive it.
 _zr_start_window_manager() {
   local log="$TEST_HOME/$1.log"
   case "$1" in
@@ -79,8 +97,26 @@ _zr_start_window_manager() {
       >"$TEST_HOME/icewm/preferences"
     HOME="$TEST_HOME" ICEWM_PRIVCFG="$TEST_HOME/icewm" icewm >"$log" 2>&1 &
     ;;
+  mutter)
+    # Settings in memory, as metacity's; its close and open animations run as on a desktop.
+    HOME="$TEST_HOME" GSETTINGS_BACKEND=memory DBUS_SESSION_BUS_ADDRESS=disabled: \
+      mutter --x11 --replace --sm-disable >"$log" 2>&1 &
+    ;;
+  kwin | kwin-bare)
+    # Two desktops (its default is one), for the desktop switches below. On Xvfb it composites with
+    # OpenGL through Mesa's software renderer, on which it leaves its animations out unless told:
+    # on a desktop with a graphics card a window it unmaps fades away.
+    mkdir -p "$TEST_HOME/kwin-config"
+    printf '[Desktops]\nNumber=2\nRows=1\n' >"$TEST_HOME/kwin-config/kwinrc"
+    # KWIN_COMPOSE=N switches its compositing off; its own choice is OpenGL (naming that, O, leaves
+    # it owning the compositing selection but no longer painting).
+    local compose=()
+    [ "$1" = kwin-bare ] && compose=(KWIN_COMPOSE=N)
+    env HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/kwin-config" DBUS_SESSION_BUS_ADDRESS=disabled: \
+      QT_QPA_PLATFORM=xcb "${compose[@]}" KWIN_EFFECTS_FORCE_ANIMATIONS=1 kwin_x11 --replace >"$log" 2>&1 &
+    ;;
   *)
-    echo "unknown window manager '$1' (ZR_TEST_WM: openbox, metacity, xfwm4 or icewm)" >&2
+    echo "unknown window manager '$1' (ZR_TEST_WM: openbox, metacity, xfwm4, icewm, mutter, kwin or kwin-bare)" >&2
     return 1
     ;;
   esac
@@ -183,6 +219,14 @@ _zr_start_display() {
     return 1
   fi
   _zr_pids+=("$xvfb" "$wm")
+  # GNOME's and KDE's managers composite: the tests' first windows come once they draw the screen.
+  if [[ $manager == mutter || $manager == kwin ]] && ! _zr_wait_for 200 _zr_compositor_up; then
+    echo "$manager did not start compositing on $DISPLAY:" >&2
+    cat "$TEST_HOME/$manager.log" >&2
+    kill "$wm" "$xvfb" 2>/dev/null
+    wait "$wm" "$xvfb" 2>/dev/null
+    return 1
+  fi
   # The first key typed through XTEST once openbox runs makes it drop every key binding and take
   # them again, one round trip each: on a busy machine a test's Alt+F4 right after its first key
   # reached the window instead of openbox. That key is typed here: a desktop switch openbox has

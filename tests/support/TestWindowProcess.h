@@ -32,6 +32,17 @@ public:
         int stickyHeader = 0;
         int stickyBar = 0; // rows of a bar in the page that sticks to the view's top past row 100
         QString dumpPage;  // where the whole page is written as PNG
+
+        // Another program's patterned window over nearly all of `screen`, what a capture that
+        // leaves our windows out shows where they were.
+        static Options backdrop(const QRect& screen) {
+            Options o;
+            o.windowClass = QStringLiteral("Backdrop");
+            o.title = QStringLiteral("Backdrop");
+            o.geometry = screen.adjusted(40, 60, -40, -40);
+            o.pattern = 3;
+            return o;
+        }
     };
 
     explicit TestWindowProcess(const Options& options) {

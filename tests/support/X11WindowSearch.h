@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,10 +42,15 @@ struct X11WindowPlacement {
     int left = 0, right = 0, top = 0, bottom = 0;
 
     // The window manager has done with it: it announced its decorations, and its frame is the
-    // client grown by them.
+    // client grown by them, or holds that with thin invisible borders around (mutter's, where the
+    // pointer takes hold of an edge to resize: 8 px above the title bar, 10 px elsewhere).
     bool managed() const {
-        return hasExtents && frame == Rect{client.x - left, client.y - top, client.width + left + right,
-                                           client.height + top + bottom};
+        const Rect visible{client.x - left, client.y - top, client.width + left + right,
+                           client.height + top + bottom};
+        const int margins[] = {visible.x - frame.x, visible.y - frame.y,
+                               frame.x + frame.width - visible.x - visible.width,
+                               frame.y + frame.height - visible.y - visible.height};
+        return hasExtents && std::ranges::all_of(margins, [](int m) { return m >= 0 && m <= 16; });
     }
 };
 std::optional<X11WindowPlacement> windowPlacement(unsigned long window);

@@ -107,7 +107,10 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
 QCoro::Task<void> ScreenCaptureViewModel::settleAfterHiding(std::shared_ptr<HiddenWindowSession> session) {
     // X11 cannot leave a window out of a grab: the screen must show what lay beneath ours, drawn
     // again by the clients below or by a compositor.
-    session->waitUntilUncovered();
+    if (!session->waitUntilUncovered())
+        logWarning(DiagnosticLogCategory::ui,
+                   QStringLiteral("Capture goes on before the screen was seen without the hidden windows"),
+                   LogContext{{QStringLiteral("windows"), QString::number(session->hiddenWindows().size())}});
     co_return;
 }
 

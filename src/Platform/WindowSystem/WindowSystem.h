@@ -176,7 +176,9 @@ public:
     // Call once the windows were hidden. Returns as soon as all they covered of `area` (device
     // pixels of the root; empty: the whole screen) has been drawn again, at once where they covered
     // none of it, and one frame after the last drawing there when some of it never is (another
-    // window above it). False after `timeoutMs`.
+    // window above it). Under a compositing manager, once it has drawn there and then stopped for
+    // a few frames: it may fade a window it unmapped over several (KWin is asked not to). False
+    // after `timeoutMs`, the screen perhaps still showing them.
     bool wait(const QRect& area = {}, int timeoutMs = 500);
 
 private:

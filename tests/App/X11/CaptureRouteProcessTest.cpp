@@ -287,12 +287,7 @@ TEST_P(CaptureOverOurWindowProcess, TheSettingsWindowIsLeftOutAndComesBack) {
     TempHome home;
     const QString exportFolder = storeExportFolder(home);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    TestWindowProcess::Options backdrop;
-    backdrop.windowClass = QStringLiteral("Backdrop");
-    backdrop.title = QStringLiteral("Backdrop");
-    backdrop.geometry = screen.adjusted(40, 60, -40, -40);
-    backdrop.pattern = 3;
-    TestWindowProcess other(backdrop);
+    TestWindowProcess other(TestWindowProcess::Options::backdrop(screen));
     ASSERT_TRUE(other.waitUntilShown());
 
     QProcess app;

@@ -6,11 +6,13 @@
 #include "Features/Annotate/Services/AnnotateExporter.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "Services/Annotation/AnnotationSessionStore.h"
 #include "support/FirstFound.h"
 #include "support/TestCompositor.h"
 #include "support/TestMovies.h"
 #include "support/WaitUntil.h"
+#include "support/X11WindowSearch.h"
 #include "support/XTestPointer.h"
 
 #include <QCryptographicHash>
@@ -265,6 +267,30 @@ inline bool samePixels(const QImage& a, const QImage& b) {
         if (std::memcmp(x.constScanLine(row), y.constScanLine(row), size_t(x.width()) * 4) != 0)
             return false;
     return true;
+}
+
+// Whether the screen shows, at `rect`, the window `id`'s own pixels there (read through Composite,
+// under whatever covers it): a person sees that window there, not one of ours over it. The image
+// Composite gives is the window with its visible decorations (_NET_FRAME_EXTENTS), whatever
+// invisible borders the manager's frame has beyond them (mutter's).
+inline bool screenShowsOwnPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
+    const auto placed = windowPlacement(id.toULong());
+    if (!placed || !placed->hasExtents)
+        return false;
+    const QRect visible(placed->client.x - placed->left, placed->client.y - placed->top,
+                        placed->client.width + placed->left + placed->right,
+                        placed->client.height + placed->top + placed->bottom);
+    WindowImageOptions options;
+    options.includesShadow = false;
+    const auto own = backend.captureWindowImage(quint32(id.toULong()), options);
+    if (!own || own->size() != visible.size())
+        return false;
+    const QImage mine = own->copy(rect.translated(-visible.topLeft())).convertToFormat(QImage::Format_RGB32);
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    return !mine.isNull() && mine == shown;
 }
 
 // The running application in a temporary home, optionally under a compositing manager.

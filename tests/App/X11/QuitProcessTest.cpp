@@ -39,26 +39,6 @@ std::optional<std::pair<quint32, QRect>> topLevelOf(const QString& id) {
     return found;
 }
 
-// Whether the screen shows, at `rect`, the window `id`'s own pixels there (read through Composite,
-// under whatever covers it): a person sees that window there, not one of ours over it.
-bool screenShowsOwnPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
-    const auto top = topLevelOf(id);
-    if (!top)
-        return false;
-    WindowImageOptions options;
-    options.includesShadow = false;
-    const auto own = backend.captureWindowImage(quint32(id.toULong()), options);
-    if (!own || own->size() != top->second.size())
-        return false;
-    const QImage mine =
-        own->copy(rect.translated(-top->second.topLeft())).convertToFormat(QImage::Format_RGB32);
-    const QImage shown = QGuiApplication::primaryScreen()
-                             ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    return !mine.isNull() && mine == shown;
-}
-
 class QuitProcess : public EditorProcess {
 public:
     void SetUp() override {
@@ -374,6 +354,13 @@ public:
     }
     // The video editor opened by the Edit button of a recording's result, clicked.
     ::testing::AssertionResult openVideoEditorFromRecordingResult() {
+        return openVideoEditorFromRecording(false);
+    }
+    // The same, Edit clicked while a pin made once the result showed holds the keyboard.
+    ::testing::AssertionResult openVideoEditorFromRecordingResultUnderANewPin() {
+        return openVideoEditorFromRecording(true);
+    }
+    ::testing::AssertionResult openVideoEditorFromRecording(bool pinFirst) {
         const QString stopped = QStringLiteral("Recording stopped {hasOutput=true");
         const int stops = logCount(stopped);
         if (auto started = startRecordingAnArea(); !started)
@@ -384,6 +371,23 @@ public:
         const QRect edit = awaitAccessible(app, QStringLiteral("Edit screen recording"));
         if (edit.isEmpty())
             return ::testing::AssertionFailure() << "no Edit button\n" << logText(home).toStdString();
+        if (pinFirst) {
+            const int pins = logCount(QStringLiteral("Quick access item pinned"));
+            if (auto pinned = openPin(); !pinned)
+                return pinned;
+            // The pin has the keyboard: a window of ours that no editor is.
+            if (!waitServing(
+                    app,
+                    [&] {
+                        const QString focus = run(QStringLiteral("xdotool"), {"getwindowfocus"});
+                        return logCount(QStringLiteral("Quick access item pinned")) > pins &&
+                               run(QStringLiteral("xdotool"), {"getwindowpid", focus}) ==
+                                   QString::number(app.processId()) &&
+                               !videoEditorWindowsOf(app.processId()).contains(focus);
+                    },
+                    10000))
+                return ::testing::AssertionFailure() << "the new pin never had the keyboard";
+        }
         clickAt(edit.center());
         if (!waitServing(
                 app,
@@ -393,7 +397,44 @@ public:
                 },
                 15000))
             return ::testing::AssertionFailure() << "no video editor\n" << logText(home).toStdString();
+        if (pinFirst)
+            return pointAtThePinBesideTheEditor();
         return ::testing::AssertionSuccess();
+    }
+    // The pointer brought onto the pin where it shows beside the editor, once the editor is kept
+    // above: the pin takes the keyboard, as it does when the pointer enters it.
+    ::testing::AssertionResult pointAtThePinBesideTheEditor() {
+        const auto keptAbove = [](const QString& id) {
+            return run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
+                .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+        };
+        if (!waitServing(
+                app, [&] { return keptAbove(m_editor); }, 10000))
+            return ::testing::AssertionFailure() << "the opened editor was never kept above";
+        const QRect editor = geometryOf(m_editor).adjusted(-16, -48, 16, 16);
+        for (const QString& id : run(QStringLiteral("xdotool"),
+                                     {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
+                                     .split(u'\n', Qt::SkipEmptyParts)) {
+            const QRect pin = geometryOf(id);
+            if (id == m_editor || !keptAbove(id) || !pin.intersects(editor) || editor.contains(pin))
+                continue;
+            for (const QPoint at : {QPoint((pin.left() + editor.left()) / 2, pin.center().y()),
+                                    QPoint((pin.right() + editor.right()) / 2, pin.center().y()),
+                                    QPoint(pin.center().x(), (pin.top() + editor.top()) / 2),
+                                    QPoint(pin.center().x(), (pin.bottom() + editor.bottom()) / 2)}) {
+                if (!pin.contains(at) || editor.contains(at))
+                    continue;
+                // In from outside it: the pin takes the keyboard as the pointer enters it.
+                const QPoint outside = pin.topLeft() - QPoint(4, 4);
+                xdotool({"mousemove", "--sync", QString::number(outside.x()), QString::number(outside.y())});
+                waitUntil([] { return false; }, 300); // the pin sees the pointer leave
+                xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+                if (waitServing(
+                        app, [&] { return hasFocus(id); }, 5000))
+                    return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "no pin beside the editor took the keyboard";
     }
     // A recording whose bar lies where the last editor's question shows its Save and Don't Save:
     // the question is asked once to see where (and cancelled), then the bar goes under the area.
@@ -638,6 +679,8 @@ TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) 
     const std::vector<std::pair<const char*, ::testing::AssertionResult (QuitProcess::*)()>> roads{
         {"a movie opened", &QuitProcess::openChangedVideoEditor},
         {"Edit in a recording's result", &QuitProcess::openVideoEditorFromRecordingResult},
+        {"Edit in a recording's result under a pin made after it, which takes the keyboard again",
+         &QuitProcess::openVideoEditorFromRecordingResultUnderANewPin},
     };
     for (const auto& [road, open] : roads) {
         SCOPED_TRACE(road);

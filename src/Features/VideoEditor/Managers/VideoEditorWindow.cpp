@@ -75,16 +75,38 @@ void VideoEditorWindow::applyTheme() {
     setAutoFillBackground(true);
 }
 
+namespace {
+
+// One of our windows that float above ordinary ones (a pin, a panel), and no editor of its own.
+bool isFloatingWindow(const QWidget* w) {
+    if (!w || qobject_cast<const VideoEditorWindow*>(w))
+        return false;
+    const Qt::WindowFlags flags = w->windowFlags();
+    return w->windowType() == Qt::Tool || flags.testFlag(Qt::WindowStaysOnTopHint) ||
+           flags.testFlag(Qt::X11BypassWindowManagerHint);
+}
+
+} // namespace
+
 void VideoEditorWindow::syncLevelWithFocusState() {
     // Key: the window has the keyboard; main: a window of its own (a sheet, a popover) has it.
+    const QWidget* keyboard = QApplication::activeWindow();
     bool active = false;
-    for (const QWidget* w = QApplication::activeWindow(); w && !active;
+    for (const QWidget* w = keyboard; w && !active;
          w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
         active = w == this;
-    if (active)
+    if (active) {
         applyActiveEditorLevel();
-    else
+    } else if (m_level == activeEditorLevel && isFloatingWindow(keyboard)) {
+        // A floating window of ours that takes the keyboard from it (a pin the pointer rests over
+        // as the editor opens) leaves it above: a window the person opened stays over those until
+        // they turn to another window. Raised again, since the window manager raises the window it
+        // gives the keyboard.
+        if (isVisible())
+            WindowSystem::raiseOnceKeptAbove(this);
+    } else {
         restoreRestingLevel();
+    }
 }
 
 void VideoEditorWindow::applyActiveEditorLevel() {

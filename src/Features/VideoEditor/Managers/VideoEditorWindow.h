@@ -8,8 +8,9 @@ class QScreen;
 // The top-level window of one video editor: an ordinary managed window with the window manager's
 // decorations (the title bar, its buttons and the corners are the window manager's), in the
 // theme's surface colour. Its title is empty but for the edited mark. While it or one of its own
-// sheets has the keyboard it stays above our floating windows (pins, panels); once another
-// window has it, it sinks back to its resting level, under other programs' windows as usual.
+// sheets has the keyboard it stays above our floating windows (pins, panels), and so it does when
+// one of those takes the keyboard from it; once another window has it, it sinks back to its
+// resting level, under other programs' windows as usual.
 class VideoEditorWindow : public QWidget {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <poll.h>
 #include <vector>
 #include <xcb/damage.h>
@@ -206,6 +207,20 @@ SeenCompositor& seenCompositor() {
     return seen;
 }
 
+// The root's pixels at `points`, in one round trip; a point not read keeps its value.
+void readRootPixels(xcb_connection_t* c, std::vector<std::pair<QPoint, uint32_t>>& points) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::vector<xcb_get_image_cookie_t> asked;
+    asked.reserve(points.size());
+    for (const auto& [at, value] : points)
+        asked.push_back(
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(at.x()), int16_t(at.y()), 1, 1, ~0U));
+    for (size_t i = 0; i < points.size(); ++i)
+        if (const auto image = xcbReply(xcb_get_image_reply, c, asked[i]);
+            image && xcb_get_image_data_length(image.get()) >= 4)
+            std::memcpy(&points[i].second, xcb_get_image_data(image.get()), 4);
+}
+
 } // namespace
 
 struct UncoverWatch::Private {
@@ -213,13 +228,20 @@ struct UncoverWatch::Private {
     xcb_damage_damage_t damage = XCB_NONE;
     xcb_window_t compositor = XCB_WINDOW_NONE; // the compositing manager's selection owner, if any
     uint8_t firstEvent = 0;
-    QRegion covered;                   // root pixels our windows and their frames show
-    std::vector<xcb_window_t> watched; // our windows and their frames, until each is unmapped
+    QRegion covered;                                  // root pixels our windows and their frames show
+    std::vector<xcb_window_t> watched;                // our windows and their frames, until each is unmapped
+    std::vector<std::pair<QPoint, uint32_t>> samples; // root pixels of ours, as shown before the unmaps
+    xcb_atom_t skipCloseAnimation = XCB_ATOM_NONE;
+    std::vector<xcb_window_t> unanimated; // our windows that asked for no close animation
     ~Private() {
         if (!c)
             return;
         if (damage != XCB_NONE)
             xcb_damage_destroy(c, damage);
+        // A person closing one of them later sees the manager's animation as for any window.
+        for (xcb_window_t w : unanimated)
+            xcb_delete_property(c, w, skipCloseAnimation);
+        xcb_flush(c);
         xcb_disconnect(c);
     }
 };
@@ -326,6 +348,31 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
     const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     for (xcb_window_t w : p->watched)
         xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &structure);
+    // Under a compositor, a few points of what ours show, to tell a screen that shows them still
+    // from one drawn again (a compositor's first frames after the unmaps may draw them unchanged).
+    if (p->compositor != XCB_WINDOW_NONE) {
+        const QRect bounds = p->covered.boundingRect();
+        constexpr int across = 8;
+        for (int row = 0; row < across; ++row)
+            for (int column = 0; column < across; ++column) {
+                const QPoint at(bounds.x() + (2 * column + 1) * bounds.width() / (2 * across),
+                                bounds.y() + (2 * row + 1) * bounds.height() / (2 * across));
+                if (p->covered.contains(at))
+                    p->samples.push_back({at, 0});
+            }
+        readRootPixels(c, p->samples);
+    }
+    // KWin fades a window it unmaps for a fifth of a second unless the window asks it not to.
+    p->skipCloseAnimation = atom(c, "_KDE_NET_WM_SKIP_CLOSE_ANIMATION");
+    if (p->compositor != XCB_WINDOW_NONE && p->skipCloseAnimation != XCB_ATOM_NONE) {
+        const uint32_t skip = 1;
+        for (size_t i = 0; i < tops.size(); ++i)
+            if (std::find(p->watched.begin(), p->watched.end(), tops[i]) != p->watched.end()) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, clients[i], p->skipCloseAnimation,
+                                    XCB_ATOM_CARDINAL, 32, 1, &skip);
+                p->unanimated.push_back(clients[i]);
+            }
+    }
     p->damage = xcb_generate_id(c);
     xcb_damage_create(c, p->damage, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     // In place before the unmaps, which go on Qt's connection.
@@ -342,6 +389,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         pending &= area;
     if (pending.isEmpty() || d->watched.empty())
         return true;
+    const QRegion uncovered = pending;
     std::vector<xcb_window_t> shown = d->watched;
     QElapsedTimer clock, sinceGone, sinceDrawn;
     clock.start();
@@ -352,8 +400,25 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     SeenCompositor& seen = seenCompositor();
     if (d->compositor != seen.owner)
         seen = {d->compositor, true};
-    const qint64 firstDrawingMs =
-        d->compositor != XCB_WINDOW_NONE && seen.drawsOnRoot ? timeoutMs : 2 * frameMs;
+    const bool composited = d->compositor != XCB_WINDOW_NONE && seen.drawsOnRoot;
+    const qint64 firstDrawingMs = composited ? timeoutMs : 2 * frameMs;
+    // A compositor may go on painting a window it has unmapped, fading or shrinking it frame by
+    // frame (mutter's close animation): the screen no longer shows it once the compositor has
+    // stopped drawing where it was, for longer than its frames have come apart, however far a
+    // loaded machine lets them.
+    qint64 longestGapMs = 0;
+    const auto quietMs = [&] { return std::max(4 * frameMs, 3 * longestGapMs); };
+    // Nearly every point of ours shows as it did: the compositor drew them again unchanged.
+    const auto stillShowsOurs = [&] {
+        if (d->samples.size() < 8)
+            return false;
+        std::vector<std::pair<QPoint, uint32_t>> now = d->samples;
+        readRootPixels(d->c, now);
+        size_t same = 0;
+        for (size_t i = 0; i < now.size(); ++i)
+            same += (now[i].second & 0xffffff) == (d->samples[i].second & 0xffffff);
+        return same * 10 >= now.size() * 9;
+    };
     // A client below that paints its background first and its content a moment later.
     constexpr qint64 settleMs = 3;
     const int fd = xcb_get_file_descriptor(d->c);
@@ -371,7 +436,9 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                 // Only what is drawn once all of ours are off the screen shows what lies beneath.
                 const auto* n = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
                 const QRect rect(n->area.x, n->area.y, n->area.width, n->area.height);
-                if (pending.intersects(rect)) {
+                if (composited ? uncovered.intersects(rect) : pending.intersects(rect)) {
+                    if (drawn)
+                        longestGapMs = std::max(longestGapMs, sinceDrawn.elapsed());
                     pending -= rect;
                     drawn = true;
                     sinceDrawn.start();
@@ -383,7 +450,15 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         if (xcb_connection_has_error(d->c))
             return true;
         qint64 left = timeoutMs - clock.elapsed();
-        if (shown.empty()) {
+        if (shown.empty() && composited) {
+            if (drawn && sinceDrawn.elapsed() >= quietMs()) {
+                if (!stillShowsOurs())
+                    return true;
+                drawn = false; // its animation is yet to come
+            }
+            if (drawn)
+                left = std::min(left, quietMs() - sinceDrawn.elapsed());
+        } else if (shown.empty()) {
             if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
                 return true;
             // What is left is not drawn again: nothing beneath that repaints, or a compositor

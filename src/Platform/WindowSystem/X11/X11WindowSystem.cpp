@@ -227,9 +227,11 @@ public:
     }
 };
 
-// Whether the window manager keeps a utility window that is transient for nothing above every
-// window of its group: metacity and those made from it (mutter, GNOME Shell, marco), and xfwm4.
-bool managerKeepsGroupUtilitiesOnTop(xcb_connection_t* c) {
+// Whether the window manager ties a utility window that is transient for nothing (for the client
+// leader) to the rest of its group: metacity and those made from it (mutter, GNOME Shell, marco),
+// and xfwm4, keep it above every window of its group; KWin hides it (_NET_WM_STATE_HIDDEN) while
+// no window of the group is active, as its "utility windows of inactive applications" go.
+bool managerTiesGroupUtilities(xcb_connection_t* c) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const std::vector<uint32_t> check =
         XcbProperties::values32(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
@@ -237,7 +239,7 @@ bool managerKeepsGroupUtilitiesOnTop(xcb_connection_t* c) {
         return false;
     const QString name = QString::fromUtf8(
         XcbProperties::bytes(c, check.front(), atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 64));
-    for (const char* family : {"metacity", "mutter", "gnome shell", "marco", "xfwm4"})
+    for (const char* family : {"metacity", "mutter", "gnome shell", "marco", "xfwm4", "kwin"})
         if (name.contains(QLatin1String(family), Qt::CaseInsensitive))
             return true;
     return false;
@@ -245,10 +247,11 @@ bool managerKeepsGroupUtilitiesOnTop(xcb_connection_t* c) {
 
 // There a floating window is a group of its own (WM_HINTS window_group): a pin (Qt::Tool, a
 // utility window) would otherwise stay over our editors, a video editor kept above included,
-// whatever is raised. Elsewhere it stays in the application's group, whose windows a manager lets
+// whatever is raised, or never show under KWin while none of our normal windows is active.
+// Elsewhere it stays in the application's group, whose windows a manager lets
 // raise themselves over one another (openbox refuses another group's raise).
 void leaveTheApplicationsWindowGroup(xcb_connection_t* c, xcb_window_t w) {
-    if (!managerKeepsGroupUtilitiesOnTop(c))
+    if (!managerTiesGroupUtilities(c))
         return;
     constexpr uint32_t windowGroupHint = 1U << 6;
     constexpr std::size_t fields = 9; // flags, input … icon_mask, window_group

@@ -1,0 +1,141 @@
+// Our editors are not in the picture a person takes: a full-screen capture and an area dragged on
+// the frozen screen show what lies beneath them, under a compositing manager that fades a window
+// away as under none.
+#include "EditorProcessSupport.h"
+
+#include "support/TestMovies.h"
+#include "support/TestWindowProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OwnWindowsLeftOutProcess : public EditorProcess {
+protected:
+    QStringList files() const {
+        return QDir(home.filePath(QStringLiteral("Out")))
+            .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Time | QDir::Reversed);
+    }
+    // The file the next capture writes; null when none comes.
+    QImage awaitNewFile(qsizetype before) {
+        if (!waitWhileRunning(
+                app, [&] { return files().size() > before; }, 15000))
+            return {};
+        const QString path = home.filePath(QStringLiteral("Out/") + files().last());
+        // Written whole once it reads.
+        QImage image;
+        waitWhileRunning(
+            app, [&] { return !(image = QImage(path)).isNull(); }, 5000);
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+    QImage captureFullScreen() {
+        const qsizetype before = files().size();
+        xdotool({"mousemove", "--sync", "5", "5"});
+        if (!send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")))
+            return {};
+        return awaitNewFile(before);
+    }
+    // An area dragged on the frozen screen, in region mode.
+    QImage captureFrozenArea(const QRect& area) {
+        const qsizetype before = files().size();
+        const QString started = QStringLiteral("Area selection session started");
+        const int sessions = int(logText(home).count(started));
+        xdotool({"mousemove", "--sync", "5", "5"});
+        if (!send(home, QStringLiteral("zurivedizoduvu://capture/application")) ||
+            !waitLog(started, sessions + 1) ||
+            !waitServing(
+                app, [&] { return selectionOverlayReady(logText(home)); }, 15000))
+            return {};
+        const QString region = QStringLiteral("Area selection interaction mode toggled {mode=manual}");
+        const int toggles = int(logText(home).count(region));
+        xdotool({"key", "Tab"});
+        if (!waitLog(region, toggles + 1))
+            return {};
+        drag(area.topLeft(), area.bottomRight()); // the selection takes in the pixel it ends on
+        return awaitNewFile(before);
+    }
+};
+
+// Sampled pixels of `image` in `area` that differ from `plain`.
+int differing(const QImage& image, const QImage& plain, const QRect& area, int* samples) {
+    int n = 0;
+    *samples = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4)
+        for (int x = area.left(); x <= area.right(); x += 4) {
+            ++*samples;
+            n += image.pixel(x, y) != plain.pixel(x, y);
+        }
+    return n;
+}
+
+} // namespace
+
+// An annotation editor and a video editor open over another program's window: the full-screen
+// capture, and an area over both dragged on the frozen screen, show that window as a capture with
+// none of ours open had it, and the editors come back after each.
+TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEditors) {
+    writeDefaults([](UserDefaults& d) {
+        d.set(QStringLiteral("afterCaptureActions"), QByteArray(R"({"save":{"screenshot":true}})"));
+        d.set(QStringLiteral("screenshot.freezeArea"), true);
+    });
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TestWindowProcess other(TestWindowProcess::Options::backdrop(screen));
+    ASSERT_TRUE(other.waitUntilShown());
+    ASSERT_TRUE(start()) << logText(home).toStdString();
+    settledScreen(screen); // the manager's opening animation of the backdrop has ended
+    const QImage plain = captureFullScreen();
+    ASSERT_EQ(plain.size(), screen.size()) << logText(home).toStdString();
+
+    const QString picture = writePng(QStringLiteral("left-out.png"), {900, 600}, QColor(200, 40, 40));
+    ASSERT_TRUE(send(home, picture));
+    const QString annotation = awaitVisibleWindow(QStringLiteral("left-out.png"));
+    ASSERT_FALSE(annotation.isEmpty()) << logText(home).toStdString();
+    const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("640x360"), 3));
+    ASSERT_TRUE(send(home, movie));
+    QString video;
+    ASSERT_TRUE(waitServing(
+        app, [&] { return !(video = videoEditorWindowsOf(app.processId()).value(0)).isEmpty(); }, 15000))
+        << logText(home).toStdString();
+    const QRect editors = (geometryOf(annotation) | geometryOf(video)).adjusted(-40, -60, 40, 40) & screen;
+    // Both show whole, their opening animations ended: the capture hides them from the full
+    // picture. The video editor, opened last and over the other, shows as it draws itself.
+    X11ScreenCaptureBackend backend;
+    const auto shown = [&] {
+        settledScreen(editors);
+        return screenShowsOwnPixels(backend, video, geometryOf(video));
+    };
+    ASSERT_TRUE(waitServing(app, shown, 10000)) << "the editors never showed";
+
+    struct Row {
+        const char* name;
+        std::function<QImage()> capture;
+        QRect area; // of the screen, where the file shows it
+    };
+    const std::vector<Row> rows{
+        {"full screen", [&] { return captureFullScreen(); }, screen},
+        {"area on the frozen screen", [&] { return captureFrozenArea(editors); }, editors},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage taken = row.capture();
+        ASSERT_EQ(taken.size(), row.area.size()) << logText(home).toStdString();
+        const QImage expected = plain.copy(row.area);
+        int samples = 0;
+        const int off = differing(taken, expected, editors.translated(-row.area.topLeft()), &samples);
+        if (off >= samples / 200) {
+            const QString shot = QDir::temp().filePath(QStringLiteral("own-windows-in-the-picture.png"));
+            taken.save(shot);
+            ADD_FAILURE() << off << " of " << samples
+                          << " sampled pixels show our editors or what they left, in " << shot.toStdString()
+                          << "\n"
+                          << logText(home).right(3000).toStdString();
+        }
+        EXPECT_FALSE(logText(home).contains(QStringLiteral("Capture goes on before the screen was seen")))
+            << logText(home).right(3000).toStdString();
+        EXPECT_TRUE(waitServing(app, shown, 10000)) << "the editors did not come back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, OwnWindowsLeftOutProcess, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "withCompositor" : "bare"; });

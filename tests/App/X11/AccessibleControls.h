@@ -264,6 +264,47 @@ inline QSet<QString> accessibleNames(qint64 pid) {
     return names;
 }
 
+// The shown vertical scroll bar of the pane holding the control at `control`: the nearest at its
+// right. Its ends are those of the pane's shown part. Empty when the pane has none (all of it shows).
+inline QRect paneScrollBar(qint64 pid, const QRect& control) {
+    QRect nearest;
+    for (const QRect& bar : accessibleExtents(pid, QString(), ATSPI_ROLE_SCROLL_BAR))
+        if (bar.height() > bar.width() && bar.left() >= control.center().x() &&
+            (nearest.isEmpty() || bar.left() < nearest.left()))
+            nearest = bar;
+    return nearest;
+}
+
+// Scrolls the pane holding the control that `find` sees (a screen rectangle, as accessibleExtents
+// reads it: a control scrolled away keeps a place under the pane's fold) until all of it shows,
+// as a person does: a notch of the wheel at a time over the pane's scroll bar, which no control
+// takes for its own (a picker under the pointer would take the notch as a new value), each notch
+// once the control has moved. Where the control shows then; empty when `find` sees none at first,
+// or the pane did not bring all of it into view (three notches in a row moved nothing).
+inline QRect scrolledIntoView(qint64 pid, const std::function<QRect()>& find, int notches = 40) {
+    QRect at = find();
+    for (int unmoved = 0; !at.isEmpty(); --notches) {
+        const QRect bar = paneScrollBar(pid, at);
+        if (bar.isEmpty() || (at.top() >= bar.top() && at.bottom() <= bar.bottom()))
+            return at;
+        if (notches == 0 || unmoved == 3)
+            break;
+        xdotool({"mousemove", "--sync", QString::number(bar.center().x()), QString::number(bar.center().y())});
+        xdotool({"click", at.bottom() > bar.bottom() ? "5" : "4"});
+        const QRect before = at;
+        // A look that misses the control for a moment keeps the last place seen.
+        waitUntil(
+            [&] {
+                if (const QRect now = find(); !now.isEmpty())
+                    at = now;
+                return at != before;
+            },
+            2000);
+        unmoved = at == before ? unmoved + 1 : 0;
+    }
+    return {};
+}
+
 // The sources of one accessibility event that turned a state on, in the order they came, held
 // until `forget`. They are read later, never in the callback: a call on the bus there would
 // dispatch the events behind this one.

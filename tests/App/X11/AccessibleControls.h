@@ -289,7 +289,12 @@ inline QRect scrolledIntoView(qint64 pid, const std::function<QRect()>& find, in
             return at;
         if (notches == 0 || unmoved == 3)
             break;
-        xdotool({"mousemove", "--sync", QString::number(bar.center().x()), QString::number(bar.center().y())});
+        // Only where the server shows the window: a notch on the desktop switches desktops. A window
+        // just mapped may still be moving into its place.
+        if (!waitUntil([&] { return !windowOfProcessAt(pid, paneScrollBar(pid, at).center()).isEmpty(); }, 5000))
+            break;
+        const QPoint wheel = paneScrollBar(pid, at).center();
+        xdotool({"mousemove", "--sync", QString::number(wheel.x()), QString::number(wheel.y())});
         xdotool({"click", at.bottom() > bar.bottom() ? "5" : "4"});
         const QRect before = at;
         // A look that misses the control for a moment keeps the last place seen.
@@ -302,6 +307,21 @@ inline QRect scrolledIntoView(qint64 pid, const std::function<QRect()>& find, in
             2000);
         unmoved = at == before ? unmoved + 1 : 0;
     }
+    return {};
+}
+
+// The picker beside the row titled `title` (a label of the application with `pid`), the row
+// scrolled into its pane's view first: on AT-SPI a picker is named by its value, so it is found by
+// its row's title. Empty when no such row shows within `timeoutMs`, or it has no picker.
+inline QRect pickerBeside(qint64 pid, const QString& title, int timeoutMs = 10000) {
+    const auto findLabel = [&] { return accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0); };
+    waitUntil([&] { return !findLabel().isEmpty(); }, timeoutMs);
+    const QRect label = scrolledIntoView(pid, findLabel);
+    if (label.isEmpty())
+        return {};
+    for (const QRect& control : accessibleExtents(pid, QString(), ATSPI_ROLE_COMBO_BOX))
+        if (control.left() > label.right() && std::abs(control.center().y() - label.center().y()) < 24)
+            return control;
     return {};
 }
 

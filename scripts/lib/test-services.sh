@@ -280,7 +280,14 @@ use_test_fonts() {
   export FONTCONFIG_FILE="$_zr_root/tests/support/fonts.conf" GSETTINGS_BACKEND=memory
 }
 
-# The environment scripts/test and scripts/soak run the tests in, once the services are up.
+# What scripts/test and scripts/soak run the entries beside: the tests' fonts, the S3 server (shared
+# by every test, x11 ones included), a session bus with the keyring and notifications and a sound
+# server for the unit entries; then the environment the entries run in.
+start_test_run_services() {
+  use_test_fonts && start_test_s3_server && start_test_dbus && start_test_pulseaudio && use_test_run_environment
+}
+
+# The environment the entries run in: peers required, stacks printed, homes of their own.
 use_test_run_environment() {
   # Here a test whose peer is missing fails instead of skipping.
   export ZR_REQUIRE_PEERS=1

@@ -291,7 +291,8 @@ inline QRect scrolledIntoView(qint64 pid, const std::function<QRect()>& find, in
             break;
         // Only where the server shows the window: a notch on the desktop switches desktops. A window
         // just mapped may still be moving into its place.
-        if (!waitUntil([&] { return !windowOfProcessAt(pid, paneScrollBar(pid, at).center()).isEmpty(); }, 5000))
+        if (!waitUntil([&] { return !windowOfProcessAt(pid, paneScrollBar(pid, at).center()).isEmpty(); },
+                       5000))
             break;
         const QPoint wheel = paneScrollBar(pid, at).center();
         xdotool({"mousemove", "--sync", QString::number(wheel.x()), QString::number(wheel.y())});

@@ -107,9 +107,10 @@ protected:
         ASSERT_TRUE(waitServing(
             app, [&] { return !windowGeometry("^Capture — Zelk Rovozizoro$").isEmpty(); }, 10000));
         ASSERT_FALSE(awaitControl(name, role).isEmpty()) << name.toStdString() << " never showed";
-        ASSERT_FALSE(::scrolledIntoView(app.processId(), [&] {
-                         return accessibleExtents(app.processId(), name, role).value(0);
-                     }).isEmpty())
+        ASSERT_FALSE(
+            ::scrolledIntoView(app.processId(),
+                               [&] { return accessibleExtents(app.processId(), name, role).value(0); })
+                .isEmpty())
             << name.toStdString() << " never scrolled into view";
     }
     // A segment of the sub-pane control, not the sidebar row of the same name.

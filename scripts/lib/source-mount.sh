@@ -25,11 +25,18 @@ enter_source_mount() {
   fi
 }
 
-# Configures the optimised tree and builds the named targets in it, sharing the compiler cache with
-# every checkout. Call it after enter_source_mount.
-build_optimised() {
+# Configures the tree of a preset and builds the named targets in it, sharing the compiler cache
+# with every checkout (and, as scripts/test does, the tests' code between the trees). Call it after
+# enter_source_mount: build_preset PRESET TARGET...
+build_preset() {
+  local preset=$1
+  shift
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-  export CCACHE_BASEDIR="$(pwd)" CCACHE_INODECACHE=true CCACHE_DEPEND=true
-  cmake --preset ci-optimised >/dev/null
-  cmake --build --preset ci-optimised -j "${ZR_JOBS:-3}" --target "$@"
+  export CCACHE_BASEDIR="$(pwd)" CCACHE_INODECACHE=true CCACHE_DEPEND=true CCACHE_NOHASHDIR=1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "${ZR_JOBS:-3}" --target "$@"
+}
+
+build_optimised() {
+  build_preset ci-optimised "$@"
 }

@@ -391,6 +391,32 @@ use_test_fonts() {
   export FONTCONFIG_FILE="$_zr_root/tests/support/fonts.conf" GSETTINGS_BACKEND=memory
 }
 
+# What scripts/test and scripts/soak run the entries beside: the tests' fonts, the S3 server (shared
+# by every test, x11 ones included), a session bus with the keyring and notifications and a sound
+# server for the unit entries; then the environment the entries run in.
+start_test_run_services() {
+  use_test_fonts && start_test_s3_server && start_test_dbus && start_test_pulseaudio && use_test_run_environment
+}
+
+# The environment the entries run in: peers required, stacks printed, homes of their own.
+use_test_run_environment() {
+  # Here a test whose peer is missing fails instead of skipping.
+  export ZR_REQUIRE_PEERS=1
+  # An abort (qFatal, std::terminate) prints its stack as a fault does.
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:handle_abort=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # The checks that compile every header and analyse the input readers (tests/Source) keep the
+  # user's compiler cache and their record of clean sources: under the test home they would find
+  # them empty and compile everything again each run.
+  if command -v ccache >/dev/null; then
+    export CCACHE_DIR="${CCACHE_DIR:-$(ccache -k cache_dir)}" CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-$(ccache -k max_size)}"
+  fi
+  export ZR_CHECK_CACHE_DIR="${ZR_CHECK_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zelk-rovozizoro-checks}"
+  # Tests never read or write the user's own settings, logs or data.
+  export HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/.config" XDG_DATA_HOME="$TEST_HOME/.local/share" \
+         XDG_STATE_HOME="$TEST_HOME/.local/state" XDG_CACHE_HOME="$TEST_HOME/.cache"
+}
+
 # Everything an x11 test may use but the S3 server: a desktop of its own.
 start_test_desktop() {
   use_test_fonts && start_test_display && start_test_dbus && start_test_atspi && start_test_pulseaudio

@@ -88,6 +88,23 @@ std::optional<std::vector<unsigned long>> search(const std::function<bool(Displa
     return found;
 }
 
+// The ancestor of `window` just under the root (itself when it is one); None when it is gone.
+Window topLevelOf(Display* d, Window window) {
+    for (Window w = window;;) {
+        Window root = None, up = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        const bool ok = XQueryTree(d, w, &root, &up, &children, &count);
+        if (children)
+            XFree(children);
+        if (!ok)
+            return None;
+        if (up == root || up == None)
+            return w;
+        w = up;
+    }
+}
+
 } // namespace
 
 std::optional<std::vector<unsigned long>> visibleWindowsNamed(const std::string& pattern) {
@@ -182,19 +199,8 @@ std::optional<X11WindowPlacement> windowPlacement(unsigned long window) {
         return true;
     };
     ok = rectOf(window, placement.client, false);
-    Window top = window;
-    for (Window w = window; ok;) {
-        Window root = None, up = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        ok = XQueryTree(d, w, &root, &up, &children, &count);
-        if (children)
-            XFree(children);
-        if (!ok || up == root || up == None)
-            break;
-        top = w = up;
-    }
-    ok = ok && rectOf(top, placement.frame, top != window);
+    const Window top = ok ? topLevelOf(d, window) : Window(None);
+    ok = top != None && rectOf(top, placement.frame, top != window);
     if (ok) {
         Atom type = None;
         int format = 0;
@@ -219,4 +225,36 @@ std::optional<X11WindowPlacement> windowPlacement(unsigned long window) {
     if (!ok)
         return std::nullopt;
     return placement;
+}
+
+std::optional<bool> stackedAbove(unsigned long upper, unsigned long lower) {
+    Display* d = display();
+    if (!d)
+        return std::nullopt;
+    const auto previous = XSetErrorHandler(ignoreError);
+    // Grabbed, so that no restack falls between the reads.
+    XGrabServer(d);
+    const Window top = topLevelOf(d, upper), bottom = topLevelOf(d, lower);
+    std::optional<bool> above;
+    Window root = None, up = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (top != None && bottom != None && XQueryTree(d, DefaultRootWindow(d), &root, &up, &children, &count)) {
+        // Bottom first.
+        int topAt = -1, bottomAt = -1;
+        for (unsigned int i = 0; i < count; ++i) {
+            if (children[i] == top)
+                topAt = int(i);
+            if (children[i] == bottom)
+                bottomAt = int(i);
+        }
+        if (topAt >= 0 && bottomAt >= 0)
+            above = topAt > bottomAt;
+    }
+    if (children)
+        XFree(children);
+    XUngrabServer(d);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return above;
 }

@@ -54,3 +54,9 @@ struct X11WindowPlacement {
     }
 };
 std::optional<X11WindowPlacement> windowPlacement(unsigned long window);
+
+// Whether the X server stacks the top-level window holding `upper` (the window manager's frame around
+// it, or the window itself where it is not reparented) above the one holding `lower`: once a raise
+// has been served, the screen shows the upper one where they overlap as soon as it has painted.
+// Nothing when either is gone or there is no display.
+std::optional<bool> stackedAbove(unsigned long upper, unsigned long lower);

@@ -277,6 +277,68 @@ inline QSet<QString> accessibleNames(qint64 pid) {
     return names;
 }
 
+// The shown vertical scroll bar of the pane holding the control at `control`: the nearest at its
+// right. Its ends are those of the pane's shown part. Empty when the pane has none (all of it shows).
+inline QRect paneScrollBar(qint64 pid, const QRect& control) {
+    QRect nearest;
+    for (const QRect& bar : accessibleExtents(pid, QString(), ATSPI_ROLE_SCROLL_BAR))
+        if (bar.height() > bar.width() && bar.left() >= control.center().x() &&
+            (nearest.isEmpty() || bar.left() < nearest.left()))
+            nearest = bar;
+    return nearest;
+}
+
+// Scrolls the pane holding the control that `find` sees (a screen rectangle, as accessibleExtents
+// reads it: a control scrolled away keeps a place under the pane's fold) until all of it shows,
+// as a person does: a notch of the wheel at a time over the pane's scroll bar, which no control
+// takes for its own (a picker under the pointer would take the notch as a new value), each notch
+// once the control has moved. Where the control shows then; empty when `find` sees none at first,
+// or the pane did not bring all of it into view (three notches in a row moved nothing).
+inline QRect scrolledIntoView(qint64 pid, const std::function<QRect()>& find, int notches = 40) {
+    QRect at = find();
+    for (int unmoved = 0; !at.isEmpty(); --notches) {
+        const QRect bar = paneScrollBar(pid, at);
+        if (bar.isEmpty() || (at.top() >= bar.top() && at.bottom() <= bar.bottom()))
+            return at;
+        if (notches == 0 || unmoved == 3)
+            break;
+        // Only where the server shows the window: a notch on the desktop switches desktops. A window
+        // just mapped may still be moving into its place.
+        if (!waitUntil([&] { return !windowOfProcessAt(pid, paneScrollBar(pid, at).center()).isEmpty(); },
+                       5000))
+            break;
+        const QPoint wheel = paneScrollBar(pid, at).center();
+        xdotool({"mousemove", "--sync", QString::number(wheel.x()), QString::number(wheel.y())});
+        xdotool({"click", at.bottom() > bar.bottom() ? "5" : "4"});
+        const QRect before = at;
+        // A look that misses the control for a moment keeps the last place seen.
+        waitUntil(
+            [&] {
+                if (const QRect now = find(); !now.isEmpty())
+                    at = now;
+                return at != before;
+            },
+            2000);
+        unmoved = at == before ? unmoved + 1 : 0;
+    }
+    return {};
+}
+
+// The picker beside the row titled `title` (a label of the application with `pid`), the row
+// scrolled into its pane's view first: on AT-SPI a picker is named by its value, so it is found by
+// its row's title. Empty when no such row shows within `timeoutMs`, or it has no picker.
+inline QRect pickerBeside(qint64 pid, const QString& title, int timeoutMs = 10000) {
+    const auto findLabel = [&] { return accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0); };
+    waitUntil([&] { return !findLabel().isEmpty(); }, timeoutMs);
+    const QRect label = scrolledIntoView(pid, findLabel);
+    if (label.isEmpty())
+        return {};
+    for (const QRect& control : accessibleExtents(pid, QString(), ATSPI_ROLE_COMBO_BOX))
+        if (control.left() > label.right() && std::abs(control.center().y() - label.center().y()) < 24)
+            return control;
+    return {};
+}
+
 // The sources of one accessibility event that turned a state on, in the order they came, held
 // until `forget`. They are read later, never in the callback: a call on the bus there would
 // dispatch the events behind this one.

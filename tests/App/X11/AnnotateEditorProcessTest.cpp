@@ -67,8 +67,12 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
     ASSERT_EQ(captures.size(), 1) << logText(home).toStdString();
     const QString file = home.filePath(QStringLiteral("Out/") + captures.first());
     const QByteArray original = hashOf(file);
-    const QImage cardBefore =
-        QGuiApplication::primaryScreen()->grabWindow(0, card.x() - 60, card.y() - 30, 120, 60).toImage();
+    // The card at rest and painted whole: one read while it still slid in or painted would differ
+    // from the edited card for that alone.
+    const QRect cardArea(card.x() - 60, card.y() - 30, 120, 60);
+    ASSERT_TRUE(waitWhileRunning(
+        app, [&] { return quickAccessAtRest(logText(home)); }, 10000));
+    const QImage cardBefore = settledScreen(cardArea);
 
     const auto opened = openFromCard(card, captures.first(), 1);
     ASSERT_TRUE(opened) << logText(home).toStdString();
@@ -97,9 +101,8 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
     std::optional<QImage> exported;
     ASSERT_TRUE(waitUntil([&] { return (exported = exportOfStoredSession(home, file)).has_value(); }, 5000));
     EXPECT_TRUE(samePixels(QImage(file), *exported)) << "the file is the export of the saved document";
-    const QImage cardAfter =
-        QGuiApplication::primaryScreen()->grabWindow(0, card.x() - 60, card.y() - 30, 120, 60).toImage();
-    EXPECT_NE(cardBefore, cardAfter) << "the card shows the edit";
+    // The card repaints after the file is written.
+    EXPECT_TRUE(awaitScreenChange(cardArea, cardBefore, 10000, 200)) << "the card shows the edit";
 
     // Reopened from its card: a second rectangle and Escape ask.
     const QByteArray saved = hashOf(file);

@@ -101,24 +101,17 @@ protected:
             }
         FAIL() << "no control beside " << title.toStdString();
     }
-    // Scrolls the pane with the wheel until the control sits inside the settings window.
+    // Scrolls the pane until the control shows in its view, as a person does.
     void scrollIntoView(const QString& name, AtspiRole role) {
         // A capture hides the window and shows it again after the file is written.
-        QRect window;
         ASSERT_TRUE(waitServing(
-            app, [&] { return !(window = windowGeometry("^Capture — Zelk Rovozizoro$")).isEmpty(); }, 10000));
-        const QRect inner = window.adjusted(0, 120, 0, -40);
-        for (int step = 0; step < 40; ++step) {
-            const QRect at = awaitControl(name, role);
-            if (inner.contains(at.center()))
-                return;
-            xdotool({"mousemove", "--sync", QString::number(window.center().x() + 100),
-                     QString::number(window.center().y())});
-            xdotool({"click", at.center().y() > inner.bottom() ? "5" : "4"});
-            waitServing(
-                app, [] { return false; }, 100);
-        }
-        FAIL() << name.toStdString() << " never scrolled into view";
+            app, [&] { return !windowGeometry("^Capture — Zelk Rovozizoro$").isEmpty(); }, 10000));
+        ASSERT_FALSE(awaitControl(name, role).isEmpty()) << name.toStdString() << " never showed";
+        ASSERT_FALSE(
+            ::scrolledIntoView(app.processId(),
+                               [&] { return accessibleExtents(app.processId(), name, role).value(0); })
+                .isEmpty())
+            << name.toStdString() << " never scrolled into view";
     }
     // A segment of the sub-pane control, not the sidebar row of the same name.
     void clickSegment(const QString& name) {

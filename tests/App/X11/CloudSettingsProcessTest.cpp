@@ -107,30 +107,12 @@ protected:
         return awaitAccessible(app, name, role, timeoutMs);
     }
     QRect settingsWindow() { return windowGeometry("^Cloud — Zelk Rovozizoro$"); }
-    // Scrolls the pane with the wheel until the control sits inside the settings window.
+    // The control scrolled into the pane's view, as a person brings it there.
     QRect scrolledIntoView(const QString& name, AtspiRole role) {
-        QRect at = awaitControl(name, role);
-        const QRect window = settingsWindow();
-        if (at.isEmpty() || window.isEmpty())
-            return at;
-        const QRect inner = window.adjusted(0, 60, 0, -30);
-        for (int step = 0; step < 40 && !inner.contains(at.center()); ++step) {
-            xdotool({"mousemove", "--sync", QString::number(window.center().x() + 150),
-                     QString::number(window.center().y())});
-            xdotool({"click", at.center().y() > inner.bottom() ? "5" : "4"});
-            // The pane has scrolled once the control has moved; at the end of its range it stays.
-            const QRect before = at;
-            waitServing(
-                app,
-                [&] {
-                    at = accessibleExtents(app.processId(), name, role).value(0);
-                    return !at.isEmpty() && at != before;
-                },
-                2000);
-            if (at.isEmpty())
-                at = awaitControl(name, role);
-        }
-        return at;
+        if (awaitControl(name, role).isEmpty())
+            return {};
+        return ::scrolledIntoView(app.processId(),
+                                  [&] { return accessibleExtents(app.processId(), name, role).value(0); });
     }
     // Clicks a control; one of the pane is scrolled into the window first. The caller waits for
     // what the click does.

@@ -224,30 +224,10 @@ QProcessEnvironment languageTestEnvironment(const TempHome& home) {
                                           const char* typed) {
     if (!sendRequest(env, QStringLiteral("zurivedizoduvu://settings/general")))
         return ::testing::AssertionFailure() << "the settings request was not taken";
-    // A picker is named by its value on AT-SPI: it is found beside its row's title, which the
-    // wheel brings into the window.
-    const QString window = awaitSettingsWindowTitled(shownText(current, "preferences.tab.general"));
-    if (window.isEmpty())
+    if (awaitSettingsWindowTitled(shownText(current, "preferences.tab.general")).isEmpty())
         return ::testing::AssertionFailure() << "no General pane";
-    const QRect frame = geometryOf(window);
     const QString title = shownText(current, "preferences-general.language-title");
-    QRect picker;
-    for (int attempt = 0; attempt < 30 && picker.isEmpty(); ++attempt) {
-        const QRect label = accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0);
-        if (!label.isEmpty() && frame.adjusted(0, 60, 0, -40).contains(label.center()))
-            for (const QRect& control : accessibleExtents(pid, QString(), ATSPI_ROLE_COMBO_BOX))
-                if (control.left() > label.right() &&
-                    std::abs(control.center().y() - label.center().y()) < 24)
-                    picker = control;
-        if (picker.isEmpty()) {
-            xdotool({"mousemove", "--sync", QString::number(frame.center().x() + 100),
-                     QString::number(frame.center().y())});
-            const QImage before = screenArea(frame);
-            xdotool({"click", label.isEmpty() || label.center().y() > frame.center().y() ? "5" : "4"});
-            // Read again once the notch has moved the form on screen.
-            awaitScreenChange(frame, before);
-        }
-    }
+    const QRect picker = pickerBeside(pid, title);
     if (picker.isEmpty())
         return ::testing::AssertionFailure() << "no picker beside " << title.toStdString();
     // The keys go to the list once it has opened under the pointer: a window more of ours shows.

@@ -201,19 +201,11 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
     ASSERT_TRUE(waitServing(
         app, [] { return !windowsMatching(QStringLiteral("^General")).isEmpty(); }, 10000));
     const QRect settings = clientRect(windowsMatching(QStringLiteral("^General")).value(0));
-    // The button sits down the pane: scroll until it is in view, as a person would.
-    QRect restart;
-    for (int i = 0; i < 20; ++i) {
-        restart = named("Restart Onboarding", ATSPI_ROLE_PUSH_BUTTON);
-        if (!restart.isEmpty() && settings.adjusted(0, 0, 0, -20).contains(restart.center()))
-            break;
-        xdotool({"mousemove", QString::number(settings.center().x() + 150),
-                 QString::number(settings.center().y())});
-        const QImage before = screenArea(settings);
-        xdotool({"click", "--repeat", "3", "5"});
-        // Read again once the form has moved on screen.
-        awaitScreenChange(settings, before);
-    }
+    // The button sits down the pane: scrolled into view, as a person would.
+    ASSERT_FALSE(named("Restart Onboarding", ATSPI_ROLE_PUSH_BUTTON).isEmpty());
+    const QRect restart = scrolledIntoView(app.processId(), [&] {
+        return accessibleExtents(app.processId(), "Restart Onboarding", ATSPI_ROLE_PUSH_BUTTON).value(0);
+    });
     ASSERT_TRUE(settings.contains(restart.center())) << restart.x() << "," << restart.y();
     clickAt(restart.center());
     EXPECT_FALSE(panel().isEmpty()) << logText(home).right(2000).toStdString();

@@ -284,7 +284,7 @@ inline int pixelsOtherThan(const QImage& seen, const QImage& beneath, const QReg
 }
 
 // Waits until the screen's `r` shows something else than `before` and holds still for `stillMs`
-// (a scroll has been painted to its end); false when it stays the same, as a form at its end does.
+// (a repaint has been painted to its end); false when it stays the same.
 inline bool awaitScreenChange(const QRect& r, const QImage& before, int timeoutMs = 1000, int stillMs = 60) {
     return settled([&] { return screenArea(r); }, [&](const QImage& now) { return now != before; }, stillMs,
                    timeoutMs)

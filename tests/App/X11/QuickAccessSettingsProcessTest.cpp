@@ -50,24 +50,12 @@ protected:
         return widest;
     }
     QRect settingsWindow() { return windowGeometry("^Quick Access — Zelk Rovozizoro$"); }
-    // Scrolls the pane with the wheel until the control sits inside the settings window.
+    // The first control named `name`, scrolled into the pane's view as a person brings it there.
     QRect scrolledIntoView(const QString& name, AtspiRole role) {
-        const auto first = [&] {
-            const QList<QRect> all = await(name, role);
-            return all.isEmpty() ? QRect() : all.first();
-        };
-        QRect at = first();
-        const QRect window = settingsWindow();
-        const QRect inner = window.adjusted(0, 60, 0, -40);
-        for (int step = 0; step < 40 && !at.isEmpty() && !inner.contains(at.center()); ++step) {
-            xdotool({"mousemove", "--sync", QString::number(window.center().x() + 150),
-                     QString::number(window.center().y())});
-            xdotool({"click", at.center().y() > inner.bottom() ? "5" : "4"});
-            waitServing(
-                app, [] { return false; }, 100);
-            at = first();
-        }
-        return at;
+        if (await(name, role).isEmpty())
+            return {};
+        return ::scrolledIntoView(app.processId(),
+                                  [&] { return accessibleExtents(app.processId(), name, role).value(0); });
     }
     void clickAt(QPoint p) {
         xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});

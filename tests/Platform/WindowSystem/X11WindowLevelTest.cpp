@@ -2,6 +2,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "support/WaitUntil.h"
 #include "support/X11EventFence.h"
+#include "support/X11WindowSearch.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -135,9 +136,12 @@ TEST(WindowLevel, AWindowLetSinkBackBeforeItsRaiseStaysUnderTheWindowTurnedTo) {
         },
         4000));
     EXPECT_TRUE(waitUntil([&] { return !WindowSystem::isKeptAbove(&editor); }, 3000));
+    // The manager restacks after the requests, and the window turned to repaints after that.
     EXPECT_TRUE(waitForXEventsHandled(&settings));
-    EXPECT_EQ(screenPixel(QPoint(600, 400)), QColor(Qt::red))
+    EXPECT_TRUE(waitUntil([&] { return stackedAbove(settings.winId(), editor.winId()) == true; }, 3000))
         << "the editor came back over the window turned to";
+    EXPECT_TRUE(waitUntil([&] { return screenPixel(QPoint(600, 400)) == QColor(Qt::red); }, 3000))
+        << "the window turned to does not show over the editor";
 }
 
 // An ordinary window's question, with a panel of ours kept above ordinary windows over both: the

@@ -220,36 +220,15 @@ struct Day {
             return {};
         return {editor, shot};
     }
-    // Chooses `item` in the picker beside the row titled `title`, as a person does: the wheel
-    // brings the row into the window, a click opens the list, and once the list shows, `keys` move
+    // Chooses `item` in the picker beside the row titled `title`, as a person does: the row
+    // scrolled into the pane's view, a click opens the list, and once the list shows, `keys` move
     // to the item (a list takes no click for a moment after it opens) and Return takes it.
     bool choose(const QString& windowPattern, const QString& title, const QStringList& keys,
                 const QString& item) {
-        // The wheel goes only where the window is: on the desktop it switches desktops, and the
-        // window with it goes out of sight (a look at the window tree can come back empty under load).
-        QRect frame;
-        if (!wait(
-                [&] {
-                    frame = geometryOf(window(windowPattern));
-                    return !frame.isEmpty();
-                },
-                10000))
+        // The window first: the wheel goes only where it shows (scrolledIntoView).
+        if (!wait([&] { return !geometryOf(window(windowPattern)).isEmpty(); }, 10000))
             return false;
-        QRect picker;
-        for (int step = 0; step < 30 && picker.isEmpty(); ++step) {
-            const QRect label = accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0);
-            if (!label.isEmpty() && frame.adjusted(0, 60, 0, -40).contains(label.center()))
-                for (const QRect& c : accessibleExtents(pid, QString(), ATSPI_ROLE_COMBO_BOX))
-                    if (c.left() > label.right() && std::abs(c.center().y() - label.center().y()) < 24)
-                        picker = c;
-            if (picker.isEmpty()) {
-                xdotool({"mousemove", "--sync", QString::number(frame.center().x() + 100),
-                         QString::number(frame.center().y())});
-                xdotool({"click", label.isEmpty() || label.center().y() > frame.center().y() ? "5" : "4"});
-                // The pane has scrolled once the label has moved (or come into the tree).
-                wait([&] { return accessibleExtents(pid, title, ATSPI_ROLE_LABEL).value(0) != label; }, 2000);
-            }
-        }
+        const QRect picker = pickerBeside(pid, title);
         if (picker.isEmpty())
             return false;
         clickAt(picker.center());

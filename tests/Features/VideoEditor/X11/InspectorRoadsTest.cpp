@@ -74,17 +74,20 @@ TEST_P(InspectorRoads, TheCentrePickerShowsTheFrameUnderThePlayhead) {
     key(QStringLiteral("ctrl+shift+b"));
     ASSERT_TRUE(waitLog(QStringLiteral("Video editor column settled"))) << logText(home).toStdString();
     // The picker, 16:9, not its caption of the same name.
+    const auto findPicker = [&] {
+        QRect found;
+        for (const QRect& r : accessibleExtents(app.processId(), QStringLiteral("Zoom Center")))
+            if (r.height() > 40 && std::abs(r.width() * 9 - r.height() * 16) < 40)
+                found = r;
+        return found;
+    };
     QRect picker;
     waitServing(
-        app,
-        [&] {
-            for (const QRect& r : accessibleExtents(app.processId(), QStringLiteral("Zoom Center")))
-                if (r.height() > 40 && std::abs(r.width() * 9 - r.height() * 16) < 40)
-                    picker = r;
-            return !picker.isEmpty();
-        },
-        10000);
+        app, [&] { return !(picker = findPicker()).isEmpty(); }, 10000);
     ASSERT_FALSE(picker.isEmpty()) << "no centre picker in the right column";
+    // Taller text puts it under the column's fold.
+    picker = scrolledIntoView(app.processId(), findPicker);
+    ASSERT_FALSE(picker.isEmpty()) << "the column does not scroll the centre picker into view";
     // Away from the crosshair and the tinted region around it.
     const QList<QPointF> corners{{0.1, 0.12}, {0.9, 0.12}, {0.1, 0.88}, {0.9, 0.88}};
     QList<QColor> seenColours;

@@ -15,6 +15,7 @@
 #   bench_needs TOOL...       fails, naming what is missing, where a tool is not installed
 #                             (scripts/install-deps installs them; a benchmark installs nothing).
 # By default the files go to ${TMPDIR:-/tmp}/zr-bench/NAME, kept for the next run (inputs made once).
+source "$(dirname "${BASH_SOURCE[0]}")/session-bus.sh"
 bench_options() {
   local name=$1
   shift
@@ -77,20 +78,7 @@ bench_fresh_home() {
 # for dbus-run-session --config-file and dbus-launch --config-file.
 bench_bus_config() {
   local config="$bench_out/session-bus.conf"
-  cat >"$config" <<CONF || return 1
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$bench_out</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+  write_session_bus_config "$config" "$bench_out" || return 1
   echo "$config"
 }
 

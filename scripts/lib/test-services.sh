@@ -3,6 +3,7 @@
 # and for anyone running a test or a benchmark by hand. Sourced, not run.
 
 _zr_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$_zr_lib_dir/session-bus.sh"
 _zr_root=$(cd "$_zr_lib_dir/../.." && pwd)
 TEST_HOME=$(mktemp -d "${TMPDIR:-/tmp}/zr-test-home.XXXXXX")
 _zr_pids=()
@@ -300,22 +301,7 @@ start_test_dbus() {
   local addressfile="$TEST_HOME/dbus-address" config="$TEST_HOME/session-bus.conf"
   : >"$addressfile"
   mkdir -p "$TEST_HOME/dbus-services"
-  cat >"$config" <<CONF || return 1
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <keep_umask/>
-  <listen>unix:dir=$TEST_HOME</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$TEST_HOME/dbus-services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+  write_session_bus_config "$config" "$TEST_HOME" "$TEST_HOME/dbus-services" || return 1
   export ZR_TEST_DBUS_SERVICES="$TEST_HOME/dbus-services"
   dbus-daemon --config-file="$config" --nofork --nopidfile --print-address=3 3>"$addressfile" >/dev/null 2>&1 &
   _zr_pids+=($!)

@@ -20,20 +20,6 @@
 #include <QWidget>
 #include <QtConcurrentRun>
 
-namespace {
-
-bool isNormalLevelWindow(const QWidget* w) {
-    if (!w->isWindow() || !w->isVisible())
-        return false;
-    const Qt::WindowFlags flags = w->windowFlags();
-    const Qt::WindowType type = w->windowType();
-    if (type != Qt::Window && type != Qt::Dialog)
-        return false; // tool panels, popups and tooltips float above the normal level
-    return !(flags & Qt::WindowStaysOnTopHint) && !(flags & Qt::X11BypassWindowManagerHint);
-}
-
-} // namespace
-
 ImageFormat ScreenCaptureViewModel::resolvedFormat() const {
     return screenshotImageFormat(*m_deps.defaults);
 }
@@ -72,7 +58,7 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
         return std::make_shared<HiddenWindowSession>(QList<QWidget*>{}, nullptr, nullptr, false);
     QList<QWidget*> shown;
     for (QWidget* w : m_deps.applicationWindows())
-        if (w && isNormalLevelWindow(w))
+        if (w && WindowSystem::isOrdinaryWindow(w))
             shown.append(w);
     // A window just shown (a run's restore a moment ago) may still wait for the window manager:
     // hidden then, it could come back unmapped.

@@ -51,4 +51,14 @@ void refreshPointerHover() {
     QCoreApplication::sendEvent(handle, &move);
 }
 
+bool isOrdinaryWindow(const QWidget* w) {
+    if (!w || !w->isWindow() || !w->isVisible())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return false; // tool panels, popups and tooltips float above the normal level
+    return !w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+           !w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+}
+
 } // namespace WindowSystem

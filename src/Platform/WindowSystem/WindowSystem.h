@@ -65,6 +65,10 @@ QList<QWidget*> shownOverlays(const QWidget* except = nullptr);
 // nor placed above them, nor a popup. A person cannot see it; what they type is meant for the overlay.
 bool isCoveredByOverlays(const QWidget* window);
 
+// A visible top-level window of ours at the normal level: not a tray or popup window, not a tool
+// or splash window, not kept above others nor out of the manager's hands.
+bool isOrdinaryWindow(const QWidget* window);
+
 // Makes a window that the window manager does not manage take the keyboard when clicked.
 void takeFocusWhenClicked(QWidget* window);
 

@@ -34,13 +34,7 @@ void ApplicationActivation::setActivationPolicy(ActivationPolicy policy) {
 }
 
 bool ApplicationActivation::isOrdinaryWindow(const QWidget* w, const QWidget* excluding) {
-    if (!w || w == excluding || !w->isWindow() || !w->isVisible())
-        return false;
-    const Qt::WindowType type = w->windowType();
-    if (type != Qt::Window && type != Qt::Dialog)
-        return false;
-    return !w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
-           !w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    return w != excluding && WindowSystem::isOrdinaryWindow(w);
 }
 
 void ApplicationActivation::revertActivationPolicyToAccessoryIfNeeded(const QWidget* excluding) {

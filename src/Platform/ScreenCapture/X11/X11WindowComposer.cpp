@@ -373,6 +373,7 @@ void WindowComposer::composeOut(QImage& image, const QRect& source, const std::v
     }
     releaseRedirections(known, beneath);
     std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>> windows;
+    windows.reserve(kept.size());
     for (size_t i : kept)
         windows.emplace_back(&tops[i], &*known.redirected.find(tops[i].window));
     QRegion dirty = readDamage(known, windows);

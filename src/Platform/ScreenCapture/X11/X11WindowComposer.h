@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegion>
 #include <QSet>
+#include <array>
 #include <memory>
 
 class QPainter;
@@ -92,7 +93,7 @@ public:
             QRect pixmapFor;
             // What it drew at the last three frames (root coordinates), which the screen may not
             // show yet.
-            QRegion drawn[3];
+            std::array<QRegion, 3> drawn;
             QRegion recentlyDrawn;
         };
         std::shared_ptr<Connection> redirector;

@@ -52,6 +52,16 @@ TEST(RecordingResultWindow, SizeAndPlaceFollowTheAnchorAndTheVisibleFrame) {
               QPointF(10, 10));
     EXPECT_EQ(RecordingResultWindow::chromeOrigin({480, 342}, QRectF(0, 0, 10, 10), QRectF(0, 0, 300, 300)),
               QPointF(10, 10));
+
+    // The window is the card and its shadow's margin, never past the frame; a card past the frame
+    // itself keeps its whole margin.
+    EXPECT_EQ(RecordingResultWindow::windowFrame(QRectF(360, 229, 480, 342), frame),
+              QRectF(360, 229, 480, 342) + QMarginsF(16, 16, 16, 16));
+    EXPECT_EQ(RecordingResultWindow::windowFrame(QRectF(950, 523, 480, 342), frame),
+              QRectF(934, 507, 506, 368));
+    EXPECT_EQ(RecordingResultWindow::windowFrame(QRectF(10, 10, 480, 342), frame), QRectF(0, 0, 506, 368));
+    EXPECT_EQ(RecordingResultWindow::windowFrame(QRectF(10, 10, 480, 342), QRectF(0, 0, 300, 300)),
+              QRectF(10, 10, 480, 342) + QMarginsF(16, 16, 16, 16));
 }
 
 // A player the test drives: a fixed duration and a clock it sets.

@@ -38,6 +38,13 @@ QPointF RecordingResultWindow::chromeOrigin(const QSizeF& size, const QRectF& an
     return QPointF(x, y);
 }
 
+QRectF RecordingResultWindow::windowFrame(const QRectF& card, const QRectF& screenFrame) {
+    const QRectF shadowed = card.adjusted(-shadowInset, -shadowInset, shadowInset, shadowInset);
+    const QRectF within = shadowed.intersected(screenFrame);
+    // A card that reaches past the frame itself keeps its whole margin.
+    return within.contains(card) ? within : shadowed;
+}
+
 RecordingResultWindow::RecordingResultWindow(RecordingResultModel& model, const QRectF& anchorRect,
                                              RecordingResultActions actions, Environment environment)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
@@ -58,16 +65,20 @@ RecordingResultWindow::RecordingResultWindow(RecordingResultModel& model, const 
                                                 RecordingScreens::space().fromRoot(QPointF(QCursor::pos())));
     const QSizeF size = chromeSize(anchorRect.size(), screen);
     m_card = QRectF(chromeOrigin(size, anchorRect, screen), size);
-    const int inset = int(shadowInset);
-    setFixedSize(int(size.width()) + 2 * inset, int(size.height()) + 2 * inset);
+    const QRectF frame = windowFrame(m_card, screen);
+    // Global y-up: the frame's top is the window's lower edge on the screen.
+    const int left = qRound(m_card.left() - frame.left()), right = qRound(frame.right() - m_card.right());
+    const int above = qRound(frame.bottom() - m_card.bottom()), below = qRound(m_card.top() - frame.top());
+    m_cardInWindow = QRect(left, above, int(size.width()), int(size.height()));
+    setFixedSize(left + int(size.width()) + right, above + int(size.height()) + below);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->setContentsMargins(left, above, right, below);
     m_view = new RecordingResultView(model, std::move(actions), size.height() - controlsHeight,
                                      environment.scheme, this);
     m_view->setFixedSize(size.toSize());
     layout->addWidget(m_view);
     applyShape(environment.composited);
-    const QRectF root = RecordingScreens::space().toRoot(m_card.adjusted(-inset, -inset, inset, inset));
+    const QRectF root = RecordingScreens::space().toRoot(frame);
     move(root.topLeft().toPoint());
 }
 
@@ -76,9 +87,7 @@ void RecordingResultWindow::applyShape(bool composited) {
     if (composited)
         clearMask();
     else
-        setMask(WindowSystem::roundedShape(
-            rect().adjusted(int(shadowInset), int(shadowInset), -int(shadowInset), -int(shadowInset)),
-            QuorScreenshotTheme::panelCornerRadius));
+        setMask(WindowSystem::roundedShape(m_cardInWindow, QuorScreenshotTheme::panelCornerRadius));
 }
 
 void RecordingResultWindow::present() {

@@ -40,6 +40,9 @@ public:
 
     static QSizeF chromeSize(const QSizeF& anchorSize, const QRectF& screenFrame);
     static QPointF chromeOrigin(const QSizeF& size, const QRectF& anchorRect, const QRectF& screenFrame);
+    // The window's frame: the card and its shadow's margin, less what of the margin lies past the
+    // frame (a card held 10 points inside an edge would put the window past the screen's edge).
+    static QRectF windowFrame(const QRectF& card, const QRectF& screenFrame);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,5 +52,7 @@ private:
 
     QRectF m_anchor;
     QRectF m_card;
+    // The card's place inside the window, widget coordinates.
+    QRect m_cardInWindow;
     RecordingResultView* m_view = nullptr;
 };

@@ -83,7 +83,15 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
     ASSERT_TRUE(other.waitUntilShown());
     ASSERT_TRUE(start()) << logText(home).toStdString();
     settledScreen(screen); // the manager's opening animation of the backdrop has ended
-    const QImage plain = captureFullScreen();
+    // What the screen shows without our windows: a picture the next one repeats, since a manager
+    // that fades the backdrop in may start its animation only after the screen first held still.
+    QImage plain = captureFullScreen();
+    for (int i = 0; i < 20 && !plain.isNull(); ++i) {
+        const QImage again = captureFullScreen();
+        if (again == plain)
+            break;
+        plain = again;
+    }
     ASSERT_EQ(plain.size(), screen.size()) << logText(home).toStdString();
 
     const QString picture = writePng(QStringLiteral("left-out.png"), {900, 600}, QColor(200, 40, 40));

@@ -130,6 +130,12 @@ bool isSkippingTaskbar(QWidget* window);
 // Without an X11 connection, none at all (an empty list).
 std::vector<std::optional<QRect>> viewableRootGeometries(const QList<QWidget*>& windows);
 
+// Returns once the X server has put on the screen what the toolkit has drawn so far. A window of
+// another depth than its parent (an alpha overlay on the root) is drawn off the screen and
+// copied onto it later, so an unmap sent after the drawing can take effect first and leave the
+// frame before it on the screen. Without an X11 connection there is nothing to wait for.
+void waitUntilDrawn();
+
 // Returns once the X server has unmapped every one of these hidden windows (a round trip on the
 // connection that sent the unmaps) and one frame has passed since, or after `timeoutMs`. True
 // when none is still viewable.

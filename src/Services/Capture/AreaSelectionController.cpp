@@ -334,6 +334,8 @@ void AreaSelectionController::holdPooledWindowsForStills() {
     for (auto& [id, w] : m_windowPool)
         if (w && w->isVisible())
             w->overlayView()->showBackdropOnly();
+    // The unmaps that follow must not overtake that frame on its way to the screen.
+    WindowSystem::waitUntilDrawn();
 }
 
 void AreaSelectionController::hidePooledWindows() {

@@ -401,6 +401,16 @@ std::optional<quint32> focusedWindow() {
     return reply->focus;
 }
 
+void waitUntilDrawn() {
+    // A read of the root has the server copy every window it keeps off the screen onto it first;
+    // one pixel is enough, and its reply orders the requests that follow after the copy.
+    xcb_connection_t* c = connection(nullptr);
+    if (!c)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    (void)xcbReply(xcb_get_image_reply, c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 1, 1, ~0U));
+}
+
 void focusWindow(quint32 window) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || window <= 1)

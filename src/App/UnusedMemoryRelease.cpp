@@ -11,25 +11,54 @@
 
 #include <algorithm>
 
+namespace {
+
+bool anyWindowShown() {
+    return std::ranges::any_of(QGuiApplication::topLevelWindows(), &QWindow::isVisible);
+}
+
+// How often, and how far apart within a settle, the frees after a release are looked for.
+constexpr int lateFreeChecks = 6;
+// Less is left for the allocator to reuse.
+constexpr std::size_t lateFreeBytes = 1 << 20;
+
+} // namespace
+
 UnusedMemoryRelease::UnusedMemoryRelease(QGuiApplication& app, int settleMs) : QObject(&app) {
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);
-    connect(&m_settle, &QTimer::timeout, this, [] {
-        // A window shown meanwhile keeps what it uses until it goes too.
-        if (std::ranges::none_of(QGuiApplication::topLevelWindows(), &QWindow::isVisible)) {
-            // What the windows drew with is drawn again when the next one opens.
-            QPixmapCache::clear();
-            SegmentBlockPainter::emptyCaches();
-            SystemWallpaperManager::emptySharedCaches();
-            ProcessMemory::releaseUnusedPages();
-        }
+    // A window shown meanwhile keeps what it uses until it goes too.
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        if (anyWindowShown())
+            return;
+        release();
+        m_lateChecks = 0;
+        m_lateFrees.start();
+    });
+    m_lateFrees.setInterval(std::max(1, settleMs / 3));
+    connect(&m_lateFrees, &QTimer::timeout, this, [this] {
+        if (++m_lateChecks >= lateFreeChecks || anyWindowShown())
+            m_lateFrees.stop();
+        if (!anyWindowShown() && ProcessMemory::freeHeapBytes() >= m_freeAfterRelease + lateFreeBytes)
+            release();
     });
     m_settle.start();
     app.installEventFilter(this);
 }
 
+void UnusedMemoryRelease::release() {
+    // What the windows drew with is drawn again when the next one opens.
+    QPixmapCache::clear();
+    SegmentBlockPainter::emptyCaches();
+    SystemWallpaperManager::emptySharedCaches();
+    ProcessMemory::releaseUnusedPages();
+    m_freeAfterRelease = ProcessMemory::freeHeapBytes();
+}
+
 bool UnusedMemoryRelease::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Hide && watched->isWindowType())
+    if (event->type() == QEvent::Hide && watched->isWindowType()) {
+        m_lateFrees.stop();
         m_settle.start();
+    }
     return false;
 }

@@ -3,13 +3,20 @@
 #include "Shared/Wallpaper/SystemWallpaperManager.h"
 #include "support/WaitUntil.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -84,4 +91,48 @@ TEST(UnusedMemoryRelease, ThePicturesTheEditorsKeptGoOnceTheLastWindowHasBeenHid
         EXPECT_EQ(pictures.emptied(), c.emptied);
         EXPECT_EQ(pictures.kept(), !c.emptied);
     }
+}
+
+namespace {
+
+// Whether the page holding `address` is mapped in this process now (the kernel's page map).
+bool pagePresent(const void* address) {
+    QFile map(QStringLiteral("/proc/self/pagemap"));
+    quint64 entry = 0;
+    const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+    if (!map.open(QIODevice::ReadOnly) || !map.seek(qint64(quintptr(address) / page * sizeof entry)) ||
+        map.read(reinterpret_cast<char*>(&entry), sizeof entry) != sizeof entry)
+        return true;
+    return entry >> 63;
+}
+
+} // namespace
+
+// What a closed window's work frees after the release (a movie's decoding that ends late) goes
+// back with a release soon after, while no window is shown.
+TEST(UnusedMemoryRelease, WhatIsFreedAfterTheReleaseGoesBackSoonAfter) {
+    auto release = std::make_unique<UnusedMemoryRelease>(*qGuiApp, 30);
+    ASSERT_TRUE(waitUntil([&] { return !release->isSettling(); }));
+    // 8 MB of blocks below the allocator's mapping bound, in its heap, with one kept after them so
+    // that freeing them leaves no free top the allocator would give back by itself.
+    constexpr std::size_t blockSize = 64 * 1024;
+    std::vector<char*> blocks;
+    for (int i = 0; i < 128; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(blockSize)));
+        std::memset(blocks.back(), 1, blockSize);
+    }
+    std::unique_ptr<char, decltype(&std::free)> kept(static_cast<char*>(std::malloc(64)), &std::free);
+    QWidget window;
+    window.show();
+    window.hide();
+    // Freed once the release after the hide has run: its timer is due first.
+    QTimer::singleShot(45, Qt::PreciseTimer, [&] {
+        for (char* block : blocks)
+            std::free(block);
+    });
+    ASSERT_TRUE(release->isSettling());
+    ASSERT_TRUE(waitUntil([&] { return !release->isSettling(); }));
+    const auto stillMapped =
+        std::ranges::count_if(blocks, [&](char* block) { return pagePresent(block + blockSize / 2); });
+    EXPECT_LT(stillMapped, 16) << "of " << blocks.size() << " freed blocks";
 }

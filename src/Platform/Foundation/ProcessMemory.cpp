@@ -1,99 +1,150 @@
 #include "ProcessMemory.h"
 
-#include <link.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
-#include <utility>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace ProcessMemory {
 
 namespace {
 
-// Whether the loader wrote into the object's read-only segments (text relocations): their pages
-// are then private copies, not the file's, and must stay.
-bool hasTextRelocations(const dl_phdr_info* info) {
-    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        if (segment.p_type != PT_DYNAMIC)
-            continue;
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader gives the section as an address number.
-        for (auto* d = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + segment.p_vaddr);
-             d->d_tag != DT_NULL; ++d)
-            if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL)))
-                return true;
+// A read-only mapping of a file: code and constants of a library or of the executable, a font,
+// a cache of fontconfig or of the icon theme.
+struct FileMapping {
+    std::uintptr_t start = 0, end = 0;
+    unsigned long long offset = 0;
+    std::string path;
+    bool operator<(const FileMapping& other) const {
+        return std::tie(start, end, offset, path) <
+               std::tie(other.start, other.end, other.offset, other.path);
     }
-    return false;
-}
-
-// The libraries loaded by the first release (the launch's): their code serves the idle tray and
-// the next capture, and stays. Those loaded since (the video editor's codecs) go like the
-// executable's code.
-std::mutex launchLibrariesLock;
-std::optional<std::set<ElfW(Addr)>> launchLibraries;
-
-struct Walk {
-    std::size_t released = 0;
-    bool executable = true;
-    bool first = false; // the launch's release: note the libraries, release none of them
 };
 
-int releaseReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
-    auto& walk = *static_cast<Walk*>(data);
-    // The first object listed is the executable itself; the others are the libraries, from their
-    // files, save the kernel's vDSO, which has no file behind it.
-    const bool executable = std::exchange(walk.executable, false);
-    if (!executable) {
-        if (!info->dlpi_name || info->dlpi_name[0] != '/')
-            return 0;
-        if (walk.first) {
-            launchLibraries->insert(info->dlpi_addr);
-            return 0;
-        }
-        if (launchLibraries->contains(info->dlpi_addr))
-            return 0;
-    }
-    if (hasTextRelocations(info))
-        return 0;
-    const auto page = static_cast<ElfW(Addr)>(::sysconf(_SC_PAGESIZE));
-    // The program headers lie in the first read-only segment: every range is taken before any is
-    // given back, since reading a header after its page went would fault that page and its
-    // neighbours back in.
-    std::vector<std::pair<ElfW(Addr), ElfW(Addr)>> ranges;
-    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        // A writable segment holds relocated and written data: its pages are the only copy.
-        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W))
-            continue;
-        // Whole pages inside the segment only, never one it shares with a neighbour.
-        const ElfW(Addr) start = (info->dlpi_addr + segment.p_vaddr + page - 1) & ~(page - 1);
-        const ElfW(Addr) end = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz) & ~(page - 1);
-        if (end > start)
-            ranges.emplace_back(start, end);
-    }
-    for (const auto& [start, end] : ranges)
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader gives the segment as an address number.
-        if (::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0)
-            walk.released += end - start;
-    return 0;
+std::string executablePath() {
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, size_t(length)) : std::string();
 }
+
+// The mappings whose pages can only be the file's own or private copies of them, never the only
+// copy of data: not writable, of a file that is not a device or shared memory (a file deleted
+// since keeps its pages while it is mapped).
+std::vector<FileMapping> readOnlyFileMappings() {
+    std::vector<FileMapping> mappings;
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return mappings;
+    char line[4352];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long start = 0, end = 0, offset = 0;
+        char permissions[8] = {};
+        int pathAt = 0;
+        if (std::sscanf(line, "%llx-%llx %7s %llx %*s %*s %n", &start, &end, permissions, &offset, &pathAt) <
+                4 ||
+            pathAt == 0)
+            continue;
+        std::string path(line + pathAt);
+        while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
+            path.pop_back();
+        if (permissions[0] != 'r' || permissions[1] != '-' || path.empty() || path[0] != '/' ||
+            path.starts_with("/dev/") || path.starts_with("/memfd:") || path.starts_with("/SYSV"))
+            continue;
+        mappings.push_back({std::uintptr_t(start), std::uintptr_t(end), offset, std::move(path)});
+    }
+    std::fclose(maps);
+    return mappings;
+}
+
+// Per page of `mapping`, whether it is mapped now from the file itself: a private copy (the
+// relocated data the loader wrote before making it read-only, a library's code it relocated)
+// reads as not, and stays.
+std::vector<bool> filePagesPresent(int pagemap, const FileMapping& mapping, std::uintptr_t page) {
+    const std::size_t pages = (mapping.end - mapping.start) / page;
+    std::vector<bool> present(pages, false);
+    std::vector<std::uint64_t> entries(std::min<std::size_t>(pages, 4096));
+    for (std::size_t done = 0; done < pages;) {
+        const std::size_t count = std::min(entries.size(), pages - done);
+        const off_t at = off_t((mapping.start / page + done) * sizeof(std::uint64_t));
+        const ssize_t read = ::pread(pagemap, entries.data(), count * sizeof(std::uint64_t), at);
+        if (read <= 0)
+            break;
+        const std::size_t got = std::size_t(read) / sizeof(std::uint64_t);
+        for (std::size_t i = 0; i < got; ++i) {
+            constexpr std::uint64_t presentBit = 1ULL << 63, fileBit = 1ULL << 61;
+            present[done + i] = (entries[i] & presentBit) && (entries[i] & fileBit);
+        }
+        done += got;
+    }
+    return present;
+}
+
+// The pages of the launch's release: what the idle tray and the launch's own windows used stays
+// mapped for them at every release after; the executable's code goes at each.
+std::mutex launchPagesLock;
+std::optional<std::map<FileMapping, std::vector<bool>>> launchPages;
 
 } // namespace
 
 std::size_t releaseUnusedPages() {
     ::malloc_trim(0);
-    const std::lock_guard lock(launchLibrariesLock);
-    Walk walk;
-    walk.first = !launchLibraries;
-    if (walk.first)
-        launchLibraries.emplace();
-    ::dl_iterate_phdr(releaseReadOnlySegments, &walk);
-    return walk.released;
+    const std::lock_guard lock(launchPagesLock);
+    const bool launch = !launchPages;
+    if (launch)
+        launchPages.emplace();
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0)
+        return 0;
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::string executable = executablePath();
+    std::size_t released = 0;
+    // Every mapping and page is read before any is given back, since reading a library's headers
+    // after its page went would fault that page and its neighbours back in.
+    std::vector<std::pair<FileMapping, std::vector<bool>>> found;
+    for (FileMapping& mapping : readOnlyFileMappings()) {
+        std::vector<bool> present = filePagesPresent(pagemap, mapping, page);
+        found.emplace_back(std::move(mapping), std::move(present));
+    }
+    ::close(pagemap);
+    for (auto& [mapping, present] : found) {
+        const bool ours = mapping.path == executable;
+        if (launch && !ours)
+            (*launchPages)[mapping] = present;
+        const auto kept = launchPages->find(mapping);
+        const auto keep = [&](std::size_t i) {
+            return ours ? false : kept != launchPages->end() && kept->second[i];
+        };
+        // Runs of the file's own pages that no one kept.
+        for (std::size_t i = 0; i < present.size();) {
+            if (!present[i] || keep(i)) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < present.size() && present[j] && !keep(j))
+                ++j;
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel gives the mapping as an address number.
+            if (::madvise(reinterpret_cast<void*>(mapping.start + i * page), (j - i) * page, MADV_DONTNEED) ==
+                0)
+                released += (j - i) * page;
+            i = j;
+        }
+    }
+    return released;
+}
+
+std::size_t freeHeapBytes() {
+    return ::mallinfo2().fordblks;
 }
 
 void keepLargeBuffersOutOfTheHeap() {

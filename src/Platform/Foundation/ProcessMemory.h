@@ -5,14 +5,19 @@
 // Memory the process no longer uses, handed back to the system.
 namespace ProcessMemory {
 
-// The allocator's free pages, and the pages of the read-only segments of the executable and of
-// the libraries loaded since the first call (code, constants and the relocation tables only the
-// loader read): start-up and a closed window used them (a video editor, the codecs' code), an
-// idle process needs few, and any it needs again come back from the file on first touch. The
-// libraries loaded by the first call (the launch's) keep theirs, for the idle tray and the next
-// capture; the segments the loader relocated (RELRO and data, and a library's text it relocated)
-// are left alone. Returns the bytes of the read-only segments given back.
+// The allocator's free pages, and the pages read from files (the code and constants of the
+// executable and of the libraries, fonts, the caches of fontconfig and of the icon theme) that
+// the launch's release did not find in use: start-up and a closed window used them (a video
+// editor, the codecs' code, the fonts and icons it drew with), an idle process needs few, and any
+// it needs again come back from the file on first touch. The first call is the launch's: what it
+// finds mapped of the libraries and files then stays, for the idle tray and the next capture, and
+// the executable's code goes at every call. Private copies (the data the loader relocated, a
+// library's code it relocated) are the only ones and are left alone. Returns the bytes given back.
 std::size_t releaseUnusedPages();
+
+// The bytes the allocator holds free in its heaps, given back to the system or not: a rise since
+// a release is memory freed after it, still resident until the next.
+std::size_t freeHeapBytes();
 
 // Large buffers (a screen's image, its encoded file) get pages of their own that go back to the
 // system when they are freed. The allocator would otherwise raise that bound to the largest buffer

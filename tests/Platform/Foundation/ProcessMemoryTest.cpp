@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <barrier>
@@ -132,30 +135,115 @@ TEST(ProcessMemory, ReleasingGivesBackTheExecutablesCodeAndKeepsItsDataAndItsCod
     EXPECT_GT(ProcessMemory::releaseUnusedPages(), 0u); // and again, as after each closed window
 }
 
-// The code of a library loaded after the launch's release goes too (a closed video editor leaves
-// the codecs' behind), and comes back on use; the launch's libraries keep theirs.
-TEST(ProcessMemory, ReleasingGivesBackTheCodeOfLibrariesLoadedSinceTheLaunch) {
-    ProcessMemory::releaseUnusedPages(); // the launch's, in case this test runs alone
+namespace {
+
+// A file mapped private, 48 pages, each filled with its number: wider than the neighbourhood the
+// kernel maps around each page fault (64 KB).
+struct MappedFile {
+    static constexpr int pages = 48;
+    QTemporaryFile file;
+    std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    char* at = nullptr;
+
+    explicit MappedFile(int protection) {
+        if (!file.open())
+            return;
+        for (char i = 0; i < pages; ++i)
+            file.write(QByteArray(qsizetype(page), i));
+        file.flush();
+        void* mapped = ::mmap(nullptr, pages * page, protection, MAP_PRIVATE, int(file.handle()), 0);
+        at = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+    }
+    ~MappedFile() {
+        if (at)
+            ::munmap(at, pages * page);
+    }
+    char* pageAt(std::size_t i) const { return at + i * page; }
+};
+
+// Exits with 0 when the checks pass, each failure said on stderr; in a process of its own, so that
+// its first release is the launch's.
+[[noreturn]] void exitWith(const std::vector<std::string>& failures) {
+    for (const auto& failure : failures)
+        std::fprintf(stderr, "%s\n", failure.c_str());
+    std::exit(failures.empty() ? 0 : 1);
+}
+
+// Pages of files that the launch's release found in use stay (the idle tray's fonts); those
+// touched since (a closed editor's) go at the next release and read the same again; a private
+// copy written before the mapping turned read-only (as the loader relocates) is never let go.
+[[noreturn]] void releaseFilePagesAfterTheLaunch() {
+    std::vector<std::string> failures;
+    const auto expect = [&](bool ok, const char* what) {
+        if (!ok)
+            failures.emplace_back(what);
+    };
+    const MappedFile font(PROT_READ);
+    MappedFile relocated(PROT_READ | PROT_WRITE);
+    if (!font.at || !relocated.at)
+        exitWith({"the files could not be mapped"});
+    std::memset(relocated.pageAt(0), 'r', relocated.page);
+    ::mprotect(relocated.at, MappedFile::pages * relocated.page, PROT_READ);
+    volatile char seen = *font.pageAt(0);
+    ProcessMemory::releaseUnusedPages(); // the launch's
+    expect(pagePresent(font.pageAt(0)), "the launch's page went at the launch's release");
+    seen = *font.pageAt(32);
+    expect(pagePresent(font.pageAt(32)), "a page read after the launch is not mapped");
+    ProcessMemory::releaseUnusedPages();
+    expect(pagePresent(font.pageAt(0)), "the launch's page went at a later release");
+    expect(!pagePresent(font.pageAt(32)), "a page read after the launch stayed");
+    expect(*font.pageAt(32) == 32 && *font.pageAt(0) == 0, "the file reads otherwise after the release");
+    expect(pagePresent(relocated.pageAt(0)) && *relocated.pageAt(0) == 'r' &&
+               *(relocated.pageAt(1) - 1) == 'r',
+           "the private copy was let go");
+    (void)seen;
+    exitWith(failures);
+}
+
+// The code of a library loaded after the launch's release goes (a closed video editor leaves the
+// codecs' behind) and comes back on use; the launch's libraries keep the code they ran then.
+[[noreturn]] void releaseLibrariesLoadedSinceTheLaunch() {
+    std::vector<std::string> failures;
+    const auto expect = [&](bool ok, const char* what) {
+        if (!ok)
+            failures.emplace_back(what);
+    };
+    const auto launchCode = reinterpret_cast<const void*>(&qVersion);
+    const std::string qt = qVersion();
+    ProcessMemory::releaseUnusedPages(); // the launch's
     void* bz2 = ::dlopen("libbz2.so.1.0", RTLD_NOW | RTLD_LOCAL);
     if (!bz2)
-        GTEST_SKIP() << "no libbz2 to load";
+        exitWith({});
     const auto version = reinterpret_cast<const char* (*)()>(::dlsym(bz2, "BZ2_bzlibVersion"));
-    ASSERT_NE(version, nullptr);
+    if (!version)
+        exitWith({"libbz2 has no BZ2_bzlibVersion"});
     const std::string said = version();
     Dl_info where{};
-    ASSERT_NE(::dladdr(reinterpret_cast<const void*>(version), &where), 0);
+    if (::dladdr(reinterpret_cast<const void*>(version), &where) == 0)
+        exitWith({"dladdr knows no libbz2"});
     const auto loaded = [](const QString& path) { return path.contains(QLatin1String("/libbz2.so")); };
-    const auto launch = [](const QString& path) { return path.contains(QLatin1String("/libQt6Core.so")); };
-    const Resident before = residentOf(loaded), launchBefore = residentOf(launch);
-    ASSERT_GT(before.readOnly, 0);
+    const Resident before = residentOf(loaded);
+    expect(before.readOnly > 0, "libbz2 has nothing resident");
     ProcessMemory::releaseUnusedPages();
-    const Resident after = residentOf(loaded), launchAfter = residentOf(launch);
-    EXPECT_LT(after.readOnly, before.readOnly)
-        << "before " << before.readOnly << " KB, after " << after.readOnly;
+    const Resident after = residentOf(loaded);
+    expect(after.readOnly < before.readOnly, "the loaded library's code stayed");
     // Its headers too: the release reads none after giving their page back.
-    EXPECT_FALSE(pagePresent(where.dli_fbase));
-    EXPECT_GE(launchAfter.readOnly, launchBefore.readOnly);
-    EXPECT_EQ(version(), said);
-    EXPECT_GE(after.writable, before.writable);
+    expect(!pagePresent(where.dli_fbase), "the loaded library's headers stayed");
+    expect(pagePresent(launchCode), "the launch's library lost the code it ran then");
+    expect(version() == said && qVersion() == qt, "the code works otherwise after the release");
+    expect(after.writable >= before.writable, "the loaded library's data went");
     ::dlclose(bz2);
+    exitWith(failures);
+}
+
+} // namespace
+
+TEST(ProcessMemory, ReleasingGivesBackTheFilePagesTouchedSinceTheLaunchAndNoPrivateCopy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(releaseFilePagesAfterTheLaunch(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ProcessMemory, ReleasingGivesBackTheCodeOfLibrariesLoadedSinceTheLaunch) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(releaseLibrariesLoadedSinceTheLaunch(), ::testing::ExitedWithCode(0), "");
 }

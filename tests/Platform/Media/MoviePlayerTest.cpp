@@ -1,14 +1,18 @@
 #include "Platform/Media/MoviePlayer.h"
 
 #include "MovieFixtures.h"
+#include "Platform/Foundation/ProcessMemory.h"
 #include "support/ImagePsnr.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -708,4 +712,65 @@ TEST(MoviePlayer, DamagedPicturesAreSkippedAndCounted) {
     EXPECT_GT(played.lastFrame, 2.8);
     EXPECT_GE(played.player->statistics().decodeErrors, 5);
     EXPECT_GE(played.player->statistics().framesDecoded, 60);
+}
+
+namespace {
+
+// The resident kilobytes of the read-only mappings of the files whose path holds `name`.
+long residentCodeOf(const char* name) {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    long kb = 0;
+    bool counted = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-'))
+            counted = fields.size() >= 6 && fields[5].contains(name) && !fields[1].contains('w');
+        else if (counted && fields.size() >= 2 && fields[0] == "Rss:")
+            kb += fields[1].toLong();
+    }
+    return kb;
+}
+
+// An editor's movie played, the release once no window is shown giving the codecs' code back,
+// then the next editor's: it plays and shows the same frames. Exits with 0 when it does.
+[[noreturn]] void playAgainAfterTheRelease() {
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        std::exit(1);
+    };
+    QTemporaryDir dir;
+    const QString movie = MovieFixtures::movie(dir.path(), QStringLiteral("again.mp4"), 2);
+    if (movie.isEmpty())
+        fail("no movie");
+    ProcessMemory::releaseUnusedPages(); // the launch's, before any movie
+    QImage first;
+    {
+        PlayedMovie played(movie, false);
+        if (!played.player || !played.seekAndWait(1.0))
+            fail("the first movie shows no frame");
+        first = played.image();
+    }
+    const long before = residentCodeOf("/libavcodec.so");
+    ProcessMemory::releaseUnusedPages();
+    if (before <= 0 || residentCodeOf("/libavcodec.so") >= before)
+        fail("the codecs' code stayed");
+    PlayedMovie again(movie, false);
+    if (!again.player || !again.seekAndWait(1.0))
+        fail("the movie opened after the release shows no frame");
+    if (imagePsnr(again.image(), first) < 40)
+        fail("the movie opened after the release shows another frame");
+    again.player->play();
+    if (!waitFor([&] { return again.lastFrame >= 1.3; }, 5s))
+        fail("the movie opened after the release does not play");
+    std::exit(0);
+}
+
+} // namespace
+
+// In a process of its own, so that its first release is the launch's.
+TEST(MoviePlayer, AMovieOpenedAfterTheIdleReleasePlaysAsBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(playAgainAfterTheRelease(), ::testing::ExitedWithCode(0), "");
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +112,9 @@ bool pagePresent(const void* address) {
 // What a closed window's work frees after the release (a movie's decoding that ends late) goes
 // back with a release soon after, while no window is shown.
 TEST(UnusedMemoryRelease, WhatIsFreedAfterTheReleaseGoesBackSoonAfter) {
+    // The tests are linked with the sanitizer's runtime when the code under them is built with it.
+    if (::dlsym(RTLD_DEFAULT, "__asan_init"))
+        GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back and keeps heaps of its own";
     auto release = std::make_unique<UnusedMemoryRelease>(*qGuiApp, 30);
     ASSERT_TRUE(waitUntil([&] { return !release->isSettling(); }));
     // 8 MB of blocks below the allocator's mapping bound, in its heap, with one kept after them so

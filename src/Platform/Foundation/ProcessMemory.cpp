@@ -47,6 +47,13 @@ std::vector<FileMapping> readOnlyFileMappings() {
         return mappings;
     char line[4352];
     while (std::fgets(line, sizeof line, maps)) {
+        // A path longer than the line is left out, and the rest of its line with it.
+        if (!std::strchr(line, '\n')) {
+            int c = 0;
+            while ((c = std::fgetc(maps)) != EOF && c != '\n') {
+            }
+            continue;
+        }
         unsigned long long start = 0, end = 0, offset = 0;
         char permissions[8] = {};
         int pathAt = 0;

@@ -21,6 +21,9 @@ struct CaptureDisplay {
     double scaleFactor = 1; // pixels per point
     bool isPrimary = false;
     QRect visibleFrame{}; // the frame less what panels reserve (struts, _NET_WORKAREA), points
+    // Root pixels; empty where the backend has none. On a scaled monitor the frame's size in
+    // points is rounded, so only this says where its last pixel lies.
+    QRect pixelFrame{};
 
     bool operator==(const CaptureDisplay&) const = default;
 };

@@ -79,6 +79,12 @@ void setInputRegion(QWidget* window, const QList<QRect>& rects);
 // The input shape's rectangles in window pixels; none when the window has no input shape set.
 std::optional<QList<QRect>> inputRegion(QWidget* window);
 
+// Lays the top-level `window` on exactly the root pixels `pixels`. On a scaled screen a monitor's
+// pixels need not be whole points (1024 pixels at 1.5 are 682.67), so a window sized in points
+// falls a pixel short of it or over it; this sets the native geometry itself. Call it after each
+// geometry change in points. Needs the native window; without X it does nothing.
+void placeOnRootPixels(QWidget* window, const QRect& pixels);
+
 // Limits what the window shows to `rects` (window coordinates, logical pixels) through the X
 // bounding shape: the screen shows through everywhere else, without a compositing manager too.
 // An empty list hides every pixel; `std::nullopt` gives the whole window back.

@@ -1,8 +1,27 @@
 #include "AreaSelectionOverlayLayers.h"
 
+#include "CaptureGeometry.h"
 #include "CoordinateBubbleStyle.h"
 
 #include <QPainterPath>
+
+namespace {
+
+// A still of the display's own pixels goes onto them one for one: drawn over the view's points
+// it would be resampled (1280 pixels are 853 points at 1.5, which are 1279.5 pixels).
+void drawBackdrop(QPainter& p, const QRectF& bounds, const QImage& image) {
+    const double ratio = p.device() ? p.device()->devicePixelRatio() : 1;
+    if (ratio != 1 && CaptureGeometry::isFrameAtScale(image.size(), bounds.size(), ratio)) {
+        p.save();
+        p.scale(1 / ratio, 1 / ratio);
+        p.drawImage(QPointF(0, 0), image);
+        p.restore();
+        return;
+    }
+    p.drawImage(bounds, image);
+}
+
+} // namespace
 
 QRectF AreaSelectionOverlayLayers::flipped(const QRectF& r, double viewHeight) {
     return QRectF(r.x(), viewHeight - r.y() - r.height(), r.width(), r.height());
@@ -16,7 +35,7 @@ void AreaSelectionOverlayLayers::paint(QPainter& p, QSizeF viewSize, const Sourc
     // A backdrop that only feeds the magnifier is not drawn: the live screen shows through. The
     // base replaces what the last frame left, so the dim never piles up on an opaque window.
     if (!snapshotHidden && sources.backdrop && !sources.backdrop->isNull()) {
-        p.drawImage(bounds, *sources.backdrop);
+        drawBackdrop(p, bounds, *sources.backdrop);
     } else {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(bounds, QColor(0, 0, 0, 1));

@@ -30,6 +30,7 @@ AreaSelectionWindow::AreaSelectionWindow(const CaptureScreen& screen, bool poole
     m_view->installEventFilter(this);
     setGeometry(rootGeometry);
     setFixedSize(rootGeometry.size());
+    placeOnDisplayPixels();
     m_view->updateBounds(QRectF(0, 0, rootGeometry.width(), rootGeometry.height()));
     if (!pooled)
         orderFrontRegardless();
@@ -44,6 +45,14 @@ void AreaSelectionWindow::setFrame(const CaptureScreen& screen, const QRect& roo
     // The fixed size follows the new frame first, so a larger display is never clamped.
     setFixedSize(rootGeometry.size());
     setGeometry(rootGeometry);
+    placeOnDisplayPixels();
+}
+
+void AreaSelectionWindow::placeOnDisplayPixels() {
+    // Qt lays the window on its points times the scale: on a scaled display whose pixels are no
+    // whole number of points, that misses the last row or column of the display or reaches past it.
+    if (!m_screen.rootPixels.isEmpty() && m_screen.backingScaleFactor != 1)
+        WindowSystem::placeOnRootPixels(this, m_screen.rootPixels);
 }
 
 void AreaSelectionWindow::setReceivesKeyboardInput(bool receives) {
@@ -100,11 +109,14 @@ bool AreaSelectionWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_view || !selectionDelegate || m_isLivePassthroughInput)
         return QWidget::eventFilter(watched, event);
     using P = AreaSelectionWindowDelegate::Pointer;
+    // The view fills the window, so the window's own position of the pointer is the view's: Qt
+    // rounds the one it hands a child widget to whole points, which on a scaled display is not the
+    // pixel under the pointer (pixel 301 is 200.67 points at 1.5, and 201 points lie in pixel 301.5).
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const QPointF p = globalPoint(e->position());
+        const QPointF p = globalPoint(e->scenePosition());
         if (e->button() == Qt::LeftButton)
             selectionDelegate->areaSelectionWindowPointerEvent(this, P::down, p);
         else if (e->button() == Qt::RightButton)
@@ -114,13 +126,13 @@ bool AreaSelectionWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
         selectionDelegate->areaSelectionWindowPointerEvent(
-            this, (e->buttons() & Qt::LeftButton) ? P::dragged : P::moved, globalPoint(e->position()));
+            this, (e->buttons() & Qt::LeftButton) ? P::dragged : P::moved, globalPoint(e->scenePosition()));
         return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::LeftButton)
-            selectionDelegate->areaSelectionWindowPointerEvent(this, P::up, globalPoint(e->position()));
+            selectionDelegate->areaSelectionWindowPointerEvent(this, P::up, globalPoint(e->scenePosition()));
         return true;
     }
     case QEvent::Leave:
@@ -130,7 +142,7 @@ bool AreaSelectionWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* e = static_cast<QWheelEvent*>(event);
         const bool precise = !e->pixelDelta().isNull();
         const double delta = precise ? e->pixelDelta().y() : e->angleDelta().y() / 120.0;
-        selectionDelegate->areaSelectionWindowScroll(this, globalPoint(e->position()), delta, precise,
+        selectionDelegate->areaSelectionWindowScroll(this, globalPoint(e->scenePosition()), delta, precise,
                                                      e->modifiers() & Qt::ControlModifier);
         return true;
     }

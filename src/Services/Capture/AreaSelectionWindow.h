@@ -79,6 +79,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeOnDisplayPixels();
+
     CaptureScreen m_screen;
     AreaSelectionOverlayView* m_view;
     bool m_receivesKeyboardInput = false;

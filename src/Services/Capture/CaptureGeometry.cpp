@@ -21,7 +21,19 @@ std::optional<double> dimensionScale(int w, int h, const QRectF& f) {
     return best;
 }
 
+bool isFrameAtScale(QSize pixels, const QSizeF& frame, double scale) {
+    if (!(std::isfinite(scale) && scale > 0) || pixels.isEmpty())
+        return false;
+    // Points rounded from pixels / scale lie within half a point of it: within half a point's
+    // pixels here.
+    const double slack = scale / 2 + 1e-6;
+    return std::abs(pixels.width() - frame.width() * scale) <= slack &&
+           std::abs(pixels.height() - frame.height() * scale) <= slack;
+}
+
 double imageScaleFactor(const QImage& image, const QRectF& screenFrame, double fallback) {
+    if (isFrameAtScale(image.size(), screenFrame.size(), fallback))
+        return fallback;
     return dimensionScale(image.width(), image.height(), screenFrame).value_or(std::max(1.0, fallback));
 }
 

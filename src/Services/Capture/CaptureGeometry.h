@@ -16,7 +16,11 @@ namespace CaptureGeometry {
 
 // The larger of the two axis ratios of a pixel size to a frame, when one is finite and positive.
 std::optional<double> dimensionScale(int pixelWidth, int pixelHeight, const QRectF& frame);
-// The image's pixels per point of the frame, else max(1, fallback).
+// Whether `pixels` are a display of `frame`'s size in points at `scale`, that size rounded to whole
+// points: 1280 × 1024 pixels at 1.5 are 853 × 683 points, no ratio of which is 1.5.
+bool isFrameAtScale(QSize pixels, const QSizeF& frame, double scale);
+// The image's pixels per point of the frame: `fallback` (the display's scale) where the image is
+// the frame at it (`isFrameAtScale`), else the image's ratio to the frame, else max(1, fallback).
 double imageScaleFactor(const QImage& image, const QRectF& screenFrame, double fallback);
 // The pixel density a display snapshot is taken at: the filter's point-to-pixel scale, else the
 // display's pixel size against the screen's or its own frame, else the screen's backing scale.

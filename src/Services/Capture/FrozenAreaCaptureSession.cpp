@@ -1,4 +1,5 @@
 #include "FrozenAreaCaptureSession.h"
+#include "CaptureGeometry.h"
 #include "ScreenCaptureManager.h"
 
 #include "Platform/Geometry/CGRectMath.h"
@@ -126,6 +127,26 @@ QRect FrozenAreaCaptureSession::pixelRect(const QRectF& local, double s, double 
     return r.intersected(QRect(QPoint(0, 0), imageSize));
 }
 
+QRect FrozenAreaCaptureSession::pixelsTouched(const QRectF& local, double s, double displayHeight,
+                                              const QSize& imageSize) {
+    // Measured from the display's top edge, the one edge on a pixel boundary in both spaces: a
+    // display's height in points is rounded (1024 pixels at 1.5 are 683 points, not 682.67), so
+    // its bottom edge in points lies inside a pixel. The slack keeps a pixel's edge, computed
+    // in floating point, from reaching into its neighbour.
+    constexpr double slack = 1e-6;
+    const int left = int(std::floor(s * local.left() + slack));
+    const int right = int(std::ceil(s * local.right() - slack));
+    const int top = int(std::floor(s * (displayHeight - local.bottom()) + slack));
+    const int bottom = int(std::ceil(s * (displayHeight - local.top()) - slack));
+    return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1))
+        .intersected(QRect(QPoint(0, 0), imageSize));
+}
+
+QRectF FrozenAreaCaptureSession::pointsOfPixels(const QRect& pixels, double s, double displayHeight) {
+    return QRectF(pixels.x() / s, displayHeight - (pixels.y() + pixels.height()) / s, pixels.width() / s,
+                  pixels.height() / s);
+}
+
 std::optional<QImage> FrozenAreaCaptureSession::scaledImage(const QImage& image, int width, int height,
                                                             const std::optional<QString>& colorSpaceName) {
     if (image.isNull() || width < 1 || height < 1)
@@ -209,11 +230,11 @@ FrozenAreaCaptureSession::cropImage(const QHash<quint32, FrozenDisplaySnapshot>&
     const QRectF local = CGRectMath::intersection(sel.rect().translated(-F.topLeft()), bounds);
     if (CGRectMath::isEmpty(local))
         return outside();
-    const QRectF A = pixelAlignedRect(local, s, bounds);
-    if (CGRectMath::isEmpty(A))
+    const QRect px = pixelsTouched(local, s, F.height(), snapshot.image.size());
+    if (px.isEmpty())
         return outside();
-    const QRect px = pixelRect(A, s, F.height(), snapshot.image.size());
-    const QImage crop = px.isEmpty() ? QImage() : snapshot.image.copy(px);
+    const QRectF A = pointsOfPixels(px, s, F.height());
+    const QImage crop = snapshot.image.copy(px);
     if (crop.isNull())
         return std::unexpected(CaptureError::captureFailed(CaptureErrorText::failedToCropCapturedImage()));
     const Promoted promoted = imageByPromotingScaleIfNeeded(crop, A.size(), s, m, snapshot.colorSpaceName);
@@ -316,6 +337,8 @@ FrozenAreaCaptureSession::cropCompositeImage(const QHash<quint32, FrozenDisplayS
 }
 
 double FrozenDisplaySnapshot::pixelScaleFactor() const {
+    if (CaptureGeometry::isFrameAtScale(image.size(), screenFrame.size(), scaleFactor))
+        return scaleFactor;
     double best = 0;
     if (screenFrame.width() > 0)
         best = std::max(best, image.width() / screenFrame.width());

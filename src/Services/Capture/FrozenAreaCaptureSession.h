@@ -74,6 +74,12 @@ public:
     // The pixel rectangle (top-left origin) of a display-local rectangle (bottom-left origin).
     static QRect pixelRect(const QRectF& local, double scale, double displayHeight, const QSize& imageSize);
 
+    // The pixels of a display's still (top-left origin) that a display-local rectangle (bottom-left
+    // origin) touches, at least one each way, within the image; and the points of such pixels.
+    static QRect pixelsTouched(const QRectF& local, double scale, double displayHeight,
+                               const QSize& imageSize);
+    static QRectF pointsOfPixels(const QRect& pixels, double scale, double displayHeight);
+
     static std::optional<QImage> scaledImage(const QImage& image, int width, int height,
                                              const std::optional<QString>& colorSpaceName);
     static std::optional<QImage> sharpenedImage(const QImage& image,

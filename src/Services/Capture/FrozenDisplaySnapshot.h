@@ -25,6 +25,7 @@ struct CaptureScreen {
     double backingScaleFactor = 1;
     std::optional<QString> colorSpaceName;
     QRectF visibleFrame{}; // the frame less the panels, global points, y up
+    QRect rootPixels{};    // the display's root pixels; empty where unknown
 };
 
 namespace CaptureColorSpaces {

@@ -393,6 +393,7 @@ std::vector<CaptureScreen> ScreenCaptureManager::screens() const {
         s.frame = space.fromRoot(QRectF(d.frame));
         s.visibleFrame = d.visibleFrame.isEmpty() ? s.frame : space.fromRoot(QRectF(d.visibleFrame));
         s.backingScaleFactor = d.scaleFactor;
+        s.rootPixels = d.pixelFrame;
         s.colorSpaceName = CaptureColorSpaces::sRGB; // X11 reports no colour space: sRGB is what it shows
         out.push_back(s);
     }
@@ -533,10 +534,11 @@ ScreenCaptureManager::captureDisplaySnapshotsCore(std::optional<QSet<quint32>> d
         auto image = co_await p.future;
         if (!image)
             co_return std::unexpected(CaptureFailure(image.error()));
-        snapshots.insert(p.screen.displayID,
-                         FrozenDisplaySnapshot{p.screen.displayID, p.screen.frame,
-                                               imageScaleFactor(*image, p.screen.frame, p.scale),
-                                               p.configuration.colorSpaceName, *image});
+        snapshots.insert(
+            p.screen.displayID,
+            FrozenDisplaySnapshot{p.screen.displayID, p.screen.frame,
+                                  imageScaleFactor(*image, p.screen.frame, p.screen.backingScaleFactor),
+                                  p.configuration.colorSpaceName, *image});
     }
     if (!quickLook.empty()) {
         for (auto it = snapshots.begin(); it != snapshots.end(); ++it) {

@@ -204,6 +204,7 @@ struct X11ScreenCaptureBackend::Impl {
             d.isPrimary = m.isPrimary;
             const QtScreen qt = qtScreen(m.name, m.frame);
             d.scaleFactor = qt.scale;
+            d.pixelFrame = m.frame;
             d.frame = QRect(qt.origin, QSize(std::max(1, int(std::lround(m.frame.width() / qt.scale))),
                                              std::max(1, int(std::lround(m.frame.height() / qt.scale)))));
             const QRect visible = describer.workArea(m.frame, panels);

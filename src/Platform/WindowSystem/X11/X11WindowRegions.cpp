@@ -66,6 +66,21 @@ void setVisibleRegion(QWidget* window, const std::optional<QList<QRect>>& rects)
     xcb_flush(c);
 }
 
+void placeOnRootPixels(QWidget* window, const QRect& pixels) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->isWindow() || pixels.isEmpty())
+        return;
+    // On Qt's own connection, after the geometry it set from the points: the server takes this one
+    // last, and Qt reads it back as the same size in points.
+    const uint32_t values[] = {uint32_t(pixels.x()), uint32_t(pixels.y()), uint32_t(pixels.width()),
+                               uint32_t(pixels.height())};
+    xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+}
+
 std::optional<QList<QRect>> inputRegion(QWidget* window) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || !window || !window->internalWinId())

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+// Geometries read as X gives them. Found by argument lookup: QRect lives in the global namespace.
+static void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.width() << "x" << r.height() << "+" << r.x() << "+" << r.y();
+}
+
 namespace {
 
 using Output = TestOutputs::Output;
@@ -416,4 +421,113 @@ TEST(MonitorsProcess, WhatWasTakenOnAMonitorSwitchedOffIsToldThatItsDisplayWentA
     EXPECT_TRUE(waitWhileRunning(
         recorder.app, [&] { return recorder.movies().size() == 1; }, 20000))
         << recorder.log().toStdString();
+}
+
+namespace {
+
+std::string rectText(const QRect& r) {
+    return ::testing::PrintToString(r);
+}
+
+// Whether `actual` equals `expected` everywhere but inside `except` (the pointer's bubble and
+// magnifier).
+::testing::AssertionResult sameImageOutside(const QImage& actual, const QImage& expected,
+                                            const QRect& except) {
+    if (actual.size() != expected.size())
+        return sameImage(actual, expected);
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (!except.contains(x, y) && actual.pixel(x, y) != expected.pixel(x, y))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is "
+                       << QColor(actual.pixel(x, y)).name().toStdString() << ", expected "
+                       << QColor(expected.pixel(x, y)).name().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// A scaled monitor whose pixels are no whole number of points (1280 × 1024 at 1.5 is 853.33 ×
+// 682.67 points), alone and beside one at 1, frozen and live: its selection overlay covers each of
+// its pixels, the frozen still shows them one for one, and a drag from its first pixel to its last
+// writes exactly them.
+TEST(MonitorsProcess, AScaledMonitorOfNoWholeNumberOfPointsIsCoveredAndTakenPixelForPixel) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    struct Row {
+        const char* name;
+        int dpi;
+        const char* screenFactors; // QT_SCREEN_SCALE_FACTORS, or none
+        std::vector<Output> on;
+        bool frozen;
+        bool compositing;
+    };
+    const Row rows[] = {
+        {"1.5 alone, frozen", 144, nullptr, {{"DUMMY0", sxga, {0, 0}}}, true, false},
+        {"1.5 alone, frozen, xcompmgr", 144, nullptr, {{"DUMMY0", sxga, {0, 0}}}, true, true},
+        {"1.5 alone, live", 144, nullptr, {{"DUMMY0", sxga, {0, 0}}}, false, false},
+        {"1.5 right of a monitor at 1, frozen",
+         96,
+         "DUMMY0=1;DUMMY1=1.5",
+         {{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}},
+         true,
+         false},
+        {"1.5 left of a monitor at 1, live",
+         96,
+         "DUMMY0=1.5;DUMMY1=1",
+         {{"DUMMY0", sxga, {0, 0}}, {"DUMMY1", fullHD, {1280, 0}}},
+         false,
+         false},
+    };
+    const TestOutputs outputs;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestCompositor compositor(row.compositing);
+        ASSERT_TRUE(compositor.isReady());
+        ASSERT_TRUE(TestOutputs::arrange(row.on, row.on.size() == 1 ? QStringList{"DUMMY1"} : QStringList()));
+        const auto monitors = TestOutputs::monitors();
+        Backdrop backdrop(rootOf(monitors));
+        const DesktopDpi dpi(row.dpi);
+        // Without the dim, the still shows as it is.
+        Instance instance({{QStringLiteral("download.asksForLocation"), false},
+                           {QStringLiteral("screenshot.freezeArea"), row.frozen},
+                           {QStringLiteral("screenshot.showSelectionAreaOverlay"), false}});
+        QProcessEnvironment scaled;
+        if (row.screenFactors)
+            scaled.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(row.screenFactors));
+        ASSERT_TRUE(startAndAwaitLaunch(instance.app, instance.home, scaled))
+            << logText(instance.home).toStdString();
+        QList<QRect> expected = monitors.values();
+        std::sort(expected.begin(), expected.end(),
+                  [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        for (const QRect& monitor : expected) {
+            // The whole monitor, first pixel to last, and an area inside whose edges are no whole
+            // points (pixel 301 is 200.67 points).
+            const QRect inside(monitor.topLeft() + QPoint(301, 201), QSize(600, 500));
+            for (const QRect& area : {monitor, inside}) {
+                SCOPED_TRACE(rectText(area));
+                backdrop.showPattern();
+                const QImage screen = rootImage(area);
+                xdotool({"mousemove", "--sync", QString::number(monitor.x()), QString::number(monitor.y())});
+                ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
+                    << logText(instance.home).toStdString();
+                ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
+                EXPECT_EQ(overlayGeometries(), expected);
+                if (row.frozen && area == monitor) {
+                    // What shows now is the still: the screen beneath has changed. The pointer's
+                    // bubble stands near its corner.
+                    backdrop.showPlain(Qt::magenta);
+                    const QRect pointer(0, 0, 400, 300);
+                    QImage shown;
+                    waitUntil([&] { return sameImageOutside(shown = rootImage(monitor), screen, pointer); },
+                              5000);
+                    EXPECT_TRUE(sameImageOutside(shown, screen, pointer));
+                }
+                const int files = int(instance.pngs().size());
+                dragAndHold(area.topLeft(), area.bottomRight() + QPoint(1, 1));
+                ASSERT_TRUE(instance.waitForFiles(files + 1))
+                    << logText(instance.home).right(3000).toStdString();
+                EXPECT_TRUE(sameImage(instance.file(files), screen));
+            }
+        }
+    }
 }

@@ -73,6 +73,36 @@ TEST(FrozenAreaCaptureSession, SingleDisplayCrop) {
     }
 }
 
+// A 1280 × 1024 display at 1.5 is 853 × 683 points once rounded, so no ratio of the still to its
+// frame is its scale: each area is cut on the very pixels it covers, measured from the top edge.
+TEST(FrozenAreaCaptureSession, AStillOfNoWholeNumberOfPointsIsCutOnItsOwnPixels) {
+    QImage image(1280, 1024, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x >> 8) | (y >> 8) << 4));
+    const QRectF frame(0, 0, 853, 683);
+    const FrozenDisplaySnapshot snapshot{1, frame, 1.5, std::nullopt, image};
+    EXPECT_EQ(snapshot.pixelScaleFactor(), 1.5);
+    const auto session = FrozenAreaCaptureSession::fromSnapshot(snapshot);
+    EXPECT_EQ(session->backdrop(1)->scaleFactor, 1.5);
+    for (const QRect pixels : {QRect(0, 0, 1280, 1024), QRect(301, 201, 600, 500), QRect(1279, 1023, 1, 1),
+                               QRect(0, 1021, 7, 3)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2+%3+%4")
+                         .arg(pixels.width())
+                         .arg(pixels.height())
+                         .arg(pixels.x())
+                         .arg(pixels.y())
+                         .toStdString());
+        // The area those pixels are, in y-up points.
+        const QRectF points(pixels.x() / 1.5, frame.height() - (pixels.y() + pixels.height()) / 1.5,
+                            pixels.width() / 1.5, pixels.height() / 1.5);
+        const auto crop = session->cropImage(selection(points, 1), 1);
+        ASSERT_TRUE(crop);
+        EXPECT_EQ(crop->image, image.copy(pixels));
+        EXPECT_EQ(crop->scaleFactor, 1.5);
+    }
+}
+
 TEST(LivePassthroughInputLogic, DimHoverAndCoordinates) {
     using L = AreaSelectionInteractionMode;
     EXPECT_TRUE(LivePassthroughInputLogic::showsDim(L::applicationWindow, false, false, false));

@@ -1,6 +1,7 @@
 // What each overlay shows of the screen below it, with and without a compositing manager.
 
 #include "AreaSelectionControllerFixture.h"
+#include "Services/Capture/AreaSelectionOverlayLayers.h"
 #include "support/WaitUntil.h"
 
 #include <QPainter>
@@ -52,6 +53,36 @@ TEST(AreaSelectionOverlayView, AHiddenBackdropDrawsNothingAndEachFrameReplacesTh
             EXPECT_LE(c.alpha(), 1) << "neither the still nor the last frame shows: "
                                     << c.name(QColor::HexArgb).toStdString();
         }
+    }
+}
+
+// A still of a scaled display goes onto the window's pixels one for one, also where the display is
+// no whole number of points (1366 pixels at 1.5 are 910.67 points, rounded to 911): drawn over its
+// points, it would lose a column there.
+TEST(AreaSelectionOverlayLayers, AStillOfAScaledDisplayIsDrawnOnItsOwnPixels) {
+    for (const QSize pixels : {QSize(1366, 768), QSize(1600, 1200), QSize(1280, 1024)}) {
+        SCOPED_TRACE(pixels.width());
+        QImage still(pixels, QImage::Format_RGB32);
+        for (int y = 0; y < still.height(); ++y)
+            for (int x = 0; x < still.width(); ++x)
+                still.setPixel(x, y, qRgb(x * 7 & 0xff, y * 13 & 0xff, (x ^ y) & 0xff));
+        const double scale = 1.5;
+        const QSizeF points(std::lround(pixels.width() / scale), std::lround(pixels.height() / scale));
+        // The backing store Qt gives a window of those points.
+        QImage window((points * scale).toSize().expandedTo(pixels), QImage::Format_ARGB32_Premultiplied);
+        window.setDevicePixelRatio(scale);
+        window.fill(Qt::black);
+        AreaSelectionOverlayLayers layers;
+        layers.snapshotHidden = false;
+        layers.dimHidden = true;
+        const std::vector<std::pair<QRectF, QImage>> popovers;
+        const QFont font;
+        {
+            QPainter p(&window);
+            layers.paint(p, points, {&still, popovers, QColor(), true, font});
+        }
+        EXPECT_TRUE(window.copy(QRect(QPoint(), pixels)).convertToFormat(QImage::Format_RGB32) == still)
+            << "the still was resampled";
     }
 }
 

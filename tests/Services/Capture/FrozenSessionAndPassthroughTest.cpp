@@ -98,7 +98,8 @@ TEST(FrozenAreaCaptureSession, AStillOfNoWholeNumberOfPointsIsCutOnItsOwnPixels)
                             pixels.width() / 1.5, pixels.height() / 1.5);
         const auto crop = session->cropImage(selection(points, 1), 1);
         ASSERT_TRUE(crop);
-        EXPECT_EQ(crop->image, image.copy(pixels));
+        EXPECT_EQ(crop->image.size(), pixels.size());
+        EXPECT_TRUE(crop->image == image.copy(pixels)) << "not the pixels covered";
         EXPECT_EQ(crop->scaleFactor, 1.5);
     }
 }

@@ -448,9 +448,9 @@ std::string rectText(const QRect& r) {
 } // namespace
 
 // A scaled monitor whose pixels are no whole number of points (1280 × 1024 at 1.5 is 853.33 ×
-// 682.67 points), alone and beside one at 1, frozen and live: its selection overlay covers each of
-// its pixels, the frozen still shows them one for one, and a drag from its first pixel to its last
-// writes exactly them.
+// 682.67 points), alone and beside one at 1, frozen and live, with and without a compositor: its selection
+// overlay covers each of its pixels, the frozen still shows them one for one, and a drag from its first pixel
+// to its last writes exactly them.
 TEST(MonitorsProcess, AScaledMonitorOfNoWholeNumberOfPointsIsCoveredAndTakenPixelForPixel) {
     ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
     struct Row {
@@ -465,6 +465,13 @@ TEST(MonitorsProcess, AScaledMonitorOfNoWholeNumberOfPointsIsCoveredAndTakenPixe
         {"1.5 alone, frozen", 144, nullptr, {{"DUMMY0", sxga, {0, 0}}}, true, false},
         {"1.5 alone, frozen, xcompmgr", 144, nullptr, {{"DUMMY0", sxga, {0, 0}}}, true, true},
         {"1.5 alone, live", 144, nullptr, {{"DUMMY0", sxga, {0, 0}}}, false, false},
+        // A laptop's panel: 910.67 points wide.
+        {"1.5 on 1366 × 768 alone, frozen",
+         144,
+         nullptr,
+         {{"DUMMY0", QSize(1366, 768), {0, 0}}},
+         true,
+         false},
         {"1.5 right of a monitor at 1, frozen",
          96,
          "DUMMY0=1;DUMMY1=1.5",
@@ -506,7 +513,9 @@ TEST(MonitorsProcess, AScaledMonitorOfNoWholeNumberOfPointsIsCoveredAndTakenPixe
             for (const QRect& area : {monitor, inside}) {
                 SCOPED_TRACE(rectText(area));
                 backdrop.showPattern();
-                const QImage screen = rootImage(area);
+                // A compositor shows the pattern again a moment later.
+                QImage screen;
+                waitUntil([&] { return (screen = rootImage(area)) == testPattern(9, area); });
                 xdotool({"mousemove", "--sync", QString::number(monitor.x()), QString::number(monitor.y())});
                 ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
                     << logText(instance.home).toStdString();

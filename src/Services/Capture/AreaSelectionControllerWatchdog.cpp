@@ -59,7 +59,14 @@ void AreaSelectionController::runSessionPresentationCheck(const QUuid& sessionID
         state.isOnActiveSpace = true; // override-redirect windows show on every desktop
         state.isOcclusionVisible = !seen || !seen->isCovered;
         state.alphaValue = w->windowOpacity();
-        state.windowFrame = seen ? space.fromRoot(QRectF(seen->rootFrame)) : w->frame();
+        // On a scaled display the overlay lies on the display's pixels, which need not be whole
+        // points (1024 pixels at 1.5 are 682.67): covering exactly them, it has the screen's frame.
+        if (!seen)
+            state.windowFrame = w->frame();
+        else if (!screen.rootPixels.isEmpty() && seen->rootFrame == screen.rootPixels)
+            state.windowFrame = screen.frame;
+        else
+            state.windowFrame = space.fromRoot(QRectF(seen->rootFrame));
         state.screenFrame = screen.frame;
         if (onScreen && number > 0)
             state.onScreenPerWindowServer = onScreen->contains(number);

@@ -521,6 +521,11 @@ TEST(MonitorsProcess, AScaledMonitorOfNoWholeNumberOfPointsIsCoveredAndTakenPixe
                     << logText(instance.home).toStdString();
                 ASSERT_TRUE(instance.switchToRegion()) << logText(instance.home).toStdString();
                 EXPECT_EQ(overlayGeometries(), expected);
+                // Overlays where they belong are left alone: one rebuilt or raised again meanwhile
+                // may lose the drag.
+                EXPECT_FALSE(
+                    logSinceLast(logText(instance.home), QStringLiteral("Area selection session started"))
+                        .contains(QStringLiteral("presentation anomaly")));
                 if (row.frozen && area == monitor) {
                     // What shows now is the still: the screen beneath has changed. The pointer's
                     // bubble stands near its corner.

@@ -303,6 +303,21 @@ public:
     DesktopDpi& operator=(const DesktopDpi&) = delete;
 };
 
+// Starts the instance with Qt's per-screen factors `screenFactors` (QT_SCREEN_SCALE_FACTORS), or none.
+bool startScaled(Instance& instance, const char* screenFactors) {
+    QProcessEnvironment scaled;
+    if (screenFactors)
+        scaled.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(screenFactors));
+    return startAndAwaitLaunch(instance.app, instance.home, scaled);
+}
+
+// The monitors from left to right, as the overlays are listed.
+QList<QRect> leftToRight(const QMap<QString, QRect>& monitors) {
+    QList<QRect> out = monitors.values();
+    std::sort(out.begin(), out.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    return out;
+}
+
 } // namespace
 
 // A scaled desktop, one monitor and two, by the desktop's dpi and by Qt's per-screen factors: the
@@ -337,14 +352,8 @@ TEST(MonitorsProcess, AScaledDesktopPlacesTheOverlaysOnTheMonitorsAndADragWrites
         const Backdrop backdrop(rootOf(monitors));
         const DesktopDpi dpi(row.dpi);
         Instance instance({{QStringLiteral("download.asksForLocation"), false}});
-        QProcessEnvironment scaled;
-        if (row.screenFactors)
-            scaled.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(row.screenFactors));
-        ASSERT_TRUE(startAndAwaitLaunch(instance.app, instance.home, scaled))
-            << logText(instance.home).toStdString();
-        QList<QRect> expected = monitors.values();
-        std::sort(expected.begin(), expected.end(),
-                  [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        ASSERT_TRUE(startScaled(instance, row.screenFactors)) << logText(instance.home).toStdString();
+        const QList<QRect> expected = leftToRight(monitors);
         for (const QRect& monitor : expected) {
             if (!row.drags) {
                 EXPECT_TRUE(capturesThePattern(instance, Road::fullscreen, monitor));
@@ -498,14 +507,8 @@ TEST(MonitorsProcess, AScaledMonitorOfNoWholeNumberOfPointsIsCoveredAndTakenPixe
         Instance instance({{QStringLiteral("download.asksForLocation"), false},
                            {QStringLiteral("screenshot.freezeArea"), row.frozen},
                            {QStringLiteral("screenshot.showSelectionAreaOverlay"), false}});
-        QProcessEnvironment scaled;
-        if (row.screenFactors)
-            scaled.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(row.screenFactors));
-        ASSERT_TRUE(startAndAwaitLaunch(instance.app, instance.home, scaled))
-            << logText(instance.home).toStdString();
-        QList<QRect> expected = monitors.values();
-        std::sort(expected.begin(), expected.end(),
-                  [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        ASSERT_TRUE(startScaled(instance, row.screenFactors)) << logText(instance.home).toStdString();
+        const QList<QRect> expected = leftToRight(monitors);
         for (const QRect& monitor : expected) {
             // The whole monitor, first pixel to last, and an area inside whose edges are no whole
             // points (pixel 301 is 200.67 points).

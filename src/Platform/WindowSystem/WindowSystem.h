@@ -192,10 +192,12 @@ public:
     // Call once the windows were hidden. Returns as soon as all they covered of `area` (device
     // pixels of the root; empty: the whole screen) has been drawn again, at once where they covered
     // none of it, and one frame after the last drawing there when some of it never is (another
-    // window above it). Under a compositing manager, once it has drawn there and then stopped for
-    // a few frames: it may fade a window it unmapped over several (KWin is asked not to). False
-    // after `timeoutMs`, the screen perhaps still showing them.
-    bool wait(const QRect& area = {}, int timeoutMs = 500);
+    // window above it). Under a compositing manager, which may fade a window it unmapped over
+    // many frames (mutter; KWin is asked not to): once it has freed the pictures it kept of them
+    // and has drawn its frame without them, or, where it is not seen keeping any, once it has drawn
+    // there and then stopped for a few frames. False after `timeoutMs`, the screen perhaps still
+    // showing them: a loaded machine can stretch mutter's fade of a tenth of a second past half a one.
+    bool wait(const QRect& area = {}, int timeoutMs = 1000);
 
 private:
     struct Private;

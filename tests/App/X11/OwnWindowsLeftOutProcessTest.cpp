@@ -82,7 +82,19 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
     TestWindowProcess other(TestWindowProcess::Options::backdrop(screen));
     ASSERT_TRUE(other.waitUntilShown());
     ASSERT_TRUE(start()) << logText(home).toStdString();
-    settledScreen(screen); // the manager's opening animation of the backdrop has ended
+    // The manager has drawn the backdrop and its opening animation has ended: KWin may hold the
+    // screen black for a while first.
+    X11ScreenCaptureBackend backend;
+    const QRect middle = screen.adjusted(screen.width() / 4, screen.height() / 4, -screen.width() / 4,
+                                         -screen.height() / 4);
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            settledScreen(screen);
+            return screenShowsOwnPixels(backend, QString::number(other.windowID()), middle);
+        },
+        10000))
+        << "the backdrop never showed";
     // What the screen shows without our windows: a picture the next one repeats, since a manager
     // that fades the backdrop in may start its animation only after the screen first held still.
     QImage plain = captureFullScreen();
@@ -108,7 +120,6 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
     const QRect editors = (geometryOf(annotation) | geometryOf(video)).adjusted(-40, -60, 40, 40) & screen;
     // Both show whole, their opening animations ended: the capture hides them from the full
     // picture. The video editor, opened last and over the other, shows as it draws itself.
-    X11ScreenCaptureBackend backend;
     const auto shown = [&] {
         settledScreen(editors);
         return screenShowsOwnPixels(backend, video, geometryOf(video));
@@ -134,9 +145,11 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
         if (off >= samples / 200) {
             const QString shot = QDir::temp().filePath(QStringLiteral("own-windows-in-the-picture.png"));
             taken.save(shot);
+            const QString reference = QDir::temp().filePath(QStringLiteral("own-windows-left-out.png"));
+            expected.save(reference);
             ADD_FAILURE() << off << " of " << samples
                           << " sampled pixels show our editors or what they left, in " << shot.toStdString()
-                          << "\n"
+                          << " (without them: " << reference.toStdString() << ")\n"
                           << logText(home).right(3000).toStdString();
         }
         EXPECT_FALSE(logText(home).contains(QStringLiteral("Capture goes on before the screen was seen")))

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <vector>
 #include <xcb/damage.h>
+#include <xcb/res.h>
 
 namespace {
 
@@ -221,6 +222,33 @@ void readRootPixels(xcb_connection_t* c, std::vector<std::pair<QPoint, uint32_t>
             std::memcpy(&points[i].second, xcb_get_image_data(image.get()), 4);
 }
 
+// How many pixmaps the client `base` holds; absent without the X-Resource extension's answer.
+std::optional<uint32_t> pixmapsHeld(xcb_connection_t* c, uint32_t base) {
+    const auto reply =
+        xcbReply(xcb_res_query_client_resources_reply, c, xcb_res_query_client_resources(c, base));
+    if (!reply)
+        return std::nullopt;
+    uint32_t count = 0;
+    for (auto it = xcb_res_query_client_resources_types_iterator(reply.get()); it.rem; xcb_res_type_next(&it))
+        if (it.data->resource_type == XCB_ATOM_PIXMAP)
+            count += it.data->count;
+    return count;
+}
+
+// The resource base of the client that made `window`, or 0.
+uint32_t clientOf(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_res_id);
+    if (!ext || !ext->present)
+        return 0;
+    const auto clients = xcbReply(xcb_res_query_clients_reply, c, xcb_res_query_clients(c));
+    if (!clients)
+        return 0;
+    for (auto it = xcb_res_query_clients_clients_iterator(clients.get()); it.rem; xcb_res_client_next(&it))
+        if ((window & ~it.data->resource_mask) == it.data->resource_base)
+            return it.data->resource_base;
+    return 0;
+}
+
 } // namespace
 
 struct UncoverWatch::Private {
@@ -233,6 +261,11 @@ struct UncoverWatch::Private {
     std::vector<std::pair<QPoint, uint32_t>> samples; // root pixels of ours, as shown before the unmaps
     xcb_atom_t skipCloseAnimation = XCB_ATOM_NONE;
     std::vector<xcb_window_t> unanimated; // our windows that asked for no close animation
+    // A compositor keeps the picture of each window it draws in a pixmap of its own, and paints a
+    // window it unmapped from it until its close animation ends: then it frees it. Its client, and
+    // how many pixmaps it holds once it has let go of ours; 0 when that is not known.
+    uint32_t compositorClient = 0;
+    uint32_t picturesLeft = 0;
     ~Private() {
         if (!c)
             return;
@@ -326,6 +359,18 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
             p->compositor = owner->owner;
     if (p->watched.empty())
         return std::unique_ptr<UncoverWatch>(new UncoverWatch(std::move(p)));
+    // One picture for each window of ours the root holds (a frame, or an override-redirect one).
+    if (p->compositor != XCB_WINDOW_NONE) {
+        const uint32_t ours =
+            uint32_t(std::count_if(tops.begin(), tops.end(), [&](xcb_window_t top) {
+                return std::find(p->watched.begin(), p->watched.end(), top) != p->watched.end();
+            }));
+        if (const uint32_t client = clientOf(c, p->compositor))
+            if (const auto held = pixmapsHeld(c, client); held && *held >= ours) {
+                p->compositorClient = client;
+                p->picturesLeft = *held - ours;
+            }
+    }
     std::vector<xcb_window_t> above(children.begin() + std::min(children.size(), highest + 1),
                                     children.end());
     std::vector<xcb_get_window_attributes_cookie_t> aboveStates;
@@ -421,43 +466,78 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     };
     // A client below that paints its background first and its content a moment later.
     constexpr qint64 settleMs = 3;
+    // Once the compositor has let go of our pictures (see Private), a frame it draws can no longer
+    // show them: what it draws over all they covered after that is the screen without them. What
+    // it drew before we saw it let go may be its last frame with them, or already one without.
+    const bool tracksPictures = composited && d->compositorClient != 0;
+    bool released = !tracksPictures;
+    QRegion drawnSinceReleased = uncovered;
+    QElapsedTimer sinceReleased;
+    constexpr qint64 releasePollMs = 4; // the server tells nobody when a pixmap is freed
     const int fd = xcb_get_file_descriptor(d->c);
-    for (;;) {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(d->c)) {
-            const uint8_t type = e->response_type & 0x7f;
-            if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
-                const xcb_window_t w = type == XCB_UNMAP_NOTIFY
-                                           ? reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window
-                                           : reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window;
-                std::erase(shown, w);
-                if (shown.empty())
-                    sinceGone.start();
-            } else if (type == d->firstEvent + XCB_DAMAGE_NOTIFY && shown.empty()) {
-                // Only what is drawn once all of ours are off the screen shows what lies beneath.
-                const auto* n = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
-                const QRect rect(n->area.x, n->area.y, n->area.width, n->area.height);
-                if (composited ? uncovered.intersects(rect) : pending.intersects(rect)) {
-                    if (drawn)
-                        longestGapMs = std::max(longestGapMs, sinceDrawn.elapsed());
-                    pending -= rect;
-                    drawn = true;
-                    sinceDrawn.start();
-                }
-                seen.drawsOnRoot = true;
+    const auto take = [&](xcb_generic_event_t* e) {
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+            const xcb_window_t w = type == XCB_UNMAP_NOTIFY
+                                       ? reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window
+                                       : reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window;
+            std::erase(shown, w);
+            if (shown.empty())
+                sinceGone.start();
+        } else if (type == d->firstEvent + XCB_DAMAGE_NOTIFY && shown.empty()) {
+            // Only what is drawn once all of ours are off the screen shows what lies beneath.
+            const auto* n = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+            const QRect rect(n->area.x, n->area.y, n->area.width, n->area.height);
+            if (composited ? uncovered.intersects(rect) : pending.intersects(rect)) {
+                if (drawn)
+                    longestGapMs = std::max(longestGapMs, sinceDrawn.elapsed());
+                pending -= rect;
+                if (released && sinceReleased.isValid())
+                    drawnSinceReleased -= rect;
+                drawn = true;
+                sinceDrawn.start();
             }
-            std::free(e);
+            seen.drawsOnRoot = true;
         }
+        std::free(e);
+    };
+    for (;;) {
+        if (!released && shown.empty()) {
+            const auto held = pixmapsHeld(d->c, d->compositorClient);
+            if (!held || *held <= d->picturesLeft) {
+                // What came in before the answer may have been drawn before the pictures went.
+                while (xcb_generic_event_t* e = xcb_poll_for_queued_event(d->c))
+                    take(e);
+                released = true;
+                sinceReleased.start();
+            }
+        }
+        while (xcb_generic_event_t* e = xcb_poll_for_event(d->c))
+            take(e);
         if (xcb_connection_has_error(d->c))
             return true;
         qint64 left = timeoutMs - clock.elapsed();
         if (shown.empty() && composited) {
-            if (drawn && sinceDrawn.elapsed() >= quietMs()) {
+            if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs)
+                return true;
+            // Having let go, it has one frame left to draw at most, its next (KWin's), or drew it
+            // as it let go (mutter's). One that keeps no pictures has stopped drawing where ours
+            // were, for longer than its frames came apart.
+            const qint64 quiet = sinceReleased.isValid()
+                                     ? std::min(sinceDrawn.elapsed(), sinceReleased.elapsed())
+                                     : sinceDrawn.elapsed();
+            const qint64 needed = sinceReleased.isValid() ? 2 * frameMs : quietMs();
+            if (drawn && released && quiet >= needed) {
                 if (!stillShowsOurs())
                     return true;
                 drawn = false; // its animation is yet to come
             }
-            if (drawn)
-                left = std::min(left, quietMs() - sinceDrawn.elapsed());
+            if (drawn && released)
+                left = std::min(left, needed - quiet);
+            if (!released)
+                left = std::min(left, releasePollMs);
+            else if (sinceReleased.isValid() && drawnSinceReleased.isEmpty())
+                left = std::min(left, settleMs - sinceDrawn.elapsed());
         } else if (shown.empty()) {
             if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
                 return true;

@@ -82,16 +82,19 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
     TestWindowProcess other(TestWindowProcess::Options::backdrop(screen));
     ASSERT_TRUE(other.waitUntilShown());
     ASSERT_TRUE(start()) << logText(home).toStdString();
-    // The manager has drawn the backdrop and its opening animation has ended: KWin may hold the
-    // screen black for a while first.
+    // The manager has drawn the backdrop's pattern and its opening animation has ended: KWin may
+    // hold the screen black for a while first, and the backdrop is black until it has drawn.
     X11ScreenCaptureBackend backend;
     const QRect middle = screen.adjusted(screen.width() / 4, screen.height() / 4, -screen.width() / 4,
                                          -screen.height() / 4);
     ASSERT_TRUE(waitServing(
         app,
         [&] {
-            settledScreen(screen);
-            return screenShowsOwnPixels(backend, QString::number(other.windowID()), middle);
+            const QImage now = settledScreen(screen);
+            bool patterned = false;
+            for (int i = 1; i < 16 && !patterned; ++i)
+                patterned = now.pixel(middle.topLeft() + QPoint(i * 37, i * 23)) != now.pixel(middle.topLeft());
+            return patterned && screenShowsOwnPixels(backend, QString::number(other.windowID()), middle);
         },
         10000))
         << "the backdrop never showed";

@@ -269,14 +269,14 @@ inline bool samePixels(const QImage& a, const QImage& b) {
     return true;
 }
 
-// Whether the screen shows, at `rect`, the window `id`'s own pixels there (read through Composite,
-// under whatever covers it): a person sees that window there, not one of ours over it. The image
-// Composite gives is the window with its visible decorations (_NET_FRAME_EXTENTS), whatever
-// invisible borders the manager's frame has beyond them (mutter's).
-inline bool screenShowsOwnPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
+// The window `id`'s own pixels at `rect` of the screen (read through Composite, under whatever
+// covers it); null when they cannot be read. The image Composite gives is the window with its
+// visible decorations (_NET_FRAME_EXTENTS), whatever invisible borders the manager's frame has
+// beyond them (mutter's).
+inline QImage ownPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
     const auto placed = windowPlacement(id.toULong());
     if (!placed || !placed->hasExtents)
-        return false;
+        return {};
     const QRect visible(placed->client.x - placed->left, placed->client.y - placed->top,
                         placed->client.width + placed->left + placed->right,
                         placed->client.height + placed->top + placed->bottom);
@@ -284,8 +284,14 @@ inline bool screenShowsOwnPixels(X11ScreenCaptureBackend& backend, const QString
     options.includesShadow = false;
     const auto own = backend.captureWindowImage(quint32(id.toULong()), options);
     if (!own || own->size() != visible.size())
-        return false;
-    const QImage mine = own->copy(rect.translated(-visible.topLeft())).convertToFormat(QImage::Format_RGB32);
+        return {};
+    return own->copy(rect.translated(-visible.topLeft())).convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the screen shows, at `rect`, the window `id`'s own pixels there: a person sees that
+// window there, not one of ours over it.
+inline bool screenShowsOwnPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
+    const QImage mine = ownPixels(backend, id, rect);
     const QImage shown = QGuiApplication::primaryScreen()
                              ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
                              .toImage()

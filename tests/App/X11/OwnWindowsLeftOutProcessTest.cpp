@@ -82,31 +82,31 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
     TestWindowProcess other(TestWindowProcess::Options::backdrop(screen));
     ASSERT_TRUE(other.waitUntilShown());
     ASSERT_TRUE(start()) << logText(home).toStdString();
-    // The manager has drawn the backdrop's pattern and its opening animation has ended: KWin may
-    // hold the screen black for a while first, and the backdrop is black until it has drawn.
+    // What the screen shows without our windows: the backdrop's pattern as it draws itself (KWin
+    // may hold the screen black for a while first, the backdrop is black until it has drawn, and
+    // mutter may start fading it in only after the screen first held still), in a picture the
+    // next one repeats.
     X11ScreenCaptureBackend backend;
-    const QRect middle = screen.adjusted(screen.width() / 4, screen.height() / 4, -screen.width() / 4,
-                                         -screen.height() / 4);
+    const QRect middle =
+        screen.adjusted(screen.width() / 4, screen.height() / 4, -screen.width() / 4, -screen.height() / 4);
+    const auto showsBackdrop = [&](const QImage& picture) {
+        const QImage seen = picture.copy(middle).convertToFormat(QImage::Format_RGB32);
+        bool patterned = false;
+        for (int i = 1; i < 16 && !patterned; ++i)
+            patterned = seen.pixel(i * 37, i * 23) != seen.pixel(0, 0);
+        return patterned && seen == ownPixels(backend, QString::number(other.windowID()), middle);
+    };
+    QImage plain;
     ASSERT_TRUE(waitServing(
         app,
         [&] {
-            const QImage now = settledScreen(screen);
-            bool patterned = false;
-            for (int i = 1; i < 16 && !patterned; ++i)
-                patterned = now.pixel(middle.topLeft() + QPoint(i * 37, i * 23)) != now.pixel(middle.topLeft());
-            return patterned && screenShowsOwnPixels(backend, QString::number(other.windowID()), middle);
+            const QImage again = captureFullScreen();
+            const bool same = again == plain && showsBackdrop(again);
+            plain = again;
+            return same;
         },
-        10000))
-        << "the backdrop never showed";
-    // What the screen shows without our windows: a picture the next one repeats, since a manager
-    // that fades the backdrop in may start its animation only after the screen first held still.
-    QImage plain = captureFullScreen();
-    for (int i = 0; i < 20 && !plain.isNull(); ++i) {
-        const QImage again = captureFullScreen();
-        if (again == plain)
-            break;
-        plain = again;
-    }
+        20000))
+        << "the backdrop never showed still";
     ASSERT_EQ(plain.size(), screen.size()) << logText(home).toStdString();
 
     const QString picture = writePng(QStringLiteral("left-out.png"), {900, 600}, QColor(200, 40, 40));

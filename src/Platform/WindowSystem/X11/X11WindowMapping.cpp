@@ -259,9 +259,6 @@ struct UncoverWatch::Private {
     QRegion covered;                                  // root pixels our windows and their frames show
     std::vector<xcb_window_t> watched;                // our windows and their frames, until each is unmapped
     std::vector<std::pair<QPoint, uint32_t>> samples; // root pixels of ours, as shown before the unmaps
-    // For each window of ours, points of the root and what the window itself holds there, seen
-    // or not: one that lay beneath another of ours shows as it was once that one has gone.
-    std::vector<std::vector<std::pair<QPoint, uint32_t>>> ownSamples;
     xcb_atom_t skipCloseAnimation = XCB_ATOM_NONE;
     std::vector<xcb_window_t> unanimated; // our windows that asked for no close animation
     // A compositor keeps the picture of each window it draws in a pixmap of its own, and paints a
@@ -337,7 +334,6 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
         shapes.push_back(xcb_get_geometry(c, w));
     }
     const auto stacking = xcb_query_tree(c, root);
-    std::vector<std::pair<xcb_window_t, QRect>> ownRects;
     size_t highest = 0;
     std::vector<xcb_window_t> children;
     if (const auto tree = xcbReply(xcb_query_tree_reply, c, stacking)) {
@@ -351,8 +347,6 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
             continue;
         p->covered += QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
                             shape->height + 2 * shape->border_width);
-        ownRects.push_back({tops[i], QRect(shape->x + shape->border_width, shape->y + shape->border_width,
-                                           shape->width, shape->height)});
         p->watched.push_back(tops[i]);
         if (tops[i] != clients[i])
             p->watched.push_back(clients[i]);
@@ -367,9 +361,10 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
         return std::unique_ptr<UncoverWatch>(new UncoverWatch(std::move(p)));
     // One picture for each window of ours the root holds (a frame, or an override-redirect one).
     if (p->compositor != XCB_WINDOW_NONE) {
-        const uint32_t ours = uint32_t(std::count_if(tops.begin(), tops.end(), [&](xcb_window_t top) {
-            return std::find(p->watched.begin(), p->watched.end(), top) != p->watched.end();
-        }));
+        const uint32_t ours =
+            uint32_t(std::count_if(tops.begin(), tops.end(), [&](xcb_window_t top) {
+                return std::find(p->watched.begin(), p->watched.end(), top) != p->watched.end();
+            }));
         if (const uint32_t client = clientOf(c, p->compositor))
             if (const auto held = pixmapsHeld(c, client); held && *held >= ours) {
                 p->compositorClient = client;
@@ -411,37 +406,6 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
                     p->samples.push_back({at, 0});
             }
         readRootPixels(c, p->samples);
-        // The compositor keeps each window's own contents, which GetImage on it reads.
-        const QRect onScreen = XcbConnection::rootBounds(c, root);
-        constexpr int grid = 6;
-        std::vector<std::vector<xcb_get_image_cookie_t>> asked;
-        for (const auto& [window, rect] : ownRects) {
-            auto& points = p->ownSamples.emplace_back();
-            auto& cookies = asked.emplace_back();
-            for (int row = 0; row < grid; ++row)
-                for (int column = 0; column < grid; ++column) {
-                    const QPoint at(rect.x() + (2 * column + 1) * rect.width() / (2 * grid),
-                                    rect.y() + (2 * row + 1) * rect.height() / (2 * grid));
-                    if (!onScreen.contains(at))
-                        continue;
-                    points.push_back({at, 0});
-                    cookies.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
-                                                    int16_t(at.x() - rect.x()), int16_t(at.y() - rect.y()), 1,
-                                                    1, ~0U));
-                }
-        }
-        for (size_t w = 0; w < asked.size(); ++w) {
-            auto& points = p->ownSamples[w];
-            size_t kept = 0;
-            for (size_t i = 0; i < asked[w].size(); ++i)
-                if (const auto image = xcbReply(xcb_get_image_reply, c, asked[w][i]);
-                    image && image->depth >= 24 && xcb_get_image_data_length(image.get()) >= 4) {
-                    points[kept] = points[i];
-                    std::memcpy(&points[kept].second, xcb_get_image_data(image.get()), 4);
-                    ++kept;
-                }
-            points.resize(kept);
-        }
     }
     // KWin fades a window it unmaps for a fifth of a second unless the window asks it not to.
     p->skipCloseAnimation = atom(c, "_KDE_NET_WM_SKIP_CLOSE_ANIMATION");
@@ -489,20 +453,16 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     // loaded machine lets them.
     qint64 longestGapMs = 0;
     const auto quietMs = [&] { return std::max(4 * frameMs, 3 * longestGapMs); };
-    // Nearly every point of ours shows as it did (the compositor drew them again unchanged), or
-    // as one of our windows holds it.
-    const auto showsAsBefore = [&](const std::vector<std::pair<QPoint, uint32_t>>& before) {
-        if (before.size() < 8)
+    // Nearly every point of ours shows as it did: the compositor drew them again unchanged.
+    const auto stillShowsOurs = [&] {
+        if (d->samples.size() < 8)
             return false;
-        std::vector<std::pair<QPoint, uint32_t>> now = before;
+        std::vector<std::pair<QPoint, uint32_t>> now = d->samples;
         readRootPixels(d->c, now);
         size_t same = 0;
         for (size_t i = 0; i < now.size(); ++i)
-            same += (now[i].second & 0xffffff) == (before[i].second & 0xffffff);
+            same += (now[i].second & 0xffffff) == (d->samples[i].second & 0xffffff);
         return same * 10 >= now.size() * 9;
-    };
-    const auto stillShowsOurs = [&] {
-        return showsAsBefore(d->samples) || std::ranges::any_of(d->ownSamples, showsAsBefore);
     };
     // A client below that paints its background first and its content a moment later.
     constexpr qint64 settleMs = 3;
@@ -558,19 +518,15 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
             return true;
         qint64 left = timeoutMs - clock.elapsed();
         if (shown.empty() && composited) {
-            if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs) {
-                if (!stillShowsOurs())
-                    return true;
-                drawnSinceReleased = uncovered; // one beneath another is yet to go
-            }
-            // Otherwise it drew its frame without them as it let go (mutter's), or that frame is
-            // yet to come, however late a loaded machine lets it draw: it has stopped drawing
-            // where ours were, for longer than its frames came apart. So has one that keeps no
-            // pictures, once they are gone.
+            if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs)
+                return true;
+            // Having let go, it has one frame left to draw at most, its next (KWin's), or drew it
+            // as it let go (mutter's). One that keeps no pictures has stopped drawing where ours
+            // were, for longer than its frames came apart.
             const qint64 quiet = sinceReleased.isValid()
                                      ? std::min(sinceDrawn.elapsed(), sinceReleased.elapsed())
                                      : sinceDrawn.elapsed();
-            const qint64 needed = quietMs();
+            const qint64 needed = sinceReleased.isValid() ? 2 * frameMs : quietMs();
             if (drawn && released && quiet >= needed) {
                 if (!stillShowsOurs())
                     return true;
@@ -580,7 +536,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                 left = std::min(left, needed - quiet);
             if (!released)
                 left = std::min(left, releasePollMs);
-            else if (drawnSinceReleased.isEmpty())
+            else if (sinceReleased.isValid() && drawnSinceReleased.isEmpty())
                 left = std::min(left, settleMs - sinceDrawn.elapsed());
         } else if (shown.empty()) {
             if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)

@@ -408,7 +408,8 @@ void waitUntilDrawn() {
     if (!c)
         return;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    (void)xcbReply(xcb_get_image_reply, c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 1, 1, ~0U));
+    (void)xcbReply(xcb_get_image_reply, c,
+                   xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 1, 1, ~0U));
 }
 
 void focusWindow(quint32 window) {

@@ -93,6 +93,8 @@ QString ProductionLaunchServices::databasePath() const {
 }
 
 void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
+    // First: a temporary capture whose row goes in now is no orphan.
+    CaptureServices::addRowsOwedByEarlierRuns();
     recoverKilledRecordings();
     CaptureServices::tempCaptureManager().cleanupOrphanedFiles();
     AnnotateDragHandleView::removeLeftoverPreparedFiles();

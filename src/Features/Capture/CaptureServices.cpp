@@ -4,6 +4,8 @@
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ScreenCaptureViewModel.h"
+#include "Services/Capture/CaptureDownloadService.h"
+#include "Services/Capture/CaptureRowJournal.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Capture/SmartElement/SmartElementCaptureController.h"
@@ -26,6 +28,18 @@ public:
 };
 
 AnnotateManaging* g_annotate = nullptr;
+
+CaptureRowJournal& captureRowJournal() {
+    static CaptureRowJournal journal(CaptureRowJournal::defaultPath());
+    return journal;
+}
+
+PostCaptureActionHandler::HistoryAdder historyAdder() {
+    return [](const QUrl& url, CaptureHistoryType type, std::optional<double> duration,
+              std::optional<int> width, std::optional<int> height, std::optional<QDateTime> capturedAt) {
+        return CaptureHistoryStore::shared().addCapture(url, type, duration, width, height, capturedAt);
+    };
+}
 
 } // namespace
 
@@ -61,10 +75,8 @@ PostCaptureActionHandler& postCaptureActionHandler() {
         deps.annotationSessions = &unbuilt;
         deps.tempCaptureManager = &tempCaptureManager();
         deps.clipboard = &ClipboardHelper::shared();
-        deps.addToHistory = [](const QUrl& url, CaptureHistoryType type, std::optional<double> duration,
-                               std::optional<int> width, std::optional<int> height) {
-            CaptureHistoryStore::shared().addCapture(url, type, duration, width, height);
-        };
+        deps.addToHistory = historyAdder();
+        deps.rowJournal = &captureRowJournal();
         auto* handler = new PostCaptureActionHandler(std::move(deps));
         quickAccess.setEditedCaptureCopier([handler](CaptureType type, const QUrl& url) {
             handler->copyEditedCaptureToClipboardIfEnabled(type, url);
@@ -72,6 +84,17 @@ PostCaptureActionHandler& postCaptureActionHandler() {
         return handler;
     }();
     return *instance;
+}
+
+void addRowsOwedByEarlierRuns() {
+    // Where captures, recordings and downloads are written; the journal may name nothing else.
+    QStringList folders{SandboxFileAccessManager::shared().resolvedExportDirectoryURL().toLocalFile(),
+                        tempCaptureManager().tempCaptureDirectory().toLocalFile()};
+    if (const auto downloads = CaptureDownloadService::lastDirectory(UserDefaults::standard()))
+        folders << downloads->toLocalFile();
+    PostCaptureActionHandler::addJournalledRows(
+        captureRowJournal(), historyAdder(),
+        [](const QString& path) { return CaptureHistoryStore::shared().recordExists(path); }, folders);
 }
 
 ScreenCaptureViewModel& screenCaptureViewModel() {

@@ -14,6 +14,9 @@ TempCaptureManager& tempCaptureManager();
 // Until then the unbuilt stand-in answers.
 void setAnnotateManager(AnnotateManaging* annotate);
 PostCaptureActionHandler& postCaptureActionHandler();
+// At the start, before any capture and the sweep of temporary captures: the history rows an
+// earlier run owed for files it saved and was ended before listing.
+void addRowsOwedByEarlierRuns();
 // The view model over the shared services, made the hot keys' delegate. Created on first use;
 // lives until exit.
 ScreenCaptureViewModel& screenCaptureViewModel();

@@ -53,6 +53,7 @@ bool PostCaptureActionHandler::enabled(AfterCaptureAction action, CaptureType ty
 
 QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::handleScreenshotCapture(QUrl url,
                                                                                               bool pin) {
+    journal(CaptureType::screenshot, {url});
     auto actions = executeActions(CaptureType::screenshot, url, false, pin);
     const std::optional<QuickAccessItem> item = co_await actions;
     addScreenshotToHistory(url);
@@ -60,6 +61,7 @@ QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::handleScre
 }
 
 QCoro::Task<void> PostCaptureActionHandler::handleVideoCapture(QUrl url, bool skipQuickAccess) {
+    journal(CaptureType::recording, {url});
     auto actions = executeActions(CaptureType::recording, url, skipQuickAccess, false);
     co_await actions;
     addVideoToHistory(url);
@@ -194,6 +196,7 @@ QCoro::Task<void> PostCaptureActionHandler::handleScreenshotCaptures(QList<QUrl>
         co_await single;
         co_return;
     }
+    journal(CaptureType::screenshot, files);
     const QString count = QString::number(files.size());
     logInfo(DiagnosticLogCategory::action, QStringLiteral("Rovozizoro batch post-capture started"),
             LogContext{{QStringLiteral("count"), count}});
@@ -263,16 +266,85 @@ QCoro::Task<void> PostCaptureActionHandler::drainEditedCopies() {
     m_editedCopyRunning = false;
 }
 
+void PostCaptureActionHandler::journal(CaptureType kind, const QList<QUrl>& urls) {
+    if (!m_deps.rowJournal)
+        return;
+    QList<CaptureRowJournal::Entry> entries;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QUrl& url : urls)
+        entries.append({url.toLocalFile(), kind, now});
+    m_deps.rowJournal->add(entries);
+}
+
+void PostCaptureActionHandler::settleRow(CaptureRowJournal* journal, const QString& path, bool rowOwedStill) {
+    CaptureRowHolds::settled(path);
+    if (!rowOwedStill && journal)
+        journal->settle(path);
+}
+
+void PostCaptureActionHandler::addJournalledRows(CaptureRowJournal& journal, const HistoryAdder& addToHistory,
+                                                 const HistoryRowLookup& historyRowExists,
+                                                 const QStringList& saveFolders) {
+    const QList<CaptureRowJournal::Entry> owed = journal.entries();
+    int added = 0, gone = 0, refused = 0, unasked = 0;
+    for (const CaptureRowJournal::Entry& entry : owed) {
+        const CaptureRowJournal::Admission admission = CaptureRowJournal::admit(entry.filePath, saveFolders);
+        if (admission == CaptureRowJournal::Admission::gone) {
+            ++gone;
+            journal.settle(entry.filePath);
+            continue;
+        }
+        if (admission != CaptureRowJournal::Admission::admitted) {
+            ++refused;
+            logWarning(
+                DiagnosticLogCategory::history,
+                QStringLiteral("Pending capture row refused; not a file inside the save folders"),
+                LogContext{{QStringLiteral("fileName"), QFileInfo(entry.filePath).fileName()},
+                           {QStringLiteral("regularFile"),
+                            LogText::flag(admission != CaptureRowJournal::Admission::notRegularFile)}});
+            journal.settle(entry.filePath);
+            continue;
+        }
+        const std::optional<bool> exists = historyRowExists(entry.filePath);
+        if (!exists) {
+            ++unasked; // kept for the next start
+            continue;
+        }
+        if (*exists) {
+            journal.settle(entry.filePath);
+            continue;
+        }
+        const QUrl url = QUrl::fromLocalFile(entry.filePath);
+        if (entry.kind == CaptureType::screenshot)
+            addScreenshotRow(addToHistory, &journal, url, entry.capturedAt);
+        else
+            addVideoRow(addToHistory, &journal, url, entry.capturedAt);
+        ++added;
+    }
+    if (!owed.isEmpty())
+        logInfo(DiagnosticLogCategory::history, QStringLiteral("Pending capture rows taken up"),
+                LogContext{{QStringLiteral("added"), QString::number(added)},
+                           {QStringLiteral("gone"), QString::number(gone)},
+                           {QStringLiteral("refused"), QString::number(refused)},
+                           {QStringLiteral("unasked"), QString::number(unasked)}});
+}
+
 void PostCaptureActionHandler::addScreenshotToHistory(const QUrl& url) {
+    addScreenshotRow(m_deps.addToHistory, m_deps.rowJournal, url, std::nullopt);
+}
+
+void PostCaptureActionHandler::addVideoToHistory(const QUrl& url) {
+    addVideoRow(m_deps.addToHistory, m_deps.rowJournal, url, std::nullopt);
+}
+
+void PostCaptureActionHandler::addScreenshotRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal,
+                                                const QUrl& url, std::optional<QDateTime> capturedAt) {
     const QString fileName = url.fileName();
-    const struct Settle {
-        QString path;
-        ~Settle() { CaptureRowHolds::settled(path); }
-    } settle{url.toLocalFile()};
     if (!fileExists(url)) {
         logWarning(DiagnosticLogCategory::history,
                    QStringLiteral("Rovozizoro history add skipped; file missing"),
                    LogContext{{QStringLiteral("fileName"), fileName}});
+        settleRow(journal, url.toLocalFile(), false);
         return;
     }
     std::optional<int> width, height;
@@ -280,22 +352,22 @@ void PostCaptureActionHandler::addScreenshotToHistory(const QUrl& url) {
         width = size->width();
         height = size->height();
     }
-    m_deps.addToHistory(url, CaptureHistoryType::screenshot, std::nullopt, width, height);
+    const bool added =
+        addToHistory(url, CaptureHistoryType::screenshot, std::nullopt, width, height, capturedAt);
+    settleRow(journal, url.toLocalFile(), !added);
     logDebug(DiagnosticLogCategory::history, QStringLiteral("Rovozizoro queued for history"),
              LogContext{{QStringLiteral("fileName"), fileName},
                         {QStringLiteral("width"), optionalText(width)},
                         {QStringLiteral("height"), optionalText(height)}});
 }
 
-void PostCaptureActionHandler::addVideoToHistory(const QUrl& url) {
+void PostCaptureActionHandler::addVideoRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal,
+                                           const QUrl& url, std::optional<QDateTime> capturedAt) {
     const QString fileName = url.fileName();
-    const struct Settle {
-        QString path;
-        ~Settle() { CaptureRowHolds::settled(path); }
-    } settle{url.toLocalFile()};
     if (!fileExists(url)) {
         logWarning(DiagnosticLogCategory::history, QStringLiteral("Video history add skipped; file missing"),
                    LogContext{{QStringLiteral("fileName"), fileName}});
+        settleRow(journal, url.toLocalFile(), false);
         return;
     }
     const bool isGif = QFileInfo(fileName).suffix().toLower() == QLatin1String("gif");
@@ -310,8 +382,9 @@ void PostCaptureActionHandler::addVideoToHistory(const QUrl& url) {
             }
         }
     }
-    m_deps.addToHistory(url, isGif ? CaptureHistoryType::gif : CaptureHistoryType::video, duration, width,
-                        height);
+    const bool added = addToHistory(url, isGif ? CaptureHistoryType::gif : CaptureHistoryType::video,
+                                    duration, width, height, capturedAt);
+    settleRow(journal, url.toLocalFile(), !added);
     logDebug(DiagnosticLogCategory::history, QStringLiteral("Video queued for history"),
              LogContext{{QStringLiteral("fileName"), fileName},
                         {QStringLiteral("type"), isGif ? QStringLiteral("gif") : QStringLiteral("video")},

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "CaptureRowJournal.h"
 #include "PostCaptureCollaborators.h"
 #include "Services/FileAccess/SandboxFileAccessing.h"
 #include "Services/History/CaptureHistoryType.h"
 #include "Shared/Models/AfterCapture.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QUrl>
@@ -18,12 +20,16 @@ class TempCaptureManager;
 
 // Runs what happens to a capture file once it is written: the default canvas preset, the
 // clipboard copy, the quick-access card, a pin, the editor, and the history entry, as the
-// after-capture matrix says for screenshots and recordings. Main thread.
+// after-capture matrix says for screenshots and recordings. The row each capture is owed stays
+// journalled from the moment the capture is taken until it is in. Main thread.
 class PostCaptureActionHandler {
 public:
-    using HistoryAdder =
-        std::function<void(const QUrl& url, CaptureHistoryType type, std::optional<double> duration,
-                           std::optional<int> width, std::optional<int> height)>;
+    // False when the row could not be written; a history switched off takes none, and that is done.
+    using HistoryAdder = std::function<bool(const QUrl& url, CaptureHistoryType type,
+                                            std::optional<double> duration, std::optional<int> width,
+                                            std::optional<int> height, std::optional<QDateTime> capturedAt)>;
+    // Whether the history has a row for the file; none when it could not be asked.
+    using HistoryRowLookup = std::function<std::optional<bool>(const QString& filePath)>;
 
     struct Dependencies {
         PreferencesProviding* preferences = nullptr;
@@ -34,7 +40,8 @@ public:
         AnnotationSessionStoring* annotationSessions = nullptr;
         TempCaptureManager* tempCaptureManager = nullptr;
         ClipboardHelper* clipboard = nullptr;
-        HistoryAdder addToHistory; // CaptureHistoryStore::addCapture in the application
+        HistoryAdder addToHistory;               // CaptureHistoryStore::addCapture in the application
+        CaptureRowJournal* rowJournal = nullptr; // none: the rows owed are kept in memory only
     };
 
     explicit PostCaptureActionHandler(Dependencies deps);
@@ -51,6 +58,11 @@ public:
     QCoro::Task<void> handleVideoCapture(QUrl url, bool skipQuickAccess);
     QCoro::Task<void> handleScreenshotCaptures(QList<QUrl> urls);
     void copyEditedCaptureToClipboardIfEnabled(CaptureType type, const QUrl& url);
+    // At the start, before any capture: the rows an earlier process owed for files still inside
+    // `saveFolders` and not in the history yet. The journal forgets the others, and keeps those
+    // the history could not be asked about.
+    static void addJournalledRows(CaptureRowJournal& journal, const HistoryAdder& addToHistory,
+                                  const HistoryRowLookup& historyRowExists, const QStringList& saveFolders);
 
     // Re-copies of edited screenshots not yet on the clipboard.
     bool hasPendingEditedClipboardCopies() const { return m_editedCopyRunning || !m_editedCopies.empty(); }
@@ -60,8 +72,15 @@ private:
                                                                bool skipQuickAccess, bool pinToScreen);
     void copyToClipboard(const QUrl& url, bool isVideo);
     void persistAnnotationSessionIfNeeded(const AnnotationSession& session, const QUrl& url);
+    void journal(CaptureType kind, const QList<QUrl>& urls);
+    // The quit's hold goes either way; the journal forgets the row once it is in or never can be.
+    static void settleRow(CaptureRowJournal* journal, const QString& path, bool rowOwedStill);
     void addScreenshotToHistory(const QUrl& url);
     void addVideoToHistory(const QUrl& url);
+    static void addScreenshotRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal,
+                                 const QUrl& url, std::optional<QDateTime> capturedAt);
+    static void addVideoRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal, const QUrl& url,
+                            std::optional<QDateTime> capturedAt);
     QCoro::Task<void> drainEditedCopies();
     bool enabled(AfterCaptureAction action, CaptureType type) const;
 

@@ -268,9 +268,9 @@ qint64 CaptureHistoryStore::currentFileSize(const QString& path) {
     return 0;
 }
 
-void CaptureHistoryStore::addCapture(const QUrl& url, CaptureHistoryType captureType,
+bool CaptureHistoryStore::addCapture(const QUrl& url, CaptureHistoryType captureType,
                                      std::optional<double> duration, std::optional<int> width,
-                                     std::optional<int> height) {
+                                     std::optional<int> height, std::optional<QDateTime> capturedAt) {
     const QString path = url.toLocalFile();
     qint64 size = 0;
     struct stat info {};
@@ -288,24 +288,24 @@ void CaptureHistoryStore::addCapture(const QUrl& url, CaptureHistoryType capture
     record.fileName = lastComponent(path);
     record.captureType = captureType;
     record.fileSize = size;
-    record.capturedAt = QDateTime::currentDateTimeUtc();
+    record.capturedAt = capturedAt ? capturedAt->toUTC() : QDateTime::currentDateTimeUtc();
     record.width = width;
     record.height = height;
     record.duration = duration;
-    add(record);
+    return add(record);
 }
 
-void CaptureHistoryStore::add(const CaptureHistoryRecord& record) {
+bool CaptureHistoryStore::add(const CaptureHistoryRecord& record) {
     auto pool = requireDatabase(QStringLiteral("add capture history record"));
     if (!pool)
-        return;
+        return false;
     const LogContext context{{QStringLiteral("fileName"), record.fileName},
                              {QStringLiteral("type"), toRaw(record.captureType)}};
     if (!zurivedizoduvuHistoryEnabled(*m_deps.userDefaults)) {
         DiagnosticLogger::shared().log(DiagnosticLogLevel::debug, storeCategory,
                                        QStringLiteral("Capture history add skipped; history disabled"),
                                        context);
-        return;
+        return true;
     }
     auto inserted = pool->writeTransaction([&](DatabaseConnection& db) {
         return db.execute(
@@ -317,12 +317,13 @@ void CaptureHistoryStore::add(const CaptureHistoryRecord& record) {
     if (!inserted) {
         DiagnosticLogger::shared().logError(storeCategory, diagnostic(inserted.error()),
                                             QStringLiteral("Capture history record add failed"), context);
-        return;
+        return false;
     }
     LogContext added = context;
     added.insert(QStringLiteral("fileSize"), QString::number(record.fileSize));
     DiagnosticLogger::shared().log(DiagnosticLogLevel::info, storeCategory,
                                    QStringLiteral("Capture history record added"), added);
+    return true;
 }
 
 std::optional<bool> CaptureHistoryStore::countRecords(const QString& filePath, bool logsFailure) {

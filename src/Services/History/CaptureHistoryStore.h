@@ -49,11 +49,14 @@ public:
     // Lets the database close now, not after its idle delay: for work that is the last for a while.
     void closeDatabaseUntilNeeded();
 
-    // What the capture pipeline calls after every saved screenshot, recording and GIF.
-    void addCapture(const QUrl& url, CaptureHistoryType captureType,
+    // What the capture pipeline calls after every saved screenshot, recording and GIF; the row is
+    // dated now unless `capturedAt` says when. Both answer false when the row could not be
+    // written; a history switched off takes none, and that is no failure.
+    bool addCapture(const QUrl& url, CaptureHistoryType captureType,
                     std::optional<double> duration = std::nullopt, std::optional<int> width = std::nullopt,
-                    std::optional<int> height = std::nullopt);
-    void add(const CaptureHistoryRecord& record);
+                    std::optional<int> height = std::nullopt,
+                    std::optional<QDateTime> capturedAt = std::nullopt);
+    bool add(const CaptureHistoryRecord& record);
     bool hasRecord(const QString& filePath);
     void removeByFilePath(const QString& filePath);
     void remove(const QList<QUuid>& ids);

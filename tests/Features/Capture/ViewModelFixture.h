@@ -71,8 +71,10 @@ struct ViewModelFixture {
                                                   &collaborators, &collaborators,  &collaborators,
                                                   temp.get(),     clipboard.get(), {}};
         hd.addToHistory = [this](const QUrl& url, CaptureHistoryType, std::optional<double>,
-                                 std::optional<int>,
-                                 std::optional<int>) { historyRows.push_back(url.fileName()); };
+                                 std::optional<int>, std::optional<int>, std::optional<QDateTime>) {
+            historyRows.push_back(url.fileName());
+            return true;
+        };
         handler = std::make_unique<PostCaptureActionHandler>(std::move(hd));
         shortcuts = std::make_unique<KeyboardShortcutManager>([this] {
             KeyboardShortcutManager::Dependencies d;

@@ -1,4 +1,5 @@
 #include "Services/Capture/PostCaptureActionHandler.h"
+#include "Services/Capture/CaptureRowJournal.h"
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 
@@ -23,6 +24,7 @@ struct HistoryRow {
     CaptureHistoryType type;
     std::optional<double> duration;
     std::optional<int> width, height;
+    std::optional<QDateTime> capturedAt;
 };
 
 struct PipelineFixture {
@@ -37,6 +39,10 @@ struct PipelineFixture {
     std::unique_ptr<ClipboardHelper> clipboard;
     std::unique_ptr<PostCaptureActionHandler> handler;
     std::vector<HistoryRow> history;
+    CaptureRowJournal journal{dir.filePath("support/pending.json")};
+    bool historyWrites = true;
+    // What the journal on disk held as each row was being added.
+    std::vector<QList<CaptureRowJournal::Entry>> journalledAtAdd;
 
     PipelineFixture() {
         exportFolder.url = QUrl::fromLocalFile(dir.filePath("export"));
@@ -56,9 +62,13 @@ struct PipelineFixture {
         deps.tempCaptureManager = temp.get();
         deps.clipboard = clipboard.get();
         deps.addToHistory = [this](const QUrl& url, CaptureHistoryType type, std::optional<double> d,
-                                   std::optional<int> w, std::optional<int> h) {
-            history.push_back({url.fileName(), type, d, w, h});
+                                   std::optional<int> w, std::optional<int> h, std::optional<QDateTime> at) {
+            journalledAtAdd.push_back(CaptureRowJournal::parse(readTestFile(journal.path())).entries);
+            if (historyWrites)
+                history.push_back({url.fileName(), type, d, w, h, at});
+            return historyWrites;
         };
+        deps.rowJournal = &journal;
         handler = std::make_unique<PostCaptureActionHandler>(std::move(deps));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
@@ -253,4 +263,123 @@ TEST(PostCaptureActionHandler, EditedRecopiesLandInSaveOrder) {
     f.set(AfterCaptureAction::copyFile, CaptureType::recording, false);
     f.handler->copyEditedCaptureToClipboardIfEnabled(CaptureType::recording, f.movie("m.mp4"));
     EXPECT_TRUE(f.logger.contains("Edited capture clipboard copy skipped by preference"));
+}
+
+// Each road journals the row it owes before its actions run, so that the journal on disk holds it
+// while the row is being added; the row in, the journal forgets it. A row the history could not
+// write, or one whose file is gone, is kept or dropped accordingly.
+TEST(PostCaptureActionHandler, ACapturesRowStaysJournalledUntilItIsIn) {
+    enum class Road { screenshot, recording, batch };
+    struct Case {
+        const char* name;
+        Road road;
+        bool historyWrites;
+        bool fileThere;
+    };
+    const Case cases[] = {
+        {"a screenshot", Road::screenshot, true, true},
+        {"a recording", Road::recording, true, true},
+        {"several displays", Road::batch, true, true},
+        {"a screenshot the history refuses", Road::screenshot, false, true},
+        {"a recording the history refuses", Road::recording, false, true},
+        {"a screenshot whose file is gone", Road::screenshot, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipelineFixture f;
+        f.set(AfterCaptureAction::showQuickAccess, CaptureType::screenshot, true);
+        f.historyWrites = c.historyWrites;
+        QList<QUrl> urls;
+        if (c.road == Road::recording)
+            urls = {f.movie("clip.mp4")};
+        else if (c.road == Road::batch)
+            urls = {f.screenshot("d1.png"), f.screenshot("d2.png")};
+        else
+            urls = {c.fileThere ? f.screenshot("shot.png")
+                                : QUrl::fromLocalFile(f.dir.filePath("export/gone.png"))};
+        const CaptureType kind = c.road == Road::recording ? CaptureType::recording : CaptureType::screenshot;
+        if (c.road == Road::recording)
+            QCoro::waitFor(f.handler->handleVideoCapture(urls[0], false));
+        else if (c.road == Road::batch)
+            QCoro::waitFor(f.handler->handleScreenshotCaptures(urls));
+        else
+            QCoro::waitFor(f.handler->handleScreenshotCapture(urls[0], false));
+
+        ASSERT_EQ(f.journalledAtAdd.size(), c.fileThere ? size_t(urls.size()) : 0u);
+        // Rows go in the order of their files, each still journalled as it goes in.
+        for (size_t i = 0; i < f.journalledAtAdd.size(); ++i) {
+            QStringList paths;
+            for (const auto& e : f.journalledAtAdd[i]) {
+                paths << e.filePath;
+                EXPECT_EQ(e.kind, kind);
+            }
+            EXPECT_TRUE(paths.contains(urls[qsizetype(i)].toLocalFile())) << paths.join(", ").toStdString();
+        }
+        QStringList owed;
+        for (const auto& e : CaptureRowJournal(f.journal.path()).entries())
+            owed << QFileInfo(e.filePath).fileName();
+        EXPECT_EQ(owed, c.historyWrites ? QStringList() : QStringList{urls[0].fileName()});
+        EXPECT_EQ(QFileInfo::exists(f.journal.path()), !c.historyWrites);
+    }
+}
+
+// What an earlier run owed: rows for its files still in a save folder and not listed, dated when
+// they were taken; a file gone, outside the save folders or listed already is forgotten; one the
+// history could not be asked about waits for the next start.
+TEST(PostCaptureActionHandler, TheNextStartAddsTheRowsAnEarlierRunOwed) {
+    PipelineFixture f;
+    RecordingLogger& logger = f.logger;
+    const QDateTime taken = QDateTime::fromMSecsSinceEpoch(1798761600123, Qt::UTC);
+    const QString owedShot = f.screenshot("owed.png", {64, 48}).toLocalFile();
+    const QString owedGif = f.movie("owed.gif").toLocalFile();
+    const QString listed = f.screenshot("listed.png").toLocalFile();
+    const QString unasked = f.screenshot("unasked.png").toLocalFile();
+    const QString gone = f.dir.filePath("export/gone.png");
+    const QString outside = f.dir.filePath("elsewhere/out.png");
+    writeTestFile(outside, "png");
+    CaptureRowJournal(f.journal.path())
+        .add({{owedShot, CaptureType::screenshot, taken},
+              {owedGif, CaptureType::recording, taken.addSecs(1)},
+              {listed, CaptureType::screenshot, taken},
+              {unasked, CaptureType::screenshot, taken},
+              {gone, CaptureType::screenshot, taken},
+              {outside, CaptureType::screenshot, taken}});
+
+    CaptureRowJournal atStart(f.journal.path());
+    std::vector<HistoryRow> rows;
+    PostCaptureActionHandler::addJournalledRows(
+        atStart,
+        [&](const QUrl& url, CaptureHistoryType type, std::optional<double> d, std::optional<int> w,
+            std::optional<int> h, std::optional<QDateTime> at) {
+            rows.push_back({url.fileName(), type, d, w, h, at});
+            return true;
+        },
+        [&](const QString& path) -> std::optional<bool> {
+            if (path == unasked)
+                return std::nullopt;
+            return path == listed;
+        },
+        {f.dir.filePath("export"), f.temp->tempCaptureDirectory().toLocalFile()});
+
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].fileName, "owed.png");
+    EXPECT_EQ(rows[0].type, CaptureHistoryType::screenshot);
+    EXPECT_EQ(rows[0].width, 64);
+    EXPECT_EQ(rows[0].height, 48);
+    EXPECT_EQ(rows[0].capturedAt, taken);
+    EXPECT_EQ(rows[1].fileName, "owed.gif");
+    EXPECT_EQ(rows[1].type, CaptureHistoryType::gif);
+    EXPECT_EQ(rows[1].capturedAt, taken.addSecs(1));
+    const auto refused = logger.entries("Pending capture row refused; not a file inside the save folders");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].context->value("fileName"), "out.png");
+    const auto summary = logger.entries("Pending capture rows taken up");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0].context->value("added"), "2");
+    EXPECT_EQ(summary[0].context->value("gone"), "1");
+    EXPECT_EQ(summary[0].context->value("refused"), "1");
+    EXPECT_EQ(summary[0].context->value("unasked"), "1");
+    const auto left = CaptureRowJournal(f.journal.path()).entries();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].filePath, unasked);
 }

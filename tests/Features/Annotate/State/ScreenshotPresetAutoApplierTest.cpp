@@ -118,7 +118,7 @@ TEST_F(PresetAutoApplyTest, CaptureSessionPersistsAndRestoresThroughThePipeline)
     deps.annotate = &others;
     deps.annotationSessions = &others;
     deps.addToHistory = [](const QUrl&, CaptureHistoryType, std::optional<double>, std::optional<int>,
-                           std::optional<int>) {};
+                           std::optional<int>, std::optional<QDateTime>) { return true; };
     PostCaptureActionHandler handler(std::move(deps));
     handler.setAnnotationCollaborators(&applier, &pipelineSessions);
 

@@ -1,0 +1,193 @@
+#include "Services/Capture/CaptureRowJournal.h"
+
+#include "support/RecordingLogger.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Entry = CaptureRowJournal::Entry;
+using Admission = CaptureRowJournal::Admission;
+
+const QDateTime when = QDateTime::fromMSecsSinceEpoch(1798761600123, Qt::UTC);
+
+QByteArray journalOf(const QByteArray& rows) {
+    return R"({"version":1,"rows":[)" + rows + "]}";
+}
+
+QByteArray row(const QByteArray& path, const QByteArray& kind = R"("screenshot")",
+               const QByteArray& at = "1798761600123") {
+    return R"({"filePath":)" + path + R"(,"kind":)" + kind + R"(,"capturedAt":)" + at + "}";
+}
+
+// Whatever was set aside beside the journal: files, folders, FIFOs.
+QStringList asideIn(const QString& folder) {
+    return QDir(folder).entryList({CaptureRowJournal::fileName + QStringLiteral(".damaged-*")},
+                                  QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+// What reads is kept row by row; a journal of another shape, cut short or holding a row that names
+// no absolute path, no known kind or no time in milliseconds is reported.
+TEST(CaptureRowJournal, ParsesWholeJournalsAndReportsWhatDoesNotRead) {
+    const QByteArray good = row(R"("/home/u/Pictures/a.png")");
+    const QByteArray whole = journalOf(good + "," + row(R"("/home/u/Videos/b.mp4")", R"("recording")"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qsizetype entries;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"two rows", whole, 2, true},
+        {"no rows", journalOf(""), 0, true},
+        {"the same file twice: the later row",
+         journalOf(good + "," + row(R"("/home/u/Pictures/a.png")", R"("screenshot")", "5")), 1, true},
+        {"empty", "", 0, false},
+        {"cut short", whole.left(whole.size() - 20), 0, false},
+        {"an array", "[" + good + "]", 0, false},
+        {"another version", R"({"version":2,"rows":[)" + good + "]}", 0, false},
+        {"no version", R"({"rows":[)" + good + "]}", 0, false},
+        {"rows not a list", R"({"version":1,"rows":{"a":1}})", 0, false},
+        {"a row not an object", journalOf(good + ",7"), 1, false},
+        {"a relative path", journalOf(good + "," + row(R"("a.png")")), 1, false},
+        {"an empty path", journalOf(good + "," + row(R"("")")), 1, false},
+        {"a path with a NUL", journalOf(good + "," + row(R"("/tmp/a\u0000.png")")), 1, false},
+        {"a path of another type", journalOf(good + "," + row("17")), 1, false},
+        {"an unknown kind", journalOf(good + "," + row(R"("/a/b.gif")", R"("gif")")), 1, false},
+        {"no kind", journalOf(good + R"(,{"filePath":"/a/b.png","capturedAt":5})"), 1, false},
+        {"a date as text", journalOf(good + "," + row(R"("/a/b.png")", R"("screenshot")", R"("2027-01-01")")),
+         1, false},
+        {"a negative time", journalOf(good + "," + row(R"("/a/b.png")", R"("screenshot")", "-1")), 1, false},
+        {"a fraction of a millisecond",
+         journalOf(good + "," + row(R"("/a/b.png")", R"("screenshot")", "1.5")), 1, false},
+        {"past the year 9999", journalOf(good + "," + row(R"("/a/b.png")", R"("screenshot")", "1e300")), 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaptureRowJournal::Parsed parsed = CaptureRowJournal::parse(c.bytes);
+        EXPECT_EQ(parsed.entries.size(), c.entries);
+        EXPECT_EQ(parsed.problems.isEmpty(), c.whole) << parsed.problems.join("; ").toStdString();
+    }
+    const CaptureRowJournal::Parsed parsed = CaptureRowJournal::parse(whole);
+    ASSERT_EQ(parsed.entries.size(), 2);
+    EXPECT_EQ(parsed.entries[0], (Entry{"/home/u/Pictures/a.png", CaptureType::screenshot, when}));
+    EXPECT_EQ(parsed.entries[1].kind, CaptureType::recording);
+    EXPECT_EQ(CaptureRowJournal::parse(CaptureRowJournal::serialize(parsed.entries)).entries, parsed.entries);
+}
+
+// The journal is outside input at the next start: a row may only name a regular file inside a save
+// folder, where every link on the way is resolved and the file itself is no link.
+TEST(CaptureRowJournal, AdmitsOnlyRegularFilesInsideTheSaveFolders) {
+    QTemporaryDir dir;
+    const QString saves = dir.filePath("Captures"), outside = dir.filePath("Elsewhere");
+    const auto at = [&](const QString& relative) { return dir.filePath(relative); };
+    writeTestFile(at("Captures/shot.png"), "png");
+    writeTestFile(at("Captures/2027/deep.png"), "png");
+    writeTestFile(at("Elsewhere/secret.png"), "png");
+    writeTestFile(at("CapturesToo/next.png"), "png");
+    ASSERT_TRUE(QFile::link(at("Elsewhere/secret.png"), at("Captures/link.png")));
+    ASSERT_TRUE(QFile::link(at("Captures/shot.png"), at("Captures/inner-link.png")));
+    ASSERT_TRUE(QFile::link(outside, at("Captures/away")));
+    ASSERT_TRUE(QDir().mkpath(at("Captures/folder.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("Captures/fifo.png")).constData(), 0600), 0);
+    // A save folder reached through a link is the folder it leads to.
+    ASSERT_TRUE(QFile::link(saves, at("Pictures")));
+    struct Case {
+        const char* name;
+        QString path;
+        Admission admission;
+    };
+    const Case cases[] = {
+        {"a capture", at("Captures/shot.png"), Admission::admitted},
+        {"a capture in a sub-folder", at("Captures/2027/deep.png"), Admission::admitted},
+        {"gone", at("Captures/gone.png"), Admission::gone},
+        {"under a folder that is gone", at("Captures/gone/x.png"), Admission::gone},
+        {"outside", at("Elsewhere/secret.png"), Admission::outsideSaveFolders},
+        {"a folder whose name starts alike", at("CapturesToo/next.png"), Admission::outsideSaveFolders},
+        {"up and out", at("Captures/../Elsewhere/secret.png"), Admission::outsideSaveFolders},
+        {"up and back", at("Captures/2027/../shot.png"), Admission::outsideSaveFolders},
+        {"relative", QStringLiteral("Captures/shot.png"), Admission::outsideSaveFolders},
+        {"empty", QString(), Admission::outsideSaveFolders},
+        {"a link out", at("Captures/link.png"), Admission::notRegularFile},
+        {"a link within", at("Captures/inner-link.png"), Admission::notRegularFile},
+        {"through a linked folder out", at("Captures/away/secret.png"), Admission::outsideSaveFolders},
+        {"a folder", at("Captures/folder.png"), Admission::notRegularFile},
+        {"a FIFO", at("Captures/fifo.png"), Admission::notRegularFile},
+        {"the save folder itself", saves, Admission::notRegularFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CaptureRowJournal::admit(c.path, {QString(), at("Missing"), saves}), c.admission);
+    }
+    EXPECT_EQ(CaptureRowJournal::admit(at("Captures/shot.png"), {at("Pictures")}), Admission::admitted);
+    EXPECT_EQ(CaptureRowJournal::admit(at("Captures/shot.png"), {}), Admission::outsideSaveFolders);
+}
+
+// A later run reads what an earlier one left; each row goes once it is settled, and the file with
+// its last row. A journal that does not read whole is logged and set aside with its bytes, what of
+// it reads is kept, and the journal goes on.
+TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
+    TempHome home;
+    RecordingLogger logger;
+    const QString folder = home.filePath("support");
+    const QString path = QDir(folder).filePath(CaptureRowJournal::fileName);
+    const Entry a{home.filePath("a.png"), CaptureType::screenshot, when};
+    const Entry b{home.filePath("b.mp4"), CaptureType::recording, when.addSecs(1)};
+    {
+        CaptureRowJournal(path).add({a, b});
+        CaptureRowJournal next(path);
+        EXPECT_EQ(next.entries(), (QList<Entry>{a, b}));
+        next.settle(a.filePath);
+        EXPECT_EQ(CaptureRowJournal::parse(readTestFile(path)).entries, QList<Entry>{b});
+        next.settle(b.filePath);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(asideIn(folder).isEmpty());
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        QList<Entry> kept;
+    };
+    const QByteArray damaged = journalOf(row('"' + a.filePath.toUtf8() + '"') + R"(,{"filePath":3})");
+    const Case cases[] = {
+        {"a row that does not read", [&] { writeTestFile(path, damaged); }, {a}},
+        {"cut short",
+         [&] {
+             writeTestFile(path, CaptureRowJournal::serialize({a, b}).left(30));
+         },
+         {}},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, {}},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, {}},
+        {"too large", [&] { writeTestFile(path, QByteArray(CaptureRowJournal::maxBytes + 1, ' ')); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger.clear();
+        for (const QString& name : asideIn(folder))
+            if (!QFile::remove(QDir(folder).filePath(name)))
+                QDir(QDir(folder).filePath(name)).removeRecursively();
+        c.plant();
+        CaptureRowJournal journal(path);
+        EXPECT_EQ(journal.entries(), c.kept);
+        EXPECT_TRUE(logger.contains("Pending capture rows journal damaged"));
+        EXPECT_EQ(asideIn(folder).size(), 1)
+            << QDir(folder).entryList(QDir::AllEntries | QDir::System).join(", ").toStdString();
+        EXPECT_EQ(CaptureRowJournal::parse(readTestFile(path)).entries, c.kept);
+        journal.add({b});
+        EXPECT_EQ(CaptureRowJournal(path).entries(), c.kept + QList<Entry>{b});
+        journal.settle(b.filePath);
+        journal.settle(a.filePath);
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    const QString aside = QDir(folder).filePath(asideIn(folder).value(0));
+    EXPECT_EQ(readTestFile(aside).size(), CaptureRowJournal::maxBytes + 1) << "the damaged bytes were lost";
+}

@@ -87,6 +87,8 @@ PostCaptureActionHandler& postCaptureActionHandler() {
 }
 
 void addRowsOwedByEarlierRuns() {
+    if (captureRowJournal().entries().isEmpty())
+        return;
     // Where captures, recordings and downloads are written; the journal may name nothing else.
     QStringList folders{SandboxFileAccessManager::shared().resolvedExportDirectoryURL().toLocalFile(),
                         tempCaptureManager().tempCaptureDirectory().toLocalFile()};

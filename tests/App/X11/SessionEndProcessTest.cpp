@@ -40,6 +40,38 @@ QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// Another client's write transaction on the history database, held while the object lives: the
+// application can read it meanwhile, but a row it adds waits.
+class HistoryWriteHold {
+public:
+    explicit HistoryWriteHold(const QString& database) {
+        m_shell.setProcessChannelMode(QProcess::MergedChannels);
+        m_shell.start(QStringLiteral("sqlite3"), {database});
+        if (!m_shell.waitForStarted(10000))
+            return;
+        m_shell.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_output.contains("held") && waited.elapsed() < 10000 && m_shell.waitForReadyRead(1000))
+            m_output += m_shell.readAll();
+        m_held = m_output.contains("held");
+    }
+    ~HistoryWriteHold() {
+        m_shell.write("ROLLBACK;\n.quit\n");
+        m_shell.closeWriteChannel();
+        if (!m_shell.waitForFinished(10000))
+            m_shell.kill();
+        m_shell.waitForFinished(5000);
+    }
+    bool isHeld() const { return m_held; }
+    QString output() const { return QString::fromUtf8(m_output); }
+
+private:
+    QProcess m_shell;
+    QByteArray m_output;
+    bool m_held = false;
+};
+
 class SessionEndProcess : public EditorProcess {
 protected:
     void SetUp() override {
@@ -107,6 +139,17 @@ protected:
     }
 
     QString awaitQuestion() { return awaitUnsavedChangesQuestion(app, 15000); }
+
+    QString database() const {
+        return home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+    }
+    // The history's rows for `path`, as text ("1"); empty when the database could not be read.
+    QString historyRows(const QString& path) const {
+        return run(
+            QStringLiteral("sqlite3"),
+            {database(), QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
+                             .arg(QString(path).replace(u'\'', QStringLiteral("''")))});
+    }
 
     // The question's own button named `name`, clicked as a person does: the editor's bar may have
     // a button of that name too.
@@ -292,7 +335,8 @@ TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
 // nothing, closes nothing and tells the manager it saved; a logout keeps the draft first, then asks
 // the questions of Quit. Whoever kept it, the draft stays until its editor's answer: Save, Don't
 // Save and a Quit's Don't Save settle it, so the next start gives nothing back and sets nothing
-// aside; a kill leaves it for the next start to give back.
+// aside; a kill leaves it for the next start to give back, and gives the history row of a capture
+// whose file was written before the kill.
 TEST_P(SessionEndProcess, ASessionSaveKeepsADraftThatTheEditorsLaterAnswerSettles) {
     enum class Save { checkpointAny, checkpointNone, shutdownAny };
     enum class Later { save, dontSave, quit, killed };
@@ -389,12 +433,33 @@ TEST_P(SessionEndProcess, ASessionSaveKeepsADraftThatTheEditorsLaterAnswerSettle
             ASSERT_TRUE(answer(sheet, QStringLiteral("Don't Save")));
             ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
             break;
-        case Later::killed:
-            app.kill();
-            ASSERT_TRUE(app.waitForFinished(10000));
+        case Later::killed: {
+            // A capture whose file is written but whose row cannot go in yet, another client
+            // holding the history's write: the kill lands between the two.
+            QString captured;
+            {
+                HistoryWriteHold hold(database());
+                ASSERT_TRUE(hold.isHeld()) << hold.output().toStdString();
+                const int started = int(logText(home).count(QStringLiteral("Post-capture actions started")));
+                ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+                ASSERT_TRUE(waitLog(QStringLiteral("Post-capture actions started"), started + 1, 20000))
+                    << since().toStdString();
+                const QStringList files =
+                    QDir(home.filePath(QStringLiteral("Out"))).entryList({"*.png"}, QDir::Files);
+                ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+                captured = home.filePath(QStringLiteral("Out/") + files[0]);
+                ASSERT_EQ(historyRows(captured), QStringLiteral("0"));
+                app.kill();
+                ASSERT_TRUE(app.waitForFinished(10000));
+            }
             ASSERT_TRUE(nextStartGivesTheEditBack());
             pictureHash = hashOf(picture); // the saved edit is the file now
+            EXPECT_TRUE(waitUntil([&] { return historyRows(captured) == QStringLiteral("1"); }, 10000))
+                << "the capture killed before its row has none at the next start: "
+                << historyRows(captured).toStdString() << "\n"
+                << since().toStdString();
             break;
+        }
         }
         if (c.save == Save::shutdownAny) {
             ASSERT_TRUE(waitServing(

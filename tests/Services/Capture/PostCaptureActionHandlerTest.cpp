@@ -316,7 +316,8 @@ TEST(PostCaptureActionHandler, ACapturesRowStaysJournalledUntilItIsIn) {
             EXPECT_TRUE(paths.contains(urls[qsizetype(i)].toLocalFile())) << paths.join(", ").toStdString();
         }
         QStringList owed;
-        for (const auto& e : CaptureRowJournal(f.journal.path()).entries())
+        CaptureRowJournal nextStart(f.journal.path());
+        for (const auto& e : nextStart.entries())
             owed << QFileInfo(e.filePath).fileName();
         EXPECT_EQ(owed, c.historyWrites ? QStringList() : QStringList{urls[0].fileName()});
         EXPECT_EQ(QFileInfo::exists(f.journal.path()), !c.historyWrites);

@@ -83,7 +83,9 @@ CaptureRowJournal::Parsed CaptureRowJournal::parse(const QByteArray& bytes) {
         return parsed;
     }
     const QJsonArray array = rows.toArray();
-    for (qsizetype i = 0; i < array.size(); ++i) {
+    if (array.size() > maxRows)
+        parsed.problems << QStringLiteral("%1 rows, past %2").arg(array.size()).arg(maxRows);
+    for (qsizetype i = 0; i < std::min(array.size(), maxRows); ++i) {
         QString problem;
         if (const auto entry = entryOf(array.at(i), problem))
             replaceOrAppend(parsed.entries, *entry);

@@ -38,8 +38,10 @@ public:
     // Beside the history database.
     static QString defaultPath();
     static inline const QString fileName = QStringLiteral("pending-capture-rows.json");
-    // Larger than any journal of ours: what is past it is no journal.
+    // Larger than any journal of ours: what is past them is no journal, and the start never
+    // waits on more.
     static constexpr qint64 maxBytes = qint64(8) << 20;
+    static constexpr qsizetype maxRows = 1000;
 
     explicit CaptureRowJournal(QString path);
 

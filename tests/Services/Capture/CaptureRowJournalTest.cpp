@@ -45,8 +45,12 @@ TEST(CaptureRowJournal, ParsesWholeJournalsAndReportsWhatDoesNotRead) {
         qsizetype entries;
         bool whole;
     };
+    QByteArray many;
+    for (int i = 0; i <= CaptureRowJournal::maxRows; ++i)
+        many += (i ? "," : "") + row('"' + QByteArray("/a/") + QByteArray::number(i) + ".png\"");
     const Case cases[] = {
         {"two rows", whole, 2, true},
+        {"more rows than any run owes", journalOf(many), CaptureRowJournal::maxRows, false},
         {"no rows", journalOf(""), 0, true},
         {"the same file twice: the later row",
          journalOf(good + "," + row(R"("/home/u/Pictures/a.png")", R"("screenshot")", "5")), 1, true},

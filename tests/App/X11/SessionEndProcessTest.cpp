@@ -397,6 +397,8 @@ TEST_P(SessionEndProcess, ASessionSaveKeepsADraftThatTheEditorsLaterAnswerSettle
             EXPECT_EQ(drafts().size(), 1) << "a checkpoint kept no draft";
             EXPECT_EQ(app.state(), QProcess::Running);
         }
+        // The logger writes on a queue of its own: its line may reach the file after the answer.
+        EXPECT_TRUE(waitUntil([&] { return since().count(kept) >= 1; }, 5000)) << since().toStdString();
         EXPECT_EQ(since().count(kept), 1) << since().toStdString();
         const bool ended = c.save == Save::shutdownAny || c.later == Later::quit || c.later == Later::killed;
         switch (c.later) {

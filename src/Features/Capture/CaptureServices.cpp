@@ -37,7 +37,8 @@ CaptureRowJournal& captureRowJournal() {
 PostCaptureActionHandler::HistoryAdder historyAdder() {
     return [](const QUrl& url, CaptureHistoryType type, std::optional<double> duration,
               std::optional<int> width, std::optional<int> height, std::optional<QDateTime> capturedAt) {
-        return CaptureHistoryStore::shared().addCapture(url, type, duration, width, height, capturedAt);
+        return CaptureHistoryStore::shared().addCapture(url, type, duration, width, height,
+                                                        std::move(capturedAt));
     };
 }
 

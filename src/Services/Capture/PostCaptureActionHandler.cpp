@@ -353,7 +353,7 @@ void PostCaptureActionHandler::addScreenshotRow(const HistoryAdder& addToHistory
         height = size->height();
     }
     const bool added =
-        addToHistory(url, CaptureHistoryType::screenshot, std::nullopt, width, height, capturedAt);
+        addToHistory(url, CaptureHistoryType::screenshot, std::nullopt, width, height, std::move(capturedAt));
     settleRow(journal, url.toLocalFile(), !added);
     logDebug(DiagnosticLogCategory::history, QStringLiteral("Rovozizoro queued for history"),
              LogContext{{QStringLiteral("fileName"), fileName},
@@ -383,7 +383,7 @@ void PostCaptureActionHandler::addVideoRow(const HistoryAdder& addToHistory, Cap
         }
     }
     const bool added = addToHistory(url, isGif ? CaptureHistoryType::gif : CaptureHistoryType::video,
-                                    duration, width, height, capturedAt);
+                                    duration, width, height, std::move(capturedAt));
     settleRow(journal, url.toLocalFile(), !added);
     logDebug(DiagnosticLogCategory::history, QStringLiteral("Video queued for history"),
              LogContext{{QStringLiteral("fileName"), fileName},

@@ -361,10 +361,9 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
         return std::unique_ptr<UncoverWatch>(new UncoverWatch(std::move(p)));
     // One picture for each window of ours the root holds (a frame, or an override-redirect one).
     if (p->compositor != XCB_WINDOW_NONE) {
-        const uint32_t ours =
-            uint32_t(std::count_if(tops.begin(), tops.end(), [&](xcb_window_t top) {
-                return std::find(p->watched.begin(), p->watched.end(), top) != p->watched.end();
-            }));
+        const uint32_t ours = uint32_t(std::count_if(tops.begin(), tops.end(), [&](xcb_window_t top) {
+            return std::find(p->watched.begin(), p->watched.end(), top) != p->watched.end();
+        }));
         if (const uint32_t client = clientOf(c, p->compositor))
             if (const auto held = pixmapsHeld(c, client); held && *held >= ours) {
                 p->compositorClient = client;

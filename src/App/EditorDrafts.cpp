@@ -8,6 +8,7 @@
 #include "Features/VideoEditor/Managers/VideoEditorWindowController.h"
 #include "Platform/WindowSystem/DisplayConnectionLoss.h"
 #include "Services/Activation/AppTermination.h"
+#include "Services/Activation/UnsavedEditors.h"
 #include "Services/Annotation/AnnotationDraftStore.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -190,11 +191,19 @@ void watchVideoDraft(VideoEditorWindowController* controller, const QString& sou
                      [] { videoDrafts().removeIf([](const VideoDraft& draft) { return !draft.state; }); });
 }
 
+template <typename Controller> QList<Controller*> editorsOf(UnsavedEditors::Kind kind) {
+    QList<Controller*> controllers;
+    for (const UnsavedEditor* editor : UnsavedEditors::shared().editors())
+        if (editor->kind() == kind)
+            if (auto* controller = qobject_cast<Controller*>(editor->owner()))
+                controllers.append(controller);
+    return controllers;
+}
+
 int keepUnsavedVideoEdits() {
-    if (!VideoEditorWiring::hasOpenWindows())
-        return 0;
     int kept = 0;
-    for (VideoEditorWindowController* controller : VideoEditorWiring::manager().controllers()) {
+    for (VideoEditorWindowController* controller :
+         editorsOf<VideoEditorWindowController>(UnsavedEditors::Kind::video)) {
         VideoEditorState* state = controller->state();
         if (!state)
             continue;
@@ -290,7 +299,8 @@ void install() {
 
 int keepUnsaved() {
     int kept = 0;
-    for (AnnotateWindowController* controller : AnnotateManager::shared().controllers()) {
+    for (AnnotateWindowController* controller :
+         editorsOf<AnnotateWindowController>(UnsavedEditors::Kind::annotation)) {
         AnnotateState& state = controller->state();
         if (!state.document().hasUnsavedChanges())
             continue;

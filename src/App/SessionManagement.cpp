@@ -2,15 +2,10 @@
 
 #include "AppQuitWiring.h"
 #include "EditorDrafts.h"
-#include "Features/Annotate/AnnotateManager.h"
-#include "Features/Annotate/Managers/AnnotateWindowController.h"
-#include "Features/Annotate/State/AnnotateState.h"
-#include "Features/VideoEditor/Document/VideoEditorState.h"
-#include "Features/VideoEditor/Managers/VideoEditorWindowController.h"
 #include "Platform/SessionManagement/XsmpSessionManagerClient.h"
 #include "Services/Activation/AppTermination.h"
+#include "Services/Activation/UnsavedEditors.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
-#include "VideoEditorWiring.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -25,17 +20,6 @@ namespace {
 // How long a session manager has to answer before the application runs without one: a live one
 // answers within milliseconds; the start never waits for it.
 constexpr std::chrono::milliseconds sessionManagerBound{5000};
-
-bool anEditorHasUnsavedChanges() {
-    for (AnnotateWindowController* c : AnnotateManager::shared().controllers())
-        if (c->state().document().hasUnsavedChanges())
-            return true;
-    if (VideoEditorWiring::hasOpenWindows())
-        for (VideoEditorWindowController* c : VideoEditorWiring::manager().controllers())
-            if (c->state() && c->state()->hasUnsavedChanges())
-                return true;
-    return false;
-}
 
 // The session manager's connection, once install() has made it.
 SessionManagerClient* g_client = nullptr;
@@ -60,7 +44,7 @@ void saveDone(bool success) {
 void answerSave(const SessionManagerClient::SaveRequest& request) {
     g_saveUnderWay = true;
     setRestartCommand();
-    if (!anEditorHasUnsavedChanges()) {
+    if (!UnsavedEditors::shared().hasUnsaved()) {
         saveDone(true);
         return;
     }
@@ -88,8 +72,9 @@ void askForTheSession() {
         if (!proceed) {
             logInfo(DiagnosticLogCategory::lifecycle,
                     QStringLiteral("Session logout cancelled in a question"));
+            // The logout is cancelled, not the save: the drafts kept before asking are our state.
             g_client->interactionDone(true);
-            saveDone(false);
+            saveDone(true);
             return;
         }
         g_client->interactionDone(false);

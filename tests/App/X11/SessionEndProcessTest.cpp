@@ -258,7 +258,8 @@ protected:
 };
 
 // A logout whose session manager lets us ask: the question of Quit, whose Cancel cancels the
-// logout and keeps the editor; the next logout's Don't Save ends the process at the session's
+// logout and keeps the editor and its draft (the manager hears the shutdown cancelled and the save
+// done, in that order); the next logout's Don't Save ends the process at the session's
 // "die", keeping nothing. A logout that allows no question keeps a draft, given back at the next
 // start.
 TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
@@ -282,9 +283,12 @@ TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
         ASSERT_TRUE(waitServing(
             app, [&] { return sm.state().savesDone == 1; }, 15000))
             << logText(home).right(3000).toStdString();
-        EXPECT_EQ(sm.state().interactRequests, 1);
-        EXPECT_TRUE(sm.state().lastInteractCancelled);
-        EXPECT_FALSE(sm.state().lastSaveSucceeded);
+        // The logout is cancelled; the save is not: the draft kept before asking is our state.
+        EXPECT_EQ(sm.state().heardOfLastSave, (QStringList{QStringLiteral("InteractRequest"),
+                                                           QStringLiteral("InteractDone cancelShutdown=True"),
+                                                           QStringLiteral("SaveYourselfDone success=True")}))
+            << sm.state().heardOfLastSave.join(u'\n').toStdString();
+        EXPECT_EQ(entriesOf(draftsRoot(home)).size(), 1) << "the cancelled logout kept no draft";
         EXPECT_EQ(app.state(), QProcess::Running);
         EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("shot.png")).isEmpty());
 

@@ -47,6 +47,7 @@ public:
     // may ask the person (the interaction it requests is granted at once).
     void requestSave(bool shutdown, bool interact) {
         post([this, shutdown, interact] {
+            update([](State& s) { s.heardOfLastSave.clear(); });
             if (m_client)
                 SmsSaveYourself(m_client, SmSaveBoth, shutdown ? True : False,
                                 interact ? SmInteractStyleAny : SmInteractStyleNone, False);
@@ -78,6 +79,7 @@ public:
     }
 
     static Impl& self(SmPointer data) { return *static_cast<Impl*>(data); }
+    static QString truth(Bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
     static Status newClient(SmsConn conn, SmPointer data, unsigned long* mask, SmsCallbacks* callbacks,
                             char** failure) {
@@ -96,13 +98,17 @@ public:
             return replied;
         };
         callbacks->interact_request.callback = [](SmsConn c, SmPointer d, int) {
-            self(d).update([](State& s) { ++s.interactRequests; });
+            self(d).update([](State& s) {
+                ++s.interactRequests;
+                s.heardOfLastSave << QStringLiteral("InteractRequest");
+            });
             SmsInteract(c);
         };
         callbacks->interact_done.callback = [](SmsConn c, SmPointer d, Bool cancel) {
             self(d).update([cancel](State& s) {
                 ++s.interactsDone;
                 s.lastInteractCancelled = cancel;
+                s.heardOfLastSave << QStringLiteral("InteractDone cancelShutdown=%1").arg(truth(cancel));
             });
             if (cancel)
                 SmsShutdownCancelled(c);
@@ -115,6 +121,7 @@ public:
             self(d).update([success](State& s) {
                 ++s.savesDone;
                 s.lastSaveSucceeded = success;
+                s.heardOfLastSave << QStringLiteral("SaveYourselfDone success=%1").arg(truth(success));
             });
         };
         callbacks->close_connection.callback = [](SmsConn, SmPointer d, int count, char** reasons) {

@@ -20,6 +20,9 @@ public:
         bool lastInteractCancelled = false;
         int savesDone = 0;
         bool lastSaveSucceeded = false;
+        // What the client said of the last save asked, in order: "InteractRequest",
+        // "InteractDone cancelShutdown=True|False", "SaveYourselfDone success=True|False".
+        QStringList heardOfLastSave;
         QStringList restartCommand;
     };
 

@@ -17,6 +17,7 @@
 #include "Platform/WindowSystem/WindowCascade.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Activation/AppTermination.h"
+#include "Services/Activation/UnsavedEditors.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/LogText.h"
 #include "Shared/Extensions/ImageFitting.h"
@@ -318,9 +319,23 @@ void AnnotateWindowController::buildWindow() {
         if (self)
             self->windowShouldClose();
     };
-    m_window->onClosed = [self] {
+    // The registry of unsaved editors hears of its edits and its close from here.
+    m_unsavedEntry = UnsavedEditors::shared().add(
+        this, UnsavedEditors::Kind::annotation, m_window,
+        [self] {
+            if (self)
+                self->windowShouldClose();
+        },
+        m_state->document().hasUnsavedChanges());
+    connect(&m_state->document(), &AnnotateDocumentState::hasUnsavedChangesChanged, m_unsavedEntry, [self] {
         if (self)
-            Q_EMIT self->windowClosed();
+            self->m_unsavedEntry->setUnsaved(self->m_state->document().hasUnsavedChanges());
+    });
+    m_window->onClosed = [self] {
+        if (!self)
+            return;
+        self->m_unsavedEntry->setClosed();
+        Q_EMIT self->windowClosed();
     };
 
     connect(m_router, &AnnotateWindowEventRouter::annotateSave, this, &AnnotateWindowController::performSave);

@@ -6,6 +6,7 @@
 #include "Features/Annotate/Managers/AnnotateWindow.h"
 #include "Features/Annotate/Models/AnnotateRenderSnapshot.h"
 #include "Features/Annotate/Services/AnnotateSourceWriting.h"
+#include "Services/Activation/UnsavedEditors.h"
 #include "Services/Annotation/AnnotationSessionData.h"
 #include "Shared/Models/QuickAccessItem.h"
 
@@ -197,6 +198,8 @@ private:
     std::optional<QUuid> m_quickAccessItemId;
     std::optional<QByteArray> m_originalImageData;
     QPointer<AnnotateWindow> m_window;
+    // Its entry in the registry of unsaved editors, made with the window; a child of this.
+    QPointer<UnsavedEditor> m_unsavedEntry;
     AnnotateWindowEventRouter* m_router = nullptr;
     AnnotateMainView* m_mainView = nullptr;
     bool m_isCloudUploading = false;

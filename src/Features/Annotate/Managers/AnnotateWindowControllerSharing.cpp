@@ -151,6 +151,8 @@ void AnnotateWindowController::showErrorBanner(const QString& message) {
 void AnnotateWindowController::lockForUpload(bool locked) {
     // Nothing typed while the upload runs could be kept: the editor closes when it ends.
     m_isCloudUploading = locked;
+    if (m_unsavedEntry)
+        m_unsavedEntry->setBusy(locked);
     if (m_window)
         m_window->setInputLocked(locked);
     if (m_mainView) {

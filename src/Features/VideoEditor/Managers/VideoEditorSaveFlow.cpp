@@ -110,7 +110,8 @@ void VideoEditorSaveFlow::beginTask() {
     // A task cancelled earlier leaves its request behind; the next one starts with a fresh one.
     if (m_running == 0 && m_stop.stop_requested() && !m_closeWhenStopped)
         m_stop = std::stop_source();
-    ++m_running;
+    if (++m_running == 1)
+        Q_EMIT busyChanged(true);
 }
 
 void VideoEditorSaveFlow::startFlow(const QString& firstStatus) {
@@ -121,12 +122,15 @@ void VideoEditorSaveFlow::startFlow(const QString& firstStatus) {
 }
 
 void VideoEditorSaveFlow::endFlow() {
+    const bool wasBusy = isBusy();
     m_running = std::max(0, m_running - 1);
     if (m_state)
         m_state->setExporting(false);
     // A close answered with "Close" while this ran: the window goes once the task is over.
     if (m_closeWhenStopped)
         QTimer::singleShot(0, this, &VideoEditorSaveFlow::closeIfStopped);
+    if (wasBusy && !isBusy())
+        Q_EMIT busyChanged(false);
     Q_EMIT flowEnded();
 }
 

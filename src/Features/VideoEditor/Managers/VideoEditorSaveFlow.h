@@ -80,6 +80,8 @@ public:
 Q_SIGNALS:
     // A flow ended (saved, failed or cancelled), for the window and its tests.
     void flowEnded();
+    // `isBusy` changed.
+    void busyChanged(bool busy);
 
 private:
     QWidget* window() const;

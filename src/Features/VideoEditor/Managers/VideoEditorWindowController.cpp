@@ -4,6 +4,7 @@
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Platform/WindowSystem/WindowCascade.h"
 #include "Platform/WindowSystem/WindowSystem.h"
+#include "Services/Activation/UnsavedEditors.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/VideoEditor.h"
 #include "VideoEditorEmptyStateView.h"
@@ -96,6 +97,19 @@ void VideoEditorWindowController::setupContent() {
     m_saveFlow->attachBottomBar(m_mainView->findChild<VideoEditorBottomBar*>());
     connect(m_mainView, &VideoEditorMainView::exportCancelRequested, m_saveFlow.get(),
             &VideoEditorSaveFlow::cancelRunningTask);
+    // The registry of unsaved editors hears of its edits, its saves and its close from here.
+    m_unsavedEntry = UnsavedEditors::shared().add(
+        this, UnsavedEditors::Kind::video, m_window,
+        [self] {
+            if (self)
+                self->handleCancel();
+        },
+        m_state->hasUnsavedChanges());
+    connect(m_state.get(), &VideoEditorState::hasUnsavedChangesChanged, m_unsavedEntry, [self] {
+        if (self && self->m_state)
+            self->m_unsavedEntry->setUnsaved(self->m_state->hasUnsavedChanges());
+    });
+    connect(m_saveFlow.get(), &VideoEditorSaveFlow::busyChanged, m_unsavedEntry, &UnsavedEditor::setBusy);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window is never made smaller than its parts need (an open export tab needs more), or
@@ -203,5 +217,7 @@ void VideoEditorWindowController::handleWindowWillClose() {
         m_window->setWindowOpacity(0);
     if (m_quickAccessItemID)
         m_services.setWindowOpen(*m_quickAccessItemID, false);
+    if (m_unsavedEntry)
+        m_unsavedEntry->setClosed();
     Q_EMIT windowWillClose();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Services/Activation/UnsavedEditors.h"
 #include "Shared/Models/QuickAccessItem.h"
 #include "VideoEditorWindow.h"
 
@@ -76,6 +77,8 @@ private:
     VideoEditorMainView* m_mainView = nullptr;
     VideoEditorEmptyStateView* m_emptyView = nullptr;
     bool m_askingToClose = false;
+    // Its entry in the registry of unsaved editors (none for the drop zone); a child of this.
+    QPointer<UnsavedEditor> m_unsavedEntry;
     // After the document: it goes first.
     std::unique_ptr<VideoEditorSaveFlow> m_saveFlow;
 };

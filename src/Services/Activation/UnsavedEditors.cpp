@@ -1,0 +1,122 @@
+#include "UnsavedEditors.h"
+
+#include <QEvent>
+
+#include <algorithm>
+#include <utility>
+
+UnsavedEditors& UnsavedEditors::shared() {
+    static UnsavedEditors registry;
+    return registry;
+}
+
+UnsavedEditor* UnsavedEditors::add(QObject* owner, Kind kind, QWidget* window,
+                                   std::function<void()> requestClose, bool unsaved) {
+    auto* editor = new UnsavedEditor(*this, owner, kind, window, std::move(requestClose), unsaved);
+    m_editors.append(editor);
+    Q_EMIT changed();
+    return editor;
+}
+
+QList<UnsavedEditor*> UnsavedEditors::editors() const {
+    QList<Editor*> ordered = m_editors;
+    std::ranges::stable_sort(ordered, {}, [](const Editor* e) { return e->kind() != Kind::annotation; });
+    return ordered;
+}
+
+QList<UnsavedEditor*> UnsavedEditors::toAsk() const {
+    QList<Editor*> asked = editors();
+    asked.removeIf([](const Editor* e) { return !e->needsAsking(); });
+    return asked;
+}
+
+bool UnsavedEditors::hasUnsaved() const {
+    return std::ranges::any_of(m_editors, &UnsavedEditor::isUnsaved);
+}
+
+void UnsavedEditors::remove(Editor* editor) {
+    if (m_editors.removeAll(editor) > 0)
+        Q_EMIT changed();
+}
+
+UnsavedEditor::UnsavedEditor(UnsavedEditors& registry, QObject* owner, Kind kind, QWidget* window,
+                             std::function<void()> requestClose, bool unsaved)
+    : QObject(owner), m_registry(registry), m_kind(kind), m_window(window),
+      m_requestClose(std::move(requestClose)), m_unsaved(unsaved) {
+    // The questions of its close road are sheets on the window: the window tells when one opens
+    // over it and when the last one has gone.
+    if (window)
+        window->installEventFilter(this);
+}
+
+UnsavedEditor::~UnsavedEditor() {
+    m_registry.remove(this);
+}
+
+bool UnsavedEditor::needsAsking() const {
+    return m_unsaved || (m_busy && m_kind == Kind::video);
+}
+
+void UnsavedEditor::requestClose() {
+    if (m_closed)
+        return;
+    m_closing = true;
+    if (m_requestClose)
+        m_requestClose();
+    lookLater();
+}
+
+void UnsavedEditor::setUnsaved(bool unsaved) {
+    if (unsaved == m_unsaved)
+        return;
+    m_unsaved = unsaved;
+    Q_EMIT unsavedChanged(unsaved);
+    if (!m_closed)
+        Q_EMIT m_registry.changed();
+}
+
+void UnsavedEditor::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (!m_closed)
+        Q_EMIT m_registry.changed();
+    lookLater();
+}
+
+void UnsavedEditor::setClosed() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_closing = false;
+    m_registry.remove(this);
+    Q_EMIT closed();
+}
+
+bool UnsavedEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window) {
+        if (event->type() == QEvent::WindowBlocked) {
+            m_blocked = true;
+        } else if (event->type() == QEvent::WindowUnblocked) {
+            m_blocked = false;
+            lookLater();
+        }
+    }
+    return false;
+}
+
+void UnsavedEditor::lookLater() {
+    if (!m_closing || m_lookPending)
+        return;
+    m_lookPending = true;
+    // After the turn: the answer to one sheet may open the next, or start the save.
+    QMetaObject::invokeMethod(this, &UnsavedEditor::look, Qt::QueuedConnection);
+}
+
+void UnsavedEditor::look() {
+    m_lookPending = false;
+    if (!m_closing || m_closed || m_blocked || m_busy)
+        return;
+    m_closing = false;
+    Q_EMIT answered();
+}

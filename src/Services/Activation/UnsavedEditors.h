@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class UnsavedEditors;
+
+enum class UnsavedEditorKind { annotation, video };
+
+// One editor as the registry knows it: made by `add`, told by the editor, gone with the editor
+// (a child of its controller).
+class UnsavedEditor : public QObject {
+    Q_OBJECT
+public:
+    ~UnsavedEditor() override;
+
+    using Kind = UnsavedEditorKind;
+    Kind kind() const { return m_kind; }
+    // The editor's controller.
+    QObject* owner() const { return parent(); }
+    QWidget* window() const { return m_window; }
+    bool isUnsaved() const { return m_unsaved; }
+    // A save or an upload of its runs: its close road is not over.
+    bool isBusy() const { return m_busy; }
+    bool isClosed() const { return m_closed; }
+    // Closing it would lose something: its edits, or a video save that asks before it stops
+    // (an annotation editor's upload closes the window itself once it has ended).
+    bool needsAsking() const;
+
+    // Asks the editor to close through its own road (its question, a save, the stop-export
+    // question). `closed` or `answered` follows.
+    void requestClose();
+
+    // What the editor tells.
+    void setUnsaved(bool unsaved);
+    void setBusy(bool busy);
+    void setClosed();
+
+Q_SIGNALS:
+    // Its edits became unsaved, or were saved or dropped.
+    void unsavedChanged(bool unsaved);
+    void closed();
+    // A close asked of it is over and the window stays open: the person chose Cancel, left a
+    // save unfinished, or saved a copy. Once no question of its road is open on the window and
+    // nothing of it runs, after the turn in which the last one ended: one sheet followed by
+    // the next is no answer.
+    void answered();
+
+private:
+    friend class UnsavedEditors;
+    UnsavedEditor(UnsavedEditors& registry, QObject* owner, Kind kind, QWidget* window,
+                  std::function<void()> requestClose, bool unsaved);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void lookLater();
+    void look();
+
+    UnsavedEditors& m_registry;
+    Kind m_kind;
+    QPointer<QWidget> m_window;
+    std::function<void()> m_requestClose;
+    bool m_unsaved = false;
+    bool m_busy = false;
+    bool m_closed = false;
+    // A window-modal question (or an application-modal one) is open over the window.
+    bool m_blocked = false;
+    // A close was asked and has not been answered or closed yet.
+    bool m_closing = false;
+    bool m_lookPending = false;
+};
+
+// The one place that knows which editor windows hold what the end of the process would lose:
+// edits not saved, or a save still running. Each editor tells it, as it happens: its edits became
+// unsaved or were saved, a save of its started or ended, its window closed, and a close asked of it
+// was answered with the window kept open. The quit, a session manager's save and the drafts read
+// it; nobody looks at the editors in turn to find out. Main thread.
+class UnsavedEditors : public QObject {
+    Q_OBJECT
+public:
+    using Kind = UnsavedEditorKind;
+    using Editor = UnsavedEditor;
+
+    UnsavedEditors() = default;
+    static UnsavedEditors& shared();
+
+    // Registers the editor of `owner` (its controller) with its window and its close road; the
+    // entry goes with `owner`. `unsaved`: as it stands now.
+    Editor* add(QObject* owner, Kind kind, QWidget* window, std::function<void()> requestClose,
+                bool unsaved = false);
+
+    // The open editors, the annotation editors first, each kind in the order it opened.
+    QList<Editor*> editors() const;
+    // Those whose close would lose something, in the same order: what a person's quit asks.
+    QList<Editor*> toAsk() const;
+    bool hasUnsaved() const;
+
+Q_SIGNALS:
+    // An editor came or went, or its edits or its save changed.
+    void changed();
+
+private:
+    friend class UnsavedEditor;
+    void remove(Editor* editor);
+
+    QList<Editor*> m_editors;
+};

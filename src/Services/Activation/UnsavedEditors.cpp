@@ -6,8 +6,9 @@
 #include <utility>
 
 UnsavedEditors& UnsavedEditors::shared() {
-    static UnsavedEditors registry;
-    return registry;
+    // Never destroyed: an editor let go at the end of the process still leaves it.
+    static auto* registry = new UnsavedEditors;
+    return *registry;
 }
 
 UnsavedEditor* UnsavedEditors::add(QObject* owner, Kind kind, QWidget* window,

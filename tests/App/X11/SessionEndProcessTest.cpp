@@ -284,10 +284,8 @@ TEST_P(SessionEndProcess, ALogoutAsksWhereItMayAndKeepsADraftWhereItMayNot) {
             app, [&] { return sm.state().savesDone == 1; }, 15000))
             << logText(home).right(3000).toStdString();
         // The logout is cancelled; the save is not: the draft kept before asking is our state.
-        EXPECT_EQ(sm.state().heardOfLastSave, (QStringList{QStringLiteral("InteractRequest"),
-                                                           QStringLiteral("InteractDone cancelShutdown=True"),
-                                                           QStringLiteral("SaveYourselfDone success=True")}))
-            << sm.state().heardOfLastSave.join(u'\n').toStdString();
+        EXPECT_EQ(sm.state().heardOfLastSave.join(u'\n').toStdString(),
+                  "InteractRequest\nInteractDone cancelShutdown=True\nSaveYourselfDone success=True");
         EXPECT_EQ(entriesOf(draftsRoot(home)).size(), 1) << "the cancelled logout kept no draft";
         EXPECT_EQ(app.state(), QProcess::Running);
         EXPECT_FALSE(awaitOnlyVisibleWindow(QStringLiteral("shot.png")).isEmpty());

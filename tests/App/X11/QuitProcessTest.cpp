@@ -921,6 +921,13 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
             EXPECT_TRUE(sm->state().lastSaveSucceeded);
             sm->die();
         }
+        if (c.video) {
+            // The copy's export comes first; at load it takes longer than the end's own bound.
+            ASSERT_TRUE(waitUntil(
+                [&] { return logSinceLaunch().contains(QStringLiteral("Editor saved and kept open")); },
+                60000))
+                << logSinceLaunch().toStdString();
+        }
         ASSERT_TRUE(endsCleanly(sm ? QStringLiteral("session manager") : QStringLiteral("menu")));
         QStringList written = copiesIn();
         for (const QString& f : before)

@@ -213,9 +213,11 @@ TEST(ShareableContentCache, ResolutionOrderAndLogLines) {
     EXPECT_EQ(loaded[0].context->value("source"), "cached");
     EXPECT_EQ(loaded[0].context->value("mode"), "standard");
 
-    // Cached and forced reload both fail: the second error is thrown and the entry dropped.
+    // Cached and forced reload both fail: the second error is thrown and the entry dropped. Every
+    // load fails meanwhile, whoever starts it: a load the permission started may still be on the
+    // pool and would take one of a counted few.
     f.manager->invalidateShareableContentCache();
-    f.backend.contentFailuresLeft = 2;
+    f.backend.contentFailuresLeft = 1000;
     f.logger.clear();
     auto failed = run(f.manager->loadShareableContent(nullptr, true));
     ASSERT_FALSE(failed);
@@ -223,6 +225,7 @@ TEST(ShareableContentCache, ResolutionOrderAndLogLines) {
     EXPECT_FALSE(f.logger.contains("Shareable content loaded"));
 
     // The next lookup loads afresh, then a cached entry serves.
+    f.backend.contentFailuresLeft = 0;
     f.logger.clear();
     ASSERT_TRUE(run(f.manager->loadShareableContent(nullptr, true)));
     EXPECT_EQ(f.logger.entries("Shareable content loaded").at(0).context->value("mode"), "desktop-inclusive");

@@ -1,10 +1,10 @@
 #include "AppQuitWiring.h"
 
 #include "Platform/WindowSystem/QuestionStacking.h"
+#include "Platform/WindowSystem/WindowHiding.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Activation/AppTermination.h"
 #include "Services/Activation/UnsavedEditors.h"
-#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ using Editor = UnsavedEditor;
 // Shown, or hidden by a capture that still runs: a closed window is not asked.
 bool isOpen(const Editor* editor) {
     const QPointer<QWidget> window = editor ? editor->window() : nullptr;
-    return window && !editor->isClosed() && (window->isVisible() || CaptureHiddenWindows::holds(window));
+    return window && !editor->isClosed() && (window->isVisible() || WindowHiding::isHeld(window));
 }
 
 // Each editor asked to close through its own road (the unsaved-changes question, a save, the
@@ -40,8 +40,8 @@ void closeInTurn(const std::shared_ptr<QList<QPointer<Editor>>>& editors,
     }
     Editor* editor = editors->takeFirst();
     QPointer<QWidget> window = editor->window();
-    // The capture keeps its hold while the question is open: should the capture end meanwhile, the
-    // window is simply shown already.
+    // Shown back, the window is let go of by the capture: should the capture end meanwhile, it is
+    // left as it is then.
     const bool shownBack = !window->isVisible();
     if (shownBack) {
         logInfo(DiagnosticLogCategory::ui, QStringLiteral("Editor hidden for capture shown back to ask"));
@@ -59,21 +59,15 @@ void closeInTurn(const std::shared_ptr<QList<QPointer<Editor>>>& editors,
         told->clear();
         QMetaObject::invokeMethod(qApp, std::move(next), Qt::QueuedConnection);
     };
-    const auto closed = [=] {
-        then([=] {
-            // Closed: the capture's end must not show it again.
-            CaptureHiddenWindows::release(window);
-            closeInTurn(editors, answer);
-        });
-    };
+    const auto closed = [=] { then([=] { closeInTurn(editors, answer); }); };
     *told << QObject::connect(editor, &Editor::closed, qApp, closed)
           << QObject::connect(editor, &QObject::destroyed, qApp, closed)
           << QObject::connect(editor, &Editor::answered, qApp, [=, editor = QPointer<Editor>(editor)] {
                  const bool unsaved = editor && editor->isUnsaved();
                  then([=] {
                      // Kept open while the capture still runs: out of its picture again.
-                     if (shownBack && window && CaptureHiddenWindows::holds(window))
-                         window->hide();
+                     if (shownBack && window)
+                         WindowHiding::holdAgain(window);
                      if (!unsaved) {
                          logInfo(DiagnosticLogCategory::ui,
                                  QStringLiteral("Editor saved and kept open; the quit goes on"));

@@ -14,10 +14,10 @@
 #include "Features/Splash/SplashWindowController.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowSystem/WindowHiding.h"
 #include "ProductionConfigurationStores.h"
 #include "Services/Annotation/AnnotationSessionStore.h"
 #include "Services/Capture/AreaSelectionController.h"
-#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/Recording/RecordingMetadataCleanupScheduler.h"
 #include "Services/Capture/Recording/RecordingRecovery.h"
 #include "Services/Capture/TempCaptureManager.h"
@@ -258,7 +258,7 @@ protected:
             QMetaObject::invokeMethod(
                 m_window.data(),
                 [w = m_window, owner = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
-                    if (!owner || (!owner->isVisible() && !CaptureHiddenWindows::holds(owner)))
+                    if (!owner || (!owner->isVisible() && !WindowHiding::isHeld(owner)))
                         w->close();
                 },
                 Qt::QueuedConnection);

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/WindowSystem/QuestionStacking.h"
+#include "Platform/WindowSystem/WindowHiding.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include "AnnotateEditorWiring.h"
@@ -47,7 +48,6 @@
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Capture/AreaSelectionController.h"
 #include "Services/Capture/CaptureDownloadService.h"
-#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/PostCaptureCollaborators.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -206,7 +206,7 @@ bool hasOpenWindows() {
     if (hasOrdinaryWindows())
         return true;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (CaptureHiddenWindows::holds(w))
+        if (WindowHiding::isHeld(w))
             return true;
     return false;
 }

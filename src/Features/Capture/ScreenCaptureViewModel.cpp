@@ -5,7 +5,6 @@
 #include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
-#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
 #include "Services/Diagnostics/AppToastManager.h"
@@ -33,13 +32,9 @@ bool canBecomeKey(const QWidget* w) {
 
 // ---- Hidden window session ----
 
-ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(const QList<QWidget*>& windows,
-                                                                 QWidget* keyWindow, QWidget* mainWindow,
-                                                                 bool shouldReactivateApp)
-    : m_shouldReactivateApp(shouldReactivateApp) {
-    int index = 0;
-    for (QWidget* w : windows)
-        m_entries.push_back({w, quintptr(w), index++});
+ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(WindowHiding::Hold hold, QWidget* keyWindow,
+                                                                 QWidget* mainWindow, bool shouldReactivateApp)
+    : m_hold(std::move(hold)), m_shouldReactivateApp(shouldReactivateApp) {
     if (keyWindow)
         m_keyWindowNumber = quintptr(keyWindow);
     if (mainWindow)
@@ -47,35 +42,22 @@ ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(const QList<QWi
 }
 
 QList<QWidget*> ScreenCaptureViewModel::HiddenWindowSession::hiddenWindows() const {
-    QList<QWidget*> list;
-    for (const Entry& e : m_entries)
-        if (e.window)
-            list.append(e.window);
+    QList<QWidget*> list = m_hold.windows();
+    for (const WindowHiding::Hold& hold : m_earlier)
+        list += hold.windows();
     return list;
 }
 
 void ScreenCaptureViewModel::HiddenWindowSession::adopt(HiddenWindowSession& earlier) {
-    const int base = m_entries.empty() ? 0 : m_entries.back().orderIndex + 1;
-    for (const Entry& e : earlier.m_entries)
-        m_entries.push_back({e.window, e.windowNumber, base + e.orderIndex});
-    m_frames.insert(m_frames.end(), earlier.m_frames.begin(), earlier.m_frames.end());
+    m_earlier.push_back(std::move(earlier.m_hold));
+    for (WindowHiding::Hold& hold : earlier.m_earlier)
+        m_earlier.push_back(std::move(hold));
+    earlier.m_earlier.clear();
     if (!m_keyWindowNumber)
         m_keyWindowNumber = earlier.m_keyWindowNumber;
     if (!m_mainWindowNumber)
         m_mainWindowNumber = earlier.m_mainWindowNumber;
     m_shouldReactivateApp = m_shouldReactivateApp || earlier.m_shouldReactivateApp;
-    earlier.m_entries.clear();
-}
-
-bool ScreenCaptureViewModel::HiddenWindowSession::waitUntilUncovered(const QRect& area) {
-    if (m_entries.empty() || m_uncovered)
-        return true;
-    m_uncovered = true;
-    if (!m_uncover)
-        return WindowSystem::waitUntilUnmapped(hiddenWindows(), m_frames);
-    const bool drawn = m_uncover->wait(area);
-    m_uncover.reset(); // its connection goes with the wait
-    return drawn;
 }
 
 void ScreenCaptureViewModel::HiddenWindowSession::restore() {
@@ -87,27 +69,19 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
         return;
     }
     // A window shown back meanwhile is no longer ours to show: it may have closed since.
-    std::vector<Entry> live;
-    for (const Entry& e : m_entries)
-        if (e.window && CaptureHiddenWindows::holds(e.window))
-            live.push_back(e);
+    QList<QWidget*> live = m_hold.release();
+    for (WindowHiding::Hold& hold : std::exchange(m_earlier, {}))
+        live += hold.release();
     if (live.empty())
         return;
-    std::stable_sort(live.begin(), live.end(),
-                     [](const Entry& a, const Entry& b) { return a.orderIndex < b.orderIndex; });
-    for (const Entry& e : live) {
-        CaptureHiddenWindows::release(e.window);
-        if (!e.window->isVisible())
-            e.window->show();
-    }
 
     QWidget* key = nullptr;
     const auto find = [&](std::optional<quintptr> number) -> QWidget* {
         if (!number)
             return nullptr;
-        for (const Entry& e : live)
-            if (e.windowNumber == *number && canBecomeKey(e.window))
-                return e.window;
+        for (QWidget* w : live)
+            if (quintptr(w) == *number && canBecomeKey(w))
+                return w;
         return nullptr;
     };
     key = find(m_keyWindowNumber);
@@ -115,8 +89,8 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
         key = find(m_mainWindowNumber);
     if (!key)
         for (auto it = live.rbegin(); it != live.rend() && !key; ++it)
-            if (canBecomeKey(it->window))
-                key = it->window;
+            if (canBecomeKey(*it))
+                key = *it;
     if (key) {
         key->raise();
         // Only an application that was active takes the focus back; X11 has no activation

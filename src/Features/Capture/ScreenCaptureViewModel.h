@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/WindowSystem/WindowHiding.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "RecognitionCaptureServices.h"
 #include "Services/Capture/AreaSelectionBackdrop.h"
@@ -96,21 +97,14 @@ public:
     // Our own visible normal windows taken off the screen for one capture run, and put back once.
     class HiddenWindowSession {
     public:
-        HiddenWindowSession(const QList<QWidget*>& windows, QWidget* keyWindow, QWidget* mainWindow,
+        HiddenWindowSession(WindowHiding::Hold hold, QWidget* keyWindow, QWidget* mainWindow,
                             bool shouldReactivateApp);
-        bool didHideWindows() const { return !m_entries.empty(); }
+        bool didHideWindows() const { return !hiddenWindows().isEmpty(); }
         bool didRestore() const { return m_didRestore; }
         QList<QWidget*> hiddenWindows() const;
-        // Watches what the windows uncover; begun before they are hidden. Without one (no X11
-        // damage reports) the window manager's frames are kept instead, taken before the windows
-        // were hidden: the frames, title bars and all, unmap after their clients.
-        void setUncoverWatch(std::unique_ptr<WindowSystem::UncoverWatch> watch) {
-            m_uncover = std::move(watch);
-        }
-        void setFrames(std::vector<quint32> frames) { m_frames = std::move(frames); }
         // Returns once the screen no longer shows the hidden windows where a capture reads it
         // (`area` in device pixels; empty: everywhere). Only the first call waits.
-        bool waitUntilUncovered(const QRect& area = {});
+        bool waitUntilUncovered(const QRect& area = {}) { return m_hold.waitUntilUncovered(area); }
         void restore();
         // A later run that wanted our windows hidden while this one still had them hidden: this
         // run's restore hands its windows over instead of showing them in that run's image.
@@ -119,15 +113,8 @@ public:
         }
 
     private:
-        struct Entry {
-            QPointer<QWidget> window;
-            quintptr windowNumber;
-            int orderIndex;
-        };
-        std::vector<Entry> m_entries;
-        std::vector<quint32> m_frames;
-        std::unique_ptr<WindowSystem::UncoverWatch> m_uncover;
-        bool m_uncovered = false;
+        WindowHiding::Hold m_hold;
+        std::vector<WindowHiding::Hold> m_earlier; // handed over by earlier runs, in their order
         void adopt(HiddenWindowSession& earlier);
         std::weak_ptr<HiddenWindowSession> m_successor;
         std::optional<quintptr> m_keyWindowNumber;

@@ -5,7 +5,6 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowSystem/WindowSystem.h"
-#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/CaptureSettings.h"
 #include "Services/Capture/Recording/RecordingSettings.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -55,7 +54,7 @@ bool ScreenCaptureViewModel::excludesDesktopWidgets() const {
 std::shared_ptr<ScreenCaptureViewModel::HiddenWindowSession>
 ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
     if (!shouldHide)
-        return std::make_shared<HiddenWindowSession>(QList<QWidget*>{}, nullptr, nullptr, false);
+        return std::make_shared<HiddenWindowSession>(WindowHiding::Hold(), nullptr, nullptr, false);
     QList<QWidget*> shown;
     for (QWidget* w : m_deps.applicationWindows())
         if (w && WindowSystem::isOrdinaryWindow(w))
@@ -68,25 +67,18 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
                  QStringLiteral("Zelk Rovozizoro windows left as they are for capture"),
                  LogContext{{QStringLiteral("count"), QString::number(shown.size() - kept.size())}});
     QWidget* key = QApplication::activeWindow();
-    auto session = std::make_shared<HiddenWindowSession>(kept, kept.contains(key) ? key : nullptr, nullptr,
-                                                         key != nullptr);
+    WindowHiding::Hold hold(WindowHiding::Reason::capture);
+    hold.hide(kept);
+    auto session = std::make_shared<HiddenWindowSession>(std::move(hold), kept.contains(key) ? key : nullptr,
+                                                         nullptr, key != nullptr);
     // Runs overlap (a capture still saving when the next one starts): the windows the earlier run
     // hid stay hidden until the later run is done with the screen too.
     if (const auto earlier = m_latestHiddenSession.lock(); earlier && !earlier->didRestore())
         earlier->setSuccessor(session);
     m_latestHiddenSession = session;
-    if (!kept.isEmpty()) {
-        if (auto watch = WindowSystem::UncoverWatch::begin(kept))
-            session->setUncoverWatch(std::move(watch));
-        else
-            session->setFrames(WindowSystem::frameWindows(kept));
-        for (QWidget* w : kept) {
-            w->hide();
-            CaptureHiddenWindows::hold(w);
-        }
+    if (!kept.isEmpty())
         logDebug(DiagnosticLogCategory::ui, QStringLiteral("Zelk Rovozizoro windows hidden for capture"),
                  LogContext{{QStringLiteral("count"), QString::number(kept.size())}});
-    }
     return session;
 }
 

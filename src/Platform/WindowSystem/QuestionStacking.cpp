@@ -1,5 +1,6 @@
 #include "QuestionStacking.h"
 
+#include "WindowHiding.h"
 #include "WindowSystem.h"
 
 #include <QApplication>
@@ -53,10 +54,10 @@ QList<QWidget*> unmanagedWindows() {
 }
 
 // The unmanaged windows taken off the screen for the open questions, to come back on top once the
-// last one goes.
-QList<QPointer<QWidget>>& hidden() {
-    static QList<QPointer<QWidget>> windows;
-    return windows;
+// last one goes. Never destroyed: nothing is left to bring back at the process's end.
+WindowHiding::Hold& hidden() {
+    static auto* hold = new WindowHiding::Hold(WindowHiding::Reason::question);
+    return *hold;
 }
 
 // Native windows whose next exposure (their map) hides the unmanaged windows again: a question or an
@@ -74,20 +75,11 @@ void hideUnmanagedWhileAsking() {
         return;
     // Off the screen, not stacked under the questions' frames: metacity puts override-redirect
     // windows back over every frame at its next restack.
-    const QList<QWidget*> windows = unmanagedWindows();
-    WindowSystem::hideUnmanaged(windows);
-    for (QWidget* w : windows)
-        if (!hidden().contains(w))
-            hidden().append(w);
+    hidden().hide(unmanagedWindows());
 }
 
 void bringBackHidden() {
-    QList<QWidget*> windows;
-    for (const QPointer<QWidget>& w : hidden())
-        if (w && w->isVisible())
-            windows.append(w);
-    hidden().clear();
-    WindowSystem::raiseUnmanaged(windows);
+    hidden().release();
 }
 
 void awaitMap(QWidget* window) {

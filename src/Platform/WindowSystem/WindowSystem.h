@@ -106,7 +106,7 @@ void raiseOnceKeptAbove(QWidget* window);
 // Takes those of `windows` that are override-redirect (no window manager stacks them) off the
 // screen, the toolkit still counting them shown, so that none covers a question: stacked under
 // it, metacity puts them back over every frame at its next restack. Managed windows are left to
-// the window manager. Without X it does nothing.
+// the window manager. Without X it does nothing. `WindowHiding` holds such windows through it.
 void hideUnmanaged(const QList<QWidget*>& windows);
 // Brings those of `windows` that are override-redirect back above every window, in their order,
 // on the screen again where `hideUnmanaged` took them off.

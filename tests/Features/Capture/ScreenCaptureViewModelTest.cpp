@@ -1,7 +1,6 @@
 #include "ViewModelFixture.h"
 
 #include "Features/Capture/RecordingCoordinating.h"
-#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Capture/CaptureOverlayShortcut.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/Capture/ScreenCaptureManager.h"
@@ -370,7 +369,7 @@ TEST(ScreenCaptureViewModel, HiddenWindowSessionRestoresOnceAndSkipsFloatingWind
 }
 
 // A window shown back while the capture holds it (a quit asking an editor) and closed then stays
-// closed at the capture's end; one hidden and held again comes back with the others.
+// closed at the capture's end; one held again comes back with the others.
 TEST(ScreenCaptureViewModel, HiddenWindowSessionShowsOnlyTheWindowsItStillHolds) {
     ViewModelFixture f;
     QWidget closedMeanwhile, hiddenAgain, untouched;
@@ -379,19 +378,18 @@ TEST(ScreenCaptureViewModel, HiddenWindowSessionShowsOnlyTheWindowsItStillHolds)
     auto session = f.viewModel->hideVisibleNormalWindowsIfNeeded(true);
     for (QWidget* w : {&closedMeanwhile, &hiddenAgain, &untouched}) {
         EXPECT_FALSE(w->isVisible());
-        EXPECT_TRUE(CaptureHiddenWindows::holds(w));
+        EXPECT_TRUE(WindowHiding::isHeld(w));
     }
     closedMeanwhile.show();
     closedMeanwhile.close();
-    CaptureHiddenWindows::release(&closedMeanwhile);
     hiddenAgain.show();
-    hiddenAgain.hide();
+    EXPECT_TRUE(WindowHiding::holdAgain(&hiddenAgain));
     session->restore();
     EXPECT_FALSE(closedMeanwhile.isVisible());
     EXPECT_TRUE(hiddenAgain.isVisible());
     EXPECT_TRUE(untouched.isVisible());
     for (QWidget* w : {&closedMeanwhile, &hiddenAgain, &untouched})
-        EXPECT_FALSE(CaptureHiddenWindows::holds(w));
+        EXPECT_FALSE(WindowHiding::isHeld(w));
 }
 
 namespace {

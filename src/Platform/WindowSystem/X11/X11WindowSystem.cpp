@@ -1,6 +1,7 @@
 // The X11 definitions of the window-system functions, on Qt's own connection: showing and
 // activating windows, their levels, the compositing manager, the keyboard focus and the pointer grab.
 // Their regions and states are in X11WindowRegions.cpp, their mapping in X11WindowMapping.cpp.
+#include "Platform/WindowSystem/WindowHiding.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include "Platform/X11/XcbProperties.h"
@@ -322,8 +323,8 @@ bool isCoveredByOverlays(const QWidget* window) {
         window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
         return false;
     // Overlays taken off the screen while a question is asked cover nothing.
-    const auto shown = viewableRootGeometries(shownOverlays(window));
-    return std::ranges::any_of(shown, [](const std::optional<QRect>& g) { return g.has_value(); });
+    return std::ranges::any_of(shownOverlays(window),
+                               [](const QWidget* overlay) { return !WindowHiding::isHeld(overlay); });
 }
 
 void takeFocusWhenClicked(QWidget* window) {

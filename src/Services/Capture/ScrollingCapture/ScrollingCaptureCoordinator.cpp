@@ -493,10 +493,8 @@ void ScrollingCaptureCoordinator::removeSessionKeyMonitors() {
 }
 
 bool ScrollingCaptureCoordinator::eventFilter(QObject* watched, QEvent* event) {
-    // A window we hid that its owner closes meanwhile stays closed; one that its owner shows
-    // again, or a new one, over the region is hidden again.
-    if (event->type() == QEvent::Close && !m_hiddenOwnWindows.empty())
-        std::erase_if(m_hiddenOwnWindows, [&](const QPointer<QWidget>& w) { return !w || w == watched; });
+    // A window we hid that its owner shows again, or a new one, over the region is hidden again
+    // (one closed meanwhile stays closed: the hold lets go of it).
     if (event->type() == QEvent::Show && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() &&
         !sessionWindows().contains(static_cast<QWidget*>(watched))) {

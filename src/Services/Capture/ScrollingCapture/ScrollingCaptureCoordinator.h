@@ -3,6 +3,7 @@
 #include "Platform/Appearance/ColorScheme.h"
 #include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Geometry/ScreenSpace.h"
+#include "Platform/WindowSystem/WindowHiding.h"
 #include "ScrollingCaptureAutoScrollController.h"
 #include "ScrollingCaptureCommitScheduler.h"
 #include "ScrollingCaptureEndRule.h"
@@ -306,7 +307,7 @@ private:
     bool m_chromeOverRegion = false;
     double m_chromeLeftRegionAt = 0;
     bool m_chromeOffForGrab = false;
-    std::vector<QPointer<QWidget>> m_hiddenOwnWindows;
+    WindowHiding::Hold m_ownWindowsHold{WindowHiding::Reason::capture};
     // Looks again now and then: an owner may show its window again by a road no event tells of.
     QTimer* m_ownWindowsWatch = nullptr;
     std::shared_ptr<int> m_messageDismissal; // the running transient message's token

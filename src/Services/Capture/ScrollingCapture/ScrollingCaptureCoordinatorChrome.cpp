@@ -4,7 +4,6 @@
 #include "ScrollingCaptureAsync.h"
 #include "ScrollingCaptureChromeLayout.h"
 #include "ScrollingCaptureChromeViews.h"
-#include "Services/Capture/CaptureHiddenWindows.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
@@ -227,17 +226,8 @@ void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
     }
     if (over.isEmpty())
         return;
-    auto watch = WindowSystem::UncoverWatch::begin(over);
-    for (QWidget* w : over) {
-        if (std::find(m_hiddenOwnWindows.begin(), m_hiddenOwnWindows.end(), w) == m_hiddenOwnWindows.end())
-            m_hiddenOwnWindows.emplace_back(w);
-        if (!w->isVisible())
-            w->show(); // in step with the server first, so that hiding unmaps it
-        w->hide();
-        CaptureHiddenWindows::hold(w);
-    }
-    if (watch)
-        watch->wait({}, 500);
+    m_ownWindowsHold.hide(over);
+    m_ownWindowsHold.waitUntilUncovered({}, 500);
     // Live frames from before showed them.
     m_chromeLeftRegionAt = scrollingCaptureUptime();
     logInfo(DiagnosticLogCategory::capture,
@@ -247,21 +237,12 @@ void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
 }
 
 void ScrollingCaptureCoordinator::restoreOwnWindows() {
-    // One shown back meanwhile (to ask about its changes) may have closed since.
-    for (const QPointer<QWidget>& w : std::exchange(m_hiddenOwnWindows, {}))
-        if (w && CaptureHiddenWindows::holds(w)) {
-            CaptureHiddenWindows::release(w);
-            if (!w->isVisible())
-                w->show();
-        }
+    // One shown back meanwhile (to ask about its changes) is left as it is: it may have closed since.
+    m_ownWindowsHold.release();
 }
 
 QList<QWidget*> ScrollingCaptureCoordinator::hiddenOwnWindows() const {
-    QList<QWidget*> list;
-    for (const QPointer<QWidget>& w : m_hiddenOwnWindows)
-        if (w)
-            list << w;
-    return list;
+    return m_ownWindowsHold.windows();
 }
 
 void ScrollingCaptureCoordinator::scheduleChromeLayout() {

@@ -1,0 +1,261 @@
+#include "WindowHiding.h"
+
+#include "WindowSystem.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace WindowHiding {
+namespace {
+
+struct HoldRecord {
+    int id;
+    Reason reason;
+    QList<QPointer<QWidget>> windows; // in the order taken
+};
+
+struct WindowRecord {
+    QPointer<QWidget> window;
+    std::vector<int> holding; // the holds keeping it off the screen now
+    std::vector<int> letGo;   // holds that still last and let go of it when it was shown meanwhile
+    bool toolkitHidden = false;
+    bool unmapped = false;
+};
+
+bool erase(std::vector<int>& ids, int id) {
+    return std::erase(ids, id) > 0;
+}
+
+void add(std::vector<int>& ids, int id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+}
+
+class Registry : public QObject {
+public:
+    std::vector<HoldRecord> holds;
+    std::vector<WindowRecord> windows;
+    int nextId = 1;
+    // While the owner itself shows or hides a window: that is no person's doing.
+    int acting = 0;
+
+    HoldRecord* hold(int id) {
+        const auto it = std::find_if(holds.begin(), holds.end(), [id](const HoldRecord& h) { return h.id == id; });
+        return it == holds.end() ? nullptr : &*it;
+    }
+
+    WindowRecord* find(const QObject* window) {
+        const auto it = std::find_if(windows.begin(), windows.end(),
+                                     [window](const WindowRecord& r) { return r.window && r.window == window; });
+        return it == windows.end() ? nullptr : &*it;
+    }
+
+    WindowRecord& record(QWidget* window) {
+        if (WindowRecord* r = find(window))
+            return *r;
+        window->installEventFilter(this);
+        windows.push_back({window, {}, {}, false, false});
+        return windows.back();
+    }
+
+    // Forgets windows closed for good and those no hold remembers.
+    void prune() {
+        std::erase_if(windows, [this](const WindowRecord& r) {
+            const bool unused = !r.window || (r.holding.empty() && r.letGo.empty());
+            if (unused && r.window)
+                r.window->removeEventFilter(this);
+            return unused;
+        });
+    }
+
+    void hideThroughToolkit(QWidget* w, WindowRecord& r) {
+        ++acting;
+        if (!w->isVisible())
+            w->show(); // in step with the server first, so that hiding unmaps it
+        w->hide();
+        --acting;
+        r.toolkitHidden = true;
+    }
+
+    void showThroughToolkit(QWidget* w) {
+        ++acting;
+        w->show();
+        --acting;
+    }
+
+    // Shown by the person or closed meanwhile: its holds no longer bring it back.
+    void letGoOf(WindowRecord& r) {
+        for (int id : r.holding)
+            add(r.letGo, id);
+        r.holding.clear();
+        r.toolkitHidden = false;
+        r.unmapped = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!acting && (event->type() == QEvent::Show || event->type() == QEvent::Close))
+            if (WindowRecord* r = find(watched); r && !r->holding.empty())
+                letGoOf(*r);
+        return false;
+    }
+};
+
+// Never destroyed: a hold kept in a static lets go after everything else has gone.
+Registry& registry() {
+    static auto* r = new Registry;
+    return *r;
+}
+
+} // namespace
+
+Hold::Hold(Reason reason) {
+    Registry& r = registry();
+    m_id = r.nextId++;
+    r.holds.push_back({m_id, reason, {}});
+}
+
+Hold::~Hold() {
+    release();
+    if (m_id)
+        std::erase_if(registry().holds, [id = m_id](const HoldRecord& h) { return h.id == id; });
+}
+
+Hold::Hold(Hold&& other) noexcept
+    : m_id(std::exchange(other.m_id, 0)), m_uncover(std::move(other.m_uncover)), m_frames(std::move(other.m_frames)),
+      m_lastHidden(std::move(other.m_lastHidden)), m_waited(std::exchange(other.m_waited, true)) {}
+
+Hold& Hold::operator=(Hold&& other) noexcept {
+    if (this != &other) {
+        Hold gone(std::move(*this));
+        m_id = std::exchange(other.m_id, 0);
+        m_uncover = std::move(other.m_uncover);
+        m_frames = std::move(other.m_frames);
+        m_lastHidden = std::move(other.m_lastHidden);
+        m_waited = std::exchange(other.m_waited, true);
+    }
+    return *this;
+}
+
+void Hold::hide(const QList<QWidget*>& windows) {
+    Registry& r = registry();
+    HoldRecord* h = m_id ? r.hold(m_id) : nullptr;
+    if (!h)
+        return;
+    r.prune();
+    QList<QWidget*> taken;
+    for (QWidget* w : windows)
+        if (w && w->isWindow() && !taken.contains(w))
+            taken.append(w);
+    if (taken.isEmpty())
+        return;
+    const Reason reason = h->reason;
+    if (reason == Reason::capture) {
+        // Begun while they still show: it reads their frames from the toolkit.
+        m_uncover = WindowSystem::UncoverWatch::begin(taken);
+        m_frames = m_uncover ? std::vector<quint32>{} : WindowSystem::frameWindows(taken);
+        m_lastHidden.clear();
+        for (QWidget* w : taken)
+            m_lastHidden.append(w);
+        m_waited = false;
+    }
+    for (QWidget* w : taken) {
+        if (!h->windows.contains(w))
+            h->windows.append(w);
+        WindowRecord& record = r.record(w);
+        erase(record.letGo, m_id);
+        add(record.holding, m_id);
+        if (reason == Reason::capture)
+            r.hideThroughToolkit(w, record);
+        else
+            record.unmapped = true;
+    }
+    if (reason == Reason::question)
+        WindowSystem::hideUnmanaged(taken); // one look at the stacking for all of them
+}
+
+bool Hold::waitUntilUncovered(const QRect& area, int timeoutMs) {
+    if (std::exchange(m_waited, true))
+        return true;
+    if (!m_uncover) {
+        QList<QWidget*> hidden;
+        for (const QPointer<QWidget>& w : m_lastHidden)
+            if (w)
+                hidden.append(w);
+        return WindowSystem::waitUntilUnmapped(hidden, m_frames, timeoutMs);
+    }
+    const bool drawn = m_uncover->wait(area, timeoutMs);
+    m_uncover.reset(); // its connection goes with the wait
+    return drawn;
+}
+
+QList<QWidget*> Hold::windows() const {
+    QList<QWidget*> held;
+    Registry& r = registry();
+    if (const HoldRecord* h = m_id ? r.hold(m_id) : nullptr)
+        for (const QPointer<QWidget>& w : h->windows)
+            if (const WindowRecord* record = r.find(w); record && std::ranges::count(record->holding, m_id))
+                held.append(w);
+    return held;
+}
+
+QList<QWidget*> Hold::release() {
+    m_uncover.reset();
+    m_lastHidden.clear();
+    m_waited = true;
+    Registry& r = registry();
+    HoldRecord* h = m_id ? r.hold(m_id) : nullptr;
+    if (!h)
+        return {};
+    const int id = m_id;
+    const QList<QPointer<QWidget>> windows = std::exchange(h->windows, {});
+    QList<QWidget*> shown, remapped;
+    for (const QPointer<QWidget>& w : windows) {
+        WindowRecord* record = w ? r.find(w) : nullptr;
+        if (!record)
+            continue;
+        erase(record->letGo, id);
+        if (!erase(record->holding, id) || !record->holding.empty())
+            continue; // let go of meanwhile, or still held by another
+        if (std::exchange(record->toolkitHidden, false)) {
+            if (!w->isVisible())
+                r.showThroughToolkit(w);
+            shown.append(w);
+        }
+        if (std::exchange(record->unmapped, false) && w->isVisible())
+            remapped.append(w);
+    }
+    r.prune();
+    WindowSystem::raiseUnmanaged(remapped);
+    return shown;
+}
+
+bool isHeld(const QWidget* window) {
+    const WindowRecord* r = window ? registry().find(window) : nullptr;
+    return r && !r->holding.empty();
+}
+
+bool holdAgain(QWidget* window) {
+    Registry& r = registry();
+    WindowRecord* record = window ? r.find(window) : nullptr;
+    if (!record || record->letGo.empty())
+        return false;
+    bool capture = false, question = false;
+    for (int id : std::exchange(record->letGo, {}))
+        if (const HoldRecord* h = r.hold(id)) {
+            add(record->holding, id);
+            (h->reason == Reason::capture ? capture : question) = true;
+        }
+    if (capture)
+        r.hideThroughToolkit(window, *record);
+    if (question) {
+        record->unmapped = true;
+        WindowSystem::hideUnmanaged({window});
+    }
+    return capture || question;
+}
+
+} // namespace WindowHiding

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace WindowSystem {
+class UncoverWatch;
+}
+
+// The one owner of our windows taken off the screen for a while, whatever the reason: everything
+// that must know whether a window of ours is away for now, and will come back, asks here.
+//
+// A window comes back when the last hold on it goes, as it was: shown where it showed. One that the
+// person (or its own code) shows again meanwhile is theirs again and its holds let go of it: the end
+// of a hold leaves it as it is then, closed if it was closed. Only `holdAgain` puts it back under
+// the holds that still last. A window closed while held is let go of too. Main thread only.
+namespace WindowHiding {
+
+enum class Reason {
+    // Out of a grab's picture: the toolkit hides the window, and shows it again at the end.
+    capture,
+    // Out of a question's way: an override-redirect window, which no window manager stacks, is
+    // unmapped while the toolkit still counts it shown (its own code goes on as if shown), and
+    // mapped on top again at the end. Managed windows are left to the window manager.
+    question,
+};
+
+class Hold {
+public:
+    Hold() = default; // holds nothing; `hide` on it does nothing
+    explicit Hold(Reason reason);
+    ~Hold();
+    Hold(Hold&& other) noexcept;
+    Hold& operator=(Hold&& other) noexcept;
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    // Takes `windows` off the screen and holds them, in this order after those held already. One
+    // held already is taken off again (its native window may have been mapped since). Under
+    // `capture` a window the toolkit counts hidden while the server still shows it is shown first,
+    // so that hiding unmaps it: the caller found it on the screen.
+    void hide(const QList<QWidget*>& windows);
+    // Returns once the screen no longer shows the windows that the last `hide` took off (`area` in
+    // device pixels of the root; empty: everywhere): `WindowSystem::UncoverWatch`, or their unmaps
+    // where no damage reports come. False after `timeoutMs`. Only the first call after a hide waits.
+    bool waitUntilUncovered(const QRect& area = {}, int timeoutMs = 500);
+
+    // The windows it holds now, in the order it took them.
+    QList<QWidget*> windows() const;
+    bool holdsAny() const { return !windows().isEmpty(); }
+
+    // Lets go of every window; those no other hold keeps come back. Returns the windows the
+    // toolkit showed again, in the order they were taken. The hold may hide again afterwards; its
+    // destructor releases it.
+    QList<QWidget*> release();
+
+private:
+    int m_id = 0;
+    std::unique_ptr<WindowSystem::UncoverWatch> m_uncover;
+    std::vector<quint32> m_frames;
+    QList<QPointer<QWidget>> m_lastHidden;
+    bool m_waited = true;
+};
+
+// Whether a hold keeps `window` off the screen now.
+bool isHeld(const QWidget* window);
+
+// Takes `window` off the screen again under the holds that let go of it when it was shown meanwhile
+// and still last (an editor shown back to ask about its changes, and kept open). False, leaving it
+// as it is, when none does.
+bool holdAgain(QWidget* window);
+
+} // namespace WindowHiding

@@ -33,7 +33,8 @@ bool canBecomeKey(const QWidget* w) {
 // ---- Hidden window session ----
 
 ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(WindowHiding::Hold hold, QWidget* keyWindow,
-                                                                 QWidget* mainWindow, bool shouldReactivateApp)
+                                                                 QWidget* mainWindow,
+                                                                 bool shouldReactivateApp)
     : m_hold(std::move(hold)), m_shouldReactivateApp(shouldReactivateApp) {
     if (keyWindow)
         m_keyWindowNumber = quintptr(keyWindow);

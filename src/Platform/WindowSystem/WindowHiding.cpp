@@ -20,7 +20,7 @@ struct HoldRecord {
 struct WindowRecord {
     QPointer<QWidget> window;
     std::vector<int> holding; // the holds keeping it off the screen now
-    std::vector<int> letGo;   // holds that still last and let go of it when it was shown meanwhile
+    std::vector<int> letGo;   // holds that still last and let go of it, shown or closed meanwhile
     bool toolkitHidden = false;
     bool unmapped = false;
 };
@@ -43,13 +43,15 @@ public:
     int acting = 0;
 
     HoldRecord* hold(int id) {
-        const auto it = std::find_if(holds.begin(), holds.end(), [id](const HoldRecord& h) { return h.id == id; });
+        const auto it =
+            std::find_if(holds.begin(), holds.end(), [id](const HoldRecord& h) { return h.id == id; });
         return it == holds.end() ? nullptr : &*it;
     }
 
     WindowRecord* find(const QObject* window) {
-        const auto it = std::find_if(windows.begin(), windows.end(),
-                                     [window](const WindowRecord& r) { return r.window && r.window == window; });
+        const auto it = std::find_if(windows.begin(), windows.end(), [window](const WindowRecord& r) {
+            return r.window && r.window == window;
+        });
         return it == windows.end() ? nullptr : &*it;
     }
 
@@ -125,8 +127,9 @@ Hold::~Hold() {
 }
 
 Hold::Hold(Hold&& other) noexcept
-    : m_id(std::exchange(other.m_id, 0)), m_uncover(std::move(other.m_uncover)), m_frames(std::move(other.m_frames)),
-      m_lastHidden(std::move(other.m_lastHidden)), m_waited(std::exchange(other.m_waited, true)) {}
+    : m_id(std::exchange(other.m_id, 0)), m_uncover(std::move(other.m_uncover)),
+      m_frames(std::move(other.m_frames)), m_lastHidden(std::move(other.m_lastHidden)),
+      m_waited(std::exchange(other.m_waited, true)) {}
 
 Hold& Hold::operator=(Hold&& other) noexcept {
     if (this != &other) {

@@ -18,8 +18,9 @@ class UncoverWatch;
 //
 // A window comes back when the last hold on it goes, as it was: shown where it showed. One that the
 // person (or its own code) shows again meanwhile is theirs again and its holds let go of it: the end
-// of a hold leaves it as it is then, closed if it was closed. Only `holdAgain` puts it back under
-// the holds that still last. A window closed while held is let go of too. Main thread only.
+// of a hold leaves it as it is then, closed if it was closed. Only a hold's next `hide` of it, or
+// `holdAgain`, puts it back under a hold. A window closed while held is let go of too. Main thread
+// only.
 namespace WindowHiding {
 
 enum class Reason {

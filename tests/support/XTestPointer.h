@@ -47,7 +47,9 @@ inline void xtestDoubleClickAt(int x, int y) {
 }
 
 // A touchpad tap with the finger's jitter in it: a press at (x, y), the pointer `dx` to the right
-// and the release there, in one go, as the device reports them.
+// and the release there, in one go, as the device reports them. Under a grab of the server: a loaded
+// server may otherwise serve another client between the three, and an application that asks for
+// the pointer on the move then finds the button still held, a drag of `dx`.
 inline void xtestFlickAt(int x, int y, int dx) {
     xtestMovePointer(x, y);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -56,9 +58,11 @@ inline void xtestFlickAt(int x, int y, int dx) {
         return;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_grab_server(c);
     xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, 0, root, 0, 0, 0);
     xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, 0, root, std::int16_t(x + dx), std::int16_t(y), 0);
     xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, 0, root, 0, 0, 0);
+    xcb_ungrab_server(c);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }

@@ -240,7 +240,8 @@ _zr_start_display() {
     wait "$wm" "$xvfb" 2>/dev/null
     return 1
   fi
-  export ZR_TEST_WM=$manager
+  # Its process too, for the tests where a manager is slow to answer (stopped a while).
+  export ZR_TEST_WM=$manager ZR_TEST_WM_PID=$wm
   echo "test display $DISPLAY ready ($server + $manager)"
 }
 

@@ -12,6 +12,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -27,6 +28,53 @@ QRectF rootToYUp(const QRectF& root) {
 QRect yUpToRoot(const QRectF& global) {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return ScreenSpace(primary ? primary->geometry() : QRect()).toRoot(global).toRect();
+}
+
+constexpr double openingScale = 0.98;
+
+// `rect` at `scale` about its centre, as the opening shows it.
+QRect scaledAboutCentre(const QRect& rect, double scale) {
+    const QSize size(static_cast<int>(std::round(rect.width() * scale)),
+                     static_cast<int>(std::round(rect.height() * scale)));
+    return {rect.topLeft() + QPoint((rect.width() - size.width()) / 2, (rect.height() - size.height()) / 2),
+            size};
+}
+
+// Calls `then` once `window` is first mapped (by then a window manager has framed it), from the
+// event loop; never when the window goes first.
+class OnceMapped final : public QObject {
+public:
+    OnceMapped(QWindow* window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_then) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const auto then = std::move(m_then);
+                    deleteLater();
+                    then();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+void whenMapped(QWindow* window, std::function<void()> then) {
+    if (!window)
+        return;
+    if (window->isExposed())
+        QMetaObject::invokeMethod(window, std::move(then), Qt::QueuedConnection);
+    else
+        new OnceMapped(window, std::move(then));
 }
 
 } // namespace
@@ -125,15 +173,18 @@ void ZelkOnboardingWindowController::show() {
         WindowSystem::requestActivation(panel);
     } else {
         const QRect frame = preferredRootFrame(panel->screen());
-        panel->setFixedSize(frame.size());
-        panel->move(frame.topLeft());
         const bool animated = animates();
+        // Animated, the window manager frames it at the opening's first size, so that the opening
+        // starts from where the panel already is.
+        const QRect first = animated ? scaledAboutCentre(frame, openingScale) : frame;
+        panel->setFixedSize(first.size());
+        panel->move(first.topLeft());
         panel->setWindowOpacity(animated ? 0.0 : 1.0);
         panel->show();
         panel->raise();
         panel->activateWindow();
         if (animated)
-            presentAnimated();
+            presentAnimated(frame);
     }
     QPointer<ZelkOnboardingWindowController> self(this);
     QTimer::singleShot(120, this, [self] {
@@ -145,12 +196,23 @@ void ZelkOnboardingWindowController::show() {
     });
 }
 
-void ZelkOnboardingWindowController::presentAnimated() {
-    ZelkOnboardingPanel* panel = m_window;
-    // Positions are the frame's (move), so the window manager's title bar never shifts the target.
-    const QPoint targetPosition = panel->pos();
-    const QSize targetSize = panel->size();
+void ZelkOnboardingWindowController::presentAnimated(const QRect& frame) {
     m_isPresenting = true;
+    QPointer<ZelkOnboardingWindowController> self(this);
+    QPointer<ZelkOnboardingPanel> window(m_window);
+    whenMapped(m_window->windowHandle(), [self, window, frame] {
+        if (self && window && self->m_window == window)
+            self->runOpening(frame);
+    });
+}
+
+void ZelkOnboardingWindowController::runOpening(const QRect& frame) {
+    ZelkOnboardingPanel* panel = m_window;
+    // The steps place the client, inside the frame the window manager has drawn by now: the frame
+    // at `frame` puts it there. A step placed by the frame's corner is read through Qt's idea of
+    // the frame's size, none before the window is managed, and leaves the panel a title bar off.
+    const QMargins margins = panel->windowHandle()->frameMargins();
+    const QRect target(frame.topLeft() + QPoint(margins.left(), margins.top()), frame.size());
     const ZelkMotionSpec spec = ZelkMotionSpec::present();
     auto* group = new QParallelAnimationGroup(panel);
     auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);
@@ -161,26 +223,26 @@ void ZelkOnboardingWindowController::presentAnimated() {
     auto* grow = new QVariantAnimation(group);
     grow->setDuration(spec.durationMs());
     grow->setEasingCurve(spec.curve);
-    grow->setStartValue(0.98);
+    grow->setStartValue(openingScale);
     grow->setEndValue(1.0);
+    // One request a step: the size bounds span the opening's sizes until it ends.
+    panel->setMinimumSize(scaledAboutCentre(target, openingScale).size());
+    panel->setMaximumSize(target.size());
     QPointer<ZelkOnboardingPanel> window(panel);
-    const auto apply = [window, targetPosition, targetSize](double scale) {
-        if (!window)
-            return;
-        const QSize size(static_cast<int>(std::round(targetSize.width() * scale)),
-                         static_cast<int>(std::round(targetSize.height() * scale)));
-        window->setFixedSize(size);
-        window->move(targetPosition + QPoint((targetSize.width() - size.width()) / 2,
-                                             (targetSize.height() - size.height()) / 2));
+    const auto apply = [window, target](double scale) {
+        if (window)
+            window->setGeometry(scaledAboutCentre(target, scale));
     };
-    apply(0.98);
+    apply(openingScale);
     connect(grow, &QVariantAnimation::valueChanged, panel,
             [apply](const QVariant& v) { apply(v.toDouble()); });
     QPointer<ZelkOnboardingWindowController> self(this);
-    connect(group, &QAbstractAnimation::finished, panel, [self, window, apply] {
+    connect(group, &QAbstractAnimation::finished, panel, [self, window, target, apply] {
         apply(1.0); // the end state holds even when the animation was cut short
-        if (window)
+        if (window) {
+            window->setFixedSize(target.size());
             window->setWindowOpacity(1.0);
+        }
         if (self)
             self->m_isPresenting = false;
     });

@@ -47,7 +47,8 @@ public:
 
 private:
     ZelkOnboardingPanel* makeWindow();
-    void presentAnimated();
+    void presentAnimated(const QRect& frame);
+    void runOpening(const QRect& frame);
     void dismissAnimated();
     void windowWillClose();
     void windowDidChangeScreen();

@@ -12,7 +12,10 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <atspi/atspi.h>
 
@@ -34,6 +37,12 @@ QRect clientRect(const QString& id) {
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
 }
 
+// Whether the window is drawn fully opaque: its fade in, if any, is over.
+bool fullyOpaque(const QString& id) {
+    const QString value = run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_WINDOW_OPACITY"});
+    return value.contains(QStringLiteral("not found")) || value.contains(QStringLiteral("= 4294967295"));
+}
+
 // The settings tests' fixture: its home holds nothing but the export folder setting, so the
 // application meets it as a first run.
 class OnboardingProcess : public SettingsProcessFixture {
@@ -45,7 +54,10 @@ protected:
         ASSERT_TRUE(app.waitForStarted());
         ASSERT_TRUE(waitServing(
             app, [&] { return logText(home).contains("App launch sequence started"); }, 30000))
-            << logText(home).toStdString();
+            << (app.state() == QProcess::NotRunning
+                    ? QStringLiteral("exited with %1: %2").arg(app.exitCode()).arg(app.readAllStandardError())
+                    : logText(home))
+                   .toStdString();
     }
     void stop() {
         if (app.state() == QProcess::NotRunning)
@@ -119,6 +131,24 @@ protected:
             << logText(home).right(2000).toStdString();
         EXPECT_EQ(logText(home).count("No tray host; the settings window stands in {"), 1);
     }
+    // The frame rule puts the frame at (660, 180), the client inside the title bar and border, once
+    // the opening is over. Read in one look once the window manager has framed it: it moves the
+    // frame and the client apart.
+    void expectPlacedAtRest(const QString& id) {
+        std::optional<X11WindowPlacement> placed;
+        EXPECT_TRUE(waitServing(
+            app,
+            [&] {
+                placed = windowPlacement(id.toULong());
+                return placed && placed->managed() && placed->frame.x == 660 && placed->frame.y == 180 &&
+                       placed->client.width == 600 && placed->client.height == 720 && fullyOpaque(id);
+            },
+            10000))
+            << "client " << (placed ? placed->client.x : -1) << "," << (placed ? placed->client.y : -1)
+            << " frame " << (placed ? placed->frame.x : -1) << "," << (placed ? placed->frame.y : -1)
+            << (placed && placed->hasExtents ? "" : " without extents")
+            << (fullyOpaque(id) ? "" : " still fading in");
+    }
     QRect named(const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
         return awaitAccessible(app, name, role);
     }
@@ -128,19 +158,7 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
     launch(environmentFor(home, true, FirstRun::asFound));
     const QString id = panel();
     ASSERT_FALSE(id.isEmpty()) << run("xwininfo", {"-root", "-tree"}).toStdString();
-    // The frame rule puts the frame at (660, 180), the client inside the title bar and border. Read
-    // in one look once the window manager has framed it: it moves the frame and the client apart.
-    std::optional<X11WindowPlacement> placed;
-    EXPECT_TRUE(waitServing(
-        app,
-        [&] {
-            placed = windowPlacement(id.toULong());
-            return placed && placed->managed() && placed->frame.x == 660 && placed->frame.y == 180;
-        },
-        10000))
-        << "client " << (placed ? placed->client.x : -1) << "," << (placed ? placed->client.y : -1)
-        << " frame " << (placed ? placed->frame.x : -1) << "," << (placed ? placed->frame.y : -1)
-        << (placed && placed->hasExtents ? "" : " without extents");
+    expectPlacedAtRest(id);
 
     const QRect title = named("Welcome to Zelk Rovozizoro");
     EXPECT_FALSE(title.isEmpty());
@@ -223,6 +241,39 @@ TEST_P(OnboardingProcess, FirstLaunchShowsThePanelThenTheCampaignAndReturnFinish
         app, [] { return false; }, 3000);
     EXPECT_TRUE(windowsMatching(QStringLiteral("^Zelk Rovozizoro$")).isEmpty());
     EXPECT_TRUE(windowsMatching(QStringLiteral("^What's New")).isEmpty());
+}
+
+// On a loaded desktop the window manager may frame the panel only after its opening could have run
+// (stopped here until then): the panel still lands at its place, not a title bar off.
+TEST_P(OnboardingProcess, APanelFramedLateLandsWhereItBelongs) {
+    const auto manager = static_cast<pid_t>(qEnvironmentVariableIntValue("ZR_TEST_WM_PID"));
+    ASSERT_GT(manager, 0) << "the test desktop names its window manager's process";
+    ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+    const auto resume = qScopeGuard([manager] { ::kill(manager, SIGCONT); });
+    launch(environmentFor(home, true, FirstRun::asFound));
+    // The panel's window, made and waiting to be mapped: the one of its title at about its size
+    // (the application's other windows take its name too).
+    QString id;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            const QString found =
+                run(QStringLiteral("xdotool"), {"search", "--name", "^Zelk Rovozizoro$"});
+            for (const QString& candidate : found.split(u'\n', Qt::SkipEmptyParts))
+                if (const QSize size = clientRect(candidate).size();
+                    size.width() >= 580 && size.height() >= 700) {
+                    id = candidate;
+                    return true;
+                }
+            return false;
+        },
+        10000));
+    // Unframed, the panel may fade in to its end or wait for its frame: the manager goes on at
+    // the end, or after a second in which nothing came.
+    waitServing(
+        app, [&] { return fullyOpaque(id); }, 1000);
+    ::kill(manager, SIGCONT);
+    expectPlacedAtRest(id);
 }
 
 // A first run on a desktop without a tray host: the onboarding is open when the host's seconds are

@@ -386,7 +386,7 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
         QMutexLocker l(&provider->mutex);
         return provider->points.size() == 2;
     }));
-    QTest::qWait(60);
+    QTest::qWait(60); // more than two intervals, in which no third query may come
     {
         QMutexLocker l(&provider->mutex);
         ASSERT_EQ(provider->points.size(), 2u); // the first and the newest, nothing between
@@ -396,7 +396,7 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
         EXPECT_EQ(xs, (std::vector<double>{10, 14}));
     }
     ASSERT_TRUE(waitUntil([&] { return !published.empty(); }));
-    QTest::qWait(30);
+    QTest::qWait(30); // time for the other answer, which may not be published again
     ASSERT_EQ(published.size(), 1u); // the same button twice is published once
     EXPECT_EQ(published[0], QRectF(100, 680, 40, 20));
 
@@ -414,10 +414,10 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
                      [&](std::optional<QRectF> r) { refusedPublished.push_back(r); });
     for (int i = 0; i < 4; ++i) {
         refused.updateLocation(QPointF(i, i), std::nullopt);
-        QTest::qWait(10);
+        QTest::qWait(10); // a pointer's pace: each position past the interval, a query of its own
     }
     ASSERT_TRUE(waitUntil([&] { return !refusedPublished.empty(); }));
-    QTest::qWait(30);
+    QTest::qWait(30); // time for the later answers, none of which may be published again
     EXPECT_EQ(refusedPublished.size(), 1u);
     EXPECT_EQ(refused.permissionDeniedLogCount(), 1);
 }
@@ -438,7 +438,6 @@ TEST(SmartElementQueryService, ANewListenerHearsTheElementTheLastOneEndedOn) {
     ASSERT_TRUE(waitUntil([&] { return !first.empty(); }));
     QObject::disconnect(connection);
     service.subscribeToElementDetected(&context, [&](std::optional<QRectF> r) { second.push_back(r); });
-    QTest::qWait(10);
     service.updateLocation(QPointF(10, 10), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !second.empty(); }));
     EXPECT_EQ(second[0], first[0]);
@@ -478,13 +477,13 @@ TEST(SmartElementQueryService, HangingApplicationsHoldNeitherTheSharedPoolNorAQu
         provider, [] { return true; }, 5, [displays] { return displays; });
     for (int i = 0; i < 12; ++i) {
         service.updateLocation(QPointF(i, 10), std::nullopt);
-        QTest::qWait(8);
+        QTest::qWait(8); // a pointer's pace, past each interval
     }
     ASSERT_TRUE(waitUntil([&] { return provider->asked() == 2; }));
     // Two queries hang on their own threads; the shared pool still runs work at once.
     QFuture<int> other = QtConcurrent::run([] { return 7; });
     ASSERT_TRUE(waitUntil([&] { return other.isFinished(); }, 1000));
-    QTest::qWait(30);
+    QTest::qWait(30); // intervals enough for a queued position to be asked, which none may be
     EXPECT_EQ(provider->asked(), 2) << "positions queued up behind the hanging queries";
 
     std::vector<std::optional<QRectF>> published;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,6 +16,12 @@ QString xdotool(const QStringList& args) {
     p.start("xdotool", args);
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The toast is on the screen and its fade in is over.
+bool shownAndFadedIn(const QWidget* panel) {
+    return panel && panel->windowHandle() && panel->windowHandle()->isExposed() &&
+           panel->windowOpacity() == 1.0;
 }
 
 // Keys typed through XTest go to the focused window of another client, also while a toast shows.
@@ -34,8 +41,8 @@ TEST(ToastOnX11, AppearsAboveWhileAnotherApplicationKeepsEveryKey) {
     AppToastManager toasts;
     ASSERT_TRUE(toasts.show("Screenshot copied", AppToastStyle::success, AppToastPosition::bottomCenter, 5.0,
                             AppToastVariant::compact, AppToastIconMode::symbol));
-    QTest::qWait(300);
-    ASSERT_TRUE(toasts.panel()->isVisible());
+    // Mapped and faded in: by then the keyboard would have gone to it, were it to take it.
+    ASSERT_TRUE(waitUntil([&] { return shownAndFadedIn(toasts.panel()); }));
     EXPECT_EQ(xdotool({"getactivewindow"}), id);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = toasts.panel()->geometry();
@@ -78,7 +85,7 @@ TEST(ToastOnX11, WithoutACompositorItsCornersShowWhatLiesBeneath) {
     // Shown and faded in: its middle holds the capsule's colour.
     ASSERT_TRUE(
         waitUntil([&] { return pixel(QPoint(frame.center().x(), frame.top() + 2)) != Qt::white; }, 5000));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return shownAndFadedIn(toasts.panel()); }));
     for (const QPoint corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
         EXPECT_EQ(pixel(corner), QColor(Qt::white)) << corner.x() << "," << corner.y();
 }

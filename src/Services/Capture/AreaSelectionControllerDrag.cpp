@@ -313,9 +313,10 @@ void AreaSelectionController::areaSelectionWindowPointerEvent(AreaSelectionWindo
             endManualSelection(p);
         return;
     }
-    AreaSelectionWindow* target = type == Pointer::left ? nullptr : window(p);
+    // A leave carries no position: the hover goes to wherever the pointer is now.
     if (type == Pointer::left)
-        target = window(m_deps.mouseLocation());
+        p = m_deps.mouseLocation();
+    AreaSelectionWindow* target = window(p);
     if (target != m_hoverWindow) {
         if (m_hoverWindow)
             m_hoverWindow->overlayView()->handleMouseExited();

@@ -2,10 +2,12 @@
 
 #include "Platform/WindowSystem/WindowSystem.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cmath>
 
 AreaSelectionWindow::AreaSelectionWindow(const CaptureScreen& screen, bool pooled, const QRect& rootGeometry,
                                          UserDefaults& defaults)
@@ -28,6 +30,9 @@ AreaSelectionWindow::AreaSelectionWindow(const CaptureScreen& screen, bool poole
         return selectionDelegate && selectionDelegate->areaSelectionWindowDidReceiveKeyEvent(this, event);
     };
     m_view->installEventFilter(this);
+    // The window holding the grab hears the pointer over the other monitors too: Qt hands such
+    // an event, outside the view, to the window itself.
+    installEventFilter(this);
     setGeometry(rootGeometry);
     setFixedSize(rootGeometry.size());
     placeOnDisplayPixels();
@@ -38,6 +43,22 @@ AreaSelectionWindow::AreaSelectionWindow(const CaptureScreen& screen, bool poole
 
 QPointF AreaSelectionWindow::globalPoint(QPointF qtPosition) const {
     return m_screen.frame.topLeft() + QPointF(qtPosition.x(), height() - qtPosition.y());
+}
+
+// Qt hands the moves and the release of a press to the widget that took the press, even when
+// they come from another overlay's window (the grab moved there meanwhile), with that window's
+// position of the pointer: the overlay whose place that position fits is the one it belongs to.
+QPointF AreaSelectionWindow::globalPointOf(const QSinglePointEvent& event) const {
+    const QPointF scene = event.scenePosition();
+    const auto fits = [&](const QWidget* w) {
+        const QPointF off = w->geometry().topLeft() + scene - event.globalPosition();
+        return std::abs(off.x()) < 1 && std::abs(off.y()) < 1;
+    };
+    if (!fits(this))
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* other = qobject_cast<AreaSelectionWindow*>(w); other && other->isVisible() && fits(other))
+                return other->globalPoint(scene);
+    return globalPoint(scene);
 }
 
 void AreaSelectionWindow::setFrame(const CaptureScreen& screen, const QRect& rootGeometry) {
@@ -106,7 +127,7 @@ void AreaSelectionWindow::orderOut() {
 }
 
 bool AreaSelectionWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_view || !selectionDelegate || m_isLivePassthroughInput)
+    if ((watched != m_view && watched != this) || !selectionDelegate || m_isLivePassthroughInput)
         return QWidget::eventFilter(watched, event);
     using P = AreaSelectionWindowDelegate::Pointer;
     // The view fills the window, so the window's own position of the pointer is the view's: Qt
@@ -116,7 +137,7 @@ bool AreaSelectionWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const QPointF p = globalPoint(e->scenePosition());
+        const QPointF p = globalPointOf(*e);
         if (e->button() == Qt::LeftButton)
             selectionDelegate->areaSelectionWindowPointerEvent(this, P::down, p);
         else if (e->button() == Qt::RightButton)
@@ -126,23 +147,25 @@ bool AreaSelectionWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
         selectionDelegate->areaSelectionWindowPointerEvent(
-            this, (e->buttons() & Qt::LeftButton) ? P::dragged : P::moved, globalPoint(e->scenePosition()));
+            this, (e->buttons() & Qt::LeftButton) ? P::dragged : P::moved, globalPointOf(*e));
         return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::LeftButton)
-            selectionDelegate->areaSelectionWindowPointerEvent(this, P::up, globalPoint(e->scenePosition()));
+            selectionDelegate->areaSelectionWindowPointerEvent(this, P::up, globalPointOf(*e));
         return true;
     }
     case QEvent::Leave:
-        selectionDelegate->areaSelectionWindowPointerEvent(this, P::left, QPointF());
+        // The view's own leave says it: the window's would say it twice.
+        if (watched == m_view)
+            selectionDelegate->areaSelectionWindowPointerEvent(this, P::left, QPointF());
         return false;
     case QEvent::Wheel: {
         auto* e = static_cast<QWheelEvent*>(event);
         const bool precise = !e->pixelDelta().isNull();
         const double delta = precise ? e->pixelDelta().y() : e->angleDelta().y() / 120.0;
-        selectionDelegate->areaSelectionWindowScroll(this, globalPoint(e->scenePosition()), delta, precise,
+        selectionDelegate->areaSelectionWindowScroll(this, globalPointOf(*e), delta, precise,
                                                      e->modifiers() & Qt::ControlModifier);
         return true;
     }

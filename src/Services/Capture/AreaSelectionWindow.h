@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QSinglePointEvent;
+
 class AreaSelectionWindow;
 class UserDefaults;
 
@@ -64,6 +66,8 @@ public:
     }
     // A Qt position inside this window (y down) in global y-up points.
     QPointF globalPoint(QPointF qtPosition) const;
+    // Where a pointer event this window's widgets were handed lies, in global y-up points.
+    QPointF globalPointOf(const QSinglePointEvent& event) const;
 
     // AreaSelectionOverlayViewDelegate
     void overlayViewDidRequestDisplayActivation(AreaSelectionOverlayView*) override;

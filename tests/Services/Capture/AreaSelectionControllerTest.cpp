@@ -246,3 +246,15 @@ TEST_P(AreaSelectionControllerVariants, WorkspaceChurnRebuildsTheIdlePoolOnceAnd
     EXPECT_EQ(f.w(1), inSession.data());
     f.controller->cancelSelection();
 }
+
+// An overlay the pointer leaves for the other display hands the hover there at the pointer's
+// place: the loupe and the coordinates show where it is, not the corner of the origin.
+TEST(AreaSelectionController, ALeaveForTheOtherDisplayHoversItWhereThePointerIs) {
+    ControllerFixture f;
+    f.controller->startSelection(SelectionMode::screenshot, f.frozen({1, 2}), [](auto) {});
+    f.pointer(P::moved, {500, 400});
+    f.mouse = {1200, 600};
+    f.controller->areaSelectionWindowPointerEvent(f.w(1), P::left, QPointF());
+    EXPECT_EQ(f.w(2)->overlayView()->currentMousePosition, QPointF(200, 200));
+    f.controller->cancelSelection();
+}

@@ -604,3 +604,37 @@ TEST_F(SelectionX11, DetachingTheMonitorThatHoldsTheGrabMovesTheGrab) {
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     EXPECT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
 }
+
+// A press on monitor B while A's overlay holds the grab (the pointer came over faster than the
+// grab followed it): the grab window hears it outside its own bounds, and the drag is taken. When
+// the grab then moves to B's overlay before the press is handled, Qt hands B's moves and release
+// to A's window, and they are still read where they are.
+TEST_F(SelectionX11, ADragBegunOnTheMonitorWithoutTheGrabIsTaken) {
+    for (const bool grabMovesBeforeThePressIsHandled : {false, true}) {
+        SCOPED_TRACE(grabMovesBeforeThePressIsHandled ? "grab moved before the press is handled"
+                                                      : "grab stays");
+        calls = 0;
+        result.reset();
+        ASSERT_TRUE(xdotool({"mousemove", "600", "600"})); // monitor A takes the keyboard and the grab
+        start();
+        ASSERT_TRUE(controller->holdsInputGrab());
+        const auto ids = controller->windowPool();
+        ASSERT_EQ(ids.size(), 2u);
+        AreaSelectionWindow* a = controller->window(QPointF(600, 480));
+        AreaSelectionWindow* b = controller->window(QPointF(1400, 980));
+        ASSERT_TRUE(a && b && a != b);
+        ASSERT_EQ(controller->keyboardOwnerDisplayID(), a->displayID());
+        // One call, so that no event of ours is handled between the move and the press.
+        ASSERT_TRUE(xdotool({"mousemove", "1400", "100", "mousedown", "1"}));
+        if (grabMovesBeforeThePressIsHandled) {
+            a->windowHandle()->setMouseGrabEnabled(false);
+            ASSERT_TRUE(b->windowHandle()->setMouseGrabEnabled(true));
+        }
+        ASSERT_TRUE(xdotool({"mousemove", "1600", "200", "mousemove", "1799", "299", "mouseup", "1"}));
+        ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 3000));
+        ASSERT_TRUE(result);
+        // Root pixels (1400, 100)–(1799, 299) in the y-up space of a 1080-high primary.
+        EXPECT_EQ(result->rect(), QRectF(1400, 780, 400, 200));
+        expectEndedAndFree();
+    }
+}

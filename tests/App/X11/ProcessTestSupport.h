@@ -642,17 +642,23 @@ inline bool clickTrayIcon(const TempHome& home) {
     return false;
 }
 
-// Presses at `from`, moves in steps and releases at `to`, serving repaints in between.
-inline void drag(QPoint from, QPoint to) {
+// Presses at `from`, moves in steps and releases at `to`, serving repaints in between. With
+// `pressOnArrival` the press comes with the move to `from`, as a quick hand's does: nothing of the
+// application's runs between them.
+inline void drag(QPoint from, QPoint to, bool pressOnArrival = false) {
     const auto pause = [] {
         for (int i = 0; i < 10; ++i) {
             QCoreApplication::processEvents();
             QThread::msleep(15);
         }
     };
-    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-    pause();
-    xdotool({"mousedown", "1"});
+    if (pressOnArrival) {
+        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
+    } else {
+        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+        pause();
+        xdotool({"mousedown", "1"});
+    }
     pause();
     for (int i = 1; i <= 8; ++i) {
         const QPoint p = from + (to - from) * i / 8;

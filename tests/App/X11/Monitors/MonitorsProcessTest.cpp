@@ -414,8 +414,11 @@ TEST(MonitorsProcess, WhatWasTakenOnAMonitorSwitchedOffIsToldThatItsDisplayWentA
     RecordingInstance recorder{{{QStringLiteral("recording.captureAudio"), false}}};
     ASSERT_TRUE(recorder.start()) << recorder.log().toStdString();
     ASSERT_TRUE(rearrange(recorder.app, recorder.home, plugged));
-    ASSERT_TRUE(
-        recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {2200, 200}, {2599, 499}))
+    // The pointer rests on the first monitor, whose overlay takes the grab: the press comes over
+    // the plugged one before the grab can follow it there.
+    ASSERT_TRUE(xdotool({"mousemove", "900", "500"}));
+    ASSERT_TRUE(recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {2200, 200},
+                                    {2599, 499}, true))
         << recorder.log().toStdString();
     ASSERT_TRUE(recorder.pressRecord());
     ASSERT_TRUE(recorder.waitForRecording()) << recorder.log().toStdString();

@@ -297,11 +297,11 @@ struct RecordingInstance {
         return waitServing(
             app, [&] { return selectionOverlayReady(log()); }, 15000);
     }
-    bool selectArea(const QString& route, QPoint from, QPoint to) {
+    bool selectArea(const QString& route, QPoint from, QPoint to, bool pressOnArrival = false) {
         if (!::send(home, route) || !waitForLog(QStringLiteral("Area selection window activated {")) ||
             !waitForSelectionOverlay())
             return false;
-        drag(from, to);
+        drag(from, to, pressOnArrival);
         return waitForPanel(QStringLiteral("Recording panel shown {"));
     }
     // The panel `shownLog` announces, once it listens to the keys and the selection overlay has let

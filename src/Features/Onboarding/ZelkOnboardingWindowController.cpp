@@ -12,8 +12,8 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 
 namespace {

@@ -56,7 +56,8 @@ QPointF AreaSelectionWindow::globalPointOf(const QSinglePointEvent& event) const
     };
     if (!fits(this))
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* other = qobject_cast<AreaSelectionWindow*>(w); other && other->isVisible() && fits(other))
+            if (auto* other = qobject_cast<AreaSelectionWindow*>(w);
+                other && other->isVisible() && fits(other))
                 return other->globalPoint(scene);
     return globalPoint(scene);
 }

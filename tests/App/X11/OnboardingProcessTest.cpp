@@ -257,8 +257,7 @@ TEST_P(OnboardingProcess, APanelFramedLateLandsWhereItBelongs) {
     ASSERT_TRUE(waitServing(
         app,
         [&] {
-            const QString found =
-                run(QStringLiteral("xdotool"), {"search", "--name", "^Zelk Rovozizoro$"});
+            const QString found = run(QStringLiteral("xdotool"), {"search", "--name", "^Zelk Rovozizoro$"});
             for (const QString& candidate : found.split(u'\n', Qt::SkipEmptyParts))
                 if (const QSize size = clientRect(candidate).size();
                     size.width() >= 580 && size.height() >= 700) {

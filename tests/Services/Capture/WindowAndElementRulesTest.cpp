@@ -396,7 +396,7 @@ TEST(SmartElementQueryService, ThrottleNewestWinsAndDuplicatesPublishOnce) {
         EXPECT_EQ(xs, (std::vector<double>{10, 14}));
     }
     ASSERT_TRUE(waitUntil([&] { return !published.empty(); }));
-    QTest::qWait(30); // time for the other answer, which may not be published again
+    QTest::qWait(30);                // time for the other answer, which may not be published again
     ASSERT_EQ(published.size(), 1u); // the same button twice is published once
     EXPECT_EQ(published[0], QRectF(100, 680, 40, 20));
 

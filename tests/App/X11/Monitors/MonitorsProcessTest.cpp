@@ -417,8 +417,8 @@ TEST(MonitorsProcess, WhatWasTakenOnAMonitorSwitchedOffIsToldThatItsDisplayWentA
     // The pointer rests on the first monitor, whose overlay takes the grab: the press comes over
     // the plugged one before the grab can follow it there.
     ASSERT_TRUE(xdotool({"mousemove", "900", "500"}));
-    ASSERT_TRUE(recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {2200, 200},
-                                    {2599, 499}, true))
+    ASSERT_TRUE(
+        recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), {2200, 200}, {2599, 499}, true))
         << recorder.log().toStdString();
     ASSERT_TRUE(recorder.pressRecord());
     ASSERT_TRUE(recorder.waitForRecording()) << recorder.log().toStdString();

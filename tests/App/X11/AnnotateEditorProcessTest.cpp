@@ -82,7 +82,7 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
     EXPECT_EQ(visibleWindows(captures.first()).size(), 1);
 
     xdotool({"windowactivate", "--sync", editor});
-    drawRectangle(geometryOf(editor));
+    ASSERT_TRUE(drawRectangle(geometryOf(editor)));
     key(QStringLiteral("ctrl+s"));
     // The window is gone first; the file changes after.
     bool rewrittenWhileMapped = false;
@@ -109,7 +109,7 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
     const auto reopened = openFromCard(card, captures.first(), 2);
     ASSERT_TRUE(reopened);
     const QString second = *reopened;
-    drawRectangle(geometryOf(second), QPoint(150, 100));
+    ASSERT_TRUE(drawRectangle(geometryOf(second), QPoint(150, 100)));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).size() == 1; }, 5000));
@@ -122,7 +122,7 @@ TEST_P(EditorProcess, CardEditSaveAndClose) {
         waitUntil([&] { return visibleWindows(QStringLiteral("Unsaved Changes")).size() == 1; }, 5000));
     ASSERT_TRUE(waitUntil([&] { return pressButton(app.processId(), QStringLiteral("Don't Save")); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return !isViewable(second); }, 5000));
-    QTest::qWait(500);
+    QTest::qWait(500); // bounds a late write of the discarded change
     EXPECT_EQ(hashOf(file), saved);
 
     // Unchanged: the window manager's close button closes at once.
@@ -147,7 +147,7 @@ TEST_P(EditorProcess, LauncherFileSaveAs) {
     const QString editor = awaitFirstFound([] { return visibleWindows(QStringLiteral("shot.png")); }, onlyOne,
                                            QStringLiteral("one window titled shot.png"), 10000);
     xdotool({"windowactivate", "--sync", editor});
-    drawRectangle(geometryOf(editor));
+    ASSERT_TRUE(drawRectangle(geometryOf(editor)));
     key(QStringLiteral("ctrl+shift+s"));
     ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
     // The panel maps and takes the keyboard: a window of ours other than the two editors.
@@ -215,7 +215,7 @@ TEST_P(EditorProcess, EmptyEditorOffersTheClipboardImage) {
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://open/annotate")));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("annotated_image")).size() == 1; }, 10000));
-    QTest::qWait(1000);
+    QTest::qWait(1000); // bounds a question that comes after the editor
     EXPECT_TRUE(visibleWindows(QStringLiteral("Load Clipboard Image?")).isEmpty());
 }
 
@@ -235,7 +235,7 @@ TEST_P(EditorProcess, NothingAskedAndBadInputsRefused) {
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://open/annotate")));
     ASSERT_TRUE(
         waitUntil([&] { return visibleWindows(QStringLiteral("annotated_image")).size() == 1; }, 10000));
-    QTest::qWait(1000);
+    QTest::qWait(1000); // bounds a question that comes after the editor
     EXPECT_TRUE(visibleWindows(QStringLiteral("Load Clipboard Image?")).isEmpty());
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(QStringLiteral("annotated_image")).isEmpty(); }, 5000));
@@ -254,7 +254,7 @@ TEST_P(EditorProcess, NothingAskedAndBadInputsRefused) {
         << logText(home).toStdString();
     EXPECT_TRUE(logText(home).contains(QStringLiteral("{file=corrupt.png}")));
     EXPECT_TRUE(logText(home).contains(QStringLiteral("{file=folder}")));
-    QTest::qWait(500);
+    QTest::qWait(500); // bounds a window mapped after the refusal
     EXPECT_TRUE(visibleWindows(QStringLiteral(".png")).isEmpty());
     EXPECT_TRUE(visibleWindows(QStringLiteral("annotated_image")).isEmpty());
     const QStringList after = filesUnder(home.path());
@@ -353,7 +353,7 @@ TEST_P(EditorProcess, InterlacedPngPreviewThenThePicture) {
     ASSERT_TRUE(waitUntil([&] { return redAround(middle).other == 0; }, 10000)) << "the preview, all red";
 
     xdotool({"windowactivate", "--sync", editor});
-    drawRectangle(frame, QPoint(0, 120));
+    ASSERT_TRUE(drawRectangle(frame, QPoint(0, 120)));
     ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
     ASSERT_TRUE(waitUntil([&] { return releaseDecode(fifo); }, 10000));
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate full picture swapped in")));

@@ -39,7 +39,6 @@ protected:
         if (!centre)
             return false;
         xdotool({"mousemove", QString::number(centre->x()), QString::number(centre->y()), "click", "1"});
-        QTest::qWait(200);
         return true;
     }
     bool showing(const QString& name) { return !accessibleExtents(app.processId(), name).isEmpty(); }
@@ -135,6 +134,7 @@ TEST_P(EditorBarsProcess, TopToolbarCropToolAndDone) {
     EXPECT_FALSE(showing(QStringLiteral("Apply")));
 
     ASSERT_TRUE(click(QStringLiteral("Rectangle")));
+    ASSERT_TRUE(waitLog(QStringLiteral("Tool selected: rectangle"))) << logText(home).toStdString();
     const QRect frame = geometryOf(*editor);
     const QPoint c = frame.center();
     drag(c - QPoint(60, 40), c + QPoint(60, 40));
@@ -153,7 +153,7 @@ TEST_P(EditorBarsProcess, CopyShortcutPutsTheExportOnTheClipboard) {
     const auto editor = openFileEditor(QStringLiteral("copied.png"));
     ASSERT_TRUE(editor);
     const QByteArray original = hashOf(file);
-    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(drawRectangle(geometryOf(*editor)));
     ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
     key(QStringLiteral("ctrl+shift+c"));
     ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000));
@@ -208,7 +208,7 @@ TEST_P(EditorBarsProcess, DragOutToADropTarget) {
     const QString targetId = QString::number(target.windowID());
     const auto editor = openFileEditor(QStringLiteral("dragged.png"));
     ASSERT_TRUE(editor);
-    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(drawRectangle(geometryOf(*editor)));
     ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
     const QByteArray original = hashOf(file);
 
@@ -231,7 +231,7 @@ TEST_P(EditorBarsProcess, DragOutToADropTarget) {
     ASSERT_TRUE(waitLog(QStringLiteral("App launch sequence started"), 2));
     const auto kept = openFileEditor(QStringLiteral("kept.png"));
     ASSERT_TRUE(kept);
-    drawRectangle(geometryOf(*kept));
+    ASSERT_TRUE(drawRectangle(geometryOf(*kept)));
     ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint"), 1));
     const qsizetype before = target.dropped().size();
     dragOut(screen.center(), false);
@@ -314,7 +314,7 @@ TEST_P(EditorBarsProcess, CloudUploadFromTheBottomBar) {
 
     editor = openFromCard(card, captures.first(), 2);
     ASSERT_TRUE(editor);
-    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(drawRectangle(geometryOf(*editor)));
     ASSERT_TRUE(click(QStringLiteral("Re-upload to Cloud (Ctrl+U)")));
     ASSERT_TRUE(waitUntil([&] { return pressButton(app.processId(), QStringLiteral("Overwrite")); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 15000)) << logText(home).toStdString();
@@ -349,7 +349,7 @@ TEST_P(EditorBarsProcess, CloudUploadFromTheBottomBar) {
         << "the failure shows in the banner\n"
         << logText(home).toStdString();
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate cloud upload failed"))) << logText(home).toStdString();
-    QTest::qWait(500);
+    QTest::qWait(500); // bounds a late close or clipboard write after the failure
     EXPECT_TRUE(isViewable(*offline)) << "the editor stays open";
     EXPECT_EQ(clipboardText(), held) << "the clipboard is left alone";
 }
@@ -367,7 +367,7 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
     // An edit saved, so that a sidecar exists.
     auto editor = openFromCard(card, captures.first(), 1);
     ASSERT_TRUE(editor);
-    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(drawRectangle(geometryOf(*editor)));
     key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(waitUntil(
         [&] { return !filesUnder(sessionsRoot(home)).filter(QStringLiteral("manifest")).isEmpty(); }, 10000));
@@ -397,7 +397,7 @@ TEST_P(EditorBarsProcess, FailedTrashMoveKeepsEverything) {
         << "the failure shows in the banner\n"
         << logText(home).toStdString();
     ASSERT_TRUE(waitLog(QStringLiteral("Annotate delete failed; file kept"))) << logText(home).toStdString();
-    QTest::qWait(500);
+    QTest::qWait(500); // bounds a late removal of the file or close of the editor
     EXPECT_TRUE(QFileInfo::exists(capture));
     EXPECT_TRUE(isViewable(*editor)) << "the editor stays with the error in its banner";
     EXPECT_EQ(historyRows(), QStringLiteral("1"));
@@ -447,7 +447,7 @@ TEST_P(EditorBarsProcess, SharedRenderIsPrivateAndGoesAtQuitAndLaunch) {
     TestWindowProcess target(dropTarget());
     ASSERT_TRUE(target.waitUntilShown());
     xdotool({"windowactivate", "--sync", *editor});
-    drawRectangle(geometryOf(*editor));
+    ASSERT_TRUE(drawRectangle(geometryOf(*editor)));
     ASSERT_TRUE(waitLog(QStringLiteral("Undo checkpoint")));
     dragOut(screen.center(), false);
     ASSERT_TRUE(waitUntil([&] { return !target.droppedSources().isEmpty(); }, 10000))

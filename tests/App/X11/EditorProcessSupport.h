@@ -366,12 +366,18 @@ protected:
         return ::testing::AssertionFailure() << "no zoom\n" << logText(home).toStdString();
     }
 
-    // Presses at the middle of the editor's canvas after the rectangle key, and drags.
-    void drawRectangle(const QRect& editor, QPoint offset = {}) {
+    // Picks the rectangle tool by its key and, once the editor has taken it, drags across the
+    // middle of the canvas. Fails when the key reached no editor (another window had the keyboard).
+    ::testing::AssertionResult drawRectangle(const QRect& editor, QPoint offset = {}) {
+        const QString picked = QStringLiteral("Tool selected: rectangle");
+        const int before = int(logText(home).count(picked));
         key(QStringLiteral("r"));
-        QTest::qWait(200);
+        if (!waitLog(picked, before + 1, 5000))
+            return ::testing::AssertionFailure() << "the rectangle key picked no tool\n"
+                                                 << logText(home).toStdString();
         const QPoint c = editor.center() + offset;
         drag(c - QPoint(60, 40), c + QPoint(60, 40));
+        return ::testing::AssertionSuccess();
     }
 
     // Where the newest card of the stack sits at the bottom right of the primary screen.

@@ -180,7 +180,7 @@ TEST_P(QuickPropertiesProcess, PopoverColourReachesTheFileAndADroppedFavouriteSt
     // Its button closes it again, and opens it once more.
     qpClickAt(button->center());
     ASSERT_TRUE(waitUntil([&] { return !qpPopover(); }, 5000)) << "the button closes the popover";
-    QTest::qWait(300);
+    QTest::qWait(300); // bounds a reopening by the same click
     EXPECT_FALSE(qpPopover()) << "and does not open it again with the same click";
     qpClickAt(button->center());
     ASSERT_TRUE(waitUntil([&] { return (popover = qpPopover()).has_value(); }, 5000));

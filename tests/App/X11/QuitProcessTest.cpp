@@ -217,8 +217,8 @@ public:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!activateAndAwaitFocus(*editor))
                 continue;
-            drawRectangle(geometryOf(*editor));
-            if (waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
+            if (drawRectangle(geometryOf(*editor)) &&
+                waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
                 return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "no edit\n" << logText(home).toStdString();
@@ -863,8 +863,8 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
         for (int attempt = 0; attempt < 3 && !m_editor.isEmpty(); ++attempt) {
             if (!activateAndAwaitFocus(m_editor))
                 continue;
-            drawRectangle(geometryOf(m_editor));
-            if (waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
+            if (drawRectangle(geometryOf(m_editor)) &&
+                waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
                 return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "no edit\n" << logSinceLaunch().toStdString();

@@ -110,8 +110,8 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!activateAndAwaitFocus(editor))
                 continue;
-            drawRectangle(geometryOf(editor));
-            if (waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
+            if (drawRectangle(geometryOf(editor)) &&
+                waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
                 return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "no edit\n" << logText(home).toStdString();

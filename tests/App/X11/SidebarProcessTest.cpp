@@ -76,7 +76,7 @@ TEST_P(SidebarProcess, TheFirstGradientFramesTheWrittenImage) {
     const auto tile = await(QStringLiteral("Pink to Orange"), QStringLiteral("Gradients"));
     ASSERT_TRUE(tile) << "Ctrl+B shows the column";
     clickAt(tile->center());
-    QTest::qWait(300);
+    ASSERT_TRUE(waitLog(QStringLiteral("Background gradient chosen"))) << logText(home).toStdString();
     const QImage written = saveAndRead(file);
     ASSERT_FALSE(written.isNull()) << logText(home).toStdString();
     // 24 points above and below; "Original" keeps the picture's 4:3 for the canvas.

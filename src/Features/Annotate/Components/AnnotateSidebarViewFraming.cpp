@@ -126,6 +126,7 @@ void AnnotateSidebarView::selectGradient(GradientPreset preset) {
         return;
     bumpPaddingForBackground();
     m_state->canvasEffects().setBackgroundStyle(BackgroundStyle::Gradient{preset});
+    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Background gradient chosen"));
 }
 
 void AnnotateSidebarView::refreshGradients() {

@@ -5,6 +5,7 @@
 
 #include "Features/Annotate/Models/AnnotateQuickPropertiesSyncPreference.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Models/RGBAColor.h"
 #include "Shared/Models/SystemColors.h"
 
@@ -30,6 +31,7 @@ AnnotateToolStyleState::AnnotateToolStyleState(UserDefaults& defaults, Callbacks
 void AnnotateToolStyleState::setSelectedTool(AnnotationToolType tool) {
     const auto previous = m_selectedTool;
     m_selectedTool = tool;
+    logDebug(DiagnosticLogCategory::annotate, QStringLiteral("Tool selected: ") + toRaw(tool));
     Q_EMIT selectedToolChanged();
     m_callbacks.toolSelected(previous);
 }

@@ -168,7 +168,7 @@ TEST_P(OnboardingFlowX11, EveryPageOnTheWayAndFrenchAllTheWay) {
     pressReturn();
     pressReturn(); // a second finish is ignored
     EXPECT_TRUE(QTest::qWaitFor([&] { return relaunches > 0; }, 3000));
-    QTest::qWait(500);
+    QTest::qWait(500); // bounds a second relaunch from the second Return
     EXPECT_EQ(relaunches, 1);
     EXPECT_EQ(languages.selectedLanguageIdentifier(), "fr");
     EXPECT_EQ(defaults.optionalBool("onboardingCompleted"), true);

@@ -40,43 +40,6 @@ QRect scaledAboutCentre(const QRect& rect, double scale) {
             size};
 }
 
-// Calls `then` once `window` is first mapped (by then a window manager has framed it), from the
-// event loop; never when the window goes first.
-class OnceMapped final : public QObject {
-public:
-    OnceMapped(QWindow* window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_then) {
-            watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    const auto then = std::move(m_then);
-                    deleteLater();
-                    then();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
-
-void whenMapped(QWindow* window, std::function<void()> then) {
-    if (!window)
-        return;
-    if (window->isExposed())
-        QMetaObject::invokeMethod(window, std::move(then), Qt::QueuedConnection);
-    else
-        new OnceMapped(window, std::move(then));
-}
-
 } // namespace
 
 ZelkOnboardingWindowController::ZelkOnboardingWindowController(Wiring wiring, QObject* parent)
@@ -200,7 +163,7 @@ void ZelkOnboardingWindowController::presentAnimated(const QRect& frame) {
     m_isPresenting = true;
     QPointer<ZelkOnboardingWindowController> self(this);
     QPointer<ZelkOnboardingPanel> window(m_window);
-    whenMapped(m_window->windowHandle(), [self, window, frame] {
+    WindowSystem::whenMapped(m_window->windowHandle(), [self, window, frame] {
         if (self && window && self->m_window == window)
             self->runOpening(frame);
     });

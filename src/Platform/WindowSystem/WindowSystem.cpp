@@ -10,7 +10,47 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+// Calls its function once its window is first exposed, from the event loop.
+class OnceMapped final : public QObject {
+public:
+    OnceMapped(QWindow* window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_then) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const auto then = std::move(m_then);
+                    deleteLater();
+                    then();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
 namespace WindowSystem {
+
+void whenMapped(QWindow* window, std::function<void()> then) {
+    if (!window)
+        return;
+    if (window->isExposed())
+        QMetaObject::invokeMethod(window, std::move(then), Qt::QueuedConnection);
+    else
+        new OnceMapped(window, std::move(then));
+}
 
 void makeTranslucent(QWidget* window, const std::function<void(bool composited)>& apply) {
     if (!window)

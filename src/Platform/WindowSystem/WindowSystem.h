@@ -12,6 +12,7 @@
 class QObject;
 class QRegion;
 class QWidget;
+class QWindow;
 
 // Facts of the window system and the stacking of our own floating windows.
 namespace WindowSystem {
@@ -123,6 +124,9 @@ void trustOnlyTheServersWindowPositions();
 // `settled` is told once that is decided, whether the window asked for the keyboard (its request
 // sent).
 void showActivated(QWidget* window, const std::function<void(bool asked)>& settled = {});
+// Calls `then` from the event loop once `window` is mapped (by then a window manager has framed
+// it): at once when it is already; never when the window goes first.
+void whenMapped(QWindow* window, std::function<void()> then);
 
 // Asks the window manager to bring a shown top-level window forward and give it the focus
 // (_NET_ACTIVE_WINDOW, as a pager asks, so focus-stealing prevention does not hold it back).

@@ -181,15 +181,23 @@ std::optional<QRectF> AreaSelectionController::manualSelectionRect() const {
     if (!m_manualSelectionStartPoint || !m_manualSelectionCurrentPoint)
         return std::nullopt;
     // A pixel of the display the drag began on: its window may have been rebuilt meanwhile, and a
-    // point is then still not a pixel on a scaled display.
+    // point is then still not a pixel on a scaled display. The pointer's end has the pixel of the
+    // display it is on, whose scale may be another.
+    const auto screens = m_deps.screens();
     const AreaSelectionWindow* source = m_manualSelectionSourceWindow.data();
     double scale = source ? source->targetScreen().backingScaleFactor : 0;
     if (!(scale > 0))
-        if (const auto screen = AreaSelectionDisplayGeometry::screenContaining(*m_manualSelectionStartPoint,
-                                                                               m_deps.screens()))
+        if (const auto screen =
+                AreaSelectionDisplayGeometry::screenContaining(*m_manualSelectionStartPoint, screens))
             scale = screen->backingScaleFactor;
-    return AreaSelectionDisplayGeometry::spannedRect(
-        *m_manualSelectionStartPoint, *m_manualSelectionCurrentPoint, scale > 0 ? 1 / scale : 1);
+    const double pixel = scale > 0 ? 1 / scale : 1;
+    double end = pixel;
+    if (const auto screen =
+            AreaSelectionDisplayGeometry::screenContaining(*m_manualSelectionCurrentPoint, screens);
+        screen && screen->backingScaleFactor > 0)
+        end = 1 / screen->backingScaleFactor;
+    return AreaSelectionDisplayGeometry::spannedRect(*m_manualSelectionStartPoint,
+                                                     *m_manualSelectionCurrentPoint, pixel, end);
 }
 
 void AreaSelectionController::renderManualSelectionIfNeeded() {

@@ -41,9 +41,13 @@ std::optional<CaptureScreen> screenContaining(QPointF point, const std::vector<C
 }
 
 QRectF spannedRect(QPointF a, QPointF b, double pixel) {
+    return spannedRect(a, b, pixel, pixel);
+}
+
+QRectF spannedRect(QPointF a, QPointF b, double pixelA, double pixelB) {
     // A pointer sample is the top-left corner of its pixel, which in this space lies below it.
-    const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x()) + pixel;
-    const double bottom = std::min(a.y(), b.y()) - pixel, top = std::max(a.y(), b.y());
+    const double left = std::min(a.x(), b.x()), right = std::max(a.x() + pixelA, b.x() + pixelB);
+    const double bottom = std::min(a.y() - pixelA, b.y() - pixelB), top = std::max(a.y(), b.y());
     return QRectF(left, bottom, right - left, top - bottom);
 }
 

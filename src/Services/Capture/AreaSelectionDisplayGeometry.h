@@ -20,7 +20,9 @@ std::optional<quint32> primaryDisplayID(const QRectF& rect, std::optional<quint3
 std::optional<CaptureScreen> screenContaining(QPointF point, const std::vector<CaptureScreen>& screens);
 // The rectangle of the pixels under two pointer positions (bottom-left space) and of those between
 // them: a drag from the first pixel of a screen to its last selects the whole screen. `pixel` is
-// the size of one pixel in points.
+// the size of one pixel in points; `pixelA` and `pixelB` that of the pixel under each position,
+// whose screens' scales may differ.
 QRectF spannedRect(QPointF a, QPointF b, double pixel = 1);
+QRectF spannedRect(QPointF a, QPointF b, double pixelA, double pixelB);
 
 } // namespace AreaSelectionDisplayGeometry

@@ -3,6 +3,7 @@
 #include "ScreenCaptureManager.h"
 
 #include "Platform/Geometry/CGRectMath.h"
+#include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/ImageFilters/ImageFilters.h"
 
 #include <QColorSpace>
@@ -147,6 +148,44 @@ QRectF FrozenAreaCaptureSession::pointsOfPixels(const QRect& pixels, double s, d
                   pixels.height() / s);
 }
 
+std::optional<QRect>
+FrozenAreaCaptureSession::rootPixelsSpanned(const QHash<quint32, FrozenDisplaySnapshot>& snapshots,
+                                            const QRectF& selection) {
+    const QRectF r = selection.normalized();
+    if (r.isEmpty())
+        return std::nullopt;
+    // The last pixel's corner lies this far inside the selection's far corner, whatever the scale.
+    constexpr double inside = 1e-3, slack = 1e-6;
+    const FrozenDisplaySnapshot* first = nullptr;
+    const FrozenDisplaySnapshot* last = nullptr;
+    const QPointF topLeft(r.left(), r.top() + r.height());
+    const QPointF lastPixel(r.right() - inside, r.top() + inside);
+    for (const FrozenDisplaySnapshot& s : snapshots) {
+        if (s.rootPixels.isEmpty())
+            continue;
+        if (ScreenSpace::holdsPointer(s.screenFrame, topLeft))
+            first = &s;
+        if (s.screenFrame.contains(lastPixel))
+            last = &s;
+    }
+    if (!first || !last)
+        return std::nullopt;
+    // Root pixels of a point, measured from the display's top edge, the one edge on a pixel
+    // boundary in both spaces.
+    const auto pixelOf = [](const FrozenDisplaySnapshot& s, QPointF p, auto round) {
+        const double k = s.pixelScaleFactor();
+        const QRectF& f = s.screenFrame;
+        return s.rootPixels.topLeft() +
+               QPoint(int(round(k * (p.x() - f.left()))), int(round(k * (f.top() + f.height() - p.y()))));
+    };
+    const QPoint a = pixelOf(*first, topLeft, [](double v) { return std::floor(v + slack); });
+    const QPoint b =
+        pixelOf(*last, QPointF(r.right(), r.top()), [](double v) { return std::ceil(v - slack); });
+    if (b.x() <= a.x() || b.y() <= a.y())
+        return std::nullopt;
+    return QRect(a, QSize(b.x() - a.x(), b.y() - a.y()));
+}
+
 std::optional<QImage> FrozenAreaCaptureSession::scaledImage(const QImage& image, int width, int height,
                                                             const std::optional<QString>& colorSpaceName) {
     if (image.isNull() || width < 1 || height < 1)
@@ -267,6 +306,36 @@ FrozenAreaCaptureSession::cropCompositeImage(const QHash<quint32, FrozenDisplayS
             candidates.push_back(&*it);
     if (candidates.empty())
         return outside();
+
+    // The displays' points lie apart on a scaled desktop (each display's points start at its
+    // first pixel), their root pixels do not: the composite is the root's pixels the selection
+    // spans, each still laid where it lies on the root.
+    if (const std::optional<QRect> root = rootPixelsSpanned(snapshots, R)) {
+        QImage canvas(root->size(), QImage::Format_ARGB32_Premultiplied);
+        if (canvas.isNull())
+            return cropFailure();
+        canvas.fill(Qt::transparent);
+        double M = m;
+        std::optional<QString> canvasSpace;
+        {
+            QPainter painter(&canvas);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const auto* c : candidates) {
+                if (!c->rootPixels.intersects(*root))
+                    continue;
+                M = std::max(M, c->pixelScaleFactor());
+                if (!canvasSpace && (c->colorSpaceName == CaptureColorSpaces::sRGB ||
+                                     c->colorSpaceName == CaptureColorSpaces::displayP3))
+                    canvasSpace = c->colorSpaceName;
+                painter.drawImage(c->rootPixels.topLeft() - root->topLeft(), c->image);
+            }
+        }
+        applyColorSpace(canvas, canvasSpace, QImage());
+        const QSizeF points = QSizeF(root->size()) / M;
+        return FrozenAreaCropResult{
+            canvas, M,
+            QRectF(R.left(), R.top() + R.height() - points.height(), points.width(), points.height())};
+    }
 
     double M = m;
     QRectF U = CGRectMath::null();

@@ -79,6 +79,11 @@ public:
     static QRect pixelsTouched(const QRectF& local, double scale, double displayHeight,
                                const QSize& imageSize);
     static QRectF pointsOfPixels(const QRect& pixels, double scale, double displayHeight);
+    // The root pixels a selection spans: its top-left corner taken on the still that holds it,
+    // its bottom-right one on the still holding its last pixel, each at that display's scale.
+    // None where a corner lies on no still that knows its root pixels.
+    static std::optional<QRect> rootPixelsSpanned(const QHash<quint32, FrozenDisplaySnapshot>& snapshots,
+                                                  const QRectF& selection);
 
     static std::optional<QImage> scaledImage(const QImage& image, int width, int height,
                                              const std::optional<QString>& colorSpaceName);

@@ -13,6 +13,9 @@ struct FrozenDisplaySnapshot {
     double scaleFactor = 1;
     std::optional<QString> colorSpaceName;
     QImage image;
+    // Where the display's pixels lie on the root; empty where unknown. The displays' points are
+    // each display's own (a scaled one's lie apart from its neighbours'), its root pixels are shared.
+    QRect rootPixels{};
 
     // Pixels per point measured from the image itself, else max(1, scaleFactor).
     double pixelScaleFactor() const;

@@ -538,7 +538,7 @@ ScreenCaptureManager::captureDisplaySnapshotsCore(std::optional<QSet<quint32>> d
             p.screen.displayID,
             FrozenDisplaySnapshot{p.screen.displayID, p.screen.frame,
                                   imageScaleFactor(*image, p.screen.frame, p.screen.backingScaleFactor),
-                                  p.configuration.colorSpaceName, *image});
+                                  p.configuration.colorSpaceName, *image, p.screen.rootPixels});
     }
     if (!quickLook.empty()) {
         for (auto it = snapshots.begin(); it != snapshots.end(); ++it) {
@@ -588,9 +588,9 @@ std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySna
     auto image = backend.captureImage(filter, StreamConfiguration{});
     if (!image)
         return std::nullopt;
-    return FrozenDisplaySnapshot{display.displayID, screenFrame,
-                                 imageScaleFactor(*image, screenFrame, backingScaleFactor), colorSpaceName,
-                                 *image};
+    return FrozenDisplaySnapshot{
+        display.displayID, screenFrame, imageScaleFactor(*image, screenFrame, backingScaleFactor),
+        colorSpaceName,    *image,      display.pixelFrame};
 }
 
 // ---- All displays ----

@@ -434,6 +434,20 @@ std::optional<InlineAreaResizeHandle> InlineAreaAnnotateRootView::handleAt(QPoin
     return std::nullopt;
 }
 
+// Qt rounds the position it hands a child widget to whole points, which on a scaled display is
+// not the pixel under the pointer: the window's own position is. The window that took the press
+// keeps the moves, also over another monitor, in its own points: there the root pixel, this
+// window's pixels reaching there, says where the pointer is (Qt's global position is rounded too).
+QPointF InlineAreaAnnotateRootView::desktopPointOf(const QSinglePointEvent& event) const {
+    const QWidget* top = window();
+    const QPointF inWindow = event.scenePosition();
+    if (QRectF(QPointF(0, 0), QSizeF(top->size())).contains(inWindow))
+        return desktopPoint(inWindow - QPointF(mapTo(top, QPoint(0, 0))));
+    // The overlay starts at its monitor's first pixel, where points and pixels meet.
+    return m_session.desktopPointOfRootPixel(QPointF(top->geometry().topLeft()) +
+                                             inWindow * top->devicePixelRatioF());
+}
+
 void InlineAreaAnnotateRootView::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     if (e->button() == Qt::RightButton) {
@@ -450,7 +464,7 @@ void InlineAreaAnnotateRootView::mousePressEvent(QMouseEvent* e) {
         }
         return;
     }
-    m_pressPoint = p;
+    m_pressPoint = desktopPointOf(*e) - m_display.localFrame.topLeft();
 }
 
 void InlineAreaAnnotateRootView::mouseMoveEvent(QMouseEvent* e) {
@@ -471,17 +485,17 @@ void InlineAreaAnnotateRootView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     if (!m_pressPoint) {
-        m_session.updatePointer(desktopPoint(p));
+        m_session.updatePointer(desktopPointOf(*e));
         return;
     }
     const QPointF t = p - *m_pressPoint;
     if (m_session.isDraggingSelection())
-        m_session.updateSelection(desktopPoint(p));
+        m_session.updateSelection(desktopPointOf(*e));
     else if (std::hypot(t.x(), t.y()) >= clickDragThreshold) {
         m_session.beginSelection(desktopPoint(*m_pressPoint));
-        m_session.updateSelection(desktopPoint(p));
+        m_session.updateSelection(desktopPointOf(*e));
     } else {
-        m_session.updatePointer(desktopPoint(p));
+        m_session.updatePointer(desktopPointOf(*e));
     }
     update();
 }
@@ -511,7 +525,7 @@ void InlineAreaAnnotateRootView::mouseReleaseEvent(QMouseEvent* e) {
     if (m_session.phase() == InlineAreaAnnotatePhase::annotating)
         return;
     if (m_session.isDraggingSelection()) {
-        m_session.endSelection(desktopPoint(e->position()));
+        m_session.endSelection(desktopPointOf(*e));
         return;
     }
     const QPointF t = e->position() - press;

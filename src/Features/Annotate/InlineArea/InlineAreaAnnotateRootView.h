@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <optional>
 
+class QSinglePointEvent;
+
 class AnnotateCanvasDrawingView;
 class AnnotateTextEditOverlay;
 class InlineAreaAnnotateSession;
@@ -52,6 +54,7 @@ public:
         return desktopRect.translated(-m_display.localFrame.topLeft());
     }
     QPointF desktopPoint(QPointF viewPoint) const { return viewPoint + m_display.localFrame.topLeft(); }
+    QPointF desktopPointOf(const QSinglePointEvent& event) const;
 
     // The move drag of the grip and of the space-move area: a translation from its start.
     void moveChanged(QPointF translation, QPointF viewLocation);

@@ -22,6 +22,11 @@ InlineAreaSessionPlatform withDefaults(InlineAreaSessionPlatform p) {
         p.mouseLocation = [] {
             return ScreenCaptureManager::shared().screenSpace().fromRoot(QPointF(QCursor::pos()));
         };
+    if (!p.pointOfRootPixel)
+        p.pointOfRootPixel = [](QPointF pixel) {
+            const ScreenCaptureManager& manager = ScreenCaptureManager::shared();
+            return manager.screenSpace().fromRoot(manager.pointOfRootPixel(pixel));
+        };
     if (!p.hideCursor)
         p.hideCursor = LivePassthroughCursorHider::defaultHider();
     if (!p.showCursor)
@@ -116,6 +121,10 @@ QPointF InlineAreaAnnotateSession::screenPoint(const QPointF& p) const {
 
 QPointF InlineAreaAnnotateSession::localDesktopPoint(const QPointF& p) const {
     return {p.x() - m_desktopFrame.left(), m_desktopFrame.bottom() - p.y()};
+}
+
+QPointF InlineAreaAnnotateSession::desktopPointOfRootPixel(QPointF rootPixel) const {
+    return localDesktopPoint(m_platform.pointOfRootPixel(rootPixel));
 }
 
 QPointF InlineAreaAnnotateSession::currentDesktopMouseLocation() const {

@@ -31,6 +31,8 @@ enum class InlineAreaDetectionMode { window, element };
 // cursor visibility, element queries). Tests fill them in.
 struct InlineAreaSessionPlatform {
     std::function<QPointF()> mouseLocation; // screen coordinates (y up)
+    // Screen coordinates of a root pixel, by the monitor holding it.
+    std::function<QPointF(QPointF rootPixel)> pointOfRootPixel;
     std::function<void(quint32 displayID)> hideCursor;
     std::function<void(quint32 displayID)> showCursor;
     std::function<void()> setArrowCursor;
@@ -90,6 +92,7 @@ public:
     QPointF screenPoint(const QPointF& desktopPoint) const;
     QPointF localDesktopPoint(const QPointF& screenPoint) const;
     QPointF currentDesktopMouseLocation() const;
+    QPointF desktopPointOfRootPixel(QPointF rootPixel) const;
 
     // ---- Published state ----
     InlineAreaAnnotatePhase phase() const { return m_phase; }

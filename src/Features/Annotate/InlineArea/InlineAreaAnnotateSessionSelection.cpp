@@ -95,14 +95,18 @@ void InlineAreaAnnotateSession::updateSelection(const QPointF& p) {
     setSelectionPointerLocation(p);
     const QPointF a = *m_selectionStartPoint;
     // The pixels under both ends are in: a drag from the first pixel to the last takes them all.
-    double pixel = 1;
-    if (const auto id = displayIDContaining(a))
-        for (const auto& d : m_displays)
-            if (d.displayID == *id && !d.backdropImage.isNull() && d.backdropImage.devicePixelRatio() > 0)
-                pixel = 1 / d.backdropImage.devicePixelRatio();
-    const QRectF candidate =
-        clampedSelectionRect(QRectF(QPointF(std::min(a.x(), p.x()), std::min(a.y(), p.y())),
-                                    QPointF(std::max(a.x(), p.x()) + pixel, std::max(a.y(), p.y()) + pixel)));
+    // Each end's pixel is its display's, whose scales may differ.
+    const auto pixelAt = [&](const QPointF& point, double fallback) {
+        if (const auto id = displayIDContaining(point))
+            for (const auto& d : m_displays)
+                if (d.displayID == *id && !d.backdropImage.isNull() && d.backdropImage.devicePixelRatio() > 0)
+                    return 1 / d.backdropImage.devicePixelRatio();
+        return fallback;
+    };
+    const double pixelA = pixelAt(a, 1), pixelP = pixelAt(p, pixelA);
+    const QRectF candidate = clampedSelectionRect(
+        QRectF(QPointF(std::min(a.x(), p.x()), std::min(a.y(), p.y())),
+               QPointF(std::max(a.x() + pixelA, p.x() + pixelP), std::max(a.y() + pixelA, p.y() + pixelP))));
     if (!m_selectionRect || *m_selectionRect != candidate) {
         m_selectionRect = candidate;
         Q_EMIT selectionRectChanged();

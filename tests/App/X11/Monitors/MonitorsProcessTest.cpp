@@ -58,6 +58,13 @@ bool screensSeen(const TempHome& home, int changesBefore) {
 
 const QSize fullHD(1920, 1080), sxga(1280, 1024);
 
+// What a failed row left open must not hold the rows after it.
+void leaveNothingOpen() {
+    xdotool({"key", "Escape"});
+    xdotool({"key", "Escape"});
+    waitUntil(inputIsFree, 5000);
+}
+
 } // namespace
 
 // A monitor plugged in right and left of the first after the start, a larger mode, a monitor moved
@@ -124,11 +131,8 @@ TEST(MonitorsProcess, EveryCaptureRoadFollowsTheOutputsChangedAfterTheStart) {
                          std::to_string(shot.region.y()));
             const auto taken = capturesThePattern(instance, shot.road, shot.region, shot.openedAt);
             EXPECT_TRUE(taken);
-            if (!taken) { // what it left open must not hold the rows after it
-                xdotool({"key", "Escape"});
-                xdotool({"key", "Escape"});
-                waitUntil(inputIsFree, 5000);
-            }
+            if (!taken)
+                leaveNothingOpen();
         }
     }
 }
@@ -547,6 +551,64 @@ TEST(MonitorsProcess, AScaledMonitorOfNoWholeNumberOfPointsIsCoveredAndTakenPixe
                 ASSERT_TRUE(instance.waitForFiles(files + 1))
                     << logText(instance.home).right(3000).toStdString();
                 EXPECT_TRUE(sameImage(instance.file(files), screen));
+            }
+        }
+    }
+}
+
+namespace {
+
+// A desktop scaled by its dpi (Xft.dpi) or by Qt's per-screen factors.
+struct ScaledDesktop {
+    const char* name;
+    int dpi;
+    const char* screenFactors; // QT_SCREEN_SCALE_FACTORS, or none
+    std::vector<Output> on;
+
+    // Two monitors: 500 × 300 pixels over their seam.
+    QRect overTheSeam() const {
+        return on.back().at.y() > 0 ? QRect(500, 930, 500, 300) : QRect(1670, 300, 500, 300);
+    }
+};
+
+const std::vector<Output> sideBySide{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", QSize(1440, 900), {1920, 0}}};
+const std::vector<Output> stacked{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", QSize(1440, 900), {240, 1080}}};
+
+const ScaledDesktop twoMonitorDesktops[] = {
+    {"1.5, side by side", 144, nullptr, sideBySide},
+    {"2, side by side", 192, nullptr, sideBySide},
+    {"1.5, stacked", 144, nullptr, stacked},
+    {"2, stacked", 192, nullptr, stacked},
+    {"a panel at 2 beside a monitor at 1", 96, "DUMMY0=2;DUMMY1=1", sideBySide},
+    {"1 beside 1.5", 96, "DUMMY0=1;DUMMY1=1.5", sideBySide},
+    {"1.5 beside 2", 96, "DUMMY0=1.5;DUMMY1=2", sideBySide},
+    {"1.5 above 1", 96, "DUMMY0=1.5;DUMMY1=1", stacked},
+};
+
+} // namespace
+
+// A scaled desktop of two monitors: an area dragged over the seam, on the default area road and on
+// Application Capture, frozen and live, is written whole, the root's own pixels, the parts on
+// monitors of different scales too.
+TEST(MonitorsProcess, AScaledDesktopTakesAnAreaDraggedOverTheSeamWhole) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    for (const ScaledDesktop& desktop : twoMonitorDesktops) {
+        ASSERT_TRUE(TestOutputs::arrange(desktop.on));
+        const Backdrop backdrop(rootOf(TestOutputs::monitors()));
+        const DesktopDpi dpi(desktop.dpi);
+        for (const bool frozen : {false, true}) {
+            Instance instance({{QStringLiteral("download.asksForLocation"), false},
+                               {QStringLiteral("screenshot.freezeArea"), frozen}});
+            ASSERT_TRUE(startScaled(instance, desktop.screenFactors)) << logText(instance.home).toStdString();
+            for (const Road road : {Road::inPlace, Road::applicationRegion}) {
+                const auto taken =
+                    capturesThePattern(instance, road, desktop.overTheSeam(), QPoint(600, 400));
+                EXPECT_TRUE(taken) << desktop.name << ", " << (frozen ? "frozen" : "live") << ", "
+                                   << roadName(road) << "\n"
+                                   << logText(instance.home).right(4000).toStdString();
+                if (!taken)
+                    leaveNothingOpen();
             }
         }
     }

@@ -85,12 +85,17 @@ QList<InlineAreaAnnotatePanel*> InlineAreaAnnotateCoordinator::windowPool() cons
 
 InlineAreaAnnotatePanel* InlineAreaAnnotateCoordinator::pooledPanel(quint32 displayID,
                                                                     const QRect& rootGeometry) {
+    // A scaled display's panel lies on its root pixels, as its selection overlay does.
+    QRect pixels;
+    for (const CaptureScreen& screen : m_deps.screens())
+        if (screen.displayID == displayID && screen.backingScaleFactor != 1)
+            pixels = screen.rootPixels;
     QPointer<InlineAreaAnnotatePanel>& slot = m_windowPool[displayID];
-    if (slot && slot->rootGeometry() == rootGeometry)
+    if (slot && slot->rootGeometry() == rootGeometry && slot->rootPixels() == pixels)
         return slot.data();
     if (slot)
         slot->deleteLater();
-    slot = new InlineAreaAnnotatePanel(displayID, rootGeometry);
+    slot = new InlineAreaAnnotatePanel(displayID, rootGeometry, pixels);
     // The native window now, not in the middle of the first capture.
     slot->winId();
     return slot.data();

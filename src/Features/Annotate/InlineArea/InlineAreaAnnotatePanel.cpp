@@ -9,16 +9,21 @@
 #include <QCloseEvent>
 #include <QWindow>
 
-InlineAreaAnnotatePanel::InlineAreaAnnotatePanel(quint32 displayID, const QRect& rootGeometry)
+InlineAreaAnnotatePanel::InlineAreaAnnotatePanel(quint32 displayID, const QRect& rootGeometry,
+                                                 const QRect& rootPixels)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
-      m_displayID(displayID), m_rootGeometry(rootGeometry) {
+      m_displayID(displayID), m_rootGeometry(rootGeometry), m_rootPixels(rootPixels) {
     setObjectName(QStringLiteral("InlineAreaAnnotatePanel"));
     setWindowTitle(QStringLiteral("Area annotation"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(rootGeometry);
     setFixedSize(rootGeometry.size());
+    // Qt lays the window on its points times the scale: on a scaled display whose pixels are no
+    // whole number of points, that misses the last row or column of the display or reaches past it.
+    if (!rootPixels.isEmpty())
+        WindowSystem::placeOnRootPixels(this, rootPixels);
     // A click back on the overlay after a result panel above it had the keyboard gives it back.
     WindowSystem::takeFocusWhenClicked(this);
 }

@@ -21,7 +21,9 @@ class InlineAreaAnnotateSession;
 class InlineAreaAnnotatePanel : public QWidget {
     Q_OBJECT
 public:
-    InlineAreaAnnotatePanel(quint32 displayID, const QRect& rootGeometry);
+    // `rootPixels`: the display's pixels on the root, where they are no whole number of its
+    // points (a scaled display), else empty.
+    InlineAreaAnnotatePanel(quint32 displayID, const QRect& rootGeometry, const QRect& rootPixels = {});
     ~InlineAreaAnnotatePanel() override;
 
     void begin(const InlineAreaAnnotateDisplay& display, std::shared_ptr<InlineAreaAnnotateSession> session,
@@ -29,6 +31,7 @@ public:
     bool hasSession() const { return m_session != nullptr; }
     quint32 displayID() const { return m_displayID; }
     QRect rootGeometry() const { return m_rootGeometry; }
+    QRect rootPixels() const { return m_rootPixels; }
     InlineAreaAnnotateSession& session() const { return *m_session; }
     InlineAreaAnnotateRootView* rootView() const { return m_rootView; }
     std::function<void()> onClose;
@@ -41,6 +44,7 @@ private:
 
     quint32 m_displayID;
     QRect m_rootGeometry;
+    QRect m_rootPixels;
     std::shared_ptr<InlineAreaAnnotateSession> m_session;
     QPointer<InlineAreaAnnotateRootView> m_rootView;
 };

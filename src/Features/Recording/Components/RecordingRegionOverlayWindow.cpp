@@ -61,6 +61,10 @@ RecordingRegionOverlayWindow::RecordingRegionOverlayWindow(const Screen& screen,
     setWindowTitle(QStringLiteral("Recording region"));
     setGeometry(screen.rootGeometry);
     setFixedSize(screen.rootGeometry.size());
+    // Qt lays the window on its points times the scale: on a scaled monitor whose pixels are no
+    // whole number of points, that reaches a row past the monitor.
+    if (!screen.rootPixels.isEmpty())
+        WindowSystem::placeOnRootPixels(this, screen.rootPixels);
     setMouseTracking(true);
 }
 

@@ -24,6 +24,7 @@ public:
     struct Screen {
         QRect rootGeometry; // the monitor in root coordinates
         QRectF frame;       // the same in global y-up points
+        QRect rootPixels{}; // a scaled monitor's pixels on the root, else empty
     };
     RecordingRegionOverlayWindow(const Screen& screen, const QRectF& highlightRect, ScreenSpace space,
                                  std::function<QRectF()> desktopFrame, bool composited);

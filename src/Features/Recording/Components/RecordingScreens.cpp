@@ -1,6 +1,7 @@
 #include "RecordingScreens.h"
 
 #include "Platform/Geometry/CGRectMath.h"
+#include "Platform/WindowSystem/DisplayDirectory.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -15,13 +16,20 @@ ScreenSpace space() {
 
 std::vector<RecordingScreen> current() {
     const ScreenSpace s = space();
+    const auto displays = DisplayDirectory::system().displays();
     std::vector<RecordingScreen> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect root = screen->geometry();
         QRect available = screen->availableGeometry();
         if (available.isEmpty())
             available = root;
-        screens.push_back({root, s.fromRoot(QRectF(root)), s.fromRoot(QRectF(available))});
+        // A scaled monitor's points are rounded: only its pixels say where its last row lies.
+        QRect pixels;
+        if (screen->devicePixelRatio() != 1)
+            for (const DisplayDirectory::Display& d : displays)
+                if (d.name == screen->name())
+                    pixels = d.frame;
+        screens.push_back({root, s.fromRoot(QRectF(root)), s.fromRoot(QRectF(available)), pixels});
     }
     return screens;
 }

@@ -12,6 +12,7 @@ struct RecordingScreen {
     QRect rootGeometry;
     QRectF frame;
     QRectF visibleFrame;
+    QRect rootPixels{}; // a scaled monitor's pixels on the root, else empty
 };
 
 namespace RecordingScreens {

@@ -236,7 +236,7 @@ void RecordingCoordinator::showRegionOverlay(const QRectF& rect, bool interactio
     const ScreenSpace space = RecordingScreens::space();
     for (const RecordingScreen& s : screens) {
         auto* overlay = new RecordingRegionOverlayWindow(
-            {s.rootGeometry, s.frame}, rect, space,
+            {s.rootGeometry, s.frame, s.rootPixels}, rect, space,
             [] { return RecordingScreens::desktopFrame(RecordingScreens::current()); }, composited);
         overlay->setAccentColor(QuorScreenshotTheme::recordAccentNS);
         overlay->interactionDelegate = this;

@@ -339,9 +339,14 @@ QRect X11ScreenCaptureBackend::sourceRectangle(const ContentFilter& filter,
     const double s = monitor.display.scaleFactor;
     if (!configuration.sourceRect)
         return monitor.native;
-    // Read only the asked part of the root: that is the whole point of a source rectangle.
+    // Read only the asked part of the root: that is the whole point of a source rectangle. Its
+    // edges are the pixels' own: widened to whole pixels, a rounding error of the points would
+    // add a row or column, and the frames be resampled to the asked size.
     const QRectF& r = *configuration.sourceRect;
-    const QRect local = QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect();
+    const auto pixel = [s](double points) { return int(std::lround(points * s)); };
+    const int left = pixel(r.left()), top = pixel(r.top());
+    const QRect local(left, top, std::max(1, pixel(r.left() + r.width()) - left),
+                      std::max(1, pixel(r.top() + r.height()) - top));
     configuration.sourceRect.reset();
     return QRect(monitor.native.topLeft() + local.topLeft(), local.size()).intersected(monitor.native);
 }

@@ -1,6 +1,7 @@
 #include "RecordingPreparation.h"
 
 #include "ScreenRecordingManager.h"
+#include "Services/Capture/FrozenAreaCaptureSession.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Localization/Texts/Recording.h"
 #include "Shared/Services/DesktopIconManager.h"
@@ -38,7 +39,15 @@ RecordingPreparation::resolveCaptureGeometry(const CaptureDisplay& display, cons
                         QStringLiteral("%1x%2").arg(qint64(bounds.width())).arg(qint64(bounds.height()))}});
         return std::unexpected(outside);
     }
-    const QRectF a = pixelAlignedRect(clipped, s, bounds);
+    // The display's own pixels, counted from its top edge, the one edge on a pixel boundary in both
+    // spaces: a scaled display's height in points is rounded (1024 pixels at 1.5 are 683 points).
+    const double k = s > 0 && std::isfinite(s) ? s : 1;
+    const QSize pixelSize = display.pixelFrame.isEmpty()
+                                ? QSize(int(std::ceil(frame.width() * k)), int(std::ceil(frame.height() * k)))
+                                : display.pixelFrame.size();
+    const QRect px = FrozenAreaCaptureSession::pixelsTouched(clipped, k, frame.height(), pixelSize);
+    const QRectF a =
+        px.isEmpty() ? QRectF() : FrozenAreaCaptureSession::pointsOfPixels(px, k, frame.height());
     if (a.isEmpty()) {
         logErrorMessage(DiagnosticLogCategory::recording,
                         QStringLiteral("Recording geometry failed: pixel-aligned rect empty"),
@@ -47,10 +56,10 @@ RecordingPreparation::resolveCaptureGeometry(const CaptureDisplay& display, cons
         return std::unexpected(outside);
     }
     CaptureGeometry g;
-    g.sourceRect = QRectF(a.x(), frame.height() - a.y() - a.height(), a.width(), a.height());
+    g.sourceRect = QRectF(px.x() / k, px.y() / k, px.width() / k, px.height() / k);
     g.screenRect = QRectF(frame.x() + a.x(), frame.y() + a.y(), a.width(), a.height());
-    g.outputWidth = std::max(1, int(std::llround(a.width() * s)));
-    g.outputHeight = std::max(1, int(std::llround(a.height() * s)));
+    g.outputWidth = px.width();
+    g.outputHeight = px.height();
     return g;
 }
 

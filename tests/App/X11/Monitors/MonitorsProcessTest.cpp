@@ -613,3 +613,90 @@ TEST(MonitorsProcess, AScaledDesktopTakesAnAreaDraggedOverTheSeamWhole) {
         }
     }
 }
+
+namespace {
+
+// The X geometries of the mapped windows titled `title`.
+QList<QRect> geometriesOf(const QString& title) {
+    QList<QRect> out;
+    for (const QString& id : run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", title})
+                                 .split(u'\n', Qt::SkipEmptyParts))
+        out << windowIdGeometry(id);
+    return out;
+}
+
+} // namespace
+
+// A scaled monitor whose pixels are no whole number of points (1280 × 1024 at 1.5), alone and right
+// of one at 1: the in-place area's overlay and the recording's region overlay lie on its pixels,
+// an in-place area whose edges are no whole points writes exactly its pixels, and a recording of
+// an area there is a movie of its size showing what the root shows.
+TEST(MonitorsProcess, OnAScaledMonitorOfNoWholeNumberOfPointsTheInPlaceAreaAndARecordingAreItsPixels) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const ScaledDesktop rows[] = {
+        {"1.5 alone", 144, nullptr, {{"DUMMY0", sxga, {0, 0}}}},
+        {"1.5 right of a monitor at 1",
+         96,
+         "DUMMY0=1;DUMMY1=1.5",
+         {{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sxga, {1920, 0}}}},
+    };
+    const TestOutputs outputs;
+    for (const ScaledDesktop& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(TestOutputs::arrange(row.on, row.on.size() == 1 ? QStringList{"DUMMY1"} : QStringList()));
+        const auto monitors = TestOutputs::monitors();
+        const QRect scaled = leftToRight(monitors).last();
+        const Backdrop backdrop(rootOf(monitors));
+        const DesktopDpi dpi(row.dpi);
+        QProcessEnvironment scale;
+        if (row.screenFactors)
+            scale.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::fromLatin1(row.screenFactors));
+        {
+            Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+            ASSERT_TRUE(startScaled(instance, row.screenFactors)) << logText(instance.home).toStdString();
+            const QPoint opened = scaled.center();
+            xdotool({"mousemove", QString::number(opened.x()), QString::number(opened.y())});
+            ASSERT_TRUE(instance.send(QStringLiteral("zurivedizoduvu://capture/area")));
+            ASSERT_TRUE(instance.waitForLog(QStringLiteral("Inline area annotate overlay shown")))
+                << logText(instance.home).toStdString();
+            EXPECT_TRUE(waitUntil(
+                [&] { return geometriesOf(QStringLiteral("^Area annotation$")).contains(scaled); }, 5000))
+                << ::testing::PrintToString(geometriesOf(QStringLiteral("^Area annotation$")));
+            xdotool({"key", "Escape"});
+            ASSERT_TRUE(waitUntil(inputIsFree, 5000));
+            // Edges on no whole point (pixel 301 is 200.67 points), and an area reaching the
+            // monitor's last rows.
+            for (const QRect& area : {QRect(scaled.topLeft() + QPoint(301, 201), QSize(401, 301)),
+                                      QRect(scaled.topLeft() + QPoint(300, 524), QSize(600, 500))}) {
+                const auto taken = capturesThePattern(instance, Road::inPlace, area, opened);
+                EXPECT_TRUE(taken) << ::testing::PrintToString(area) << "\n"
+                                   << logText(instance.home).right(3000).toStdString();
+                if (!taken)
+                    leaveNothingOpen();
+            }
+        }
+        RecordingInstance recorder{{{QStringLiteral("recording.captureAudio"), false}}};
+        ASSERT_TRUE(startAndAwaitLaunch(recorder.app, recorder.home, scale)) << recorder.log().toStdString();
+        const QRect area(scaled.topLeft() + QPoint(301, 201), QSize(400, 300));
+        ASSERT_TRUE(recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
+                                        area.bottomRight()))
+            << recorder.log().toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] { return geometriesOf(QStringLiteral("^Recording region$")).contains(scaled); }, 5000))
+            << ::testing::PrintToString(geometriesOf(QStringLiteral("^Recording region$")));
+        ASSERT_TRUE(recorder.pressRecord());
+        ASSERT_TRUE(recorder.waitForRecording()) << recorder.log().toStdString();
+        QTest::qWait(1500); // what is recorded: a second and a half of it
+        ASSERT_TRUE(recorder.stopWithShortcut()) << recorder.log().toStdString();
+        ASSERT_TRUE(waitWhileRunning(
+            recorder.app, [&] { return recorder.movies().size() == 1; }, 20000))
+            << recorder.log().toStdString();
+        const QString movie = recorder.movies().first();
+        EXPECT_EQ(movieFacts(movie).size, area.size());
+        QTemporaryDir frames;
+        const QImage frame = movieLastFrame(movie, frames.path());
+        ASSERT_FALSE(frame.isNull());
+        // The encoder's loss alone: the same area at scale 1 gives 24.2 dB.
+        EXPECT_GT(imagePsnr(frame.convertToFormat(QImage::Format_RGB32), testPattern(9, area)), 23.0);
+    }
+}

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr int journalVersion = 1;
+// The damaged journals kept beside the journal: the latest few tell what damages it; a journal
+// damaged at every start must not fill the folder (each may be as large as maxBytes).
+constexpr int keptDamagedJournals = 3;
 // Up to the last millisecond of the year 9999, which every date text can hold.
 constexpr double latestMilliseconds = 253402300799999.0;
 
@@ -191,6 +194,7 @@ void CaptureRowJournal::load() {
         if (bytes)
             (void)UserFiles::keepCopy(m_path, QStringLiteral("damaged"), *bytes);
     }
+    UserFiles::pruneSetAside(m_path, QStringLiteral("damaged"), keptDamagedJournals);
     write();
 }
 

@@ -195,3 +195,38 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
     const QString aside = QDir(folder).filePath(asideIn(folder).value(0));
     EXPECT_EQ(readTestFile(aside).size(), CaptureRowJournal::maxBytes + 1) << "the damaged bytes were lost";
 }
+
+// A journal damaged at every start keeps the newest few set aside, whatever they are, not one more
+// each start.
+TEST(CaptureRowJournal, KeepsOnlyTheNewestDamagedJournalsSetAside) {
+    TempHome home;
+    RecordingLogger logger;
+    const QString folder = home.filePath("support");
+    const QString path = QDir(folder).filePath(CaptureRowJournal::fileName);
+    const auto damaged = [](int start) {
+        return journalOf(row(R"({"start":)" + QByteArray::number(start) + "}"));
+    };
+    constexpr int starts = 7, kept = 3;
+    for (int start = 0; start < starts; ++start) {
+        if (start == 2)
+            ASSERT_TRUE(QDir().mkpath(path)); // a folder, with what it holds
+        else if (start == 3)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            writeTestFile(path, damaged(start));
+        if (start == 2)
+            writeTestFile(QDir(path).filePath("inside"), "x");
+        EXPECT_TRUE(CaptureRowJournal(path).entries().isEmpty());
+        EXPECT_EQ(asideIn(folder).size(), std::min(start + 1, kept)) << "after start " << start;
+    }
+    QList<QByteArray> left;
+    for (const QString& name : asideIn(folder))
+        left << (QFileInfo(QDir(folder).filePath(name)).isFile() ? readTestFile(QDir(folder).filePath(name))
+                                                                 : QFile::encodeName(name));
+    std::ranges::sort(left);
+    QList<QByteArray> newest{damaged(4), damaged(5), damaged(6)};
+    std::ranges::sort(newest);
+    EXPECT_EQ(left, newest);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), kept)
+        << QDir(folder).entryList(QDir::AllEntries | QDir::System).join(", ").toStdString();
+}

@@ -6,8 +6,9 @@
 namespace ProcessMemory {
 
 // What the machine gains: the allocator's free pages, through its own trim, which holds the
-// allocator's locks while it works, so no page it hands another thread meanwhile is touched. Pages
-// read from files are left alone:
+// allocator's locks while it works, so no page it hands another thread meanwhile is touched. First
+// the anonymous ranges stop taking huge pages (an encoder's frame buffers ask for them): the
+// kernel's collapse would fill each freed 2-MB range again. Pages read from files are left alone:
 // they stay in the page cache whoever maps them, and a range read from the mappings may hold
 // another thread's new mapping the next moment. Returns the anonymous bytes given back.
 std::size_t releaseUnusedPages();

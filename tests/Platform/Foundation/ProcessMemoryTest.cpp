@@ -94,6 +94,25 @@ long anonymousResidentKb() {
     return 0;
 }
 
+// The flags the kernel shows for the mapping that holds `address`.
+QByteArray flagsOfMappingAt(const void* address) {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    bool holds = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> range = line.split(' ').value(0).split('-');
+        bool from = false, to = false;
+        const quintptr start = range.value(0).toULongLong(&from, 16),
+                       end = range.value(1).toULongLong(&to, 16);
+        if (range.size() == 2 && from && to)
+            holds = start <= quintptr(address) && quintptr(address) < end;
+        else if (holds && line.startsWith("VmFlags:"))
+            return line.mid(8) + ' ';
+    }
+    return {};
+}
+
 // A file mapped private and read, 48 pages, each filled with its number.
 struct MappedFile {
     static constexpr int pages = 48;
@@ -150,6 +169,28 @@ TEST(ProcessMemory, ReleasingGivesBackTheHeapsFreePagesAndLeavesFilePagesMapped)
     for (int i = 0; i < MappedFile::pages; ++i)
         EXPECT_TRUE(pagePresent(file.at + std::size_t(i) * file.page)) << "page " << i;
     (void)seen;
+}
+
+// A range a library asked huge pages for (an encoder's buffers) takes none after the release: the
+// kernel's collapse would fill its freed pages again. So do the heap's anonymous ranges.
+TEST(ProcessMemory, ReleasingStopsHugePagesInAnonymousRanges) {
+    constexpr std::size_t bytes = std::size_t(8) << 20;
+    void* asked = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* plain = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(asked, MAP_FAILED);
+    ASSERT_NE(plain, MAP_FAILED);
+    ASSERT_EQ(::madvise(asked, bytes, MADV_HUGEPAGE), 0);
+    std::memset(asked, 1, bytes);
+    std::memset(plain, 1, bytes);
+    ASSERT_TRUE(flagsOfMappingAt(asked).contains(" hg ")) << flagsOfMappingAt(asked).toStdString();
+    ProcessMemory::releaseUnusedPages();
+    for (void* range : {asked, plain}) {
+        const QByteArray flags = flagsOfMappingAt(range);
+        EXPECT_TRUE(flags.contains(" nh ") && !flags.contains(" hg ")) << flags.toStdString();
+        EXPECT_EQ(static_cast<const char*>(range)[bytes - 1], 1) << "the range's bytes went";
+    }
+    ::munmap(asked, bytes);
+    ::munmap(plain, bytes);
 }
 
 namespace {

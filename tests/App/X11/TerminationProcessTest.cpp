@@ -4,7 +4,9 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
+#include "support/TestMovies.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -145,5 +147,93 @@ TEST(Termination, SigtermDuringCapturesLeavesNoFileWithoutItsHistoryRow) {
                 << name.toStdString() << "\n"
                 << logText(home).toStdString();
         }
+    }
+}
+
+namespace {
+
+// The folders under `root` of a size estimate: those holding a sample of a movie, and those named
+// for it.
+QStringList estimateFoldersUnder(const QString& root) {
+    QStringList folders;
+    for (QDirIterator it(root, {QStringLiteral("sample-*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        folders << it.nextFileInfo().path();
+    for (QDirIterator it(root, {QStringLiteral("size-estimate-*")}, QDir::Dirs, QDirIterator::Subdirectories);
+         it.hasNext();)
+        folders << it.next();
+    folders.removeDuplicates();
+    return folders;
+}
+
+// What is in `folder` and each folder in it, by path.
+QStringList entriesUnder(const QString& folder) {
+    QStringList entries;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        entries << it.next();
+    entries.sort();
+    return entries;
+}
+
+// Starts the application in `home`, which may have run there before, and waits for this start's
+// launch in the log.
+bool startAgainAndAwaitLaunch(QProcess& app, const TempHome& home, const QProcessEnvironment& extra) {
+    const auto launches = [&] { return logText(home).count(QStringLiteral("App launch sequence started")); };
+    const qsizetype before = launches();
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert(extra);
+    app.setProcessEnvironment(env);
+    app.start(executable(), {});
+    return app.waitForStarted() && waitWhileRunning(
+                                       app, [&] { return launches() > before; }, 30000);
+}
+
+} // namespace
+
+// A video editor's size estimate under way when the application ends: SIGTERM leaves nothing of it
+// in the temporary folder or the runtime folder, and what a kill -9 left goes at the next start.
+TEST(Termination, AnEndDuringASizeEstimateLeavesNoSampleOfTheMovieBehind) {
+    TempHome home;
+    const QString temporary = home.filePath(QStringLiteral("tmp")),
+                  runtime = home.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    // A runtime folder as a session's is (0700): Qt makes one of its own in the temporary folder else.
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+    const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("1280x720"), 20));
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("TMPDIR"), temporary);
+    const auto sampling = [&] {
+        return !estimateFoldersUnder(temporary).isEmpty() || !estimateFoldersUnder(runtime).isEmpty();
+    };
+    const auto leftBehind = [&] { return entriesUnder(temporary) + estimateFoldersUnder(runtime); };
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        QProcess app;
+        ASSERT_TRUE(startAgainAndAwaitLaunch(app, home, extra)) << logText(home).toStdString();
+        ASSERT_TRUE(send(home, movie));
+        ASSERT_TRUE(waitWhileRunning(app, sampling, 30000)) << logText(home).right(3000).toStdString();
+        const QStringList during = leftBehind();
+        ::kill(static_cast<pid_t>(app.processId()), signal);
+        ASSERT_TRUE(app.waitForFinished(10000));
+        if (signal == SIGTERM) {
+            EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+            EXPECT_TRUE(leftBehind().isEmpty()) << leftBehind().join(u' ').toStdString()
+                                                << "\nunder way: " << during.join(u' ').toStdString();
+            continue;
+        }
+        // The next start finds what the killed one left and sweeps it.
+        ASSERT_FALSE(leftBehind().isEmpty());
+        ASSERT_TRUE(startAgainAndAwaitLaunch(app, home, extra)) << logText(home).toStdString();
+        EXPECT_TRUE(waitWhileRunning(
+            app, [&] { return leftBehind().isEmpty(); }, 30000))
+            << leftBehind().join(u' ').toStdString();
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+        EXPECT_TRUE(leftBehind().isEmpty()) << leftBehind().join(u' ').toStdString();
     }
 }

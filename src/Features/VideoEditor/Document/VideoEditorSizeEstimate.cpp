@@ -2,11 +2,12 @@
 
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Models/ExportQuality.h"
+#include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Media/MoviePictureBytes.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -100,9 +101,12 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
     const double kept = end - start;
     if (!(kept > 0))
         return std::nullopt;
-    const QTemporaryDir folder;
-    if (!folder.isValid())
+    // In the instance's private render folder, which its launch and its quit sweep: a process ended
+    // during an estimate leaves no sample of the person's movie behind.
+    const std::optional<QString> folder = SharedRenderFolder::makeSubfolder(QStringLiteral("size-estimate-"));
+    if (!folder)
         return std::nullopt;
+    const auto removeFolder = qScopeGuard([&] { QDir(*folder).removeRecursively(); });
     const int stretches = kept > sampleStretches * sampleStretchSeconds ? sampleStretches : 1;
     const double length = stretches == 1 ? kept : sampleStretchSeconds;
     double keyBytes = 0, otherBytes = 0, pictures = 0, keys = 0;
@@ -117,7 +121,7 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
                                            std::nullopt, length);
         part.zooms = std::move(moved.zooms);
         part.cameraPaths = std::move(moved.cameraPaths);
-        const QString output = QDir(folder.path()).filePath(QStringLiteral("sample-%1.mp4").arg(i));
+        const QString output = QDir(*folder).filePath(QStringLiteral("sample-%1.mp4").arg(i));
         auto settings = Exporter::movieSettings(part, output);
         if (!settings)
             return std::nullopt;

@@ -65,8 +65,8 @@ bool resizesGIF(const Inputs& inputs);
 // (the output's length comes from the inputs), so edits of the sound or the speed reuse a sample.
 VideoEditorExporter::Job samplingJob(const VideoEditorState& state);
 // Encodes `sampleStretches` stretches spread over `job`'s kept range (the whole range when it is
-// shorter) the way the export does, into a temporary folder. None when the source cannot be
-// encoded or `goOn` turns false.
+// shorter) the way the export does, into a folder that the launch and the quit sweep. None when
+// the source cannot be encoded or `goOn` turns false.
 std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
                                            const std::function<bool()>& goOn = {});
 

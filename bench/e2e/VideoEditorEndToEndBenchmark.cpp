@@ -5,8 +5,10 @@
 // its middle. Each run has its own movie and colour, so no earlier window or
 // frame can answer for it; the editor is closed through the window manager before the next run.
 // Each editor then plays a second of its movie and is scrubbed along its frame strip, there and
-// back, before it closes. Then the instance's resident memory once the last editor has gone,
-// beside its idle figure before the first.
+// back, before it closes. Memory is counted three ways (RssAnon, PSS, VmRSS): ours while each
+// editor shows its movie beside ffplay's while it plays the same, and the instance's once the last
+// editor has gone (after its release, and again two minutes later, when the kernel's background
+// work on huge pages would have filled freed ranges again) beside its idle figure before the first.
 // Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch]. scripts/bench-video-editor
 // sets up the display.
 #include "RecordingSupport.h"
@@ -125,7 +127,15 @@ int main(int argc, char** argv) {
         return double(rssKb(app.processId())) / 1024;
     };
     const double idleMb = restedRssMb();
+    const MemoryKb idle = memoryKb(app.processId());
     const QString idleSplit = residentSplit(app.processId());
+    // Each run's figures while the movie shows, ours and ffplay's, summed.
+    MemoryKb showing{0, 0, 0}, peerShowing{0, 0, 0};
+    const auto add = [](MemoryKb& sum, const MemoryKb& m) {
+        sum.anonymous += m.anonymous;
+        sum.proportional += m.proportional;
+        sum.resident += m.resident;
+    };
     KeySender keys;
     Pointer pointer;
     std::vector<double> ours, ffplay;
@@ -149,6 +159,7 @@ int main(int argc, char** argv) {
         pointer.drag(stripFrom, stripTo);
         pointer.drag(stripTo, stripFrom);
         ::usleep(300000);
+        add(showing, memoryKb(app.processId()));
         keys.chord({XK_Alt_L, XK_F4}); // unchanged: closes without asking
         untilProbe(probe, colour, false, Clock::now());
         ::usleep(300000);
@@ -165,18 +176,35 @@ int main(int argc, char** argv) {
         if (peerShown < 0)
             return failTimedOut("ffplay's first frame", i, 20000);
         ffplay.push_back(peerShown);
+        ::usleep(1000000); // a second played, as ours was
+        add(peerShowing, memoryKb(peer.processId()));
         peer.terminate();
         peer.waitForFinished(5000);
         untilProbe(peerProbe, colour, false, Clock::now());
         ::usleep(300000);
     }
     reportBeside("movie handed to launcher → first frame", ours, "ffplay → first frame", ffplay, "ffplay");
+    const auto lastClosed = Clock::now();
     const double afterMb = restedRssMb();
+    const MemoryKb after = memoryKb(app.processId());
     std::printf(
         "memory after %d editors opened and closed: %.1f MB (%s), idle before the first %.1f MB (%s), "
         "%+.1f MB\n",
         runs, afterMb, qPrintable(residentSplit(app.processId())), idleMb, qPrintable(idleSplit),
         afterMb - idleMb);
+    const auto mean = [runs](MemoryKb sum) {
+        return MemoryKb{sum.anonymous / runs, sum.proportional / runs, sum.resident / runs};
+    };
+    std::printf("memory while the movie shows, mean of %d: ours %s; ffplay %s\n", runs,
+                qPrintable(memoryText(mean(showing))), qPrintable(memoryText(mean(peerShowing))));
+    std::printf("memory idle before the first editor: %s\n", qPrintable(memoryText(idle)));
+    std::printf("memory 6 s after the last editor closed: %s\n", qPrintable(memoryText(after)));
+    const double wait = 120000 - msSince(lastClosed);
+    if (wait > 0)
+        ::usleep(useconds_t(wait * 1000));
+    std::printf("memory 120 s after the last editor closed: %s (%s)\n",
+                qPrintable(memoryText(memoryKb(app.processId()))),
+                qPrintable(residentSplit(app.processId())));
     app.terminate();
     app.waitForFinished(10000);
     return 0;

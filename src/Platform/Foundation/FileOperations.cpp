@@ -195,6 +195,26 @@ std::expected<QString, FileOperationError> writeNewFile(const std::function<QStr
     return moved;
 }
 
+std::expected<void, FileOperationError> writePrivately(const QString& path, const QByteArray& data) {
+    const QFileInfo info(path);
+    // mkostemp makes the file 0600; a hidden name, removed again on every failure.
+    QByteArray temporary =
+        QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errorFromErrno(errno));
+    const bool written = writeAndSync(fd, data);
+    int err = errno;
+    ::close(fd);
+    // rename() replaces a link itself, where a save through QSaveFile would write its target.
+    if (written && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0)
+        return {};
+    if (written)
+        err = errno;
+    ::unlink(temporary.constData());
+    return std::unexpected(errorFromErrno(err));
+}
+
 std::expected<void, FileOperationError> reserveNewFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);

@@ -25,6 +25,10 @@ std::expected<void, FileOperationError> writeAtomically(const QString& path, con
 std::expected<bool, FileOperationError> writeAtomically(const QString& path, const QByteArray& data,
                                                         const std::function<bool()>& stillWanted);
 
+// Puts `data` in place of whatever `path` names, in one step, as a file of this user alone (0600):
+// a symbolic link there is replaced, never written through, so nothing outside gets the bytes.
+std::expected<void, FileOperationError> writePrivately(const QString& path, const QByteArray& data);
+
 // Writes `data` as a new file under the first free name of `candidate(1)`, `candidate(2)`…, all in
 // one folder, and returns the path taken. The file shows under its name whole or not at all, even
 // when the process dies midway, and never replaces anything: the bytes go to an unnamed file

@@ -162,8 +162,9 @@ void CaptureRowJournal::load() {
     if (m_loaded)
         return;
     m_loaded = true;
-    const auto bytes = UserFiles::read(m_path, maxBytes);
-    if (!bytes && bytes.error().code == UserFileError::Code::notFound)
+    // Never through a link: one in the journal's place is damage, as a FIFO is, and goes aside.
+    const auto bytes = FileOperations::readRegularFile(m_path, maxBytes);
+    if (!bytes && bytes.error().code == FileOperationError::Code::NotFound)
         return;
     QStringList problems;
     if (bytes) {
@@ -171,7 +172,8 @@ void CaptureRowJournal::load() {
         m_entries = std::move(parsed.entries);
         problems = std::move(parsed.problems);
     } else {
-        problems << bytes.error().message;
+        problems << (QFileInfo(m_path).isSymLink() ? QStringLiteral("a symbolic link")
+                                                   : bytes.error().message);
     }
     if (problems.isEmpty())
         return;
@@ -203,7 +205,8 @@ void CaptureRowJournal::write() {
         return;
     }
     QDir().mkpath(QFileInfo(m_path).path());
-    if (const auto written = FileOperations::writeAtomically(m_path, serialize(m_entries)); !written)
+    // The paths of this user's captures: for this user alone.
+    if (const auto written = FileOperations::writePrivately(m_path, serialize(m_entries)); !written)
         logErrorMessage(DiagnosticLogCategory::history,
                         QStringLiteral("Pending capture rows not journalled: ") + written.error().message,
                         LogContext{{QStringLiteral("rows"), QString::number(m_entries.size())}});

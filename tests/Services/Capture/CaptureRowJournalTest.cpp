@@ -195,3 +195,67 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
     const QString aside = QDir(folder).filePath(asideIn(folder).value(0));
     EXPECT_EQ(readTestFile(aside).size(), CaptureRowJournal::maxBytes + 1) << "the damaged bytes were lost";
 }
+
+// Whatever stands in the journal's place that is no journal file (a link to another journal, a link
+// to nothing, a FIFO) is damage: set aside with the log saying why, never read through, and the
+// journal written afterwards is a file of its own, this user's alone. Nothing outside changes.
+TEST(CaptureRowJournal, RefusesLinksAndSpecialFilesInItsPlace) {
+    TempHome home;
+    RecordingLogger logger;
+    const QString folder = home.filePath("support");
+    const QString path = QDir(folder).filePath(CaptureRowJournal::fileName);
+    const QString outside = home.filePath("elsewhere");
+    const Entry a{home.filePath("a.png"), CaptureType::screenshot, when};
+    const Entry b{home.filePath("b.png"), CaptureType::screenshot, when.addSecs(1)};
+    const QByteArray outsideJournal = CaptureRowJournal::serialize({a});
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a link to another journal",
+         [&] {
+             writeTestFile(QDir(outside).filePath("journal.json"), outsideJournal);
+             ASSERT_TRUE(QFile::link(QDir(outside).filePath("journal.json"), path));
+         },
+         "a symbolic link"},
+        {"a link to nothing", [&] { ASSERT_TRUE(QFile::link(QDir(outside).filePath("journal.json"), path)); },
+         "a symbolic link"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger.clear();
+        QDir(folder).removeRecursively();
+        QDir(outside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(outside));
+        c.plant();
+        const QStringList outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        {
+            CaptureRowJournal journal(path);
+            EXPECT_TRUE(journal.entries().isEmpty());
+            journal.add({b});
+            EXPECT_EQ(CaptureRowJournal(path).entries(), QList<Entry>{b});
+            const QFileInfo written(path);
+            EXPECT_FALSE(written.isSymLink());
+            EXPECT_TRUE(written.isFile());
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+            journal.settle(b.filePath);
+        }
+        const auto damaged = logger.entries("Pending capture rows journal damaged");
+        ASSERT_EQ(damaged.size(), 1u);
+        ASSERT_TRUE(damaged.front().context);
+        EXPECT_EQ(damaged.front().context->value("problem"), QString::fromUtf8(c.problem));
+        EXPECT_EQ(asideIn(folder).size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
+        if (!outsideBefore.isEmpty()) {
+            EXPECT_EQ(readTestFile(QDir(outside).filePath("journal.json")), outsideJournal);
+        }
+    }
+}

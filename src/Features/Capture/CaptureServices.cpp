@@ -2,6 +2,8 @@
 
 #include "Features/Preferences/PreferencesManager.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ScreenCaptureViewModel.h"
 #include "Services/Capture/CaptureDownloadService.h"
@@ -32,6 +34,13 @@ AnnotateManaging* g_annotate = nullptr;
 CaptureRowJournal& captureRowJournal() {
     static CaptureRowJournal journal(CaptureRowJournal::defaultPath());
     return journal;
+}
+
+// Rows go in one after another, the earlier runs' first; it lives until exit, and what a quit cuts
+// short stays journalled.
+SerialQueue& captureRowQueue() {
+    static auto* queue = new SerialQueue("capture history rows");
+    return *queue;
 }
 
 PostCaptureActionHandler::HistoryAdder historyAdder() {
@@ -87,17 +96,23 @@ PostCaptureActionHandler& postCaptureActionHandler() {
     return *instance;
 }
 
-void addRowsOwedByEarlierRuns() {
-    if (captureRowJournal().entries().isEmpty())
+void addRowsOwedByEarlierRuns(std::function<void()> then) {
+    if (captureRowJournal().entries().isEmpty()) {
+        then();
         return;
+    }
     // Where captures, recordings and downloads are written; the journal may name nothing else.
     QStringList folders{SandboxFileAccessManager::shared().resolvedExportDirectoryURL().toLocalFile(),
                         tempCaptureManager().tempCaptureDirectory().toLocalFile()};
     if (const auto downloads = CaptureDownloadService::lastDirectory(UserDefaults::standard()))
         folders << downloads->toLocalFile();
-    PostCaptureActionHandler::addJournalledRows(
-        captureRowJournal(), historyAdder(),
-        [](const QString& path) { return CaptureHistoryStore::shared().recordExists(path); }, folders);
+    (void)CaptureHistoryStore::shared(); // a QObject of the main thread, built here
+    captureRowQueue().async([folders, then = std::move(then)] {
+        PostCaptureActionHandler::addJournalledRows(
+            captureRowJournal(), historyAdder(),
+            [](const QString& path) { return CaptureHistoryStore::shared().recordExists(path); }, folders);
+        MainThread::async(then);
+    });
 }
 
 ScreenCaptureViewModel& screenCaptureViewModel() {

@@ -60,7 +60,7 @@ public:
     void copyEditedCaptureToClipboardIfEnabled(CaptureType type, const QUrl& url);
     // At the start, before any capture: the rows an earlier process owed for files still inside
     // `saveFolders` and not in the history yet. The journal forgets the others, and keeps those
-    // the history could not be asked about.
+    // the history could not be asked about. Any thread; the journal is written once, after.
     static void addJournalledRows(CaptureRowJournal& journal, const HistoryAdder& addToHistory,
                                   const HistoryRowLookup& historyRowExists, const QStringList& saveFolders);
 
@@ -74,13 +74,10 @@ private:
     void persistAnnotationSessionIfNeeded(const AnnotationSession& session, const QUrl& url);
     void journal(CaptureType kind, const QList<QUrl>& urls);
     // The quit's hold goes either way; the journal forgets the row once it is in or never can be.
-    static void settleRow(CaptureRowJournal* journal, const QString& path, bool rowOwedStill);
-    void addScreenshotToHistory(const QUrl& url);
-    void addVideoToHistory(const QUrl& url);
-    static void addScreenshotRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal,
-                                 const QUrl& url, std::optional<QDateTime> capturedAt);
-    static void addVideoRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal, const QUrl& url,
-                            std::optional<QDateTime> capturedAt);
+    void addToHistory(CaptureType kind, const QUrl& url);
+    // The file's properties and its row, on any thread: true once the row is in or never can be.
+    static bool addRow(const HistoryAdder& addToHistory, CaptureType kind, const QUrl& url,
+                       std::optional<QDateTime> capturedAt);
     QCoro::Task<void> drainEditedCopies();
     bool enabled(AfterCaptureAction action, CaptureType type) const;
 

@@ -151,8 +151,10 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
         CaptureRowJournal next(path);
         EXPECT_EQ(next.entries(), (QList<Entry>{a, b}));
         next.settle(a.filePath);
+        ASSERT_TRUE(next.flush());
         EXPECT_EQ(CaptureRowJournal::parse(readTestFile(path)).entries, QList<Entry>{b});
         next.settle(b.filePath);
+        ASSERT_TRUE(next.flush());
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_TRUE(asideIn(folder).isEmpty());
     }
@@ -185,11 +187,14 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
         EXPECT_TRUE(logger.contains("Pending capture rows journal damaged"));
         EXPECT_EQ(asideIn(folder).size(), 1)
             << QDir(folder).entryList(QDir::AllEntries | QDir::System).join(", ").toStdString();
+        ASSERT_TRUE(journal.flush());
         EXPECT_EQ(CaptureRowJournal::parse(readTestFile(path)).entries, c.kept);
         journal.add({b});
+        ASSERT_TRUE(journal.flush());
         EXPECT_EQ(CaptureRowJournal(path).entries(), c.kept + QList<Entry>{b});
         journal.settle(b.filePath);
         journal.settle(a.filePath);
+        ASSERT_TRUE(journal.flush());
         EXPECT_FALSE(QFileInfo::exists(path));
     }
     const QString aside = QDir(folder).filePath(asideIn(folder).value(0));
@@ -238,6 +243,7 @@ TEST(CaptureRowJournal, RefusesLinksAndSpecialFilesInItsPlace) {
             CaptureRowJournal journal(path);
             EXPECT_TRUE(journal.entries().isEmpty());
             journal.add({b});
+            ASSERT_TRUE(journal.flush());
             EXPECT_EQ(CaptureRowJournal(path).entries(), QList<Entry>{b});
             const QFileInfo written(path);
             EXPECT_FALSE(written.isSymLink());

@@ -315,6 +315,7 @@ TEST(PostCaptureActionHandler, ACapturesRowStaysJournalledUntilItIsIn) {
             }
             EXPECT_TRUE(paths.contains(urls[qsizetype(i)].toLocalFile())) << paths.join(", ").toStdString();
         }
+        ASSERT_TRUE(f.journal.flush());
         QStringList owed;
         CaptureRowJournal nextStart(f.journal.path());
         for (const auto& e : nextStart.entries())

@@ -87,6 +87,9 @@ PostCaptureActionHandler& postCaptureActionHandler() {
         deps.clipboard = &ClipboardHelper::shared();
         deps.addToHistory = historyAdder();
         deps.rowJournal = &captureRowJournal();
+        deps.rowQueue = &captureRowQueue();
+        // A QObject of the main thread, built there at its first use.
+        deps.prepareHistory = [] { (void)CaptureHistoryStore::shared(); };
         auto* handler = new PostCaptureActionHandler(std::move(deps));
         quickAccess.setEditedCaptureCopier([handler](CaptureType type, const QUrl& url) {
             handler->copyEditedCaptureToClipboardIfEnabled(type, url);

@@ -1,6 +1,8 @@
 #include "PostCaptureActionHandler.h"
 #include "CaptureRowHolds.h"
 
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Foundation/SwiftNumberFormat.h"
 #include "Platform/Media/MediaProperties.h"
 #include "ScreenCaptureManager.h"
@@ -280,13 +282,24 @@ void PostCaptureActionHandler::journal(CaptureType kind, const QList<QUrl>& urls
 }
 
 void PostCaptureActionHandler::addToHistory(CaptureType kind, const QUrl& url) {
-    const QString path = url.toLocalFile();
-    // On disk before the insert: a kill meanwhile leaves the row owed.
-    if (m_deps.rowJournal)
-        m_deps.rowJournal->flush();
-    if (addRow(m_deps.addToHistory, kind, url, std::nullopt) && m_deps.rowJournal)
-        m_deps.rowJournal->settle(path);
-    CaptureRowHolds::settled(path);
+    auto row = [adder = m_deps.addToHistory, journal = m_deps.rowJournal, kind, url] {
+        const QString path = url.toLocalFile();
+        // On disk before the insert: a kill meanwhile leaves the row owed.
+        if (journal)
+            journal->flush();
+        if (addRow(adder, kind, url, std::nullopt) && journal)
+            journal->settle(path);
+        if (MainThread::isCurrent())
+            CaptureRowHolds::settled(path);
+        else
+            MainThread::async([path] { CaptureRowHolds::settled(path); });
+    };
+    if (m_deps.prepareHistory)
+        m_deps.prepareHistory();
+    if (m_deps.rowQueue)
+        m_deps.rowQueue->async(std::move(row));
+    else
+        row();
 }
 
 void PostCaptureActionHandler::addJournalledRows(CaptureRowJournal& journal, const HistoryAdder& addToHistory,

@@ -32,8 +32,7 @@ public:
 AnnotateManaging* g_annotate = nullptr;
 
 CaptureRowJournal& captureRowJournal() {
-    static CaptureRowJournal journal(CaptureRowJournal::defaultPath());
-    return journal;
+    return CaptureRowJournal::shared();
 }
 
 // Rows go in one after another, the earlier runs' first; it lives until exit, and what a quit cuts

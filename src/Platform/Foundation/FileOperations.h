@@ -33,9 +33,11 @@ std::expected<void, FileOperationError> writePrivately(const QString& path, cons
 // one folder, and returns the path taken. The file shows under its name whole or not at all, even
 // when the process dies midway, and never replaces anything: the bytes go to an unnamed file
 // (O_TMPFILE) linked into place, or where the file system has none, to a hidden temporary file
-// moved into place without replacing.
-std::expected<QString, FileOperationError> writeNewFile(const std::function<QString(qint64)>& candidate,
-                                                        const QByteArray& data);
+// moved into place without replacing. `beforeNaming`, when given, is told each free name just
+// before the complete file takes it: what must be recorded before the file shows is recorded there.
+std::expected<QString, FileOperationError>
+writeNewFile(const std::function<QString(qint64)>& candidate, const QByteArray& data,
+             const std::function<void(const QString&)>& beforeNaming = {});
 
 // Creates `path` as a new empty file (O_CREAT|O_EXCL): fails with AlreadyExists when anything is there.
 std::expected<void, FileOperationError> reserveNewFile(const QString& path);

@@ -145,6 +145,11 @@ CaptureRowJournal::~CaptureRowJournal() {
     m_writer.waitUntilIdle();
 }
 
+CaptureRowJournal& CaptureRowJournal::shared() {
+    static CaptureRowJournal journal(defaultPath());
+    return journal;
+}
+
 QList<CaptureRowJournal::Entry> CaptureRowJournal::entries() {
     std::lock_guard lock(m_mutex);
     loadLocked();

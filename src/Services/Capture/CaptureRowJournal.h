@@ -49,7 +49,9 @@ public:
     static constexpr qsizetype maxRows = 1000;
 
     explicit CaptureRowJournal(QString path);
-    ~CaptureRowJournal(); // writes what is still to be written
+    ~CaptureRowJournal();
+    // The journal at the default path.
+    static CaptureRowJournal& shared(); // writes what is still to be written
 
     CaptureRowJournal(const CaptureRowJournal&) = delete;
     CaptureRowJournal& operator=(const CaptureRowJournal&) = delete;

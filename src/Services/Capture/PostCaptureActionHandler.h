@@ -46,7 +46,7 @@ public:
         CaptureRowJournal* rowJournal = nullptr; // none: the rows owed are kept in memory only
         SerialQueue* rowQueue = nullptr;         // where rows go in, in order; none: the calling thread
         // Runs on the main thread before a row goes to the queue: what the adder uses is built there.
-        std::function<void()> prepareHistory;
+        std::function<void()> prepareHistory = {};
     };
 
     explicit PostCaptureActionHandler(Dependencies deps);

@@ -146,8 +146,10 @@ CaptureRowJournal::~CaptureRowJournal() {
 }
 
 CaptureRowJournal& CaptureRowJournal::shared() {
-    static CaptureRowJournal journal(defaultPath());
-    return journal;
+    // Lives until exit: rows may still be going in on other threads then. What it has not written
+    // by then are settled rows, which the next start finds in the history.
+    static auto* journal = new CaptureRowJournal(defaultPath());
+    return *journal;
 }
 
 QList<CaptureRowJournal::Entry> CaptureRowJournal::entries() {
@@ -161,14 +163,6 @@ bool CaptureRowJournal::contains(const QString& filePath) {
     loadLocked();
     return std::any_of(m_entries.cbegin(), m_entries.cend(),
                        [&](const Entry& e) { return e.filePath == filePath; });
-}
-
-void CaptureRowJournal::add(const QList<Entry>& added) {
-    std::lock_guard lock(m_mutex);
-    loadLocked();
-    for (const Entry& e : added)
-        replaceOrAppend(m_entries, e);
-    changedLocked();
 }
 
 bool CaptureRowJournal::addNow(const QList<Entry>& added, const QString& replacing) {

@@ -12,10 +12,10 @@
 
 // The history rows promised for the captures taken, kept on disk until each row is in: a process
 // killed between a capture's file and its row leaves the next start what it needs to add the row.
-// Changes are made in memory and written whole and atomically on the journal's own thread, the
-// latest state once for a run of changes; a row that must be on disk before its file is written
-// at once (addNow). The disk may hold rows already settled, never fewer than are owed, so a kill
-// at any moment leaves the rows owed recoverable. Any thread.
+// A row is on disk once added; settling is done in memory and written whole and atomically on the
+// journal's own thread, the latest state once for a run of settles. The disk may hold rows already
+// settled, never fewer than are owed, so a kill at any moment leaves the rows owed recoverable.
+// Any thread.
 class CaptureRowJournal {
 public:
     struct Entry {
@@ -60,10 +60,9 @@ public:
     // that does not read whole is reported in the log and set aside, and what of it reads is kept.
     QList<Entry> entries();
     bool contains(const QString& filePath);
-    // Journals the rows of captures just taken (a path journalled already takes the new entry).
-    void add(const QList<Entry>& added);
-    // The same, returning once the journal on disk holds them, `replacing` gone: for a row journalled
-    // before its file has its name. False when the journal could not be written.
+    // Journals the rows of captures just taken (a path journalled already takes the new entry),
+    // `replacing` gone, and returns once the journal on disk holds them: false when it could not
+    // be written.
     bool addNow(const QList<Entry>& added, const QString& replacing = {});
     // The row is in, or never will be.
     void settle(const QString& filePath);

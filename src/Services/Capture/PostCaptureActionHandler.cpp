@@ -277,8 +277,9 @@ void PostCaptureActionHandler::journal(CaptureType kind, const QList<QUrl>& urls
     for (const QUrl& url : urls)
         if (!m_deps.rowJournal->contains(url.toLocalFile()))
             entries.append({url.toLocalFile(), kind, now});
+    // On disk at once: the file is there already.
     if (!entries.isEmpty())
-        m_deps.rowJournal->add(entries);
+        m_deps.rowJournal->addNow(entries);
 }
 
 void PostCaptureActionHandler::addToHistory(CaptureType kind, const QUrl& url) {

@@ -147,7 +147,7 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
     const Entry a{home.filePath("a.png"), CaptureType::screenshot, when};
     const Entry b{home.filePath("b.mp4"), CaptureType::recording, when.addSecs(1)};
     {
-        CaptureRowJournal(path).add({a, b});
+        CaptureRowJournal(path).addNow({a, b});
         CaptureRowJournal next(path);
         EXPECT_EQ(next.entries(), (QList<Entry>{a, b}));
         next.settle(a.filePath);
@@ -189,8 +189,7 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
             << QDir(folder).entryList(QDir::AllEntries | QDir::System).join(", ").toStdString();
         ASSERT_TRUE(journal.flush());
         EXPECT_EQ(CaptureRowJournal::parse(readTestFile(path)).entries, c.kept);
-        journal.add({b});
-        ASSERT_TRUE(journal.flush());
+        journal.addNow({b});
         EXPECT_EQ(CaptureRowJournal(path).entries(), c.kept + QList<Entry>{b});
         journal.settle(b.filePath);
         journal.settle(a.filePath);
@@ -242,8 +241,7 @@ TEST(CaptureRowJournal, RefusesLinksAndSpecialFilesInItsPlace) {
         {
             CaptureRowJournal journal(path);
             EXPECT_TRUE(journal.entries().isEmpty());
-            journal.add({b});
-            ASSERT_TRUE(journal.flush());
+            journal.addNow({b});
             EXPECT_EQ(CaptureRowJournal(path).entries(), QList<Entry>{b});
             const QFileInfo written(path);
             EXPECT_FALSE(written.isSymLink());

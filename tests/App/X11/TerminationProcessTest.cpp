@@ -1,5 +1,6 @@
-// SIGTERM ends the application in every state, keeps every saved capture's history row, and a
-// build tree reached through another path still finds its on-demand modules.
+// SIGTERM ends the application in every state, keeps every saved capture's history row, a kill
+// leaves the row to the next start, and a build tree reached through another path still finds its
+// on-demand modules.
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 
 namespace {
 
@@ -146,4 +149,68 @@ TEST(Termination, SigtermDuringCapturesLeavesNoFileWithoutItsHistoryRow) {
                 << logText(home).toStdString();
         }
     }
+}
+
+// A kill as a capture's file takes its name, before its after-capture actions: the next start adds
+// the row the file is owed.
+TEST(Termination, AKillBetweenAFileAndItsRowLeavesTheRowToTheNextStart) {
+    TempHome home;
+    const QString folder = home.filePath(QStringLiteral("Captures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), folder);
+        defaults.synchronize();
+    }
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    // The kill goes as the file gets its name, not after a log line that comes later.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    bool named = false;
+    alignas(inotify_event) char buffer[4096];
+    QElapsedTimer clock;
+    clock.start();
+    while (!named && !waitedPast(clock, 20000)) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            named |=
+                e->len > 0 && QByteArray(e->name).endsWith(".png") && !QByteArray(e->name).startsWith('.');
+        }
+    }
+    ::close(watch);
+    if (named)
+        ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
+    ASSERT_TRUE(named) << logText(home).toStdString();
+    ASSERT_TRUE(app.waitForFinished(5000));
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+
+    // The day's log holds the first launch too: the next one is its second launch line.
+    QProcess next;
+    next.setProcessEnvironment(environmentFor(home, true));
+    next.start(executable(), {});
+    ASSERT_TRUE(next.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(
+        next, [&] { return logText(home).count(QLatin1String("App launch sequence started")) >= 2; }, 30000))
+        << logText(home).toStdString();
+    const QString database = home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+    const QString rows = QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
+                             .arg(QDir(folder).filePath(files.first()));
+    EXPECT_TRUE(waitWhileRunning(
+        next,
+        [&] {
+            return run(QStringLiteral("sqlite3"), {database, rows}) == QLatin1String("1");
+        },
+        20000))
+        << logText(home).toStdString();
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(5000));
+    EXPECT_EQ(next.exitCode(), 0);
 }

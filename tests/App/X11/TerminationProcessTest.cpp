@@ -4,6 +4,7 @@
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/FolderWatch.h"
 #include "support/TestCompositor.h"
 
 #include <QElapsedTimer>
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <poll.h>
-#include <sys/inotify.h>
 
 namespace {
 
@@ -165,26 +164,11 @@ TEST(Termination, AKillBetweenAFileAndItsRowLeavesTheRowToTheNextStart) {
     QProcess app;
     ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
     // The kill goes as the file gets its name, not after a log line that comes later.
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    FolderWatch watch(folder);
+    ASSERT_TRUE(watch.isWatching());
     ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
-    bool named = false;
-    alignas(inotify_event) char buffer[4096];
-    QElapsedTimer clock;
-    clock.start();
-    while (!named && !waitedPast(clock, 20000)) {
-        pollfd p{watch, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
-            continue;
-        const ssize_t n = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + e->len);
-            named |=
-                e->len > 0 && QByteArray(e->name).endsWith(".png") && !QByteArray(e->name).startsWith('.');
-        }
-    }
-    ::close(watch);
+    const bool named = watch.awaitName(
+        [](const QByteArray& name) { return name.endsWith(".png") && !name.startsWith('.'); }, 20000);
     if (named)
         ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
     ASSERT_TRUE(named) << logText(home).toStdString();

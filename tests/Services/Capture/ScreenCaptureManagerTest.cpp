@@ -3,11 +3,10 @@
 #include "Services/Capture/CaptureRowJournal.h"
 #include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/FileAccess/WebPEncoderService.h"
-#include "support/WaitUntil.h"
+#include "support/FolderWatch.h"
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QPromise>
@@ -16,8 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -625,27 +622,12 @@ TEST(ImageSaving, ARowIsJournalledBeforeItsFileHasItsName) {
     CaptureFixture f([&](ScreenCaptureManager::Dependencies& deps) { deps.rowJournal = &journal; });
     const QString out = f.folder().toLocalFile();
     ASSERT_TRUE(QDir().mkpath(out));
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(out).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    FolderWatch watch(out);
+    ASSERT_TRUE(watch.isWatching());
 
     auto save = f.manager->saveProcessedImage(pattern(64, 48), f.folder(), QString("shot"),
                                               ImageFormat::png(), 1.0, true, {});
-    bool named = false;
-    alignas(inotify_event) char buffer[4096];
-    QElapsedTimer clock;
-    clock.start();
-    while (!named && !waitedPast(clock, 10000)) {
-        pollfd p{watch, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        const ssize_t n = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + e->len);
-            named |= e->len > 0 && QByteArray(e->name) == "shot.png";
-        }
-    }
-    ::close(watch);
+    const bool named = watch.awaitName([](const QByteArray& name) { return name == "shot.png"; }, 10000);
     ASSERT_TRUE(named);
     const QString shot = QDir(out).filePath("shot.png");
     const QByteArray atName = QFileInfo::exists(journal.path()) ? readTestFile(journal.path()) : QByteArray();

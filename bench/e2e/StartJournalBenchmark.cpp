@@ -1,7 +1,8 @@
 // The start of an instance that an earlier run left a journal of owed capture rows: from the
 // launch with a full-screen capture link to the capture's file (the first request answered), and
 // to the journal's end (every row taken up), for no journal, 1,000 rows whose files are gone, 300
-// movies and 1,000 screenshots in the save folder. A returning user; each run a fresh home.
+// movies and 1,000 screenshots in the save folder. A returning user; each run a fresh home. A start
+// that waits more than half a second longer with a journal than without fails the benchmark.
 // Arguments: <launcher> <movie> [runs]; the movie is copied for the movie rows.
 #include "e2e/EndToEndSupport.h"
 
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
                                 {"screenshots", "screenshot", 1000, "png"}};
     constexpr int timeoutMs = 120000;
     int failures = 0;
+    constexpr int heldAtMostMs = 500;
+    double floorMs = 0;
     for (const Journal& j : journals) {
         std::vector<double> toFile, toJournalEnd;
         QString takenUp;
@@ -148,8 +151,16 @@ int main(int argc, char** argv) {
             if (j.kind)
                 toJournalEnd.push_back(endMs);
         }
-        report(qPrintable(QStringLiteral("%1: launch -> capture file").arg(QLatin1String(j.name))),
-               statsOf(toFile));
+        const Stats start = statsOf(toFile);
+        report(qPrintable(QStringLiteral("%1: launch -> capture file").arg(QLatin1String(j.name))), start);
+        // The rows owed go in beside the start, never before its first request.
+        if (!j.kind)
+            floorMs = start.median;
+        else if (start.samples > 0 && start.median > floorMs + heldAtMostMs) {
+            std::printf("FAILED %s: the start waited %.0f ms longer than without a journal (bound %d ms)\n",
+                        j.name, start.median - floorMs, heldAtMostMs);
+            ++failures;
+        }
         if (j.kind)
             report(qPrintable(QStringLiteral("%1: launch -> journal taken up").arg(QLatin1String(j.name))),
                    statsOf(toJournalEnd), takenUp);

@@ -1,6 +1,7 @@
 #include "ScreenCaptureManager.h"
 
 #include "CaptureGeometry.h"
+#include "CaptureRowJournal.h"
 #include "CaptureSizeText.h"
 #include "TempCaptureManager.h"
 
@@ -82,7 +83,11 @@ ScreenCaptureManager::Dependencies ScreenCaptureManager::withDefaults(Dependenci
 }
 
 ScreenCaptureManager& ScreenCaptureManager::shared() {
-    static ScreenCaptureManager* instance = new ScreenCaptureManager(Dependencies{}); // lives until exit
+    static ScreenCaptureManager* instance = [] {
+        Dependencies deps;
+        deps.rowJournal = &CaptureRowJournal::shared();
+        return new ScreenCaptureManager(std::move(deps)); // lives until exit
+    }();
     return *instance;
 }
 
@@ -708,7 +713,9 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
             const QString name = payloads.size() > 1
                                      ? base + QStringLiteral("_Display-") + QString::number(p.order + 1)
                                      : base;
-            saves.push_back(saveImage(p.image, saveDirectory, name, format, p.scaleFactor, false, context));
+            // Unannounced: the caller hands the files to the after-capture actions together.
+            saves.push_back(
+                saveImage(p.image, saveDirectory, name, format, p.scaleFactor, false, context, true));
         }
         for (size_t i = 0; i < saves.size(); ++i) {
             const CaptureResult r = co_await saves[i];

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class CaptureRowJournal;
 class UserDefaults;
 
 // What a prepared area capture resolved once, for repeated captures of one rectangle.
@@ -76,6 +77,9 @@ public:
         // Puts an image that no folder took on the clipboard; answers whether it did. Empty: the
         // shared clipboard helper.
         std::function<QCoro::Task<bool>(QImage, double)> copyToClipboard;
+        // Where a save whose capture is owed a history row journals it, before the file has its
+        // name; none: the after-capture actions journal it once they take the file.
+        CaptureRowJournal* rowJournal = nullptr;
     };
 
     explicit ScreenCaptureManager(Dependencies deps, QObject* parent = nullptr);
@@ -276,9 +280,10 @@ private:
 
     void logShareableContentLoad(ShareableContentCacheMode mode, const QString& source, qint64 startedAtMs);
 
+    // An announced save (emitCompletion) is owed a history row, as is one whose caller says so.
     QCoro::Task<CaptureResult> saveImage(QImage image, QUrl directory, std::optional<QString> fileName,
                                          ImageFormat format, std::optional<double> scaleFactor,
-                                         bool emitCompletion, CaptureContext context);
+                                         bool emitCompletion, CaptureContext context, bool owesRow = false);
 
     QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
     makePreparedAreaCaptureContext(QRectF rect, bool showCursor, CaptureExclusions exclusions,

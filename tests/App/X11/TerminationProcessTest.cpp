@@ -1,8 +1,10 @@
-// SIGTERM ends the application in every state, keeps every saved capture's history row, and a
-// build tree reached through another path still finds its on-demand modules.
+// SIGTERM ends the application in every state, keeps every saved capture's history row, a kill
+// leaves the row to the next start, and a build tree reached through another path still finds its
+// on-demand modules.
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/FolderWatch.h"
 #include "support/TestCompositor.h"
 #include "support/TestMovies.h"
 
@@ -236,4 +238,53 @@ TEST(Termination, AnEndDuringASizeEstimateLeavesNoSampleOfTheMovieBehind) {
         ASSERT_TRUE(app.waitForFinished(10000));
         EXPECT_TRUE(leftBehind().isEmpty()) << leftBehind().join(u' ').toStdString();
     }
+}
+
+// A kill as a capture's file takes its name, before its after-capture actions: the next start adds
+// the row the file is owed.
+TEST(Termination, AKillBetweenAFileAndItsRowLeavesTheRowToTheNextStart) {
+    TempHome home;
+    const QString folder = home.filePath(QStringLiteral("Captures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), folder);
+        defaults.synchronize();
+    }
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    // The kill goes as the file gets its name, not after a log line that comes later.
+    FolderWatch watch(folder);
+    ASSERT_TRUE(watch.isWatching());
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    const bool named = watch.awaitName(
+        [](const QByteArray& name) { return name.endsWith(".png") && !name.startsWith('.'); }, 20000);
+    if (named)
+        ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
+    ASSERT_TRUE(named) << logText(home).toStdString();
+    ASSERT_TRUE(app.waitForFinished(5000));
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+
+    // The day's log holds the first launch too: the next one is its second launch line.
+    QProcess next;
+    next.setProcessEnvironment(environmentFor(home, true));
+    next.start(executable(), {});
+    ASSERT_TRUE(next.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(
+        next, [&] { return logText(home).count(QLatin1String("App launch sequence started")) >= 2; }, 30000))
+        << logText(home).toStdString();
+    const QString database = home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+    const QString rows = QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
+                             .arg(QDir(folder).filePath(files.first()));
+    EXPECT_TRUE(waitWhileRunning(
+        next,
+        [&] {
+            return run(QStringLiteral("sqlite3"), {database, rows}) == QLatin1String("1");
+        },
+        20000))
+        << logText(home).toStdString();
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(5000));
+    EXPECT_EQ(next.exitCode(), 0);
 }

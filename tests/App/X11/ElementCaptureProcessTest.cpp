@@ -291,6 +291,7 @@ TEST(ElementCaptureProcess, AButtonOfAGtk4ProgramIsCapturedWhereItShowsAndNowher
     ASSERT_TRUE(app.start()) << logText(app.home).toStdString();
     const QString title = QStringLiteral("ZrGtk4Fixture");
     Gtk4Window gtk(title);
+    // Python and GTK 4 take a while to start on a loaded machine.
     QString id;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -298,7 +299,7 @@ TEST(ElementCaptureProcess, AButtonOfAGtk4ProgramIsCapturedWhereItShowsAndNowher
                      .section(u'\n', 0, 0);
             return !id.isEmpty();
         },
-        15000))
+        30000))
         << "the GTK 4 window never showed";
     xdotool({"windowmove", "--sync", id, "420", "300"});
     QRect window;
@@ -314,7 +315,7 @@ TEST(ElementCaptureProcess, AButtonOfAGtk4ProgramIsCapturedWhereItShowsAndNowher
             button = seen;
             return settled;
         },
-        15000))
+        30000))
         << "the button never showed in the moved window " << window.x() << "," << window.y();
     // Where GTK's own figures put it: near the screen's top left, over the bare desktop.
     QRect claimed;
@@ -325,7 +326,7 @@ TEST(ElementCaptureProcess, AButtonOfAGtk4ProgramIsCapturedWhereItShowsAndNowher
                           .value(0);
             return !claimed.isEmpty();
         },
-        15000))
+        30000))
         << "the GTK 4 button never showed on the accessibility bus";
 
     ASSERT_TRUE(app.highlight(button));

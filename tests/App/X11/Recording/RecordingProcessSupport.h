@@ -292,17 +292,18 @@ struct RecordingInstance {
         return waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=false}"));
     }
     // The pencil picked by its key, as a person does it with the pen on: Shift held past its 0.3 s
-    // until the instance has seen the time pass, then "p". True once the surface took the tool.
+    // until the instance has seen the time pass, then "p", and Shift let go once the surface took
+    // the tool (the release may reach the instance before the key does). True once it did.
     bool pickPencilByKey() {
         xdotool({"keydown", "shift"});
-        const bool shortcuts =
-            waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=true}"));
-        if (shortcuts)
+        bool picked = waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=true}"));
+        if (picked) {
             xdotool({"key", "p"});
+            picked = waitForLog(QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"),
+                                5000);
+        }
         xdotool({"keyup", "shift"});
-        return shortcuts &&
-               waitForLog(QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"),
-                          5000);
+        return picked;
     }
     QStringList movies() const {
         QStringList found;

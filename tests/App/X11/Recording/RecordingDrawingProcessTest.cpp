@@ -3,87 +3,13 @@
 // window beneath the recorded rectangle gets none of it.
 #include "RecordingProcessSupport.h"
 #include "support/ViewRendering.h"
+#include "support/X11ProbeWindow.h"
 #include "support/XTestPointer.h"
-
-#include <xcb/xcb.h>
 
 namespace {
 
 constexpr QRect drawnArea(200, 150, 400, 300);
 constexpr QRect probeFrame(100, 100, 800, 600);
-
-// A grey window of the test's own under the rectangle, on a connection of its own, that counts the
-// pointer events reaching it inside the rectangle. One that takes presses selects them (and gets
-// the drag after them); one that does not selects only the motions of a held button, which reach
-// it when a press went nowhere and nobody took the drag.
-class ProbeWindow {
-public:
-    explicit ProbeWindow(bool takesPresses) {
-        m_c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_c))
-            return;
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-        m_id = xcb_generate_id(m_c);
-        const uint32_t mask =
-            XCB_EVENT_MASK_BUTTON_MOTION |
-            (takesPresses ? XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE : 0);
-        const uint32_t values[] = {0xC8C8C8, 1, mask}; // the grey, override-redirect, the events
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_id, screen->root, probeFrame.x(), probeFrame.y(),
-                          probeFrame.width(), probeFrame.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-        xcb_map_window(m_c, m_id);
-        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
-    ~ProbeWindow() {
-        if (m_id)
-            xcb_destroy_window(m_c, m_id);
-        xcb_disconnect(m_c);
-    }
-    ProbeWindow(const ProbeWindow&) = delete;
-    ProbeWindow& operator=(const ProbeWindow&) = delete;
-
-    bool isShown() const {
-        return m_id && screenPixel(drawnArea.topLeft() + QPoint(5, 5)) == QColor(200, 200, 200);
-    }
-    // What reached it inside the rectangle so far, as "press", "release" and "drag" words.
-    QStringList received() {
-        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
-            const uint8_t type = event->response_type & 0x7f;
-            const auto* pointer = reinterpret_cast<const xcb_button_press_event_t*>(event);
-            const bool inside = drawnArea.contains(QPoint(pointer->root_x, pointer->root_y));
-            if (inside && type == XCB_BUTTON_PRESS)
-                m_received << QStringLiteral("press");
-            else if (inside && type == XCB_BUTTON_RELEASE)
-                m_received << QStringLiteral("release");
-            else if (inside && type == XCB_MOTION_NOTIFY && !m_received.endsWith(QStringLiteral("drag")))
-                m_received << QStringLiteral("drag");
-            free(event);
-        }
-        return m_received;
-    }
-    // Holds the pointer, as another application's menu or drag does for a moment.
-    bool grabPointer() {
-        const auto reply =
-            xcb_grab_pointer_reply(m_c,
-                                   xcb_grab_pointer(m_c, 0, m_id, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                                    XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
-                                   nullptr);
-        const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-        free(reply);
-        return granted;
-    }
-    void ungrabPointer() {
-        xcb_ungrab_pointer(m_c, XCB_CURRENT_TIME);
-        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
-
-private:
-    xcb_connection_t* m_c = nullptr;
-    xcb_window_t m_id = 0;
-    QStringList m_received;
-};
 
 // How the first stroke's press comes; the second is always pressed by hand.
 enum class StrokePress {
@@ -136,7 +62,7 @@ void xtestStroke(QPoint from, QPoint to, bool pressOnArrival) {
 TEST_P(RecordingDrawingProcess, EveryStrokeIsDrawnAndNoneReachesTheWindowBeneath) {
     TestCompositor compositor(composited());
     ASSERT_TRUE(compositor.isReady());
-    ProbeWindow beneath(press() != StrokePress::onArrivalWhereNoneTake);
+    X11ProbeWindow beneath(probeFrame, drawnArea, press() != StrokePress::onArrivalWhereNoneTake);
     ASSERT_TRUE(waitUntil([&] { return beneath.isShown(); }, 5000));
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_TRUE(instance.startRecordingArea(drawnArea.topLeft(), drawnArea.bottomRight()));

@@ -985,6 +985,29 @@ TEST_P(QuitProcess, AQuitDuringALogoutsQuestionRaisesThatQuestion) {
     EXPECT_EQ(hashOf(m_editedFile), before) << "Don't Save wrote the file";
 }
 
+// Quit with a GIF recording's result window open once the GIF stands: the GIF stays in the save
+// folder, and the movie it was made from goes, as closing the window takes it.
+TEST_P(QuitProcess, QuitWithAGifsResultWindowOpenLeavesTheGifAlone) {
+    writeDefaults([](UserDefaults& d) {
+        d.set(QStringLiteral("recording.captureAudio"), false);
+        d.set(QStringLiteral("recording.outputMode"), QStringLiteral("gif"));
+    });
+    ASSERT_TRUE(start() && waitServing(
+                               app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        << logText(home).toStdString();
+    ASSERT_TRUE(startRecordingAnArea());
+    xdotool({"key", "shift+alt+r"});
+    ASSERT_TRUE(waitLog(QStringLiteral("GIF conversion completed"), 1, 90000)) << logText(home).toStdString();
+    ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Recording result")).isEmpty());
+    ASSERT_TRUE(quitFromTray(false));
+    ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+    const QStringList saved = filesUnder(home.filePath(QStringLiteral("Out")));
+    EXPECT_EQ(saved.filter(QRegularExpression(QStringLiteral("\\.gif$"))).size(), 1)
+        << saved.join(u'\n').toStdString();
+    EXPECT_TRUE(saved.filter(QRegularExpression(QStringLiteral("\\.(mp4|mov)$"))).isEmpty())
+        << saved.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, QuitProcess, ::testing::Values(false, true),
                          [](const auto& test) { return test.param ? "withCompositor" : "bare"; });
 

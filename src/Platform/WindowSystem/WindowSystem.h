@@ -104,6 +104,24 @@ bool isKeptAbove(QWidget* window);
 // under our windows kept above. At once where the state holds already. Without X it raises.
 void raiseOnceKeptAbove(QWidget* window);
 
+// How a shown top-level window is on the screen, read from the X server: where its client is, in
+// root pixels, whether it is kept above, and whether maximised or full screen (the toolkit learns
+// that from the manager a while later). None where it does not show (or without X).
+struct ShownState {
+    QPoint client;
+    bool keptAbove = false;
+    Qt::WindowStates states;
+};
+std::optional<ShownState> shownState(QWidget* window);
+// Before the toolkit maps again a window it hid that showed as `state`: waits (at most
+// `timeoutMs`) until the window manager has withdrawn it, then puts its client back at its place
+// (unless `placed` is false: the manager sizes a maximised window itself) and keeps it above again,
+// so that the manager maps it as it was. Withdrawing a window, mutter and metacity leave its client
+// at its frame's corner and every manager drops its _NET_WM_STATE; shown again before that, it
+// comes back there, or unmapped. The wait ends within milliseconds unless the window was shown
+// again at once on a loaded machine. Without X it does nothing.
+void prepareToShowAgain(QWidget* window, const ShownState& state, bool placed, int timeoutMs = 2000);
+
 // Takes those of `windows` that are override-redirect (no window manager stacks them) off the
 // screen, the toolkit still counting them shown, so that none covers a question: stacked under
 // it, metacity puts them back over every frame at its next restack. Managed windows are left to

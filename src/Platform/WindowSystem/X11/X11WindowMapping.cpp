@@ -381,7 +381,9 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
     for (size_t i = 0; i < above.size(); ++i) {
         const auto state = xcbReply(xcb_get_window_attributes_reply, c, aboveStates[i]);
         const auto shape = xcbReply(xcb_get_geometry_reply, c, aboveShapes[i]);
+        // A window that draws nothing (KWin keeps an InputOnly one over each frame) covers nothing.
         if (state && shape && state->map_state == XCB_MAP_STATE_VIEWABLE &&
+            state->_class != XCB_WINDOW_CLASS_INPUT_ONLY &&
             std::find(tops.begin(), tops.end(), above[i]) == tops.end())
             p->covered -= QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
                                 shape->height + 2 * shape->border_width);

@@ -580,8 +580,13 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
             return true;
         qint64 left = timeoutMs - clock.elapsed();
         if (shown.empty() && composited) {
-            if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs)
-                return true;
+            // A frame it drew with them before it let go may reach the screen after (mutter lets go
+            // at once of a window it does not animate): that one shows ours as they were.
+            if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs) {
+                if (!stillShowsOurs())
+                    return true;
+                drawnSinceReleased = uncovered;
+            }
             // Having let go, it has one frame left to draw at most, its next (KWin's), or drew it
             // as it let go (mutter's). One that keeps no pictures has stopped drawing where ours
             // were, for longer than its frames came apart.

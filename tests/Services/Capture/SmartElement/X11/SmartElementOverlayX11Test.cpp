@@ -207,6 +207,10 @@ TEST(SmartElementOverlayX11, AfterTheCompositorStopsTheScreenShowsDimmedAndNotBl
 
     compositor.reset();
     ASSERT_FALSE(WindowSystem::hasCompositingManager());
+    // Its still is taken while this thread repaints the pattern beneath for it: the screen is read
+    // once it is there.
+    ASSERT_TRUE(waitUntil([&] { return window->overlayView()->backdrop.has_value(); }, 5000))
+        << "the overlay took no still once the compositor stopped";
     const bool dimmed = waitUntil([&] { return scene.pixelsOffDimmedPattern() == 0; }, 5000);
     ViewRendering::saveArtifact(scene.screen(), "smart-element-after-the-compositor");
     ASSERT_TRUE(dimmed) << scene.pixelsOffDimmedPattern() << " sampled pixels are not the dimmed screen";

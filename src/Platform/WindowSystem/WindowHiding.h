@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowSystem.h"
+
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -8,10 +10,6 @@
 #include <vector>
 
 class QWidget;
-
-namespace WindowSystem {
-class UncoverWatch;
-}
 
 // The one owner of our windows taken off the screen for a while, whatever the reason: everything
 // that must know whether a window of ours is away for now, and will come back, asks here.
@@ -51,7 +49,7 @@ public:
     // Returns once the screen no longer shows the windows that the last `hide` took off (`area` in
     // device pixels of the root; empty: everywhere): `WindowSystem::UncoverWatch`, or their unmaps
     // where no damage reports come. False after `timeoutMs`. Only the first call after a hide waits.
-    bool waitUntilUncovered(const QRect& area = {}, int timeoutMs = 500);
+    bool waitUntilUncovered(const QRect& area = {}, int timeoutMs = WindowSystem::uncoverBoundMs);
 
     // The windows it holds now, in the order it took them.
     QList<QWidget*> windows() const;

@@ -199,6 +199,10 @@ void refreshPointerHover();
 // that is not the window itself. The frame unmaps after its client, its title bar with it.
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
 
+// How long a capture waits at most for the screen to show what our hidden windows covered: the
+// clients below repainting or a compositor's frames, which a loaded machine stretches.
+inline constexpr int uncoverBoundMs = 1000;
+
 // What hiding shown windows uncovers, drawn again. Begun while the windows are still shown (it
 // reads their frames from the toolkit, with no request per window), it watches the screen's
 // drawing, so that a capture after `wait` shows what lay beneath them and waits no longer than that
@@ -215,11 +219,11 @@ public:
     // pixels of the root; empty: the whole screen) has been drawn again, at once where they covered
     // none of it, and one frame after the last drawing there when some of it never is (another
     // window above it). Under a compositing manager, which may fade a window it unmapped over
-    // many frames (mutter; KWin is asked not to): once it has freed the pictures it kept of them
-    // and has drawn its frame without them, or, where it is not seen keeping any, once it has drawn
-    // there and then stopped for a few frames. False after `timeoutMs`, the screen perhaps still
-    // showing them: a loaded machine can stretch mutter's fade of a tenth of a second past half a one.
-    bool wait(const QRect& area = {}, int timeoutMs = 1000);
+    // many frames (asked not to: KWin by its property, mutter by a type it does not animate): once
+    // it has freed the pictures it kept of them and has drawn its frame without them, or, where it
+    // is not seen keeping any, once it has drawn there and then stopped for a few frames. False
+    // after `timeoutMs`, the screen perhaps still showing them.
+    bool wait(const QRect& area = {}, int timeoutMs = uncoverBoundMs);
 
 private:
     struct Private;

@@ -584,12 +584,29 @@ ScreenCaptureManager::captureFastDisplaySnapshot(quint32 displayID, bool showCur
     return std::nullopt;
 }
 
+std::function<std::optional<QImage>()>
+ScreenCaptureManager::displayStillTaking(const CaptureScreen& screen,
+                                         const std::vector<quint32>& leftOut) const {
+    const auto display = backendDisplay(screen.displayID);
+    if (!display)
+        return {};
+    return [backend = m_deps.backend, display = *display, frame = screen.frame,
+            scale = screen.backingScaleFactor, colorSpace = preferredCaptureColorSpaceName(screen),
+            leftOut]() -> std::optional<QImage> {
+        const auto still =
+            captureFastDisplaySnapshotOffMain(*backend, display, frame, scale, colorSpace, leftOut);
+        return still ? std::optional<QImage>(still->image) : std::nullopt;
+    };
+}
+
 std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySnapshotOffMain(
     ScreenCaptureBackend& backend, const CaptureDisplay& display, const QRectF& screenFrame,
-    double backingScaleFactor, const std::optional<QString>& colorSpaceName) {
+    double backingScaleFactor, const std::optional<QString>& colorSpaceName,
+    const std::vector<quint32>& leftOutWindows) {
     ContentFilter filter;
     filter.display = display;
     filter.pointPixelScale = display.scaleFactor;
+    filter.excludedWindowIDs = leftOutWindows;
     auto image = backend.captureImage(filter, StreamConfiguration{});
     if (!image)
         return std::nullopt;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CaptureRowJournal;
 class UserDefaults;
@@ -137,10 +138,16 @@ public:
     std::optional<FrozenDisplaySnapshot>
     captureFastDisplaySnapshot(quint32 displayID, bool showCursor, CaptureExclusions exclusions,
                                bool allowFastPathWhenOwnApplicationHidden);
+    // A still of the display of `screen` as a job for any thread, the top-level windows `leftOut`
+    // composed out of it; null when the display is gone.
+    std::function<std::optional<QImage>()> displayStillTaking(const CaptureScreen& screen,
+                                                              const std::vector<quint32>& leftOut) const;
+    // Any thread; `leftOutWindows` (top-level windows) are composed out of the still.
     static std::optional<FrozenDisplaySnapshot>
     captureFastDisplaySnapshotOffMain(ScreenCaptureBackend& backend, const CaptureDisplay& display,
                                       const QRectF& screenFrame, double backingScaleFactor,
-                                      const std::optional<QString>& colorSpaceName);
+                                      const std::optional<QString>& colorSpaceName,
+                                      const std::vector<quint32>& leftOutWindows = {});
     StreamConfiguration makeDisplaySnapshotConfiguration(const CaptureScreen& screen, double scaleFactor,
                                                          bool showsCursor) const;
     // The scale arithmetic lives in CaptureGeometry; these are its names on the engine.

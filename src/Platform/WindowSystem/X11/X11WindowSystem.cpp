@@ -29,6 +29,7 @@ namespace {
 using X11WindowSystemShared::atom;
 using X11WindowSystemShared::connection;
 using X11WindowSystemShared::netWmState;
+using X11WindowSystemShared::windowManagerName;
 
 // Marks the windows placed above the overlays, so that they never count as overlays themselves.
 constexpr const char* aboveOverlaysProperty = "zrAboveOverlays";
@@ -235,13 +236,7 @@ public:
 // and xfwm4, keep it above every window of its group; KWin hides it (_NET_WM_STATE_HIDDEN) while
 // no window of the group is active, as its "utility windows of inactive applications" go.
 bool managerTiesGroupUtilities(xcb_connection_t* c) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const std::vector<uint32_t> check =
-        XcbProperties::values32(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
-    if (check.empty())
-        return false;
-    const QString name = QString::fromUtf8(
-        XcbProperties::bytes(c, check.front(), atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 64));
+    const QString name = windowManagerName(c);
     for (const char* family : {"metacity", "mutter", "gnome shell", "marco", "xfwm4", "kwin"})
         if (name.contains(QLatin1String(family), Qt::CaseInsensitive))
             return true;

@@ -35,7 +35,7 @@ RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
     const QRectF& recordingRect, RecordingAnnotationState& state, Environment environment,
     DesktopInputObserver* input, RecordingAnnotationShortcutConfig* config,
     AnnotationShortcutHold::StartTimer startHoldTimer, std::function<void()> stopHoldTimer,
-    PressCatcher::Factory makePressCatcher)
+    const PressCatcher::Factory& makePressCatcher)
     : RecordedOverlayWindow(recordingRect, std::move(environment), true), m_state(state), m_input(input),
       m_hold(
           state, config ? *config : RecordingAnnotationShortcutConfig::shared(),

@@ -30,7 +30,7 @@ public:
                                      RecordingAnnotationShortcutConfig* config = nullptr,
                                      AnnotationShortcutHold::StartTimer startHoldTimer = {},
                                      std::function<void()> stopHoldTimer = {},
-                                     PressCatcher::Factory makePressCatcher = {});
+                                     const PressCatcher::Factory& makePressCatcher = {});
     ~RecordingAnnotationOverlayWindow() override;
 
     RecordingAnnotationState& annotationState() const { return m_state; }

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <poll.h>
-#include <unordered_map>
 #include <vector>
 #include <xcb/damage.h>
 #include <xcb/res.h>
@@ -25,7 +24,6 @@ namespace {
 
 using X11WindowSystemShared::atom;
 using X11WindowSystemShared::connection;
-using X11WindowSystemShared::windowManagerName;
 
 } // namespace
 
@@ -251,17 +249,6 @@ uint32_t clientOf(xcb_connection_t* c, xcb_window_t window) {
     return 0;
 }
 
-// The window types of ours that watches retyped, as they were before, and how many watches that
-// last retyped each.
-struct RetypedWindow {
-    std::vector<xcb_atom_t> types;
-    int watches = 1;
-};
-std::unordered_map<xcb_window_t, RetypedWindow>& typesBeforeRetyping() {
-    static std::unordered_map<xcb_window_t, RetypedWindow> retyped;
-    return retyped;
-}
-
 } // namespace
 
 struct UncoverWatch::Private {
@@ -274,8 +261,6 @@ struct UncoverWatch::Private {
     std::vector<std::pair<QPoint, uint32_t>> samples; // root pixels of ours, as shown before the unmaps
     xcb_atom_t skipCloseAnimation = XCB_ATOM_NONE;
     std::vector<xcb_window_t> unanimated; // our windows that asked for no close animation
-    xcb_atom_t windowType = XCB_ATOM_NONE;
-    std::vector<xcb_window_t> retyped; // our windows typed as no ordinary window while they go
     // A compositor keeps the picture of each window it draws in a pixmap of its own, and paints a
     // window it unmapped from it until its close animation ends: then it frees it. Its client, and
     // how many pixmaps it holds once it has let go of ours; 0 when that is not known.
@@ -289,18 +274,6 @@ struct UncoverWatch::Private {
         // A person closing one of them later sees the manager's animation as for any window.
         for (xcb_window_t w : unanimated)
             xcb_delete_property(c, w, skipCloseAnimation);
-        // Back before they are shown again, which is when the manager reads it.
-        for (xcb_window_t w : retyped) {
-            const auto it = typesBeforeRetyping().find(w);
-            if (it == typesBeforeRetyping().end() || --it->second.watches > 0)
-                continue;
-            if (it->second.types.empty())
-                xcb_delete_property(c, w, windowType);
-            else
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, windowType, XCB_ATOM_ATOM, 32,
-                                    uint32_t(it->second.types.size()), it->second.types.data());
-            typesBeforeRetyping().erase(it);
-        }
         xcb_flush(c);
         xcb_disconnect(c);
     }
@@ -445,40 +418,6 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
                                     XCB_ATOM_CARDINAL, 32, 1, &skip);
                 p->unanimated.push_back(clients[i]);
             }
-    }
-    // mutter (and GNOME's shell) shrink and fade a window they unmap over a tenth of a second, an
-    // ordinary window or a dialog only: for that moment ours are typed as utility windows, which
-    // they take off the screen at their next frame. KWin is asked as above (it would hide a
-    // utility window of an inactive application).
-    const QString manager = p->compositor != XCB_WINDOW_NONE ? windowManagerName(c) : QString();
-    if (manager.startsWith(QLatin1String("Mutter")) || manager == QLatin1String("GNOME Shell")) {
-        p->windowType = atom(c, "_NET_WM_WINDOW_TYPE");
-        const xcb_atom_t utility = atom(c, "_NET_WM_WINDOW_TYPE_UTILITY");
-        std::vector<xcb_get_property_cookie_t> types;
-        std::vector<xcb_window_t> retyping;
-        for (size_t i = 0; i < tops.size(); ++i)
-            if (tops[i] != clients[i] && p->windowType != XCB_ATOM_NONE && utility != XCB_ATOM_NONE &&
-                std::find(p->watched.begin(), p->watched.end(), tops[i]) != p->watched.end()) {
-                p->retyped.push_back(clients[i]);
-                // One an earlier watch retyped keeps the type it had before that one.
-                if (const auto it = typesBeforeRetyping().find(clients[i]);
-                    it != typesBeforeRetyping().end()) {
-                    ++it->second.watches;
-                    continue;
-                }
-                retyping.push_back(clients[i]);
-                types.push_back(xcb_get_property(c, 0, clients[i], p->windowType, XCB_ATOM_ATOM, 0, 32));
-            }
-        for (size_t k = 0; k < retyping.size(); ++k) {
-            const auto reply = xcbReply(xcb_get_property_reply, c, types[k]);
-            RetypedWindow& had = typesBeforeRetyping()[retyping[k]];
-            if (reply && reply->format == 32) {
-                const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-                had.types.assign(values, values + xcb_get_property_value_length(reply.get()) / 4);
-            }
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, retyping[k], p->windowType, XCB_ATOM_ATOM, 32, 1,
-                                &utility);
-        }
     }
     p->damage = xcb_generate_id(c);
     xcb_damage_create(c, p->damage, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);

@@ -67,7 +67,14 @@ void SmartElementOverlayWindow::followCompositor(bool composited) {
         m_view->backdrop = taking->result();
         m_view->update();
     });
-    taking->setFuture(QtConcurrent::run(std::move(take)));
+    std::erase_if(m_taking, [](const QFuture<std::optional<QImage>>& f) { return f.isFinished(); });
+    m_taking.push_back(QtConcurrent::run(std::move(take)));
+    taking->setFuture(m_taking.back());
+}
+
+SmartElementOverlayWindow::~SmartElementOverlayWindow() {
+    for (QFuture<std::optional<QImage>>& still : m_taking)
+        still.waitForFinished();
 }
 
 void SmartElementOverlayWindow::orderFrontRegardless() {

@@ -3,6 +3,8 @@
 #include "SmartElementCaptureController.h"
 #include "SmartElementOverlayView.h"
 
+#include <QFuture>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +27,8 @@ public:
     // compositor it shows a still that `still` takes, and follows one that starts or stops.
     SmartElementOverlayWindow(const CaptureScreen& screen, std::function<QRect(const QRectF&)> toRoot,
                               StillTaking still = {});
+    // Waits for the stills still being taken: they read the screen through its owner's capture engine.
+    ~SmartElementOverlayWindow() override;
 
     SmartElementOverlayView* overlayView() const { return m_view; }
     const CaptureScreen& targetScreen() const { return m_screen; }
@@ -54,5 +58,6 @@ private:
     std::function<QRect(const QRectF&)> m_toRoot;
     SmartElementOverlayView* m_view;
     StillTaking m_still;
-    quint64 m_compositorTurn = 0; // a still taken for an earlier turn is dropped
+    quint64 m_compositorTurn = 0;                         // a still taken for an earlier turn is dropped
+    std::vector<QFuture<std::optional<QImage>>> m_taking; // the stills not yet taken
 };

@@ -1,7 +1,8 @@
 // End-to-end capture timings on the X display of $DISPLAY, the way a user meets them:
 //  - key press (XTest) of the full-screen shortcut of a running instance → the file complete in the
 //    export folder (its name appearing through inotify, the atomic save's last step), on the plain
-//    screen and with our settings window open (which the capture must leave out);
+//    screen and with our settings window or an annotation editor open (which the capture must leave
+//    out);
 //  - the forwarding launch `zurivedizoduvu zurivedizoduvu://capture/fullscreen` as a whole process
 //    (time and peak memory, beside `true`), and its request → file time;
 //  - scrot, maim and `flameshot full` as whole processes to their files on the same screen content;
@@ -107,8 +108,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
-    std::printf("== screen %dx%d, %d monitor(s)\n", screen.width(), screen.height(),
-                int(QGuiApplication::screens().size()));
+    std::printf("== screen %dx%d, %d monitor(s), under %s\n", screen.width(), screen.height(),
+                int(QGuiApplication::screens().size()),
+                qEnvironmentVariable("ZR_TEST_WM", "openbox").toUtf8().constData());
 
     // Our instance, started as users start it.
     const std::vector<std::string> envStrings = environmentFor(home);
@@ -161,14 +163,28 @@ int main(int argc, char** argv) {
         return msSince(t0);
     };
 
-    // Key press → file on the plain screen, and with our settings window open (hidden for the
-    // capture, shown again after), in turns: on a shared machine the load drifts between runs, and
-    // the ratio of the two comes from the same stretch of it.
+    // Key press → file on the plain screen, and with a window of ours open (hidden for the capture,
+    // shown again after), in turns: on a shared machine the load drifts between runs, and the ratio
+    // of the two comes from the same stretch of it. The settings window, and an annotation editor.
+    const QString picture = dir.filePath(QStringLiteral("open-in-the-editor.png"));
     {
-        ClientWindows x;
-        const auto isSettings = [&](xcb_window_t w) {
-            return x.title(w).ends_with(" — Zelk Rovozizoro"); // the settings window's title
-        };
+        QImage image(900, 600, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 40));
+        image.save(picture);
+    }
+    struct OpenWindow {
+        const char* name;    // as the figures say it
+        std::string request; // what opens it
+        std::string title;   // the end of its title
+    };
+    const std::vector<OpenWindow> openWindows{
+        {"settings window", "zurivedizoduvu://settings/general", " — Zelk Rovozizoro"},
+        {"annotation editor", picture.toStdString(), "open-in-the-editor.png"},
+    };
+    ClientWindows x;
+    for (const OpenWindow& open : openWindows) {
+        const auto isOurs = [&](xcb_window_t w) { return x.title(w).find(open.title) != std::string::npos; };
+        const std::string openRow = std::string("ours: key press -> file, ") + open.name + " open";
         std::vector<double> plainTimes, openTimes;
         QImage plainImage;
         double worstShare = 0;
@@ -183,46 +199,47 @@ int main(int argc, char** argv) {
                 plainImage = QImage(newestFile());
             QTest::qWait(400);
 
-            runProcess({launcher.toStdString(), "zurivedizoduvu://settings/general"}, env.data());
-            const auto settings = awaitWindow(x, isSettings, 10000);
-            if (!settings) {
+            runProcess({launcher.toStdString(), open.request}, env.data());
+            const auto window = awaitWindow(x, isOurs, 10000);
+            if (!window) {
                 for (xcb_window_t w : x.clients())
                     std::printf("  client 0x%x \"%s\" viewable %d painted %d\n", w, x.title(w).c_str(),
                                 int(x.viewable(w)), int(x.shownAndPainted(w)));
                 stopApp();
-                return failTimedOut("ours: settings window shown", i, 10000);
+                return failTimedOut((std::string("ours: ") + open.name + " shown").c_str(), i, 10000);
             }
-            const QRect area = x.frameRect(*settings);
+            const QRect area = x.frameRect(*window);
             QTest::qWait(400);
             const auto openMs = keyToFile();
             if (!openMs) {
                 stopApp();
-                return failTimedOut("ours: shortcut key press -> file, settings window open", i, 10000);
+                return failTimedOut(openRow.c_str(), i, 10000);
             }
             openTimes.push_back(*openMs);
             worstShare = std::max(worstShare, differingShare(plainImage, QImage(newestFile()), area));
             // Back after the capture, then closed for the next plain run.
-            if (!awaitWindow(x, isSettings, 10000)) {
+            if (!awaitWindow(x, isOurs, 10000)) {
                 stopApp();
-                return failTimedOut("ours: settings window shown again after the capture", i, 10000);
+                return failTimedOut(
+                    (std::string("ours: ") + open.name + " shown again after the capture").c_str(), i, 10000);
             }
-            x.close(*settings);
-            if (!awaitHidden(x, *settings, 5000)) {
+            x.close(*window);
+            if (!awaitHidden(x, *window, 5000)) {
                 stopApp();
-                return failTimedOut("ours: settings window closed", i, 5000);
+                return failTimedOut((std::string("ours: ") + open.name + " closed").c_str(), i, 5000);
             }
             QTest::qWait(400);
         }
-        const Stats plain = statsOf(plainTimes), open = statsOf(openTimes);
+        const Stats plain = statsOf(plainTimes), opened = statsOf(openTimes);
         report("ours: shortcut key press -> file", plain, QStringLiteral("%1 bytes").arg(newest()));
-        report("ours: key press -> file, settings window open", open,
-               QStringLiteral("x%1 of the plain road").arg(open.median / plain.median, 0, 'f', 2));
-        // What the settings window covered must read as the plain screen in every capture.
-        std::printf("ours: settings window area differing from the plain capture: at most %.1f %%\n",
+        report(openRow.c_str(), opened,
+               QStringLiteral("x%1 of the plain road").arg(opened.median / plain.median, 0, 'f', 2));
+        // What the window covered must read as the plain screen in every capture.
+        std::printf("ours: %s area differing from the plain capture: at most %.1f %%\n", open.name,
                     worstShare * 100);
         if (worstShare > 0.02) {
             stopApp();
-            std::printf("FAILED: a capture shows our settings window (or what it left behind)\n");
+            std::printf("FAILED: a capture shows our %s (or what it left behind)\n", open.name);
             return 1;
         }
     }

@@ -180,14 +180,39 @@ inline ProcessRun runProcess(const std::vector<std::string>& args, char** env = 
     return run;
 }
 
-inline long rssKb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
+// A process's memory counted three ways, in KB: its anonymous pages (what the machine gains when
+// they go), its proportional share of every page it maps, and every page it maps.
+struct MemoryKb {
+    long anonymous = -1, proportional = -1, resident = -1;
+};
+
+inline long procFieldKb(const QString& path, const QByteArray& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+inline MemoryKb memoryKb(qint64 pid) {
+    const QString status = QStringLiteral("/proc/%1/status").arg(pid);
+    return {procFieldKb(status, "RssAnon:"),
+            procFieldKb(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:"),
+            procFieldKb(status, "VmRSS:")};
+}
+
+// "RssAnon 1.0 MB, PSS 2.0 MB, VmRSS 3.0 MB".
+inline QString memoryText(const MemoryKb& m) {
+    return QStringLiteral("RssAnon %1 MB, PSS %2 MB, VmRSS %3 MB")
+        .arg(double(m.anonymous) / 1024, 0, 'f', 1)
+        .arg(double(m.proportional) / 1024, 0, 'f', 1)
+        .arg(double(m.resident) / 1024, 0, 'f', 1);
+}
+
+inline long rssKb(qint64 pid) {
+    return procFieldKb(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
 }
 
 class KeySender {

@@ -4,11 +4,14 @@
 // processor time, at 30 and 60 fps, of the whole screen and of an area, without and with xcompmgr,
 // with nothing of ours and with a pin over the recorded rectangle.
 //
-// A clock window inside the rectangle shows a counter of 4 ms ticks as bars (a pattern that never
-// repeats in a run), so every frame grabbed differs from the last. Both sides are read the same
-// way: each movie decoded by ffmpeg (ours from its file, the peer's as it grabs) over the same
-// seconds from its first frame, the counter read from each frame, a change counted where it differs
-// from the frame before. With a pin a second clock lies across the pin's lower edge, beneath it:
+// The desktop beneath everything is a window that redraws all of itself every few milliseconds,
+// so the pin lies over a window that changes everywhere each frame. A clock window inside the
+// rectangle shows a counter of 4 ms ticks as bars (a pattern that never repeats in a run), so every
+// frame grabbed differs from the last. Both sides are read the same way: each movie decoded by
+// ffmpeg (ours from its file, the peer's as it grabs) over the same seconds from its first frame
+// (ours records longer, so that it has them all), the counter read from each frame, a change
+// counted where it differs from the frame before, the longest gap and the span the moments the
+// counters show. With a pin a second clock lies across the pin's lower edge, beneath it:
 // the frames of ours whose rows beneath the pin and beside it differ by one tick, and by more ("mixed:
 // 1+more"). Our processor time is the instance's from the recording's start to its stop request,
 // the peer's is ffmpeg's own
@@ -20,7 +23,6 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/CounterClock.h"
-#include "support/TestScreenContent.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +44,31 @@
 using namespace EndToEnd;
 
 namespace {
+
+// A desktop whose every pixel changes at each repaint, a few milliseconds apart: the colour moves
+// on with the time, and lines of text over it.
+class ChangingDesktop : public QWidget {
+public:
+    ChangingDesktop() {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_timer.start(8);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const qint64 ms = m_clock.elapsed();
+        p.fillRect(rect(), QColor::fromHsv(int(ms / 8 % 360), 160, 120 + int(ms / 8 % 2) * 40));
+        p.setPen(Qt::white);
+        for (int y = 0; y < height(); y += 40)
+            for (int x = 0; x < width(); x += 420)
+                p.drawText(x + 16, y + 26, QStringLiteral("The quick brown fox %1").arg(ms + x + y));
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
 
 // The processor time of a process so far, in ms.
 double cpuMs(qint64 pid) {
@@ -121,7 +148,7 @@ int main(int argc, char** argv) {
 
     // A managed window under everything, as a person's desktop has (one the size of the monitor a
     // window manager takes for a full-screen one, over our floating windows), never focused.
-    TestScreenContent::DesktopWindow desktop;
+    ChangingDesktop desktop;
     desktop.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     desktop.setAttribute(Qt::WA_ShowWithoutActivating);
     desktop.setGeometry(QRect(0, 0, screen.width(), screen.height() - 20));
@@ -146,9 +173,9 @@ int main(int argc, char** argv) {
     KeySender keys;
     Compositor compositor;
     bool failed = false;
-    std::printf("%-4s %-6s %-10s %-7s | %-26s | %-17s | %-17s | %-15s | %-11s | %s\n", "fps", "scope",
-                "display", "ours", "changes: ours/peer (of)", "gap ms: ours/peer", "CPU %: ours/peer",
-                "compose ms: mean/max", "mixed: 1+more", "load");
+    std::printf("%-4s %-6s %-10s %-7s | %-26s | %-17s | %-17s | %-17s | %-15s | %-11s | %s\n", "fps", "scope",
+                "display", "ours", "changes: ours/peer (of)", "gap ms: ours/peer", "span s: ours/peer",
+                "CPU %: ours/peer", "compose ms: mean/max", "mixed: 1+more", "load");
     const int onlyFps = qEnvironmentVariableIntValue("ZR_BENCH_FPS"); // 0: both
     // The log holds every instance's lines: the counts go on from one instance to the next.
     int recordings = 0;
@@ -263,9 +290,14 @@ int main(int argc, char** argv) {
                         break;
                     }
                     pointer.moveTo(QPoint(screen.width() / 2, screen.height() - 2));
+                    // Longer than the seconds read, so that the movie has them all from its first
+                    // frame whenever that came.
                     const double cpuStart = cpuMs(app.processId());
-                    spin(seconds * 1000);
+                    QElapsedTimer recorded;
+                    recorded.start();
+                    spin(seconds * 1000 + 1000);
                     const double cpuUsed = cpuMs(app.processId()) - cpuStart;
+                    const double recordedMs = double(recorded.elapsed());
                     keys.chord({XK_Shift_L, XK_Alt_L, XK_r});
                     if (!waitForCount(home, QStringLiteral("Recording stopped {hasOutput=true"),
                                       recordings + 1, 60000)) {
@@ -286,12 +318,12 @@ int main(int argc, char** argv) {
                     // The clock over everything counts; the one across the pin's edge, where it
                     // lies in the rectangle, tells whether a frame shows one moment.
                     const QRect read = clock.geometry().translated(-rect.topLeft());
-                    Result ours{CounterClock::framesOf(CounterClock::readMovie(movie, read, seconds), fps),
-                                cpuUsed / (seconds * 10.0)};
+                    Result ours{CounterClock::framesOf(CounterClock::readMovie(movie, read, seconds)),
+                                cpuUsed * 100 / recordedMs};
                     if (straddling.isVisible() && rect.contains(straddling.geometry())) {
                         const QRect across = straddling.geometry().translated(-rect.topLeft());
-                        const auto edge = CounterClock::framesOf(
-                            CounterClock::readMovie(movie, across, seconds), fps, true);
+                        const auto edge =
+                            CounterClock::framesOf(CounterClock::readMovie(movie, across, seconds), true);
                         ours.frames.mixed = edge.mixed;
                         ours.frames.apart = edge.apart;
                     }
@@ -323,7 +355,7 @@ int main(int argc, char** argv) {
                     static const QRegularExpression times(
                         QStringLiteral(R"(utime=([0-9.]+)s stime=([0-9.]+)s)"));
                     const auto m = times.match(bench);
-                    Result theirs{CounterClock::framesOf(peer.readAllStandardOutput(), fps), 0};
+                    Result theirs{CounterClock::framesOf(peer.readAllStandardOutput()), 0};
                     if (m.hasMatch())
                         theirs.cpuPercent =
                             (m.captured(1).toDouble() + m.captured(2).toDouble()) * 100 / seconds;
@@ -342,12 +374,13 @@ int main(int argc, char** argv) {
                         QStringLiteral(R"(composeMs=([0-9.]+)/([0-9.]+))"));
                     const auto composed = compose.match(diagnostics);
                     std::printf(
-                        "%-4d %-6s %-10s %-7s | %4d / %4d (%.3f) of %4d | %6.0f / %6.0f   | %6.0f / %6.0f   "
-                        "| "
+                        "%-4d %-6s %-10s %-7s | %4d / %4d (%.3f) of %4d | %6.0f / %6.0f   | %6.2f / %6.2f   "
+                        "| %6.0f / %6.0f   | "
                         "%6.2f / %6.0f     | %-11s | %.1f-%.1f\n",
                         fps, whole ? "screen" : "area", composited ? "xcompmgr" : "bare",
                         pinned ? "pin" : "nothing", ours.frames.changes, theirs.frames.changes, ratio,
-                        seconds * fps, ours.frames.longestGapMs, theirs.frames.longestGapMs, ours.cpuPercent,
+                        seconds * fps, ours.frames.longestGapMs, theirs.frames.longestGapMs,
+                        ours.frames.spanMs / 1000, theirs.frames.spanMs / 1000, ours.cpuPercent,
                         theirs.cpuPercent, composed.captured(1).toDouble(), composed.captured(2).toDouble(),
                         ours.frames.mixed < 0 ? "-"
                                               : qPrintable(QStringLiteral("%1+%2 of %3")

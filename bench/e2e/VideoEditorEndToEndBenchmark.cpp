@@ -5,8 +5,13 @@
 // its middle. Each run has its own movie and colour, so no earlier window or
 // frame can answer for it; the editor is closed through the window manager before the next run.
 // Each editor then plays a second of its movie and is scrubbed along its frame strip, there and
-// back, before it closes. Then the instance's resident memory once the last editor has gone,
-// beside its idle figure before the first.
+// back, before it closes. Memory is counted three ways (RssAnon, PSS, VmRSS): ours while each
+// editor shows its movie beside ffplay's while it plays the same, and the instance's once the last
+// editor has gone (after its release, and again two minutes later, when the kernel's background
+// work on huge pages would have filled freed ranges again) beside its idle figure before the first.
+// Before all that, the first editor of a fresh instance (a third as many runs, each in an instance
+// of its own that has settled after its start), beside ffplay on the same movie: what a person meets
+// who opens a movie once, with nothing of the editor loaded yet.
 // Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch]. scripts/bench-video-editor
 // sets up the display.
 #include "RecordingSupport.h"
@@ -83,6 +88,41 @@ QString residentSplit(qint64 pid) {
         .arg(fileKb / 1024, 0, 'f', 1);
 }
 
+// The movie handed to the running instance until its first frame shows at `probe`; ms or -1.
+double editorFirstFrame(const QProcessEnvironment& env, const QString& launcher, const QString& movie,
+                        QColor colour, QPoint probe) {
+    QProcess request;
+    request.setProcessEnvironment(env);
+    const auto t0 = Clock::now();
+    request.start(launcher, {movie});
+    const double shown = untilProbe(probe, colour, true, t0);
+    request.waitForFinished(5000);
+    return shown;
+}
+
+// ffplay opening the movie in `window` until its first frame shows at `probe`, then closed; ms or -1.
+// With `playing`, its memory once it has played a second.
+double ffplayFirstFrame(const QProcessEnvironment& env, const QString& movie, QColor colour, QRect window,
+                        QPoint probe, MemoryKb* playing = nullptr) {
+    QProcess peer;
+    peer.setProcessEnvironment(env);
+    const auto t0 = Clock::now();
+    peer.start(QStringLiteral("ffplay"),
+               {"-hide_banner", "-loglevel", "quiet", "-an", "-noborder", "-left",
+                QString::number(window.x()), "-top", QString::number(window.y()), "-x",
+                QString::number(window.width()), "-y", QString::number(window.height()), movie});
+    const double shown = untilProbe(probe, colour, true, t0);
+    if (playing && shown >= 0) {
+        ::usleep(1000000); // a second played, as ours was
+        *playing = memoryKb(peer.processId());
+    }
+    peer.terminate();
+    peer.waitForFinished(5000);
+    untilProbe(probe, colour, false, Clock::now());
+    ::usleep(300000);
+    return shown;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,10 +132,11 @@ int main(int argc, char** argv) {
     if (!arguments)
         return 2;
     const int runs = std::max(1, arguments->runs);
+    const int freshRuns = std::max(3, runs / 3);
     QTemporaryDir dir;
     const Folders folders = makeFolders(dir.path(), arguments->user);
     std::vector<QString> movies;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < runs + freshRuns; ++i) {
         movies.push_back(folders.out + QStringLiteral("/movie-%1.mp4").arg(i));
         if (!makeMovie(movies.back(), runColour(i))) {
             std::fprintf(stderr, "ffmpeg could not write %s\n", qPrintable(movies.back()));
@@ -103,10 +144,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    QProcess app;
-    const auto launched = launchInstance(app, arguments->launcher, folders.home);
-    if (!launched)
-        return 1;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // Both windows are 1200x800 and centred. ffplay's picture fills its window; the editor's
     // preview sits between its toolbar and its transport row, its middle at 30 % of the height.
@@ -117,6 +154,39 @@ int main(int argc, char** argv) {
     const int stripY = window.y() + window.height() * 68 / 100;
     const QPoint stripFrom(window.x() + window.width() * 15 / 100, stripY),
         stripTo(window.x() + window.width() * 85 / 100, stripY);
+    KeySender keys;
+    Pointer pointer;
+
+    std::vector<double> freshOurs, freshFfplay;
+    for (int i = 0; i < freshRuns; ++i) {
+        QProcess instance;
+        const auto started = launchInstance(instance, arguments->launcher, folders.home);
+        if (!started)
+            return 1;
+        ::usleep(6000000); // settled: the launch's release has run
+        const QColor colour = runColour(runs + i);
+        const QString& movie = movies[size_t(runs + i)];
+        const double shown = editorFirstFrame(*started, arguments->launcher, movie, colour, probe);
+        if (shown < 0) {
+            std::fprintf(stderr, "last log lines:\n%s\n", qPrintable(logText(folders.home).right(3000)));
+            return failTimedOut("fresh instance's first editor frame", i, 20000);
+        }
+        freshOurs.push_back(shown);
+        keys.chord({XK_Alt_L, XK_F4});
+        untilProbe(probe, colour, false, Clock::now());
+        ::usleep(300000);
+        const double peerShown = ffplayFirstFrame(*started, movie, colour, window, peerProbe);
+        if (peerShown < 0)
+            return failTimedOut("ffplay's first frame", i, 20000);
+        freshFfplay.push_back(peerShown);
+        instance.terminate();
+        instance.waitForFinished(10000);
+    }
+
+    QProcess app;
+    const auto launched = launchInstance(app, arguments->launcher, folders.home);
+    if (!launched)
+        return 1;
 
     // The instance's memory once the launch's release has run (3 s after it settles), and again once
     // the last editor's has (3 s after its window hid): what an editor's life leaves behind.
@@ -125,23 +195,25 @@ int main(int argc, char** argv) {
         return double(rssKb(app.processId())) / 1024;
     };
     const double idleMb = restedRssMb();
+    const MemoryKb idle = memoryKb(app.processId());
     const QString idleSplit = residentSplit(app.processId());
-    KeySender keys;
-    Pointer pointer;
+    // Each run's figures while the movie shows, ours and ffplay's, summed.
+    MemoryKb showing{0, 0, 0}, peerShowing{0, 0, 0};
+    const auto add = [](MemoryKb& sum, const MemoryKb& m) {
+        sum.anonymous += m.anonymous;
+        sum.proportional += m.proportional;
+        sum.resident += m.resident;
+    };
     std::vector<double> ours, ffplay;
     for (int i = 0; i < runs; ++i) {
         const QColor colour = runColour(i);
-        QProcess request;
-        request.setProcessEnvironment(*launched);
-        auto t0 = Clock::now();
-        request.start(arguments->launcher, {movies[size_t(i)]});
-        const double shown = untilProbe(probe, colour, true, t0);
+        const double shown =
+            editorFirstFrame(*launched, arguments->launcher, movies[size_t(i)], colour, probe);
         if (shown < 0) {
             std::fprintf(stderr, "last log lines:\n%s\n", qPrintable(logText(folders.home).right(3000)));
             return failTimedOut("editor's first frame", i, 20000);
         }
         ours.push_back(shown);
-        request.waitForFinished(5000);
         // As a person would before closing: a second played, then a scrub there and back.
         keys.chord({XK_space});
         ::usleep(1000000);
@@ -149,34 +221,42 @@ int main(int argc, char** argv) {
         pointer.drag(stripFrom, stripTo);
         pointer.drag(stripTo, stripFrom);
         ::usleep(300000);
+        add(showing, memoryKb(app.processId()));
         keys.chord({XK_Alt_L, XK_F4}); // unchanged: closes without asking
         untilProbe(probe, colour, false, Clock::now());
         ::usleep(300000);
-
-        QProcess peer;
-        peer.setProcessEnvironment(*launched);
-        t0 = Clock::now();
-        peer.start(QStringLiteral("ffplay"),
-                   {"-hide_banner", "-loglevel", "quiet", "-an", "-noborder", "-left",
-                    QString::number(window.x()), "-top", QString::number(window.y()), "-x",
-                    QString::number(window.width()), "-y", QString::number(window.height()),
-                    movies[size_t(i)]});
-        const double peerShown = untilProbe(peerProbe, colour, true, t0);
+        MemoryKb peerPlaying{0, 0, 0};
+        const double peerShown =
+            ffplayFirstFrame(*launched, movies[size_t(i)], colour, window, peerProbe, &peerPlaying);
         if (peerShown < 0)
             return failTimedOut("ffplay's first frame", i, 20000);
         ffplay.push_back(peerShown);
-        peer.terminate();
-        peer.waitForFinished(5000);
-        untilProbe(peerProbe, colour, false, Clock::now());
-        ::usleep(300000);
+        add(peerShowing, peerPlaying);
     }
+    reportBeside("fresh instance's first editor → first frame", freshOurs, "ffplay → first frame",
+                 freshFfplay, "ffplay");
     reportBeside("movie handed to launcher → first frame", ours, "ffplay → first frame", ffplay, "ffplay");
+    const auto lastClosed = Clock::now();
     const double afterMb = restedRssMb();
+    const MemoryKb after = memoryKb(app.processId());
     std::printf(
         "memory after %d editors opened and closed: %.1f MB (%s), idle before the first %.1f MB (%s), "
         "%+.1f MB\n",
         runs, afterMb, qPrintable(residentSplit(app.processId())), idleMb, qPrintable(idleSplit),
         afterMb - idleMb);
+    const auto mean = [runs](MemoryKb sum) {
+        return MemoryKb{sum.anonymous / runs, sum.proportional / runs, sum.resident / runs};
+    };
+    std::printf("memory while the movie shows, mean of %d: ours %s; ffplay %s\n", runs,
+                qPrintable(memoryText(mean(showing))), qPrintable(memoryText(mean(peerShowing))));
+    std::printf("memory idle before the first editor: %s\n", qPrintable(memoryText(idle)));
+    std::printf("memory 6 s after the last editor closed: %s\n", qPrintable(memoryText(after)));
+    const double wait = 120000 - msSince(lastClosed);
+    if (wait > 0)
+        ::usleep(useconds_t(wait * 1000));
+    std::printf("memory 120 s after the last editor closed: %s (%s)\n",
+                qPrintable(memoryText(memoryKb(app.processId()))),
+                qPrintable(residentSplit(app.processId())));
     app.terminate();
     app.waitForFinished(10000);
     return 0;

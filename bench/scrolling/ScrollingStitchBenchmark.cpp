@@ -371,6 +371,10 @@ Tally replay(const Sequence& sequence, bool details) {
         ++t.exactEligible;
         if (merged && same(*merged, sequence.groundTruth(first, lastFrame->offset)))
             ++t.exactSequences;
+        else if (listWrong)
+            std::printf("inexact: seed %u %s %s %dx%d@%d\n", sequence.spec.seed,
+                        qPrintable(name(sequence.spec.page)), qPrintable(name(sequence.spec.motion)),
+                        sequence.spec.width, sequence.spec.height, sequence.spec.scale);
     }
     return t;
 }

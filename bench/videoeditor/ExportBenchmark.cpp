@@ -4,9 +4,11 @@
 // CRF 20, AAC 192k, default threads). Checks: frame counts (ffprobe -count_frames), our first
 // frame against the source frame at the trim start (PSNR), the peak of our mixed track, and no
 // partial file beside the output.
-// The cases AutoZoom and Speed measure the zoom pipeline (ZoomExportBenchmark.cpp), GIF a GIF's
-// resize and its size estimate (GIFResizeBenchmark.cpp).
-// Usage: bench_video_export [--case Standard|AutoZoom|Speed|GIF] [--seconds N] [--movies DIR] [--json FILE].
+// The cases AutoZoom and Speed measure the zoom pipeline, ZoomEstimate the size estimate of a
+// recording with zooms (ZoomExportBenchmark.cpp), GIF a GIF's resize and its size estimate
+// (GIFResizeBenchmark.cpp).
+// Usage: bench_video_export [--case Standard|AutoZoom|Speed|ZoomEstimate|GIF] [--seconds N] [--movies DIR]
+// [--json FILE].
 #include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 #include "Features/VideoEditor/Models/ExportQuality.h"
 #include "Features/VideoEditor/Services/VideoEditorExporter.h"
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
         else if (a == "--case" && i + 1 < argc)
             benchCase = QString::fromLocal8Bit(argv[++i]);
     }
-    if (benchCase == QStringLiteral("AutoZoom") || benchCase == QStringLiteral("Speed")) {
+    if (benchCase == QStringLiteral("AutoZoom") || benchCase == QStringLiteral("Speed") ||
+        benchCase == QStringLiteral("ZoomEstimate")) {
         QDir().mkpath(folder);
         BenchUser::printHeader(BenchUser::User::returning);
         return runZoomExportCase(benchCase, folder, seconds, jsonPath);
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
         return runGIFResizeCase(folder, jsonPath);
     }
     if (benchCase != QStringLiteral("Standard")) {
-        std::fprintf(stderr, "unknown case %s (Standard, AutoZoom, Speed, GIF)\n", qPrintable(benchCase));
+        std::fprintf(stderr, "unknown case %s (Standard, AutoZoom, Speed, ZoomEstimate, GIF)\n",
+                     qPrintable(benchCase));
         return 2;
     }
     QDir().mkpath(folder);

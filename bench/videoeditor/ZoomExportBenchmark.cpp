@@ -11,6 +11,7 @@
 // pixels (median) of the camera computed from the pointer samples.
 // Speed: 2× over 20…40 s, beside trim/setpts/atempo/concat. Checks: 1500 frames each, the sound
 // within one AAC frame of the picture, the tone within 2 % of its pitch.
+#include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 #include "Features/VideoEditor/Models/ExportQuality.h"
 #include "Features/VideoEditor/Services/VideoEditorExporter.h"
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -259,14 +261,68 @@ CameraDistance cameraDistance(const QString& source, const QString& movie, const
     return d;
 }
 
-int autoZoom(const QString& source, const QString& outFolder, int seconds, const QString& jsonPath) {
-    const QSizeF size(1920, 1080);
+// The whole 1080p movie at the high quality, nothing edited yet.
+VideoEditorExporter::Job wholeMovieJob(const QString& source, int seconds) {
     VideoEditorExporter::Job job;
     job.sourceURL = job.assetURL = job.originalURL = QUrl::fromLocalFile(source);
     job.trimStart = MediaTime::fromSeconds(0);
     job.trimEnd = MediaTime::fromSeconds(seconds);
-    job.naturalSize = size;
+    job.naturalSize = QSizeF(1920, 1080);
     job.exportSettings.quality = ExportQuality::high;
+    return job;
+}
+
+// An automatic zoom at level 2 following the recorded pointer.
+void addAutomaticZoom(VideoEditorExporter::Job& job, const RecordingMetadata& metadata, double start,
+                      double duration, double followSpeed, double focusMargin, int seconds) {
+    ZoomSegment zoom({.id = QUuid::createUuid(),
+                      .startTime = start,
+                      .duration = duration,
+                      .zoomLevel = 2,
+                      .zoomCenter = {0.5, 0.5},
+                      .zoomType = ZoomType::auto_,
+                      .followSpeed = followSpeed,
+                      .focusMargin = focusMargin,
+                      .isEnabled = true});
+    job.zooms.append(zoom);
+    job.cameraPaths.insert(zoom.id, VideoEditorAutoFocusEngine::buildPath(metadata, zoom, seconds));
+}
+
+// The export panel's size estimate of a job, as the document works it out, beside the file the
+// export wrote.
+struct SizeEstimate {
+    qint64 estimate = 0, written = 0;
+    double sampleSeconds = 0;
+    double ratio() const { return written > 0 ? double(estimate) / double(written) : 0; }
+    void print() const {
+        std::printf("size estimate %lld bytes, file %lld bytes (×%.2f), sampled in %.2f s\n",
+                    qlonglong(estimate), qlonglong(written), ratio(), sampleSeconds);
+    }
+};
+
+SizeEstimate sizeEstimate(const VideoEditorExporter::Job& job, const QString& written, int audioTracks) {
+    VideoEditorExporter::Job sampling = job;
+    sampling.exportSettings.audioMode = AudioExportMode::mute;
+    VideoEditorSizeEstimate::Inputs inputs;
+    inputs.sourceFileSize = QFileInfo(job.sourceURL.toLocalFile()).size();
+    const double kept = job.trimEnd.seconds().value_or(0) - job.trimStart.seconds().value_or(0);
+    inputs.duration = inputs.trimmedDuration = MediaTime::fromSeconds(kept);
+    inputs.naturalSize = job.naturalSize;
+    inputs.settings = job.exportSettings;
+    inputs.audioTracks = audioTracks;
+    SizeEstimate figure;
+    QElapsedTimer timer;
+    timer.start();
+    inputs.picture = VideoEditorSizeEstimate::samplePicture(sampling);
+    figure.sampleSeconds = timer.nsecsElapsed() / 1e9;
+    figure.estimate = VideoEditorSizeEstimate::estimate(inputs);
+    figure.written = QFileInfo(written).size();
+    return figure;
+}
+
+int autoZoom(const QString& source, const QString& outFolder, int seconds, const QString& jsonPath) {
+    const QSizeF size(1920, 1080);
+    VideoEditorExporter::Job job = wholeMovieJob(source, seconds);
     job.hasZooms = true;
     RecordingMetadata metadata;
     metadata.captureSize = size;
@@ -279,19 +335,8 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     }
     // Two thirds of the movie zoomed, in two automatic zooms of a third each.
     const double third = std::min(30.0, seconds / 3.0);
-    for (const double start : {seconds / 12.0, seconds / 2.0 + seconds / 12.0}) {
-        ZoomSegment zoom({.id = QUuid::createUuid(),
-                          .startTime = start,
-                          .duration = third,
-                          .zoomLevel = 2,
-                          .zoomCenter = {0.5, 0.5},
-                          .zoomType = ZoomType::auto_,
-                          .followSpeed = 0.2,
-                          .focusMargin = 0.2,
-                          .isEnabled = true});
-        job.zooms.append(zoom);
-        job.cameraPaths.insert(zoom.id, VideoEditorAutoFocusEngine::buildPath(metadata, zoom, seconds));
-    }
+    for (const double start : {seconds / 12.0, seconds / 2.0 + seconds / 12.0})
+        addAutomaticZoom(job, metadata, start, third, 0.2, 0.2, seconds);
 
     // Our camera, frame by frame, as commands to the peer's crop: the rectangle each frame shows,
     // the whole frame where it is not zoomed. (The null filter between makes the scaler see each
@@ -336,6 +381,7 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     const auto ours = timedOurs(job, QDir(outFolder).filePath(QStringLiteral("ours-autozoom.mp4")));
     if (!ours)
         return 1;
+    const SizeEstimate estimate = sizeEstimate(job, ours->file, 1);
     const Run peer = timedPeer(
         {"-i", source, "-vf",
          QStringLiteral("sendcmd=f='%1',crop=1920:1080:0:0:exact=1,null,scale=1920:1080").arg(commands)},
@@ -378,6 +424,7 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     };
     printCamera("our", camera);
     printCamera("the peer's", peerCamera);
+    estimate.print();
     const auto cameraJson = [](const CameraDistance& d) {
         return QJsonObject{{QStringLiteral("frames"), d.frames},
                            {QStringLiteral("median_px"), d.median},
@@ -394,6 +441,7 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
                               QJsonObject{{QStringLiteral("zoomed_frames_equal_peer"), same},
                                           {QStringLiteral("worst_zoomed_frame_db"), worstDb},
                                           {QStringLiteral("zoomed_frames"), int(zoomedFrames.size())},
+                                          {QStringLiteral("size_estimate_ratio"), estimate.ratio()},
                                           {QStringLiteral("camera_distance"), cameraJson(camera)},
                                           {QStringLiteral("peer_camera_distance"), cameraJson(peerCamera)}}}};
     if (!writeReport(jsonPath, report))
@@ -401,14 +449,131 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     return ours->frames == seconds * 30 && peer.frames == ours->frames && same == 1 && cameraFollows ? 0 : 1;
 }
 
+// A recording of a still desktop as the recorder writes one at 60 a second: a window of text that
+// does not move, two small clocks that change every frame and the pointer crossing slowly.
+bool makeDesktopRecording(const QString& path, int seconds) {
+    if (QFileInfo(path).size() > 0)
+        return true;
+    const QString text = path + QStringLiteral(".lines.txt");
+    QFile lines(text);
+    if (!lines.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 1; i <= 30; ++i)
+        lines.write(QStringLiteral("Line %1 of a document left open, with a few words and numbers %2\n")
+                        .arg(i)
+                        .arg(i * 37)
+                        .toUtf8());
+    lines.close();
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const QString d = QString::number(seconds);
+    const QString graph =
+        QStringLiteral(
+            "color=c=black:s=%3x%4:r=60:d=%5[box];[0:v]drawbox=x=iw*0.04:y=ih*0.06:w=iw*0.5:h=ih*0.86:"
+            "color=white:t=fill,drawtext=fontfile=%1:textfile=%2:x=w*0.06:y=h*0.14:fontsize=24:"
+            "fontcolor=0x202030:line_spacing=6,drawtext=fontfile=%1:text='%{pts\\:hms}':x=w*0.86:y=h*0.02:"
+            "fontsize=22:fontcolor=0x202030,drawtext=fontfile=%1:text='%{eif\\:n\\:d}':x=w*0.70:y=h*0.5:"
+            "fontsize=22:fontcolor=0x202030[ui];[ui][box]overlay=x=%6:y=%7[v]")
+            .arg(font, text)
+            .arg(screenPointerSize.width())
+            .arg(screenPointerSize.height())
+            .arg(seconds)
+            .arg(kPointer.x, kPointer.y);
+    std::fprintf(stderr, "making %s…\n", qPrintable(path));
+    const QString partial = path + QStringLiteral(".partial.mp4");
+    const bool made = runFfmpeg({"-f",
+                                 "lavfi",
+                                 "-i",
+                                 "color=c=0xe8eaef:s=1920x1080:r=60:d=" + d,
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 "anullsrc=r=48000:cl=stereo:d=" + d,
+                                 "-filter_complex",
+                                 graph,
+                                 "-map",
+                                 "[v]",
+                                 "-map",
+                                 "1:a",
+                                 "-c:v",
+                                 "libx264",
+                                 "-preset",
+                                 "veryfast",
+                                 "-crf",
+                                 "18",
+                                 "-g",
+                                 "60",
+                                 "-pix_fmt",
+                                 "yuv420p",
+                                 "-c:a",
+                                 "aac",
+                                 "-b:a",
+                                 "128k",
+                                 partial}) &&
+                      QFile::rename(partial, path);
+    QFile::remove(partial);
+    QFile::remove(text);
+    return made;
+}
+
+// The size estimate after three automatic zooms of the zoom track's length (2 s), as a person adds
+// them on a recording, against the file the export writes: with the zooms over three of the
+// estimate's sampled stretches and between them.
+int zoomEstimate(const QString& folder, const QString& outFolder, int seconds, const QString& jsonPath) {
+    const QString source = QDir(folder).filePath(QStringLiteral("desktop-recording-%1s.mp4").arg(seconds));
+    if (!makeDesktopRecording(source, seconds))
+        return 1;
+    const QSizeF size(1920, 1080);
+    RecordingMetadata metadata;
+    metadata.captureSize = size;
+    metadata.samplesPerSecond = 60;
+    metadata.framesPerSecond = 60;
+    for (int i = 0; i <= seconds * 60; ++i) {
+        const double t = i / 60.0;
+        const QPointF centre =
+            pointerAt(t) + QPointF(screenPointerSize.width() / 2.0, screenPointerSize.height() / 2.0);
+        metadata.mouseSamples.push_back({t, centre.x() / size.width(), centre.y() / size.height(), true});
+    }
+    struct Layout {
+        const char* name;
+        double centres[3];
+        SizeEstimate figure{};
+    };
+    Layout layouts[] = {{"over the sampled stretches", {1.0 / 8, 3.0 / 8, 5.0 / 8}},
+                        {"between the sampled stretches", {1.0 / 4, 1.0 / 2, 3.0 / 4}}};
+    double worst = 1;
+    for (Layout& layout : layouts) {
+        VideoEditorExporter::Job job = wholeMovieJob(source, seconds);
+        job.hasZooms = true;
+        job.captureFramesPerSecond = metadata.framesPerSecond;
+        // As the zoom track adds one: 2 s around the playhead, its camera quick to follow.
+        for (const double centre : layout.centres)
+            addAutomaticZoom(job, metadata, centre * seconds - 1, 2, 0.55, 0.45, seconds);
+        const auto ours = timedOurs(job, QDir(outFolder).filePath(QStringLiteral("ours-zoomed.mp4")));
+        if (!ours)
+            return 1;
+        layout.figure = sizeEstimate(job, ours->file, 1);
+        const double ratio = layout.figure.ratio();
+        worst = std::max(worst, std::max(ratio, 1 / std::max(ratio, 1e-9)));
+        QFile::remove(ours->file);
+    }
+    std::printf("case ZoomEstimate, %d s recording at 60 fps, three automatic zooms of 2 s\n", seconds);
+    QJsonObject checks;
+    for (const Layout& layout : layouts) {
+        std::printf("zooms %-30s ", layout.name);
+        layout.figure.print();
+        checks.insert(QString::fromLatin1(layout.name).replace(u' ', u'_') + QStringLiteral("_ratio"),
+                      layout.figure.ratio());
+    }
+    std::printf("worst estimate %.2f× off the file (goal: within 1.25×)\n", worst);
+    checks.insert(QStringLiteral("worst_ratio"), worst);
+    if (!writeReport(jsonPath, QJsonObject{{QStringLiteral("checks"), checks}}))
+        return 1;
+    return worst <= 1.25 ? 0 : 1;
+}
+
 int speed(const QString& source, const QString& outFolder, int seconds, const QString& jsonPath) {
     const double from = seconds / 3.0, to = 2 * seconds / 3.0;
-    VideoEditorExporter::Job job;
-    job.sourceURL = job.assetURL = job.originalURL = QUrl::fromLocalFile(source);
-    job.trimStart = MediaTime::fromSeconds(0);
-    job.trimEnd = MediaTime::fromSeconds(seconds);
-    job.naturalSize = QSizeF(1920, 1080);
-    job.exportSettings.quality = ExportQuality::high;
+    VideoEditorExporter::Job job = wholeMovieJob(source, seconds);
     job.hasSpeed = true;
     job.speedMap =
         SpeedTimeMap(std::vector{SpeedSegment(QUuid::createUuid(), from, to - from, 2, true)}, 0, seconds);
@@ -463,14 +628,16 @@ int speed(const QString& source, const QString& outFolder, int seconds, const QS
 } // namespace
 
 int runZoomExportCase(const QString& benchCase, const QString& folder, int seconds, const QString& jsonPath) {
-    const QString source = QDir(folder).filePath(QStringLiteral("screen-pointer-box-%1s.mp4").arg(seconds));
-    if (!makeScreenMovie(source, seconds, {QStringLiteral("aevalsrc=0.3*sin(2*PI*1000*t):s=48000")},
-                         QStringLiteral("192k"), kPointer))
-        return 1;
     // A folder per case, so that a run of the other case leaves this one's files to be read.
     const QString outFolder = QDir(folder).filePath(QStringLiteral("out-") + benchCase.toLower());
     QDir(outFolder).removeRecursively();
     QDir().mkpath(outFolder);
+    if (benchCase == QStringLiteral("ZoomEstimate"))
+        return zoomEstimate(folder, outFolder, seconds, jsonPath);
+    const QString source = QDir(folder).filePath(QStringLiteral("screen-pointer-box-%1s.mp4").arg(seconds));
+    if (!makeScreenMovie(source, seconds, {QStringLiteral("aevalsrc=0.3*sin(2*PI*1000*t):s=48000")},
+                         QStringLiteral("192k"), kPointer))
+        return 1;
     return benchCase == QStringLiteral("AutoZoom") ? autoZoom(source, outFolder, seconds, jsonPath)
                                                    : speed(source, outFolder, seconds, jsonPath);
 }

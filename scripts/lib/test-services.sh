@@ -106,9 +106,16 @@ _zr_start_window_manager() {
   kwin | kwin-bare)
     # Two desktops (its default is one), for the desktop switches below. On Xvfb it composites with
     # OpenGL through Mesa's software renderer, on which it leaves its animations out unless told:
-    # on a desktop with a graphics card a window it unmaps fades away.
+    # on a desktop with a graphics card a window it unmaps fades away. Its frames are Breeze's, as
+    # on KDE's desktop (with them it keeps an InputOnly window over each frame, for the resize
+    # borders); without the plugin it would draw plain ones and the rows would try another KWin.
+    if ! dpkg-query -W -f='${Status}' kwin-style-breeze 2>/dev/null | grep -q 'install ok installed'; then
+      echo "KWin's Breeze decoration is missing (kwin-style-breeze: scripts/install-deps installs it)" >&2
+      return 1
+    fi
     mkdir -p "$TEST_HOME/kwin-config"
-    printf '[Desktops]\nNumber=2\nRows=1\n' >"$TEST_HOME/kwin-config/kwinrc"
+    printf '[Desktops]\nNumber=2\nRows=1\n\n[org.kde.kdecoration2]\nlibrary=org.kde.breeze\ntheme=Breeze\n' \
+      >"$TEST_HOME/kwin-config/kwinrc"
     # KWIN_COMPOSE=N switches its compositing off; its own choice is OpenGL (naming that, O, leaves
     # it owning the compositing selection but no longer painting).
     local compose=()

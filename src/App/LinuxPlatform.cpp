@@ -119,8 +119,9 @@ PointerMotionMonitor* LinuxPlatform::recordingPointerMonitor() const {
     return &d->recordingPointerMonitor;
 }
 
-std::unique_ptr<SystemAppearance> LinuxPlatform::makeSystemAppearance() {
-    auto appearance = std::make_unique<PortalSystemAppearance>();
+std::unique_ptr<SystemAppearance> LinuxPlatform::makeSystemAppearance(ColorScheme desktopPalette) {
+    auto appearance = std::make_unique<PortalSystemAppearance>(QDBusConnection::sessionBus(),
+                                                               [desktopPalette] { return desktopPalette; });
     if (appearance->subscriptionRefused())
         logWarning(DiagnosticLogCategory::ui,
                    QStringLiteral("The desktop portal's colour scheme changes cannot be followed"));

@@ -6,6 +6,7 @@ class DesktopInputObserver;
 class KeyEventMonitor;
 class PointerMotionMonitor;
 class SystemAppearance;
+enum class ColorScheme;
 
 // The one place that builds the Linux (X11) implementations of the platform facilities and
 // hands them, as interfaces, to the code that uses them: the screen-capture backend, pointer
@@ -34,8 +35,9 @@ public:
     DesktopInputObserver* desktopInput() const;
 
     // The desktop's light/dark preference; owned by the caller, which must destroy it before the
-    // QApplication (it listens on the session bus).
-    static std::unique_ptr<SystemAppearance> makeSystemAppearance();
+    // QApplication (it listens on the session bus). `desktopPalette`: the scheme of the desktop's
+    // palette, which decides where the desktop states no preference.
+    static std::unique_ptr<SystemAppearance> makeSystemAppearance(ColorScheme desktopPalette);
 
 private:
     LinuxPlatform();

@@ -93,10 +93,14 @@ QString ProductionLaunchServices::databasePath() const {
 }
 
 void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
-    // First: a temporary capture whose row goes in now is no orphan.
-    CaptureServices::addRowsOwedByEarlierRuns();
-    recoverKilledRecordings();
-    CaptureServices::tempCaptureManager().cleanupOrphanedFiles();
+    // A temporary capture whose row an earlier run owed is no orphan: the sweep waits for those rows,
+    // and leaves alone what this run writes meanwhile. The recordings' recovery holds its folders
+    // from before the sweep, as ever.
+    const QDateTime started = QDateTime::currentDateTime();
+    CaptureServices::addRowsOwedByEarlierRuns([started] {
+        recoverKilledRecordings();
+        CaptureServices::tempCaptureManager().cleanupOrphanedFiles(started);
+    });
     AnnotateDragHandleView::removeLeftoverPreparedFiles();
     SharedRenderFolder::sweep();
 }

@@ -8,9 +8,9 @@
 class QGuiApplication;
 
 // Start-up frees much of what it allocated (settings parsing, the first window list, one-off
-// threads), and the allocator keeps those pages; it ran code and read tables of ours the idle tray
-// no longer needs. Once the launch has settled they go back to the system, so that the idle tray
-// holds only what it uses; again once our last shown window has been hidden for as long, with the
+// threads), and the allocator keeps those pages. Once the launch has settled they go back to the
+// system, so that the idle tray holds only what it uses; again once our last shown window has been
+// hidden for as long, with the
 // pictures the windows kept for their next repaint (a closed video editor's blocks and symbols,
 // the wallpapers both editors frame on, Qt's pixmaps). What a closed window's work frees after that
 // release (a movie's decoding ending, its frame strip's) goes with a release again, looked for a

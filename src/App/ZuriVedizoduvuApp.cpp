@@ -227,8 +227,7 @@ void standInForAMissingTrayHost(QApplication& app, AppDelegate& delegate, const 
 
 // Our windows take the scheme in effect: the desktop's own palette when it matches, a standard
 // palette of the forced scheme when it does not.
-void applyColorScheme(QApplication& app, const ThemeManager& theme) {
-    static const QPalette desktop = app.palette();
+void applyColorScheme(QApplication& app, const ThemeManager& theme, const QPalette& desktop) {
     const bool wantDark = theme.systemAppearance() == ColorScheme::dark;
     if ((colorSchemeFromPalette(desktop) == ColorScheme::dark) == wantDark) {
         app.setPalette(desktop);
@@ -500,12 +499,16 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
     QApplication app(*qtArguments.argc, qtArguments.argv);
     wireTheProcess(app, parsed.sessionId);
 
-    const std::unique_ptr<SystemAppearance> systemAppearance = LinuxPlatform::makeSystemAppearance();
+    // The desktop's palette, read before we set one of our own: where the desktop states no scheme,
+    // this one's decides, as at the start.
+    const QPalette desktopPalette = app.palette();
+    const std::unique_ptr<SystemAppearance> systemAppearance =
+        LinuxPlatform::makeSystemAppearance(colorSchemeFromPalette(desktopPalette));
     ThemeManager theme(defaults, *systemAppearance);
     ThemeManager::setShared(&theme);
-    applyColorScheme(app, theme);
+    applyColorScheme(app, theme, desktopPalette);
     QObject::connect(&theme, &ThemeManager::systemAppearanceChanged, &app,
-                     [&] { applyColorScheme(app, theme); });
+                     [&] { applyColorScheme(app, theme, desktopPalette); });
 
     const bool isPrimary = instance.listen() == SingleInstance::Election::primary;
     LinuxPlatform& platform = LinuxPlatform::install();

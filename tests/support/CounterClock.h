@@ -85,23 +85,26 @@ inline QByteArray readMovie(const QString& movie, const QRect& clock,
 }
 
 // What the frames read hold: how many, the changes of the counter from one frame to the next, the
-// longest run without one (ms, frames 1/fps apart), and with `acrossEdge` (the clock lies across an
-// edge, its top rows on one side and its bottom rows on the other) the frames whose two rows differ,
-// and those whose rows lie more than a tick (4 ms) apart.
+// longest time between two moments shown one after the other (by the counters, so a stretch with
+// no frame shows however the frames are numbered), the time from the first moment shown to the
+// last, and with `acrossEdge` (the clock lies across an edge, its top rows on one side and its
+// bottom rows on the other) the frames whose two rows differ, and those whose rows lie more than a
+// tick (4 ms) apart.
 struct Frames {
     int frames = 0;
     int changes = 0;
     double longestGapMs = 0;
+    double spanMs = 0;
     int mixed = -1; // not read
     int apart = -1;
 };
 
-inline Frames framesOf(const QByteArray& grey, int fps, bool acrossEdge = false) {
+inline Frames framesOf(const QByteArray& grey, bool acrossEdge = false) {
+    constexpr double tickMs = 4;
     Frames f;
     const int width = bits * barWidth;
     const qsizetype size = qsizetype(width) * CounterClock::height;
-    std::optional<quint32> last;
-    int lastChange = 0;
+    std::optional<quint32> first, last;
     if (acrossEdge)
         f.mixed = f.apart = 0;
     for (qsizetype at = 0; at + size <= grey.size(); at += size, ++f.frames) {
@@ -115,13 +118,17 @@ inline Frames framesOf(const QByteArray& grey, int fps, bool acrossEdge = false)
         }
         if (last && v != *last) {
             ++f.changes;
-            f.longestGapMs = std::max(f.longestGapMs, (f.frames - lastChange) * 1000.0 / fps);
-            lastChange = f.frames;
+            // The counter wraps at 2^bits ticks.
+            const quint32 ticks = (v - *last) & ((1u << bits) - 1);
+            if (ticks < (1u << (bits - 1))) // not a moment shown again out of turn
+                f.longestGapMs = std::max(f.longestGapMs, ticks * tickMs);
         }
-        if (!last)
-            lastChange = f.frames;
+        if (!first)
+            first = v;
         last = v;
     }
+    if (first)
+        f.spanMs = ((*last - *first) & ((1u << bits) - 1)) * tickMs;
     return f;
 }
 

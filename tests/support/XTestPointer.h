@@ -66,3 +66,33 @@ inline void xtestFlickAt(int x, int y, int dx) {
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
+
+// Runs `send(connection, root)` on a connection of its own, then a round trip: what it sent has
+// happened when this returns.
+template <typename Send> void withXTest(const Send& send) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        send(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    xcb_disconnect(c);
+}
+
+// The first button pressed (or released) where the pointer is, as a device does it.
+inline void xtestButton(bool down) {
+    withXTest([&](xcb_connection_t* c, xcb_window_t root) {
+        xcb_test_fake_input(c, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, 0, root, 0, 0, 0);
+    });
+}
+
+// The pointer moved to (x, y) and the first button pressed there in one go, as a quick hand, a pen
+// or a touch screen does it: under a grab of the server, so that no other client is served between
+// the two and none can answer the arrival before the press.
+inline void xtestPressOnArrival(int x, int y) {
+    withXTest([&](xcb_connection_t* c, xcb_window_t root) {
+        xcb_grab_server(c);
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, 0, root, std::int16_t(x), std::int16_t(y), 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, 0, root, 0, 0, 0);
+        xcb_ungrab_server(c);
+    });
+}

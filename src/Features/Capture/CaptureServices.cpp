@@ -2,6 +2,8 @@
 
 #include "Features/Preferences/PreferencesManager.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "ScreenCaptureViewModel.h"
 #include "Services/Capture/CaptureDownloadService.h"
@@ -30,8 +32,14 @@ public:
 AnnotateManaging* g_annotate = nullptr;
 
 CaptureRowJournal& captureRowJournal() {
-    static CaptureRowJournal journal(CaptureRowJournal::defaultPath());
-    return journal;
+    return CaptureRowJournal::shared();
+}
+
+// Rows go in one after another, the earlier runs' first; it lives until exit, and what a quit cuts
+// short stays journalled.
+SerialQueue& captureRowQueue() {
+    static auto* queue = new SerialQueue("capture history rows");
+    return *queue;
 }
 
 PostCaptureActionHandler::HistoryAdder historyAdder() {
@@ -78,6 +86,9 @@ PostCaptureActionHandler& postCaptureActionHandler() {
         deps.clipboard = &ClipboardHelper::shared();
         deps.addToHistory = historyAdder();
         deps.rowJournal = &captureRowJournal();
+        deps.rowQueue = &captureRowQueue();
+        // A QObject of the main thread, built there at its first use.
+        deps.prepareHistory = [] { (void)CaptureHistoryStore::shared(); };
         auto* handler = new PostCaptureActionHandler(std::move(deps));
         quickAccess.setEditedCaptureCopier([handler](CaptureType type, const QUrl& url) {
             handler->copyEditedCaptureToClipboardIfEnabled(type, url);
@@ -87,17 +98,23 @@ PostCaptureActionHandler& postCaptureActionHandler() {
     return *instance;
 }
 
-void addRowsOwedByEarlierRuns() {
-    if (captureRowJournal().entries().isEmpty())
+void addRowsOwedByEarlierRuns(std::function<void()> then) {
+    if (captureRowJournal().entries().isEmpty()) {
+        then();
         return;
+    }
     // Where captures, recordings and downloads are written; the journal may name nothing else.
     QStringList folders{SandboxFileAccessManager::shared().resolvedExportDirectoryURL().toLocalFile(),
                         tempCaptureManager().tempCaptureDirectory().toLocalFile()};
     if (const auto downloads = CaptureDownloadService::lastDirectory(UserDefaults::standard()))
         folders << downloads->toLocalFile();
-    PostCaptureActionHandler::addJournalledRows(
-        captureRowJournal(), historyAdder(),
-        [](const QString& path) { return CaptureHistoryStore::shared().recordExists(path); }, folders);
+    (void)CaptureHistoryStore::shared(); // a QObject of the main thread, built here
+    captureRowQueue().async([folders, then = std::move(then)] {
+        PostCaptureActionHandler::addJournalledRows(
+            captureRowJournal(), historyAdder(),
+            [](const QString& path) { return CaptureHistoryStore::shared().recordExists(path); }, folders);
+        MainThread::async(then);
+    });
 }
 
 ScreenCaptureViewModel& screenCaptureViewModel() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class AnnotateManaging;
 class PostCaptureActionHandler;
 class ScreenCaptureViewModel;
@@ -14,9 +16,11 @@ TempCaptureManager& tempCaptureManager();
 // Until then the unbuilt stand-in answers.
 void setAnnotateManager(AnnotateManaging* annotate);
 PostCaptureActionHandler& postCaptureActionHandler();
-// At the start, before any capture and the sweep of temporary captures: the history rows an
-// earlier run owed for files it saved and was ended before listing.
-void addRowsOwedByEarlierRuns();
+// At the start, before any capture: the history rows an earlier run owed for files it saved and
+// was ended before listing, added off the main thread ahead of every new capture's row. `then`
+// (the sweep of temporary captures, which must find those rows) runs on the main thread once they
+// are in: at once when none are owed.
+void addRowsOwedByEarlierRuns(std::function<void()> then);
 // The view model over the shared services, made the hot keys' delegate. Created on first use;
 // lives until exit.
 ScreenCaptureViewModel& screenCaptureViewModel();

@@ -32,66 +32,26 @@ bool canBecomeKey(const QWidget* w) {
 
 // ---- Hidden window session ----
 
-ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(WindowHiding::Hold hold, QWidget* keyWindow,
-                                                                 QWidget* mainWindow,
-                                                                 bool shouldReactivateApp)
-    : m_hold(std::move(hold)), m_shouldReactivateApp(shouldReactivateApp) {
-    if (keyWindow)
-        m_keyWindowNumber = quintptr(keyWindow);
-    if (mainWindow)
-        m_mainWindowNumber = quintptr(mainWindow);
-}
-
-QList<QWidget*> ScreenCaptureViewModel::HiddenWindowSession::hiddenWindows() const {
-    QList<QWidget*> list = m_hold.windows();
-    for (const WindowHiding::Hold& hold : m_earlier)
-        list += hold.windows();
-    return list;
-}
-
-void ScreenCaptureViewModel::HiddenWindowSession::adopt(HiddenWindowSession& earlier) {
-    m_earlier.push_back(std::move(earlier.m_hold));
-    for (WindowHiding::Hold& hold : earlier.m_earlier)
-        m_earlier.push_back(std::move(hold));
-    earlier.m_earlier.clear();
-    if (!m_keyWindowNumber)
-        m_keyWindowNumber = earlier.m_keyWindowNumber;
-    if (!m_mainWindowNumber)
-        m_mainWindowNumber = earlier.m_mainWindowNumber;
-    m_shouldReactivateApp = m_shouldReactivateApp || earlier.m_shouldReactivateApp;
-}
+ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(WindowHiding::Hold hold, qsizetype tookOff,
+                                                                 QWidget* keyWindow, bool shouldReactivateApp)
+    : m_hold(std::move(hold)), m_tookOff(tookOff), m_keyWindow(keyWindow),
+      m_shouldReactivateApp(shouldReactivateApp) {}
 
 void ScreenCaptureViewModel::HiddenWindowSession::restore() {
     if (m_didRestore)
         return;
     m_didRestore = true;
-    if (const auto successor = m_successor.lock(); successor && !successor->m_didRestore) {
-        successor->adopt(*this);
-        return;
-    }
-    // A window shown back meanwhile is no longer ours to show: it may have closed since.
-    QList<QWidget*> live = m_hold.release();
-    for (WindowHiding::Hold& hold : std::exchange(m_earlier, {}))
-        live += hold.release();
+    // Only the windows no later run still holds come back; a window shown back meanwhile is no
+    // longer ours to show: it may have closed since.
+    const QList<QWidget*> live = m_hold.release();
     if (live.empty())
         return;
 
-    QWidget* key = nullptr;
-    const auto find = [&](std::optional<quintptr> number) -> QWidget* {
-        if (!number)
-            return nullptr;
-        for (QWidget* w : live)
-            if (quintptr(w) == *number && canBecomeKey(w))
-                return w;
-        return nullptr;
-    };
-    key = find(m_keyWindowNumber);
-    if (!key)
-        key = find(m_mainWindowNumber);
-    if (!key)
-        for (auto it = live.rbegin(); it != live.rend() && !key; ++it)
-            if (canBecomeKey(*it))
-                key = *it;
+    QWidget* key =
+        live.contains(m_keyWindow.data()) && canBecomeKey(m_keyWindow) ? m_keyWindow.data() : nullptr;
+    for (auto it = live.rbegin(); it != live.rend() && !key; ++it)
+        if (canBecomeKey(*it))
+            key = *it;
     if (key) {
         key->raise();
         // Only an application that was active takes the focus back; X11 has no activation

@@ -95,30 +95,31 @@ public:
     };
 
     // Our own visible normal windows taken off the screen for one capture run, and put back once.
+    // Runs overlap (a capture still saving when the next one starts): a later run's hold takes the
+    // windows an earlier one still holds too, so the owner's nesting keeps them off the screen until
+    // the last run is done with it, and that run shows them back.
     class HiddenWindowSession {
     public:
-        HiddenWindowSession(WindowHiding::Hold hold, QWidget* keyWindow, QWidget* mainWindow,
+        // `tookOff`: how many of the hold's windows this run took off the screen itself (those
+        // after them an earlier run holds); `keyWindow` gets the focus back where the application
+        // was active.
+        HiddenWindowSession(WindowHiding::Hold hold, qsizetype tookOff, QWidget* keyWindow,
                             bool shouldReactivateApp);
-        bool didHideWindows() const { return !hiddenWindows().isEmpty(); }
+        // Whether this run took windows off the screen itself (not only held an earlier run's).
+        bool didHideWindows() const { return m_tookOff > 0; }
         bool didRestore() const { return m_didRestore; }
-        QList<QWidget*> hiddenWindows() const;
+        QList<QWidget*> hiddenWindows() const { return m_hold.windows(); }
+        QWidget* keyWindow() const { return m_keyWindow; }
+        bool shouldReactivateApp() const { return m_shouldReactivateApp; }
         // Returns once the screen no longer shows the hidden windows where a capture reads it
         // (`area` in device pixels; empty: everywhere). Only the first call waits.
         bool waitUntilUncovered(const QRect& area = {}) { return m_hold.waitUntilUncovered(area); }
         void restore();
-        // A later run that wanted our windows hidden while this one still had them hidden: this
-        // run's restore hands its windows over instead of showing them in that run's image.
-        void setSuccessor(std::weak_ptr<HiddenWindowSession> successor) {
-            m_successor = std::move(successor);
-        }
 
     private:
         WindowHiding::Hold m_hold;
-        std::vector<WindowHiding::Hold> m_earlier; // handed over by earlier runs, in their order
-        void adopt(HiddenWindowSession& earlier);
-        std::weak_ptr<HiddenWindowSession> m_successor;
-        std::optional<quintptr> m_keyWindowNumber;
-        std::optional<quintptr> m_mainWindowNumber;
+        qsizetype m_tookOff = 0;
+        QPointer<QWidget> m_keyWindow;
         bool m_shouldReactivateApp = false;
         bool m_didRestore = false;
     };

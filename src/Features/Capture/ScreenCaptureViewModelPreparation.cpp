@@ -54,7 +54,7 @@ bool ScreenCaptureViewModel::excludesDesktopWidgets() const {
 std::shared_ptr<ScreenCaptureViewModel::HiddenWindowSession>
 ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
     if (!shouldHide)
-        return std::make_shared<HiddenWindowSession>(WindowHiding::Hold(), nullptr, nullptr, false);
+        return std::make_shared<HiddenWindowSession>(WindowHiding::Hold(), 0, nullptr, false);
     QList<QWidget*> shown;
     for (QWidget* w : m_deps.applicationWindows())
         if (w && WindowSystem::isOrdinaryWindow(w))
@@ -66,15 +66,23 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
         logDebug(DiagnosticLogCategory::ui,
                  QStringLiteral("Zelk Rovozizoro windows left as they are for capture"),
                  LogContext{{QStringLiteral("count"), QString::number(shown.size() - kept.size())}});
-    QWidget* key = QApplication::activeWindow();
-    WindowHiding::Hold hold(WindowHiding::Reason::capture);
-    hold.hide(kept);
-    auto session = std::make_shared<HiddenWindowSession>(std::move(hold), kept.contains(key) ? key : nullptr,
-                                                         nullptr, key != nullptr);
+    QWidget* active = QApplication::activeWindow();
+    QWidget* key = kept.contains(active) ? active : nullptr;
+    bool reactivate = active != nullptr;
+    QList<QWidget*> held = kept;
     // Runs overlap (a capture still saving when the next one starts): the windows the earlier run
     // hid stay hidden until the later run is done with the screen too.
-    if (const auto earlier = m_latestHiddenSession.lock(); earlier && !earlier->didRestore())
-        earlier->setSuccessor(session);
+    if (const auto earlier = m_latestHiddenSession.lock(); earlier && !earlier->didRestore()) {
+        for (QWidget* w : earlier->hiddenWindows())
+            if (!held.contains(w))
+                held.append(w);
+        if (!key)
+            key = earlier->keyWindow();
+        reactivate = reactivate || earlier->shouldReactivateApp();
+    }
+    WindowHiding::Hold hold(WindowHiding::Reason::capture);
+    hold.hide(held);
+    auto session = std::make_shared<HiddenWindowSession>(std::move(hold), kept.size(), key, reactivate);
     m_latestHiddenSession = session;
     if (!kept.isEmpty())
         logDebug(DiagnosticLogCategory::ui, QStringLiteral("Zelk Rovozizoro windows hidden for capture"),

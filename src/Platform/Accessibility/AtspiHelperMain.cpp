@@ -10,15 +10,22 @@
 
 #include "Accessibility.h"
 #include "AtspiHelperProtocol.h"
+#include "Platform/X11/EwmhWindowDescriber.h"
+#include "Platform/X11/XcbConnection.h"
+#include "Platform/X11/XcbProperties.h"
+#include "Platform/X11/XcbReply.h"
 
 #include <atspi/atspi.h>
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,6 +40,15 @@ constexpr guint idleSeconds = 120;
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    bool contains(const Rect& r) const {
+        return r.x >= x && r.y >= y && r.x + r.width <= x + width && r.y + r.height <= y + height;
+    }
+    Rect moved(int dx, int dy) const { return {x + dx, y + dy, width, height}; }
+};
+
+// How far a toolkit's coordinates lie from the screen's.
+struct Offset {
+    int dx = 0, dy = 0;
 };
 
 // Owns one reference of a GObject.
@@ -62,7 +78,8 @@ struct GErrorHolder {
     bool failed() const { return error != nullptr; }
 };
 
-std::optional<Rect> extents(AtspiAccessible* accessible) {
+// The extents the toolkit gives for screen coordinates, moved by `offset` onto the screen.
+std::optional<Rect> extents(AtspiAccessible* accessible, Offset offset = {}) {
     Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
     if (!component)
         return std::nullopt;
@@ -72,7 +89,7 @@ std::optional<Rect> extents(AtspiAccessible* accessible) {
         g_free(rect);
         return std::nullopt;
     }
-    const Rect result{rect->x, rect->y, rect->width, rect->height};
+    const Rect result{rect->x + offset.dx, rect->y + offset.dy, rect->width, rect->height};
     g_free(rect);
     return result;
 }
@@ -112,15 +129,135 @@ bool hasStates(AtspiAccessible* accessible, std::initializer_list<AtspiStateType
     return true;
 }
 
+// One window of an application as the X server shows it.
+struct ShownWindow {
+    Rect client;  // the client window, client-side shadows included
+    Rect visible; // without client-side shadows
+    Rect frame;   // with the window manager's decorations
+    std::string title;
+};
+
+Rect rectOf(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The windows on screen of each process, read once a request from the X server: the managed ones
+// and the root's override-redirect children (menus, pop-ups).
+class ShownWindows {
+public:
+    explicit ShownWindows(xcb_connection_t* connection, xcb_window_t root)
+        : m_connection(connection), m_root(root) {}
+
+    const std::vector<ShownWindow>& of(int processID) {
+        if (!m_read) {
+            m_read = true;
+            read();
+        }
+        static const std::vector<ShownWindow> none;
+        const auto it = m_byProcess.find(processID);
+        return it == m_byProcess.end() ? none : it->second;
+    }
+
+private:
+    void read() {
+        if (!m_connection)
+            return;
+        EwmhWindowDescriber describer(m_connection, m_root);
+        std::vector<xcb_window_t> windows = describer.clientsBottomToTop();
+        const auto tree = xcbReply(xcb_query_tree_reply, m_connection, xcb_query_tree(m_connection, m_root));
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+                const auto a = xcbReply(xcb_get_window_attributes_reply, m_connection,
+                                        xcb_get_window_attributes(m_connection, children[i]));
+                if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE)
+                    windows.push_back(children[i]);
+            }
+        }
+        for (const xcb_window_t window : windows) {
+            const std::optional<qint32> pid = describer.pid(window);
+            if (!pid)
+                continue;
+            const EwmhWindow described = describer.describe(window, true);
+            if (!described.isOnScreen() || !described.clientRect)
+                continue;
+            const Rect client = rectOf(*described.clientRect);
+            Rect visible = client;
+            const auto shadows = XcbProperties::values32(
+                m_connection, window, describer.atoms()("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+            if (shadows.size() == 4)
+                visible = {client.x + int(shadows[0]), client.y + int(shadows[2]),
+                           client.width - int(shadows[0] + shadows[1]),
+                           client.height - int(shadows[2] + shadows[3])};
+            m_byProcess[*pid].push_back(
+                {client, visible, rectOf(described.frame), described.title.toStdString()});
+        }
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    bool m_read = false;
+    std::map<int, std::vector<ShownWindow>> m_byProcess;
+};
+
+// Where a window's frame, as its toolkit gives it, lies on the screen. GTK 4 on X11 answers
+// window-relative extents when asked for screen ones (its frame reads 0,0 wherever the window
+// is), so the frame is checked against the application's X windows: one that holds it is taken at
+// its word; else the window of that size holds it, the toolkit's frame centred in what it shows
+// (GTK's solid client-side frame keeps a border round it). None when no window of the
+// application can be it: nothing is drawn where the application has no window. An application
+// whose windows carry no process id is taken at its word.
+std::optional<Offset> placement(const Rect& frame, const std::vector<ShownWindow>& windows,
+                                const std::string& title) {
+    if (windows.empty())
+        return Offset{};
+    // A border round the toolkit's frame, at most.
+    constexpr int slack = 32;
+    for (const bool sameTitle : {true, false}) {
+        for (const ShownWindow& w : windows) {
+            if ((w.title == title) != sameTitle)
+                continue;
+            if (w.frame.contains(frame) || w.client.contains(frame))
+                return Offset{};
+            const int spareWidth = w.visible.width - frame.width;
+            const int spareHeight = w.visible.height - frame.height;
+            if (spareWidth >= 0 && spareHeight >= 0 && spareWidth <= slack && spareHeight <= slack)
+                return Offset{w.visible.x + spareWidth / 2 - frame.x,
+                              w.visible.y + spareHeight / 2 - frame.y};
+        }
+    }
+    return std::nullopt;
+}
+
+// The child of `parent` whose extents hold the point, the last (the topmost) of them: for a
+// toolkit that answers no element at a point (GTK 4).
+Ref<AtspiAccessible> childAt(AtspiAccessible* parent, int x, int y, Offset offset) {
+    constexpr int mostChildren = 512;
+    GErrorHolder countError;
+    const int count = std::min(atspi_accessible_get_child_count(parent, countError.out()), mostChildren);
+    for (int i = count - 1; i >= 0; --i) {
+        GErrorHolder error;
+        Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(parent, i, error.out()));
+        // GTK 4 marks its children visible, never showing.
+        if (!child || !hasStates(child.get(), {ATSPI_STATE_VISIBLE}))
+            continue;
+        const auto frame = extents(child.get(), offset);
+        if (frame && frame->contains(x, y))
+            return child;
+    }
+    return {};
+}
+
 struct Hit {
     Ref<AtspiAccessible> element;
     Ref<AtspiAccessible> window;
+    Offset offset; // of the window's toolkit coordinates from the screen's
     AccessibilityError error = AccessibilityError::noValue;
 };
 
 // The showing window of the applications (all, or the one with `processID`) under the point, the
 // active one first, as AT-SPI knows no stacking order; and the deepest element of it there.
-Hit hitTest(int x, int y, int processID) {
+Hit hitTest(int x, int y, int processID, ShownWindows& shown) {
     Hit result;
     Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) {
@@ -132,6 +269,7 @@ Hit hitTest(int x, int y, int processID) {
     // with a call that waits on the same connection, for ever.
     atspi_accessible_clear_cache(desktop.get());
     Ref<AtspiAccessible> found;
+    Offset foundOffset;
     bool foundActive = false;
     GErrorHolder countError;
     const int applications = atspi_accessible_get_child_count(desktop.get(), countError.out());
@@ -155,12 +293,18 @@ Hit hitTest(int x, int y, int processID) {
                 continue;
             if (asking && name(window.get()) == Accessibility::lookedThroughWindowName)
                 continue;
-            const auto frame = extents(window.get());
-            if (!frame || !frame->contains(x, y))
+            const auto given = extents(window.get());
+            if (!given)
+                continue;
+            const std::optional<Offset> offset =
+                placement(*given, pidError.failed() ? std::vector<ShownWindow>{} : shown.of(int(pid)),
+                          name(window.get()).value_or(std::string()));
+            if (!offset || !given->moved(offset->dx, offset->dy).contains(x, y))
                 continue;
             const bool active = hasStates(window.get(), {ATSPI_STATE_ACTIVE});
             if (!found || (active && !foundActive)) {
                 found = std::move(window);
+                foundOffset = *offset;
                 foundActive = active;
                 if (active)
                     break;
@@ -177,20 +321,23 @@ Hit hitTest(int x, int y, int processID) {
             break;
         GErrorHolder error;
         Ref<AtspiAccessible> child(atspi_component_get_accessible_at_point(
-            component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
+            component.get(), x - foundOffset.dx, y - foundOffset.dy, ATSPI_COORD_TYPE_SCREEN, error.out()));
         if (error.failed() || !child || child.get() == current.get())
+            child = childAt(current.get(), x, y, foundOffset);
+        if (!child || child.get() == current.get())
             break;
         current = std::move(child);
     }
     result.element = std::move(current);
     result.window = std::move(found);
+    result.offset = foundOffset;
     return result;
 }
 
-std::string describe(AtspiAccessible* accessible, const std::optional<Rect>& window) {
+std::string describe(AtspiAccessible* accessible, const std::optional<Rect>& window, Offset offset) {
     std::string line = roleName(accessible).value_or(AtspiHelperProtocol::unknown);
     line += '\t';
-    if (const auto frame = extents(accessible))
+    if (const auto frame = extents(accessible, offset))
         line += std::to_string(frame->x) + ' ' + std::to_string(frame->y) + ' ' +
                 std::to_string(frame->width) + ' ' + std::to_string(frame->height);
     else
@@ -204,17 +351,20 @@ std::string describe(AtspiAccessible* accessible, const std::optional<Rect>& win
 }
 
 // The answer to one request, its lines ending in newlines.
-std::string answer(int x, int y, int processID) {
-    Hit hit = hitTest(x, y, processID);
+std::string answer(int x, int y, int processID, ShownWindows& shown) {
+    Hit hit = hitTest(x, y, processID, shown);
     if (!hit.element)
         return std::string(AtspiHelperProtocol::error) + ' ' + std::to_string(int(hit.error)) + '\n';
-    const std::optional<Rect> window = extents(hit.window.get());
+    const std::optional<Rect> window = extents(hit.window.get(), hit.offset);
     std::string levels;
     int count = 0;
     bool aboveWindow = false;
     Ref<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(hit.element.get())));
     while (current && count < AtspiHelperProtocol::maximumLevels) {
-        levels += describe(current.get(), aboveWindow ? std::nullopt : window) + '\n';
+        // Above the window the toolkit's coordinates are the screen's again.
+        levels += describe(current.get(), aboveWindow ? std::nullopt : window,
+                           aboveWindow ? Offset{} : hit.offset) +
+                  '\n';
         ++count;
         // Above the window lies the application, which no window holds.
         if (current.get() == hit.window.get())
@@ -245,6 +395,8 @@ struct Session {
     GMainLoop* loop = nullptr;
     std::string pending;
     guint idle = 0;
+    // Where the applications' windows are: the X server is asked what their toolkits say.
+    XcbConnection display;
 };
 
 gboolean idleEnd(gpointer data) {
@@ -279,11 +431,15 @@ gboolean readRequests(gint fd, GIOCondition, gpointer data) {
         char verb[8] = {};
         std::string reply;
         if (std::sscanf(line.c_str(), "%7s %d %d %d", verb, &x, &y, &pid) == 4 &&
-            std::string(verb) == AtspiHelperProtocol::hit)
-            reply = answer(x, y, pid);
-        else
+            std::string(verb) == AtspiHelperProtocol::hit) {
+            ShownWindows shown(session->display.get(), session->display.screen()
+                                                           ? session->display.screen()->root
+                                                           : xcb_window_t(XCB_WINDOW_NONE));
+            reply = answer(x, y, pid, shown);
+        } else {
             reply = std::string(AtspiHelperProtocol::error) + ' ' +
                     std::to_string(int(AccessibilityError::failure)) + '\n';
+        }
         if (!writeAll(reply)) {
             g_main_loop_quit(session->loop);
             return G_SOURCE_REMOVE;

@@ -32,7 +32,12 @@ ColorScheme paletteScheme() {
 } // namespace
 
 PortalSystemAppearance::PortalSystemAppearance(QDBusConnection connection, QObject* parent)
-    : SystemAppearance(parent), m_connection(std::move(connection)) {
+    : PortalSystemAppearance(std::move(connection), paletteScheme, parent) {}
+
+PortalSystemAppearance::PortalSystemAppearance(QDBusConnection connection,
+                                               std::function<ColorScheme()> desktopPalette, QObject* parent)
+    : SystemAppearance(parent), m_connection(std::move(connection)),
+      m_desktopPalette(desktopPalette ? std::move(desktopPalette) : paletteScheme) {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
 
@@ -107,7 +112,7 @@ void PortalSystemAppearance::setPortalPreference(std::optional<ColorScheme> pref
 }
 
 void PortalSystemAppearance::update() {
-    const ColorScheme next = m_portal.value_or(paletteScheme());
+    const ColorScheme next = m_portal ? *m_portal : m_desktopPalette();
     if (next == m_current)
         return;
     m_current = next;

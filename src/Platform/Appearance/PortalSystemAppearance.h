@@ -6,12 +6,14 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include <functional>
+
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
 
 // Reads org.freedesktop.appearance "color-scheme" from the desktop portal's settings and follows
-// its changes. Where the portal is missing, does not answer or states no preference, the
-// application palette decides (and palette changes are followed).
+// its changes. Where the portal is missing, does not answer or states no preference, the desktop's
+// palette decides: by default the application palette (and its changes are followed).
 class PortalSystemAppearance final : public SystemAppearance {
     Q_OBJECT
 public:
@@ -25,6 +27,11 @@ public:
     // otherwise it is asked for without blocking (which may start it) and applied when it comes.
     explicit PortalSystemAppearance(QDBusConnection connection = QDBusConnection::sessionBus(),
                                     QObject* parent = nullptr);
+    // `desktopPalette`: the scheme of the desktop's palette, for an application that sets a
+    // palette of its own to follow the scheme: that one is not the desktop's, and going by it would
+    // keep the application dark once the portal is back to no preference.
+    PortalSystemAppearance(QDBusConnection connection, std::function<ColorScheme()> desktopPalette,
+                           QObject* parent = nullptr);
     ~PortalSystemAppearance() override;
 
     ColorScheme colorScheme() const override { return m_current; }
@@ -48,6 +55,7 @@ private:
     void update();
 
     QDBusConnection m_connection;
+    std::function<ColorScheme()> m_desktopPalette;
     QDBusServiceWatcher* m_serviceWatcher = nullptr;
     std::optional<ColorScheme> m_portal;
     ColorScheme m_current = ColorScheme::light;

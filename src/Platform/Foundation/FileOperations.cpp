@@ -133,11 +133,20 @@ bool writeAndSync(int fd, const QByteArray& data) {
     return ::fsync(fd) == 0;
 }
 
+// Tells `beforeNaming` of `path` unless something is there already (its name is not ours to take).
+void tellBeforeNaming(const std::function<void(const QString&)>& beforeNaming, const QString& path) {
+    struct stat st {};
+    if (beforeNaming && ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT)
+        beforeNaming(path);
+}
+
 std::expected<QString, FileOperationError>
-linkUnderFreeName(int fd, const std::function<QString(qint64)>& candidate) {
+linkUnderFreeName(int fd, const std::function<QString(qint64)>& candidate,
+                  const std::function<void(const QString&)>& beforeNaming) {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (qint64 n = 1;; ++n) {
         const QString path = candidate(n);
+        tellBeforeNaming(beforeNaming, path);
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
                      AT_SYMLINK_FOLLOW) == 0)
             return path;
@@ -147,9 +156,11 @@ linkUnderFreeName(int fd, const std::function<QString(qint64)>& candidate) {
 }
 
 std::expected<QString, FileOperationError>
-moveUnderFreeName(const QString& from, const std::function<QString(qint64)>& candidate) {
+moveUnderFreeName(const QString& from, const std::function<QString(qint64)>& candidate,
+                  const std::function<void(const QString&)>& beforeNaming) {
     for (qint64 n = 1;; ++n) {
         const QString path = candidate(n);
+        tellBeforeNaming(beforeNaming, path);
         auto moved = moveWithoutReplacing(from, path);
         if (moved)
             return path;
@@ -160,8 +171,9 @@ moveUnderFreeName(const QString& from, const std::function<QString(qint64)>& can
 
 } // namespace
 
-std::expected<QString, FileOperationError> writeNewFile(const std::function<QString(qint64)>& candidate,
-                                                        const QByteArray& data) {
+std::expected<QString, FileOperationError>
+writeNewFile(const std::function<QString(qint64)>& candidate, const QByteArray& data,
+             const std::function<void(const QString&)>& beforeNaming) {
     const QFileInfo first(candidate(1));
     const QByteArray folder = QFile::encodeName(first.absolutePath());
     const int unnamed = ::access("/proc/self/fd", X_OK) == 0
@@ -171,7 +183,8 @@ std::expected<QString, FileOperationError> writeNewFile(const std::function<QStr
         const bool written = writeAndSync(unnamed, data);
         const int err = errno;
         std::expected<QString, FileOperationError> linked =
-            written ? linkUnderFreeName(unnamed, candidate) : std::unexpected(errorFromErrno(err));
+            written ? linkUnderFreeName(unnamed, candidate, beforeNaming)
+                    : std::unexpected(errorFromErrno(err));
         ::close(unnamed);
         return linked;
     }
@@ -188,11 +201,31 @@ std::expected<QString, FileOperationError> writeNewFile(const std::function<QStr
     const int err = errno;
     ::close(fd);
     std::expected<QString, FileOperationError> moved =
-        written ? moveUnderFreeName(QFile::decodeName(temporary), candidate)
+        written ? moveUnderFreeName(QFile::decodeName(temporary), candidate, beforeNaming)
                 : std::unexpected(errorFromErrno(err));
     if (!moved)
         ::unlink(temporary.constData());
     return moved;
+}
+
+std::expected<void, FileOperationError> writePrivately(const QString& path, const QByteArray& data) {
+    const QFileInfo info(path);
+    // mkostemp makes the file 0600; a hidden name, removed again on every failure.
+    QByteArray temporary =
+        QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errorFromErrno(errno));
+    const bool written = writeAndSync(fd, data);
+    int err = errno;
+    ::close(fd);
+    // rename() replaces a link itself, where a save through QSaveFile would write its target.
+    if (written && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0)
+        return {};
+    if (written)
+        err = errno;
+    ::unlink(temporary.constData());
+    return std::unexpected(errorFromErrno(err));
 }
 
 std::expected<void, FileOperationError> reserveNewFile(const QString& path) {

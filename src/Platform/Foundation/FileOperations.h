@@ -25,13 +25,19 @@ std::expected<void, FileOperationError> writeAtomically(const QString& path, con
 std::expected<bool, FileOperationError> writeAtomically(const QString& path, const QByteArray& data,
                                                         const std::function<bool()>& stillWanted);
 
+// Puts `data` in place of whatever `path` names, in one step, as a file of this user alone (0600):
+// a symbolic link there is replaced, never written through, so nothing outside gets the bytes.
+std::expected<void, FileOperationError> writePrivately(const QString& path, const QByteArray& data);
+
 // Writes `data` as a new file under the first free name of `candidate(1)`, `candidate(2)`…, all in
 // one folder, and returns the path taken. The file shows under its name whole or not at all, even
 // when the process dies midway, and never replaces anything: the bytes go to an unnamed file
 // (O_TMPFILE) linked into place, or where the file system has none, to a hidden temporary file
-// moved into place without replacing.
-std::expected<QString, FileOperationError> writeNewFile(const std::function<QString(qint64)>& candidate,
-                                                        const QByteArray& data);
+// moved into place without replacing. `beforeNaming`, when given, is told each free name just
+// before the complete file takes it: what must be recorded before the file shows is recorded there.
+std::expected<QString, FileOperationError>
+writeNewFile(const std::function<QString(qint64)>& candidate, const QByteArray& data,
+             const std::function<void(const QString&)>& beforeNaming = {});
 
 // Creates `path` as a new empty file (O_CREAT|O_EXCL): fails with AlreadyExists when anything is there.
 std::expected<void, FileOperationError> reserveNewFile(const QString& path);

@@ -5,14 +5,12 @@
 // Memory the process no longer uses, handed back to the system.
 namespace ProcessMemory {
 
-// The allocator's free pages, and the pages read from files (the code and constants of the
-// executable and of the libraries, fonts, the caches of fontconfig and of the icon theme) that
-// the launch's release did not find in use: start-up and a closed window used them (a video
-// editor, the codecs' code, the fonts and icons it drew with), an idle process needs few, and any
-// it needs again come back from the file on first touch. The first call is the launch's: what it
-// finds mapped of the libraries and files then stays, for the idle tray and the next capture, and
-// the executable's code goes at every call. Private copies (the data the loader relocated, a
-// library's code it relocated) are the only ones and are left alone. Returns the bytes given back.
+// What the machine gains: the allocator's free pages, through its own trim, which holds the
+// allocator's locks while it works, so no page it hands another thread meanwhile is touched. First
+// the anonymous ranges stop taking huge pages (an encoder's frame buffers ask for them): the
+// kernel's collapse would fill each freed 2-MB range again. Pages read from files are left alone:
+// they stay in the page cache whoever maps them, and a range read from the mappings may hold
+// another thread's new mapping the next moment. Returns the anonymous bytes given back.
 std::size_t releaseUnusedPages();
 
 // The bytes the allocator holds free in its heaps, given back to the system or not: a rise since

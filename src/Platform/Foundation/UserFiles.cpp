@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace UserFiles {
@@ -106,6 +109,42 @@ std::expected<QString, FileOperationError> setAside(const QString& path, const Q
             return aside;
         if (moved.error().code != FileOperationError::Code::AlreadyExists || n >= 100)
             return std::unexpected(moved.error());
+    }
+}
+
+void pruneSetAside(const QString& path, const QString& tag, int keep) {
+    const QFileInfo info(path);
+    const QDir folder = info.dir();
+    // Newest by when each was set aside (a move changes the entry's status time), then by the name's
+    // time and count: those times are to the second, and a count freed by a prune is taken again.
+    struct Kept {
+        QString path;
+        std::timespec changed{};
+        QString stamp;
+        qint64 n = 1;
+    };
+    const QString prefix = info.fileName() + u'.' + tag + u'-';
+    QList<Kept> kept;
+    for (const QString& name : folder.entryList({prefix + u'*'}, QDir::AllEntries | QDir::Hidden |
+                                                                     QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat status {};
+        const QString aside = folder.filePath(name);
+        const QString rest = name.mid(prefix.size());
+        const qsizetype dash = rest.indexOf(u'-');
+        if (::lstat(QFile::encodeName(aside).constData(), &status) == 0)
+            kept.append(
+                {aside, status.st_ctim, rest.left(dash), dash < 0 ? 1 : rest.mid(dash + 1).toLongLong()});
+    }
+    std::ranges::sort(kept, [](const Kept& a, const Kept& b) {
+        return std::tie(a.changed.tv_sec, a.changed.tv_nsec, a.stamp, a.n) >
+               std::tie(b.changed.tv_sec, b.changed.tv_nsec, b.stamp, b.n);
+    });
+    for (qsizetype i = std::max(keep, 0); i < kept.size(); ++i) {
+        const QFileInfo entry(kept[i].path);
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(kept[i].path).removeRecursively();
+        else
+            QFile::remove(kept[i].path);
     }
 }
 

@@ -28,6 +28,11 @@ std::expected<QByteArray, UserFileError> read(const QString& path, qint64 maxByt
 // answers the kept copy's path: the caller starts afresh and nothing the user had is lost.
 std::expected<QString, FileOperationError> setAside(const QString& path, const QString& tag);
 
+// Of what setAside and keepCopy kept of `path` under `tag`, removes all but the `keep` newest (by
+// the time in their names): a file damaged at every start would otherwise fill its folder. A kept
+// folder goes with what it holds, a link without what it points to.
+void pruneSetAside(const QString& path, const QString& tag, int keep);
+
 // For an unreadable file that must stay where it is: writes its `bytes` beside it as
 // "<path>.<tag>-<UTC time>", unless a kept copy with the same bytes is there already, so that
 // reading it again and again keeps one copy. Answers the copy's path and whether it is new.

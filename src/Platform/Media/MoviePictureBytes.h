@@ -15,6 +15,7 @@ struct MoviePictureBytes {
     struct Picture {
         int64_t bytes = 0;
         bool isKeyFrame = false;
+        double seconds = 0; // when it is shown, from the track's start
     };
     std::vector<Picture> pictures;
     double durationSeconds = 0; // the video track's, 0 when unknown

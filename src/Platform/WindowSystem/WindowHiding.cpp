@@ -23,6 +23,11 @@ struct WindowRecord {
     std::vector<int> letGo;   // holds that still last and let go of it, shown or closed meanwhile
     bool toolkitHidden = false;
     bool unmapped = false;
+    // How the server showed it when the toolkit hid it, and the toolkit's place of it then: shown
+    // again as it is after the manager's withdrawal, it would lose its states and, under mutter and
+    // metacity, move a title bar up.
+    std::optional<WindowSystem::ShownState> shown;
+    QPoint position;
 };
 
 bool erase(std::vector<int>& ids, int id) {
@@ -59,7 +64,7 @@ public:
         if (WindowRecord* r = find(window))
             return *r;
         window->installEventFilter(this);
-        windows.push_back({window, {}, {}, false, false});
+        windows.push_back({window, {}, {}, false, false, {}, {}});
         return windows.back();
     }
 
@@ -74,6 +79,13 @@ public:
     }
 
     void hideThroughToolkit(QWidget* w, WindowRecord& r) {
+        const auto shown = WindowSystem::shownState(w);
+        if (r.toolkitHidden && !w->isVisible() && !shown)
+            return; // off the screen already: shown to be hidden again, it would go through the manager
+        if (shown && !r.toolkitHidden) {
+            r.shown = shown;
+            r.position = w->geometry().topLeft();
+        }
         ++acting;
         if (!w->isVisible())
             w->show(); // in step with the server first, so that hiding unmaps it
@@ -97,8 +109,26 @@ public:
         r.unmapped = false;
     }
 
+    // Told before the toolkit maps the window, by whatever road shows it: it maps where it was and
+    // as it was. A maximised or full-screen one the manager places itself.
+    static void putBack(QWidget* w, const WindowRecord& r) {
+        if (!r.toolkitHidden || !r.shown)
+            return;
+        const Qt::WindowStates sized = Qt::WindowMaximized | Qt::WindowFullScreen;
+        const bool placed = !(r.shown->states & sized);
+        WindowSystem::prepareToShowAgain(w, *r.shown, placed);
+        // What the toolkit asks the manager for as it maps it: the states the server showed.
+        if ((w->windowState() & sized) != r.shown->states)
+            w->setWindowState((w->windowState() & ~sized) | r.shown->states);
+        if (placed && w->geometry().topLeft() != r.position)
+            w->setGeometry(QRect(r.position, w->size()));
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (WindowRecord* r = find(watched))
+                putBack(static_cast<QWidget*>(watched), *r);
         if (!acting && (event->type() == QEvent::Show || event->type() == QEvent::Close))
             if (WindowRecord* r = find(watched); r && !r->holding.empty())
                 letGoOf(*r);
@@ -223,9 +253,10 @@ QList<QWidget*> Hold::release() {
         erase(record->letGo, id);
         if (!erase(record->holding, id) || !record->holding.empty())
             continue; // let go of meanwhile, or still held by another
-        if (std::exchange(record->toolkitHidden, false)) {
+        if (record->toolkitHidden) {
             if (!w->isVisible())
                 r.showThroughToolkit(w);
+            record->toolkitHidden = false;
             shown.append(w);
         }
         if (std::exchange(record->unmapped, false) && w->isVisible())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowSystem.h"
+
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -9,14 +11,11 @@
 
 class QWidget;
 
-namespace WindowSystem {
-class UncoverWatch;
-}
-
 // The one owner of our windows taken off the screen for a while, whatever the reason: everything
 // that must know whether a window of ours is away for now, and will come back, asks here.
 //
-// A window comes back when the last hold on it goes, as it was: shown where it showed. One that the
+// A window comes back when the last hold on it goes, as it was: shown where it showed, in the states
+// it had, by whatever road the toolkit shows it again (a person's show meanwhile too). One that the
 // person (or its own code) shows again meanwhile is theirs again and its holds let go of it: the end
 // of a hold leaves it as it is then, closed if it was closed. Only a hold's next `hide` of it, or
 // `holdAgain`, puts it back under a hold. A window closed while held is let go of too. Main thread
@@ -50,7 +49,7 @@ public:
     // Returns once the screen no longer shows the windows that the last `hide` took off (`area` in
     // device pixels of the root; empty: everywhere): `WindowSystem::UncoverWatch`, or their unmaps
     // where no damage reports come. False after `timeoutMs`. Only the first call after a hide waits.
-    bool waitUntilUncovered(const QRect& area = {}, int timeoutMs = 500);
+    bool waitUntilUncovered(const QRect& area = {}, int timeoutMs = WindowSystem::uncoverBoundMs);
 
     // The windows it holds now, in the order it took them.
     QList<QWidget*> windows() const;

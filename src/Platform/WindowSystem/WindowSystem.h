@@ -104,6 +104,24 @@ bool isKeptAbove(QWidget* window);
 // under our windows kept above. At once where the state holds already. Without X it raises.
 void raiseOnceKeptAbove(QWidget* window);
 
+// How a shown top-level window is on the screen, read from the X server: where its client is, in
+// root pixels, whether it is kept above, and whether maximised or full screen (the toolkit learns
+// that from the manager a while later). None where it does not show (or without X).
+struct ShownState {
+    QPoint client;
+    bool keptAbove = false;
+    Qt::WindowStates states;
+};
+std::optional<ShownState> shownState(QWidget* window);
+// Before the toolkit maps again a window it hid that showed as `state`: waits (at most
+// `timeoutMs`) until the window manager has withdrawn it, then puts its client back at its place
+// (unless `placed` is false: the manager sizes a maximised window itself) and keeps it above again,
+// so that the manager maps it as it was. Withdrawing a window, mutter and metacity leave its client
+// at its frame's corner and every manager drops its _NET_WM_STATE; shown again before that, it
+// comes back there, or unmapped. The wait ends within milliseconds unless the window was shown
+// again at once on a loaded machine. Without X it does nothing.
+void prepareToShowAgain(QWidget* window, const ShownState& state, bool placed, int timeoutMs = 2000);
+
 // Takes those of `windows` that are override-redirect (no window manager stacks them) off the
 // screen, the toolkit still counting them shown, so that none covers a question: stacked under
 // it, metacity puts them back over every frame at its next restack. Managed windows are left to
@@ -181,6 +199,10 @@ void refreshPointerHover();
 // that is not the window itself. The frame unmaps after its client, its title bar with it.
 std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
 
+// How long a capture waits at most for the screen to show what our hidden windows covered: the
+// clients below repainting or a compositor's frames, which a loaded machine stretches.
+inline constexpr int uncoverBoundMs = 1000;
+
 // What hiding shown windows uncovers, drawn again. Begun while the windows are still shown (it
 // reads their frames from the toolkit, with no request per window), it watches the screen's
 // drawing, so that a capture after `wait` shows what lay beneath them and waits no longer than that
@@ -197,11 +219,11 @@ public:
     // pixels of the root; empty: the whole screen) has been drawn again, at once where they covered
     // none of it, and one frame after the last drawing there when some of it never is (another
     // window above it). Under a compositing manager, which may fade a window it unmapped over
-    // many frames (mutter; KWin is asked not to): once it has freed the pictures it kept of them
-    // and has drawn its frame without them, or, where it is not seen keeping any, once it has drawn
-    // there and then stopped for a few frames. False after `timeoutMs`, the screen perhaps still
-    // showing them: a loaded machine can stretch mutter's fade of a tenth of a second past half a one.
-    bool wait(const QRect& area = {}, int timeoutMs = 1000);
+    // many frames (asked not to: KWin by its property, mutter by a type it does not animate): once
+    // it has freed the pictures it kept of them and has drawn its frame without them, or, where it
+    // is not seen keeping any, once it has drawn there and then stopped for a few frames. False
+    // after `timeoutMs`, the screen perhaps still showing them.
+    bool wait(const QRect& area = {}, int timeoutMs = uncoverBoundMs);
 
 private:
     struct Private;

@@ -208,11 +208,12 @@ QString numberedSuffix(qint64 n) {
 }
 } // namespace
 
-std::expected<QUrl, FileOperationError> writeUniqueFileURL(const QUrl& directory, const QString& baseName,
-                                                           const QString& fileExtension,
-                                                           const QByteArray& data) {
+std::expected<QUrl, FileOperationError>
+writeUniqueFileURL(const QUrl& directory, const QString& baseName, const QString& fileExtension,
+                   const QByteArray& data, const std::function<void(const QString&)>& beforeNaming) {
     const auto written = FileOperations::writeNewFile(
-        [&](qint64 n) { return candidatePath(directory, baseName, numberedSuffix(n), fileExtension); }, data);
+        [&](qint64 n) { return candidatePath(directory, baseName, numberedSuffix(n), fileExtension); }, data,
+        beforeNaming);
     if (!written)
         return std::unexpected(written.error());
     return QUrl::fromLocalFile(*written);

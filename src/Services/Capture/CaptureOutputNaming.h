@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 #include <expected>
+#include <functional>
 #include <optional>
 
 class UserDefaults;
@@ -59,10 +60,11 @@ QUrl makeUniqueFileURL(const QUrl& directory, const QString& baseName, const QSt
 std::expected<QUrl, FileOperationError> reserveUniqueFileURL(const QUrl& directory, const QString& baseName,
                                                              const QString& fileExtension);
 // `data` written under the first of the same names that is free, in one step: a crash leaves no
-// empty or partial file under any of them. The parent folders must exist.
-std::expected<QUrl, FileOperationError> writeUniqueFileURL(const QUrl& directory, const QString& baseName,
-                                                           const QString& fileExtension,
-                                                           const QByteArray& data);
+// empty or partial file under any of them. The parent folders must exist. `beforeNaming` is told
+// each free name just before the file takes it.
+std::expected<QUrl, FileOperationError>
+writeUniqueFileURL(const QUrl& directory, const QString& baseName, const QString& fileExtension,
+                   const QByteArray& data, const std::function<void(const QString&)>& beforeNaming = {});
 
 // Steps, public for their tests.
 QString parseTemplate(const QString& templ, CaptureOutputKind kind, const QDateTime& date,

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
@@ -18,6 +20,9 @@
 namespace {
 
 constexpr int journalVersion = 1;
+// The damaged journals kept beside the journal: the latest few tell what damages it; a journal
+// damaged at every start must not fill the folder (each may be as large as maxBytes).
+constexpr int keptDamagedJournals = 3;
 // Up to the last millisecond of the year 9999, which every date text can hold.
 constexpr double latestMilliseconds = 253402300799999.0;
 
@@ -139,31 +144,100 @@ QString CaptureRowJournal::defaultPath() {
 
 CaptureRowJournal::CaptureRowJournal(QString path) : m_path(std::move(path)) {}
 
-const QList<CaptureRowJournal::Entry>& CaptureRowJournal::entries() {
-    load();
+CaptureRowJournal::~CaptureRowJournal() {
+    m_writer.waitUntilIdle();
+}
+
+CaptureRowJournal& CaptureRowJournal::shared() {
+    // Lives until exit: rows may still be going in on other threads then. What it has not written
+    // by then are settled rows, which the next start finds in the history.
+    static auto* journal = new CaptureRowJournal(defaultPath());
+    return *journal;
+}
+
+QList<CaptureRowJournal::Entry> CaptureRowJournal::entries() {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
     return m_entries;
 }
 
-void CaptureRowJournal::add(const QList<Entry>& added) {
-    load();
-    for (const Entry& e : added)
-        replaceOrAppend(m_entries, e);
-    write();
+bool CaptureRowJournal::contains(const QString& filePath) {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [&](const Entry& e) { return e.filePath == filePath; });
+}
+
+bool CaptureRowJournal::addNow(const QList<Entry>& added, const QString& replacing) {
+    {
+        std::lock_guard lock(m_mutex);
+        loadLocked();
+        if (!replacing.isEmpty())
+            m_entries.removeIf([&](const Entry& e) { return e.filePath == replacing; });
+        for (const Entry& e : added)
+            replaceOrAppend(m_entries, e);
+        changedLocked();
+    }
+    return writeLatest();
 }
 
 void CaptureRowJournal::settle(const QString& filePath) {
-    load();
-    const qsizetype removed = m_entries.removeIf([&](const Entry& e) { return e.filePath == filePath; });
-    if (removed > 0)
-        write();
+    settle(QStringList{filePath});
 }
 
-void CaptureRowJournal::load() {
+void CaptureRowJournal::settle(const QStringList& filePaths) {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    const QSet<QString> settled(filePaths.cbegin(), filePaths.cend());
+    if (m_entries.removeIf([&](const Entry& e) { return settled.contains(e.filePath); }) > 0)
+        changedLocked();
+}
+
+bool CaptureRowJournal::flush() {
+    return writeLatest();
+}
+
+// One write queued at a time: the changes made before it starts all go in it.
+void CaptureRowJournal::changedLocked() {
+    ++m_changes;
+    if (m_writeQueued)
+        return;
+    m_writeQueued = true;
+    m_writer.async([this] {
+        {
+            std::lock_guard lock(m_mutex);
+            m_writeQueued = false;
+        }
+        writeLatest();
+    });
+}
+
+bool CaptureRowJournal::writeLatest() {
+    std::lock_guard writing(m_writing);
+    QList<Entry> entries;
+    quint64 change = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_written == m_changes)
+            return true;
+        entries = m_entries;
+        change = m_changes;
+    }
+    const bool written = writeToDisk(entries);
+    if (written) {
+        std::lock_guard lock(m_mutex);
+        m_written = change;
+    }
+    return written;
+}
+
+void CaptureRowJournal::loadLocked() {
     if (m_loaded)
         return;
     m_loaded = true;
-    const auto bytes = UserFiles::read(m_path, maxBytes);
-    if (!bytes && bytes.error().code == UserFileError::Code::notFound)
+    // Never through a link: one in the journal's place is damage, as a FIFO is, and goes aside.
+    const auto bytes = FileOperations::readRegularFile(m_path, maxBytes);
+    if (!bytes && bytes.error().code == FileOperationError::Code::NotFound)
         return;
     QStringList problems;
     if (bytes) {
@@ -171,7 +245,8 @@ void CaptureRowJournal::load() {
         m_entries = std::move(parsed.entries);
         problems = std::move(parsed.problems);
     } else {
-        problems << bytes.error().message;
+        problems << (QFileInfo(m_path).isSymLink() ? QStringLiteral("a symbolic link")
+                                                   : bytes.error().message);
     }
     if (problems.isEmpty())
         return;
@@ -191,20 +266,26 @@ void CaptureRowJournal::load() {
         if (bytes)
             (void)UserFiles::keepCopy(m_path, QStringLiteral("damaged"), *bytes);
     }
-    write();
+    UserFiles::pruneSetAside(m_path, QStringLiteral("damaged"), keptDamagedJournals);
+    changedLocked();
 }
 
-void CaptureRowJournal::write() {
-    if (m_entries.isEmpty()) {
+bool CaptureRowJournal::writeToDisk(const QList<Entry>& entries) {
+    if (entries.isEmpty()) {
         const QFileInfo info(m_path);
-        if ((info.exists() || info.isSymLink()) && !QFile::remove(m_path))
+        if ((info.exists() || info.isSymLink()) && !QFile::remove(m_path)) {
             logErrorMessage(DiagnosticLogCategory::history,
                             QStringLiteral("Pending capture rows journal could not be emptied"));
-        return;
+            return false;
+        }
+        return true;
     }
     QDir().mkpath(QFileInfo(m_path).path());
-    if (const auto written = FileOperations::writeAtomically(m_path, serialize(m_entries)); !written)
+    // The paths of this user's captures: for this user alone.
+    const auto written = FileOperations::writePrivately(m_path, serialize(entries));
+    if (!written)
         logErrorMessage(DiagnosticLogCategory::history,
                         QStringLiteral("Pending capture rows not journalled: ") + written.error().message,
-                        LogContext{{QStringLiteral("rows"), QString::number(m_entries.size())}});
+                        LogContext{{QStringLiteral("rows"), QString::number(entries.size())}});
+    return written.has_value();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/SerialQueue.h"
 #include "Shared/Models/AfterCapture.h"
 
 #include <QByteArray>
@@ -7,10 +8,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <mutex>
 
-// The history rows promised for the captures the after-capture actions have taken, kept on disk
-// until each row is in: a process killed between a capture's file and its row leaves the next
-// start what it needs to add the row. Each change is written whole and atomically. Main thread.
+// The history rows promised for the captures taken, kept on disk until each row is in: a process
+// killed between a capture's file and its row leaves the next start what it needs to add the row.
+// A row is on disk once added; settling is done in memory and written whole and atomically on the
+// journal's own thread, the latest state once for a run of settles. The disk may hold rows already
+// settled, never fewer than are owed, so a kill at any moment leaves the rows owed recoverable.
+// Any thread.
 class CaptureRowJournal {
 public:
     struct Entry {
@@ -44,22 +49,42 @@ public:
     static constexpr qsizetype maxRows = 1000;
 
     explicit CaptureRowJournal(QString path);
+    ~CaptureRowJournal();
+    // The journal at the default path.
+    static CaptureRowJournal& shared(); // writes what is still to be written
+
+    CaptureRowJournal(const CaptureRowJournal&) = delete;
+    CaptureRowJournal& operator=(const CaptureRowJournal&) = delete;
 
     // What an earlier process left and what this one added since, read at first use: a journal
     // that does not read whole is reported in the log and set aside, and what of it reads is kept.
-    const QList<Entry>& entries();
-    // Journals the rows of captures just taken (a path journalled already takes the new entry).
-    void add(const QList<Entry>& added);
+    QList<Entry> entries();
+    bool contains(const QString& filePath);
+    // Journals the rows of captures just taken (a path journalled already takes the new entry),
+    // `replacing` gone, and returns once the journal on disk holds them: false when it could not
+    // be written.
+    bool addNow(const QList<Entry>& added, const QString& replacing = {});
     // The row is in, or never will be.
     void settle(const QString& filePath);
+    void settle(const QStringList& filePaths);
+    // Returns once the disk holds what the journal holds; false when it could not be written.
+    bool flush();
 
     QString path() const { return m_path; }
 
 private:
-    void load();
-    void write();
+    void loadLocked();
+    void changedLocked();
+    bool writeLatest();
+    bool writeToDisk(const QList<Entry>& entries);
 
-    QString m_path;
+    const QString m_path;
+    std::mutex m_mutex; // the entries and what of them is written
     QList<Entry> m_entries;
     bool m_loaded = false;
+    quint64 m_changes = 0; // counts the changes made; m_written the last one on disk
+    quint64 m_written = 0;
+    bool m_writeQueued = false;
+    std::mutex m_writing; // one write at a time, each of the latest entries
+    SerialQueue m_writer{"capture row journal"};
 };

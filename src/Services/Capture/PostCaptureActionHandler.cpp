@@ -1,6 +1,8 @@
 #include "PostCaptureActionHandler.h"
 #include "CaptureRowHolds.h"
 
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Foundation/SwiftNumberFormat.h"
 #include "Platform/Media/MediaProperties.h"
 #include "ScreenCaptureManager.h"
@@ -56,7 +58,7 @@ QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::handleScre
     journal(CaptureType::screenshot, {url});
     auto actions = executeActions(CaptureType::screenshot, url, false, pin);
     const std::optional<QuickAccessItem> item = co_await actions;
-    addScreenshotToHistory(url);
+    addToHistory(CaptureType::screenshot, url);
     co_return item;
 }
 
@@ -64,7 +66,7 @@ QCoro::Task<void> PostCaptureActionHandler::handleVideoCapture(QUrl url, bool sk
     journal(CaptureType::recording, {url});
     auto actions = executeActions(CaptureType::recording, url, skipQuickAccess, false);
     co_await actions;
-    addVideoToHistory(url);
+    addToHistory(CaptureType::recording, url);
 }
 
 QCoro::Task<std::optional<QuickAccessItem>>
@@ -232,7 +234,7 @@ QCoro::Task<void> PostCaptureActionHandler::handleScreenshotCaptures(QList<QUrl>
                            {QStringLiteral("skippedCount"), QString::number(files.size() - 1)}});
     }
     for (const QUrl& file : files)
-        addScreenshotToHistory(file);
+        addToHistory(CaptureType::screenshot, file);
 }
 
 void PostCaptureActionHandler::copyEditedCaptureToClipboardIfEnabled(CaptureType type, const QUrl& url) {
@@ -269,17 +271,36 @@ QCoro::Task<void> PostCaptureActionHandler::drainEditedCopies() {
 void PostCaptureActionHandler::journal(CaptureType kind, const QList<QUrl>& urls) {
     if (!m_deps.rowJournal)
         return;
+    // A screenshot's save journalled its row before the file had its name.
     QList<CaptureRowJournal::Entry> entries;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QUrl& url : urls)
-        entries.append({url.toLocalFile(), kind, now});
-    m_deps.rowJournal->add(entries);
+        if (!m_deps.rowJournal->contains(url.toLocalFile()))
+            entries.append({url.toLocalFile(), kind, now});
+    // On disk at once: the file is there already.
+    if (!entries.isEmpty())
+        m_deps.rowJournal->addNow(entries);
 }
 
-void PostCaptureActionHandler::settleRow(CaptureRowJournal* journal, const QString& path, bool rowOwedStill) {
-    CaptureRowHolds::settled(path);
-    if (!rowOwedStill && journal)
-        journal->settle(path);
+void PostCaptureActionHandler::addToHistory(CaptureType kind, const QUrl& url) {
+    auto row = [adder = m_deps.addToHistory, journal = m_deps.rowJournal, kind, url] {
+        const QString path = url.toLocalFile();
+        // On disk before the insert: a kill meanwhile leaves the row owed.
+        if (journal)
+            journal->flush();
+        if (addRow(adder, kind, url, std::nullopt) && journal)
+            journal->settle(path);
+        if (MainThread::isCurrent())
+            CaptureRowHolds::settled(path);
+        else
+            MainThread::async([path] { CaptureRowHolds::settled(path); });
+    };
+    if (m_deps.prepareHistory)
+        m_deps.prepareHistory();
+    if (m_deps.rowQueue)
+        m_deps.rowQueue->async(std::move(row));
+    else
+        row();
 }
 
 void PostCaptureActionHandler::addJournalledRows(CaptureRowJournal& journal, const HistoryAdder& addToHistory,
@@ -287,11 +308,14 @@ void PostCaptureActionHandler::addJournalledRows(CaptureRowJournal& journal, con
                                                  const QStringList& saveFolders) {
     const QList<CaptureRowJournal::Entry> owed = journal.entries();
     int added = 0, gone = 0, refused = 0, unasked = 0;
+    // Settled in memory, the journal written once at the end: a kill midway leaves rows already
+    // in journalled still, and the next start finds them in the history.
+    QStringList settled;
     for (const CaptureRowJournal::Entry& entry : owed) {
         const CaptureRowJournal::Admission admission = CaptureRowJournal::admit(entry.filePath, saveFolders);
         if (admission == CaptureRowJournal::Admission::gone) {
             ++gone;
-            journal.settle(entry.filePath);
+            settled << entry.filePath;
             continue;
         }
         if (admission != CaptureRowJournal::Admission::admitted) {
@@ -302,7 +326,7 @@ void PostCaptureActionHandler::addJournalledRows(CaptureRowJournal& journal, con
                 LogContext{{QStringLiteral("fileName"), QFileInfo(entry.filePath).fileName()},
                            {QStringLiteral("regularFile"),
                             LogText::flag(admission != CaptureRowJournal::Admission::notRegularFile)}});
-            journal.settle(entry.filePath);
+            settled << entry.filePath;
             continue;
         }
         const std::optional<bool> exists = historyRowExists(entry.filePath);
@@ -311,16 +335,15 @@ void PostCaptureActionHandler::addJournalledRows(CaptureRowJournal& journal, con
             continue;
         }
         if (*exists) {
-            journal.settle(entry.filePath);
+            settled << entry.filePath;
             continue;
         }
-        const QUrl url = QUrl::fromLocalFile(entry.filePath);
-        if (entry.kind == CaptureType::screenshot)
-            addScreenshotRow(addToHistory, &journal, url, entry.capturedAt);
-        else
-            addVideoRow(addToHistory, &journal, url, entry.capturedAt);
+        if (addRow(addToHistory, entry.kind, QUrl::fromLocalFile(entry.filePath), entry.capturedAt))
+            settled << entry.filePath;
         ++added;
     }
+    journal.settle(settled);
+    journal.flush();
     if (!owed.isEmpty())
         logInfo(DiagnosticLogCategory::history, QStringLiteral("Pending capture rows taken up"),
                 LogContext{{QStringLiteral("added"), QString::number(added)},
@@ -329,50 +352,33 @@ void PostCaptureActionHandler::addJournalledRows(CaptureRowJournal& journal, con
                            {QStringLiteral("unasked"), QString::number(unasked)}});
 }
 
-void PostCaptureActionHandler::addScreenshotToHistory(const QUrl& url) {
-    addScreenshotRow(m_deps.addToHistory, m_deps.rowJournal, url, std::nullopt);
-}
-
-void PostCaptureActionHandler::addVideoToHistory(const QUrl& url) {
-    addVideoRow(m_deps.addToHistory, m_deps.rowJournal, url, std::nullopt);
-}
-
-void PostCaptureActionHandler::addScreenshotRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal,
-                                                const QUrl& url, std::optional<QDateTime> capturedAt) {
+bool PostCaptureActionHandler::addRow(const HistoryAdder& addToHistory, CaptureType kind, const QUrl& url,
+                                      std::optional<QDateTime> capturedAt) {
     const QString fileName = url.fileName();
+    const bool screenshot = kind == CaptureType::screenshot;
     if (!fileExists(url)) {
         logWarning(DiagnosticLogCategory::history,
-                   QStringLiteral("Rovozizoro history add skipped; file missing"),
+                   screenshot ? QStringLiteral("Rovozizoro history add skipped; file missing")
+                              : QStringLiteral("Video history add skipped; file missing"),
                    LogContext{{QStringLiteral("fileName"), fileName}});
-        settleRow(journal, url.toLocalFile(), false);
-        return;
+        return true;
     }
     std::optional<int> width, height;
-    if (const auto size = imagePixelSize(FileURL::localPath(url))) {
-        width = size->width();
-        height = size->height();
-    }
-    const bool added =
-        addToHistory(url, CaptureHistoryType::screenshot, std::nullopt, width, height, std::move(capturedAt));
-    settleRow(journal, url.toLocalFile(), !added);
-    logDebug(DiagnosticLogCategory::history, QStringLiteral("Rovozizoro queued for history"),
-             LogContext{{QStringLiteral("fileName"), fileName},
-                        {QStringLiteral("width"), optionalText(width)},
-                        {QStringLiteral("height"), optionalText(height)}});
-}
-
-void PostCaptureActionHandler::addVideoRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal,
-                                           const QUrl& url, std::optional<QDateTime> capturedAt) {
-    const QString fileName = url.fileName();
-    if (!fileExists(url)) {
-        logWarning(DiagnosticLogCategory::history, QStringLiteral("Video history add skipped; file missing"),
-                   LogContext{{QStringLiteral("fileName"), fileName}});
-        settleRow(journal, url.toLocalFile(), false);
-        return;
+    if (screenshot) {
+        if (const auto size = imagePixelSize(FileURL::localPath(url))) {
+            width = size->width();
+            height = size->height();
+        }
+        const bool added = addToHistory(url, CaptureHistoryType::screenshot, std::nullopt, width, height,
+                                        std::move(capturedAt));
+        logDebug(DiagnosticLogCategory::history, QStringLiteral("Rovozizoro queued for history"),
+                 LogContext{{QStringLiteral("fileName"), fileName},
+                            {QStringLiteral("width"), optionalText(width)},
+                            {QStringLiteral("height"), optionalText(height)}});
+        return added;
     }
     const bool isGif = QFileInfo(fileName).suffix().toLower() == QLatin1String("gif");
     std::optional<double> duration;
-    std::optional<int> width, height;
     if (!isGif) {
         if (const auto properties = MediaProperties::read(FileURL::localPath(url))) {
             duration = properties->durationSeconds;
@@ -384,7 +390,6 @@ void PostCaptureActionHandler::addVideoRow(const HistoryAdder& addToHistory, Cap
     }
     const bool added = addToHistory(url, isGif ? CaptureHistoryType::gif : CaptureHistoryType::video,
                                     duration, width, height, std::move(capturedAt));
-    settleRow(journal, url.toLocalFile(), !added);
     logDebug(DiagnosticLogCategory::history, QStringLiteral("Video queued for history"),
              LogContext{{QStringLiteral("fileName"), fileName},
                         {QStringLiteral("type"), isGif ? QStringLiteral("gif") : QStringLiteral("video")},
@@ -392,4 +397,5 @@ void PostCaptureActionHandler::addVideoRow(const HistoryAdder& addToHistory, Cap
                          duration ? swiftDescription(*duration) : QStringLiteral("unknown")},
                         {QStringLiteral("width"), optionalText(width)},
                         {QStringLiteral("height"), optionalText(height)}});
+    return added;
 }

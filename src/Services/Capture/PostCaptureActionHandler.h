@@ -16,12 +16,14 @@
 #include <optional>
 
 class ClipboardHelper;
+class SerialQueue;
 class TempCaptureManager;
 
 // Runs what happens to a capture file once it is written: the default canvas preset, the
 // clipboard copy, the quick-access card, a pin, the editor, and the history entry, as the
 // after-capture matrix says for screenshots and recordings. The row each capture is owed stays
-// journalled from the moment the capture is taken until it is in. Main thread.
+// journalled from the moment the capture is taken until it is in; it goes in off the main thread,
+// where an insert may wait seconds for another client's write lock. Main thread.
 class PostCaptureActionHandler {
 public:
     // False when the row could not be written; a history switched off takes none, and that is done.
@@ -42,6 +44,9 @@ public:
         ClipboardHelper* clipboard = nullptr;
         HistoryAdder addToHistory;               // CaptureHistoryStore::addCapture in the application
         CaptureRowJournal* rowJournal = nullptr; // none: the rows owed are kept in memory only
+        SerialQueue* rowQueue = nullptr;         // where rows go in, in order; none: the calling thread
+        // Runs on the main thread before a row goes to the queue: what the adder uses is built there.
+        std::function<void()> prepareHistory = {};
     };
 
     explicit PostCaptureActionHandler(Dependencies deps);
@@ -60,7 +65,7 @@ public:
     void copyEditedCaptureToClipboardIfEnabled(CaptureType type, const QUrl& url);
     // At the start, before any capture: the rows an earlier process owed for files still inside
     // `saveFolders` and not in the history yet. The journal forgets the others, and keeps those
-    // the history could not be asked about.
+    // the history could not be asked about. Any thread; the journal is written once, after.
     static void addJournalledRows(CaptureRowJournal& journal, const HistoryAdder& addToHistory,
                                   const HistoryRowLookup& historyRowExists, const QStringList& saveFolders);
 
@@ -73,14 +78,11 @@ private:
     void copyToClipboard(const QUrl& url, bool isVideo);
     void persistAnnotationSessionIfNeeded(const AnnotationSession& session, const QUrl& url);
     void journal(CaptureType kind, const QList<QUrl>& urls);
-    // The quit's hold goes either way; the journal forgets the row once it is in or never can be.
-    static void settleRow(CaptureRowJournal* journal, const QString& path, bool rowOwedStill);
-    void addScreenshotToHistory(const QUrl& url);
-    void addVideoToHistory(const QUrl& url);
-    static void addScreenshotRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal,
-                                 const QUrl& url, std::optional<QDateTime> capturedAt);
-    static void addVideoRow(const HistoryAdder& addToHistory, CaptureRowJournal* journal, const QUrl& url,
-                            std::optional<QDateTime> capturedAt);
+    // On the row queue; the quit's hold goes either way, on the main thread.
+    void addToHistory(CaptureType kind, const QUrl& url);
+    // The file's properties and its row, on any thread: true once the row is in or never can be.
+    static bool addRow(const HistoryAdder& addToHistory, CaptureType kind, const QUrl& url,
+                       std::optional<QDateTime> capturedAt);
     QCoro::Task<void> drainEditedCopies();
     bool enabled(AfterCaptureAction action, CaptureType type) const;
 

@@ -1,6 +1,7 @@
 #include "ScreenCaptureManager.h"
 
 #include "CaptureGeometry.h"
+#include "CaptureRowJournal.h"
 #include "CaptureSizeText.h"
 #include "TempCaptureManager.h"
 
@@ -82,7 +83,11 @@ ScreenCaptureManager::Dependencies ScreenCaptureManager::withDefaults(Dependenci
 }
 
 ScreenCaptureManager& ScreenCaptureManager::shared() {
-    static ScreenCaptureManager* instance = new ScreenCaptureManager(Dependencies{}); // lives until exit
+    static ScreenCaptureManager* instance = [] {
+        Dependencies deps;
+        deps.rowJournal = &CaptureRowJournal::shared();
+        return new ScreenCaptureManager(std::move(deps)); // lives until exit
+    }();
     return *instance;
 }
 
@@ -579,12 +584,29 @@ ScreenCaptureManager::captureFastDisplaySnapshot(quint32 displayID, bool showCur
     return std::nullopt;
 }
 
+std::function<std::optional<QImage>()>
+ScreenCaptureManager::displayStillTaking(const CaptureScreen& screen,
+                                         const std::vector<quint32>& leftOut) const {
+    const auto display = backendDisplay(screen.displayID);
+    if (!display)
+        return {};
+    return [backend = m_deps.backend, display = *display, frame = screen.frame,
+            scale = screen.backingScaleFactor, colorSpace = preferredCaptureColorSpaceName(screen),
+            leftOut]() -> std::optional<QImage> {
+        const auto still =
+            captureFastDisplaySnapshotOffMain(*backend, display, frame, scale, colorSpace, leftOut);
+        return still ? std::optional<QImage>(still->image) : std::nullopt;
+    };
+}
+
 std::optional<FrozenDisplaySnapshot> ScreenCaptureManager::captureFastDisplaySnapshotOffMain(
     ScreenCaptureBackend& backend, const CaptureDisplay& display, const QRectF& screenFrame,
-    double backingScaleFactor, const std::optional<QString>& colorSpaceName) {
+    double backingScaleFactor, const std::optional<QString>& colorSpaceName,
+    const std::vector<quint32>& leftOutWindows) {
     ContentFilter filter;
     filter.display = display;
     filter.pointPixelScale = display.scaleFactor;
+    filter.excludedWindowIDs = leftOutWindows;
     auto image = backend.captureImage(filter, StreamConfiguration{});
     if (!image)
         return std::nullopt;
@@ -708,7 +730,9 @@ QCoro::Task<MultiDisplayScreenshotResult> ScreenCaptureManager::captureAllDispla
             const QString name = payloads.size() > 1
                                      ? base + QStringLiteral("_Display-") + QString::number(p.order + 1)
                                      : base;
-            saves.push_back(saveImage(p.image, saveDirectory, name, format, p.scaleFactor, false, context));
+            // Unannounced: the caller hands the files to the after-capture actions together.
+            saves.push_back(
+                saveImage(p.image, saveDirectory, name, format, p.scaleFactor, false, context, true));
         }
         for (size_t i = 0; i < saves.size(); ++i) {
             const CaptureResult r = co_await saves[i];

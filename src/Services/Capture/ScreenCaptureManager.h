@@ -22,7 +22,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class CaptureRowJournal;
 class UserDefaults;
 
 // What a prepared area capture resolved once, for repeated captures of one rectangle.
@@ -76,6 +78,9 @@ public:
         // Puts an image that no folder took on the clipboard; answers whether it did. Empty: the
         // shared clipboard helper.
         std::function<QCoro::Task<bool>(QImage, double)> copyToClipboard;
+        // Where a save whose capture is owed a history row journals it, before the file has its
+        // name; none: the after-capture actions journal it once they take the file.
+        CaptureRowJournal* rowJournal = nullptr;
     };
 
     explicit ScreenCaptureManager(Dependencies deps, QObject* parent = nullptr);
@@ -133,10 +138,16 @@ public:
     std::optional<FrozenDisplaySnapshot>
     captureFastDisplaySnapshot(quint32 displayID, bool showCursor, CaptureExclusions exclusions,
                                bool allowFastPathWhenOwnApplicationHidden);
+    // A still of the display of `screen` as a job for any thread, the top-level windows `leftOut`
+    // composed out of it; null when the display is gone.
+    std::function<std::optional<QImage>()> displayStillTaking(const CaptureScreen& screen,
+                                                              const std::vector<quint32>& leftOut) const;
+    // Any thread; `leftOutWindows` (top-level windows) are composed out of the still.
     static std::optional<FrozenDisplaySnapshot>
     captureFastDisplaySnapshotOffMain(ScreenCaptureBackend& backend, const CaptureDisplay& display,
                                       const QRectF& screenFrame, double backingScaleFactor,
-                                      const std::optional<QString>& colorSpaceName);
+                                      const std::optional<QString>& colorSpaceName,
+                                      const std::vector<quint32>& leftOutWindows = {});
     StreamConfiguration makeDisplaySnapshotConfiguration(const CaptureScreen& screen, double scaleFactor,
                                                          bool showsCursor) const;
     // The scale arithmetic lives in CaptureGeometry; these are its names on the engine.
@@ -276,9 +287,10 @@ private:
 
     void logShareableContentLoad(ShareableContentCacheMode mode, const QString& source, qint64 startedAtMs);
 
+    // An announced save (emitCompletion) is owed a history row, as is one whose caller says so.
     QCoro::Task<CaptureResult> saveImage(QImage image, QUrl directory, std::optional<QString> fileName,
                                          ImageFormat format, std::optional<double> scaleFactor,
-                                         bool emitCompletion, CaptureContext context);
+                                         bool emitCompletion, CaptureContext context, bool owesRow = false);
 
     QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>>
     makePreparedAreaCaptureContext(QRectF rect, bool showCursor, CaptureExclusions exclusions,

@@ -1,5 +1,6 @@
 // ScreenCaptureManager: image saving, encoding and verification.
 #include "CaptureRowHolds.h"
+#include "CaptureRowJournal.h"
 #include "ScreenCaptureManager.h"
 #include "Services/FileAccess/WebPEncoderService.h"
 
@@ -131,11 +132,10 @@ ScreenCaptureManager::saveProcessedImage(QImage image, QUrl directory, std::opti
     co_return result;
 }
 
-QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl directory,
-                                                           std::optional<QString> fileName,
-                                                           ImageFormat format,
-                                                           std::optional<double> scaleFactor,
-                                                           bool emitCompletion, CaptureContext context) {
+QCoro::Task<CaptureResult>
+ScreenCaptureManager::saveImage(QImage image, QUrl directory, std::optional<QString> fileName,
+                                ImageFormat format, std::optional<double> scaleFactor, bool emitCompletion,
+                                CaptureContext context, bool owesRow) {
     // Once a quit is certain no new file is started (its row could not follow it in time), but
     // for one the quit itself keeps.
     if (!AppTermination::shared().admitsSaves()) {
@@ -156,7 +156,20 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
     const double density = imageDensity(scaleFactor);
 
     const QString keptFolder = m_deps.keptCapturesFolder;
+    // The row is journalled before the file has its name, so a kill between the two leaves it owed.
+    CaptureRowJournal* const journal = emitCompletion || owesRow ? m_deps.rowJournal : nullptr;
+    const QDateTime takenAt = QDateTime::currentDateTimeUtc();
     QFuture<EncodedWrite> write = QtConcurrent::run([=]() -> EncodedWrite {
+        QString journalled;
+        const auto journalRow = [&](const QString& path) {
+            // A journal that cannot be written costs the row at worst, never the capture.
+            (void)journal->addNow({{path, CaptureType::screenshot, takenAt}}, journalled);
+            journalled = path;
+        };
+        const auto forgetRow = [&] {
+            if (!journalled.isEmpty())
+                journal->settle(journalled);
+        };
         std::optional<QByteArray> bytes;
         const auto refused = [&](QString reason) {
             return EncodedWrite{std::nullopt, std::move(reason),
@@ -179,12 +192,18 @@ QCoro::Task<CaptureResult> ScreenCaptureManager::saveImage(QImage image, QUrl di
             return refused(CaptureErrorText::couldNotCreateDirectory(QString::fromLocal8Bit(ec.message())));
         // The name is taken when the whole file is written: a concurrent save takes the next one, and
         // a crash leaves no empty or partial file under a capture's name.
-        const auto written = CaptureOutputNaming::writeUniqueFileURL(directory, baseName, extension, *bytes);
-        if (!written)
+        const auto written =
+            CaptureOutputNaming::writeUniqueFileURL(directory, baseName, extension, *bytes,
+                                                    journal ? std::function<void(const QString&)>(journalRow)
+                                                            : std::function<void(const QString&)>());
+        if (!written) {
+            forgetRow();
             return refused(CaptureErrorText::failedToWriteImageToDisk(written.error().message));
+        }
         const QString path = written->toLocalFile();
         if (!verifyFileWritten(path, 3, 50, *bytes)) {
             QFile::remove(path);
+            forgetRow();
             return refused(CaptureErrorText::fileWriteVerificationFailed(QFileInfo(path).fileName()));
         }
         return {*written, {}, {}};

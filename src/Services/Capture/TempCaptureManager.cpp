@@ -257,7 +257,7 @@ bool TempCaptureManager::shouldPreserveForHistoryRetention(const QString& path, 
     return date >= QDateTime::currentDateTime().addSecs(-days * 86400);
 }
 
-void TempCaptureManager::cleanupOrphanedFiles() {
+void TempCaptureManager::cleanupOrphanedFiles(const QDateTime& writtenBefore) {
     const QString temp = standardized(m_tempCaptureDirectory.toLocalFile());
     if (!QFileInfo(temp).isDir()) {
         logWarning(DiagnosticLogCategory::fileAccess,
@@ -282,6 +282,8 @@ void TempCaptureManager::cleanupOrphanedFiles() {
         const QString path = standardized(it.next());
         const QFileInfo info(path);
         if (info.fileName().startsWith(u'.') || !info.isFile() || info.isSymLink())
+            continue;
+        if (writtenBefore.isValid() && info.lastModified() >= writtenBefore)
             continue;
         if (isStrictlyInside(path, metadataFolder))
             continue;

@@ -2,6 +2,7 @@
 
 #include "CaptureServiceInterfaces.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QSet>
 #include <QString>
@@ -51,7 +52,8 @@ public:
     void deleteRecordingProcessingDirectory(const QUrl& url);
     // Processing folders being recovered: the sweep leaves them alone until released.
     void holdProcessingDirectories(const QStringList& folders, bool held);
-    void cleanupOrphanedFiles();
+    // Files last written at or after `writtenBefore` (when given) are this run's own and stay.
+    void cleanupOrphanedFiles(const QDateTime& writtenBefore = {});
 
     // Steps, public for their tests.
     std::optional<QString> relativeTempPath(const QUrl& url) const;

@@ -20,13 +20,13 @@
 // is ATSPI_ROLE_INVALID (a row's title label carries the name of its control too). An empty name
 // takes every control of `role`.
 inline void collectExtents(AtspiAccessible* node, const QString& name, int depth, QList<QRect>& found,
-                           AtspiRole role = ATSPI_ROLE_INVALID) {
+                           AtspiRole role = ATSPI_ROLE_INVALID, AtspiStateType shown = ATSPI_STATE_SHOWING) {
     GError* error = nullptr;
     if (gchar* own = atspi_accessible_get_name(node, &error)) {
         if ((name.isEmpty() ? role != ATSPI_ROLE_INVALID : QString::fromUtf8(own) == name) &&
             (role == ATSPI_ROLE_INVALID || atspi_accessible_get_role(node, nullptr) == role)) {
             AtspiStateSet* states = atspi_accessible_get_state_set(node);
-            const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+            const bool showing = states && atspi_state_set_contains(states, shown);
             if (states)
                 g_object_unref(states);
             if (AtspiComponent* component = showing ? atspi_accessible_get_component_iface(node) : nullptr) {
@@ -44,7 +44,7 @@ inline void collectExtents(AtspiAccessible* node, const QString& name, int depth
     g_clear_error(&error);
     for (int i = 0; i < count; ++i)
         if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) {
-            collectExtents(child, name, depth + 1, found, role);
+            collectExtents(child, name, depth + 1, found, role, shown);
             g_object_unref(child);
         }
     g_clear_error(&error);
@@ -94,9 +94,11 @@ inline void forEachApplication(qint64 pid, const std::function<void(AtspiAccessi
     });
 }
 
-inline QList<QRect> accessibleExtents(qint64 pid, const QString& name, AtspiRole role = ATSPI_ROLE_INVALID) {
+// `shown`: the state that counts as shown (GTK 4 marks its controls visible, never showing).
+inline QList<QRect> accessibleExtents(qint64 pid, const QString& name, AtspiRole role = ATSPI_ROLE_INVALID,
+                                      AtspiStateType shown = ATSPI_STATE_SHOWING) {
     QList<QRect> found;
-    forEachApplication(pid, [&](AtspiAccessible* app) { collectExtents(app, name, 0, found, role); });
+    forEachApplication(pid, [&](AtspiAccessible* app) { collectExtents(app, name, 0, found, role, shown); });
     return found;
 }
 

@@ -44,6 +44,37 @@ private:
     QProcess m_process;
 };
 
+// The tests' GTK 4 window (scripts/lib/gtk4-test-window): a header bar, as GNOME's programs have,
+// and a button "Capture" drawn in plain red. GTK 4 on X11 answers AT-SPI with window-relative
+// extents when asked for the screen's.
+class Gtk4Window {
+public:
+    explicit Gtk4Window(const QString& title) {
+        m_process.start(QDir(qEnvironmentVariable("ZR_SOURCE_DIR"))
+                            .filePath(QStringLiteral("scripts/lib/gtk4-test-window")),
+                        {title});
+    }
+    ~Gtk4Window() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+};
+
+// The box the button's red fills on the screen inside `within`; empty while none shows there.
+QRect redBox(const QRect& within) {
+    const QImage seen = screenArea(within).convertToFormat(QImage::Format_RGB32);
+    QRect box;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            if (const QRgb c = seen.pixel(x, y); qRed(c) > 200 && qGreen(c) < 40 && qBlue(c) < 40)
+                box |= QRect(within.x() + x, within.y() + y, 1, 1);
+    return box;
+}
+
 // The application running in `home`, with "Captures" there as its export folder.
 struct ElementCaptureApp {
     TempHome home;
@@ -89,6 +120,67 @@ struct ElementCaptureApp {
         if (!found)
             return ::testing::AssertionFailure() << "never highlighted " << rect.toStdString() << "\n"
                                                  << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // With the pointer at `point` (over no window of any program) the capture highlights nothing,
+    // and a click there cancels it and writes nothing.
+    ::testing::AssertionResult highlightsNothingAt(const QPoint& point) {
+        const auto answered = [](const QString& line) {
+            return line.contains("snapshotProvider.snapshot returned nil") ||
+                   line.contains("no meaningful element") || line.contains("Smart element capture: emit") ||
+                   line.contains("no screen contains");
+        };
+        // Every query of an earlier capture answered, since its answer may come in this one's
+        // lines; and the pointer there before the capture starts: every query of this one is at
+        // the point.
+        if (!waitServing(
+                app,
+                [&] {
+                    const QStringList lines = logText(home).split(u'\n');
+                    return std::ranges::count_if(lines, answered) ==
+                           std::ranges::count_if(
+                               lines, [](const QString& line) { return line.contains("queryElement(at: "); });
+                },
+                15000))
+            return ::testing::AssertionFailure() << "earlier queries went unanswered\n"
+                                                 << logText(home).toStdString();
+        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
+        const qsizetype started = logText(home).count("Smart element capture started");
+        if (!send(home, QStringLiteral("zurivedizoduvu://capture/smart-element")) ||
+            !waitServing(
+                app, [&] { return logText(home).count("Smart element capture started") > started; }, 15000))
+            return ::testing::AssertionFailure() << "no capture started\n" << logText(home).toStdString();
+        const auto since = [&] {
+            return logSinceLast(logText(home), QStringLiteral("Smart element capture started")).split(u'\n');
+        };
+        int step = 0;
+        // A few answers, each to a motion over the point.
+        if (!waitServing(
+                app,
+                [&] {
+                    xdotool(
+                        {"mousemove", QString::number(point.x() + (step++ % 2)), QString::number(point.y())});
+                    return std::ranges::count_if(since(), answered) >= 3;
+                },
+                15000))
+            return ::testing::AssertionFailure() << "the queries went unanswered\n"
+                                                 << logText(home).toStdString();
+        for (const QString& line : since())
+            if (line.contains("Smart element capture: emit"))
+                return ::testing::AssertionFailure()
+                       << "highlighted where no window is: " << line.toStdString();
+        const qsizetype before = pngs().size();
+        const qsizetype cancelled = logText(home).count("Smart element capture cancelled");
+        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
+        xdotool({"click", "1"});
+        if (!waitServing(
+                app, [&] { return logText(home).count("Smart element capture cancelled") > cancelled; },
+                15000))
+            return ::testing::AssertionFailure() << "the click did not cancel\n"
+                                                 << logText(home).toStdString();
+        if (pngs().size() != before)
+            return ::testing::AssertionFailure() << "a click where no window is wrote a file";
         return ::testing::AssertionSuccess();
     }
 
@@ -160,7 +252,9 @@ TEST(ElementCaptureProcess, AButtonOfAGtkProgramIsCapturedAndTheApplicationGoesO
             },
             15000))
             << "zenity never showed its button on the accessibility bus";
-        ASSERT_FALSE(windowGeometry(QLatin1Char('^') + title + QLatin1Char('$')).isEmpty());
+        // Mapped by the window manager, which may come after its tree is on the bus.
+        ASSERT_TRUE(waitUntil(
+            [&] { return !windowGeometry(QLatin1Char('^') + title + QLatin1Char('$')).isEmpty(); }, 15000));
         ASSERT_TRUE(app.highlight(button));
         ASSERT_TRUE(app.clickWrites(button.size()));
     }
@@ -183,5 +277,62 @@ TEST(ElementCaptureProcess, AButtonOfOurOwnWindowIsFoundUnderTheOverlay) {
     ASSERT_FALSE(button.isEmpty()) << logText(app.home).toStdString();
     ASSERT_TRUE(app.highlight(button));
     EXPECT_TRUE(app.clickWrites(button.size()));
+    EXPECT_TRUE(app.answersAndEnds());
+}
+
+// Over a GTK 4 program away from the screen's origin, whose toolkit gives window-relative
+// extents for the screen's: the pointer over its button highlights the button where the screen
+// shows it, and a click writes it; the bare desktop where GTK's own figures would put the button
+// highlights nothing.
+TEST(ElementCaptureProcess, AButtonOfAGtk4ProgramIsCapturedWhereItShowsAndNowhereElse) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    ElementCaptureApp app;
+    ASSERT_TRUE(app.start()) << logText(app.home).toStdString();
+    const QString title = QStringLiteral("ZrGtk4Fixture");
+    Gtk4Window gtk(title);
+    // Python and GTK 4 take a while to start on a loaded machine.
+    QString id;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", '^' + title + '$'})
+                     .section(u'\n', 0, 0);
+            return !id.isEmpty();
+        },
+        30000))
+        << "the GTK 4 window never showed";
+    xdotool({"windowmove", "--sync", id, "420", "300"});
+    QRect window;
+    QRect button;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            window = windowIdGeometry(id);
+            if (window.left() < 400 || window.top() < 280)
+                return false;
+            // Drawn where the window now is, the same in two grabs.
+            const QRect seen = redBox(window);
+            const bool settled = !seen.isEmpty() && seen == button;
+            button = seen;
+            return settled;
+        },
+        30000))
+        << "the button never showed in the moved window " << window.x() << "," << window.y();
+    // Where GTK's own figures put it: near the screen's top left, over the bare desktop.
+    QRect claimed;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            claimed = accessibleExtents(gtk.pid(), QStringLiteral("Capture"), ATSPI_ROLE_PUSH_BUTTON,
+                                        ATSPI_STATE_VISIBLE)
+                          .value(0);
+            return !claimed.isEmpty();
+        },
+        30000))
+        << "the GTK 4 button never showed on the accessibility bus";
+
+    ASSERT_TRUE(app.highlight(button));
+    ASSERT_TRUE(app.clickWrites(button.size()));
+    if (window.contains(claimed.center()))
+        GTEST_SKIP() << "GTK gives this button's place on the screen: no phantom place to point at";
+    EXPECT_TRUE(app.highlightsNothingAt(claimed.center()));
     EXPECT_TRUE(app.answersAndEnds());
 }

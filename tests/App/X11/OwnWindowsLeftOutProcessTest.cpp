@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <xcb/xcb.h>
+
 namespace {
 
 class OwnWindowsLeftOutProcess : public EditorProcess {
@@ -56,6 +60,35 @@ protected:
     }
 };
 
+// Another program's InputOnly window over `rect`, at the top of the stack: it takes input there and
+// draws nothing (KWin keeps one over each frame it decorates with Breeze).
+class InputOnlyProbe {
+public:
+    explicit InputOnlyProbe(const QRect& rect) : m_c(xcb_connect(nullptr, nullptr)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        m_window = xcb_generate_id(m_c);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(m_c, 0, m_window, root, qint16(rect.x()), qint16(rect.y()), quint16(rect.width()),
+                          quint16(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_map_window(m_c, m_window);
+    }
+    ~InputOnlyProbe() { xcb_disconnect(m_c); }
+    InputOnlyProbe(const InputOnlyProbe&) = delete;
+    InputOnlyProbe& operator=(const InputOnlyProbe&) = delete;
+
+    bool viewable() const {
+        auto* state = xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, m_window), nullptr);
+        const bool is = state && state->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(state);
+        return is;
+    }
+
+private:
+    xcb_connection_t* m_c;
+    xcb_window_t m_window = 0;
+};
+
 // Sampled pixels of `image` in `area` that differ from `plain`.
 int differing(const QImage& image, const QImage& plain, const QRect& area, int* samples) {
     int n = 0;
@@ -72,7 +105,8 @@ int differing(const QImage& image, const QImage& plain, const QRect& area, int* 
 
 // An annotation editor and a video editor open over another program's window: the full-screen
 // capture, and an area over both dragged on the frozen screen, show that window as a capture with
-// none of ours open had it, and the editors come back after each.
+// none of ours open had it, and the editors come back after each; so too with another program's
+// InputOnly window over them.
 TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEditors) {
     writeDefaults([](UserDefaults& d) {
         d.set(QStringLiteral("afterCaptureActions"), QByteArray(R"({"save":{"screenshot":true}})"));
@@ -134,9 +168,25 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
         std::function<QImage()> capture;
         QRect area; // of the screen, where the file shows it
     };
+    // Made anew over the whole screen for each capture, above the editors that came back.
+    std::optional<InputOnlyProbe> probe;
+    const auto underProbe = [&](std::function<QImage()> capture) {
+        return [&, capture] {
+            probe.reset();
+            probe.emplace(screen);
+            if (!waitServing(
+                    app, [&] { return probe->viewable(); }, 10000))
+                return QImage();
+            return capture();
+        };
+    };
     const std::vector<Row> rows{
         {"full screen", [&] { return captureFullScreen(); }, screen},
         {"area on the frozen screen", [&] { return captureFrozenArea(editors); }, editors},
+        {"full screen, an InputOnly window over the editors", underProbe([&] { return captureFullScreen(); }),
+         screen},
+        {"area on the frozen screen, an InputOnly window over the editors",
+         underProbe([&] { return captureFrozenArea(editors); }), editors},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

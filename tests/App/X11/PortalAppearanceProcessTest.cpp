@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -75,8 +76,11 @@ double brightness(const QRect& r) {
     return seen.isNull() ? 0 : sum / (seen.width() * seen.height());
 }
 
+// Back to "no preference" (0), what GNOME's Appearance panel writes for its default, the desktop's
+// own palette (light here) decides again, as it did at the start: the palette we set to follow the
+// dark scheme is not the desktop's.
 TEST(PortalAppearanceProcess, TheOpenSettingsFollowTheDesktopToDarkAndBack) {
-    ActivatablePortal portal(2); // light
+    ActivatablePortal portal(0); // no preference
     ASSERT_TRUE(portal.isWritten()) << "needs the test desktop's session bus (ZR_TEST_DBUS_SERVICES)";
     TempHome home;
     QProcess app;
@@ -110,10 +114,12 @@ TEST(PortalAppearanceProcess, TheOpenSettingsFollowTheDesktopToDarkAndBack) {
     };
     ASSERT_TRUE(looks(false));
 
-    ASSERT_TRUE(portal.setColorScheme(1));
-    EXPECT_TRUE(looks(true));
-    ASSERT_TRUE(portal.setColorScheme(2));
-    EXPECT_TRUE(looks(false));
+    // Dark, then back to no preference, then dark and an explicit light.
+    for (const auto& [scheme, dark] : {std::pair{1u, true}, {0u, false}, {1u, true}, {2u, false}}) {
+        SCOPED_TRACE(scheme);
+        ASSERT_TRUE(portal.setColorScheme(scheme));
+        EXPECT_TRUE(looks(dark));
+    }
     EXPECT_FALSE(logText(home).contains("colour scheme changes cannot be followed"));
     app.terminate();
     app.waitForFinished(5000);

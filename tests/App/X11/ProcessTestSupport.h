@@ -177,7 +177,7 @@ inline bool send(const TempHome& home, const QString& url, FirstRun firstRun = F
     p.start(executable(), {url});
     // Generous: a loaded machine can make the instance answer late, and the launcher then starts the
     // whole application to hand the request over.
-    return p.waitForFinished(20000) && p.exitCode() == 0;
+    return p.waitForFinished(int(20000 * loadStretch())) && p.exitCode() == 0;
 }
 
 // Waits while serving our own window's repaints: the overlay covers it and goes again.

@@ -671,6 +671,137 @@ TEST_P(QuitProcess, QuitDuringACaptureAsksTheEditorsItHid) {
     }
 }
 
+// The editors a capture hid come back where the X server showed them, frame and client, their
+// sizes, the video editor's keeping above and their stacking as they were: after full-screen
+// captures in a row, and after a recording during which a quit showed one back to ask and Cancel
+// hid it again. Mutter and metacity leave a withdrawn window at its frame's corner, where the
+// toolkit would map it again, a title bar up each time.
+TEST_P(QuitProcess, HiddenEditorsComeBackWhereTheyWere) {
+    ASSERT_TRUE(launch()) << logText(home).toStdString();
+    ASSERT_TRUE(openChangedAnnotationEditor());
+    const QString annotation = m_editor;
+    ASSERT_TRUE(openChangedVideoEditor());
+    const QString video = m_editor;
+    const auto describe = [](const std::optional<X11WindowPlacement>& p) {
+        if (!p)
+            return std::string("nowhere");
+        return QStringLiteral("client %1,%2 %3x%4, frame %5,%6 %7x%8")
+            .arg(p->client.x)
+            .arg(p->client.y)
+            .arg(p->client.width)
+            .arg(p->client.height)
+            .arg(p->frame.x)
+            .arg(p->frame.y)
+            .arg(p->frame.width)
+            .arg(p->frame.height)
+            .toStdString();
+    };
+    const auto keptAbove = [](const QString& id) {
+        return run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_STATE"})
+            .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+    };
+    const auto samePlace = [](const std::optional<X11WindowPlacement>& a,
+                              const std::optional<X11WindowPlacement>& b) {
+        return a && b && a->client == b->client && a->frame == b->frame;
+    };
+    struct Seen {
+        std::optional<X11WindowPlacement> annotation, video;
+        bool videoKeptAbove = false;
+        std::optional<bool> videoOnTop;
+    };
+    const auto same = [&](const Seen& a, const Seen& b) {
+        return samePlace(a.annotation, b.annotation) && samePlace(a.video, b.video) &&
+               a.videoKeptAbove == b.videoKeptAbove && a.videoOnTop == b.videoOnTop;
+    };
+    const auto look = [&] {
+        Seen seen{windowPlacement(annotation.toULong()), windowPlacement(video.toULong()), keptAbove(video),
+                  stackedAbove(video.toULong(), annotation.toULong())};
+        if (!isViewable(annotation) || !isViewable(video) || !seen.annotation || !seen.video ||
+            !seen.annotation->managed() || !seen.video->managed())
+            seen.annotation.reset();
+        return seen;
+    };
+    // Opened and settled: both hold still, and the video editor, active, is kept above (a loaded
+    // manager confirms that late).
+    Seen before;
+    ASSERT_TRUE(waitServing(
+        app,
+        [&] {
+            const Seen now = look();
+            const bool still = now.annotation && now.videoKeptAbove && same(now, before);
+            before = now;
+            return still;
+        },
+        15000))
+        << "annotation editor " << describe(before.annotation) << ", video editor " << describe(before.video);
+    const auto backAsBefore = [&](const char* when, const QString& only = {}) {
+        Seen now;
+        const bool back = waitServing(
+            app,
+            [&] {
+                now = look();
+                if (!only.isEmpty())
+                    return isViewable(only) && samePlace(windowPlacement(only.toULong()),
+                                                         only == video ? before.video : before.annotation);
+                return same(now, before);
+            },
+            10000);
+        EXPECT_TRUE(back) << when << ": the annotation editor was at " << describe(before.annotation)
+                          << ", now " << describe(windowPlacement(annotation.toULong()))
+                          << "; the video editor was at " << describe(before.video) << ", now "
+                          << describe(windowPlacement(video.toULong())) << "; kept above "
+                          << before.videoKeptAbove << ", now " << now.videoKeptAbove << "; on top "
+                          << before.videoOnTop.value_or(false) << ", now " << now.videoOnTop.value_or(false);
+        return back;
+    };
+
+    const QString restored = QStringLiteral("Hidden Zelk Rovozizoro windows restored");
+    for (int turn = 1; turn <= 3; ++turn) {
+        SCOPED_TRACE("full-screen capture " + std::to_string(turn));
+        const int restores = logCount(restored);
+        xdotool({"mousemove", "--sync", "5", "5"});
+        ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+        ASSERT_TRUE(waitLog(restored, restores + 1)) << logSinceLaunch().toStdString();
+        if (!backAsBefore("after the capture"))
+            break;
+    }
+
+    {
+        SCOPED_TRACE("a recording, the quit's question on it cancelled");
+        ASSERT_TRUE(startRecordingAnArea());
+        ASSERT_TRUE(waitServing(
+            app, [&] { return !isViewable(annotation) && !isViewable(video); }, 10000))
+            << "the recording did not hide the editors";
+        const QString cancelled = QStringLiteral("App termination cancelled {by=menu");
+        const int cancels = logCount(cancelled);
+        ASSERT_TRUE(quitFromTrayByPointer());
+        QString asked;
+        ASSERT_TRUE(waitServing(
+            app,
+            [&] {
+                asked = isViewable(annotation) ? annotation : isViewable(video) ? video : QString();
+                return !asked.isEmpty();
+            },
+            15000))
+            << "no editor shown back to ask";
+        backAsBefore("shown back to ask", asked);
+        ASSERT_TRUE(clickAnswers({QStringLiteral("Cancel")})) << logSinceLaunch().toStdString();
+        ASSERT_TRUE(waitLog(cancelled, cancels + 1)) << logSinceLaunch().toStdString();
+        ASSERT_TRUE(waitServing(
+            app, [&] { return !isViewable(asked); }, 10000))
+            << "the editor stayed over the recording";
+        const QString stopped = QStringLiteral("Recording stopped {hasOutput=true");
+        const int stops = logCount(stopped);
+        const int restores = logCount(restored);
+        xdotool({"key", "shift+alt+r"});
+        ASSERT_TRUE(waitLog(stopped, stops + 1, 30000)) << logSinceLaunch().toStdString();
+        ASSERT_TRUE(waitLog(restored, restores + 1)) << logSinceLaunch().toStdString();
+        backAsBefore("after the recording");
+    }
+    signalRunning(app, SIGTERM);
+    ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+}
+
 // The video editor stays above our floating windows while it has the keyboard, so that one opened
 // over a pin shows whole, by either road (a movie opened, Edit in a recording's result), and sinks
 // back among ordinary windows once another program's window has the keyboard (_NET_WM_STATE, read
@@ -983,6 +1114,29 @@ TEST_P(QuitProcess, AQuitDuringALogoutsQuestionRaisesThatQuestion) {
     ASSERT_TRUE(clickAnswers({QStringLiteral("Don't Save")})) << logSinceLaunch().toStdString();
     ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
     EXPECT_EQ(hashOf(m_editedFile), before) << "Don't Save wrote the file";
+}
+
+// Quit with a GIF recording's result window open once the GIF stands: the GIF stays in the save
+// folder, and the movie it was made from goes, as closing the window takes it.
+TEST_P(QuitProcess, QuitWithAGifsResultWindowOpenLeavesTheGifAlone) {
+    writeDefaults([](UserDefaults& d) {
+        d.set(QStringLiteral("recording.captureAudio"), false);
+        d.set(QStringLiteral("recording.outputMode"), QStringLiteral("gif"));
+    });
+    ASSERT_TRUE(start() && waitServing(
+                               app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        << logText(home).toStdString();
+    ASSERT_TRUE(startRecordingAnArea());
+    xdotool({"key", "shift+alt+r"});
+    ASSERT_TRUE(waitLog(QStringLiteral("GIF conversion completed"), 1, 90000)) << logText(home).toStdString();
+    ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Recording result")).isEmpty());
+    ASSERT_TRUE(quitFromTray(false));
+    ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+    const QStringList saved = filesUnder(home.filePath(QStringLiteral("Out")));
+    EXPECT_EQ(saved.filter(QRegularExpression(QStringLiteral("\\.gif$"))).size(), 1)
+        << saved.join(u'\n').toStdString();
+    EXPECT_TRUE(saved.filter(QRegularExpression(QStringLiteral("\\.(mp4|mov)$"))).isEmpty())
+        << saved.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, QuitProcess, ::testing::Values(false, true),

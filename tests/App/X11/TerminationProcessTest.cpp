@@ -1,10 +1,14 @@
-// SIGTERM ends the application in every state, keeps every saved capture's history row, and a
-// build tree reached through another path still finds its on-demand modules.
+// SIGTERM ends the application in every state, keeps every saved capture's history row, a kill
+// leaves the row to the next start, and a build tree reached through another path still finds its
+// on-demand modules.
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/FolderWatch.h"
 #include "support/TestCompositor.h"
+#include "support/TestMovies.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -146,4 +150,141 @@ TEST(Termination, SigtermDuringCapturesLeavesNoFileWithoutItsHistoryRow) {
                 << logText(home).toStdString();
         }
     }
+}
+
+namespace {
+
+// The folders under `root` of a size estimate: those holding a sample of a movie, and those named
+// for it.
+QStringList estimateFoldersUnder(const QString& root) {
+    QStringList folders;
+    for (QDirIterator it(root, {QStringLiteral("sample-*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        folders << it.nextFileInfo().path();
+    for (QDirIterator it(root, {QStringLiteral("size-estimate-*")}, QDir::Dirs, QDirIterator::Subdirectories);
+         it.hasNext();)
+        folders << it.next();
+    folders.removeDuplicates();
+    return folders;
+}
+
+// What is in `folder` and each folder in it, by path.
+QStringList entriesUnder(const QString& folder) {
+    QStringList entries;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        entries << it.next();
+    entries.sort();
+    return entries;
+}
+
+// Starts the application in `home`, which may have run there before, and waits for this start's
+// launch in the log.
+bool startAgainAndAwaitLaunch(QProcess& app, const TempHome& home, const QProcessEnvironment& extra) {
+    const auto launches = [&] { return logText(home).count(QStringLiteral("App launch sequence started")); };
+    const qsizetype before = launches();
+    QProcessEnvironment env = environmentFor(home, true);
+    env.insert(extra);
+    app.setProcessEnvironment(env);
+    app.start(executable(), {});
+    return app.waitForStarted() && waitWhileRunning(
+                                       app, [&] { return launches() > before; }, 30000);
+}
+
+} // namespace
+
+// A video editor's size estimate under way when the application ends: SIGTERM leaves nothing of it
+// in the temporary folder or the runtime folder, and what a kill -9 left goes at the next start.
+TEST(Termination, AnEndDuringASizeEstimateLeavesNoSampleOfTheMovieBehind) {
+    TempHome home;
+    const QString temporary = home.filePath(QStringLiteral("tmp")),
+                  runtime = home.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    // A runtime folder as a session's is (0700): Qt makes one of its own in the temporary folder else.
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+    const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("1280x720"), 20));
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("TMPDIR"), temporary);
+    const auto sampling = [&] {
+        return !estimateFoldersUnder(temporary).isEmpty() || !estimateFoldersUnder(runtime).isEmpty();
+    };
+    const auto leftBehind = [&] { return entriesUnder(temporary) + estimateFoldersUnder(runtime); };
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        QProcess app;
+        ASSERT_TRUE(startAgainAndAwaitLaunch(app, home, extra)) << logText(home).toStdString();
+        ASSERT_TRUE(send(home, movie));
+        ASSERT_TRUE(waitWhileRunning(app, sampling, 30000)) << logText(home).right(3000).toStdString();
+        const QStringList during = leftBehind();
+        ::kill(static_cast<pid_t>(app.processId()), signal);
+        ASSERT_TRUE(app.waitForFinished(10000));
+        if (signal == SIGTERM) {
+            EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+            EXPECT_TRUE(leftBehind().isEmpty()) << leftBehind().join(u' ').toStdString()
+                                                << "\nunder way: " << during.join(u' ').toStdString();
+            continue;
+        }
+        // The next start finds what the killed one left and sweeps it.
+        ASSERT_FALSE(leftBehind().isEmpty());
+        ASSERT_TRUE(startAgainAndAwaitLaunch(app, home, extra)) << logText(home).toStdString();
+        EXPECT_TRUE(waitWhileRunning(
+            app, [&] { return leftBehind().isEmpty(); }, 30000))
+            << leftBehind().join(u' ').toStdString();
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+        EXPECT_TRUE(leftBehind().isEmpty()) << leftBehind().join(u' ').toStdString();
+    }
+}
+
+// A kill as a capture's file takes its name, before its after-capture actions: the next start adds
+// the row the file is owed.
+TEST(Termination, AKillBetweenAFileAndItsRowLeavesTheRowToTheNextStart) {
+    TempHome home;
+    const QString folder = home.filePath(QStringLiteral("Captures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
+        defaults.set(QStringLiteral("exportLocation"), folder);
+        defaults.synchronize();
+    }
+    QProcess app;
+    ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    // The kill goes as the file gets its name, not after a log line that comes later.
+    FolderWatch watch(folder);
+    ASSERT_TRUE(watch.isWatching());
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/fullscreen")));
+    const bool named = watch.awaitName(
+        [](const QByteArray& name) { return name.endsWith(".png") && !name.startsWith('.'); }, 20000);
+    if (named)
+        ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
+    ASSERT_TRUE(named) << logText(home).toStdString();
+    ASSERT_TRUE(app.waitForFinished(5000));
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+
+    // The day's log holds the first launch too: the next one is its second launch line.
+    QProcess next;
+    next.setProcessEnvironment(environmentFor(home, true));
+    next.start(executable(), {});
+    ASSERT_TRUE(next.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(
+        next, [&] { return logText(home).count(QLatin1String("App launch sequence started")) >= 2; }, 30000))
+        << logText(home).toStdString();
+    const QString database = home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db"));
+    const QString rows = QStringLiteral("SELECT count(*) FROM captureHistoryRecord WHERE filePath = '%1'")
+                             .arg(QDir(folder).filePath(files.first()));
+    EXPECT_TRUE(waitWhileRunning(
+        next,
+        [&] {
+            return run(QStringLiteral("sqlite3"), {database, rows}) == QLatin1String("1");
+        },
+        20000))
+        << logText(home).toStdString();
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(5000));
+    EXPECT_EQ(next.exitCode(), 0);
 }

@@ -392,6 +392,32 @@ TEST(ScreenCaptureViewModel, HiddenWindowSessionShowsOnlyTheWindowsItStillHolds)
         EXPECT_FALSE(WindowHiding::isHeld(w));
 }
 
+// Overlapping runs (a capture still saving when the next starts): the windows stay off the screen
+// until the last run holding them is done, whichever ends first, and come back once.
+TEST(ScreenCaptureViewModel, OverlappingRunsShowTheWindowsBackOnceTheLastIsDone) {
+    for (const bool earlierEndsFirst : {true, false}) {
+        SCOPED_TRACE(earlierEndsFirst ? "earlier run ends first" : "later run ends first");
+        ViewModelFixture f;
+        QWidget editor, other;
+        editor.show();
+        other.show();
+        auto earlier = f.viewModel->hideVisibleNormalWindowsIfNeeded(true);
+        auto later = f.viewModel->hideVisibleNormalWindowsIfNeeded(true);
+        EXPECT_TRUE(earlier->didHideWindows());
+        EXPECT_FALSE(later->didHideWindows()) << "nothing left on the screen for it to take off";
+        EXPECT_EQ(later->hiddenWindows().size(), 2);
+        (earlierEndsFirst ? earlier : later)->restore();
+        EXPECT_FALSE(editor.isVisible());
+        EXPECT_FALSE(other.isVisible());
+        EXPECT_TRUE(f.logger.entries("Hidden Zelk Rovozizoro windows restored").empty());
+        (earlierEndsFirst ? later : earlier)->restore();
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_TRUE(other.isVisible());
+        EXPECT_FALSE(WindowHiding::isHeld(&editor));
+        EXPECT_EQ(f.logger.entries("Hidden Zelk Rovozizoro windows restored").size(), 1u);
+    }
+}
+
 namespace {
 // A session double that says what the shortcuts asked of it.
 class ScriptedRecordingSession : public RecordingCoordinating {

@@ -9,6 +9,7 @@
 #include "Features/Recording/Overlays/RecordingAnnotationShortcutConfig.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/FakeDesktopInputObserver.h"
+#include "support/FakePressCatcher.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
 #include "support/ViewRendering.h"
@@ -538,40 +539,69 @@ TEST(AnnotationCanvas, ADrawingToolTakesTheDragAndDrawsAStroke) {
     EXPECT_FALSE(input.isObserving());
 }
 
-// Without a compositor the overlay is shaped to its drawings and takes the pointer by a grab while it
-// is over the rectangle; our own windows there (the bar of a whole-screen recording) keep their clicks.
-TEST(AnnotationCanvas, WithoutACompositorOurWindowsInTheRectangleKeepThePointer) {
+// Without a compositor the overlay is shaped to its drawings: while a drawing tool is on, its catcher
+// covers the rectangle right under it and the presses it takes draw; a compositor or `selection`
+// lets them through again.
+TEST(AnnotationCanvas, WithoutACompositorTheCatcherTakesThePressesForADrawingTool) {
     TempHome home;
     UserDefaults defaults(home.filePath("defaults.json"));
     RecordingAnnotationShortcutConfig config(defaults);
     RecordingAnnotationState state(nullptr, [] { return QDateTime::fromSecsSinceEpoch(1'800'000'000); });
     FakeDesktopInputObserver input;
     FakeHoldTimer timer;
+    FakePressCatcher* catcher = nullptr;
     RecordingAnnotationOverlayWindow window(recordingRect, state, {space, false, {}}, &input, &config,
-                                            timer.start(), timer.stop());
+                                            timer.start(), timer.stop(), FakePressCatcher::into(catcher));
+    ASSERT_NE(catcher, nullptr);
     window.orderFrontRegardless();
-    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    bar.setGeometry(QRect(window.geometry().center(), QSize(80, 30)));
-    bar.show();
-    QWidget clickThrough(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    clickThrough.setAttribute(Qt::WA_TransparentForMouseEvents);
-    clickThrough.setGeometry(window.geometry());
-    clickThrough.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(catcher->covers()); // `selection`: every press goes through
+
     state.setAnnotationEnabled(true);
     state.setSelectedTool(AnnotationToolType::pencil);
     QCoreApplication::processEvents();
     ASSERT_TRUE(window.takesInput());
+    EXPECT_EQ(catcher->covered, &window);
+    EXPECT_TRUE(window.catchesPresses());
 
-    const QPoint empty = window.geometry().topLeft() + QPoint(10, 10);
-    const std::vector<std::pair<QPoint, QWidget*>> cases{
-        {empty, &window},
-        {bar.geometry().center(), nullptr},
-        {empty, &window},
-        {window.geometry().bottomRight() + QPoint(20, 20), nullptr},
-    };
-    for (const auto& [at, grabber] : cases) {
-        input.deliverMotion(at);
-        EXPECT_EQ(QWidget::mouseGrabber(), grabber) << at.x() << "," << at.y();
-    }
+    // Its presses draw as the window's own do, a drag that leaves the rectangle included.
+    catcher->handlers.pressed(QPointF(100, 100));
+    EXPECT_TRUE(window.isDrawing());
+    for (int x = 110; x <= 300; x += 10)
+        catcher->handlers.moved(QPointF(x, 100 + (x - 100) / 4));
+    catcher->handlers.moved(QPointF(window.width() + 40, 120));
+    catcher->handlers.released(QPointF(window.width() + 40, 120));
+    EXPECT_FALSE(window.isDrawing());
+    ASSERT_EQ(state.annotations().size(), 1u);
+    EXPECT_EQ(state.annotations()[0].createdByTool, AnnotationToolType::pencil);
+    const QColor onStroke =
+        QColor::fromRgba(window.renderAt(0).convertToFormat(QImage::Format_ARGB32).pixel(200, 125));
+    EXPECT_GT(onStroke.red(), 200);
+    EXPECT_GT(onStroke.alpha(), 200);
+    // Raised again (a stroke's first drawing maps it above the others): the catcher goes back under it.
+    const int covers = catcher->coverCount;
+    Q_EMIT window.presented();
+    EXPECT_EQ(catcher->coverCount, covers + 1);
+
+    state.setSelectedTool(AnnotationToolType::selection);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(catcher->covers());
+    catcher->handlers.pressed(QPointF(50, 50)); // one on its way when it went
+    EXPECT_FALSE(window.isDrawing());
+
+    state.setSelectedTool(AnnotationToolType::rectangle);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(catcher->covers());
     window.closeOverlay();
+    EXPECT_FALSE(catcher->covers());
+
+    // Under a compositor the window's own shape takes the presses: no catcher.
+    FakePressCatcher* composited = nullptr;
+    RecordingAnnotationOverlayWindow shaped(recordingRect, state, {space, true, {}}, &input, &config,
+                                            timer.start(), timer.stop(), FakePressCatcher::into(composited));
+    shaped.orderFrontRegardless();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shaped.takesInput());
+    EXPECT_FALSE(composited->covers());
+    shaped.closeOverlay();
 }

@@ -282,11 +282,15 @@ TEST(RecordingResultController, GifModeDeletesTheMovieOnlyWhenAGifStands) {
         EXPECT_EQ(r.finished, 1);
     }
     {
-        // A failed conversion: the toast, no automation, and Close keeps the movie, the only copy.
-        Result r(RecordingOutputMode::gif, std::unexpected(GIFConversionError::noFrames()));
+        // A failed conversion: the movie is the recording. It gets the after-capture actions and its
+        // history row, the toast says why and where it is, and Close keeps it.
+        Result r(RecordingOutputMode::gif,
+                 std::unexpected(GIFConversionError::writeFailed(QStringLiteral("No space left on device"))));
         ASSERT_TRUE(waitUntil([&] { return r.controller->model().phase() == Phase::failed; }));
-        EXPECT_EQ(r.toasts.size(), 1u);
-        EXPECT_TRUE(r.automated.empty());
+        EXPECT_EQ(r.toasts, std::vector<QString>{QStringLiteral("The GIF could not be made: No space left on "
+                                                                "device. The recording was kept as %1.")
+                                                     .arg(r.movie)});
+        EXPECT_EQ(r.automated, std::vector<QUrl>{QUrl::fromLocalFile(r.movie)});
         r.controller->finishAndCopy(); // nothing to copy
         EXPECT_TRUE(r.copied.empty());
         r.controller->close();
@@ -323,8 +327,35 @@ TEST(RecordingResultController, GifModeDeletesTheMovieOnlyWhenAGifStands) {
         EXPECT_EQ(kept.front().context->value(QStringLiteral("path")), r.movie);
         EXPECT_TRUE(QFileInfo::exists(r.movie));
         EXPECT_TRUE(r.metadataDeleted.empty());
-        EXPECT_TRUE(r.automated.empty());
-        EXPECT_EQ(r.toasts.size(), 1u);
+        ASSERT_TRUE(waitUntil([&] { return !r.automated.empty(); }));
+        EXPECT_EQ(r.automated, std::vector<QUrl>{QUrl::fromLocalFile(r.movie)});
+        ASSERT_EQ(r.toasts.size(), 1u);
+        EXPECT_TRUE(r.toasts.front().contains(r.movie)) << r.toasts.front().toStdString();
+    }
+    {
+        // The application ends with the panel of a GIF that stands still open: the movie goes as a
+        // close takes it, and the GIF stays.
+        Result r(RecordingOutputMode::gif);
+        r.conversion = r.gif;
+        ASSERT_TRUE(waitUntil([&] { return r.controller->model().phase() == Phase::ready; }));
+        r.controller.reset();
+        EXPECT_FALSE(QFileInfo::exists(r.movie));
+        EXPECT_TRUE(QFileInfo::exists(r.gif));
+        EXPECT_EQ(r.metadataDeleted, std::vector<QUrl>{QUrl::fromLocalFile(r.movie)});
+        EXPECT_EQ(r.finished, 0);
+    }
+    {
+        // It ends while the GIF is made, or after it failed: the movie, the only copy, stays.
+        Result converting(RecordingOutputMode::gif);
+        ASSERT_TRUE(waitUntil([&] { return converting.cancellation != nullptr; }));
+        converting.controller.reset();
+        EXPECT_TRUE(QFileInfo::exists(converting.movie));
+        Result failed(RecordingOutputMode::gif, std::unexpected(GIFConversionError::noFrames()));
+        ASSERT_TRUE(waitUntil([&] { return failed.controller->model().phase() == Phase::failed; }));
+        failed.controller.reset();
+        EXPECT_TRUE(QFileInfo::exists(failed.movie));
+        EXPECT_TRUE(converting.metadataDeleted.empty());
+        EXPECT_TRUE(failed.metadataDeleted.empty());
     }
     {
         // Edited while converting: the editor gets the movie, which stays.

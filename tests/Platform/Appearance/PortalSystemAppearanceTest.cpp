@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -231,6 +232,23 @@ TEST_F(PortalSystemAppearanceTest, FollowsThePortalsChangesButNoOtherSender) {
     ASSERT_TRUE(changes.wait(3000));
     EXPECT_EQ(reader.colorScheme(), ColorScheme::light);
     EXPECT_FALSE(reader.portalPreference().has_value());
+}
+
+// An application that follows the dark scheme with a dark palette of its own: back to no
+// preference, the desktop's palette decides again, not the application's.
+TEST_F(PortalSystemAppearanceTest, NoPreferenceGoesBackToTheDesktopsPaletteNotTheApplications) {
+    FakePortal portal(address(), 1, QStringLiteral("portal-f"));
+    PortalSystemAppearance reader(connection(QStringLiteral("reader-f")), [] { return ColorScheme::light; });
+    ASSERT_EQ(reader.colorScheme(), ColorScheme::dark);
+    QGuiApplication::setPalette(darkPalette());
+    QSignalSpy changes(&reader, &SystemAppearance::colorSchemeChanged);
+    for (const auto& [value, scheme] :
+         {std::pair{0u, ColorScheme::light}, {1u, ColorScheme::dark}, {2u, ColorScheme::light}}) {
+        SCOPED_TRACE(value);
+        portal.announce(QStringLiteral("color-scheme"), value);
+        ASSERT_TRUE(changes.wait(3000));
+        EXPECT_EQ(reader.colorScheme(), scheme);
+    }
 }
 
 TEST_F(PortalSystemAppearanceTest, WithoutAPortalThePaletteDecidesAndIsFollowed) {

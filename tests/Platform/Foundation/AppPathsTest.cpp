@@ -1,5 +1,6 @@
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/RuntimeDirectory.h"
+#include "support/ScopedEnv.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -9,29 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sets an environment variable (or removes it with nullptr) for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray* value)
-        : m_name(name), m_old(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name)) {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_wasSet)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_wasSet;
-};
 
 mode_t modeOf(const QString& path) {
     struct stat st {};

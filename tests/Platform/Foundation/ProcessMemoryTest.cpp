@@ -1,10 +1,7 @@
 #include "Platform/Foundation/ProcessMemory.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
-#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -12,53 +9,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <barrier>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// The resident kilobytes of this executable's mappings, read-only and writable apart.
-struct Resident {
-    long readOnly = 0, writable = 0;
-};
-
-// The resident kilobytes of the mappings of the first file whose path `matches`.
-template <typename Matches> Resident residentOf(Matches matches) {
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    EXPECT_TRUE(smaps.open(QIODevice::ReadOnly));
-    static const QRegularExpression header(
-        QStringLiteral("^[0-9a-f]+-[0-9a-f]+ (\\S+) \\S+ \\S+ \\S+\\s*(.*)$"));
-    Resident r;
-    bool ours = false, writable = false;
-    QString file;
-    for (const QByteArray& raw : smaps.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw);
-        if (const auto m = header.match(line); m.hasMatch()) {
-            if (file.isEmpty() && matches(m.captured(2)))
-                file = m.captured(2);
-            ours = !file.isEmpty() && m.captured(2) == file;
-            writable = m.captured(1).contains(QLatin1Char('w'));
-        } else if (ours && line.startsWith(QLatin1String("Rss:"))) {
-            (writable ? r.writable : r.readOnly) +=
-                line.mid(4).trimmed().section(QLatin1Char(' '), 0, 0).toLong();
-        }
-    }
-    return r;
-}
-
-Resident residentOfExecutable() {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return residentOf([&](const QString& path) { return path == exe; });
-}
-
-// Relocated data the release must not touch: a table of pointers the loader filled in.
-const std::string first = "first", second = "second";
-const std::vector<const std::string*> relocated{&first, &second};
 
 // Whether the page holding `address` is mapped in this process now (the kernel's page map).
 bool pagePresent(const void* address) {
@@ -121,129 +81,179 @@ TEST(ProcessMemory, ThreadsAllocatingAtOnceShareTheBoundedHeaps) {
     EXPECT_EXIT(allocateFromManyThreadsAtOnce(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ProcessMemory, ReleasingGivesBackTheExecutablesCodeAndKeepsItsDataAndItsCodeWorking) {
-    const Resident before = residentOfExecutable();
-    ASSERT_GT(before.readOnly, 0);
-    const std::size_t released = ProcessMemory::releaseUnusedPages();
-    const Resident after = residentOfExecutable();
-    EXPECT_GT(released, 0u);
-    EXPECT_LT(after.readOnly, before.readOnly)
-        << "before " << before.readOnly << " KB, after " << after.readOnly;
-    // Code and constants come back on use; the written and relocated pages were never let go.
-    EXPECT_EQ(*relocated[0] + *relocated[1], "firstsecond");
-    EXPECT_GE(after.writable, before.writable);
-    EXPECT_GT(ProcessMemory::releaseUnusedPages(), 0u); // and again, as after each closed window
-}
-
 namespace {
 
-// A file mapped private, 48 pages, each filled with its number: wider than the neighbourhood the
-// kernel maps around each page fault (64 KB).
+// The kernel's count of this process's resident anonymous memory, in KB.
+long anonymousResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The flags the kernel shows for the mapping that holds `address`.
+QByteArray flagsOfMappingAt(const void* address) {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    bool holds = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> range = line.split(' ').value(0).split('-');
+        bool from = false, to = false;
+        const quintptr start = range.value(0).toULongLong(&from, 16),
+                       end = range.value(1).toULongLong(&to, 16);
+        if (range.size() == 2 && from && to)
+            holds = start <= quintptr(address) && quintptr(address) < end;
+        else if (holds && line.startsWith("VmFlags:"))
+            return line.mid(8) + ' ';
+    }
+    return {};
+}
+
+// A file mapped private and read, 48 pages, each filled with its number.
 struct MappedFile {
     static constexpr int pages = 48;
     QTemporaryFile file;
     std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
     char* at = nullptr;
 
-    explicit MappedFile(int protection) {
+    MappedFile() {
         if (!file.open())
             return;
         for (char i = 0; i < pages; ++i)
             file.write(QByteArray(qsizetype(page), i));
         file.flush();
-        void* mapped = ::mmap(nullptr, pages * page, protection, MAP_PRIVATE, int(file.handle()), 0);
+        void* mapped = ::mmap(nullptr, pages * page, PROT_READ, MAP_PRIVATE, int(file.handle()), 0);
         at = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
     }
     ~MappedFile() {
         if (at)
             ::munmap(at, pages * page);
     }
-    char* pageAt(std::size_t i) const { return at + i * page; }
 };
 
-// Exits with 0 when the checks pass, each failure said on stderr; in a process of its own, so that
-// its first release is the launch's.
-[[noreturn]] void exitWith(const std::vector<std::string>& failures) {
-    for (const auto& failure : failures)
-        std::fprintf(stderr, "%s\n", failure.c_str());
-    std::exit(failures.empty() ? 0 : 1);
-}
+} // namespace
 
-// Pages of files that the launch's release found in use stay (the idle tray's fonts); those
-// touched since (a closed editor's) go at the next release and read the same again; a private
-// copy written before the mapping turned read-only (as the loader relocates) is never let go.
-[[noreturn]] void releaseFilePagesAfterTheLaunch() {
-    std::vector<std::string> failures;
-    const auto expect = [&](bool ok, const char* what) {
-        if (!ok)
-            failures.emplace_back(what);
-    };
-    const MappedFile font(PROT_READ);
-    MappedFile relocated(PROT_READ | PROT_WRITE);
-    if (!font.at || !relocated.at)
-        exitWith({"the files could not be mapped"});
-    std::memset(relocated.pageAt(0), 'r', relocated.page);
-    ::mprotect(relocated.at, MappedFile::pages * relocated.page, PROT_READ);
-    volatile char seen = *font.pageAt(0);
-    ProcessMemory::releaseUnusedPages(); // the launch's
-    expect(pagePresent(font.pageAt(0)), "the launch's page went at the launch's release");
-    seen = *font.pageAt(32);
-    expect(pagePresent(font.pageAt(32)), "a page read after the launch is not mapped");
-    ProcessMemory::releaseUnusedPages();
-    expect(pagePresent(font.pageAt(0)), "the launch's page went at a later release");
-    expect(!pagePresent(font.pageAt(32)), "a page read after the launch stayed");
-    expect(*font.pageAt(32) == 32 && *font.pageAt(0) == 0, "the file reads otherwise after the release");
-    expect(pagePresent(relocated.pageAt(0)) && *relocated.pageAt(0) == 'r' &&
-               *(relocated.pageAt(1) - 1) == 'r',
-           "the private copy was let go");
+// What the heaps freed goes back to the system, counted as the kernel counts anonymous memory;
+// the pages of a file stay mapped (giving them back gains the machine nothing: they stay cached).
+TEST(ProcessMemory, ReleasingGivesBackTheHeapsFreePagesAndLeavesFilePagesMapped) {
+    if (::dlsym(RTLD_DEFAULT, "__asan_init"))
+        GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's";
+    ProcessMemory::releaseUnusedPages(); // as the launch's, before the file is read
+    const MappedFile file;
+    ASSERT_TRUE(file.at);
+    volatile char seen = 0;
+    for (int i = 0; i < MappedFile::pages; ++i)
+        seen = file.at[std::size_t(i) * file.page];
+    // Small blocks come from the heap; the last one kept holds the heap's top where it is, so the
+    // free pages are in its middle, where only a trim finds them.
+    constexpr int blocks = 8192;
+    constexpr std::size_t blockBytes = 4000;
+    std::vector<void*> taken;
+    for (int i = 0; i < blocks; ++i) {
+        taken.push_back(std::malloc(blockBytes));
+        std::memset(taken.back(), 1, blockBytes);
+    }
+    for (int i = 0; i + 1 < blocks; ++i)
+        std::free(taken[std::size_t(i)]);
+    const long before = anonymousResidentKb();
+    const std::size_t released = ProcessMemory::releaseUnusedPages();
+    const long after = anonymousResidentKb();
+    std::free(taken.back());
+    const long freedKb = long(blocks * blockBytes / 1024);
+    EXPECT_LT(after, before - freedKb / 2) << "before " << before << " KB, after " << after;
+    EXPECT_GT(released, std::size_t(freedKb / 2) * 1024);
+    for (int i = 0; i < MappedFile::pages; ++i)
+        EXPECT_TRUE(pagePresent(file.at + std::size_t(i) * file.page)) << "page " << i;
     (void)seen;
-    exitWith(failures);
 }
 
-// The code of a library loaded after the launch's release goes (a closed video editor leaves the
-// codecs' behind) and comes back on use; the launch's libraries keep the code they ran then.
-[[noreturn]] void releaseLibrariesLoadedSinceTheLaunch() {
-    std::vector<std::string> failures;
-    const auto expect = [&](bool ok, const char* what) {
-        if (!ok)
-            failures.emplace_back(what);
-    };
-    const auto launchCode = reinterpret_cast<const void*>(&qVersion);
-    const std::string qt = qVersion();
-    ProcessMemory::releaseUnusedPages(); // the launch's
-    void* bz2 = ::dlopen("libbz2.so.1.0", RTLD_NOW | RTLD_LOCAL);
-    if (!bz2)
-        exitWith({});
-    const auto version = reinterpret_cast<const char* (*)()>(::dlsym(bz2, "BZ2_bzlibVersion"));
-    if (!version)
-        exitWith({"libbz2 has no BZ2_bzlibVersion"});
-    const std::string said = version();
-    Dl_info where{};
-    if (::dladdr(reinterpret_cast<const void*>(version), &where) == 0)
-        exitWith({"dladdr knows no libbz2"});
-    const auto loaded = [](const QString& path) { return path.contains(QLatin1String("/libbz2.so")); };
-    const Resident before = residentOf(loaded);
-    expect(before.readOnly > 0, "libbz2 has nothing resident");
+// A range a library asked huge pages for (an encoder's buffers) takes none after the release: the
+// kernel's collapse would fill its freed pages again. So do the heap's anonymous ranges.
+TEST(ProcessMemory, ReleasingStopsHugePagesInAnonymousRanges) {
+    constexpr std::size_t bytes = std::size_t(8) << 20;
+    void* asked = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* plain = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(asked, MAP_FAILED);
+    ASSERT_NE(plain, MAP_FAILED);
+    ASSERT_EQ(::madvise(asked, bytes, MADV_HUGEPAGE), 0);
+    std::memset(asked, 1, bytes);
+    std::memset(plain, 1, bytes);
+    ASSERT_TRUE(flagsOfMappingAt(asked).contains(" hg ")) << flagsOfMappingAt(asked).toStdString();
     ProcessMemory::releaseUnusedPages();
-    const Resident after = residentOf(loaded);
-    expect(after.readOnly < before.readOnly, "the loaded library's code stayed");
-    // Its headers too: the release reads none after giving their page back.
-    expect(!pagePresent(where.dli_fbase), "the loaded library's headers stayed");
-    expect(pagePresent(launchCode), "the launch's library lost the code it ran then");
-    expect(version() == said && qVersion() == qt, "the code works otherwise after the release");
-    expect(after.writable >= before.writable, "the loaded library's data went");
-    ::dlclose(bz2);
-    exitWith(failures);
+    for (void* range : {asked, plain}) {
+        const QByteArray flags = flagsOfMappingAt(range);
+        EXPECT_TRUE(flags.contains(" nh ") && !flags.contains(" hg ")) << flags.toStdString();
+        EXPECT_EQ(static_cast<const char*>(range)[bytes - 1], 1) << "the range's bytes went";
+    }
+    ::munmap(asked, bytes);
+    ::munmap(plain, bytes);
+}
+
+namespace {
+
+// One thread maps a file where the release will look, reads it, unmaps it, maps anonymous memory at
+// the same place, writes it and reads it back, again and again, while the release runs beside it.
+// Exits with 0 when no written byte was lost; in a process of its own, so that the release beside
+// it is not the first.
+[[noreturn]] void releaseBesideAThreadThatMaps() {
+    ProcessMemory::releaseUnusedPages();
+    const MappedFile file;
+    if (!file.at)
+        std::exit(2);
+    const std::size_t bytes = MappedFile::pages * file.page;
+    std::atomic<bool> stop = false;
+    std::atomic<long> lost = 0, rounds = 0;
+    std::thread mapper([&] {
+        void* place = nullptr;
+        while (!stop) {
+            void* mapped = ::mmap(place, bytes, PROT_READ, MAP_PRIVATE | (place ? MAP_FIXED_NOREPLACE : 0),
+                                  int(file.file.handle()), 0);
+            if (mapped == MAP_FAILED) {
+                place = nullptr;
+                continue;
+            }
+            place = mapped;
+            volatile char seen = 0;
+            for (std::size_t at = 0; at < bytes; at += file.page)
+                seen = static_cast<const char*>(mapped)[at];
+            (void)seen;
+            ::munmap(mapped, bytes);
+            void* ours = ::mmap(place, bytes, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (ours == MAP_FAILED) {
+                place = nullptr;
+                continue;
+            }
+            auto* written = static_cast<unsigned char*>(ours);
+            for (std::size_t at = 0; at < bytes; at += file.page)
+                written[at] = 0xA5;
+            for (int look = 0; look < 400; ++look)
+                for (std::size_t at = 0; at < bytes; at += file.page)
+                    if (written[at] != 0xA5) {
+                        ++lost;
+                        written[at] = 0xA5;
+                    }
+            ::munmap(ours, bytes);
+            ++rounds;
+        }
+    });
+    // Bounded in count and in time: enough rounds for the old discard to hit most runs many times.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 1000 && std::chrono::steady_clock::now() < until; ++i)
+        ProcessMemory::releaseUnusedPages();
+    stop = true;
+    mapper.join();
+    std::fprintf(stderr, "%ld bytes lost in %ld rounds\n", lost.load(), rounds.load());
+    std::exit(lost == 0 && rounds > 0 ? 0 : 1);
 }
 
 } // namespace
 
-TEST(ProcessMemory, ReleasingGivesBackTheFilePagesTouchedSinceTheLaunchAndNoPrivateCopy) {
+TEST(ProcessMemory, ReleasingBesideAThreadThatMapsLosesNoneOfItsBytes) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(releaseFilePagesAfterTheLaunch(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(ProcessMemory, ReleasingGivesBackTheCodeOfLibrariesLoadedSinceTheLaunch) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(releaseLibrariesLoadedSinceTheLaunch(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(releaseBesideAThreadThatMaps(), ::testing::ExitedWithCode(0), "");
 }

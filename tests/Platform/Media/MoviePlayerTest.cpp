@@ -716,25 +716,8 @@ TEST(MoviePlayer, DamagedPicturesAreSkippedAndCounted) {
 
 namespace {
 
-// The resident kilobytes of the read-only mappings of the files whose path holds `name`.
-long residentCodeOf(const char* name) {
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return -1;
-    long kb = 0;
-    bool counted = false;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields[0].contains('-'))
-            counted = fields.size() >= 6 && fields[5].contains(name) && !fields[1].contains('w');
-        else if (counted && fields.size() >= 2 && fields[0] == "Rss:")
-            kb += fields[1].toLong();
-    }
-    return kb;
-}
-
-// An editor's movie played, the release once no window is shown giving the codecs' code back,
-// then the next editor's: it plays and shows the same frames. Exits with 0 when it does.
+// An editor's movie played, the release once no window is shown giving back what its decoding
+// freed, then the next editor's: it plays and shows the same frames. Exits with 0 when it does.
 [[noreturn]] void playAgainAfterTheRelease() {
     const auto fail = [](const char* what) {
         std::fprintf(stderr, "%s\n", what);
@@ -752,10 +735,7 @@ long residentCodeOf(const char* name) {
             fail("the first movie shows no frame");
         first = played.image();
     }
-    const long before = residentCodeOf("/libavcodec.so");
     ProcessMemory::releaseUnusedPages();
-    if (before <= 0 || residentCodeOf("/libavcodec.so") >= before)
-        fail("the codecs' code stayed");
     PlayedMovie again(movie, false);
     if (!again.player || !again.seekAndWait(1.0))
         fail("the movie opened after the release shows no frame");

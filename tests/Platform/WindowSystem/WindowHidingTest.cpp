@@ -1,14 +1,19 @@
 #include "Platform/WindowSystem/WindowHiding.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "support/WaitUntil.h"
+#include "support/X11WindowSearch.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
 
 using WindowHiding::Hold;
 using WindowHiding::Reason;
@@ -20,6 +25,16 @@ std::unique_ptr<QWidget> shownWindow(QRect frame, Qt::WindowFlags flags = {}) {
     w->setGeometry(frame);
     w->show();
     return w;
+}
+
+std::string describe(const std::optional<X11WindowPlacement>& p) {
+    if (!p)
+        return "nowhere";
+    std::ostringstream text;
+    text << "client " << p->client.x << "," << p->client.y << " " << p->client.width << "x"
+         << p->client.height << ", frame " << p->frame.x << "," << p->frame.y << " " << p->frame.width << "x"
+         << p->frame.height;
+    return text.str();
 }
 
 bool viewable(QWidget* w) {
@@ -133,4 +148,113 @@ TEST(WindowHiding, AnOverlayHeldForAQuestionLeavesTheScreenAndCoversNothing) {
     EXPECT_TRUE(hold.release().isEmpty()) << "the toolkit showed nothing again";
     EXPECT_TRUE(waitUntil([&] { return viewable(overlay.get()); }, 3000)) << "the overlay stayed away";
     EXPECT_TRUE(WindowSystem::isCoveredByOverlays(beneath.get()));
+}
+
+// A window a hold hid comes back where the X server showed it, its frame and its client, its size
+// and its state kept, by every road that shows it back: holds one after another (captures in a
+// row), nested ones, and a show-back of its own meanwhile (a quit asking an editor a capture hid)
+// that is held again on Cancel. Mutter and metacity leave a withdrawn client at its frame's
+// corner, where the toolkit would map it again.
+TEST(WindowHiding, AHiddenWindowComesBackWhereItWas) {
+    WindowSystem::trustOnlyTheServersWindowPositions();
+    struct Kind {
+        const char* name;
+        Qt::WindowFlags flags;
+        bool maximised;
+    };
+    const Kind kinds[] = {
+        {"ordinary", {}, false},
+        {"kept above", Qt::WindowStaysOnTopHint, false},
+        {"maximised", {}, true},
+    };
+    struct Road {
+        const char* name;
+        // Told whether the window is back where it was when it shows meanwhile.
+        std::function<void(QWidget&, const std::function<bool()>& inPlace)> holdAndShowBack;
+    };
+    const auto unmapped = [](QWidget& w) {
+        EXPECT_TRUE(waitUntil([&] { return !viewable(&w); }, 3000)) << "still shown";
+    };
+    const Road roads[] = {
+        {"three holds in a row",
+         [&](QWidget& w, const std::function<bool()>& inPlace) {
+             for (int turn = 0; turn < 3; ++turn) {
+                 Hold hold(Reason::capture);
+                 hold.hide({&w});
+                 unmapped(w);
+                 hold.release();
+                 EXPECT_TRUE(inPlace()) << "turn " << turn;
+             }
+         }},
+        {"nested holds",
+         [&](QWidget& w, const std::function<bool()>&) {
+             Hold outer(Reason::capture);
+             outer.hide({&w});
+             unmapped(w);
+             {
+                 Hold inner(Reason::capture);
+                 inner.hide({&w});
+             }
+             outer.release();
+         }},
+        {"shown back meanwhile, held again, then released",
+         [&](QWidget& w, const std::function<bool()>& inPlace) {
+             Hold hold(Reason::capture);
+             hold.hide({&w});
+             unmapped(w);
+             WindowSystem::showActivated(&w);
+             EXPECT_TRUE(inPlace()) << "shown back elsewhere";
+             EXPECT_TRUE(WindowHiding::holdAgain(&w));
+             unmapped(w);
+             hold.release();
+         }},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Kind& kind : kinds)
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + road.name);
+            auto w = std::make_unique<QWidget>(nullptr, kind.flags);
+            w->setGeometry(QRect(screen.topLeft() + QPoint(180, 160), QSize(420, 300)));
+            if (kind.maximised)
+                w->showMaximized();
+            else
+                w->show();
+            // Framed, placed and in its state: it holds still. A loaded machine's manager may take
+            // seconds to map the first window.
+            ASSERT_TRUE(
+                waitUntil([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 10000));
+            std::optional<X11WindowPlacement> before;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const auto now = windowPlacement(w->winId());
+                    const bool still = now && before && now->client == before->client &&
+                                       now->frame == before->frame && now->managed();
+                    before = now;
+                    return still && (!kind.maximised || w->isMaximized()) &&
+                           (!kind.flags || WindowSystem::isKeptAbove(w.get()));
+                },
+                10000))
+                << describe(before);
+            std::optional<X11WindowPlacement> after;
+            const auto inPlace = [&] {
+                const bool back = waitUntil(
+                    [&] {
+                        after = windowPlacement(w->winId());
+                        return viewable(w.get()) && after && after->client == before->client &&
+                               after->frame == before->frame && after->managed();
+                    },
+                    3000);
+                if (!back)
+                    ADD_FAILURE() << "was at " << describe(before) << ", now at " << describe(after);
+                return back;
+            };
+            road.holdAndShowBack(*w, inPlace);
+            EXPECT_TRUE(inPlace());
+            EXPECT_TRUE(waitUntil([&] { return w->isMaximized() == kind.maximised; }, 3000))
+                << (kind.maximised ? "no longer maximised" : "maximised");
+            if (kind.flags) {
+                EXPECT_TRUE(waitUntil([&] { return WindowSystem::isKeptAbove(w.get()); }, 3000))
+                    << "no longer kept above";
+            }
+        }
 }

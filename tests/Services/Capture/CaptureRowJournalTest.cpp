@@ -147,12 +147,14 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
     const Entry a{home.filePath("a.png"), CaptureType::screenshot, when};
     const Entry b{home.filePath("b.mp4"), CaptureType::recording, when.addSecs(1)};
     {
-        CaptureRowJournal(path).add({a, b});
+        CaptureRowJournal(path).addNow({a, b});
         CaptureRowJournal next(path);
         EXPECT_EQ(next.entries(), (QList<Entry>{a, b}));
         next.settle(a.filePath);
+        ASSERT_TRUE(next.flush());
         EXPECT_EQ(CaptureRowJournal::parse(readTestFile(path)).entries, QList<Entry>{b});
         next.settle(b.filePath);
+        ASSERT_TRUE(next.flush());
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_TRUE(asideIn(folder).isEmpty());
     }
@@ -185,13 +187,114 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
         EXPECT_TRUE(logger.contains("Pending capture rows journal damaged"));
         EXPECT_EQ(asideIn(folder).size(), 1)
             << QDir(folder).entryList(QDir::AllEntries | QDir::System).join(", ").toStdString();
+        ASSERT_TRUE(journal.flush());
         EXPECT_EQ(CaptureRowJournal::parse(readTestFile(path)).entries, c.kept);
-        journal.add({b});
+        journal.addNow({b});
         EXPECT_EQ(CaptureRowJournal(path).entries(), c.kept + QList<Entry>{b});
         journal.settle(b.filePath);
         journal.settle(a.filePath);
+        ASSERT_TRUE(journal.flush());
         EXPECT_FALSE(QFileInfo::exists(path));
     }
     const QString aside = QDir(folder).filePath(asideIn(folder).value(0));
     EXPECT_EQ(readTestFile(aside).size(), CaptureRowJournal::maxBytes + 1) << "the damaged bytes were lost";
+}
+
+// A journal damaged at every start keeps the newest few set aside, whatever they are, not one more
+// each start.
+TEST(CaptureRowJournal, KeepsOnlyTheNewestDamagedJournalsSetAside) {
+    TempHome home;
+    RecordingLogger logger;
+    const QString folder = home.filePath("support");
+    const QString path = QDir(folder).filePath(CaptureRowJournal::fileName);
+    const auto damaged = [](int start) {
+        return journalOf(row(R"({"start":)" + QByteArray::number(start) + "}"));
+    };
+    constexpr int starts = 7, kept = 3;
+    for (int start = 0; start < starts; ++start) {
+        if (start == 2)
+            ASSERT_TRUE(QDir().mkpath(path)); // a folder, with what it holds
+        else if (start == 3)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            writeTestFile(path, damaged(start));
+        if (start == 2)
+            writeTestFile(QDir(path).filePath("inside"), "x");
+        EXPECT_TRUE(CaptureRowJournal(path).entries().isEmpty());
+        EXPECT_EQ(asideIn(folder).size(), std::min(start + 1, kept)) << "after start " << start;
+    }
+    QList<QByteArray> left;
+    for (const QString& name : asideIn(folder))
+        left << (QFileInfo(QDir(folder).filePath(name)).isFile() ? readTestFile(QDir(folder).filePath(name))
+                                                                 : QFile::encodeName(name));
+    std::ranges::sort(left);
+    QList<QByteArray> newest{damaged(4), damaged(5), damaged(6)};
+    std::ranges::sort(newest);
+    EXPECT_EQ(left, newest);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), kept)
+        << QDir(folder).entryList(QDir::AllEntries | QDir::System).join(", ").toStdString();
+}
+
+// Whatever stands in the journal's place that is no journal file (a link to another journal, a link
+// to nothing, a FIFO) is damage: set aside with the log saying why, never read through, and the
+// journal written afterwards is a file of its own, this user's alone. Nothing outside changes.
+TEST(CaptureRowJournal, RefusesLinksAndSpecialFilesInItsPlace) {
+    TempHome home;
+    RecordingLogger logger;
+    const QString folder = home.filePath("support");
+    const QString path = QDir(folder).filePath(CaptureRowJournal::fileName);
+    const QString outside = home.filePath("elsewhere");
+    const Entry a{home.filePath("a.png"), CaptureType::screenshot, when};
+    const Entry b{home.filePath("b.png"), CaptureType::screenshot, when.addSecs(1)};
+    const QByteArray outsideJournal = CaptureRowJournal::serialize({a});
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a link to another journal",
+         [&] {
+             writeTestFile(QDir(outside).filePath("journal.json"), outsideJournal);
+             ASSERT_TRUE(QFile::link(QDir(outside).filePath("journal.json"), path));
+         },
+         "a symbolic link"},
+        {"a link to nothing", [&] { ASSERT_TRUE(QFile::link(QDir(outside).filePath("journal.json"), path)); },
+         "a symbolic link"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger.clear();
+        QDir(folder).removeRecursively();
+        QDir(outside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(outside));
+        c.plant();
+        const QStringList outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        {
+            CaptureRowJournal journal(path);
+            EXPECT_TRUE(journal.entries().isEmpty());
+            journal.addNow({b});
+            EXPECT_EQ(CaptureRowJournal(path).entries(), QList<Entry>{b});
+            const QFileInfo written(path);
+            EXPECT_FALSE(written.isSymLink());
+            EXPECT_TRUE(written.isFile());
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+            journal.settle(b.filePath);
+        }
+        const auto damaged = logger.entries("Pending capture rows journal damaged");
+        ASSERT_EQ(damaged.size(), 1u);
+        ASSERT_TRUE(damaged.front().context);
+        EXPECT_EQ(damaged.front().context->value("problem"), QString::fromUtf8(c.problem));
+        EXPECT_EQ(asideIn(folder).size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
+        if (!outsideBefore.isEmpty()) {
+            EXPECT_EQ(readTestFile(QDir(outside).filePath("journal.json")), outsideJournal);
+        }
+    }
 }

@@ -3,7 +3,9 @@
 #include "Services/Capture/TempCaptureManager.h"
 #include "Services/Clipboard/ClipboardHelper.h"
 
+#include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/History/HistoryTestSupport.h"
 #include "support/FakePostCaptureCollaborators.h"
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
@@ -16,6 +18,10 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -315,6 +321,7 @@ TEST(PostCaptureActionHandler, ACapturesRowStaysJournalledUntilItIsIn) {
             }
             EXPECT_TRUE(paths.contains(urls[qsizetype(i)].toLocalFile())) << paths.join(", ").toStdString();
         }
+        ASSERT_TRUE(f.journal.flush());
         QStringList owed;
         CaptureRowJournal nextStart(f.journal.path());
         for (const auto& e : nextStart.entries())
@@ -339,12 +346,12 @@ TEST(PostCaptureActionHandler, TheNextStartAddsTheRowsAnEarlierRunOwed) {
     const QString outside = f.dir.filePath("elsewhere/out.png");
     writeTestFile(outside, "png");
     CaptureRowJournal(f.journal.path())
-        .add({{owedShot, CaptureType::screenshot, taken},
-              {owedGif, CaptureType::recording, taken.addSecs(1)},
-              {listed, CaptureType::screenshot, taken},
-              {unasked, CaptureType::screenshot, taken},
-              {gone, CaptureType::screenshot, taken},
-              {outside, CaptureType::screenshot, taken}});
+        .addNow({{owedShot, CaptureType::screenshot, taken},
+                 {owedGif, CaptureType::recording, taken.addSecs(1)},
+                 {listed, CaptureType::screenshot, taken},
+                 {unasked, CaptureType::screenshot, taken},
+                 {gone, CaptureType::screenshot, taken},
+                 {outside, CaptureType::screenshot, taken}});
 
     CaptureRowJournal atStart(f.journal.path());
     std::vector<HistoryRow> rows;
@@ -383,4 +390,68 @@ TEST(PostCaptureActionHandler, TheNextStartAddsTheRowsAnEarlierRunOwed) {
     const auto left = CaptureRowJournal(f.journal.path()).entries();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].filePath, unasked);
+}
+
+// While another client holds the history's write lock, a capture's row waits for it off the main
+// thread: the capture's road ends and the main thread serves its events meanwhile, the row kept in
+// the journal; once the lock goes, the row lands and the journal forgets it.
+TEST(PostCaptureActionHandler, ARowWaitsForAnotherWritersLockOffTheMainThread) {
+    PipelineFixture f;
+    HistoryFixture history;
+    const std::unique_ptr<CaptureHistoryStore> store = history.makeStore(ObservationScheduling::async);
+    ASSERT_TRUE(store->isDatabaseAvailable());
+    SerialQueue rows("capture history rows");
+    std::atomic<bool> inserting{false}, inserted{false};
+    PostCaptureActionHandler::Dependencies deps;
+    deps.preferences = &f.matrix;
+    deps.quickAccess = &f.collaborators;
+    deps.fileAccess = &f.exportFolder;
+    deps.screenshotPresetAutoApplier = &f.collaborators;
+    deps.annotate = &f.collaborators;
+    deps.annotationSessions = &f.collaborators;
+    deps.tempCaptureManager = f.temp.get();
+    deps.clipboard = f.clipboard.get();
+    deps.addToHistory = [&](const QUrl& url, CaptureHistoryType type, std::optional<double> d,
+                            std::optional<int> w, std::optional<int> h, std::optional<QDateTime> at) {
+        inserting = true;
+        const bool added = store->addCapture(url, type, d, w, h, at);
+        inserted = true;
+        return added;
+    };
+    deps.rowJournal = &f.journal;
+    deps.rowQueue = &rows;
+    PostCaptureActionHandler handler(std::move(deps));
+    const QUrl shot = f.screenshot("locked.png");
+
+    // Another client: its write transaction holds the lock until told to let go.
+    auto other = DatabasePool::open(history.pool()->path());
+    ASSERT_TRUE(other);
+    std::promise<void> held, letGo;
+    std::thread holder([&] {
+        (void)(*other)->writeTransaction([&](DatabaseConnection& db) -> std::expected<void, DatabaseError> {
+            auto taken = db.execute(QStringLiteral("DELETE FROM captureHistoryRecord WHERE filePath = ''"));
+            held.set_value();
+            letGo.get_future().wait();
+            return taken;
+        });
+    });
+    held.get_future().wait();
+
+    QCoro::waitFor(handler.handleScreenshotCapture(shot, false));
+    bool servedWhileWaiting = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { servedWhileWaiting |= inserting && !inserted; });
+    tick.start(10);
+    EXPECT_TRUE(waitUntil([&] { return servedWhileWaiting || inserted; }, 3000));
+    EXPECT_TRUE(servedWhileWaiting) << "the main thread waited for the lock";
+    EXPECT_FALSE(inserted);
+    EXPECT_TRUE(f.journal.contains(shot.toLocalFile()));
+
+    letGo.set_value();
+    holder.join();
+    EXPECT_TRUE(waitUntil([&] { return bool(inserted); }, 10000));
+    rows.waitUntilIdle();
+    EXPECT_EQ(store->recordExists(shot.toLocalFile()), std::optional<bool>(true));
+    ASSERT_TRUE(f.journal.flush());
+    EXPECT_FALSE(QFileInfo::exists(f.journal.path()));
 }

@@ -1,6 +1,9 @@
 #include "CaptureTestSupport.h"
 
+#include "Services/Capture/CaptureRowJournal.h"
+#include "Services/Capture/PostCaptureActionHandler.h"
 #include "Services/FileAccess/WebPEncoderService.h"
+#include "support/FolderWatch.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -608,6 +611,50 @@ TEST(ImageSaving, DensitiesQualityAndFormats) {
     EXPECT_NEAR(qRed(decoded.pixel(16, 16)), 200, 12);
     EXPECT_NEAR(qAlpha(decoded.pixel(16, 16)), 128, 4);
     EXPECT_TRUE(f.logger.contains("Capture saved: d.webp"));
+}
+
+// A save owed a history row journals it before its file has its name: a kill between the file and
+// its row leaves the row owed, and the next start adds it. The main thread serves nothing here
+// until the file shows, so the journal on disk then is what a kill at that moment would leave.
+TEST(ImageSaving, ARowIsJournalledBeforeItsFileHasItsName) {
+    QTemporaryDir journalFolder;
+    CaptureRowJournal journal(journalFolder.filePath(CaptureRowJournal::fileName));
+    CaptureFixture f([&](ScreenCaptureManager::Dependencies& deps) { deps.rowJournal = &journal; });
+    const QString out = f.folder().toLocalFile();
+    ASSERT_TRUE(QDir().mkpath(out));
+    FolderWatch watch(out);
+    ASSERT_TRUE(watch.isWatching());
+
+    auto save = f.manager->saveProcessedImage(pattern(64, 48), f.folder(), QString("shot"),
+                                              ImageFormat::png(), 1.0, true, {});
+    const bool named = watch.awaitName([](const QByteArray& name) { return name == "shot.png"; }, 10000);
+    ASSERT_TRUE(named);
+    const QString shot = QDir(out).filePath("shot.png");
+    const QByteArray atName = QFileInfo::exists(journal.path()) ? readTestFile(journal.path()) : QByteArray();
+    QStringList journalled;
+    for (const auto& e : CaptureRowJournal::parse(atName).entries)
+        journalled << e.filePath;
+    EXPECT_EQ(journalled, QStringList{shot});
+    ASSERT_TRUE(run(std::move(save)).isSuccess());
+
+    // The next start, no after-capture action having run.
+    CaptureRowJournal nextStart(journal.path());
+    QStringList rows;
+    PostCaptureActionHandler::addJournalledRows(
+        nextStart,
+        [&](const QUrl& url, CaptureHistoryType, std::optional<double>, std::optional<int>,
+            std::optional<int>, std::optional<QDateTime>) {
+            rows << url.toLocalFile();
+            return true;
+        },
+        [](const QString&) { return std::optional<bool>(false); }, {out});
+    EXPECT_EQ(rows, QStringList{shot});
+
+    // A save no row is owed for (the editor's own) journals nothing.
+    auto unannounced = run(f.manager->saveProcessedImage(pattern(8, 8), f.folder(), QString("edit"),
+                                                         ImageFormat::png(), 1.0, false, {}));
+    ASSERT_TRUE(unannounced.isSuccess());
+    EXPECT_FALSE(journal.contains(unannounced.url().toLocalFile()));
 }
 
 TEST(ImageSaving, ConcurrentSavesKeepBothAndAnnounce) {

@@ -131,6 +131,20 @@ TEST(TempCaptureManager, LaunchSweep) {
     EXPECT_EQ(f.logger.entries("Temp capture startup cleanup preserved files with history records").size(),
               1u);
 
+    // A sweep that waited for an earlier run's rows leaves what this run wrote since it started.
+    writeTestFile(f.temp("old.png"), "o");
+    {
+        QFile old(f.temp("old.png"));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    writeTestFile(f.temp("new.png"), "n");
+    f.manager->cleanupOrphanedFiles(QDateTime::currentDateTime().addSecs(-30));
+    EXPECT_FALSE(QFileInfo::exists(f.temp("old.png")));
+    EXPECT_TRUE(QFileInfo::exists(f.temp("new.png")));
+    QFile::remove(f.temp("new.png"));
+
     // History on but its database unreadable: nothing is deleted.
     f.defaults.set("history.enabled", true);
     f.history.available = false;

@@ -3,6 +3,7 @@
 #include "Features/Recording/Models/RecordingResultModel.h"
 #include "Platform/Foundation/FileOperations.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
+#include "Shared/Localization/Texts/GIF.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -69,9 +70,12 @@ RecordingResultController::RecordingResultController(QUrl videoURL, RecordingOut
 }
 
 RecordingResultController::~RecordingResultController() {
-    // Gone without a close (the application ends): a conversion the panel still watched stops.
+    // Gone without a close (the application ends): a conversion the panel still watched stops, and
+    // a GIF that stands takes the movie's place as a close would have.
     if (m_conversion)
         m_conversion->cancel();
+    if (!m_isClosed)
+        removeSourceOnceGIFStands();
     // The panel's views hold the model: they go first, also when closing left them for later.
     delete m_window.data();
     delete m_closedWindow.data();
@@ -148,36 +152,45 @@ QCoro::Task<void> RecordingResultController::convert(QString movie,
         // Closed while it was written: the GIF takes the movie's place, as after a close once ready.
         deleteSourceVideo(videoURL, services);
         logInfo(kResultLog, QStringLiteral("GIF finished after the result panel closed"), fileContext(gif));
-        if (services.runPostCaptureActions) {
-            [[maybe_unused]] auto task =
-                holding(services.runPostCaptureActions(gif), std::exchange(*unattended, {}));
-        }
+        listWithoutPanel(services, gif, *unattended);
         co_return;
     }
-    *unattended = {};
-    if (self)
-        m_quitHold = {}; // no output to list
-    if (result.error().kind == GIFConversionError::Kind::cancelled)
-        logInfo(kResultLog, QStringLiteral("GIF conversion cancelled"));
-    else
+    if (result.error().kind != GIFConversionError::Kind::cancelled)
         DiagnosticLogger::shared().logError(kResultLog,
                                             DiagnosticError(QStringLiteral("GIFConversionError"),
                                                             int(result.error().kind),
                                                             result.error().localizedDescription()),
                                             QStringLiteral("GIF conversion failed"));
-    if (!attended) {
-        // No GIF: the movie is the recording, and it stays where it was saved.
-        logInfo(kResultLog, QStringLiteral("GIF source video kept"),
-                LogContext{{QStringLiteral("path"), videoURL.toLocalFile()}});
-        if (result.error().kind != GIFConversionError::Kind::cancelled && services.showErrorToast)
-            services.showErrorToast(result.error().localizedDescription());
+    // Stopped by a close that gave the movie to the editor, or by the application's end.
+    if (result.error().kind == GIFConversionError::Kind::cancelled || cancellation->isCancelled()) {
+        *unattended = {};
+        if (self)
+            m_quitHold = {}; // no output to list
+        logInfo(kResultLog, QStringLiteral("GIF conversion cancelled"));
         co_return;
     }
-    if (result.error().kind == GIFConversionError::Kind::cancelled || cancellation->isCancelled())
-        co_return;
-    m_model->markFailed();
+    // No GIF: the movie is the recording. It stays where it was saved, is listed as a recording,
+    // and the message says why and where it is.
+    logInfo(kResultLog, QStringLiteral("GIF source video kept"),
+            LogContext{{QStringLiteral("path"), videoURL.toLocalFile()}});
     if (services.showErrorToast)
-        services.showErrorToast(result.error().localizedDescription());
+        services.showErrorToast(L10n::GIF::conversionFailedRecordingKept(
+            result.error().localizedDescription(), videoURL.toLocalFile()));
+    if (attended) {
+        m_model->markFailed();
+        runPostCaptureAutomation(videoURL);
+        co_return;
+    }
+    listWithoutPanel(services, videoURL, *unattended);
+}
+
+// The after-capture actions and the history row of an output the closed panel no longer shows;
+// the quit waits for them with `unattended`.
+void RecordingResultController::listWithoutPanel(const Services& services, const QUrl& file,
+                                                 AppTermination::Hold& unattended) {
+    if (!services.runPostCaptureActions)
+        return;
+    [[maybe_unused]] auto task = holding(services.runPostCaptureActions(file), std::exchange(unattended, {}));
 }
 
 void RecordingResultController::runPostCaptureAutomation(const QUrl& file) {
@@ -274,6 +287,14 @@ void RecordingResultController::deleteSourceVideo(const QUrl& movie, const Servi
         services.deleteMetadata(movie);
 }
 
+// The movie goes only once a GIF stands: after a failed conversion it is the only copy of the
+// recording, and a conversion still running removes it when it has written the GIF.
+void RecordingResultController::removeSourceOnceGIFStands() {
+    if (m_outputMode == RecordingOutputMode::gif && !m_keepsSourceVideo &&
+        m_model->phase() == RecordingResultModel::Phase::ready)
+        deleteSourceVideo(m_videoURL, m_services);
+}
+
 void RecordingResultController::close() {
     if (m_isClosed)
         return;
@@ -297,11 +318,7 @@ void RecordingResultController::close() {
         m_closedWindow = m_window;
         m_window = nullptr;
     }
-    // The movie goes only once a GIF stands: after a failed conversion it is the only copy of
-    // the recording, and a conversion still running removes it when it has written the GIF.
-    if (m_outputMode == RecordingOutputMode::gif && !m_keepsSourceVideo &&
-        m_model->phase() == RecordingResultModel::Phase::ready)
-        deleteSourceVideo(m_videoURL, m_services);
+    removeSourceOnceGIFStands();
     if (auto done = std::exchange(m_onFinished, {}))
         done();
 }

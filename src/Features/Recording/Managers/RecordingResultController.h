@@ -73,6 +73,9 @@ private:
                               std::shared_ptr<AppTermination::Hold> unattended);
     QCoro::Task<void> copy(QUrl from, QUrl to);
     static void deleteSourceVideo(const QUrl& movie, const Services& services);
+    void removeSourceOnceGIFStands();
+    static void listWithoutPanel(const Services& services, const QUrl& file,
+                                 AppTermination::Hold& unattended);
 
     const QUrl m_videoURL;
     const RecordingOutputMode m_outputMode;

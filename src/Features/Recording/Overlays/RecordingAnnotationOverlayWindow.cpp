@@ -9,13 +9,10 @@
 #include "Services/Diagnostics/LogText.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
-#include <QWindow>
 
 namespace {
 
@@ -37,7 +34,8 @@ KeyEvent withCharacters(KeyEvent event) {
 RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
     const QRectF& recordingRect, RecordingAnnotationState& state, Environment environment,
     DesktopInputObserver* input, RecordingAnnotationShortcutConfig* config,
-    AnnotationShortcutHold::StartTimer startHoldTimer, std::function<void()> stopHoldTimer)
+    AnnotationShortcutHold::StartTimer startHoldTimer, std::function<void()> stopHoldTimer,
+    const PressCatcher::Factory& makePressCatcher)
     : RecordedOverlayWindow(recordingRect, std::move(environment), true), m_state(state), m_input(input),
       m_hold(
           state, config ? *config : RecordingAnnotationShortcutConfig::shared(),
@@ -55,8 +53,14 @@ RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
     setWindowTitle(QStringLiteral("Recording annotations"));
     setAccessibleName(QStringLiteral("Recording annotations"));
     setMouseTracking(false);
-    m_pointerFollower.setInterval(30);
-    connect(&m_pointerFollower, &QTimer::timeout, this, [this] { updatePointerGrab(QCursor::pos()); });
+    PressCatcher::Handlers catcher;
+    catcher.pressed = [this](QPointF at) { beginStroke(at); };
+    catcher.moved = [this](QPointF at) { extendStroke(at); };
+    catcher.released = [this](QPointF at) { endStroke(at); };
+    m_catcher =
+        makePressCatcher ? makePressCatcher(std::move(catcher)) : PressCatcher::create(std::move(catcher));
+    // Raised above the others: the catcher goes back right under it.
+    connect(this, &RecordedOverlayWindow::presented, this, [this] { updatePressCatcher(); });
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
@@ -68,7 +72,6 @@ RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
     if (m_input) {
         DesktopInputHandlers handlers;
         handlers.onModifiersChanged = [this](std::uint64_t flags) { m_hold.handleFlags(flags); };
-        handlers.onMotion = [this](const QPointF& root) { updatePointerGrab(root); };
         handlers.onKeyDown = [this](const KeyEvent& event) {
             // Keys typed into our own windows are handled (and swallowed) by the filter below.
             if (QApplication::activeWindow())
@@ -100,10 +103,7 @@ void RecordingAnnotationOverlayWindow::closeOverlay() {
         m_input->unsubscribe(m_subscription);
     m_subscription = 0;
     stopModifierMonitor();
-    m_pointerFollower.stop();
-    if (m_grabsPointer)
-        releaseMouse();
-    m_grabsPointer = false;
+    m_catcher->uncover();
     disconnect(&m_state, nullptr, this, nullptr);
     hide();
 }
@@ -126,49 +126,20 @@ void RecordingAnnotationOverlayWindow::stateChanged() {
     contentChanged();
 }
 
-bool RecordingAnnotationOverlayWindow::overOwnWindow(const QPoint& root) const {
-    // The bar and the drawing popover lie above the overlay, inside the rectangle when the whole
-    // screen is recorded; they keep their clicks. Click-through windows (the other overlays) do not count.
-    for (const QWidget* window : QApplication::topLevelWidgets())
-        if (window != this && window->isVisible() &&
-            !window->testAttribute(Qt::WA_TransparentForMouseEvents) && window->geometry().contains(root))
-            return true;
-    return false;
-}
-
-// A shaped window takes input only where it draws: without a compositor a drawing tool holds the
-// pointer while it is over the rectangle instead, and lets it go outside, so the bar stays usable.
-void RecordingAnnotationOverlayWindow::updatePointerGrab(const QPointF& root) {
-    // Runs on every pointer motion: the walk over our windows only once the cheap tests pass.
-    const QPoint at = root.toPoint();
-    const bool following = !isComposited() && m_takesInput && isVisible() && !m_closed;
-    // A pointer warped there (by a tool, a remote desktop) makes no device motion: it is looked
-    // for too, as long as the tool draws.
-    if (following != m_pointerFollower.isActive()) {
-        if (following)
-            m_pointerFollower.start();
-        else
-            m_pointerFollower.stop();
-    }
-    const bool wanted = following && (m_isDrawing || (geometry().contains(at) && !overOwnWindow(at)));
-    if (wanted == m_grabsPointer)
+// A shaped window takes input only where it draws: without a compositor the catcher takes the
+// presses over the rest of the rectangle while a drawing tool is on. It lies right under the
+// surface, so the bar and the popover above it keep their clicks.
+void RecordingAnnotationOverlayWindow::updatePressCatcher() {
+    const bool wanted = !isComposited() && m_takesInput && isVisible() && !m_closed;
+    const bool covered = m_catcher->covers();
+    if (wanted)
+        m_catcher->cover(this);
+    else
+        m_catcher->uncover();
+    if (wanted == covered)
         return;
-    if (wanted) {
-        grabMouse();
-        // Refused while another client holds the pointer (a press that reached the window
-        // beneath): asked again at the next motion. Off X (an offscreen platform) only Qt's
-        // own routing grabs.
-        const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
-        if (onX && (!windowHandle() || !windowHandle()->setMouseGrabEnabled(true))) {
-            releaseMouse();
-            return;
-        }
-    } else {
-        releaseMouse();
-    }
-    m_grabsPointer = wanted;
-    logDebug(DiagnosticLogCategory::recording, QStringLiteral("Annotation overlay pointer grab"),
-             LogContext{{QStringLiteral("held"), LogText::flag(wanted)}});
+    logDebug(DiagnosticLogCategory::recording, QStringLiteral("Annotation overlay press catcher"),
+             LogContext{{QStringLiteral("covers"), LogText::flag(wanted)}});
 }
 
 void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
@@ -178,7 +149,6 @@ void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
     updatePresence();
     if (isVisible()) {
         WindowSystem::setInputRegion(this, m_takesInput ? QList<QRect>{rect()} : QList<QRect>{});
-        updatePointerGrab(QCursor::pos());
         if (m_takesInput) {
             raise();
             Q_EMIT presented();
@@ -186,6 +156,7 @@ void RecordingAnnotationOverlayWindow::applyTool(AnnotationToolType tool) {
             setFocus();
         }
     }
+    updatePressCatcher();
     // Said once the window takes the pointer as the tool wants.
     logDebug(DiagnosticLogCategory::recording, QStringLiteral("Annotation overlay tool applied"),
              LogContext{{QStringLiteral("tool"), toRaw(tool)},
@@ -250,40 +221,53 @@ void RecordingAnnotationOverlayWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void RecordingAnnotationOverlayWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        beginStroke(event->position());
+}
+
+void RecordingAnnotationOverlayWindow::mouseMoveEvent(QMouseEvent* event) {
+    extendStroke(event->position());
+}
+
+void RecordingAnnotationOverlayWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        endStroke(event->position());
+}
+
+void RecordingAnnotationOverlayWindow::beginStroke(QPointF windowPoint) {
     // Selecting drawn annotations is not offered: with `selection` the window lets clicks through.
-    if (!m_takesInput || event->button() != Qt::LeftButton)
+    if (!m_takesInput || m_closed)
         return;
     m_isDrawing = true;
-    m_drawStart = canvasPoint(event->position());
+    m_drawStart = canvasPoint(windowPoint);
     m_currentPath = {m_drawStart};
     contentChanged();
 }
 
-void RecordingAnnotationOverlayWindow::mouseMoveEvent(QMouseEvent* event) {
+void RecordingAnnotationOverlayWindow::extendStroke(QPointF windowPoint) {
     if (!m_isDrawing)
         return;
-    m_currentPath.append(canvasPoint(event->position()));
+    m_currentPath.append(canvasPoint(windowPoint));
     contentChanged();
 }
 
-void RecordingAnnotationOverlayWindow::mouseReleaseEvent(QMouseEvent* event) {
+void RecordingAnnotationOverlayWindow::endStroke(QPointF windowPoint) {
     if (!m_isDrawing)
         return;
     m_isDrawing = false;
     // The release point itself is not part of the gesture.
-    const QPointF end = m_currentPath.isEmpty() ? canvasPoint(event->position()) : m_currentPath.last();
+    const QPointF end = m_currentPath.isEmpty() ? canvasPoint(windowPoint) : m_currentPath.last();
     const AnnotationToolType tool = m_state.selectedTool();
     if (const auto item = RecordingAnnotationFactory::createAnnotation(
             tool, m_drawStart, end, m_currentPath, m_state.strokeColor(), m_state.strokeWidth()))
         m_state.appendAnnotation(*item, tool);
     m_currentPath.clear();
     contentChanged();
-    updatePointerGrab(QCursor::pos());
 }
 
 void RecordingAnnotationOverlayWindow::compositingChanged() {
-    // Shaped to its strokes without a compositor, the surface holds the pointer over the rectangle.
-    updatePointerGrab(QCursor::pos());
+    // Shaped to its strokes without a compositor, the surface needs the catcher over the rectangle.
+    updatePressCatcher();
 }
 
 void RecordingAnnotationOverlayWindow::paintContent(QPainter& painter, double) {

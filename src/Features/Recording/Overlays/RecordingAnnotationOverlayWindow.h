@@ -2,6 +2,7 @@
 
 #include "AnnotationShortcutHold.h"
 #include "Platform/Input/DesktopInputObserver.h"
+#include "Platform/WindowSystem/PressCatcher.h"
 #include "RecordedOverlayWindow.h"
 #include "Services/Annotation/AnnotationToolType.h"
 
@@ -17,7 +18,8 @@ class RecordingAnnotationState;
 
 // The drawing surface over the recorded rectangle: it shows the live annotations of the session's
 // state and turns drags into new ones. Click-through while the tool is `selection`; a drawing tool
-// makes it take the pointer and the keyboard. Holding the configured modifier enters shortcut
+// makes it take the pointer and the keyboard (without a compositor, where it is shaped to its
+// strokes, through a press catcher over the rectangle). Holding the configured modifier enters shortcut
 // mode, in which letter keys pick tools in any application; keys typed into our own windows are
 // taken here and swallowed when they pick a tool.
 class RecordingAnnotationOverlayWindow : public RecordedOverlayWindow {
@@ -27,12 +29,14 @@ public:
                                      Environment environment, DesktopInputObserver* input,
                                      RecordingAnnotationShortcutConfig* config = nullptr,
                                      AnnotationShortcutHold::StartTimer startHoldTimer = {},
-                                     std::function<void()> stopHoldTimer = {});
+                                     std::function<void()> stopHoldTimer = {},
+                                     const PressCatcher::Factory& makePressCatcher = {});
     ~RecordingAnnotationOverlayWindow() override;
 
     RecordingAnnotationState& annotationState() const { return m_state; }
     bool isDrawing() const { return m_isDrawing; }
     bool takesInput() const { return m_takesInput; }
+    bool catchesPresses() const { return m_catcher->covers(); }
     bool isModifierHeld() const { return m_hold.isModifierHeld(); }
     void handleFlagsChanged(std::uint64_t modifierFlags) { m_hold.handleFlags(modifierFlags); }
     void stopModifierMonitor();
@@ -59,23 +63,24 @@ protected:
 private:
     void stateChanged();
     void applyTool(AnnotationToolType tool);
-    void updatePointerGrab(const QPointF& root);
-    bool overOwnWindow(const QPoint& root) const;
+    void updatePressCatcher();
+    void beginStroke(QPointF windowPoint);
+    void extendStroke(QPointF windowPoint);
+    void endStroke(QPointF windowPoint);
     bool handleToolShortcut(KeyEvent event);
 
     RecordingAnnotationState& m_state;
     DesktopInputObserver* m_input;
     DesktopInputObserver::Subscription m_subscription = 0;
     QTimer m_holdTimer;
-    QTimer m_pointerFollower; // without a compositor, while a drawing tool is on
     std::function<void()> m_holdFire;
     AnnotationShortcutHold m_hold;
     std::optional<AnnotationToolType> m_appliedTool;
     std::optional<std::pair<bool, bool>> m_loggedModes; // drawing enabled, shortcut mode
     bool m_takesInput = false;
     bool m_closed = false;
-    bool m_grabsPointer = false;
     bool m_isDrawing = false;
     QPointF m_drawStart;
     QList<QPointF> m_currentPath;
+    std::unique_ptr<PressCatcher> m_catcher;
 };

@@ -2,12 +2,15 @@
 
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Models/ExportQuality.h"
+#include "Features/VideoEditor/Services/ZoomCalculator.h"
+#include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Media/MoviePictureBytes.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QScopeGuard>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +24,156 @@ double pictureBytes(const PictureSample& sample, double seconds) {
         return 0;
     const double keys = std::ceil(frames / keyFrameInterval);
     return keys * sample.keyFrameBytes + std::max(frames - keys, 0.0) * sample.frameBytes;
+}
+
+// Seconds from the kept range's start.
+struct Span {
+    double from = 0, to = 0;
+};
+using Spans = std::vector<Span>;
+
+// In order, overlapping ones joined.
+Spans merged(Spans spans) {
+    std::ranges::sort(spans, {}, &Span::from);
+    Spans out;
+    for (const Span& span : spans) {
+        if (!(span.to > span.from))
+            continue;
+        if (!out.empty() && span.from <= out.back().to)
+            out.back().to = std::max(out.back().to, span.to);
+        else
+            out.push_back(span);
+    }
+    return out;
+}
+
+// What of `spans` lies outside `taken`, both merged.
+Spans without(const Spans& spans, const Spans& taken) {
+    Spans out;
+    for (Span rest : spans) {
+        for (const Span& t : taken) {
+            if (t.to <= rest.from || t.from >= rest.to)
+                continue;
+            if (t.from > rest.from)
+                out.push_back({rest.from, t.from});
+            rest.from = t.to;
+            if (!(rest.to > rest.from))
+                break;
+        }
+        if (rest.to > rest.from)
+            out.push_back(rest);
+    }
+    return out;
+}
+
+double lengthOf(const Spans& spans) {
+    double total = 0;
+    for (const Span& span : spans)
+        total += span.to - span.from;
+    return total;
+}
+
+// The parts of the kept range the encoder spends on differently: the plain picture (0); zooms
+// holding their level (1), whose picture moves only with an automatic camera; zooms easing in or
+// out (2), where every frame is the whole screen at another scale, several times the cost of
+// any other.
+enum Part : size_t { plain, holding, easing, partCount };
+
+std::array<Spans, partCount> partsOf(const VideoEditorExporter::Job& job, double kept) {
+    Spans zoomed, eases;
+    for (const ZoomSegment& zoom : job.zooms) {
+        if (!zoom.isEnabled)
+            continue;
+        const double from = std::max(0.0, zoom.startTime),
+                     to = std::min(kept, zoom.startTime + zoom.duration);
+        const double ease = ZoomCalculator::transitionSeconds(zoom, job.zoomTransitionDuration);
+        zoomed.push_back({from, to});
+        eases.push_back({from, std::min(to, zoom.startTime + ease)});
+        eases.push_back({std::max(from, zoom.startTime + zoom.duration - ease), to});
+    }
+    std::array<Spans, partCount> parts;
+    parts[easing] = merged(eases);
+    parts[holding] = without(merged(zoomed), parts[easing]);
+    parts[plain] = without({{0, kept}}, merged(zoomed));
+    return parts;
+}
+
+struct Stretch {
+    double from = 0, length = 0; // encoded, from the kept range's start
+    Part part = plain;
+    // The pictures that count, from the stretch's start: an ease is encoded with what comes before
+    // and after it, since the encoder spends on a picture by how much the next ones take from it
+    // (the last of an ease-out, which the still picture after it is made from, costs most).
+    double countFrom = 0, countTo = std::numeric_limits<double>::infinity();
+};
+
+// Where the sampled stretches go. Placed by the range alone, they land on the zooms or miss them
+// as it happens, and the estimate was a fraction or a multiple of the file: so the plain picture
+// and the zooms' holds share `sampleStretches` stretches, one at least each and the rest by length
+// (the largest share left takes the next), and a few eases spread over the zooms are sampled
+// whole, since they differ from zoom to zoom by what they enlarge; each part counts for as long
+// as it lasts.
+std::vector<Stretch> plannedStretches(const VideoEditorExporter::Job& job, double kept,
+                                      std::array<double, partCount>& shares) {
+    shares = {};
+    if (!(kept > sampleStretches * sampleStretchSeconds)) {
+        shares[plain] = 1;
+        return {{0, kept, plain}};
+    }
+    const auto parts = partsOf(job, kept);
+    std::array<double, partCount> lengths{};
+    for (size_t part = 0; part < partCount; ++part) {
+        lengths[part] = lengthOf(parts[part]);
+        shares[part] = lengths[part] / kept;
+    }
+    std::array<int, partCount> counts{};
+    int given = 0;
+    for (const Part part : {plain, holding})
+        if (lengths[part] > 0) {
+            counts[part] = 1;
+            ++given;
+        }
+    for (; given < sampleStretches; ++given) {
+        const Part next = counts[holding] > 0 && lengths[holding] / (counts[holding] + 1) >
+                                                     lengths[plain] / (counts[plain] + 1)
+                              ? holding
+                              : plain;
+        ++counts[next];
+    }
+    std::vector<Stretch> stretches;
+    for (const Part part : {plain, holding})
+        for (int i = 0; i < counts[part]; ++i) {
+            // The middle of its share of the part, laid along the part's spans.
+            double at = lengths[part] * (i + 0.5) / counts[part];
+            const Span* span = &parts[part].back();
+            for (const Span& s : parts[part]) {
+                if (at <= s.to - s.from) {
+                    span = &s;
+                    break;
+                }
+                at -= s.to - s.from;
+            }
+            const double centre = std::min(span->from + at, span->to);
+            // Within its span, shortened to fit a short one, and never below a few frames.
+            const double length =
+                std::clamp(span->to - span->from, minimumStretchSeconds, sampleStretchSeconds);
+            const bool fits = span->to - span->from >= length;
+            const double low = fits ? span->from : 0, high = fits ? span->to - length : kept - length;
+            stretches.push_back({std::clamp(centre - length / 2, low, std::max(low, high)), length, part});
+        }
+    // Eases in and out alike: every one when there are few, else evenly chosen.
+    const Spans& eases = parts[easing];
+    const size_t sampled = std::min(eases.size(), size_t(easeSamples));
+    for (size_t i = 0; i < sampled; ++i) {
+        const Span& ease = eases[std::min(
+            eases.size() - 1, size_t((double(i) + 0.5) * double(eases.size()) / double(sampled)))];
+        const double length = std::max(ease.to - ease.from, minimumStretchSeconds);
+        const double counted = std::clamp(ease.from, 0.0, std::max(0.0, kept - length));
+        const double from = std::max(0.0, counted - easeContextSeconds);
+        const double to = std::min(kept, counted + length + easeContextSeconds);
+        stretches.push_back({from, to - from, easing, counted - from, counted - from + length});
+    }
+    return stretches;
 }
 
 } // namespace
@@ -100,16 +253,21 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
     const double kept = end - start;
     if (!(kept > 0))
         return std::nullopt;
-    const QTemporaryDir folder;
-    if (!folder.isValid())
+    // In the instance's private render folder, which its launch and its quit sweep: a process ended
+    // during an estimate leaves no sample of the person's movie behind.
+    const std::optional<QString> folder = SharedRenderFolder::makeSubfolder(QStringLiteral("size-estimate-"));
+    if (!folder)
         return std::nullopt;
-    const int stretches = kept > sampleStretches * sampleStretchSeconds ? sampleStretches : 1;
-    const double length = stretches == 1 ? kept : sampleStretchSeconds;
-    double keyBytes = 0, otherBytes = 0, pictures = 0, keys = 0;
+    const auto removeFolder = qScopeGuard([&] { QDir(*folder).removeRecursively(); });
+    std::array<double, partCount> shares{};
+    const std::vector<Stretch> stretches = plannedStretches(job, kept, shares);
+    // Per part: the stretches' first pictures and the others, in bytes and in number.
+    std::array<double, partCount> keyBytes{}, otherBytes{}, keys{}, others{};
+    double pictures = 0, seconds = 0;
     std::optional<double> soundBytes;
-    for (int i = 0; i < stretches; ++i) {
-        const double from =
-            std::clamp(start + kept * (i + 0.5) / stretches - length / 2, start, end - length);
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const double from = start + stretches[i].from, length = stretches[i].length;
+        const size_t kind = stretches[i].part;
         Exporter::Job part = job;
         part.trimStart = MediaTime::fromSeconds(from);
         part.trimEnd = MediaTime::fromSeconds(from + length);
@@ -117,7 +275,7 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
                                            std::nullopt, length);
         part.zooms = std::move(moved.zooms);
         part.cameraPaths = std::move(moved.cameraPaths);
-        const QString output = QDir(folder.path()).filePath(QStringLiteral("sample-%1.mp4").arg(i));
+        const QString output = QDir(*folder).filePath(QStringLiteral("sample-%1.mp4").arg(i));
         auto settings = Exporter::movieSettings(part, output);
         if (!settings)
             return std::nullopt;
@@ -137,21 +295,33 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         const auto read = MoviePictureBytes::read(output);
         if (!read || read->pictures.empty())
             return std::nullopt;
-        keyBytes += double(read->pictures.front().bytes);
-        keys += 1;
-        for (size_t p = 1; p < read->pictures.size(); ++p)
-            otherBytes += double(read->pictures[p].bytes);
+        keyBytes[kind] += double(read->pictures.front().bytes);
+        keys[kind] += 1;
+        // Half a frame early: a picture's time is rounded to the file's clock.
+        const double halfFrame = 0.5 * length / double(read->pictures.size());
+        for (size_t p = 1; p < read->pictures.size(); ++p) {
+            const double at = read->pictures[p].seconds + halfFrame;
+            if (at >= stretches[i].countFrom && at < stretches[i].countTo) {
+                otherBytes[kind] += double(read->pictures[p].bytes);
+                others[kind] += 1;
+            }
+        }
         pictures += double(read->pictures.size());
+        seconds += length;
         if (read->soundBytes)
             soundBytes = soundBytes.value_or(0) + double(*read->soundBytes);
         QFile::remove(output);
     }
     PictureSample sample;
-    sample.keyFrameBytes = keyBytes / keys;
-    sample.frameBytes = pictures > keys ? otherBytes / (pictures - keys) : 0;
-    sample.framesPerSecond = pictures / (stretches * length);
+    for (size_t kind = 0; kind < partCount; ++kind) {
+        if (keys[kind] > 0)
+            sample.keyFrameBytes += shares[kind] * keyBytes[kind] / keys[kind];
+        if (others[kind] > 0)
+            sample.frameBytes += shares[kind] * otherBytes[kind] / others[kind];
+    }
+    sample.framesPerSecond = pictures / seconds;
     if (soundBytes)
-        sample.soundBytesPerSecond = *soundBytes / (stretches * length);
+        sample.soundBytesPerSecond = *soundBytes / seconds;
     return sample;
 }
 

@@ -52,6 +52,11 @@ inline constexpr int64_t smallestEstimate = 1024;
 inline constexpr int keyFrameInterval = 250;
 inline constexpr int sampleStretches = 4;
 inline constexpr double sampleStretchSeconds = 1.5;
+// A part of the range shorter than a stretch is sampled by itself, down to this.
+inline constexpr double minimumStretchSeconds = 0.25;
+// The zooms' eases sampled at most, each whole with this much of what comes before and after it.
+inline constexpr int easeSamples = 4;
+inline constexpr double easeContextSeconds = 0.25;
 
 // Bytes: 0 when the source's size or length is unknown or nothing was sampled, else at least 1024.
 int64_t estimate(const Inputs& inputs);
@@ -65,8 +70,9 @@ bool resizesGIF(const Inputs& inputs);
 // (the output's length comes from the inputs), so edits of the sound or the speed reuse a sample.
 VideoEditorExporter::Job samplingJob(const VideoEditorState& state);
 // Encodes `sampleStretches` stretches spread over `job`'s kept range (the whole range when it is
-// shorter) the way the export does, into a temporary folder. None when the source cannot be
-// encoded or `goOn` turns false.
+// shorter) the way the export does, into a folder that the launch and the quit sweep: over its
+// plain part, its zooms' holds and their eases apart, each counted for its share of the range. None
+// when the source cannot be encoded or `goOn` turns false.
 std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
                                            const std::function<bool()>& goOn = {});
 

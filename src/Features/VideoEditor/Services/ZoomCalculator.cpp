@@ -25,13 +25,17 @@ double easeInOutCubic(double x) {
     return 1 - f * f * f / 2;
 }
 
+double transitionSeconds(const ZoomSegment& segment, double transitionDuration) {
+    return std::min(clampTransitionDuration(transitionDuration), 0.45 * segment.duration);
+}
+
 InterpolatedZoom interpolateZoom(const ZoomSegment& segment, double currentTime, double transitionDuration) {
     if (!segment.isEnabled)
         return {};
     const double elapsed = currentTime - segment.startTime;
     if (std::isnan(elapsed) || elapsed < 0 || !(elapsed < segment.duration))
         return {1, segment.zoomCenter, 0};
-    const double transition = std::min(clampTransitionDuration(transitionDuration), 0.45 * segment.duration);
+    const double transition = transitionSeconds(segment, transitionDuration);
     const double zoomInEnd = std::max(transition, 0.0001);
     const double zoomOutStart = std::min(segment.duration, std::max(0.0, segment.duration - transition));
     double progress = 1;

@@ -22,6 +22,8 @@ std::optional<ZoomSegment> activeSegment(double time, std::span<const ZoomSegmen
 // 0.15...0.75 s; not a number gives 0.15.
 double clampTransitionDuration(double seconds);
 double easeInOutCubic(double x);
+// How long a segment takes to ease in, and again to ease out: the transition, at most 45% of it.
+double transitionSeconds(const ZoomSegment& segment, double transitionDuration);
 // Eases in and out over the transition, which takes at most 45% of the segment.
 InterpolatedZoom interpolateZoom(const ZoomSegment& segment, double currentTime, double transitionDuration);
 QPointF interpolateCenter(QPointF from, QPointF to, double progress);

@@ -121,9 +121,12 @@ std::optional<double> steadyRate(const AVStream* stream, std::span<const double>
 // spaced keeps that rate, whatever it is. Otherwise the nominal rate is the average, unless the
 // stream declares a standard rate that the average lies within 3 % of: a recording that missed a
 // few frames is still a 30 fps movie, and its frames keep their places instead of a few repeating
-// and others dropping. A still recording, whose frames come seconds apart, keeps its average. A
-// header whose average is missing, zero or absurd gives way to the rate the recording was made at
-// (`recordedRate`, 0: none), else to the shortest frame the stream declares, else 1/30 s.
+// and others dropping. One that missed more (a 60 fps recording made under load, 52 on average)
+// keeps its declared rate too, as uneven: its frames sit on that rate's steps, which a coarser
+// average would move and drop. A still recording, whose frames come seconds apart and whose
+// header declares no standard rate, keeps its average. A header whose average is missing, zero or
+// absurd gives way to the rate the recording was made at (`recordedRate`, 0: none), else to the
+// shortest frame the stream declares, else 1/30 s.
 SourceFrame sourceFrame(const AVStream* stream, double recordedRate, std::span<const double> times = {}) {
     if (const auto average = plausibleRate(stream->avg_frame_rate)) {
         if (const auto steady = steadyRate(stream, times))
@@ -131,7 +134,7 @@ SourceFrame sourceFrame(const AVStream* stream, double recordedRate, std::span<c
         const auto declared = declaredStandardRate(stream);
         if (declared && std::abs(*average - *declared) <= 0.03 * *declared)
             return {roundedFrame(*declared), true};
-        return {roundedFrame(*average), false};
+        return {roundedFrame(declared ? std::max(*declared, *average) : *average), false};
     }
     if (recordedRate > 0 && recordedRate <= 240)
         return {roundedFrame(recordedRate), true};

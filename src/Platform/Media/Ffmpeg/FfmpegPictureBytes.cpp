@@ -22,11 +22,15 @@ std::expected<MoviePictureBytes, MediaError> readFfmpegPictureBytes(const QStrin
     std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
     if (!packet)
         return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     int read = 0;
     while ((read = av_read_frame(format, packet.get())) >= 0) {
-        if (packet->stream_index == opened->video)
-            result.pictures.push_back({packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0});
-        else if (packet->stream_index == sound)
+        if (packet->stream_index == opened->video) {
+            const int64_t shown = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            const double seconds =
+                shown != AV_NOPTS_VALUE ? double(shown - start) * av_q2d(stream->time_base) : 0;
+            result.pictures.push_back({packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0, seconds});
+        } else if (packet->stream_index == sound)
             *result.soundBytes += packet->size;
         av_packet_unref(packet.get());
     }

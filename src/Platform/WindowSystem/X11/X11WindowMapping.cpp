@@ -381,7 +381,9 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
     for (size_t i = 0; i < above.size(); ++i) {
         const auto state = xcbReply(xcb_get_window_attributes_reply, c, aboveStates[i]);
         const auto shape = xcbReply(xcb_get_geometry_reply, c, aboveShapes[i]);
+        // A window that draws nothing (KWin keeps an InputOnly one over each frame) covers nothing.
         if (state && shape && state->map_state == XCB_MAP_STATE_VIEWABLE &&
+            state->_class != XCB_WINDOW_CLASS_INPUT_ONLY &&
             std::find(tops.begin(), tops.end(), above[i]) == tops.end())
             p->covered -= QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
                                 shape->height + 2 * shape->border_width);
@@ -517,8 +519,13 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
             return true;
         qint64 left = timeoutMs - clock.elapsed();
         if (shown.empty() && composited) {
-            if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs)
-                return true;
+            // A frame it drew with them before it let go may reach the screen after (mutter lets go
+            // at once of a window it does not animate): that one shows ours as they were.
+            if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs) {
+                if (!stillShowsOurs())
+                    return true;
+                drawnSinceReleased = uncovered;
+            }
             // Having let go, it has one frame left to draw at most, its next (KWin's), or drew it
             // as it let go (mutter's). One that keeps no pictures has stopped drawing where ours
             // were, for longer than its frames came apart.

@@ -10,10 +10,12 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QString>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -27,6 +29,7 @@ namespace {
 using X11WindowSystemShared::atom;
 using X11WindowSystemShared::connection;
 using X11WindowSystemShared::netWmState;
+using X11WindowSystemShared::windowManagerName;
 
 // Marks the windows placed above the overlays, so that they never count as overlays themselves.
 constexpr const char* aboveOverlaysProperty = "zrAboveOverlays";
@@ -233,13 +236,7 @@ public:
 // and xfwm4, keep it above every window of its group; KWin hides it (_NET_WM_STATE_HIDDEN) while
 // no window of the group is active, as its "utility windows of inactive applications" go.
 bool managerTiesGroupUtilities(xcb_connection_t* c) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const std::vector<uint32_t> check =
-        XcbProperties::values32(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
-    if (check.empty())
-        return false;
-    const QString name = QString::fromUtf8(
-        XcbProperties::bytes(c, check.front(), atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 64));
+    const QString name = windowManagerName(c);
     for (const char* family : {"metacity", "mutter", "gnome shell", "marco", "xfwm4", "kwin"})
         if (name.contains(QLatin1String(family), Qt::CaseInsensitive))
             return true;
@@ -265,6 +262,57 @@ void leaveTheApplicationsWindowGroup(xcb_connection_t* c, xcb_window_t w) {
 }
 
 } // namespace
+
+std::optional<ShownState> shownState(QWidget* window) {
+    const std::vector<std::optional<QRect>> shown = viewableRootGeometries({window});
+    if (shown.empty() || !shown.front())
+        return std::nullopt;
+    xcb_connection_t* c = connection(nullptr);
+    const std::vector<xcb_atom_t> atoms =
+        netWmState(c, xcb_window_t(window->internalWinId()), atom(c, "_NET_WM_STATE"));
+    const auto has = [&](const char* name) { return std::ranges::count(atoms, atom(c, name)) > 0; };
+    ShownState state{shown.front()->topLeft(), has("_NET_WM_STATE_ABOVE"), {}};
+    if (has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ"))
+        state.states |= Qt::WindowMaximized;
+    if (has("_NET_WM_STATE_FULLSCREEN"))
+        state.states |= Qt::WindowFullScreen;
+    return state;
+}
+
+void prepareToShowAgain(QWidget* window, const ShownState& state, bool placed, int timeoutMs) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return;
+    const auto w = xcb_window_t(window->internalWinId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    // Withdrawn: back on the root, its WM_STATE gone or Withdrawn. Placed or asked for before
+    // that, the manager's withdrawal would undo it.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const auto treeCookie = xcb_query_tree(c, w);
+        const auto stateCookie = xcb_get_property(c, 0, w, wmState, wmState, 0, 1);
+        const auto tree = xcbReply(xcb_query_tree_reply, c, treeCookie);
+        const auto managed = xcbReply(xcb_get_property_reply, c, stateCookie);
+        if (!tree)
+            return;
+        const bool withdrawn =
+            tree->parent == root &&
+            (!managed || managed->format != 32 || xcb_get_property_value_length(managed.get()) < 4 ||
+             *static_cast<const uint32_t*>(xcb_get_property_value(managed.get())) == 0);
+        if (withdrawn || clock.elapsed() > timeoutMs)
+            break;
+        QThread::msleep(2);
+    }
+    if (placed) {
+        const uint32_t values[] = {uint32_t(state.client.x()), uint32_t(state.client.y())};
+        xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    }
+    if (state.keptAbove)
+        setKeptAbove(window, true);
+    xcb_flush(c);
+}
 
 void trustOnlyTheServersWindowPositions() {
     static ReportedPositionCorrection* correction = nullptr;

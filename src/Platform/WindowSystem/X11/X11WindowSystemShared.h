@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QObject>
+#include <QString>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <vector>
@@ -38,6 +39,18 @@ template <typename T> bool hasChildOfType(const QObject* object) {
 
 inline std::vector<xcb_atom_t> netWmState(xcb_connection_t* c, xcb_window_t w, xcb_atom_t stateAtom) {
     return XcbProperties::values32(c, w, stateAtom, XCB_ATOM_ATOM, 1024);
+}
+
+// The running window manager's name (its _NET_SUPPORTING_WM_CHECK window's _NET_WM_NAME), empty
+// where none says: what some of their ways are told by.
+inline QString windowManagerName(xcb_connection_t* c) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::vector<uint32_t> check =
+        XcbProperties::values32(c, root, XcbAtoms::intern(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
+    if (check.empty())
+        return {};
+    return QString::fromUtf8(XcbProperties::bytes(c, check.front(), XcbAtoms::intern(c, "_NET_WM_NAME"),
+                                                  XcbAtoms::intern(c, "UTF8_STRING"), 64));
 }
 
 } // namespace X11WindowSystemShared

@@ -397,8 +397,10 @@ ScrollingCaptureStitcher::AppendDecision::exactShiftsOverBlankEdges() {
     for (Direction direction : m_directions)
         for (int d : whole.exactShifts(direction, reach, 2))
             shifts.emplace_back(direction, d);
-    if (!shifts.empty())
+    if (!shifts.empty()) {
         m_exactReach = reach;
+        m_overWholeView = true;
+    }
     return shifts;
 }
 
@@ -556,6 +558,15 @@ bool ScrollingCaptureStitcher::AppendDecision::sameScreenProvesStandstill() {
 
 ScrollingCaptureStitchUpdate ScrollingCaptureStitcher::AppendDecision::take() {
     ScrollingCaptureStitcher& s = m_s;
+    // Rows of one text stepped by whole rows look static down to the band detection's limit,
+    // which then sees no bar at all. Where every row below the still ones at the entering edge
+    // matched and those show detail, they are a bar that stays: stitched as content, each slice
+    // would carry a copy of it in place of as many rows of the page.
+    if (m_exactMatch && !m_overWholeView) {
+        const bool fromTop = m_match->direction == Direction::appendFromTop;
+        int& band = fromTop ? m_bands.header : m_bands.footer;
+        band = std::max(band, m_exact->stillEdgeWithDetail(fromTop));
+    }
     if (s.m_mergeDirection == Direction::unresolved) {
         s.m_mergeDirection = m_match->direction;
         s.m_bands = m_bands;

@@ -93,6 +93,7 @@ private:
     int m_sideways = 0;
     bool m_exactMatch = false;
     bool m_periodic = false;
-    int m_exactReach = 0;      // the longest shift the exact comparison judges
-    int m_exactShiftCount = 0; // shifts at which every row matched, unshifted sideways
+    bool m_overWholeView = false; // the exact shift matched the still edge rows too
+    int m_exactReach = 0;         // the longest shift the exact comparison judges
+    int m_exactShiftCount = 0;    // shifts at which every row matched, unshifted sideways
 };

@@ -227,7 +227,7 @@ void ScrollingCaptureCoordinator::hideOwnWindowsOverRegion() {
     if (over.isEmpty())
         return;
     m_ownWindowsHold.hide(over);
-    m_ownWindowsHold.waitUntilUncovered({}, 500);
+    m_ownWindowsHold.waitUntilUncovered();
     // Live frames from before showed them.
     m_chromeLeftRegionAt = scrollingCaptureUptime();
     logInfo(DiagnosticLogCategory::capture,

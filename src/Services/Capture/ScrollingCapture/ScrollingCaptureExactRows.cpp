@@ -43,6 +43,8 @@ ScrollingCaptureExactRows::ScrollingCaptureExactRows(const RasterImage& previous
     int last = m_rows;
     while (trimEdges && last > first && !rowDiffers(m_top + last - 1, m_top + last - 1, 0))
         --last;
+    m_stillTop = first;
+    m_stillBottom = m_rows - last;
     m_top += first;
     m_rows = last - first;
     hashRows();
@@ -249,6 +251,19 @@ std::optional<int> ScrollingCaptureExactRows::repeatShift(const RasterImage& fra
             return d;
     }
     return std::nullopt;
+}
+
+int ScrollingCaptureExactRows::stillEdgeWithDetail(bool top) const {
+    const int rows = top ? m_stillTop : m_stillBottom;
+    const int from = top ? m_top - rows : m_top + m_rows;
+    // Across the whole width: a bar's text need not reach the columns the content changes in.
+    for (int row = from; row < from + rows; ++row) {
+        const auto* a = line(m_current, row);
+        for (int x = 1; x < m_current.width; ++x)
+            if (differs(a, a + 4 * x, 0)) // pixel x against the row's first
+                return top ? m_top : m_current.height - (m_top + m_rows);
+    }
+    return 0;
 }
 
 const std::uint8_t* ScrollingCaptureExactRows::line(const RasterImage& raster, int row) {

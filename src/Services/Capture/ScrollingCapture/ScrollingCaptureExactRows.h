@@ -37,6 +37,9 @@ public:
     int comparedRows() const { return m_rows; }
     // The first of them, in frame rows.
     int firstComparedRow() const { return m_top; }
+    // The rows left out at the top (or the bottom) as agreeing unshifted, counted from the frame's
+    // edge, where some of them show detail (a bar that stays); 0 where they are blank.
+    int stillEdgeWithDetail(bool top) const;
 
     // Rows of the overlap at `deltaY` where some pixel differs; counting stops past `limit`.
     int differingRows(ScrollingCaptureMergeDirection direction, int deltaY, int limit) const;
@@ -79,6 +82,8 @@ private:
     const RasterImage& m_current;
     int m_top = 0;
     int m_rows = 0;
+    int m_stillTop = 0; // rows left out above the compared ones, and below them
+    int m_stillBottom = 0;
     int m_x0 = 0;
     int m_x1 = 0;
     int m_sideways = 0;

@@ -259,13 +259,9 @@ SmartElementCaptureController& SmartElementCaptureController::shared() {
         d.mouseLocation = [screenSpace] { return screenSpace().fromRoot(QPointF(QCursor::pos())); };
         d.windowFactory = SmartElementOverlayWindow::factory(
             [screenSpace](const QRectF& frame) { return screenSpace().toRoot(frame).toAlignedRect(); },
-            [&manager](const CaptureScreen& screen) -> std::optional<QImage> {
-                // Without a compositor the near-clear overlay would show black: paint the still.
-                if (WindowSystem::hasCompositingManager())
-                    return std::nullopt;
-                const auto snapshot =
-                    manager.captureFastDisplaySnapshot(screen.displayID, false, CaptureExclusions{}, true);
-                return snapshot ? std::optional<QImage>(snapshot->image) : std::nullopt;
+            [&manager](const CaptureScreen& screen,
+                       const std::vector<quint32>& leftOut) -> std::function<std::optional<QImage>()> {
+                return manager.displayStillTaking(screen, leftOut);
             });
         d.globalKeyMonitor = g_globalKeyMonitor;
         d.frontmostWindow = [] { return WindowSystem::focusedWindow(); };

@@ -3,17 +3,23 @@
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrentRun>
+
+#include <utility>
 
 SmartElementOverlayWindow::SmartElementOverlayWindow(const CaptureScreen& screen,
-                                                     std::function<QRect(const QRectF&)> toRoot)
+                                                     std::function<QRect(const QRectF&)> toRoot,
+                                                     StillTaking still)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
-      m_screen(screen), m_toRoot(std::move(toRoot)), m_view(new SmartElementOverlayView(this)) {
+      m_screen(screen), m_toRoot(std::move(toRoot)), m_view(new SmartElementOverlayView(this)),
+      m_still(std::move(still)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Nearly clear, never fully: a fully clear pixel would still take the click on X11, but the
     // dim's own alpha is what a compositor blends.
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowSystem::makeTranslucent(this, [this](bool composited) { followCompositor(composited); });
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("SmartElementOverlayWindow"));
     // Looked through by the element search, which finds the elements of our windows beneath.
@@ -31,6 +37,44 @@ void SmartElementOverlayWindow::updateBounds(const QRectF& frame) {
     setFixedSize(root.size());
     setGeometry(root);
     m_view->updateBounds(QRectF(QPointF(), root.size()));
+}
+
+void SmartElementOverlayWindow::followCompositor(bool composited) {
+    const quint64 turn = ++m_compositorTurn;
+    if (composited || !m_still) {
+        // Under a compositor the near-clear overlay shows the live screen.
+        if (std::exchange(m_view->backdrop, std::nullopt))
+            m_view->update();
+        return;
+    }
+    // Without one it would show black: it paints a still instead. Once shown, it stays up (the
+    // pointer and the keyboard stay its) and is composed out of the still, taken off this thread
+    // so that our windows beneath it repaint for it.
+    const bool shown = isVisible();
+    auto take = m_still(m_screen, shown ? std::vector<quint32>{quint32(winId())} : std::vector<quint32>{});
+    if (!take)
+        return;
+    if (!shown) {
+        m_view->backdrop = take();
+        m_view->update();
+        return;
+    }
+    auto* taking = new QFutureWatcher<std::optional<QImage>>(this);
+    connect(taking, &QFutureWatcherBase::finished, this, [this, taking, turn] {
+        taking->deleteLater();
+        if (turn != m_compositorTurn)
+            return;
+        m_view->backdrop = taking->result();
+        m_view->update();
+    });
+    std::erase_if(m_taking, [](const QFuture<std::optional<QImage>>& f) { return f.isFinished(); });
+    m_taking.push_back(QtConcurrent::run(std::move(take)));
+    taking->setFuture(m_taking.back());
+}
+
+SmartElementOverlayWindow::~SmartElementOverlayWindow() {
+    for (QFuture<std::optional<QImage>>& still : m_taking)
+        still.waitForFinished();
 }
 
 void SmartElementOverlayWindow::orderFrontRegardless() {
@@ -73,18 +117,16 @@ void SmartElementOverlayWindow::smartElementOverlayViewDidCancel(SmartElementOve
         eventDelegate->smartElementOverlayWindowDidCancel(this);
 }
 
-SmartElementCaptureController::WindowFactory SmartElementOverlayWindow::factory(
-    const std::function<QRect(const QRectF&)>& toRoot,
-    const std::function<std::optional<QImage>(const CaptureScreen&)>& backdrop) {
-    return [toRoot,
-            backdrop](const CaptureScreen& screen) -> std::shared_ptr<SmartElementOverlayWindowProviding> {
-        auto* window = new SmartElementOverlayWindow(screen, toRoot);
-        if (backdrop)
-            window->overlayView()->backdrop = backdrop(screen);
-        // The window may be the one whose click is being handled when the controller lets it go.
-        return std::shared_ptr<SmartElementOverlayWindowProviding>(
-            window, [](SmartElementOverlayWindowProviding* w) {
-                static_cast<SmartElementOverlayWindow*>(w)->deleteLater();
-            });
-    };
+SmartElementCaptureController::WindowFactory
+SmartElementOverlayWindow::factory(const std::function<QRect(const QRectF&)>& toRoot,
+                                   const StillTaking& still) {
+    return
+        [toRoot, still](const CaptureScreen& screen) -> std::shared_ptr<SmartElementOverlayWindowProviding> {
+            auto* window = new SmartElementOverlayWindow(screen, toRoot, still);
+            // The window may be the one whose click is being handled when the controller lets it go.
+            return std::shared_ptr<SmartElementOverlayWindowProviding>(
+                window, [](SmartElementOverlayWindowProviding* w) {
+                    static_cast<SmartElementOverlayWindow*>(w)->deleteLater();
+                });
+        };
 }

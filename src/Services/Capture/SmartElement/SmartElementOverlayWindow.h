@@ -3,7 +3,13 @@
 #include "SmartElementCaptureController.h"
 #include "SmartElementOverlayView.h"
 
+#include <QFuture>
+#include <QImage>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 // The overlay of one display while an element is picked: frameless, override-redirect, above
 // every window on every desktop, nearly clear so that the whole display takes the pointer.
@@ -12,8 +18,17 @@ class SmartElementOverlayWindow : public QWidget,
                                   public SmartElementOverlayViewDelegate {
     Q_OBJECT
 public:
-    // `toRoot` maps a y-up frame to root coordinates; the window starts hidden.
-    SmartElementOverlayWindow(const CaptureScreen& screen, std::function<QRect(const QRectF&)> toRoot);
+    // How a still of the display is taken, the top-level windows `leftOut` composed out of it: a
+    // job for any thread, or null where none can be taken.
+    using StillTaking = std::function<std::function<std::optional<QImage>()>(
+        const CaptureScreen& screen, const std::vector<quint32>& leftOut)>;
+
+    // `toRoot` maps a y-up frame to root coordinates; the window starts hidden. Without a
+    // compositor it shows a still that `still` takes, and follows one that starts or stops.
+    SmartElementOverlayWindow(const CaptureScreen& screen, std::function<QRect(const QRectF&)> toRoot,
+                              StillTaking still = {});
+    // Waits for the stills still being taken: they read the screen through its owner's capture engine.
+    ~SmartElementOverlayWindow() override;
 
     SmartElementOverlayView* overlayView() const { return m_view; }
     const CaptureScreen& targetScreen() const { return m_screen; }
@@ -33,12 +48,16 @@ public:
 
     // The real windows for the controller; each is deleted once the controller lets it go.
     static SmartElementCaptureController::WindowFactory
-    factory(const std::function<QRect(const QRectF&)>& toRoot,
-            const std::function<std::optional<QImage>(const CaptureScreen&)>& backdrop);
+    factory(const std::function<QRect(const QRectF&)>& toRoot, const StillTaking& still);
 
 private:
+    void followCompositor(bool composited);
+
     CaptureScreen m_screen;
     QRectF m_frame;
     std::function<QRect(const QRectF&)> m_toRoot;
     SmartElementOverlayView* m_view;
+    StillTaking m_still;
+    quint64 m_compositorTurn = 0;                         // a still taken for an earlier turn is dropped
+    std::vector<QFuture<std::optional<QImage>>> m_taking; // the stills not yet taken
 };

@@ -65,8 +65,14 @@ std::expected<void, GIFConversionError> StreamingGIFWriter::writeHeader(const En
 }
 
 std::expected<void, GIFConversionError> StreamingGIFWriter::write(const QByteArray& bytes) {
-    if (m_file->write(bytes) != bytes.size())
-        return std::unexpected(GIFConversionError::writeFailed(m_file->errorString()));
+    // A write cut short (the disk filled part way) carries no error of its own: the rest is
+    // written again, and that write says why it fails.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = m_file->write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return std::unexpected(GIFConversionError::writeFailed(m_file->errorString()));
+        done += qsizetype(written);
+    }
     return {};
 }
 

@@ -187,7 +187,7 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     const auto recorded = recordedSeconds(instance.log());
     ASSERT_TRUE(recorded);
     const CounterClock::Frames kept = CounterClock::framesOf(
-        CounterClock::readMovie(movies.first(), clockRect.translated(-area.topLeft())), fps);
+        CounterClock::readMovie(movies.first(), clockRect.translated(-area.topLeft())));
     const double asked = *recorded * fps;
     const double composeMs = frameDiagnostic(instance.log(), QStringLiteral("composeMs"));
     const double longestComposeMs = frameDiagnostic(instance.log(), QStringLiteral("composeMs"), true);
@@ -200,7 +200,7 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
         << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
     if (readsAcross) {
         const CounterClock::Frames edge = CounterClock::framesOf(
-            CounterClock::readMovie(movies.first(), acrossRect.translated(-area.topLeft())), fps, true);
+            CounterClock::readMovie(movies.first(), acrossRect.translated(-area.topLeft())), true);
         // Beneath the pin and beside it the window is read at once.
         std::cout << "  across the pin's edge: " << edge.mixed << " of " << edge.frames << " frames differ, "
                   << edge.apart << " by more than a tick\n";

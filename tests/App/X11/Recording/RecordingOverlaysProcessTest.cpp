@@ -182,26 +182,11 @@ TEST_P(RecordingOverlaysProcess, ThePenAndADragDrawAStrokeIntoTheMovie) {
     RecordingInstance instance({{QStringLiteral("recording.captureAudio"), false}});
     ASSERT_NO_FATAL_FAILURE(startRecordingArea(instance, QStringLiteral("Annotation overlay created {")));
 
-    const QList<QRect> pen = instance.awaitControl(QStringLiteral("Enable annotations"));
-    ASSERT_FALSE(pen.isEmpty());
-    pressAt(pen.first().center());
-    ASSERT_TRUE(
-        instance.waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=false}")))
-        << instance.log().toStdString();
-    // Shift held past its 0.3 s, until the instance has seen the time pass, then "p".
-    xdotool({"keydown", "shift"});
-    const bool shortcuts =
-        instance.waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=true}"));
-    if (shortcuts)
-        xdotool({"key", "p"});
-    xdotool({"keyup", "shift"});
-    ASSERT_TRUE(shortcuts) << instance.log().toStdString();
-    ASSERT_TRUE(instance.waitForLog(
-        QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"), 5000))
-        << instance.log().toStdString();
+    ASSERT_TRUE(instance.switchPenOn()) << instance.log().toStdString();
+    ASSERT_TRUE(instance.pickPencilByKey()) << instance.log().toStdString();
     const QImage before = settledScreen(area);
     // Moved as a device moves it: a shaped surface takes the pointer when it comes over it, and
-    // without a compositor the surface grabs it there.
+    // without a compositor its catcher takes it there.
     xtestMovePointer(area.left() + 80, area.top() + 80);
     ASSERT_TRUE(instance.waitForDrawingPointer(GetParam())) << instance.log().toStdString();
     drag(area.topLeft() + QPoint(80, 80), area.topLeft() + QPoint(300, 140));

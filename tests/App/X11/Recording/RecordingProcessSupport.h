@@ -271,17 +271,39 @@ struct RecordingInstance {
     QString log() const { return logText(home); }
     QString logSinceLast(const QString& marker) const { return ::logSinceLast(log(), marker); }
     bool pickWindowAt(QPoint p) { return ::pickWindowAt(app, home, p); }
-    // Without a compositor the drawing surface grabs the pointer that comes over it; with one its
-    // shape takes it, and there is nothing to wait for.
+    // Without a compositor the drawing surface takes the presses over the rectangle through its
+    // catcher; with one its shape takes them, and there is nothing to wait for.
     bool waitForDrawingPointer(bool composited) {
         return composited ||
                waitServing(
                    app,
                    [&] {
-                       return logSinceLast(QStringLiteral("Annotation overlay pointer grab {"))
-                           .startsWith(QStringLiteral("Annotation overlay pointer grab {held=true}"));
+                       return logSinceLast(QStringLiteral("Annotation overlay press catcher {"))
+                           .startsWith(QStringLiteral("Annotation overlay press catcher {covers=true}"));
                    },
                    10000);
+    }
+    // The bar's pen pressed, until the instance has drawing on.
+    bool switchPenOn() {
+        const QList<QRect> pen = awaitControl(QStringLiteral("Enable annotations"));
+        if (pen.isEmpty())
+            return false;
+        pressAt(pen.first().center());
+        return waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=false}"));
+    }
+    // The pencil picked by its key, as a person does it with the pen on: Shift held past its 0.3 s
+    // until the instance has seen the time pass, then "p", and Shift let go once the surface took
+    // the tool (the release may reach the instance before the key does). True once it did.
+    bool pickPencilByKey() {
+        xdotool({"keydown", "shift"});
+        bool picked = waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=true}"));
+        if (picked) {
+            xdotool({"key", "p"});
+            picked = waitForLog(QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"),
+                                5000);
+        }
+        xdotool({"keyup", "shift"});
+        return picked;
     }
     QStringList movies() const {
         QStringList found;

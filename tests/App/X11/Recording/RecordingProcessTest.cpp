@@ -663,7 +663,8 @@ TEST_P(RecordingProcess, DeletingASavedMovieFromItsCardRemovesItsMetadata) {
 }
 
 // A conversion that fails (the disk fills while the GIF is written) leaves the movie, the only copy
-// of the recording, in place when the panel closes.
+// of the recording: listed in the history, named with the reason in the message, and in place when
+// the panel closes.
 TEST_P(RecordingProcess, CloseAfterAFailedGifConversionKeepsTheMovie) {
     TestCompositor compositor(GetParam());
     ASSERT_TRUE(compositor.isReady());
@@ -704,6 +705,17 @@ TEST_P(RecordingProcess, CloseAfterAFailedGifConversionKeepsTheMovie) {
         << instance.log().toStdString();
     const QStringList movies = instance.movies();
     ASSERT_EQ(movies.size(), 1);
+    const QString message = QStringLiteral("The GIF could not be made: No space left on device. The "
+                                           "recording was kept as %1.")
+                                .arg(movies.first());
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return accessibleNames(instance.app.processId()).contains(message); }, 10000))
+        << QStringList(accessibleNames(instance.app.processId()).values()).join(u'\n').toStdString();
+    QString rows;
+    EXPECT_TRUE(waitServing(
+        instance.app, [&] { return !(rows = instance.historyRows(QStringLiteral("filePath"))).isEmpty(); },
+        10000));
+    EXPECT_EQ(rows.toStdString(), movies.first().toStdString()) << instance.log().toStdString();
     ASSERT_FALSE(instance.focusedResultPanel().isEmpty());
     xdotool({"key", "Escape"});
     ASSERT_TRUE(instance.waitForResultPanelClosed()) << instance.log().toStdString();

@@ -4,6 +4,7 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/RecordingLogger.h"
+#include "support/ScopedEnv.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -19,6 +20,8 @@
 #include <QSignalSpy>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -161,10 +164,20 @@ TEST_F(DragFallbackSignatureTest, MissingEmbeddedAssetEndsInNil) {
 }
 
 // A screenshot file in the temporary home; the view's drags are answered by `answer`.
+QByteArray ownRuntimeFolder(const TempHome& home) {
+    const QByteArray folder = QFile::encodeName(home.filePath("run"));
+    ::mkdir(folder.constData(), 0700);
+    return folder;
+}
+
 class DragHandleTest : public ::testing::Test {
 protected:
     RecordingLogger logger;
     TempHome home;
+    // The renders go under the runtime folder, which a desktop session shares with every case:
+    // each case counts only what it left in a runtime folder of its own.
+    QByteArray runtimeFolder = ownRuntimeFolder(home);
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", &runtimeFolder};
     UserDefaults defaults{home.filePath("defaults.json")};
     QString shot = home.filePath("shot.png");
     std::unique_ptr<AnnotateState> state;

@@ -126,3 +126,12 @@ inline std::vector<double> frameTimes(const QString& movie) {
     std::ranges::sort(times);
     return times;
 }
+
+// The rate the movie's header states for its picture, as ffprobe writes it ("60/1").
+inline QString statedRate(const QString& movie) {
+    return QString::fromUtf8(run(QStringLiteral("ffprobe"),
+                                 {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                  "stream=r_frame_rate", "-of", "csv=p=0", movie},
+                                 nullptr, QProcess::SeparateChannels))
+        .trimmed();
+}

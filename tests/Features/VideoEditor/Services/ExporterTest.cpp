@@ -31,6 +31,11 @@ namespace {
 
 using Exporter = VideoEditorExporter;
 
+// A screen's movie as the size estimate's tests encode it: sharp text in few bits.
+QStringList screenEncoding() {
+    return {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-g", "60", "-pix_fmt", "yuv420p"};
+}
+
 QByteArray digest(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -486,32 +491,14 @@ TEST_F(ExporterTest, TrimmedSoundEndsWithItsPicture) {
 TEST_F(ExporterTest, TheSizeEstimateFollowsWhatTheExportWritesAtEverySize) {
     // A screen: a still desktop and window, a playing inset that moves and a pointer crossing it.
     const QString screen = out.filePath("screen.mp4");
-    ASSERT_TRUE(ffmpeg({"-f",
-                        "lavfi",
-                        "-i",
-                        "color=c=0xe8eaef:s=960x540:r=30:d=12",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "testsrc2=s=320x180:r=30:d=12",
-                        "-filter_complex",
-                        "[0:v]drawbox=x=40:y=40:w=480:h=460:color=white:t=fill,"
-                        "drawgrid=x=60:y=70:w=440:h=14:t=4:color=0x303040[ui];"
-                        "[ui][1:v]overlay=x=560+sin(t)*40:y=160+cos(t)*30,"
-                        "drawbox=x=mod(t*190\\,920):y=380:w=24:h=32:color=black:t=fill[v]",
-                        "-map",
-                        "[v]",
-                        "-c:v",
-                        "libx264",
-                        "-preset",
-                        "veryfast",
-                        "-crf",
-                        "18",
-                        "-g",
-                        "60",
-                        "-pix_fmt",
-                        "yuv420p",
-                        screen}));
+    ASSERT_TRUE(ffmpeg(QStringList{"-f", "lavfi", "-i", "color=c=0xe8eaef:s=960x540:r=30:d=12", "-f", "lavfi",
+                                   "-i", "testsrc2=s=320x180:r=30:d=12", "-filter_complex",
+                                   "[0:v]drawbox=x=40:y=40:w=480:h=460:color=white:t=fill,"
+                                   "drawgrid=x=60:y=70:w=440:h=14:t=4:color=0x303040[ui];"
+                                   "[ui][1:v]overlay=x=560+sin(t)*40:y=160+cos(t)*30,"
+                                   "drawbox=x=mod(t*190\\,920):y=380:w=24:h=32:color=black:t=fill[v]",
+                                   "-map", "[v]"} +
+                       screenEncoding() + QStringList{screen}));
     struct Case {
         ExportDimensionPreset preset;
         QSize custom;
@@ -585,33 +572,26 @@ TEST_F(ExporterTest, TheSizeEstimateCountsWhatTheSoundTrackHolds) {
     }
 }
 
+namespace {
+
+// A still desktop with a busy inset in the middle, which a zoom of 4 at the middle fills the
+// picture with: the zooms cost the encoder several times what the plain copy does.
+bool makeDesk(const QString& path, int seconds) {
+    const QString d = QString::number(seconds);
+    return ffmpeg(QStringList{"-f", "lavfi", "-i", "color=c=0xe8eaef:s=640x360:r=30:d=" + d, "-f", "lavfi",
+                              "-i", "testsrc2=s=160x90:r=30:d=" + d, "-filter_complex",
+                              "[0:v]drawgrid=x=20:y=300:w=300:h=10:t=2:color=0x303040[ui];"
+                              "[ui][1:v]overlay=x=240+sin(t)*8:y=135"} +
+                  screenEncoding() + QStringList{path});
+}
+
+} // namespace
+
 // The document's estimate, as the panel shows it after the edits, against the file its export
-// writes. A screen: a still desktop with a busy inset in the middle, which the zooms fill the
-// picture with, so that they cost the encoder several times what the plain copy does.
+// writes.
 TEST_F(ExporterTest, TheDocumentsEstimateFollowsItsZoomsAndSpeed) {
     const QString screen = out.filePath("desk.mp4");
-    ASSERT_TRUE(ffmpeg({"-f",
-                        "lavfi",
-                        "-i",
-                        "color=c=0xe8eaef:s=640x360:r=30:d=8",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "testsrc2=s=160x90:r=30:d=8",
-                        "-filter_complex",
-                        "[0:v]drawgrid=x=20:y=300:w=300:h=10:t=2:color=0x303040[ui];"
-                        "[ui][1:v]overlay=x=240+sin(t)*8:y=135",
-                        "-c:v",
-                        "libx264",
-                        "-preset",
-                        "veryfast",
-                        "-crf",
-                        "18",
-                        "-g",
-                        "60",
-                        "-pix_fmt",
-                        "yuv420p",
-                        screen}));
+    ASSERT_TRUE(makeDesk(screen, 8));
     struct Case {
         const char* name;
         bool zooms, speed;
@@ -647,5 +627,32 @@ TEST_F(ExporterTest, TheDocumentsEstimateFollowsItsZoomsAndSpeed) {
         if (c.zooms) {
             EXPECT_GT(written, 3 * plain) << "the zooms cost more than the estimate's margin";
         }
+    }
+}
+
+// Three zooms of the zoom track's length on a longer movie, over the stretches the estimate would
+// sample by the range alone and between them: each zoom counts for as long as it lasts, wherever it
+// lies, and the estimate stays within 1.25 times the file either way.
+TEST_F(ExporterTest, TheDocumentsEstimateCountsEachZoomForAsLongAsItLasts) {
+    const QString screen = out.filePath("long-desk.mp4");
+    ASSERT_TRUE(makeDesk(screen, 16));
+    const struct {
+        const char* name;
+        double centres[3];
+    } cases[] = {{"over the range's quarters", {2, 6, 10}}, {"between them", {4, 8, 12}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults defaults{QString()};
+        const auto doc = document(screen, defaults);
+        doc->setMediaFacts(MediaTime::fromSeconds(16), {640, 360}, {});
+        for (const double at : c.centres)
+            doc->updateZoom(doc->addZoom(at), {.zoomLevel = 4.0, .zoomCenter = QPointF(0.5, 0.5)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isEstimating(); }, 120000));
+        const qint64 estimate = doc->estimatedFileSize();
+        const QString target = out.filePath("estimated.mp4");
+        ASSERT_TRUE(Exporter::exportSynchronously(doc->exportJob(), target, {}, {}));
+        const qint64 written = QFileInfo(target).size();
+        EXPECT_GT(double(estimate), written / 1.25) << "estimate " << estimate << ", file " << written;
+        EXPECT_LT(double(estimate), written * 1.25) << "estimate " << estimate << ", file " << written;
     }
 }

@@ -614,12 +614,7 @@ TEST_F(ZoomExportTest, ZoomsKeepARegularRateAndBadHeadersFallBack) {
             EXPECT_EQ(repeated, 0);
         }
         // The writer's own rate, which a one-frame movie's times cannot show.
-        const QString stated =
-            QString::fromUtf8(run(QStringLiteral("ffprobe"),
-                                  {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                   "stream=r_frame_rate", "-of", "csv=p=0", target},
-                                  nullptr, QProcess::SeparateChannels))
-                .trimmed();
+        const QString stated = statedRate(target);
         const QStringList parts = stated.split(u'/');
         ASSERT_EQ(parts.size(), 2) << stated.toStdString();
         const double written = parts[0].toDouble() / parts[1].toDouble();
@@ -628,5 +623,113 @@ TEST_F(ZoomExportTest, ZoomsKeepARegularRateAndBadHeadersFallBack) {
         if (times.size() > 1) {
             EXPECT_NEAR(written, c.rate, 0.01) << stated.toStdString();
         }
+    }
+}
+
+namespace {
+
+// Each frame's number as its picture carries it: its top half at 16 + 6 × (n mod 32), its bottom
+// half at 16 + 6 × (n ÷ 32), read in limited range through an 8 × 8 average in the middle of each
+// half (a zoom of the middle, or a background's padding, keeps both halves there).
+std::vector<int> frameNumbers(const QString& movie) {
+    bool ok = false;
+    const QByteArray raw = run(QStringLiteral("ffmpeg"),
+                               {"-v", "error", "-i", movie, "-map", "0:v:0", "-fps_mode", "passthrough",
+                                "-vf", "scale=8:8:flags=area,format=yuv420p", "-f", "rawvideo", "-"},
+                               &ok, QProcess::SeparateChannels);
+    std::vector<int> numbers;
+    if (!ok)
+        return numbers;
+    constexpr qsizetype kFrameBytes = 64 + 2 * 16; // 4:2:0
+    const auto level = [&](qsizetype frame, int row) {
+        int sum = 0;
+        for (int x = 2; x < 6; ++x)
+            sum += uint8_t(raw[frame * kFrameBytes + row * 8 + x]);
+        return int(std::lround((sum / 4.0 - 16) / 6));
+    };
+    for (qsizetype frame = 0; frame < raw.size() / kFrameBytes; ++frame)
+        numbers.push_back(level(frame, 5) * 32 + level(frame, 2));
+    return numbers;
+}
+
+} // namespace
+
+// A recording at 60 a second that missed frames here and there (52 on average, its header's
+// nominal rate 60/1): every export keeps the nominal rate, and each output frame shows the source
+// frame on screen at its moment, with or without the rate the recorder stored beside it.
+TEST_F(ZoomExportTest, AnUnevenRecordingKeepsItsNominalRateAndEachFrameItsMoment) {
+    const QString source = out.filePath("uneven.mp4");
+    ASSERT_TRUE(ffmpeg(
+        {"-f", "lavfi", "-i",
+         "nullsrc=s=320x180:r=60:d=6,geq=lum='if(lt(Y\\,H/2)\\,16+6*mod(N\\,32)\\,16+6*floor(N/"
+         "32))':cb=128:cr=128",
+         "-vf",
+         "select='not(eq(mod(n*7\\,60)\\,3)+eq(mod(n*11\\,60)\\,5)+eq(mod(n*13\\,60)\\,7)+eq(mod(n*17\\,60)"
+         "\\,9)+"
+         "eq(mod(n*19\\,60)\\,11)+eq(mod(n*23\\,60)\\,13)+eq(mod(n*29\\,60)\\,17)+eq(mod(n*31\\,60)\\,19))'",
+         "-fps_mode", "passthrough", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+         source}));
+    const std::vector<double> sourceTimes = frameTimes(source);
+    const std::vector<int> sourceNumbers = frameNumbers(source);
+    ASSERT_EQ(sourceTimes.size(), sourceNumbers.size());
+    ASSERT_NEAR(double(sourceTimes.size()) / 6, 52, 1) << "the source's average rate";
+    for (size_t i = 0; i < sourceTimes.size(); ++i)
+        ASSERT_NEAR(sourceTimes[i], sourceNumbers[i] / 60.0, 0.001) << "source frame " << i;
+
+    constexpr double start = 0.5, end = 5.5;
+    const auto zoomed = [&](int storedRate) {
+        Exporter::Job j = job(source, start, end);
+        j.zooms = {zoom(1, 3, 2)};
+        j.hasZooms = true;
+        j.captureFramesPerSecond = storedRate;
+        return j;
+    };
+    Exporter::Job framed = job(source, start, end);
+    framed.backgroundStyle = BackgroundStyle(BackgroundStyle::SolidColor{QColor(200, 40, 40)});
+    framed.backgroundPadding = 10;
+    framed.hasBackground = true;
+    const struct {
+        const char* name;
+        Exporter::Job job;
+        bool evenSteps; // composed: a frame every 1/60 s
+    } cases[] = {
+        {"zoomed, without the recorder's metadata", zoomed(0), true},
+        {"zoomed, recorded at 60", zoomed(60), true},
+        {"on a background, without the recorder's metadata", framed, true},
+        {"trimmed only", job(source, start, end), false},
+    };
+    // Each row on its own: one that fails still leaves the others to be seen.
+    const auto check = [&](const Exporter::Job& exported, bool evenSteps) {
+        const QString target = out.filePath("uneven-out.mp4");
+        const auto done = Exporter::exportSynchronously(exported, target, {}, {});
+        ASSERT_TRUE(done) << done.error().detail.toStdString();
+        EXPECT_EQ(statedRate(target).toStdString(), "60/1");
+        const std::vector<double> times = frameTimes(target);
+        const std::vector<int> numbers = frameNumbers(target);
+        ASSERT_EQ(times.size(), numbers.size());
+        if (evenSteps) {
+            EXPECT_EQ(times.size(), 300u);
+        }
+        // Each output frame shows the last source frame at or before its moment…
+        size_t latest = 0;
+        for (size_t k = 0; k < times.size(); ++k) {
+            const double at = times[k] - times[0] + start;
+            while (latest + 1 < sourceTimes.size() && sourceTimes[latest + 1] <= at + 0.001)
+                ++latest;
+            ASSERT_EQ(numbers[k], sourceNumbers[latest]) << "output frame " << k << " at " << at << " s";
+        }
+        // …and each source frame of the kept range is shown from its own moment on.
+        for (size_t i = 0; i < sourceTimes.size(); ++i) {
+            if (sourceTimes[i] < start || sourceTimes[i] >= end)
+                continue;
+            const auto shown = std::ranges::find(numbers, sourceNumbers[i]);
+            ASSERT_NE(shown, numbers.end()) << "source frame " << sourceNumbers[i] << " is missing";
+            EXPECT_NEAR(times[size_t(shown - numbers.begin())] - times[0] + start, sourceTimes[i], 0.001)
+                << "source frame " << sourceNumbers[i];
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c.job, c.evenSteps);
     }
 }

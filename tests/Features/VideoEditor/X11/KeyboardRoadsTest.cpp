@@ -426,12 +426,14 @@ TEST_P(KeyboardRoads, KeysAlonePlayStepTrimAddAndSaveACopy) {
     ASSERT_TRUE(waitWhileRunning(
         app,
         [&] {
-            // The files are read once the export is done, so its hidden partial file is gone.
+            // The files are read once the export is done, so its hidden partial file is gone; the
+            // runtime folder holds the size estimate's samples, which come and go.
             if (!logText(home).contains(QStringLiteral("export completed")))
                 return false;
+            const QString runtime = home.filePath(QStringLiteral("run")) + u'/';
             for (const QString& f : filesUnder(home.path()))
                 if (f.endsWith(QLatin1String(".mp4")) && !before.contains(f) && !f.contains(u'~') &&
-                    !QFileInfo(f).fileName().startsWith(u'.'))
+                    !QFileInfo(f).fileName().startsWith(u'.') && !f.startsWith(runtime))
                     copy = f;
             return !copy.isEmpty();
         },

@@ -539,6 +539,22 @@ INSTANTIATE_TEST_SUITE_P(ScrollingCaptureCorpus, NumberedRowsReplay,
                                             ::testing::Values(none, exact, ExpectedStep{true, 0.2, true},
                                                               ExpectedStep{true, 0.3, true})));
 
+// Rows of one text with a running number under a bar that stays, stepped up by whole rows: they
+// look as still as the bar down to the band detection's limit, which then saw no bar, and the
+// first step, though proven on every row below the bar, took the bar's rows into the tall image
+// in place of as many of the page's. The rows that stay above those matched are the bar.
+TEST(ScrollingCaptureCorpus, KeepsABarOverRowsOfOneTextOutOfThePage) {
+    const Sequence sequence = sequenceOf(
+        ListedSequence{10, {PageClass::numberedColumn, Motion::scrollUpFirst, 480, 400, 1, none}}, 2);
+    const Replay r = replay(sequence);
+    EXPECT_EQ(r.wrongAppends, 0);
+    EXPECT_EQ(r.appended, 1);
+    EXPECT_EQ(r.direction, ScrollingCaptureMergeDirection::appendFromTop);
+    ASSERT_TRUE(r.merged);
+    EXPECT_TRUE(sameImage(*r.merged, sequence.groundTruth(r.firstAcceptedOffset, r.lastAcceptedOffset)));
+    EXPECT_EQ(timesShown(*r.merged, sequence.header), 1) << "the bar";
+}
+
 // Two frames that differ only in the digits of their numbers are no repeated screen, though every
 // sampled block of them is equal.
 TEST(ScrollingCaptureCorpus, FramesThatDifferInTheirNumbersOnlyAreNoDuplicate) {

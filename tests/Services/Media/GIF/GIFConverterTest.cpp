@@ -13,7 +13,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -126,6 +129,33 @@ TEST(StreamingGIFWriterTest, ExtractsTheFrameOfAOneFrameGIF) {
                                  gifWithGlobalTable(false).chopped(1), noTable, cutTable};
     for (const QByteArray& bytes : broken)
         EXPECT_FALSE(StreamingGIFWriter::extractFrame(bytes).has_value()) << bytes.toHex().constData();
+}
+
+// A frame larger than the file's buffer that the file system takes only part of (the disk fills
+// while it is written; here the process's file size limit): the error says why, not "Unknown error".
+TEST(StreamingGIFWriterTest, AWriteCutShortSaysWhy) {
+    QTemporaryDir dir;
+    auto writer = StreamingGIFWriter::open(dir.filePath(QStringLiteral("cut.gif")), 2, 1, 0, nullptr, false);
+    ASSERT_TRUE(writer.has_value());
+    // One frame whose image data runs 40 KB in sub-blocks of 255 bytes.
+    QByteArray frame = gifWithGlobalTable().left(gifWithGlobalTable().indexOf("\x02\x02\x44\x01") + 1);
+    for (int i = 0; i < 160; ++i)
+        frame.append(char(255)).append(255, '\x01');
+    frame.append('\0').append(';');
+    ASSERT_TRUE(StreamingGIFWriter::extractFrame(frame).has_value());
+
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto written = (*writer)->appendEncoded(frame, 10);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, GIFConversionError::Kind::writeFailed);
+    EXPECT_EQ(written.error().localizedDescription(), QString::fromLocal8Bit(std::strerror(EFBIG)));
 }
 
 TEST(GIFConverterTest, ConvertsOntoTheGridWithProgress) {

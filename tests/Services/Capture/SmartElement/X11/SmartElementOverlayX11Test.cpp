@@ -8,9 +8,13 @@
 #include "support/WaitUntil.h"
 
 #include <QCoroTask>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -52,8 +56,7 @@ bool xdotool(const QStringList& args) {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
-// The test pattern over the whole display and the controller's dependencies over it; `still`
-// gives the overlay its backdrop (none: it is see-through).
+// The test pattern over the whole display and the controller's dependencies over it.
 struct PatternScene {
     X11Fixture f;
     QSize size = f.backend.displays().at(0).frame.size();
@@ -77,13 +80,24 @@ struct PatternScene {
         return shot ? shot->convertToFormat(QImage::Format_RGB32) : QImage();
     }
     int pixelsOffPattern(const std::optional<QImage>& shown = std::nullopt) {
+        return pixelsOff(pattern, shown);
+    }
+    // The same against the pattern under the overlay's dim, where nothing is highlighted.
+    int pixelsOffDimmedPattern() {
+        QImage dimmed = pattern.convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&dimmed);
+        painter.fillRect(dimmed.rect(), QColor(0, 0, 0, 102));
+        painter.end();
+        return pixelsOff(dimmed, std::nullopt);
+    }
+    int pixelsOff(const QImage& expected, const std::optional<QImage>& shown) {
         const QImage image = shown ? *shown : screen();
         if (image.size() != size)
             return size.width() * size.height();
         int off = 0;
         for (int y = 0; y < size.height(); y += 7)
             for (int x = 0; x < size.width(); x += 7)
-                off += !ViewRendering::near(QColor(image.pixel(x, y)), QColor(pattern.pixel(x, y)), 3);
+                off += !ViewRendering::near(QColor(image.pixel(x, y)), QColor(expected.pixel(x, y)), 3);
         return off;
     }
     // Whether the screen shows the element's white border at root (500, 200): the highlight is drawn.
@@ -92,8 +106,7 @@ struct PatternScene {
         return shot && (shot->pixel(0, 0) & 0xffffff) == 0xffffff &&
                (shot->pixel(0, 1) & 0xffffff) == 0xffffff;
     }
-    SmartElementCaptureController::Dependencies dependencies(SmartElementCapturePerforming* performer,
-                                                             bool withStill) {
+    SmartElementCaptureController::Dependencies dependencies(SmartElementCapturePerforming* performer) {
         SmartElementCaptureController::Dependencies d;
         d.snapshotProvider = &queries;
         d.capturePerformer = performer;
@@ -101,12 +114,8 @@ struct PatternScene {
         d.mouseLocation = [] { return QPointF(10, 10); };
         d.windowFactory = SmartElementOverlayWindow::factory(
             [this](const QRectF& frame) { return space.toRoot(frame).toAlignedRect(); },
-            [this, withStill](const CaptureScreen& screen) -> std::optional<QImage> {
-                if (!withStill)
-                    return std::nullopt;
-                const auto still =
-                    f.manager->captureFastDisplaySnapshot(screen.displayID, false, CaptureExclusions{}, true);
-                return still ? std::optional<QImage>(still->image) : std::nullopt;
+            [this](const CaptureScreen& screen, const std::vector<quint32>& leftOut) {
+                return f.manager->displayStillTaking(screen, leftOut);
             });
         d.observeScreenChanges = false;
         return d;
@@ -124,7 +133,7 @@ TEST(SmartElementOverlayX11, HighlightsTheElementOverTheStillAndAClickInsideComm
     const ScreenSpace& space = scene.space;
     StillQueries& queries = scene.queries;
     RecordingPerformer performer;
-    const auto d = scene.dependencies(&performer, true);
+    const auto d = scene.dependencies(&performer);
     SmartElementCaptureController controller(d);
     controller.startCapture();
     ASSERT_EQ(controller.windows().size(), 1u);
@@ -161,7 +170,7 @@ TEST(SmartElementOverlayX11, WithACompositorTheCommitsCaptureHoldsNoDimPixel) {
     ASSERT_TRUE(scene.show());
     GrabbingPerformer performer;
     performer.f = &scene.f;
-    const auto d = scene.dependencies(&performer, false); // see-through under the compositor
+    const auto d = scene.dependencies(&performer); // see-through under the compositor
     const ScreenSpace& space = scene.space;
     StillQueries& queries = scene.queries;
     SmartElementCaptureController controller(d);
@@ -178,4 +187,34 @@ TEST(SmartElementOverlayX11, WithACompositorTheCommitsCaptureHoldsNoDimPixel) {
     ASSERT_TRUE(waitUntil([&] { return performer.screen.has_value(); }, 3000));
     EXPECT_EQ(scene.pixelsOffPattern(performer.screen), 0)
         << "pixels of the capture that are not the screen's";
+}
+
+// The compositor stops while the overlay is up: the overlay, near-clear, would show black; it shows
+// the screen beneath it dimmed, from a still it leaves itself out of, and highlights over it.
+TEST(SmartElementOverlayX11, AfterTheCompositorStopsTheScreenShowsDimmedAndNotBlack) {
+    std::optional<TestCompositor> compositor(std::in_place);
+    ASSERT_TRUE(compositor->isRunning());
+    PatternScene scene;
+    ASSERT_TRUE(scene.show());
+    RecordingPerformer performer;
+    SmartElementCaptureController controller(scene.dependencies(&performer));
+    controller.startCapture();
+    ASSERT_EQ(controller.windows().size(), 1u);
+    auto* window = dynamic_cast<SmartElementOverlayWindow*>(controller.windows().begin()->second.get());
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(waitUntil([&] { return scene.pixelsOffDimmedPattern() == 0; }, 5000))
+        << "the compositor never showed the screen dimmed";
+
+    compositor.reset();
+    ASSERT_FALSE(WindowSystem::hasCompositingManager());
+    // Its still is taken while this thread repaints the pattern beneath for it: the screen is read
+    // once it is there.
+    ASSERT_TRUE(waitUntil([&] { return window->overlayView()->backdrop.has_value(); }, 5000))
+        << "the overlay took no still once the compositor stopped";
+    const bool dimmed = waitUntil([&] { return scene.pixelsOffDimmedPattern() == 0; }, 5000);
+    ViewRendering::saveArtifact(scene.screen(), "smart-element-after-the-compositor");
+    ASSERT_TRUE(dimmed) << scene.pixelsOffDimmedPattern() << " sampled pixels are not the dimmed screen";
+    scene.queries.receiver(scene.space.fromRoot(QRectF(300, 200, 400, 250)));
+    EXPECT_TRUE(waitUntil([&] { return scene.showsHighlight(); }, 3000));
+    EXPECT_EQ(scene.screen().pixel(500, 300), scene.pattern.pixel(500, 300)) << "the element is not dimmed";
 }

@@ -48,34 +48,43 @@ QPointF AreaSelectionWindow::globalPoint(QPointF qtPosition) const {
 // Qt hands the moves and the release of a press to the widget that took the press, even when
 // they come from another overlay's window (the grab moved there meanwhile), with that window's
 // position of the pointer: the overlay whose place that position fits is the one it belongs to.
-// A pointer over another monitor that the grabbing window reports itself comes in that window's
+// A pointer over another monitor that a grabbing window reports itself comes in that window's
 // points, which on a scaled desktop say nothing of the other monitor's points (Qt's global
-// position of it is rounded to whole points): its root pixel, this window's pixels reaching
-// there, finds the overlay it is over and its place there.
+// position of it is rounded to whole points): its root pixel, the reporting window's pixels
+// reaching there, is taken on the overlay of the monitor holding it, the one whose place for it
+// Qt's global position rounds to.
 QPointF AreaSelectionWindow::globalPointOf(const QSinglePointEvent& event) const {
     const QPointF scene = event.scenePosition();
-    const auto fits = [&](const QWidget* w) {
-        const QPointF off = w->geometry().topLeft() + scene - event.globalPosition();
-        return std::abs(off.x()) < 1 && std::abs(off.y()) < 1;
+    const QPointF global = event.globalPosition();
+    const auto near = [&](QPointF a) {
+        return std::abs(a.x() - global.x()) < 1 && std::abs(a.y() - global.y()) < 1;
     };
+    const auto fits = [&](const QWidget* w) { return near(w->geometry().topLeft() + scene); };
     if (fits(this))
         return globalPoint(scene);
-    const auto overlays = QApplication::topLevelWidgets();
-    for (QWidget* w : overlays)
-        if (auto* other = qobject_cast<AreaSelectionWindow*>(w); other && other->isVisible() && fits(other))
+    QList<const AreaSelectionWindow*> overlays{this};
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* other = qobject_cast<AreaSelectionWindow*>(w); other && other != this)
+            overlays << other;
+    for (const AreaSelectionWindow* other : overlays)
+        if (other->isVisible() && fits(other))
             return other->globalPoint(scene);
     // The overlay there may not be shown yet (a display frozen once the pointer reaches it): its
     // place is known all the same.
-    if (!m_screen.rootPixels.isEmpty()) {
-        const QPointF pixel = QPointF(m_screen.rootPixels.topLeft()) + scene * m_screen.backingScaleFactor;
-        for (QWidget* w : overlays)
-            if (auto* other = qobject_cast<AreaSelectionWindow*>(w)) {
-                const CaptureScreen& there = other->m_screen;
-                if (there.rootPixels.isEmpty() || !QRectF(there.rootPixels).contains(pixel))
-                    continue;
-                const double s = there.backingScaleFactor > 0 ? there.backingScaleFactor : 1;
-                return other->globalPoint((pixel - QPointF(there.rootPixels.topLeft())) / s);
-            }
+    for (const AreaSelectionWindow* from : overlays) {
+        const CaptureScreen& source = from->m_screen;
+        if (source.rootPixels.isEmpty())
+            continue;
+        const QPointF pixel = QPointF(source.rootPixels.topLeft()) + scene * source.backingScaleFactor;
+        for (const AreaSelectionWindow* to : overlays) {
+            const CaptureScreen& there = to->m_screen;
+            if (there.rootPixels.isEmpty() || !QRectF(there.rootPixels).contains(pixel))
+                continue;
+            const double s = there.backingScaleFactor > 0 ? there.backingScaleFactor : 1;
+            const QPointF local = (pixel - QPointF(there.rootPixels.topLeft())) / s;
+            if (near(QPointF(to->geometry().topLeft()) + local))
+                return to->globalPoint(local);
+        }
     }
     return globalPoint(scene);
 }

@@ -2,6 +2,7 @@
 #include "App/X11/Recording/RecordingProcessSupport.h"
 
 #include "support/ImagePsnr.h"
+#include "support/ScopedEnv.h"
 #include "support/TestCompositor.h"
 #include "support/TestMonitors.h"
 #include "support/TestWindowProcess.h"
@@ -610,6 +611,52 @@ TEST(MonitorsProcess, AScaledDesktopTakesAnAreaDraggedOverTheSeamWhole) {
                 if (!taken)
                     leaveNothingOpen();
             }
+        }
+    }
+}
+
+// Application Capture opened on one monitor of a scaled desktop and dragged or picking a window on
+// the other, with the frozen screen, either way round: the file is the area dragged, the root's own
+// pixels, or the window picked.
+TEST(MonitorsProcess, OnAScaledDesktopApplicationCaptureTakesTheMonitorItWasNotOpenedOn) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const TestOutputs outputs;
+    for (const ScaledDesktop& desktop : twoMonitorDesktops) {
+        ASSERT_TRUE(TestOutputs::arrange(desktop.on));
+        const QList<QRect> monitors = leftToRight(TestOutputs::monitors());
+        ASSERT_EQ(monitors.size(), 2);
+        const Backdrop backdrop(rootOf(TestOutputs::monitors()));
+        const DesktopDpi dpi(desktop.dpi);
+        Instance instance({{QStringLiteral("download.asksForLocation"), false},
+                           {QStringLiteral("screenshot.freezeArea"), true}});
+        ASSERT_TRUE(startScaled(instance, desktop.screenFactors)) << logText(instance.home).toStdString();
+        for (const QRect& opened : monitors) {
+            const QRect there = monitors.value(1 - int(monitors.indexOf(opened)));
+            // Edges on no whole point at 1.5.
+            const QRect region(there.topLeft() + QPoint(301, 201), QSize(401, 301));
+            const auto taken = capturesThePattern(instance, Road::applicationRegion, region, opened.center());
+            EXPECT_TRUE(taken) << desktop.name << ", opened at " << opened.center().x() << ","
+                               << opened.center().y() << "\n"
+                               << logText(instance.home).right(4000).toStdString();
+            if (!taken)
+                leaveNothingOpen();
+
+            // Another program's window, painted on its own pixels whatever the desktop's dpi.
+            const QByteArray unscaled("0");
+            const ScopedEnv pixels("QT_ENABLE_HIGHDPI_SCALING", &unscaled);
+            const PickedWindow window(QRect(there.topLeft() + QPoint(760, 500), QSize(300, 200)));
+            ASSERT_TRUE(window.placed);
+            xdotool(
+                {"mousemove", QString::number(opened.center().x()), QString::number(opened.center().y())});
+            ASSERT_TRUE(instance.openSelection(QStringLiteral("zurivedizoduvu://capture/application")))
+                << logText(instance.home).toStdString();
+            const int before = int(instance.pngs().size());
+            ASSERT_TRUE(instance.pickWindowAt({window.placed->client.x + 150, window.placed->client.y + 100}))
+                << logText(instance.home).toStdString();
+            ASSERT_TRUE(instance.waitForFiles(before + 1)) << logText(instance.home).toStdString();
+            EXPECT_TRUE(window.isIn(instance.file(before)))
+                << desktop.name << ", the window picked from " << opened.center().x() << ","
+                << opened.center().y();
         }
     }
 }

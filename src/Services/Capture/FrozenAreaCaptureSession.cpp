@@ -8,6 +8,7 @@
 
 #include <QColorSpace>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -186,6 +187,67 @@ FrozenAreaCaptureSession::rootPixelsSpanned(const QHash<quint32, FrozenDisplaySn
     return QRect(a, QSize(b.x() - a.x(), b.y() - a.y()));
 }
 
+namespace {
+
+// One display's part of a selection spanning displays: its root pixels, and where it lies on the
+// composite's canvas at the output scale.
+struct RootPiece {
+    const FrozenDisplaySnapshot* snapshot = nullptr;
+    QRect pixels;
+    QRect placed{};
+};
+
+// Lays the pieces on a canvas at scale `M`, each grown by M over its own scale. A piece that
+// starts at the selection's edge starts at the canvas's; one that starts at a seam follows the
+// piece it meets there, so the parts touch as their pixels do on the root (their points need
+// not). Returns the canvas size.
+QSize layRootPieces(std::vector<RootPiece>& pieces, const QRect& root, double M) {
+    for (RootPiece& p : pieces) {
+        const double k = M / p.snapshot->pixelScaleFactor();
+        p.placed.setSize(QSize(CGRectMath::pixelCount(k * p.pixels.width()),
+                               CGRectMath::pixelCount(k * p.pixels.height())));
+    }
+    const auto overlaps = [](int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; };
+    // Along x, then along y: the pieces in order of their start, each placed after its neighbour.
+    const auto lay = [&](bool alongX) {
+        const auto start = [&](const QRect& r) { return alongX ? r.x() : r.y(); };
+        const auto end = [&](const QRect& r) { return alongX ? r.x() + r.width() : r.y() + r.height(); };
+        const auto across = [&](const QRect& r) {
+            return alongX ? std::pair{r.y(), r.y() + r.height()} : std::pair{r.x(), r.x() + r.width()};
+        };
+        std::vector<RootPiece*> order;
+        for (RootPiece& p : pieces)
+            order.push_back(&p);
+        std::ranges::sort(order, {}, [&](const RootPiece* p) { return start(p->pixels); });
+        for (RootPiece* p : order) {
+            const double k = M / p->snapshot->pixelScaleFactor();
+            // Met by no piece (a gap between the displays): as far from the edge as on the root.
+            int at = int(std::lround(k * (start(p->pixels) - start(root))));
+            if (start(p->pixels) != start(root))
+                for (const RootPiece* q : order) {
+                    const auto [a0, a1] = across(p->pixels);
+                    const auto [b0, b1] = across(q->pixels);
+                    if (q != p && end(q->pixels) == start(p->pixels) && overlaps(a0, a1, b0, b1)) {
+                        at = end(q->placed);
+                        break;
+                    }
+                }
+            if (alongX)
+                p->placed.moveLeft(at);
+            else
+                p->placed.moveTop(at);
+        }
+    };
+    lay(true);
+    lay(false);
+    QSize size(1, 1);
+    for (const RootPiece& p : pieces)
+        size = size.expandedTo(QSize(p.placed.x() + p.placed.width(), p.placed.y() + p.placed.height()));
+    return size;
+}
+
+} // namespace
+
 std::optional<QImage> FrozenAreaCaptureSession::scaledImage(const QImage& image, int width, int height,
                                                             const std::optional<QString>& colorSpaceName) {
     if (image.isNull() || width < 1 || height < 1)
@@ -308,30 +370,54 @@ FrozenAreaCaptureSession::cropCompositeImage(const QHash<quint32, FrozenDisplayS
         return outside();
 
     // The displays' points lie apart on a scaled desktop (each display's points start at its
-    // first pixel), their root pixels do not: the composite is the root's pixels the selection
-    // spans, each still laid where it lies on the root.
+    // first pixel), their root pixels do not: the composite is laid from the root's pixels the
+    // selection spans, each display's part brought to the highest scale among them.
     if (const std::optional<QRect> root = rootPixelsSpanned(snapshots, R)) {
-        QImage canvas(root->size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<RootPiece> pieces;
+        double M = m;
+        for (const auto* c : candidates)
+            if (const QRect px = c->rootPixels.intersected(*root); !px.isEmpty()) {
+                pieces.push_back({c, px});
+                M = std::max(M, c->pixelScaleFactor());
+            }
+        if (pieces.empty())
+            return outside();
+        const QSize size = layRootPieces(pieces, *root, M);
+        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
         if (canvas.isNull())
             return cropFailure();
         canvas.fill(Qt::transparent);
-        double M = m;
         std::optional<QString> canvasSpace;
         {
             QPainter painter(&canvas);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const auto* c : candidates) {
-                if (!c->rootPixels.intersects(*root))
+            for (const RootPiece& piece : pieces) {
+                const FrozenDisplaySnapshot& c = *piece.snapshot;
+                if (!canvasSpace && (c.colorSpaceName == CaptureColorSpaces::sRGB ||
+                                     c.colorSpaceName == CaptureColorSpaces::displayP3))
+                    canvasSpace = c.colorSpaceName;
+                const QImage crop = c.image.copy(piece.pixels.translated(-c.rootPixels.topLeft()));
+                if (crop.isNull())
                     continue;
-                M = std::max(M, c->pixelScaleFactor());
-                if (!canvasSpace && (c->colorSpaceName == CaptureColorSpaces::sRGB ||
-                                     c->colorSpaceName == CaptureColorSpaces::displayP3))
-                    canvasSpace = c->colorSpaceName;
-                painter.drawImage(c->rootPixels.topLeft() - root->topLeft(), c->image);
+                const double s = c.pixelScaleFactor();
+                if (M > s + kScaleEpsilon) {
+                    const Promoted promoted = imageByPromotingScaleIfNeeded(
+                        crop, QSizeF(piece.pixels.size()) / s, s, M, c.colorSpaceName);
+                    if (promoted.scale > s + kScaleEpsilon) {
+                        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                        painter.drawImage(piece.placed.topLeft(), promoted.image);
+                        continue;
+                    }
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                    painter.drawImage(piece.placed, crop);
+                    continue;
+                }
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                painter.drawImage(piece.placed.topLeft(), crop);
             }
         }
         applyColorSpace(canvas, canvasSpace, QImage());
-        const QSizeF points = QSizeF(root->size()) / M;
+        const QSizeF points = QSizeF(size) / M;
         return FrozenAreaCropResult{
             canvas, M,
             QRectF(R.left(), R.top() + R.height() - points.height(), points.width(), points.height())};

@@ -167,9 +167,9 @@ struct Instance {
         return waitWhileRunning(
             app, [&] { return pngs().size() == count; }, 15000);
     }
-    QImage file(int index) const {
-        return QImage(QDir(exportFolder).filePath(pngs().at(index))).convertToFormat(QImage::Format_RGB32);
-    }
+    // The file as written, its alpha kept.
+    QImage stored(int index) const { return QImage(QDir(exportFolder).filePath(pngs().at(index))); }
+    QImage file(int index) const { return stored(index).convertToFormat(QImage::Format_RGB32); }
     bool waitForLog(const QString& line, int count = 1) {
         return waitWhileRunning(
             app, [&] { return logText(home).count(line) >= count; }, 10000);
@@ -208,11 +208,11 @@ inline const char* roadName(Road road) {
 }
 
 // Takes `region` by `road` (the full screen: the monitor under the pointer, put inside `region`)
-// and says whether the new file shows the backdrop's pattern there. `openedAt`: where the pointer
-// is when an area road opens its overlay (by default the in-place one opens at the screen's top-left
-// corner, Application Capture wherever the pointer is).
-inline ::testing::AssertionResult capturesThePattern(Instance& instance, Road road, const QRect& region,
-                                                     std::optional<QPoint> openedAt = std::nullopt) {
+// and reads the new file into `file`. `openedAt`: where the pointer is when an area road opens its
+// overlay (by default the in-place one opens at the screen's top-left corner, Application Capture
+// wherever the pointer is).
+inline ::testing::AssertionResult takesByRoad(Instance& instance, Road road, const QRect& region,
+                                              std::optional<QPoint> openedAt, QImage& file) {
     const int before = int(instance.pngs().size());
     const QString log = logText(instance.home);
     switch (road) {
@@ -247,7 +247,18 @@ inline ::testing::AssertionResult capturesThePattern(Instance& instance, Road ro
     if (!instance.waitForFiles(before + 1))
         return ::testing::AssertionFailure()
                << "no file: " << logText(instance.home).right(3000).toStdString();
-    return sameImage(instance.file(before), testPattern(9, region));
+    file = instance.stored(before);
+    return ::testing::AssertionSuccess();
+}
+
+// Takes `region` by `road` as takesByRoad does and says whether the new file shows the backdrop's
+// pattern there.
+inline ::testing::AssertionResult capturesThePattern(Instance& instance, Road road, const QRect& region,
+                                                     std::optional<QPoint> openedAt = std::nullopt) {
+    QImage file;
+    if (auto taken = takesByRoad(instance, road, region, openedAt, file); !taken)
+        return taken;
+    return sameImage(file.convertToFormat(QImage::Format_RGB32), testPattern(9, region));
 }
 
 // Another application's window of pattern 4 at `geometry` for a window pick, framed and active:

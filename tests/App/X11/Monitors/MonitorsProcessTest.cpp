@@ -566,11 +566,73 @@ struct ScaledDesktop {
     const char* screenFactors; // QT_SCREEN_SCALE_FACTORS, or none
     std::vector<Output> on;
 
+    bool isStacked() const { return on.back().at.y() > 0; }
     // Two monitors: 500 × 300 pixels over their seam.
-    QRect overTheSeam() const {
-        return on.back().at.y() > 0 ? QRect(500, 930, 500, 300) : QRect(1670, 300, 500, 300);
+    QRect overTheSeam() const { return isStacked() ? QRect(500, 930, 500, 300) : QRect(1670, 300, 500, 300); }
+    // The scale of each monitor, in the order of `on`.
+    std::vector<double> scales() const {
+        std::vector<double> out(on.size(), dpi / 96.0);
+        for (const QString& factor : QString::fromLatin1(screenFactors ? screenFactors : "").split(u';'))
+            for (std::size_t i = 0; i < on.size(); ++i)
+                if (factor.startsWith(on[i].name + u'='))
+                    out[i] = factor.section(u'=', 1).toDouble();
+        return out;
     }
 };
+
+// Whether `file` is the composite of a drag over `region` on the two monitors of `desktop`: each
+// monitor's part at the higher of their scales, laid against the other where they meet, the rest
+// transparent. A part already at that scale is its root pixels; one brought up to it shows each
+// block of the pattern, read at its centre, in the block's colour.
+::testing::AssertionResult isTheComposite(const QImage& file, const ScaledDesktop& desktop,
+                                          const QRect& region) {
+    const std::vector<double> s = desktop.scales();
+    const double M = std::max(s[0], s[1]);
+    QRect parts[2], placed[2];
+    for (int i = 0; i < 2; ++i) {
+        parts[i] = region & QRect(desktop.on[i].at, desktop.on[i].mode);
+        const double k = M / s[i];
+        placed[i] =
+            QRect(0, 0, int(std::lround(k * parts[i].width())), int(std::lround(k * parts[i].height())));
+    }
+    placed[1].moveTo(desktop.isStacked() ? QPoint(0, placed[0].height()) : QPoint(placed[0].width(), 0));
+    const QRect canvas = placed[0] | placed[1];
+    if (file.size() != canvas.size())
+        return ::testing::AssertionFailure() << "size " << file.width() << "x" << file.height()
+                                             << ", expected " << canvas.width() << "x" << canvas.height();
+    for (int i = 0; i < 2; ++i) {
+        const double k = M / s[i];
+        if (k == 1) {
+            if (auto same = sameImage(file.copy(placed[i]).convertToFormat(QImage::Format_RGB32),
+                                      testPattern(9, parts[i]));
+                !same)
+                return same << " in the part on " << desktop.on[i].name.toStdString();
+            continue;
+        }
+        for (int y = parts[i].top() / 16 * 16 + 8; y < parts[i].bottom() - 4; y += 16)
+            for (int x = parts[i].left() / 16 * 16 + 8; x < parts[i].right() - 4; x += 16) {
+                if (x < parts[i].left() + 4 || y < parts[i].top() + 4)
+                    continue;
+                const QPoint at = placed[i].topLeft() + QPoint(int(k * (x - parts[i].left() + 0.5)),
+                                                               int(k * (y - parts[i].top() + 0.5)));
+                const QRgb got = file.pixel(at), want = testPatternColour(9, x, y);
+                if (std::abs(qRed(got) - qRed(want)) > 6 || std::abs(qGreen(got) - qGreen(want)) > 6 ||
+                    std::abs(qBlue(got) - qBlue(want)) > 6 || qAlpha(got) != 255)
+                    return ::testing::AssertionFailure()
+                           << "pixel (" << at.x() << ", " << at.y() << ") is "
+                           << QColor(got).name().toStdString() << ", expected "
+                           << QColor(want).name().toStdString() << " of root pixel " << x << "," << y;
+            }
+    }
+    // What neither part covers stays clear.
+    for (const QPoint corner :
+         {canvas.bottomRight(), desktop.isStacked() ? canvas.topRight() : canvas.bottomLeft()})
+        if (!placed[0].contains(corner) && !placed[1].contains(corner) && qAlpha(file.pixel(corner)) != 0)
+            return ::testing::AssertionFailure()
+                   << "pixel (" << corner.x() << ", " << corner.y() << ") is not clear: "
+                   << QColor::fromRgba(file.pixel(corner)).name(QColor::HexArgb).toStdString();
+    return ::testing::AssertionSuccess();
+}
 
 const std::vector<Output> sideBySide{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", QSize(1440, 900), {1920, 0}}};
 const std::vector<Output> stacked{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", QSize(1440, 900), {240, 1080}}};
@@ -589,8 +651,8 @@ const ScaledDesktop twoMonitorDesktops[] = {
 } // namespace
 
 // A scaled desktop of two monitors: an area dragged over the seam, on the default area road and on
-// Application Capture, frozen and live, is written whole, the root's own pixels, the parts on
-// monitors of different scales too.
+// Application Capture, frozen and live, is written whole, the root's own pixels; over monitors of
+// different scales, one picture at the higher scale, the other monitor's part brought up to it.
 TEST(MonitorsProcess, AScaledDesktopTakesAnAreaDraggedOverTheSeamWhole) {
     ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
     const TestOutputs outputs;
@@ -603,8 +665,10 @@ TEST(MonitorsProcess, AScaledDesktopTakesAnAreaDraggedOverTheSeamWhole) {
                                {QStringLiteral("screenshot.freezeArea"), frozen}});
             ASSERT_TRUE(startScaled(instance, desktop.screenFactors)) << logText(instance.home).toStdString();
             for (const Road road : {Road::inPlace, Road::applicationRegion}) {
-                const auto taken =
-                    capturesThePattern(instance, road, desktop.overTheSeam(), QPoint(600, 400));
+                QImage file;
+                auto taken = takesByRoad(instance, road, desktop.overTheSeam(), QPoint(600, 400), file);
+                if (taken)
+                    taken = isTheComposite(file, desktop, desktop.overTheSeam());
                 EXPECT_TRUE(taken) << desktop.name << ", " << (frozen ? "frozen" : "live") << ", "
                                    << roadName(road) << "\n"
                                    << logText(instance.home).right(4000).toStdString();

@@ -4,6 +4,7 @@
 #include "App/AppTeardown.h"
 #include "App/EditorDrafts.h"
 #include "App/SessionManagement.h"
+#include "Platform/Foundation/BackgroundPool.h"
 #include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/WindowSystem/QuestionStacking.h"
@@ -450,8 +451,21 @@ int runUntilTheEnd(QApplication& app, AppDelegate& delegate, SingleInstance& ins
     delegate.applicationWillTerminate();
     instance.stopListening();
     AppTeardown::run();
+    // A size estimate stops at its next step once its editor has gone; one still encoding would run
+    // on while the statics it uses are torn down (its pool is left to the end of the process).
+    constexpr int backgroundWorkSettleMs = 500;
+    const bool settled = BackgroundPool::pool().waitForDone(backgroundWorkSettleMs);
     // What left the editors was for this run only.
     SharedRenderFolder::sweep();
+    if (!settled) {
+        logInfo(
+            DiagnosticLogCategory::lifecycle,
+            QStringLiteral("Background work still running at the end; the process ends without teardown"));
+        UserDefaults::standard().synchronize();
+        DiagnosticLogger::shared().flush();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }
 

@@ -561,9 +561,10 @@ Result scrollingCaptureOfATerminal(Day& day) {
     const QImage top = terminal.settledImage(bottom);
     if (top.isNull())
         return fail(day, "the terminal did not scroll to its top");
+    // Counted before the request: the overlay may be up before the second launch returns.
+    const int activated = int(day.log().count(QStringLiteral("Area selection window activated {")));
     if (!::send(day.instance.home, QStringLiteral("zurivedizoduvu://capture/scrolling")) ||
-        !day.waitLog(QStringLiteral("Area selection window activated {"),
-                     int(day.log().count(QStringLiteral("Area selection window activated {"))) + 1) ||
+        !day.waitLog(QStringLiteral("Area selection window activated {"), activated + 1) ||
         !day.wait([&] { return selectionOverlayReady(day.log()); }))
         return fail(day, "no selection");
     const QRect region = terminal.text;

@@ -646,20 +646,29 @@ Result settingsExportFormat(Day& day) {
     if (!::send(day.instance.home, QStringLiteral("zurivedizoduvu://settings/capture")) ||
         !day.windowShows(day.settingsWindow("preferences.tab.capture")))
         return fail(day, "no settings window");
-    // The screenshot sub-pane, then one step down from PNG.
-    QRect segment;
-    day.wait(
-        [&] {
-            for (AtspiRole role : {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TOGGLE_BUTTON, ATSPI_ROLE_CHECK_BOX,
-                                   ATSPI_ROLE_RADIO_BUTTON})
-                if (segment.isEmpty())
-                    segment = accessibleExtents(day.pid, QStringLiteral("Rovozizoro"), role).value(0);
-            return !segment.isEmpty();
-        },
-        10000);
-    if (segment.isEmpty())
-        return fail(day, "no screenshot sub-pane");
-    clickAt(segment.center());
+    // The screenshot sub-pane, then one step down from PNG. The segment is read again for each
+    // click: a window the manager has just placed may still move under the first.
+    const auto subPaneShown = [&] {
+        return !accessibleExtents(day.pid, QStringLiteral("Image Format"), ATSPI_ROLE_LABEL).isEmpty();
+    };
+    for (int attempt = 0; attempt < 3 && !subPaneShown(); ++attempt) {
+        QRect segment;
+        day.wait(
+            [&] {
+                for (AtspiRole role : {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TOGGLE_BUTTON, ATSPI_ROLE_CHECK_BOX,
+                                       ATSPI_ROLE_RADIO_BUTTON})
+                    if (segment.isEmpty())
+                        segment = accessibleExtents(day.pid, QStringLiteral("Rovozizoro"), role).value(0);
+                return !segment.isEmpty();
+            },
+            10000);
+        if (segment.isEmpty())
+            return fail(day, "no screenshot sub-pane");
+        clickAt(segment.center());
+        day.wait(subPaneShown, 3000);
+    }
+    if (!subPaneShown())
+        return fail(day, "the screenshot sub-pane does not open");
     // The picker is named by its value: it reads JPEG once the choice is taken.
     const auto chosen = [&] {
         return !accessibleExtents(day.pid, QStringLiteral("JPEG"), ATSPI_ROLE_COMBO_BOX).isEmpty();

@@ -4,6 +4,7 @@
 
 _zr_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$_zr_lib_dir/session-bus.sh"
+source "$_zr_lib_dir/test-managers.sh"
 _zr_root=$(cd "$_zr_lib_dir/../.." && pwd)
 TEST_HOME=$(mktemp -d "${TMPDIR:-/tmp}/zr-test-home.XXXXXX")
 _zr_pids=()
@@ -54,7 +55,7 @@ _zr_on_desktop() {
 }
 
 # Xvfb (ZR_TEST_SCREEN pixels, 1920x1080 by default) with a window manager: openbox, or the one
-# ZR_TEST_WM names (metacity, xfwm4, icewm, mutter, kwin or kwin-bare; cmake/ZrTargets.cmake sets it
+# ZR_TEST_WM names (one of test-managers.sh's; cmake/ZrTargets.cmake sets it
 # per entry, for the tests whose windows stack, activate or take a click, or that a capture must
 # leave our windows out of). The server picks a free display number
 # itself (-displayfd), so runs side by side never race for one, and listens only on the abstract socket:
@@ -124,7 +125,7 @@ _zr_start_window_manager() {
       QT_QPA_PLATFORM=xcb "${compose[@]}" KWIN_EFFECTS_FORCE_ANIMATIONS=1 kwin_x11 --replace >"$log" 2>&1 &
     ;;
   *)
-    echo "unknown window manager '$1' (ZR_TEST_WM: openbox, metacity, xfwm4, icewm, mutter, kwin or kwin-bare)" >&2
+    echo "unknown window manager '$1' (ZR_TEST_WM: $(zr_test_manager_list))" >&2
     return 1
     ;;
   esac

@@ -191,23 +191,29 @@ void watchVideoDraft(VideoEditorWindowController* controller, const QString& sou
                      [] { videoDrafts().removeIf([](const VideoDraft& draft) { return !draft.state; }); });
 }
 
-template <typename Controller> QList<Controller*> editorsOf(UnsavedEditors::Kind kind) {
-    QList<Controller*> controllers;
+// The open editors of one kind, each with whether its edits are unsaved as the registry was told.
+template <typename Controller> struct OpenEditor {
+    Controller* controller;
+    bool unsaved;
+};
+
+template <typename Controller> QList<OpenEditor<Controller>> editorsOf(UnsavedEditors::Kind kind) {
+    QList<OpenEditor<Controller>> open;
     for (const UnsavedEditor* editor : UnsavedEditors::shared().editors())
         if (editor->kind() == kind)
             if (auto* controller = qobject_cast<Controller*>(editor->owner()))
-                controllers.append(controller);
-    return controllers;
+                open.append({controller, editor->isUnsaved()});
+    return open;
 }
 
 int keepUnsavedVideoEdits() {
     int kept = 0;
-    for (VideoEditorWindowController* controller :
+    for (const auto& [controller, unsaved] :
          editorsOf<VideoEditorWindowController>(UnsavedEditors::Kind::video)) {
         VideoEditorState* state = controller->state();
         if (!state)
             continue;
-        if (!state->hasUnsavedChanges()) {
+        if (!unsaved) {
             settleVideoDraft(state, false);
             continue;
         }
@@ -299,11 +305,11 @@ void install() {
 
 int keepUnsaved() {
     int kept = 0;
-    for (AnnotateWindowController* controller :
+    for (const auto& [controller, unsaved] :
          editorsOf<AnnotateWindowController>(UnsavedEditors::Kind::annotation)) {
-        AnnotateState& state = controller->state();
-        if (!state.document().hasUnsavedChanges())
+        if (!unsaved)
             continue;
+        AnnotateState& state = controller->state();
         const auto source = state.sourceURL();
         const auto session = source ? controller->makeSessionData() : std::nullopt;
         if (!session) {

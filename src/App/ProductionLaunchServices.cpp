@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 #include <QtConcurrentRun>
@@ -14,6 +13,7 @@
 #include "Features/Splash/SplashWindowController.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/WhenFinished.h"
 #include "Platform/WindowSystem/WindowHiding.h"
 #include "ProductionConfigurationStores.h"
 #include "Services/Annotation/AnnotationSessionStore.h"
@@ -116,11 +116,11 @@ void ProductionLaunchServices::recoverKilledRecordings() {
     temp.holdProcessingDirectories(sessions, true);
     const QUrl save = temp.resolveSaveDirectory(
         CaptureType::recording, SandboxFileAccessManager::shared().resolvedExportDirectoryURL());
-    auto* watcher = new QFutureWatcher<std::vector<RecordingRecovery::Recovered>>(qApp);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, qApp, [watcher, sessions] {
-        watcher->deleteLater();
+    auto recovering =
+        QtConcurrent::run([sessions, save] { return RecordingRecovery::recover(sessions, save); });
+    whenFinished(recovering, qApp, [sessions](const std::vector<RecordingRecovery::Recovered>& recovered) {
         CaptureServices::tempCaptureManager().holdProcessingDirectories(sessions, false);
-        for (const RecordingRecovery::Recovered& r : watcher->result()) {
+        for (const RecordingRecovery::Recovered& r : recovered) {
             CaptureHistoryStore::shared().addCapture(r.movie, CaptureHistoryType::video, r.durationSeconds,
                                                      r.size.width(), r.size.height());
             auto posting = SystemNotificationService::shared().post(
@@ -128,8 +128,6 @@ void ProductionLaunchServices::recoverKilledRecordings() {
             QCoro::connect(std::move(posting), qApp, [](bool) {});
         }
     });
-    watcher->setFuture(
-        QtConcurrent::run([sessions, save] { return RecordingRecovery::recover(sessions, save); }));
 }
 
 namespace {
@@ -306,21 +304,17 @@ LaunchHooks productionLaunchHooks() {
     hooks.startRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().start(); };
     hooks.stopRecordingMetadataCleanup = [] { RecordingMetadataCleanupScheduler::shared().stop(); };
     hooks.runBrandingMigration = [](std::function<void(const BrandingMigrationResult&)> done) {
-        auto* watcher = new QFutureWatcher<LegacyBrandingMigrationResult>(qApp);
-        QObject::connect(watcher, &QFutureWatcher<LegacyBrandingMigrationResult>::finished, watcher,
-                         [watcher, done = std::move(done)] {
-                             const LegacyBrandingMigrationResult r = watcher->result();
-                             BrandingMigrationResult out;
-                             out.changed = r.changed;
-                             if (r.error)
-                                 out.error = DiagnosticError(QStringLiteral("FileOperationError"),
-                                                             static_cast<qint64>(r.error->code),
-                                                             r.error->message + QStringLiteral(" (") +
-                                                                 r.failedPath + QStringLiteral(")"));
-                             done(out);
-                             watcher->deleteLater();
-                         });
-        watcher->setFuture(LegacyBrandingMigration::runInBackground(UserDefaults::standard()));
+        whenFinished(LegacyBrandingMigration::runInBackground(UserDefaults::standard()), qApp,
+                     [done = std::move(done)](const LegacyBrandingMigrationResult& r) {
+                         BrandingMigrationResult out;
+                         out.changed = r.changed;
+                         if (r.error)
+                             out.error = DiagnosticError(QStringLiteral("FileOperationError"),
+                                                         static_cast<qint64>(r.error->code),
+                                                         r.error->message + QStringLiteral(" (") +
+                                                             r.failedPath + QStringLiteral(")"));
+                         done(out);
+                     });
     };
     return hooks;
 }

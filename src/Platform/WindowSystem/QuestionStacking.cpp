@@ -60,8 +60,8 @@ WindowHiding::Hold& hidden() {
     return *hold;
 }
 
-// Native windows whose next exposure (their map) hides the unmanaged windows again: a question or an
-// unmanaged window shown while questions are open.
+// Native windows whose map hides the unmanaged windows again: a question or an unmanaged window
+// shown while questions are open.
 QList<QPointer<QWindow>>& awaitingMap() {
     static QList<QPointer<QWindow>> windows;
     return windows;
@@ -82,11 +82,6 @@ void bringBackHidden() {
     hidden().release();
 }
 
-void awaitMap(QWidget* window) {
-    if (QWindow* handle = window->windowHandle(); handle && !awaitingMap().contains(handle))
-        awaitingMap().append(handle);
-}
-
 // A question the window manager has framed goes on top of the windows kept above, its window
 // under it, once the manager has put each among them: icewm maps a transient question in its
 // window's old layer, under the window it asks about when that is kept above.
@@ -97,6 +92,23 @@ void raiseOnceMapped(const QWindow* handle) {
                 WindowSystem::raiseOnceKeptAbove(q.owner);
             WindowSystem::raiseOnceKeptAbove(q.dialog);
         }
+}
+
+void awaitMap(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    awaitingMap().removeAll(nullptr);
+    if (!handle || awaitingMap().contains(handle))
+        return;
+    awaitingMap().append(handle);
+    // In the map's own turn: before the question first paints and the manager's next restack.
+    WindowSystem::whenMapped(
+        handle,
+        [handle = QPointer<QWindow>(handle)] {
+            awaitingMap().removeAll(handle);
+            hideUnmanagedWhileAsking();
+            raiseOnceMapped(handle);
+        },
+        nullptr, WindowSystem::MapTurn::inItsExposure);
 }
 
 void forgetGone() {
@@ -176,13 +188,6 @@ bool QuestionStacking::eventFilter(QObject* watched, QEvent* event) {
         if (auto* w = qobject_cast<QWidget*>(watched);
             w && w->isWindow() && !openQuestions().isEmpty() && unmanagedWindows().contains(w))
             awaitMap(w);
-        break;
-    case QEvent::Expose:
-        if (auto* handle = qobject_cast<QWindow*>(watched);
-            handle && handle->isExposed() && awaitingMap().removeAll(handle) > 0) {
-            hideUnmanagedWhileAsking();
-            raiseOnceMapped(handle);
-        }
         break;
     case QEvent::WindowActivate:
         // The window manager raised a question it activates: our unmanaged windows may lie over it.

@@ -6,50 +6,63 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
 
-// Calls its function once its window is first exposed, from the event loop.
+// Calls its function once its window is first exposed, in that exposure or from the event loop
+// after it; nothing once its context is gone.
 class OnceMapped final : public QObject {
 public:
-    OnceMapped(QWindow* window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {
+    OnceMapped(QWindow* window, std::function<void()> then, QObject* context, WindowSystem::MapTurn turn)
+        : QObject(window), m_then(std::move(then)), m_context(context), m_hasContext(context), m_turn(turn) {
         window->installEventFilter(this);
+        if (context)
+            connect(context, &QObject::destroyed, this, &QObject::deleteLater);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_then) {
             watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    const auto then = std::move(m_then);
-                    deleteLater();
-                    then();
-                },
-                Qt::QueuedConnection);
+            if (m_turn == WindowSystem::MapTurn::inItsExposure)
+                call();
+            else
+                QMetaObject::invokeMethod(this, &OnceMapped::call, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
+    void call() {
+        const auto then = std::move(m_then);
+        deleteLater();
+        if (m_context || !m_hasContext)
+            then();
+    }
+
     std::function<void()> m_then;
+    QPointer<QObject> m_context;
+    bool m_hasContext;
+    WindowSystem::MapTurn m_turn;
 };
 
 } // namespace
 
 namespace WindowSystem {
 
-void whenMapped(QWindow* window, std::function<void()> then) {
+void whenMapped(QWindow* window, std::function<void()> then, QObject* context, MapTurn turn) {
     if (!window)
         return;
-    if (window->isExposed())
-        QMetaObject::invokeMethod(window, std::move(then), Qt::QueuedConnection);
+    if (!window->isExposed())
+        new OnceMapped(window, std::move(then), context, turn);
+    else if (turn == MapTurn::inItsExposure)
+        then();
     else
-        new OnceMapped(window, std::move(then));
+        QMetaObject::invokeMethod(context ? context : window, std::move(then), Qt::QueuedConnection);
 }
 
 void makeTranslucent(QWidget* window, const std::function<void(bool composited)>& apply) {

@@ -142,9 +142,13 @@ void trustOnlyTheServersWindowPositions();
 // `settled` is told once that is decided, whether the window asked for the keyboard (its request
 // sent).
 void showActivated(QWidget* window, const std::function<void(bool asked)>& settled = {});
-// Calls `then` from the event loop once `window` is mapped (by then a window manager has framed
-// it): at once when it is already; never when the window goes first.
-void whenMapped(QWindow* window, std::function<void()> then);
+// When `whenMapped` calls: from the event loop once the events read with the map are served (the
+// window manager's focus among them), or in the map's own exposure, before the window first paints.
+enum class MapTurn { afterItsEvents, inItsExposure };
+// Calls `then` once `window` is mapped (by then a window manager has framed it): at once when it is
+// already; never when the window or `context` (when given) goes first.
+void whenMapped(QWindow* window, std::function<void()> then, QObject* context = nullptr,
+                MapTurn turn = MapTurn::afterItsEvents);
 
 // Asks the window manager to bring a shown top-level window forward and give it the focus
 // (_NET_ACTIVE_WINDOW, as a pager asks, so focus-stealing prevention does not hold it back).

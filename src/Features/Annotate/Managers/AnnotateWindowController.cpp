@@ -14,6 +14,7 @@
 #include "Features/Annotate/State/AnnotateImageLoading.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/WhenFinished.h"
 #include "Platform/WindowSystem/WindowCascade.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Activation/AppTermination.h"
@@ -27,7 +28,6 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QMimeData>
 #include <QTimer>
@@ -211,14 +211,11 @@ void AnnotateWindowController::decodeFullPicture(const QImage& preview, std::fun
     logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotate preview shown"),
             LogContext{{QStringLiteral("preview"), LogText::size(preview.size())}});
     m_state->setAwaitedFullImage([decoded] { return decoded.result(); });
-    auto* watcher = new QFutureWatcher<SharedImage>(this);
     QElapsedTimer clock;
     clock.start();
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, clock] {
-        watcher->deleteLater();
+    whenFinished(decoded, this, [this, clock](const SharedImage& full) {
         if (!m_state->isAwaitingFullImage())
             return; // an export took it already, or another image replaced the document
-        const SharedImage full = watcher->result();
         if (full)
             logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotate full picture swapped in"),
                     LogContext{{QStringLiteral("size"), LogText::size(full->size())},
@@ -235,7 +232,6 @@ void AnnotateWindowController::decodeFullPicture(const QImage& preview, std::fun
         m_services.showToast(L10n::AnnotateUI::couldNotOpenImage(name));
         QTimer::singleShot(0, this, [this] { forceClose(); });
     });
-    watcher->setFuture(decoded);
 }
 
 AnnotateWindowController::AnnotateWindowController(const QList<QUrl>& combineImageURLs,

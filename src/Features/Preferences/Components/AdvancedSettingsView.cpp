@@ -9,6 +9,7 @@
 
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/WhenFinished.h"
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/DiagnosticsSettings.h"
@@ -27,7 +28,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -203,16 +203,13 @@ QString AdvancedSettingsView::measureLogFolder(const QString& directory) {
 void AdvancedSettingsView::updateLogSize() {
     // The watcher is the pane's: a pane that is gone hears nothing. Only the latest measurement shows.
     const quint64 id = ++m_measurement;
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, id] {
-        watcher->deleteLater();
-        if (id != m_measurement)
-            return;
-        const QString text = watcher->result();
-        m_logFilesRow->setDescription(text);
-        Q_EMIT logSizeTextChanged(text);
-    });
-    watcher->setFuture(QtConcurrent::run(&AdvancedSettingsView::measureLogFolder, m_deps.logDirectory));
+    whenFinished(QtConcurrent::run(&AdvancedSettingsView::measureLogFolder, m_deps.logDirectory), this,
+                 [this, id](const QString& text) {
+                     if (id != m_measurement)
+                         return;
+                     m_logFilesRow->setDescription(text);
+                     Q_EMIT logSizeTextChanged(text);
+                 });
 }
 
 void AdvancedSettingsView::revealLogFolder() {

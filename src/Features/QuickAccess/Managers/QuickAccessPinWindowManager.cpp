@@ -5,9 +5,9 @@
 #include "Features/QuickAccess/Components/QuickAccessPinWindowView.h"
 #include "Features/QuickAccess/Models/QuickAccessPinWindowSizing.h"
 #include "Features/QuickAccess/Models/QuickAccessPinWindowState.h"
+#include "Platform/Foundation/WhenFinished.h"
 
 #include <QCursor>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
@@ -114,16 +114,12 @@ public:
     void loadFullImage(const QuickAccessItem& item) {
         const quint64 generation = ++m_loadGeneration;
         // Owned by the window: a pin closed meanwhile takes it along, and no answer arrives.
-        auto* watcher = new QFutureWatcher<QImage>(window.get());
-        QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher,
-                         [this, watcher, generation, item] {
-                             watcher->deleteLater();
-                             const QImage image = watcher->result();
-                             if (generation != m_loadGeneration || image.isNull())
-                                 return;
-                             apply(item, image, image.deviceIndependentSize());
-                         });
-        watcher->setFuture(QtConcurrent::run(loadImage, item.url.toLocalFile()));
+        whenFinished(QtConcurrent::run(loadImage, item.url.toLocalFile()), window.get(),
+                     [this, generation, item](const QImage& image) {
+                         if (generation != m_loadGeneration || image.isNull())
+                             return;
+                         apply(item, image, image.deviceIndependentSize());
+                     });
     }
 
     static QSizeF naturalSize(const QuickAccessItem& item, const QImage& shown) {

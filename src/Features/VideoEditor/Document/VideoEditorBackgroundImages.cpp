@@ -1,10 +1,10 @@
 #include "Features/VideoEditor/Document/VideoEditorBackgroundImages.h"
 
+#include "Platform/Foundation/WhenFinished.h"
 #include "Platform/ImageFilters/ImageFilters.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Shared/Wallpaper/SystemWallpaperManager.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrentRun>
 
@@ -74,14 +74,12 @@ void VideoEditorBackgroundImages::load(const QUrl& url, bool blurred) {
             return;
         }
         Q_EMIT self->imagesChanged();
-        auto* watcher = new QFutureWatcher<std::optional<QImage>>(self);
-        connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, self, [self, watcher, request] {
-            watcher->deleteLater();
-            if (request != self->m_request)
-                return;
-            self->m_blurredImage = watcher->result();
-            Q_EMIT self->imagesChanged();
-        });
-        watcher->setFuture(QtConcurrent::run(self->m_deps.blur, *image, WallpaperQualityConfig::blurRadius));
+        whenFinished(QtConcurrent::run(self->m_deps.blur, *image, WallpaperQualityConfig::blurRadius), self,
+                     [self, request](const std::optional<QImage>& blurredImage) {
+                         if (request != self->m_request)
+                             return;
+                         self->m_blurredImage = blurredImage;
+                         Q_EMIT self->imagesChanged();
+                     });
     });
 }

@@ -3,10 +3,10 @@
 #include "Features/VideoEditor/Models/AudioTrackGains.h"
 #include "Features/VideoEditor/Services/GIFResizer.h"
 #include "Platform/Foundation/BackgroundPool.h"
+#include "Platform/Foundation/WhenFinished.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <algorithm>
 
 // The export choices, the preview sound that follows them, the size estimate and the export's job.
@@ -74,23 +74,7 @@ void VideoEditorState::startSizeEstimate() {
         std::shared_ptr<const GIFSizeSample> sample;
         std::shared_ptr<const SampledPictures> pictures;
     };
-    auto* watcher = new QFutureWatcher<Result>(this);
-    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const Result result = watcher->result();
-        if (result.sample)
-            m_gifSample = result.sample;
-        if (result.pictures)
-            m_pictureSamples = result.pictures;
-        // A later request supersedes this one, whichever finishes first.
-        if (generation != m_estimateGeneration->load())
-            return;
-        m_estimatedFileSize = result.estimate;
-        m_estimateBaseline = result.baseline;
-        m_isEstimating = false;
-        Q_EMIT estimatedFileSizeChanged();
-    });
-    watcher->setFuture(
+    QFuture<Result> estimating =
         BackgroundPool::run([inputs, source, newest, generation, chosen, whole, sample = m_gifSample,
                              pictures = m_pictureSamples]() mutable -> Result {
             const auto wanted = [&] { return newest->load() == generation; };
@@ -117,7 +101,20 @@ void VideoEditorState::startSizeEstimate() {
                 kept = std::make_shared<const SampledPictures>(std::move(samples));
             }
             return {estimate(inputs), baseline(inputs), sample, kept};
-        }));
+        });
+    whenFinished(estimating, this, [this, generation](const Result& result) {
+        if (result.sample)
+            m_gifSample = result.sample;
+        if (result.pictures)
+            m_pictureSamples = result.pictures;
+        // A later request supersedes this one, whichever finishes first.
+        if (generation != m_estimateGeneration->load())
+            return;
+        m_estimatedFileSize = result.estimate;
+        m_estimateBaseline = result.baseline;
+        m_isEstimating = false;
+        Q_EMIT estimatedFileSizeChanged();
+    });
 }
 
 VideoEditorExporter::Job VideoEditorState::exportJob() const {

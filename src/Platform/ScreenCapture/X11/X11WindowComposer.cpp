@@ -1,5 +1,6 @@
 #include "X11WindowComposer.h"
 
+#include "Platform/X11/XcbEventWait.h"
 #include "Platform/X11/XcbReply.h"
 
 #include <QElapsedTimer>
@@ -7,7 +8,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
-#include <poll.h>
+#include <optional>
+#include <utility>
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/shape.h>
@@ -26,6 +28,14 @@ PlatformCaptureError unreadable() {
     return {QStringLiteral("The window's own pixels cannot be read")};
 }
 
+// Takes each event read, noting in `damaged` whether one reported damage.
+auto notingDamage(uint8_t damageEventBase, bool& damaged) {
+    return [damageEventBase, &damaged](xcb_generic_event_t* raw) {
+        const XcbEvent e{raw};
+        damaged = damaged || (e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY;
+    };
+}
+
 // Waits for the window `damage` follows on `t`, just redirected, to repaint into its new pixmap:
 // its first drawing, then until it has drawn nothing for `quietMs`. The damage reports once until
 // it is taken out, so each report takes it out again.
@@ -33,26 +43,17 @@ void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damag
     QElapsedTimer clock;
     clock.start();
     qint64 quietUntil = -1;
-    pollfd fd{xcb_get_file_descriptor(t), POLLIN, 0};
-    for (;;) {
-        const qint64 now = clock.elapsed();
-        const qint64 until = quietUntil >= 0 ? std::min<qint64>(quietUntil, longestWaitMs) : firstRepaintMs;
-        if (now >= until)
-            return;
-        bool damaged = false;
-        while (const XcbEvent e{xcb_poll_for_event(t)}) {
-            if ((e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY)
-                damaged = true;
-        }
-        if (damaged) {
+    bool damaged = false;
+    XcbEventWait::await(t, notingDamage(damageEventBase, damaged), [&]() -> std::optional<qint64> {
+        if (std::exchange(damaged, false)) {
             quietUntil = clock.elapsed() + quietMs;
             xcb_damage_subtract(t, damage, XCB_NONE, XCB_NONE);
             xcb_flush(t);
         }
-        if (xcb_connection_has_error(t))
-            return;
-        ::poll(&fd, 1, int(std::max<qint64>(1, until - clock.elapsed())));
-    }
+        const qint64 until = quietUntil >= 0 ? std::min<qint64>(quietUntil, longestWaitMs) : firstRepaintMs;
+        const qint64 left = until - clock.elapsed();
+        return left > 0 ? std::optional(left) : std::nullopt;
+    });
 }
 
 // Waits until what the window `damage` follows on `t` drew since it was last taken out covers
@@ -63,12 +64,9 @@ void awaitRepaintOf(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_dam
     QElapsedTimer clock;
     clock.start();
     QRegion drawn;
-    pollfd fd{xcb_get_file_descriptor(t), POLLIN, 0};
-    while (clock.elapsed() < firstRepaintMs && !xcb_connection_has_error(t)) {
-        bool damaged = false;
-        while (const XcbEvent e{xcb_poll_for_event(t)})
-            damaged = damaged || (e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY;
-        if (damaged) {
+    bool damaged = false;
+    XcbEventWait::await(t, notingDamage(damageEventBase, damaged), [&]() -> std::optional<qint64> {
+        if (std::exchange(damaged, false)) {
             xcb_damage_subtract(t, damage, XCB_NONE, region);
             Reply<xcb_xfixes_fetch_region_reply_t> r(
                 xcb_xfixes_fetch_region_reply(t, xcb_xfixes_fetch_region(t, region), nullptr));
@@ -78,10 +76,11 @@ void awaitRepaintOf(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_dam
                     drawn += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
             }
             if ((wanted - drawn).isEmpty())
-                return;
+                return std::nullopt;
         }
-        ::poll(&fd, 1, int(std::max<qint64>(1, firstRepaintMs - clock.elapsed())));
-    }
+        const qint64 left = firstRepaintMs - clock.elapsed();
+        return left > 0 ? std::optional(left) : std::nullopt;
+    });
 }
 
 // Clears `part` (root coordinates) in `top` and every window inside it, with exposures: each

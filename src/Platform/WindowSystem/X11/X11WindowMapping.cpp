@@ -3,6 +3,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include "Platform/X11/XcbConnection.h"
+#include "Platform/X11/XcbEventWait.h"
 #include "Platform/X11/XcbReply.h"
 #include "X11WindowSystemShared.h"
 
@@ -15,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <poll.h>
+#include <optional>
 #include <vector>
 #include <xcb/damage.h>
 #include <xcb/res.h>
@@ -475,7 +476,6 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     QRegion drawnSinceReleased = uncovered;
     QElapsedTimer sinceReleased;
     constexpr qint64 releasePollMs = 4; // the server tells nobody when a pixmap is freed
-    const int fd = xcb_get_file_descriptor(d->c);
     const auto take = [&](xcb_generic_event_t* e) {
         const uint8_t type = e->response_type & 0x7f;
         if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
@@ -502,7 +502,12 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         }
         std::free(e);
     };
-    for (;;) {
+    bool uncoveredInTime = false;
+    const auto over = [&](bool inTime) -> std::optional<qint64> {
+        uncoveredInTime = inTime;
+        return std::nullopt;
+    };
+    XcbEventWait::await(d->c, take, [&]() -> std::optional<qint64> {
         if (!released && shown.empty()) {
             const auto held = pixmapsHeld(d->c, d->compositorClient);
             if (!held || *held <= d->picturesLeft) {
@@ -513,17 +518,13 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                 sinceReleased.start();
             }
         }
-        while (xcb_generic_event_t* e = xcb_poll_for_event(d->c))
-            take(e);
-        if (xcb_connection_has_error(d->c))
-            return true;
         qint64 left = timeoutMs - clock.elapsed();
         if (shown.empty() && composited) {
             // A frame it drew with them before it let go may reach the screen after (mutter lets go
             // at once of a window it does not animate): that one shows ours as they were.
             if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs) {
                 if (!stillShowsOurs())
-                    return true;
+                    return over(true);
                 drawnSinceReleased = uncovered;
             }
             // Having let go, it has one frame left to draw at most, its next (KWin's), or drew it
@@ -535,7 +536,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
             const qint64 needed = sinceReleased.isValid() ? 2 * frameMs : quietMs();
             if (drawn && released && quiet >= needed) {
                 if (!stillShowsOurs())
-                    return true;
+                    return over(true);
                 drawn = false; // its animation is yet to come
             }
             if (drawn && released)
@@ -546,12 +547,12 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                 left = std::min(left, settleMs - sinceDrawn.elapsed());
         } else if (shown.empty()) {
             if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
-                return true;
+                return over(true);
             // What is left is not drawn again: nothing beneath that repaints, or a compositor
             // drawing elsewhere than on the root. One drawing on it is given the whole bound to
             // begin.
             if (!drawn ? sinceGone.elapsed() >= firstDrawingMs : sinceDrawn.elapsed() >= frameMs)
-                return true;
+                return over(true);
             left = std::min(left, pending.isEmpty() ? settleMs - sinceDrawn.elapsed()
                                                     : (drawn ? frameMs - sinceDrawn.elapsed()
                                                              : firstDrawingMs - sinceGone.elapsed()));
@@ -559,11 +560,11 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         if (clock.elapsed() >= timeoutMs) {
             if (shown.empty() && !drawn && d->compositor != XCB_WINDOW_NONE)
                 seen.drawsOnRoot = false;
-            return false;
+            return over(false);
         }
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, int(std::max<qint64>(1, left)));
-    }
+        return left;
+    });
+    return uncoveredInTime || xcb_connection_has_error(d->c);
 }
 
 } // namespace WindowSystem

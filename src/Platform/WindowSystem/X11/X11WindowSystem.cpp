@@ -61,9 +61,11 @@ private:
 class ActivateOnceMapped final : public QObject {
 public:
     ActivateOnceMapped(QWidget* window, QWindow* handle, std::function<void(bool)> settled)
-        : QObject(handle), m_window(window), m_settled(std::move(settled)) {
+        : QObject(handle), m_window(window), m_handle(handle), m_settled(std::move(settled)) {
         window->installEventFilter(this);
         handle->installEventFilter(this);
+        WindowSystem::whenMapped(
+            handle, [this] { settle(); }, this);
     }
     ~ActivateOnceMapped() override {
         if (m_window)
@@ -72,49 +74,36 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::WindowActivate:
+        if (event->type() == QEvent::WindowActivate) {
             // Only the window manager's focus once the window is mapped counts: the toolkit may
             // count a window active before that (openbox, icewm), which no manager has agreed to.
-            m_hadKeyboard = m_hadKeyboard || m_exposed;
-            break;
-        case QEvent::Hide:
-            if (watched == m_window)
-                deleteLater();
-            break;
-        case QEvent::Expose:
-            if (!m_exposed && watched == parent() && static_cast<QWindow*>(watched)->isExposed()) {
-                m_exposed = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        const bool ask = m_window && !m_hadKeyboard && m_window->isVisible();
-                        if (ask) {
-                            m_window->activateWindow();
-                            // As a pager asks too: the toolkit's request carries its last user
-                            // time, which focus-stealing prevention holds back.
-                            WindowSystem::requestActivation(m_window);
-                            if (xcb_connection_t* c = connection(nullptr))
-                                xcb_flush(c); // asked before the settling is told
-                        }
-                        if (m_settled)
-                            m_settled(ask);
-                        deleteLater();
-                    },
-                    Qt::QueuedConnection);
-            }
-            break;
-        default:
-            break;
+            m_hadKeyboard = m_hadKeyboard || (m_handle && m_handle->isExposed());
+        } else if (event->type() == QEvent::Hide && watched == m_window) {
+            deleteLater();
         }
         return false;
     }
 
 private:
+    void settle() {
+        const bool ask = m_window && !m_hadKeyboard && m_window->isVisible();
+        if (ask) {
+            m_window->activateWindow();
+            // As a pager asks too: the toolkit's request carries its last user time, which
+            // focus-stealing prevention holds back.
+            WindowSystem::requestActivation(m_window);
+            if (xcb_connection_t* c = connection(nullptr))
+                xcb_flush(c); // asked before the settling is told
+        }
+        if (m_settled)
+            m_settled(ask);
+        deleteLater();
+    }
+
     QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
     std::function<void(bool)> m_settled;
     bool m_hadKeyboard = false;
-    bool m_exposed = false;
 };
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "SmartElementOverlayWindow.h"
 
 #include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Foundation/WhenFinished.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrentRun>
 
@@ -59,17 +59,14 @@ void SmartElementOverlayWindow::followCompositor(bool composited) {
         m_view->update();
         return;
     }
-    auto* taking = new QFutureWatcher<std::optional<QImage>>(this);
-    connect(taking, &QFutureWatcherBase::finished, this, [this, taking, turn] {
-        taking->deleteLater();
-        if (turn != m_compositorTurn)
-            return;
-        m_view->backdrop = taking->result();
-        m_view->update();
-    });
     std::erase_if(m_taking, [](const QFuture<std::optional<QImage>>& f) { return f.isFinished(); });
     m_taking.push_back(QtConcurrent::run(std::move(take)));
-    taking->setFuture(m_taking.back());
+    whenFinished(m_taking.back(), this, [this, turn](const std::optional<QImage>& still) {
+        if (turn != m_compositorTurn)
+            return;
+        m_view->backdrop = still;
+        m_view->update();
+    });
 }
 
 SmartElementOverlayWindow::~SmartElementOverlayWindow() {

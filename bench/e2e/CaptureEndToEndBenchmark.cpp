@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -47,9 +49,29 @@ using namespace EndToEnd;
 namespace {
 
 // The screen content, shown by a child process until it is killed; "shown" on its output once drawn.
+// A desktop window as a desktop's file manager shows one, which every window manager keeps beneath
+// the others: an override-redirect one stays above our windows (mutter stacks what it manages
+// below those), and a capture would have nothing of ours to leave out.
 int showDesktop() {
     TestScreenContent::DesktopWindow desktop;
+    desktop.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     desktop.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
+    {
+        const auto id = xcb_window_t(desktop.winId());
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const auto intern = [c](const char* name) {
+            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr),
+                &std::free);
+            return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        };
+        const xcb_atom_t type = intern("_NET_WM_WINDOW_TYPE_DESKTOP");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, intern("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &type);
+        // Set before the toolkit's map request, which goes on its own connection.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
     desktop.show();
     if (!QTest::qWaitForWindowExposed(&desktop))
         return 1;
@@ -168,8 +190,15 @@ int main(int argc, char** argv) {
     // of the two comes from the same stretch of it. The settings window, and an annotation editor.
     const QString picture = dir.filePath(QStringLiteral("open-in-the-editor.png"));
     {
+        // Squares of four colours: the editor's middle reads as painted (awaitWindow) wherever
+        // its zoom puts the picture.
         QImage image(900, 600, QImage::Format_RGB32);
-        image.fill(QColor(200, 40, 40));
+        const QColor colours[] = {{200, 40, 40}, {40, 160, 60}, {40, 60, 200}, {230, 200, 40}};
+        QPainter painter(&image);
+        for (int y = 0; y < image.height(); y += 30)
+            for (int x = 0; x < image.width(); x += 30)
+                painter.fillRect(x, y, 30, 30, colours[(x / 30 + 2 * (y / 30)) % 4]);
+        painter.end();
         image.save(picture);
     }
     struct OpenWindow {

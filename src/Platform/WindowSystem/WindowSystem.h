@@ -223,10 +223,12 @@ public:
     // pixels of the root; empty: the whole screen) has been drawn again, at once where they covered
     // none of it, and one frame after the last drawing there when some of it never is (another
     // window above it). Under a compositing manager, which may fade a window it unmapped over
-    // many frames (asked not to: KWin by its property, mutter by a type it does not animate): once
-    // it has freed the pictures it kept of them and has drawn its frame without them, or, where it
-    // is not seen keeping any, once it has drawn there and then stopped for a few frames. False
-    // after `timeoutMs`, the screen perhaps still showing them.
+    // many frames (asked not to: KWin by its property): once it has freed the pictures it kept of
+    // them and has drawn its frame without them, or, where it is not seen keeping any, once it has
+    // drawn there and then stopped for a few frames. Under a compositing window manager that draws
+    // the opacity a window asks for (mutter, KWin), the watch has them drawn transparent as they go:
+    // once its frames over all they covered show none of them. False after `timeoutMs`, the screen
+    // perhaps still showing them.
     bool wait(const QRect& area = {}, int timeoutMs = uncoverBoundMs);
 
 private:

@@ -302,32 +302,36 @@ TEST(ElementCaptureProcess, AButtonOfAGtk4ProgramIsCapturedWhereItShowsAndNowher
         30000))
         << "the GTK 4 window never showed";
     xdotool({"windowmove", "--sync", id, "420", "300"});
+    // Where GTK's own figures put it: near the screen's top left, over the bare desktop. Its size
+    // is the one drawn.
+    QRect claimed;
+    const auto readClaimed = [&] {
+        claimed = accessibleExtents(gtk.pid(), QStringLiteral("Capture"), ATSPI_ROLE_PUSH_BUTTON,
+                                    ATSPI_STATE_VISIBLE)
+                      .value(0);
+        return !claimed.isEmpty();
+    };
+    ASSERT_TRUE(waitUntil(readClaimed, 30000)) << "the GTK 4 button never showed on the accessibility bus";
     QRect window;
     QRect button;
+    QRect seen;
     ASSERT_TRUE(waitUntil(
         [&] {
             window = windowIdGeometry(id);
             if (window.left() < 400 || window.top() < 280)
                 return false;
-            // Drawn where the window now is, the same in two grabs.
-            const QRect seen = redBox(window);
-            const bool settled = !seen.isEmpty() && seen == button;
+            // Drawn where the window now is, at its own size (a compositor's opening effect
+            // draws it smaller for a while, and on a loaded machine two grabs may show the same
+            // frame of it), the same in two grabs.
+            seen = redBox(window);
+            const bool settled = readClaimed() && seen.size() == claimed.size() && seen == button;
             button = seen;
             return settled;
         },
         30000))
-        << "the button never showed in the moved window " << window.x() << "," << window.y();
-    // Where GTK's own figures put it: near the screen's top left, over the bare desktop.
-    QRect claimed;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            claimed = accessibleExtents(gtk.pid(), QStringLiteral("Capture"), ATSPI_ROLE_PUSH_BUTTON,
-                                        ATSPI_STATE_VISIBLE)
-                          .value(0);
-            return !claimed.isEmpty();
-        },
-        30000))
-        << "the GTK 4 button never showed on the accessibility bus";
+        << "the button never showed at its size " << claimed.width() << "x" << claimed.height()
+        << " in the moved window " << window.x() << "," << window.y() << ": " << seen.x() << "," << seen.y()
+        << " " << seen.width() << "x" << seen.height();
 
     ASSERT_TRUE(app.highlight(button));
     ASSERT_TRUE(app.clickWrites(button.size()));

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -36,7 +37,9 @@ class UncoverWatchX11 : public ::testing::TestWithParam<bool> {};
 } // namespace
 
 // Another application's window lies beneath ours; once the watch has waited, the screen shows it
-// where ours and its frame were, drawn again by that application or by the compositor. Without
+// where ours and its frame were, drawn again by that application or by the compositor: for a new
+// window of ours each time, and for one window hidden and shown again, which shows whole each time
+// (under a compositing window manager the watch has it drawn transparent while it goes). Without
 // and with a compositing manager.
 TEST_P(UncoverWatchX11, AfterTheWaitTheScreenShowsWhatLayBeneathOurHiddenWindow) {
     TestCompositor compositor(GetParam());
@@ -49,8 +52,11 @@ TEST_P(UncoverWatchX11, AfterTheWaitTheScreenShowsWhatLayBeneathOurHiddenWindow)
     TestWindowProcess other(beneath);
     ASSERT_TRUE(other.waitUntilShown());
 
-    for (int round = 0; round < 3; ++round) {
-        Magenta ours;
+    Magenta kept;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round < 3 ? "a new window" : "the same window shown again");
+        std::optional<Magenta> fresh;
+        QWidget& ours = round < 3 ? fresh.emplace() : kept;
         ours.setWindowTitle(QStringLiteral("Ours"));
         ours.setGeometry(200, 200, 300, 200);
         ours.show();
@@ -63,7 +69,12 @@ TEST_P(UncoverWatchX11, AfterTheWaitTheScreenShowsWhatLayBeneathOurHiddenWindow)
             return placed && placed->managed();
         }));
         const QRect frame(placed->frame.x, placed->frame.y, placed->frame.width, placed->frame.height);
-        ASSERT_TRUE(waitUntil([&] { return magentaPixels(frame) > 0; }, 5000)) << "our window never showed";
+        const QRect client(placed->client.x, placed->client.y, placed->client.width, placed->client.height);
+        // Every other pixel of it, its opening animation over.
+        const int whole = (client.width() / 2) * (client.height() / 2);
+        ASSERT_TRUE(waitUntil([&] { return magentaPixels(client) == whole; }, 10000))
+            << "round " << round << ": our window never showed whole: " << magentaPixels(client) << " of "
+            << whole;
 
         auto watch = WindowSystem::UncoverWatch::begin({&ours});
         ASSERT_TRUE(watch) << "the test display has the DAMAGE extension";

@@ -4,6 +4,7 @@
 
 #include "Platform/X11/XcbConnection.h"
 #include "Platform/X11/XcbEventWait.h"
+#include "Platform/X11/XcbProperties.h"
 #include "Platform/X11/XcbReply.h"
 #include "X11WindowSystemShared.h"
 
@@ -250,6 +251,22 @@ uint32_t clientOf(xcb_connection_t* c, xcb_window_t window) {
     return 0;
 }
 
+// Whether the compositing manager whose selection `owner` holds is the window manager too and says
+// it draws windows with the opacity they ask for (_NET_WM_WINDOW_OPACITY): mutter and KWin.
+bool drawsAskedOpacity(xcb_connection_t* c, xcb_window_t root, xcb_window_t owner) {
+    const xcb_atom_t opacity = atom(c, "_NET_WM_WINDOW_OPACITY");
+    const std::vector<uint32_t> supported =
+        XcbProperties::values32(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    if (opacity == XCB_ATOM_NONE || std::find(supported.begin(), supported.end(), opacity) == supported.end())
+        return false;
+    const std::vector<uint32_t> check =
+        XcbProperties::values32(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
+    if (check.empty())
+        return false;
+    const uint32_t manager = clientOf(c, check.front());
+    return manager != 0 && manager == clientOf(c, owner);
+}
+
 } // namespace
 
 struct UncoverWatch::Private {
@@ -262,6 +279,13 @@ struct UncoverWatch::Private {
     std::vector<std::pair<QPoint, uint32_t>> samples; // root pixels of ours, as shown before the unmaps
     xcb_atom_t skipCloseAnimation = XCB_ATOM_NONE;
     std::vector<xcb_window_t> unanimated; // our windows that asked for no close animation
+    // Our windows made fully transparent before the unmaps, with the opacity the toolkit asks for
+    // each (none when opaque): a compositor that draws the asked opacity shows none of them from
+    // its next frame, whatever it animates after (mutter shrinks an unmapped window for a tenth of
+    // a second). Taken from the toolkit, not the server: a watch begun while another lasts would
+    // read the other's transparency.
+    xcb_atom_t opacity = XCB_ATOM_NONE;
+    std::vector<std::pair<xcb_window_t, std::optional<uint32_t>>> transparent;
     // A compositor keeps the picture of each window it draws in a pixmap of its own, and paints a
     // window it unmapped from it until its close animation ends: then it frees it. Its client, and
     // how many pixmaps it holds once it has let go of ours; 0 when that is not known.
@@ -275,7 +299,15 @@ struct UncoverWatch::Private {
         // A person closing one of them later sees the manager's animation as for any window.
         for (xcb_window_t w : unanimated)
             xcb_delete_property(c, w, skipCloseAnimation);
-        xcb_flush(c);
+        // Gone from the screen by now, they come back as they asked to be drawn.
+        for (const auto& [w, asked] : transparent)
+            if (asked)
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, opacity, XCB_ATOM_CARDINAL, 32, 1, &*asked);
+            else
+                xcb_delete_property(c, w, opacity);
+        // Carried out before the connection goes: the server may drop what a client that has
+        // hung up left unread.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);
     }
 };
@@ -306,9 +338,12 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
     // Each request below goes out for every window at once and its answers are read after: one
     // round trip per step, whatever the number of windows.
     std::vector<xcb_window_t> clients;
+    std::vector<qreal> opacities; // each one's, as the toolkit asks the manager for it
     for (QWidget* w : windows)
-        if (w && w->isVisible() && w->windowHandle() && w->internalWinId())
+        if (w && w->isVisible() && w->windowHandle() && w->internalWinId()) {
             clients.push_back(xcb_window_t(w->internalWinId()));
+            opacities.push_back(w->windowOpacity());
+        }
     // The root's children that hold them: the window manager's frames (a level or two up).
     std::vector<xcb_window_t> tops = clients;
     for (int depth = 0; depth < 4; ++depth) {
@@ -420,6 +455,23 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
                 p->unanimated.push_back(clients[i]);
             }
     }
+    // Only where enough of ours is sampled to tell a frame that still shows them.
+    if (p->compositor != XCB_WINDOW_NONE && p->samples.size() >= 8 &&
+        drawsAskedOpacity(c, root, p->compositor)) {
+        p->opacity = atom(c, "_NET_WM_WINDOW_OPACITY");
+        for (size_t i = 0; i < tops.size(); ++i) {
+            if (std::find(p->watched.begin(), p->watched.end(), tops[i]) == p->watched.end())
+                continue;
+            // As the toolkit writes it.
+            const qreal asked = std::clamp(opacities[i], qreal(0), qreal(1));
+            p->transparent.emplace_back(clients[i], asked >= 1 ? std::nullopt
+                                                               : std::optional<uint32_t>(uint32_t(
+                                                                     std::llround(asked * 0xffffffffU))));
+            const uint32_t none = 0;
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, clients[i], p->opacity, XCB_ATOM_CARDINAL, 32, 1,
+                                &none);
+        }
+    }
     p->damage = xcb_generate_id(c);
     xcb_damage_create(c, p->damage, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     // In place before the unmaps, which go on Qt's connection.
@@ -455,17 +507,23 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     // loaded machine lets them.
     qint64 longestGapMs = 0;
     const auto quietMs = [&] { return std::max(4 * frameMs, 3 * longestGapMs); };
-    // Nearly every point of ours shows as it did: the compositor drew them again unchanged.
-    const auto stillShowsOurs = [&] {
-        if (d->samples.size() < 8)
-            return false;
+    // The sampled points of ours as the screen shows them now.
+    const auto look = [&] {
         std::vector<std::pair<QPoint, uint32_t>> now = d->samples;
         readRootPixels(d->c, now);
-        size_t same = 0;
-        for (size_t i = 0; i < now.size(); ++i)
-            same += (now[i].second & 0xffffff) == (d->samples[i].second & 0xffffff);
-        return same * 10 >= now.size() * 9;
+        std::vector<uint32_t> colours;
+        for (const auto& [at, value] : now)
+            colours.push_back(value & 0xffffff);
+        return colours;
     };
+    // Nearly every point of ours shows as it did: the compositor drew them again unchanged.
+    const auto showsOurs = [&](const std::vector<uint32_t>& colours) {
+        size_t same = 0;
+        for (size_t i = 0; i < colours.size(); ++i)
+            same += colours[i] == (d->samples[i].second & 0xffffff);
+        return same * 10 >= colours.size() * 9;
+    };
+    const auto stillShowsOurs = [&] { return d->samples.size() >= 8 && showsOurs(look()); };
     // A client below that paints its background first and its content a moment later.
     constexpr qint64 settleMs = 3;
     // Once the compositor has let go of our pictures (see Private), a frame it draws can no longer
@@ -475,6 +533,14 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     bool released = !tracksPictures;
     QRegion drawnSinceReleased = uncovered;
     QElapsedTimer sinceReleased;
+    // Made transparent (see Private): the first frame drawn over all they covered once they are
+    // off the screen, and no longer showing them, is one without them; unless it is fading them
+    // out, which the next frame drawn there, or none for a few frames, tells.
+    const bool transparent = composited && !d->transparent.empty();
+    QRegion drawnSinceGone = uncovered;
+    std::optional<std::vector<uint32_t>> withoutOurs; // the points as such a frame showed them
+    bool drawnSinceLook = false;
+    QElapsedTimer sinceLook;
     constexpr qint64 releasePollMs = 4; // the server tells nobody when a pixmap is freed
     const auto take = [&](xcb_generic_event_t* e) {
         const uint8_t type = e->response_type & 0x7f;
@@ -495,6 +561,8 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                 pending -= rect;
                 if (released && sinceReleased.isValid())
                     drawnSinceReleased -= rect;
+                drawnSinceGone -= rect;
+                drawnSinceLook = withoutOurs.has_value();
                 drawn = true;
                 sinceDrawn.start();
             }
@@ -519,6 +587,29 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
             }
         }
         qint64 left = timeoutMs - clock.elapsed();
+        if (shown.empty() && transparent && drawnSinceGone.isEmpty()) {
+            if (!withoutOurs) {
+                if (sinceDrawn.elapsed() >= settleMs) {
+                    if (std::vector<uint32_t> now = look(); !showsOurs(now)) {
+                        withoutOurs = std::move(now);
+                        drawnSinceLook = false;
+                        sinceLook.start();
+                    } else {
+                        drawnSinceGone = uncovered; // drawn before it took their transparency
+                    }
+                }
+            } else if (drawnSinceLook ? sinceDrawn.elapsed() >= settleMs
+                                      : sinceLook.elapsed() >= 2 * frameMs) {
+                std::vector<uint32_t> now = look();
+                if (now == *withoutOurs || (!drawnSinceLook && !showsOurs(now)))
+                    return over(true);
+                withoutOurs.reset(); // still changing: fading, or what lies beneath moves
+                drawnSinceGone = uncovered;
+            }
+            if (drawnSinceGone.isEmpty())
+                left = std::min(left, !withoutOurs || drawnSinceLook ? settleMs - sinceDrawn.elapsed()
+                                                                     : 2 * frameMs - sinceLook.elapsed());
+        }
         if (shown.empty() && composited) {
             // A frame it drew with them before it let go may reach the screen after (mutter lets go
             // at once of a window it does not animate): that one shows ours as they were.

@@ -122,7 +122,13 @@ inline void pressAt(QPoint p) {
 }
 
 inline bool recordingHasSound() {
-    return !qEnvironmentVariable("PULSE_SERVER").isEmpty() && TestTone::pactl({QStringLiteral("info")});
+    if (qEnvironmentVariable("PULSE_SERVER").isEmpty())
+        return false;
+    // A server on a loaded machine may leave one question unanswered.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (TestTone::pactl({QStringLiteral("info")}))
+            return true;
+    return false;
 }
 
 // The pixels of the drawing tools' default red in `within` of `image`.

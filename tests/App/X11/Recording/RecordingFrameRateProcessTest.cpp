@@ -3,11 +3,17 @@
 // recorded rectangle. A clock window in the rectangle shows a counter that changes every 4 ms, so
 // each frame the recorder keeps differs from the last: the changes from one frame of the movie to
 // the next are the frames it kept. With a pin a second clock lies across its lower edge, beneath it:
-// a frame whose rows beneath the pin and beside it show two counters mixes two moments.
+// a frame whose rows beneath the pin and beside it show two counters mixes two moments. The window
+// beneath is still, or redraws all of itself in another colour every few milliseconds.
 #include "RecordingProcessSupport.h"
 #include "support/CounterClock.h"
 
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -18,7 +24,39 @@ struct FrameRateRow {
     bool wholeScreen;
     Ours ours;
     int fps;
+    // What lies beneath: a still window of one colour or of a pattern, a terminal (whose background
+    // the server paints before it draws its text again) or a window that redraws all of itself
+    // every few milliseconds.
+    enum class Beneath { still, pattern, terminal, redrawing } beneath = Beneath::still;
 };
+
+// The still backdrop's colour, and the redrawing one's: one of these at each repaint, 8 ms apart.
+const QColor stillBackdrop(40, 120, 90);
+const std::array<QColor, 4> redrawnColours{QColor(200, 40, 40), QColor(40, 200, 40), QColor(40, 40, 200),
+                                           QColor(200, 200, 40)};
+
+class RedrawingBackdrop : public QWidget {
+public:
+    RedrawingBackdrop() {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_timer.start(8);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(),
+                                redrawnColours[size_t(m_clock.elapsed() / 8) % redrawnColours.size()]);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
+bool near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
 
 class RecordingFrameRateProcess : public ::testing::TestWithParam<std::tuple<bool, FrameRateRow>> {};
 
@@ -50,15 +88,45 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     ASSERT_TRUE(compositor.isReady());
     // An ordinary window under everything, as a person's desktop has: what our windows cover of
     // it must be composed from its own pixels.
-    QWidget backdrop;
+    std::unique_ptr<QWidget> backdropWindow(
+        row.beneath == FrameRateRow::Beneath::redrawing ? new RedrawingBackdrop
+        : row.beneath == FrameRateRow::Beneath::pattern ? new TestScreenContent::DesktopWindow
+                                                        : new QWidget);
+    QWidget& backdrop = *backdropWindow;
     // It does not take the focus, under which a window of ours that refuses it would be stacked.
     backdrop.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     backdrop.setAttribute(Qt::WA_ShowWithoutActivating);
-    backdrop.setStyleSheet(QStringLiteral("background: rgb(40, 120, 90)"));
+    if (row.beneath == FrameRateRow::Beneath::still || row.beneath == FrameRateRow::Beneath::terminal)
+        backdrop.setStyleSheet(QStringLiteral("background: %1").arg(stillBackdrop.name()));
     // Short of the monitor's size, which a window manager takes for a full-screen window over all.
     backdrop.setGeometry(QRect(0, 0, 1920, 1060));
     backdrop.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    // A terminal full of text over it, where the pin goes.
+    QProcess terminal;
+    const auto endTerminal = qScopeGuard([&] {
+        terminal.kill();
+        terminal.waitForFinished(5000);
+    });
+    if (row.beneath == FrameRateRow::Beneath::terminal) {
+        terminal.start(QStringLiteral("xterm"),
+                       {"-geometry", "300x78+0+0", "-bg", "white", "-fg", "black", "-e", "sh", "-c",
+                        "yes \"$(printf 'The quick brown fox jumps over the lazy dog %.0s' 1 2 3 4 5 6 7)\" "
+                        "| head -n 200; "
+                        "exec sleep 600"});
+        ASSERT_TRUE(terminal.waitForStarted(5000));
+        const QRect text(1200, 500, 400, 300);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QImage shown = rootGrab(text);
+                int dark = 0;
+                for (int y = 0; y < shown.height(); y += 2)
+                    for (int x = 0; x < shown.width(); x += 2)
+                        dark += qGray(shown.pixel(x, y)) < 100 ? 1 : 0;
+                return dark > 1000;
+            },
+            10000));
+    }
     // With a tray the whole screen leaves the bar hidden; without one it stays in the rectangle.
     std::optional<TrayHost> tray;
     if (row.wholeScreen && row.ours != Ours::bar) {
@@ -214,17 +282,45 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
         ASSERT_FALSE(last.isNull());
         EXPECT_GT(strokePixels(last, strokeBand), 200);
     }
-    // Ours is left out: the movie shows the window beneath it.
+    // Ours is left out: from the first frame on, the movie shows the window beneath it, never a
+    // stand-in there. Points across the pin, clear of the clocks.
     if (row.ours == Ours::pin) {
-        const QPoint beneath = ourWindow.center();
-        QTemporaryDir dir;
-        const QImage frame = movieLastFrame(movies.first(), dir.path());
-        ASSERT_FALSE(frame.isNull());
-        if (area.contains(beneath) && !clockRect.contains(beneath)) {
-            const QColor c = frame.pixelColor(beneath - area.topLeft());
-            EXPECT_TRUE(std::abs(c.red() - 40) < 20 && std::abs(c.green() - 120) < 20 &&
-                        std::abs(c.blue() - 90) < 20)
-                << c.name().toStdString();
+        const QRect beneath = ourWindow.adjusted(8, 8, -8, -CounterClock::height) & area;
+        ASSERT_FALSE(beneath.isEmpty());
+        const auto first = movieFirstFrames(movies.first(), beneath.translated(-area.topLeft()), 12);
+        ASSERT_EQ(first.size(), 12u);
+        for (size_t n = 0; n < first.size(); ++n)
+            for (const QPoint at : {QPoint(0, 0), QPoint(beneath.width() / 2, beneath.height() / 2),
+                                    QPoint(beneath.width() - 1, beneath.height() - 1),
+                                    QPoint(beneath.width() - 1, 0), QPoint(0, beneath.height() - 1)}) {
+                if (clockRect.contains(beneath.topLeft() + at))
+                    continue;
+                const QColor c = first[n].pixelColor(at);
+                if (row.beneath == FrameRateRow::Beneath::terminal ||
+                    row.beneath == FrameRateRow::Beneath::pattern)
+                    continue; // below, against the last frame
+                const bool shown = row.beneath == FrameRateRow::Beneath::redrawing
+                                       ? std::any_of(redrawnColours.begin(), redrawnColours.end(),
+                                                     [&](const QColor& b) { return near(c, b); })
+                                       : near(c, stillBackdrop);
+                EXPECT_TRUE(shown) << "frame " << n << " at " << at.x() << "," << at.y() << " shows "
+                                   << c.name().toStdString();
+            }
+        // The pattern and the terminal are still: the first frames beneath the pin are their last,
+        // text and all.
+        if (row.beneath == FrameRateRow::Beneath::terminal || row.beneath == FrameRateRow::Beneath::pattern) {
+            QTemporaryDir dir;
+            const QImage last =
+                movieLastFrame(movies.first(), dir.path()).copy(beneath.translated(-area.topLeft()));
+            ASSERT_EQ(last.size(), beneath.size());
+            for (size_t n = 0; n < first.size(); ++n) {
+                int differing = 0, samples = 0;
+                for (int y = 0; y < last.height(); y += 2)
+                    for (int x = 0; x < last.width(); x += 2, ++samples)
+                        differing += std::abs(qGray(first[n].pixel(x, y)) - qGray(last.pixel(x, y))) > 80;
+                EXPECT_LT(differing, samples / 50) << "frame " << n << ": " << differing << " of " << samples
+                                                   << " pixels beneath the pin differ from the terminal's";
+            }
         }
     }
     // Nothing of ours in the rectangle: nothing to compose out of its frames.
@@ -266,6 +362,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          FrameRateRow{"Area", false, Ours::nothing, 60},
                                          FrameRateRow{"AreaWithACard", false, Ours::card, 60},
                                          FrameRateRow{"AreaWithAPin", false, Ours::pin, 60},
+                                         FrameRateRow{"AreaWithAPinOverAPattern", false, Ours::pin, 60,
+                                                      FrameRateRow::Beneath::pattern},
+                                         FrameRateRow{"AreaWithAPinOverATerminal", false, Ours::pin, 60,
+                                                      FrameRateRow::Beneath::terminal},
+                                         FrameRateRow{"AreaWithAPinOverARedrawingWindow", false, Ours::pin,
+                                                      60, FrameRateRow::Beneath::redrawing},
                                          FrameRateRow{"AreaWhileDrawing", false, Ours::drawing, 60})),
     [](const auto& test) {
         return std::string(std::get<0>(test.param) ? "Composited" : "Bare") + std::get<1>(test.param).name;

@@ -56,15 +56,21 @@ void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damag
 }
 
 // Waits until what the window `damage` follows on `t` drew since it was last taken out covers
-// `wanted` (window coordinates), at most `firstRepaintMs`: a window asked to repaint a part, however
-// often it draws elsewhere meanwhile. What it draws later is read at the next frame.
+// `wanted` (window coordinates), or until it drew and then nothing for `quietMs` (a client repaints
+// what it shows in one go, a terminal only its text), at most `firstRepaintMs`: a window asked to
+// repaint a part, however often it draws elsewhere meanwhile. What it draws later is read at the
+// next frame.
 void awaitRepaintOf(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damage_t damage,
                     xcb_xfixes_region_t region, const QRegion& wanted) {
     QElapsedTimer clock;
     clock.start();
     QRegion drawn;
+    qint64 quietUntil = -1;
     pollfd fd{xcb_get_file_descriptor(t), POLLIN, 0};
-    while (clock.elapsed() < firstRepaintMs && !xcb_connection_has_error(t)) {
+    for (;;) {
+        const qint64 until = quietUntil >= 0 ? std::min<qint64>(quietUntil, firstRepaintMs) : firstRepaintMs;
+        if (clock.elapsed() >= until || xcb_connection_has_error(t))
+            return;
         bool damaged = false;
         while (const XcbEvent e{xcb_poll_for_event(t)})
             damaged = damaged || (e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY;
@@ -72,15 +78,20 @@ void awaitRepaintOf(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_dam
             xcb_damage_subtract(t, damage, XCB_NONE, region);
             Reply<xcb_xfixes_fetch_region_reply_t> r(
                 xcb_xfixes_fetch_region_reply(t, xcb_xfixes_fetch_region(t, region), nullptr));
+            QRegion now;
             if (r) {
                 const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(r.get());
                 for (int i = 0; i < xcb_xfixes_fetch_region_rectangles_length(r.get()); ++i)
-                    drawn += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+                    now += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
             }
-            if ((wanted - drawn).isEmpty())
-                return;
+            if (!now.isEmpty()) {
+                drawn += now;
+                if ((wanted - drawn).isEmpty())
+                    return;
+                quietUntil = clock.elapsed() + quietMs;
+            }
         }
-        ::poll(&fd, 1, int(std::max<qint64>(1, firstRepaintMs - clock.elapsed())));
+        ::poll(&fd, 1, int(std::max<qint64>(1, until - clock.elapsed())));
     }
 }
 
@@ -538,6 +549,9 @@ bool WindowComposer::redirectedWindow(KnownLayout& known, const TopLevel& t, con
             // the next frame, its damage followed from here on.
             xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
             clearForRepaint(c, m_x.root(), t.window, underOurs);
+            // What the clearing painted (a window's background) is no repaint of its client: taken
+            // out in the same go, before the client has seen its exposures.
+            xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
             xcb_flush(c);
             const QRect inWindow = underOurs.translated(-t.rect.topLeft() - QPoint(t.border, t.border)) &
                                    QRect(QPoint(), t.rect.size() - QSize(2 * t.border, 2 * t.border));

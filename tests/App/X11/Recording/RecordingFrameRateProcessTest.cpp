@@ -9,11 +9,15 @@
 #include "support/CounterClock.h"
 
 #include <QPainter>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <iostream>
 #include <memory>
+#include <poll.h>
+#include <thread>
 
 namespace {
 
@@ -25,9 +29,10 @@ struct FrameRateRow {
     Ours ours;
     int fps;
     // What lies beneath: a still window of one colour or of a pattern, a terminal (whose background
-    // the server paints before it draws its text again) or a window that redraws all of itself
-    // every few milliseconds.
-    enum class Beneath { still, pattern, terminal, redrawing } beneath = Beneath::still;
+    // the server paints before it draws its text again), a window that redraws all of itself
+    // every few milliseconds, or a client slow to answer its exposures over a background the
+    // server paints itself.
+    enum class Beneath { still, pattern, terminal, redrawing, slowClient } beneath = Beneath::still;
 };
 
 // The still backdrop's colour, and the redrawing one's: one of these at each repaint, 8 ms apart.
@@ -51,6 +56,95 @@ public:
 private:
     QElapsedTimer m_clock;
     QTimer m_timer;
+};
+
+// A client of its own connection whose window has a flat background the server paints when it is
+// cleared, and which paints its stripes over what was exposed only a while later, as a busy
+// client does: what the clearing painted is never its picture.
+class SlowClientWindow {
+public:
+    static constexpr QRgb background = 0xffc800c8, stripes[2] = {0xff5a5a5a, 0xffa0a0a0};
+    static constexpr int answerMs = 100;
+
+    explicit SlowClientWindow(const QRect& rect) : m_c(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(m_c))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        const quint32 values[] = {background & 0xffffffu, XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(rect.x()),
+                          int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        // Undecorated, placed where asked, and never taking the focus.
+        const auto atom = [&](const char* name) {
+            const auto r =
+                xcbReply(xcb_intern_atom_reply, m_c, xcb_intern_atom(m_c, 0, uint16_t(strlen(name)), name));
+            return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        };
+        const quint32 motif[] = {2, 0, 0, 0, 0};
+        const xcb_atom_t motifAtom = atom("_MOTIF_WM_HINTS");
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, motifAtom, motifAtom, 32, 5, motif);
+        const quint32 hints[] = {1, 0, 0, 0, 0, 0, 0, 0, 0}; // InputHint, input false
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                            hints);
+        const quint32 size[18] = {1 | 2 | 4 | 8, quint32(rect.x()), quint32(rect.y()), quint32(rect.width()),
+                                  quint32(rect.height())}; // USPosition, USSize, PPosition, PSize
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, size);
+        for (int i = 0; i < 2; ++i) {
+            m_gc[i] = xcb_generate_id(m_c);
+            const quint32 colour = stripes[i] & 0xffffffu;
+            xcb_create_gc(m_c, m_gc[i], m_window, XCB_GC_FOREGROUND, &colour);
+        }
+        xcb_map_window(m_c, m_window);
+        xcb_flush(m_c);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~SlowClientWindow() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_c);
+    }
+    SlowClientWindow(const SlowClientWindow&) = delete;
+    SlowClientWindow& operator=(const SlowClientWindow&) = delete;
+    bool isOpen() const { return m_thread.joinable(); }
+
+private:
+    void serve() {
+        QRegion pending;
+        QElapsedTimer since;
+        pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
+        while (!m_stop && !xcb_connection_has_error(m_c)) {
+            while (const XcbEvent e{xcb_poll_for_event(m_c)}) {
+                if ((e->response_type & 0x7f) == XCB_EXPOSE) {
+                    const auto* x = reinterpret_cast<const xcb_expose_event_t*>(e.get());
+                    if (pending.isEmpty())
+                        since.start();
+                    pending += QRect(x->x, x->y, x->width, x->height);
+                }
+            }
+            if (!pending.isEmpty() && since.elapsed() >= answerMs) {
+                // Vertical stripes 16 pixels wide, over what was exposed.
+                for (const QRect& r : std::exchange(pending, QRegion()))
+                    for (int x = r.left() / 16 * 16; x <= r.right(); x += 16) {
+                        const QRect stripe = QRect(x, r.top(), 16, r.height()) & r;
+                        const xcb_rectangle_t out{int16_t(stripe.x()), int16_t(stripe.y()),
+                                                  uint16_t(stripe.width()), uint16_t(stripe.height())};
+                        xcb_poly_fill_rectangle(m_c, m_window, m_gc[x / 16 % 2], 1, &out);
+                    }
+                xcb_flush(m_c);
+            }
+            ::poll(&fd, 1, 10);
+        }
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_window = 0;
+    xcb_gcontext_t m_gc[2] = {0, 0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 bool near(const QColor& a, const QColor& b) {
@@ -102,6 +196,19 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     backdrop.setGeometry(QRect(0, 0, 1920, 1060));
     backdrop.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    // The slow client over it, shown with its stripes before anything of ours comes.
+    std::optional<SlowClientWindow> slowClient;
+    if (row.beneath == FrameRateRow::Beneath::slowClient) {
+        slowClient.emplace(QRect(0, 0, 1920, 1060));
+        ASSERT_TRUE(slowClient->isOpen());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QImage shown = rootGrab(QRect(608, 400, 32, 1)); // an even stripe, then an odd one
+                return (shown.pixel(0, 0) & 0xffffffu) == (SlowClientWindow::stripes[0] & 0xffffffu) &&
+                       (shown.pixel(16, 0) & 0xffffffu) == (SlowClientWindow::stripes[1] & 0xffffffu);
+            },
+            10000));
+    }
     // A terminal full of text over it, where the pin goes.
     QProcess terminal;
     const auto endTerminal = qScopeGuard([&] {
@@ -299,7 +406,12 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
                 if (row.beneath == FrameRateRow::Beneath::terminal ||
                     row.beneath == FrameRateRow::Beneath::pattern)
                     continue; // below, against the last frame
-                const bool shown = row.beneath == FrameRateRow::Beneath::redrawing
+                // The stripes are grey, blurred together at their edges by the encoder.
+                const bool shown = row.beneath == FrameRateRow::Beneath::slowClient
+                                       ? std::abs(c.red() - c.green()) < 30 &&
+                                             std::abs(c.green() - c.blue()) < 30 && c.green() > 60 &&
+                                             c.green() < 190
+                                   : row.beneath == FrameRateRow::Beneath::redrawing
                                        ? std::any_of(redrawnColours.begin(), redrawnColours.end(),
                                                      [&](const QColor& b) { return near(c, b); })
                                        : near(c, stillBackdrop);
@@ -368,6 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                       FrameRateRow::Beneath::terminal},
                                          FrameRateRow{"AreaWithAPinOverARedrawingWindow", false, Ours::pin,
                                                       60, FrameRateRow::Beneath::redrawing},
+                                         FrameRateRow{"AreaWithAPinOverASlowClient", false, Ours::pin, 60,
+                                                      FrameRateRow::Beneath::slowClient},
                                          FrameRateRow{"AreaWhileDrawing", false, Ours::drawing, 60})),
     [](const auto& test) {
         return std::string(std::get<0>(test.param) ? "Composited" : "Bare") + std::get<1>(test.param).name;

@@ -610,24 +610,30 @@ WindowComposer::readDamage(KnownLayout& known,
             continue;
         // One read a window: what it drew, as one rectangle. The pixmap holds the top-level's
         // border too; its ids are the server's, any connection reads them.
-        const QRect read = r.image.isNull() ? r.part : drew.boundingRect();
-        const QRect inPixmap = read.translated(-t.rect.topLeft());
+        const QRect rect = r.image.isNull() ? r.part : drew.boundingRect();
+        const QRect inPixmap = rect.translated(-t.rect.topLeft());
         if (!QRect(QPoint(), t.rect.size()).contains(inPixmap))
             continue; // the part lies within the window, as its coverage does
-        // Its segment stays for the next frame's read, which is no larger than the part.
-        auto pixels =
-            m_grabber.grab(r.pixmap, inPixmap, r.opaque, size_t(r.part.width()) * r.part.height() * 4);
-        if (!pixels) {
+        // Its segment stays for the next frame's read, which is no larger than the part. An
+        // opaque window's pixels go straight into what was read of it: their padding is never read.
+        const size_t keep = size_t(r.part.width()) * r.part.height() * 4;
+        bool read = false;
+        if (r.opaque && r.image.size() == r.part.size()) {
+            read = m_grabber.grabInto(r.pixmap, inPixmap, r.image, rect.topLeft() - r.part.topLeft(), keep);
+        } else if (auto pixels = m_grabber.grab(r.pixmap, inPixmap, r.opaque, keep)) {
+            read = true;
+            if (r.image.isNull())
+                r.image = std::move(*pixels);
+            else
+                copyRects(r.image, *pixels, rect.topLeft() - r.part.topLeft(),
+                          drew.translated(-r.part.topLeft()));
+        }
+        if (!read) {
             // Renamed at the next read: the window may have a new pixmap (mapped again).
             xcb_free_pixmap(known.redirector->c, r.pixmap);
             r.pixmap = 0;
             continue;
         }
-        if (r.image.isNull() || read == r.part)
-            r.image = std::move(*pixels);
-        else
-            copyRects(r.image, *pixels, read.topLeft() - r.part.topLeft(),
-                      drew.translated(-r.part.topLeft()));
         changed += drew;
     }
     xcb_flush(c);

@@ -415,8 +415,18 @@ std::expected<std::optional<QImage>, PlatformCaptureError> X11ScreenCaptureBacke
     const xcb_screen_t* screen = d->x.screen;
     if (source.isEmpty() || !(watch ? watch->rootBounds() : d->x.rootBounds()).contains(source))
         return ScreenCaptureBackend::captureStreamFrame(filter, configuration, nullptr);
-    // The segment itself goes on to the encoder: the frame is never copied on our side.
+    // The segment itself goes on to the encoder: the frame is never copied on our side. Where a
+    // window of ours is left out without a compositing manager, the root and what lies beneath
+    // ours are read under one hold of the server: one moment, and only ours' area composed.
     QElapsedTimer clock;
+    clock.start();
+    const bool held = watch && filter.includedWindowIDs.empty() &&
+                      d->composer.holdServerForFrame(source, filter, watch->layout());
+    const qint64 preparing = clock.nsecsElapsed();
+    const auto releaseServer = qScopeGuard([&] {
+        if (held)
+            d->composer.releaseServer(watch->layout());
+    });
     clock.start();
     auto lent = d->grabber.grabLent(screen->root, source, std::max(1, configuration.queueDepth) + 2);
     if (watch)
@@ -427,7 +437,7 @@ std::expected<std::optional<QImage>, PlatformCaptureError> X11ScreenCaptureBacke
     clock.start();
     const auto timesComposing = qScopeGuard([&] {
         if (watch)
-            watch->lastFrameCost.composeMicros = clock.nsecsElapsed() / 1000;
+            watch->lastFrameCost.composeMicros = (preparing + clock.nsecsElapsed()) / 1000;
     });
     QImage& image = **lent;
     if (watch) {
@@ -436,6 +446,9 @@ std::expected<std::optional<QImage>, PlatformCaptureError> X11ScreenCaptureBacke
             return std::unexpected(only.error());
         if (!*only)
             d->composer.leaveOutExcluded(image, source, filter, watch->layout());
+        // Before the cursor, whose answers come on the watch's connection.
+        if (held)
+            d->composer.releaseServer(watch->layout());
     } else if (auto composed = compose(image, source, filter); !composed) {
         return std::unexpected(composed.error());
     }

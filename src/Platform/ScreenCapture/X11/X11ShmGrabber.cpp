@@ -166,6 +166,33 @@ uint8_t ShmGrabber::readInto(const Segment& segment, xcb_drawable_t drawable, co
     return r && !err ? r->depth : 0;
 }
 
+bool ShmGrabber::grabInto(xcb_drawable_t drawable, const QRect& rect, QImage& into, const QPoint& at,
+                          size_t keepSegmentBytes) {
+    if (!m_x.isOpen() || rect.isEmpty() || into.depth() != 32 ||
+        !into.rect().contains(QRect(at, rect.size())))
+        return false;
+    std::optional<Segment> segment =
+        m_x.hasShm ? acquire(size_t(rect.width()) * rect.height() * 4, keepSegmentBytes) : std::nullopt;
+    if (!segment) {
+        auto pixels = grab(drawable, rect, false, keepSegmentBytes);
+        if (!pixels)
+            return false;
+        for (int y = 0; y < rect.height(); ++y)
+            std::memcpy(into.scanLine(at.y() + y) + size_t(at.x()) * 4, pixels->constScanLine(y),
+                        size_t(rect.width()) * 4);
+        return true;
+    }
+    const uint8_t depth = readInto(*segment, drawable, rect);
+    if (depth == 24 || depth == 32) {
+        const auto* source = static_cast<const uint8_t*>(segment->addr);
+        const size_t line = size_t(rect.width()) * 4;
+        for (int y = 0; y < rect.height(); ++y)
+            std::memcpy(into.scanLine(at.y() + y) + size_t(at.x()) * 4, source + size_t(y) * line, line);
+    }
+    giveBack(*segment, keepSegmentBytes > 0);
+    return depth == 24 || depth == 32;
+}
+
 std::expected<std::optional<QImage>, PlatformCaptureError>
 ShmGrabber::grabLent(xcb_drawable_t drawable, const QRect& rect, int maxLent) {
     if (!m_x.isOpen())

@@ -34,6 +34,11 @@ public:
     // connection; those still out when the grabber goes only unmap their memory.
     std::expected<std::optional<QImage>, PlatformCaptureError> grabLent(xcb_drawable_t drawable,
                                                                         const QRect& rect, int maxLent);
+    // Reads `rect` of `drawable` into `into` (32 bits a pixel) at `at`, with no image of its own
+    // between; depth-24 padding bytes stay as the server left them, as grabLent leaves them.
+    // `keepSegmentBytes` as for grab. False when it cannot be read.
+    bool grabInto(xcb_drawable_t drawable, const QRect& rect, QImage& into, const QPoint& at,
+                  size_t keepSegmentBytes);
     // Releases the free segments unused for `idleMs` or longer.
     void releaseIdle(qint64 idleMs);
     // Free segments held now (for tests and benchmarks).

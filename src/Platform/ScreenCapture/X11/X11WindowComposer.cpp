@@ -57,28 +57,37 @@ void awaitRepaint(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damag
 }
 
 // Waits until what the window `damage` follows on `t` drew since it was last taken out covers
-// `wanted` (window coordinates), at most `firstRepaintMs`: a window asked to repaint a part, however
-// often it draws elsewhere meanwhile. What it draws later is read at the next frame.
+// `wanted` (window coordinates), or until it drew and then nothing for `quietMs` (a client repaints
+// what it shows in one go, a terminal only its text), at most `firstRepaintMs`: a window asked to
+// repaint a part, however often it draws elsewhere meanwhile. What it draws later is read at the
+// next frame.
 void awaitRepaintOf(xcb_connection_t* t, uint8_t damageEventBase, xcb_damage_damage_t damage,
                     xcb_xfixes_region_t region, const QRegion& wanted) {
     QElapsedTimer clock;
     clock.start();
     QRegion drawn;
+    qint64 quietUntil = -1;
     bool damaged = false;
     XcbEventWait::await(t, notingDamage(damageEventBase, damaged), [&]() -> std::optional<qint64> {
         if (std::exchange(damaged, false)) {
             xcb_damage_subtract(t, damage, XCB_NONE, region);
             Reply<xcb_xfixes_fetch_region_reply_t> r(
                 xcb_xfixes_fetch_region_reply(t, xcb_xfixes_fetch_region(t, region), nullptr));
+            QRegion now;
             if (r) {
                 const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(r.get());
                 for (int i = 0; i < xcb_xfixes_fetch_region_rectangles_length(r.get()); ++i)
-                    drawn += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+                    now += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
             }
-            if ((wanted - drawn).isEmpty())
-                return std::nullopt;
+            if (!now.isEmpty()) {
+                drawn += now;
+                if ((wanted - drawn).isEmpty())
+                    return std::nullopt;
+                quietUntil = clock.elapsed() + quietMs;
+            }
         }
-        const qint64 left = firstRepaintMs - clock.elapsed();
+        const qint64 until = quietUntil >= 0 ? std::min<qint64>(quietUntil, firstRepaintMs) : firstRepaintMs;
+        const qint64 left = until - clock.elapsed();
         return left > 0 ? std::optional(left) : std::nullopt;
     });
 }
@@ -288,6 +297,47 @@ void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
         releaseRedirections(known, {});
         return;
     }
+    excludedLayout(source, filter, known);
+    if (known.shown.isEmpty())
+        releaseRedirections(known, {});
+    else
+        composeOut(image, source, topLevels(known), known);
+}
+
+bool WindowComposer::holdServerForFrame(const QRect& source, const ContentFilter& filter,
+                                        KnownLayout& known) {
+    if (known.held || !filter.excludesAnything() || !m_x.isOpen())
+        return false;
+    excludedLayout(source, filter, known);
+    if (known.shown.isEmpty())
+        return false;
+    const bool compositing = known.compositing ? *known.compositing : m_x.hasCompositingManager();
+    if (compositing)
+        return false; // the screen shows what the manager painted last, not what the pixmaps hold
+    known.beneathOnly = true;
+    // Everything that asks the redirector's connection comes before the hold, under which only
+    // this one is served.
+    const auto windows = followBeneath(topLevels(known), known, false);
+    if (windows.empty())
+        return false;
+    for (const auto& [t, r] : windows)
+        if (!namePixmap(*known.redirector, *t, *r))
+            return false;
+    // Sent with the root's read that follows: from then on the server answers only us, and it
+    // brings what the windows drew onto the screen before it reads it.
+    xcb_grab_server(m_x.c);
+    known.held = true;
+    return true;
+}
+
+void WindowComposer::releaseServer(KnownLayout& known) {
+    if (!std::exchange(known.held, false))
+        return;
+    xcb_ungrab_server(m_x.c);
+    xcb_flush(m_x.c);
+}
+
+void WindowComposer::excludedLayout(const QRect& source, const ContentFilter& filter, KnownLayout& known) {
     const std::vector<TopLevel>& tops = topLevels(known);
     if (known.excludedFor != known.builtFor || known.source != source ||
         known.excludedProcesses != filter.excludedProcessIDs || known.excepted != filter.exceptingWindowIDs ||
@@ -337,49 +387,24 @@ void WindowComposer::leaveOutExcluded(QImage& image, const QRect& source, const 
         known.excepted = filter.exceptingWindowIDs;
         known.excludedWindows = filter.excludedWindowIDs;
     }
-    if (known.shown.isEmpty())
-        releaseRedirections(known, {});
-    else
-        composeOut(image, source, tops, known);
 }
 
 void WindowComposer::composeOut(QImage& image, const QRect& source, const std::vector<TopLevel>& tops,
                                 KnownLayout& known) {
     const QPoint origin = source.topLeft();
     const bool compositing = known.compositing ? *known.compositing : m_x.hasCompositingManager();
-    if (known.followedUnderCompositing != compositing) {
-        releaseRedirections(known, {}); // a compositing manager started or stopped
-        known.followedUnderCompositing = compositing;
-        known.composedFor = ~0ull;
-    }
-    // Each kept window below is read only where it shows through. Followed first, all of them: the
-    // table of the followed moves its entries as it grows or shrinks.
-    std::vector<size_t> kept;
+    if (!known.held)
+        known.beneathOnly = false;
     std::vector<QRegion> through;
-    QSet<xcb_window_t> beneath;
-    for (size_t i = 0; i < tops.size(); ++i) {
-        if (known.excluded[i])
-            continue;
-        const QRegion underOurs = known.shown & known.covered[i];
-        if (underOurs.isEmpty())
-            continue;
-        QRegion shows = known.composedArea & known.covered[i];
-        beneath.insert(tops[i].window);
-        if (redirectedWindow(known, tops[i], shows.boundingRect(), underOurs.boundingRect(), compositing)) {
-            kept.push_back(i);
-            through.push_back(std::move(shows));
-        }
-    }
-    releaseRedirections(known, beneath);
-    std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>> windows;
-    windows.reserve(kept.size());
-    for (size_t i : kept)
-        windows.emplace_back(&tops[i], &*known.redirected.find(tops[i].window));
+    const auto windows = followBeneath(tops, known, compositing, &through);
     QRegion dirty = readDamage(known, windows);
 
-    const QRegion& area = known.composedArea;
+    // Under a hold the screen beside ours is the moment the pixmaps hold: only what lies beneath
+    // ours is composed. Otherwise wherever the windows beneath show.
+    const QRegion& area = known.beneathOnly ? known.shown : known.composedArea;
     const QRect bounds = area.boundingRect();
-    if (known.composedFor != known.excludedFor || known.composed.size() != bounds.size()) {
+    if (known.composedFor != known.excludedFor || known.composedBeneathOnly != known.beneathOnly ||
+        known.composed.size() != bounds.size()) {
         known.background = QImage(bounds.size(), QImage::Format_RGB32);
         known.background.fill(Qt::black);
         QPainter painter(&known.background);
@@ -388,6 +413,7 @@ void WindowComposer::composeOut(QImage& image, const QRect& source, const std::v
         painter.end();
         known.composed = QImage(bounds.size(), QImage::Format_RGB32);
         known.composedFor = known.excludedFor;
+        known.composedBeneathOnly = known.beneathOnly;
         dirty = area;
     }
     dirty &= area;
@@ -413,9 +439,66 @@ void WindowComposer::composeOut(QImage& image, const QRect& source, const std::v
     // Beneath ours every frame; beside it only where the windows drew lately, since elsewhere the
     // screen shows what their pixmaps hold.
     QRegion copied = known.shown;
-    for (const auto& [t, r] : windows)
-        copied += r->recentlyDrawn & area;
+    if (!known.beneathOnly)
+        for (const auto& [t, r] : windows)
+            copied += r->recentlyDrawn & area;
     copyRects(image, known.composed, bounds.topLeft() - origin, copied.translated(-origin));
+}
+
+std::vector<std::pair<const WindowComposer::TopLevel*, WindowComposer::KnownLayout::Redirected*>>
+WindowComposer::followBeneath(const std::vector<TopLevel>& tops, KnownLayout& known, bool compositing,
+                              std::vector<QRegion>* through) {
+    if (!known.held && known.followedUnderCompositing != compositing) {
+        releaseRedirections(known, {}); // a compositing manager started or stopped
+        known.followedUnderCompositing = compositing;
+        known.composedFor = ~0ull;
+    }
+    // Each kept window below is read only where it shows through. Followed first, all of them: the
+    // table of the followed moves its entries as it grows or shrinks. Under a hold none is
+    // followed anew (that asks the server on the redirector's connection): they all were before it.
+    const QRegion& area = known.beneathOnly ? known.shown : known.composedArea;
+    std::vector<size_t> kept;
+    QSet<xcb_window_t> beneath;
+    for (size_t i = 0; i < tops.size(); ++i) {
+        if (known.excluded[i])
+            continue;
+        const QRegion underOurs = known.shown & known.covered[i];
+        if (underOurs.isEmpty())
+            continue;
+        QRegion shows = area & known.covered[i];
+        beneath.insert(tops[i].window);
+        if (known.held && !known.redirected.contains(tops[i].window))
+            continue;
+        if (redirectedWindow(known, tops[i], shows.boundingRect(), underOurs.boundingRect(), compositing)) {
+            kept.push_back(i);
+            if (through)
+                through->push_back(std::move(shows));
+        }
+    }
+    if (!known.held)
+        releaseRedirections(known, beneath);
+    std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>> windows;
+    windows.reserve(kept.size());
+    for (size_t i : kept)
+        windows.emplace_back(&tops[i], &*known.redirected.find(tops[i].window));
+    return windows;
+}
+
+bool WindowComposer::namePixmap(Connection& x, const TopLevel& t, KnownLayout::Redirected& r) {
+    if (r.pixmap && r.pixmapFor == t.rect)
+        return true;
+    xcb_connection_t* c = x.c;
+    if (r.pixmap)
+        xcb_free_pixmap(c, r.pixmap);
+    r.pixmap = xcb_generate_id(c);
+    Reply<xcb_generic_error_t> err(
+        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, t.window, r.pixmap)));
+    if (err) {
+        r.pixmap = 0;
+        return false;
+    }
+    r.pixmapFor = t.rect;
+    return true;
 }
 
 bool WindowComposer::redirectedWindow(KnownLayout& known, const TopLevel& t, const QRect& part,
@@ -463,6 +546,9 @@ bool WindowComposer::redirectedWindow(KnownLayout& known, const TopLevel& t, con
             // the next frame, its damage followed from here on.
             xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
             clearForRepaint(c, m_x.root(), t.window, underOurs);
+            // What the clearing painted (a window's background) is no repaint of its client: taken
+            // out in the same go, before the client has seen its exposures.
+            xcb_damage_subtract(c, r.damage, XCB_NONE, XCB_NONE);
             xcb_flush(c);
             const QRect inWindow = underOurs.translated(-t.rect.topLeft() - QPoint(t.border, t.border)) &
                                    QRect(QPoint(), t.rect.size() - QSize(2 * t.border, 2 * t.border));
@@ -485,10 +571,12 @@ WindowComposer::readDamage(KnownLayout& known,
     QRegion changed;
     if (!known.redirector || windows.empty())
         return changed;
-    xcb_connection_t* c = known.redirector->c;
     // The reports themselves say nothing the regions do not.
-    while (const XcbEvent e{xcb_poll_for_event(c)}) {
+    while (const XcbEvent e{xcb_poll_for_event(known.redirector->c)}) {
     }
+    // Under a hold only the holder's connection is served; damage and regions are the server's,
+    // any connection takes them out.
+    xcb_connection_t* c = known.held ? m_x.c : known.redirector->c;
     // All damage taken out and asked for at once: one round trip for every window, which also
     // brings whatever each drew up to now, whatever of it was not yet reported.
     std::vector<xcb_xfixes_fetch_region_cookie_t> asked;
@@ -515,36 +603,34 @@ WindowComposer::readDamage(KnownLayout& known,
         r.recentlyDrawn = r.drawn[0] + r.drawn[1] + r.drawn[2];
         if (drew.isEmpty())
             continue;
-        if (!r.pixmap || r.pixmapFor != t.rect) {
-            if (r.pixmap)
-                xcb_free_pixmap(c, r.pixmap);
-            r.pixmap = xcb_generate_id(c);
-            Reply<xcb_generic_error_t> err(
-                xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, t.window, r.pixmap)));
-            if (err) {
-                r.pixmap = 0;
-                continue;
-            }
-            r.pixmapFor = t.rect;
-        }
+        if (known.held ? !r.pixmap || r.pixmapFor != t.rect : !namePixmap(*known.redirector, t, r))
+            continue;
         // One read a window: what it drew, as one rectangle. The pixmap holds the top-level's
         // border too; its ids are the server's, any connection reads them.
-        const QRect read = r.image.isNull() ? r.part : drew.boundingRect();
-        const QRect inPixmap = read.translated(-t.rect.topLeft());
+        const QRect rect = r.image.isNull() ? r.part : drew.boundingRect();
+        const QRect inPixmap = rect.translated(-t.rect.topLeft());
         if (!QRect(QPoint(), t.rect.size()).contains(inPixmap))
             continue; // the part lies within the window, as its coverage does
-        auto pixels = m_grabber.grab(r.pixmap, inPixmap, r.opaque);
-        if (!pixels) {
+        // Its segment stays for the next frame's read, which is no larger than the part. An
+        // opaque window's pixels go straight into what was read of it: their padding is never read.
+        const size_t keep = size_t(r.part.width()) * r.part.height() * 4;
+        bool read = false;
+        if (r.opaque && r.image.size() == r.part.size()) {
+            read = m_grabber.grabInto(r.pixmap, inPixmap, r.image, rect.topLeft() - r.part.topLeft(), keep);
+        } else if (auto pixels = m_grabber.grab(r.pixmap, inPixmap, r.opaque, keep)) {
+            read = true;
+            if (r.image.isNull())
+                r.image = std::move(*pixels);
+            else
+                copyRects(r.image, *pixels, rect.topLeft() - r.part.topLeft(),
+                          drew.translated(-r.part.topLeft()));
+        }
+        if (!read) {
             // Renamed at the next read: the window may have a new pixmap (mapped again).
-            xcb_free_pixmap(c, r.pixmap);
+            xcb_free_pixmap(known.redirector->c, r.pixmap);
             r.pixmap = 0;
             continue;
         }
-        if (r.image.isNull())
-            r.image = std::move(*pixels);
-        else
-            copyRects(r.image, *pixels, read.topLeft() - r.part.topLeft(),
-                      drew.translated(-r.part.topLeft()));
         changed += drew;
     }
     xcb_flush(c);

@@ -106,14 +106,35 @@ public:
         QImage background;
         QImage composed;
         quint64 composedFor = ~0ull;
+        bool composedBeneathOnly = false;
+        // The server is held for this frame (holdServerForFrame): the root was read at the moment
+        // the pixmaps hold, so only what lies beneath ours is composed (`beneathOnly`, which
+        // stays for the next frame to know whether the composed area changed).
+        bool held = false;
+        bool beneathOnly = false;
     };
     // The same with what `known` holds, read again only when its layout changed.
     void leaveOutExcluded(QImage& image, const QRect& source, const ContentFilter& filter,
                           KnownLayout& known);
     std::expected<bool, PlatformCaptureError>
     keepOnlyIncluded(QImage& image, const QRect& source, const ContentFilter& filter, KnownLayout& known);
+    // Without a compositing manager, where a left-out window lies in `source`: follows the windows
+    // beneath it and holds the server until releaseServer, so that the root read that follows and
+    // the reads of their pixmaps are one moment and only what they drew beneath ours is read of
+    // them. False (nothing held) where that is not so.
+    bool holdServerForFrame(const QRect& source, const ContentFilter& filter, KnownLayout& known);
+    void releaseServer(KnownLayout& known);
 
 private:
+    // What of `source` the filter's left-out windows show, and what is composed for them.
+    void excludedLayout(const QRect& source, const ContentFilter& filter, KnownLayout& known);
+    // The kept windows beneath a left-out one, followed (redirectedWindow) where not held, with
+    // where each shows in what is composed (`through`).
+    std::vector<std::pair<const TopLevel*, KnownLayout::Redirected*>>
+    followBeneath(const std::vector<TopLevel>& tops, KnownLayout& known, bool compositing,
+                  std::vector<QRegion>* through = nullptr);
+    // Names the window's pixmap on the redirector for the rectangle it has, once. False when it has none.
+    static bool namePixmap(Connection& x, const TopLevel& t, KnownLayout::Redirected& r);
     const std::vector<TopLevel>& topLevels(KnownLayout& known);
     void composeOut(QImage& image, const QRect& source, const std::vector<TopLevel>& tops,
                     KnownLayout& known);

@@ -3,11 +3,21 @@
 // recorded rectangle. A clock window in the rectangle shows a counter that changes every 4 ms, so
 // each frame the recorder keeps differs from the last: the changes from one frame of the movie to
 // the next are the frames it kept. With a pin a second clock lies across its lower edge, beneath it:
-// a frame whose rows beneath the pin and beside it show two counters mixes two moments.
+// a frame whose rows beneath the pin and beside it show two counters mixes two moments. The window
+// beneath is still, or redraws all of itself in another colour every few milliseconds.
 #include "RecordingProcessSupport.h"
 #include "support/CounterClock.h"
 
+#include <QPainter>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <iostream>
+#include <memory>
+#include <poll.h>
+#include <thread>
 
 namespace {
 
@@ -18,7 +28,129 @@ struct FrameRateRow {
     bool wholeScreen;
     Ours ours;
     int fps;
+    // What lies beneath: a still window of one colour, a terminal (whose background
+    // the server paints before it draws its text again), a window that redraws all of itself
+    // every few milliseconds, or a client slow to answer its exposures over a background the
+    // server paints itself.
+    enum class Beneath { still, terminal, redrawing, slowClient } beneath = Beneath::still;
 };
+
+// The still backdrop's colour, and the redrawing one's: one of these at each repaint, 8 ms apart.
+const QColor stillBackdrop(40, 120, 90);
+const std::array<QColor, 4> redrawnColours{QColor(200, 40, 40), QColor(40, 200, 40), QColor(40, 40, 200),
+                                           QColor(200, 200, 40)};
+
+class RedrawingBackdrop : public QWidget {
+public:
+    RedrawingBackdrop() {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_timer.start(8);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(),
+                                redrawnColours[size_t(m_clock.elapsed() / 8) % redrawnColours.size()]);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
+// A client of its own connection whose window has a flat background the server paints when it is
+// cleared, and which paints its stripes over what was exposed only a while later, as a busy
+// client does: what the clearing painted is never its picture.
+class SlowClientWindow {
+public:
+    static constexpr QRgb background = 0xffc800c8, stripes[2] = {0xff5a5a5a, 0xffa0a0a0};
+    static constexpr int answerMs = 100;
+
+    explicit SlowClientWindow(const QRect& rect) : m_c(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(m_c))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        const quint32 values[] = {background & 0xffffffu, XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(rect.x()),
+                          int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        // Undecorated, placed where asked, and never taking the focus.
+        const auto atom = [&](const char* name) {
+            const auto r =
+                xcbReply(xcb_intern_atom_reply, m_c, xcb_intern_atom(m_c, 0, uint16_t(strlen(name)), name));
+            return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        };
+        const quint32 motif[] = {2, 0, 0, 0, 0};
+        const xcb_atom_t motifAtom = atom("_MOTIF_WM_HINTS");
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, motifAtom, motifAtom, 32, 5, motif);
+        const quint32 hints[] = {1, 0, 0, 0, 0, 0, 0, 0, 0}; // InputHint, input false
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                            hints);
+        const quint32 size[18] = {1 | 2 | 4 | 8, quint32(rect.x()), quint32(rect.y()), quint32(rect.width()),
+                                  quint32(rect.height())}; // USPosition, USSize, PPosition, PSize
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, size);
+        for (int i = 0; i < 2; ++i) {
+            m_gc[i] = xcb_generate_id(m_c);
+            const quint32 colour = stripes[i] & 0xffffffu;
+            xcb_create_gc(m_c, m_gc[i], m_window, XCB_GC_FOREGROUND, &colour);
+        }
+        xcb_map_window(m_c, m_window);
+        xcb_flush(m_c);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~SlowClientWindow() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_c);
+    }
+    SlowClientWindow(const SlowClientWindow&) = delete;
+    SlowClientWindow& operator=(const SlowClientWindow&) = delete;
+    bool isOpen() const { return m_thread.joinable(); }
+
+private:
+    void serve() {
+        QRegion pending;
+        QElapsedTimer since;
+        pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
+        while (!m_stop && !xcb_connection_has_error(m_c)) {
+            while (const XcbEvent e{xcb_poll_for_event(m_c)}) {
+                if ((e->response_type & 0x7f) == XCB_EXPOSE) {
+                    const auto* x = reinterpret_cast<const xcb_expose_event_t*>(e.get());
+                    if (pending.isEmpty())
+                        since.start();
+                    pending += QRect(x->x, x->y, x->width, x->height);
+                }
+            }
+            if (!pending.isEmpty() && since.elapsed() >= answerMs) {
+                // Vertical stripes 16 pixels wide, over what was exposed.
+                for (const QRect& r : std::exchange(pending, QRegion()))
+                    for (int x = r.left() / 16 * 16; x <= r.right(); x += 16) {
+                        const QRect stripe = QRect(x, r.top(), 16, r.height()) & r;
+                        const xcb_rectangle_t out{int16_t(stripe.x()), int16_t(stripe.y()),
+                                                  uint16_t(stripe.width()), uint16_t(stripe.height())};
+                        xcb_poly_fill_rectangle(m_c, m_window, m_gc[x / 16 % 2], 1, &out);
+                    }
+                xcb_flush(m_c);
+            }
+            ::poll(&fd, 1, 10);
+        }
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_window = 0;
+    xcb_gcontext_t m_gc[2] = {0, 0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+bool near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
 
 class RecordingFrameRateProcess : public ::testing::TestWithParam<std::tuple<bool, FrameRateRow>> {};
 
@@ -50,15 +182,56 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     ASSERT_TRUE(compositor.isReady());
     // An ordinary window under everything, as a person's desktop has: what our windows cover of
     // it must be composed from its own pixels.
-    QWidget backdrop;
+    std::unique_ptr<QWidget> backdropWindow(
+        row.beneath == FrameRateRow::Beneath::redrawing ? new RedrawingBackdrop : new QWidget);
+    QWidget& backdrop = *backdropWindow;
     // It does not take the focus, under which a window of ours that refuses it would be stacked.
     backdrop.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     backdrop.setAttribute(Qt::WA_ShowWithoutActivating);
-    backdrop.setStyleSheet(QStringLiteral("background: rgb(40, 120, 90)"));
+    if (row.beneath == FrameRateRow::Beneath::still || row.beneath == FrameRateRow::Beneath::terminal)
+        backdrop.setStyleSheet(QStringLiteral("background: %1").arg(stillBackdrop.name()));
     // Short of the monitor's size, which a window manager takes for a full-screen window over all.
     backdrop.setGeometry(QRect(0, 0, 1920, 1060));
     backdrop.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    // The slow client over it, shown with its stripes before anything of ours comes.
+    std::optional<SlowClientWindow> slowClient;
+    if (row.beneath == FrameRateRow::Beneath::slowClient) {
+        slowClient.emplace(QRect(0, 0, 1920, 1060));
+        ASSERT_TRUE(slowClient->isOpen());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QImage shown = rootGrab(QRect(608, 400, 32, 1)); // an even stripe, then an odd one
+                return (shown.pixel(0, 0) & 0xffffffu) == (SlowClientWindow::stripes[0] & 0xffffffu) &&
+                       (shown.pixel(16, 0) & 0xffffffu) == (SlowClientWindow::stripes[1] & 0xffffffu);
+            },
+            10000));
+    }
+    // A terminal full of text over it, where the pin goes.
+    QProcess terminal;
+    const auto endTerminal = qScopeGuard([&] {
+        terminal.kill();
+        terminal.waitForFinished(5000);
+    });
+    if (row.beneath == FrameRateRow::Beneath::terminal) {
+        terminal.start(QStringLiteral("xterm"),
+                       {"-geometry", "300x78+0+0", "-bg", "white", "-fg", "black", "-e", "sh", "-c",
+                        "yes \"$(printf 'The quick brown fox jumps over the lazy dog %.0s' 1 2 3 4 5 6 7)\" "
+                        "| head -n 200; "
+                        "exec sleep 600"});
+        ASSERT_TRUE(terminal.waitForStarted(5000));
+        const QRect text(1200, 500, 400, 300);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QImage shown = rootGrab(text);
+                int dark = 0;
+                for (int y = 0; y < shown.height(); y += 2)
+                    for (int x = 0; x < shown.width(); x += 2)
+                        dark += qGray(shown.pixel(x, y)) < 100 ? 1 : 0;
+                return dark > 1000;
+            },
+            10000));
+    }
     // With a tray the whole screen leaves the bar hidden; without one it stays in the rectangle.
     std::optional<TrayHost> tray;
     if (row.wholeScreen && row.ours != Ours::bar) {
@@ -194,8 +367,11 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
     std::cout << row.name << (composited ? " composited: " : " bare: ") << kept.changes << " changes of "
               << asked << " frames asked for, composing " << composeMs << " ms a frame (at most "
               << longestComposeMs << ")\n";
-    // A recording that composes every frame the slow way keeps about a tenth of them.
-    EXPECT_GT(kept.changes, 0.6 * asked)
+    // A recording that composes every frame the slow way keeps about a tenth of them. Over a
+    // window redrawing all of itself the machine does much more a frame (that window's painting,
+    // a compositing manager's, and under one ours reads all of that window): less at load.
+    const double keeps = row.beneath == FrameRateRow::Beneath::redrawing ? 0.4 : 0.6;
+    EXPECT_GT(kept.changes, keeps * asked)
         << row.name << ": " << kept.changes << " changes of " << asked << " frames asked for\n"
         << instance.logSinceLast(QStringLiteral("Recording started {")).toStdString();
     if (readsAcross) {
@@ -204,7 +380,7 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
         // Beneath the pin and beside it the window is read at once.
         std::cout << "  across the pin's edge: " << edge.mixed << " of " << edge.frames << " frames differ, "
                   << edge.apart << " by more than a tick\n";
-        EXPECT_GT(edge.frames, 0.6 * asked);
+        EXPECT_GT(edge.frames, keeps * asked);
         EXPECT_LE(edge.mixed, edge.frames / 50)
             << edge.mixed << " of " << edge.frames << " frames mix two moments";
     }
@@ -214,17 +390,48 @@ TEST_P(RecordingFrameRateProcess, KeepsTheFramesAskedForWhateverOfOursIsOnTheScr
         ASSERT_FALSE(last.isNull());
         EXPECT_GT(strokePixels(last, strokeBand), 200);
     }
-    // Ours is left out: the movie shows the window beneath it.
+    // Ours is left out: from the first frame on, the movie shows the window beneath it, never a
+    // stand-in there. Points across the pin, clear of the clocks.
     if (row.ours == Ours::pin) {
-        const QPoint beneath = ourWindow.center();
-        QTemporaryDir dir;
-        const QImage frame = movieLastFrame(movies.first(), dir.path());
-        ASSERT_FALSE(frame.isNull());
-        if (area.contains(beneath) && !clockRect.contains(beneath)) {
-            const QColor c = frame.pixelColor(beneath - area.topLeft());
-            EXPECT_TRUE(std::abs(c.red() - 40) < 20 && std::abs(c.green() - 120) < 20 &&
-                        std::abs(c.blue() - 90) < 20)
-                << c.name().toStdString();
+        const QRect beneath = ourWindow.adjusted(8, 8, -8, -CounterClock::height) & area;
+        ASSERT_FALSE(beneath.isEmpty());
+        const auto first = movieFirstFrames(movies.first(), beneath.translated(-area.topLeft()), 12);
+        ASSERT_EQ(first.size(), 12u);
+        for (size_t n = 0; n < first.size(); ++n)
+            for (const QPoint at : {QPoint(0, 0), QPoint(beneath.width() / 2, beneath.height() / 2),
+                                    QPoint(beneath.width() - 1, beneath.height() - 1),
+                                    QPoint(beneath.width() - 1, 0), QPoint(0, beneath.height() - 1)}) {
+                if (clockRect.contains(beneath.topLeft() + at))
+                    continue;
+                const QColor c = first[n].pixelColor(at);
+                if (row.beneath == FrameRateRow::Beneath::terminal)
+                    continue; // below, against the last frame
+                // The stripes are grey, blurred together at their edges by the encoder.
+                const bool shown = row.beneath == FrameRateRow::Beneath::slowClient
+                                       ? std::abs(c.red() - c.green()) < 30 &&
+                                             std::abs(c.green() - c.blue()) < 30 && c.green() > 60 &&
+                                             c.green() < 190
+                                   : row.beneath == FrameRateRow::Beneath::redrawing
+                                       ? std::any_of(redrawnColours.begin(), redrawnColours.end(),
+                                                     [&](const QColor& b) { return near(c, b); })
+                                       : near(c, stillBackdrop);
+                EXPECT_TRUE(shown) << "frame " << n << " at " << at.x() << "," << at.y() << " shows "
+                                   << c.name().toStdString();
+            }
+        // The terminal is still: the first frames beneath the pin are its last, text and all.
+        if (row.beneath == FrameRateRow::Beneath::terminal) {
+            QTemporaryDir dir;
+            const QImage last =
+                movieLastFrame(movies.first(), dir.path()).copy(beneath.translated(-area.topLeft()));
+            ASSERT_EQ(last.size(), beneath.size());
+            for (size_t n = 0; n < first.size(); ++n) {
+                int differing = 0, samples = 0;
+                for (int y = 0; y < last.height(); y += 2)
+                    for (int x = 0; x < last.width(); x += 2, ++samples)
+                        differing += std::abs(qGray(first[n].pixel(x, y)) - qGray(last.pixel(x, y))) > 80;
+                EXPECT_LT(differing, samples / 50) << "frame " << n << ": " << differing << " of " << samples
+                                                   << " pixels beneath the pin differ from the terminal's";
+            }
         }
     }
     // Nothing of ours in the rectangle: nothing to compose out of its frames.
@@ -266,6 +473,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          FrameRateRow{"Area", false, Ours::nothing, 60},
                                          FrameRateRow{"AreaWithACard", false, Ours::card, 60},
                                          FrameRateRow{"AreaWithAPin", false, Ours::pin, 60},
+                                         FrameRateRow{"AreaWithAPinOverATerminal", false, Ours::pin, 30,
+                                                      FrameRateRow::Beneath::terminal},
+                                         FrameRateRow{"AreaWithAPinOverARedrawingWindow", false, Ours::pin,
+                                                      30, FrameRateRow::Beneath::redrawing},
+                                         FrameRateRow{"AreaWithAPinOverASlowClient", false, Ours::pin, 60,
+                                                      FrameRateRow::Beneath::slowClient},
                                          FrameRateRow{"AreaWhileDrawing", false, Ours::drawing, 60})),
     [](const auto& test) {
         return std::string(std::get<0>(test.param) ? "Composited" : "Bare") + std::get<1>(test.param).name;

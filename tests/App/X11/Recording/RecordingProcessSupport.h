@@ -174,6 +174,26 @@ inline QImage movieLastFrame(const QString& movie, const QString& folder) {
     return QImage(png);
 }
 
+// The rectangle `rect` (movie pixels) of each of the movie's first `count` frames.
+inline std::vector<QImage> movieFirstFrames(const QString& movie, const QRect& rect, int count) {
+    const QByteArray rgb =
+        toolOutput(QStringLiteral("ffmpeg"),
+                   {"-v", "error", "-i", movie, "-an", "-frames:v", QString::number(count), "-vf",
+                    QStringLiteral("format=rgb24,crop=%1:%2:%3:%4")
+                        .arg(rect.width())
+                        .arg(rect.height())
+                        .arg(rect.x())
+                        .arg(rect.y()),
+                    "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+    std::vector<QImage> frames;
+    const qsizetype size = qsizetype(rect.width()) * rect.height() * 3;
+    for (qsizetype at = 0; at + size <= rgb.size(); at += size)
+        frames.push_back(QImage(reinterpret_cast<const uchar*>(rgb.constData() + at), rect.width(),
+                                rect.height(), rect.width() * 3, QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
 // The seconds the instance recorded, by its own log: from the start to the stop request, less the
 // pause between the n-th "Recording paused" and "Recording resumed" lines.
 inline std::optional<double> recordedSeconds(const QString& log, int pauses = 0) {

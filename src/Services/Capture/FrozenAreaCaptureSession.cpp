@@ -216,6 +216,7 @@ QSize layRootPieces(std::vector<RootPiece>& pieces, const QRect& root, double M)
             return alongX ? std::pair{r.y(), r.y() + r.height()} : std::pair{r.x(), r.x() + r.width()};
         };
         std::vector<RootPiece*> order;
+        order.reserve(pieces.size());
         for (RootPiece& p : pieces)
             order.push_back(&p);
         std::ranges::sort(order, {}, [&](const RootPiece* p) { return start(p->pixels); });

@@ -512,6 +512,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         std::vector<std::pair<QPoint, uint32_t>> now = d->samples;
         readRootPixels(d->c, now);
         std::vector<uint32_t> colours;
+        colours.reserve(now.size());
         for (const auto& [at, value] : now)
             colours.push_back(value & 0xffffff);
         return colours;

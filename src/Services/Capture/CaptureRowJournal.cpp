@@ -164,19 +164,27 @@ QList<CaptureRowJournal::Entry> CaptureRowJournal::entries() {
 bool CaptureRowJournal::contains(const QString& filePath) {
     std::lock_guard lock(m_mutex);
     loadLocked();
-    return std::any_of(m_entries.cbegin(), m_entries.cend(),
-                       [&](const Entry& e) { return e.filePath == filePath; });
+    return containsLocked(filePath);
 }
 
-bool CaptureRowJournal::addNow(const QList<Entry>& added, const QString& replacing) {
+bool CaptureRowJournal::containsLocked(const QString& filePath) const {
+    return std::ranges::any_of(m_entries, [&](const Entry& e) { return e.filePath == filePath; });
+}
+
+bool CaptureRowJournal::owe(const QList<Entry>& owed, const QString& replacing) {
     {
         std::lock_guard lock(m_mutex);
         loadLocked();
         if (!replacing.isEmpty())
             m_entries.removeIf([&](const Entry& e) { return e.filePath == replacing; });
-        for (const Entry& e : added)
-            replaceOrAppend(m_entries, e);
-        changedLocked();
+        bool added = false;
+        for (const Entry& e : owed)
+            if (!containsLocked(e.filePath)) {
+                m_entries.append(e);
+                added = true;
+            }
+        if (added || !replacing.isEmpty())
+            changedLocked();
     }
     return writeLatest();
 }

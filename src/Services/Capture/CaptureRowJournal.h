@@ -60,10 +60,11 @@ public:
     // that does not read whole is reported in the log and set aside, and what of it reads is kept.
     QList<Entry> entries();
     bool contains(const QString& filePath);
-    // Journals the rows of captures just taken (a path journalled already takes the new entry),
-    // `replacing` gone, and returns once the journal on disk holds them: false when it could not
-    // be written.
-    bool addNow(const QList<Entry>& added, const QString& replacing = {});
+    // The one way a row becomes owed: journals the rows of captures just taken, `replacing` gone,
+    // and returns once the journal on disk holds them (false when it could not be written). A path
+    // owed already keeps its entry, so each road a capture takes may say it is owed: its save
+    // before the file has its name, the after-capture actions for what reaches them otherwise.
+    bool owe(const QList<Entry>& owed, const QString& replacing = {});
     // The row is in, or never will be.
     void settle(const QString& filePath);
     void settle(const QStringList& filePaths);
@@ -74,6 +75,7 @@ public:
 
 private:
     void loadLocked();
+    bool containsLocked(const QString& filePath) const;
     void changedLocked();
     bool writeLatest();
     bool writeToDisk(const QList<Entry>& entries);

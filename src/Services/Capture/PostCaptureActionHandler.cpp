@@ -55,7 +55,7 @@ bool PostCaptureActionHandler::enabled(AfterCaptureAction action, CaptureType ty
 
 QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::handleScreenshotCapture(QUrl url,
                                                                                               bool pin) {
-    journal(CaptureType::screenshot, {url});
+    oweRows(CaptureType::screenshot, {url});
     auto actions = executeActions(CaptureType::screenshot, url, false, pin);
     const std::optional<QuickAccessItem> item = co_await actions;
     addToHistory(CaptureType::screenshot, url);
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QuickAccessItem>> PostCaptureActionHandler::handleScre
 }
 
 QCoro::Task<void> PostCaptureActionHandler::handleVideoCapture(QUrl url, bool skipQuickAccess) {
-    journal(CaptureType::recording, {url});
+    oweRows(CaptureType::recording, {url});
     auto actions = executeActions(CaptureType::recording, url, skipQuickAccess, false);
     co_await actions;
     addToHistory(CaptureType::recording, url);
@@ -198,7 +198,7 @@ QCoro::Task<void> PostCaptureActionHandler::handleScreenshotCaptures(QList<QUrl>
         co_await single;
         co_return;
     }
-    journal(CaptureType::screenshot, files);
+    oweRows(CaptureType::screenshot, files);
     const QString count = QString::number(files.size());
     logInfo(DiagnosticLogCategory::action, QStringLiteral("Rovozizoro batch post-capture started"),
             LogContext{{QStringLiteral("count"), count}});
@@ -268,18 +268,15 @@ QCoro::Task<void> PostCaptureActionHandler::drainEditedCopies() {
     m_editedCopyRunning = false;
 }
 
-void PostCaptureActionHandler::journal(CaptureType kind, const QList<QUrl>& urls) {
+void PostCaptureActionHandler::oweRows(CaptureType kind, const QList<QUrl>& urls) {
     if (!m_deps.rowJournal)
         return;
-    // A screenshot's save journalled its row before the file had its name.
-    QList<CaptureRowJournal::Entry> entries;
+    QList<CaptureRowJournal::Entry> owed;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QUrl& url : urls)
-        if (!m_deps.rowJournal->contains(url.toLocalFile()))
-            entries.append({url.toLocalFile(), kind, now});
+        owed.append({url.toLocalFile(), kind, now});
     // On disk at once: the file is there already.
-    if (!entries.isEmpty())
-        m_deps.rowJournal->addNow(entries);
+    (void)m_deps.rowJournal->owe(owed);
 }
 
 void PostCaptureActionHandler::addToHistory(CaptureType kind, const QUrl& url) {

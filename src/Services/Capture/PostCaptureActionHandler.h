@@ -77,7 +77,7 @@ private:
                                                                bool skipQuickAccess, bool pinToScreen);
     void copyToClipboard(const QUrl& url, bool isVideo);
     void persistAnnotationSessionIfNeeded(const AnnotationSession& session, const QUrl& url);
-    void journal(CaptureType kind, const QList<QUrl>& urls);
+    void oweRows(CaptureType kind, const QList<QUrl>& urls);
     // On the row queue; the quit's hold goes either way, on the main thread.
     void addToHistory(CaptureType kind, const QUrl& url);
     // The file's properties and its row, on any thread: true once the row is in or never can be.

@@ -163,7 +163,7 @@ ScreenCaptureManager::saveImage(QImage image, QUrl directory, std::optional<QStr
         QString journalled;
         const auto journalRow = [&](const QString& path) {
             // A journal that cannot be written costs the row at worst, never the capture.
-            (void)journal->addNow({{path, CaptureType::screenshot, takenAt}}, journalled);
+            (void)journal->owe({{path, CaptureType::screenshot, takenAt}}, journalled);
             journalled = path;
         };
         const auto forgetRow = [&] {

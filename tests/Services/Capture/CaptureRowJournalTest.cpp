@@ -147,9 +147,12 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
     const Entry a{home.filePath("a.png"), CaptureType::screenshot, when};
     const Entry b{home.filePath("b.mp4"), CaptureType::recording, when.addSecs(1)};
     {
-        CaptureRowJournal(path).addNow({a, b});
+        CaptureRowJournal(path).owe({a, b});
         CaptureRowJournal next(path);
         EXPECT_EQ(next.entries(), (QList<Entry>{a, b}));
+        // Owed again by a later road, a row keeps the moment it was taken.
+        ASSERT_TRUE(next.owe({{a.filePath, CaptureType::screenshot, when.addSecs(5)}}));
+        EXPECT_EQ(CaptureRowJournal(path).entries(), (QList<Entry>{a, b}));
         next.settle(a.filePath);
         ASSERT_TRUE(next.flush());
         EXPECT_EQ(CaptureRowJournal::parse(readTestFile(path)).entries, QList<Entry>{b});
@@ -189,7 +192,7 @@ TEST(CaptureRowJournal, OutlivesItsRunAndSetsADamagedJournalAside) {
             << QDir(folder).entryList(QDir::AllEntries | QDir::System).join(", ").toStdString();
         ASSERT_TRUE(journal.flush());
         EXPECT_EQ(CaptureRowJournal::parse(readTestFile(path)).entries, c.kept);
-        journal.addNow({b});
+        journal.owe({b});
         EXPECT_EQ(CaptureRowJournal(path).entries(), c.kept + QList<Entry>{b});
         journal.settle(b.filePath);
         journal.settle(a.filePath);
@@ -276,7 +279,7 @@ TEST(CaptureRowJournal, RefusesLinksAndSpecialFilesInItsPlace) {
         {
             CaptureRowJournal journal(path);
             EXPECT_TRUE(journal.entries().isEmpty());
-            journal.addNow({b});
+            journal.owe({b});
             EXPECT_EQ(CaptureRowJournal(path).entries(), QList<Entry>{b});
             const QFileInfo written(path);
             EXPECT_FALSE(written.isSymLink());

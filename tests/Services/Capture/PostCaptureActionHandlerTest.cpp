@@ -346,12 +346,12 @@ TEST(PostCaptureActionHandler, TheNextStartAddsTheRowsAnEarlierRunOwed) {
     const QString outside = f.dir.filePath("elsewhere/out.png");
     writeTestFile(outside, "png");
     CaptureRowJournal(f.journal.path())
-        .addNow({{owedShot, CaptureType::screenshot, taken},
-                 {owedGif, CaptureType::recording, taken.addSecs(1)},
-                 {listed, CaptureType::screenshot, taken},
-                 {unasked, CaptureType::screenshot, taken},
-                 {gone, CaptureType::screenshot, taken},
-                 {outside, CaptureType::screenshot, taken}});
+        .owe({{owedShot, CaptureType::screenshot, taken},
+              {owedGif, CaptureType::recording, taken.addSecs(1)},
+              {listed, CaptureType::screenshot, taken},
+              {unasked, CaptureType::screenshot, taken},
+              {gone, CaptureType::screenshot, taken},
+              {outside, CaptureType::screenshot, taken}});
 
     CaptureRowJournal atStart(f.journal.path());
     std::vector<HistoryRow> rows;

@@ -42,7 +42,11 @@ public:
         savePanelRequests.push_back(request);
         savePanels.push_back(std::move(completion));
     }
-    void showSaveFailed(QWidget*) override { ++saveFailures; }
+    void showSaveFailed(QWidget*, std::function<void()> answered) override {
+        ++saveFailures;
+        if (answered)
+            answered();
+    }
     std::deque<std::function<void(bool)>> cloudOverwrites;
     std::vector<CloudOverwriteContext> cloudOverwriteContexts;
     int cloudNotConfigured = 0;

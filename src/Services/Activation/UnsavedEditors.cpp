@@ -1,7 +1,5 @@
 #include "UnsavedEditors.h"
 
-#include <QEvent>
-
 #include <algorithm>
 #include <utility>
 
@@ -40,15 +38,19 @@ void UnsavedEditors::remove(Editor* editor) {
         Q_EMIT changed();
 }
 
+// The last copy of a road gone tells its editor, should it still be there.
+struct UnsavedEditor::CloseRoad::Steps {
+    QPointer<UnsavedEditor> editor;
+    ~Steps() {
+        if (editor)
+            editor->roadEnded();
+    }
+};
+
 UnsavedEditor::UnsavedEditor(UnsavedEditors& registry, QObject* owner, Kind kind, QWidget* window,
                              std::function<void()> requestClose, bool unsaved)
     : QObject(owner), m_registry(registry), m_kind(kind), m_window(window),
-      m_requestClose(std::move(requestClose)), m_unsaved(unsaved) {
-    // The questions of its close road are sheets on the window: the window tells when one opens
-    // over it and when the last one has gone.
-    if (window)
-        window->installEventFilter(this);
-}
+      m_requestClose(std::move(requestClose)), m_unsaved(unsaved) {}
 
 UnsavedEditor::~UnsavedEditor() {
     m_registry.remove(this);
@@ -62,9 +64,20 @@ void UnsavedEditor::requestClose() {
     if (m_closed)
         return;
     m_closing = true;
+    // Held while the editor starts its road: a road that takes no step of its own ends here.
+    const CloseRoad road = closeRoad();
     if (m_requestClose)
         m_requestClose();
-    lookLater();
+}
+
+UnsavedEditor::CloseRoad UnsavedEditor::closeRoad() {
+    std::shared_ptr<CloseRoad::Steps> steps = m_road.lock();
+    if (!steps) {
+        steps = std::make_shared<CloseRoad::Steps>();
+        steps->editor = this;
+        m_road = steps;
+    }
+    return CloseRoad(std::move(steps));
 }
 
 void UnsavedEditor::setUnsaved(bool unsaved) {
@@ -82,7 +95,6 @@ void UnsavedEditor::setBusy(bool busy) {
     m_busy = busy;
     if (!m_closed)
         Q_EMIT m_registry.changed();
-    lookLater();
 }
 
 void UnsavedEditor::setClosed() {
@@ -94,29 +106,17 @@ void UnsavedEditor::setClosed() {
     Q_EMIT closed();
 }
 
-bool UnsavedEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window) {
-        if (event->type() == QEvent::WindowBlocked) {
-            m_blocked = true;
-        } else if (event->type() == QEvent::WindowUnblocked) {
-            m_blocked = false;
-            lookLater();
-        }
-    }
-    return false;
-}
-
-void UnsavedEditor::lookLater() {
+void UnsavedEditor::roadEnded() {
     if (!m_closing || m_lookPending)
         return;
     m_lookPending = true;
-    // After the turn: the answer to one sheet may open the next, or start the save.
+    // After the turn: the step that ended may have started the next one in it.
     QMetaObject::invokeMethod(this, &UnsavedEditor::look, Qt::QueuedConnection);
 }
 
 void UnsavedEditor::look() {
     m_lookPending = false;
-    if (!m_closing || m_closed || m_blocked || m_busy)
+    if (!m_closing || m_closed || !m_road.expired())
         return;
     m_closing = false;
     Q_EMIT answered();

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <utility>
 
 class UnsavedEditors;
 
@@ -15,6 +17,31 @@ enum class UnsavedEditorKind { annotation, video };
 class UnsavedEditor : public QObject {
     Q_OBJECT
 public:
+    // The editor's close road still going on: every step of it still to come (a sheet's answer, a
+    // save panel's result, a task's end) keeps a copy, and the last copy gone says the road is
+    // over. Copyable; main thread.
+    class CloseRoad {
+    public:
+        CloseRoad() = default;
+        // The road of `editor`; none without one.
+        static CloseRoad of(UnsavedEditor* editor) { return editor ? editor->closeRoad() : CloseRoad(); }
+
+        // `step` keeping the road until it has run: the steps it starts take their own copies.
+        // Run once or dropped, it keeps nothing more, however long its holder keeps it.
+        template <typename Step> auto keeping(Step step) const {
+            return [road = *this, step = std::move(step)](auto&&... args) mutable {
+                const CloseRoad kept = std::exchange(road, {});
+                step(std::forward<decltype(args)>(args)...);
+            };
+        }
+
+    private:
+        friend class UnsavedEditor;
+        struct Steps;
+        explicit CloseRoad(std::shared_ptr<Steps> steps) : m_steps(std::move(steps)) {}
+        std::shared_ptr<Steps> m_steps;
+    };
+
     ~UnsavedEditor() override;
 
     using Kind = UnsavedEditorKind;
@@ -23,7 +50,7 @@ public:
     QObject* owner() const { return parent(); }
     QWidget* window() const { return m_window; }
     bool isUnsaved() const { return m_unsaved; }
-    // A save or an upload of its runs: its close road is not over.
+    // A save or an upload of its runs.
     bool isBusy() const { return m_busy; }
     bool isClosed() const { return m_closed; }
     // Closing it would lose something: its edits, or a video save that asks before it stops
@@ -33,6 +60,10 @@ public:
     // Asks the editor to close through its own road (its question, a save, the stop-export
     // question). `closed` or `answered` follows.
     void requestClose();
+    // The road its questions and tasks go on: the one going on, or a new one. Taken by each of
+    // its sheets and tasks, whoever started them (a close asked while a sheet of the window's own
+    // is up, or while a save runs, is answered once that is over).
+    CloseRoad closeRoad();
 
     // What the editor tells.
     void setUnsaved(bool unsaved);
@@ -44,17 +75,16 @@ Q_SIGNALS:
     void unsavedChanged(bool unsaved);
     void closed();
     // A close asked of it is over and the window stays open: the person chose Cancel, left a
-    // save unfinished, or saved a copy. Once no question of its road is open on the window and
-    // nothing of it runs, after the turn in which the last one ended: one sheet followed by
-    // the next is no answer.
+    // save unfinished, or saved a copy. Once the last step of its road has gone, after the turn
+    // in which it went: one sheet followed by the next, or a save started from an answer, is no
+    // answer.
     void answered();
 
 private:
     friend class UnsavedEditors;
     UnsavedEditor(UnsavedEditors& registry, QObject* owner, Kind kind, QWidget* window,
                   std::function<void()> requestClose, bool unsaved);
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void lookLater();
+    void roadEnded();
     void look();
 
     UnsavedEditors& m_registry;
@@ -64,8 +94,8 @@ private:
     bool m_unsaved = false;
     bool m_busy = false;
     bool m_closed = false;
-    // A window-modal question (or an application-modal one) is open over the window.
-    bool m_blocked = false;
+    // The road going on, held by its steps alone.
+    std::weak_ptr<CloseRoad::Steps> m_road;
     // A close was asked and has not been answered or closed yet.
     bool m_closing = false;
     bool m_lookPending = false;

@@ -1,15 +1,13 @@
 #include "Services/Activation/UnsavedEditors.h"
 
-#include "support/WaitUntil.h"
-
 #include <QApplication>
-#include <QDialog>
 #include <QSignalSpy>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -30,22 +28,6 @@ struct FakeEditor {
             controller.get(), kind, window.get(), [this] { road(); }, unsaved);
     }
 };
-
-// A question as the editors ask it: a sheet on the window, its answer run once it has closed.
-QDialog* openSheet(QWidget* window) {
-    auto* sheet = new QDialog(window);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
-    return sheet;
-}
-
-QDialog* openSheetOf(QWidget* window) {
-    for (QDialog* sheet : window->findChildren<QDialog*>())
-        if (sheet->isVisible())
-            return sheet;
-    return nullptr;
-}
 
 void settle() {
     for (int i = 0; i < 3; ++i)
@@ -88,87 +70,101 @@ TEST(UnsavedEditors, KnowsWhichEditorsAreUnsavedAsTheyTell) {
 }
 
 // A close asked of an editor ends in one word from it: `closed` when the window went, `answered`
-// when it stays. Not while a sheet of its road is open, not between one sheet and the next it
-// opens, not while the save it started runs; once, after the turn in which the last one ended.
+// when it stays. Every step of its road still to come keeps the road (a sheet's answer, a save
+// panel's result, a task's end); the last one gone, and no other taken in that turn, it is
+// answered, once. The window's close wins over any step still kept.
 TEST(UnsavedEditors, AnEditorTellsWhenItsCloseIsAnswered) {
+    using Road = UnsavedEditor::CloseRoad;
+    // A sheet of the road, its answer waiting for the test, and a task of it running.
+    struct Steps {
+        Editor* entry = nullptr;
+        std::function<void()> sheet;
+        Road task;
+        // Opens a sheet whose answer is `then`.
+        void ask(std::function<void()> then = [] {}) { sheet = entry->closeRoad().keeping(std::move(then)); }
+        // The person answers the open sheet: its answer runs, then the sheet goes.
+        void answer() {
+            const std::function<void()> answered = sheet;
+            sheet = {};
+            answered();
+        }
+    };
     struct Case {
         const char* name;
-        // The road, given the window, the entry and the way to answer the sheet it opened.
-        std::function<void(FakeEditor&, std::function<void(std::function<void()>)>&)> road;
-        int sheets; // answered in turn by the test
+        std::function<void(Steps&)> road; // what the editor does when asked to close
+        // What the test does in turn once the road has started; no answer is told before each.
+        std::vector<std::function<void(Steps&)>> then;
         int answered;
         int closed;
+        // A sheet of the window's own is up and a save of its runs when the close is asked.
+        bool busyBefore = false;
     };
+    const auto answer = [](Steps& s) { s.answer(); };
+    const auto endTask = [](Steps& s) { s.task = {}; };
     const Case cases[] = {
-        {"nothing asked, nothing closed", [](FakeEditor&, auto&) {}, 0, 1, 0},
-        {"closes at once", [](FakeEditor& e, auto&) { e.entry->setClosed(); }, 0, 0, 1},
-        {"a question, Cancel",
-         [](FakeEditor& e, auto& onAnswer) {
-             openSheet(e.window.get());
-             onAnswer = [](auto) {};
-         },
-         1, 1, 0},
+        {"nothing asked, nothing closed", [](Steps&) {}, {}, 1, 0},
+        {"closes at once", [](Steps& s) { s.entry->setClosed(); }, {}, 0, 1},
+        {"a question, Cancel", [](Steps& s) { s.ask(); }, {answer}, 1, 0},
         {"a question, Save, a save panel, cancelled",
-         [](FakeEditor& e, auto& onAnswer) {
-             openSheet(e.window.get());
-             onAnswer = [&e, &onAnswer](auto) {
-                 openSheet(e.window.get());
-                 onAnswer = [](auto) {};
-             };
-         },
-         2, 1, 0},
-        {"a question, Save, an export that runs, then a last sheet",
-         [](FakeEditor& e, auto& onAnswer) {
-             openSheet(e.window.get());
-             onAnswer = [&e, &onAnswer](auto) {
-                 e.entry->setBusy(true);
-                 onAnswer = [](auto) {};
-             };
-         },
-         1, 1, 0},
-        {"a question, Don't Save",
-         [](FakeEditor& e, auto& onAnswer) {
-             openSheet(e.window.get());
-             onAnswer = [&e](auto) { e.entry->setClosed(); };
-         },
-         1, 0, 1},
+         [](Steps& s) { s.ask([&s] { s.ask(); }); },
+         {answer, answer},
+         1,
+         0},
+        {"a question, Save, a save that fails and says so once it has ended",
+         [](Steps& s) { s.ask([&s] { s.task = s.entry->closeRoad(); }); },
+         {answer,
+          // The task's end lets its copy go, then shows its sheet in the same turn.
+          [](Steps& s) {
+              s.task = {};
+              s.ask();
+          },
+          answer},
+         1,
+         0},
+        {"a question, Don't Save", [](Steps& s) { s.ask([&s] { s.entry->setClosed(); }); }, {answer}, 0, 1},
+        {"a save that closes the window once it ends",
+         [](Steps& s) { s.task = s.entry->closeRoad(); },
+         {[](Steps& s) { s.entry->setClosed(); }, endTask},
+         0,
+         1},
+        {"a step that has run, held on to by its sheet",
+         [](Steps& s) { s.ask(); },
+         {[](Steps& s) { s.sheet(); }},
+         1,
+         0},
+        {"a close asked while a sheet of the window's own is up, then a save of its runs",
+         [](Steps&) {},
+         {answer, endTask},
+         1,
+         0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UnsavedEditors registry;
         FakeEditor editor(registry, Kind::video, true);
-        std::function<void(std::function<void()>)> onAnswer = [](auto) {};
-        editor.road = [&] { c.road(editor, onAnswer); };
+        Steps steps;
+        steps.entry = editor.entry;
+        editor.road = [&] { c.road(steps); };
+        if (c.busyBefore) {
+            steps.ask();
+            steps.task = editor.entry->closeRoad();
+        }
         QSignalSpy answered(editor.entry, &Editor::answered);
         QSignalSpy closed(editor.entry, &Editor::closed);
         editor.entry->requestClose();
-        for (int i = 0; i < c.sheets; ++i) {
+        EXPECT_EQ(answered.count(), 0) << "answered in the turn that asked";
+        for (std::size_t i = 0; i < c.then.size(); ++i) {
             settle();
-            EXPECT_EQ(answered.count(), 0) << "answered while sheet " << i << " is open";
-            QDialog* sheet = openSheetOf(editor.window.get());
-            ASSERT_NE(sheet, nullptr);
-            // The answer runs as the sheet closes, as the editors' completions do.
-            QObject::connect(sheet, &QDialog::finished, editor.entry, [&onAnswer] {
-                const auto answer = onAnswer;
-                answer({});
-            });
-            sheet->reject();
+            EXPECT_EQ(answered.count(), 0) << "answered before step " << i;
+            c.then[i](steps);
         }
         settle();
-        if (editor.entry->isBusy()) {
-            EXPECT_EQ(answered.count(), 0) << "answered while its save runs";
-            editor.entry->setBusy(false);
-            // The save's end may show its sheet in the same turn.
-            openSheet(editor.window.get());
-            settle();
-            EXPECT_EQ(answered.count(), 0) << "answered under the save's last sheet";
-            openSheetOf(editor.window.get())->reject();
-            settle();
-        }
         EXPECT_EQ(answered.count(), c.answered);
         EXPECT_EQ(closed.count(), c.closed);
-        // Once: a later sheet of the window's own is no answer.
-        openSheet(editor.window.get())->reject();
+        // Once: a later road of the window's own is no answer.
+        steps.ask();
+        steps.answer();
         settle();
         EXPECT_EQ(answered.count(), c.answered);
     }

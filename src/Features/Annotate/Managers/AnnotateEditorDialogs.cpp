@@ -68,11 +68,15 @@ public:
         SaveDialogs::openAsSheet(SaveDialogs::makeSavePanel(request, window).release(), completion);
     }
 
-    void showSaveFailed(QWidget* window) override {
+    void showSaveFailed(QWidget* window, std::function<void()> answered) override {
         QMessageBox* box =
             SheetMessageBox::make(window, QMessageBox::Warning, L10n::AnnotateUI::saveFailedTitle(),
                                   L10n::AnnotateUI::saveFailedMessage());
         addButton(box, L10n::Common::ok(), QMessageBox::AcceptRole);
+        QObject::connect(box, &QMessageBox::finished, box, [answered] {
+            if (answered)
+                answered();
+        });
         box->open();
     }
 

@@ -31,7 +31,8 @@ public:
     // The save panel as a sheet: the chosen file, or nothing when cancelled.
     virtual void runSavePanel(QWidget* window, const SaveDialogs::SavePanelRequest& request,
                               std::function<void(std::optional<QUrl>)> completion) = 0;
-    virtual void showSaveFailed(QWidget* window) = 0;
+    // "Save Failed"; `answered` runs once it is dismissed.
+    virtual void showSaveFailed(QWidget* window, std::function<void()> answered) = 0;
     enum class CloudOverwriteContext { save, reupload };
     // "Overwrite Cloud File?"; true for Overwrite.
     virtual void askCloudOverwrite(QWidget* window, CloudOverwriteContext context,

@@ -387,21 +387,21 @@ void AnnotateWindowController::showUnsavedChangesAlert() {
     if (!m_window)
         return;
     QPointer<AnnotateWindowController> self(this);
-    m_services.dialogs().askUnsavedChanges(m_window,
-                                           [self](AnnotateEditorDialogs::UnsavedChangesChoice choice) {
-                                               if (!self)
-                                                   return;
-                                               switch (choice) {
-                                               case AnnotateEditorDialogs::UnsavedChangesChoice::save:
-                                                   self->performSaveAndClose();
-                                                   break;
-                                               case AnnotateEditorDialogs::UnsavedChangesChoice::dontSave:
-                                                   self->forceClose();
-                                                   break;
-                                               case AnnotateEditorDialogs::UnsavedChangesChoice::cancel:
-                                                   break;
-                                               }
-                                           });
+    m_services.dialogs().askUnsavedChanges(
+        m_window, onCloseRoad([self](AnnotateEditorDialogs::UnsavedChangesChoice choice) {
+            if (!self)
+                return;
+            switch (choice) {
+            case AnnotateEditorDialogs::UnsavedChangesChoice::save:
+                self->performSaveAndClose();
+                break;
+            case AnnotateEditorDialogs::UnsavedChangesChoice::dontSave:
+                self->forceClose();
+                break;
+            case AnnotateEditorDialogs::UnsavedChangesChoice::cancel:
+                break;
+            }
+        }));
 }
 
 void AnnotateWindowController::forceClose() {

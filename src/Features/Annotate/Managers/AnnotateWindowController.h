@@ -156,6 +156,11 @@ Q_SIGNALS:
     void newWindowRequested();
 
 private:
+    // The window's close road (see UnsavedEditor::CloseRoad): each of its sheets and its uploads
+    // keep it until they have answered or ended.
+    template <typename Step> auto onCloseRoad(Step step) const {
+        return UnsavedEditor::CloseRoad::of(m_unsavedEntry).keeping(std::move(step));
+    }
     void buildWindow();
     // The window's pixels: a preview needs no more.
     static QSize previewDisplaySize();

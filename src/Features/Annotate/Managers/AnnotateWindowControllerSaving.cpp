@@ -99,14 +99,15 @@ void AnnotateWindowController::performCombineSave() {
     if (!m_window)
         return;
     QPointer<AnnotateWindowController> self(this);
-    m_services.dialogs().askCombineSave(m_window, [self](AnnotateEditorDialogs::CombineSaveChoice choice) {
-        if (!self)
-            return;
-        if (choice == AnnotateEditorDialogs::CombineSaveChoice::saveToFile)
-            self->performSaveAs();
-        else if (choice == AnnotateEditorDialogs::CombineSaveChoice::copyToClipboard)
-            self->copyToClipboardAndClose();
-    });
+    m_services.dialogs().askCombineSave(
+        m_window, onCloseRoad([self](AnnotateEditorDialogs::CombineSaveChoice choice) {
+            if (!self)
+                return;
+            if (choice == AnnotateEditorDialogs::CombineSaveChoice::saveToFile)
+                self->performSaveAs();
+            else if (choice == AnnotateEditorDialogs::CombineSaveChoice::copyToClipboard)
+                self->copyToClipboardAndClose();
+        }));
 }
 
 void AnnotateWindowController::copyToClipboardAndClose() {
@@ -259,21 +260,23 @@ void AnnotateWindowController::performSaveAs() {
     request.suggestedName = generateFileName();
     request.directory = SaveDialogs::initialDirectory(m_state->sourceURL(), m_services.exportDirectory());
     QPointer<AnnotateWindowController> self(this);
-    m_services.dialogs().runSavePanel(m_window, request, [self](std::optional<QUrl> chosen) {
-        if (!self || !chosen)
-            return;
-        AnnotateState& state = *self->m_state;
-        if (!self->confirmTransparencyLoss(*chosen))
-            return;
-        if (!self->m_services.saveAs(state, *chosen)) {
-            self->m_services.dialogs().showSaveFailed(self->m_window);
-            return;
-        }
-        state.document().markAsSaved();
-        if (const auto session = self->makeSessionData(); session && self->m_services.shouldPersist(*chosen))
-            self->m_services.persistSession(*session, *chosen);
-        if (self->m_quickAccessItemId)
-            self->m_services.dismissCard(*self->m_quickAccessItemId);
-        self->forceClose();
-    });
+    m_services.dialogs().runSavePanel(m_window, request, onCloseRoad([self](std::optional<QUrl> chosen) {
+                                          if (!self || !chosen)
+                                              return;
+                                          AnnotateState& state = *self->m_state;
+                                          if (!self->confirmTransparencyLoss(*chosen))
+                                              return;
+                                          if (!self->m_services.saveAs(state, *chosen)) {
+                                              self->m_services.dialogs().showSaveFailed(
+                                                  self->m_window, self->onCloseRoad([] {}));
+                                              return;
+                                          }
+                                          state.document().markAsSaved();
+                                          if (const auto session = self->makeSessionData();
+                                              session && self->m_services.shouldPersist(*chosen))
+                                              self->m_services.persistSession(*session, *chosen);
+                                          if (self->m_quickAccessItemId)
+                                              self->m_services.dismissCard(*self->m_quickAccessItemId);
+                                          self->forceClose();
+                                      }));
 }

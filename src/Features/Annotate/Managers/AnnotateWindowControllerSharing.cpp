@@ -63,10 +63,11 @@ void AnnotateWindowController::showCloudOverwriteAlert(AnnotateEditorDialogs::Cl
         return;
     }
     QPointer<AnnotateWindowController> self(this);
-    m_services.dialogs().askCloudOverwrite(m_window, context, [self, onOverwrite](bool overwrite) {
-        if (self && overwrite)
-            onOverwrite();
-    });
+    m_services.dialogs().askCloudOverwrite(m_window, context,
+                                           onCloseRoad([self, onOverwrite](bool overwrite) {
+                                               if (self && overwrite)
+                                                   onOverwrite();
+                                           }));
 }
 
 void AnnotateWindowController::performCopy() {
@@ -345,6 +346,8 @@ QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, 
                                                            std::optional<UploadedEdit> afterUpload,
                                                            QDateTime started) {
     QPointer<AnnotateWindowController> self(this);
+    // The editor closes itself once the upload has ended: its close road goes on until then.
+    const auto road = UnsavedEditor::CloseRoad::of(m_unsavedEntry);
     AnnotateEditorServices& services = m_services;
     const std::optional<QString> oldKey = m_state->cloudKey();
     const QString name = sharingFileName(m_state->sourceURL().value_or(file));
@@ -541,10 +544,10 @@ void AnnotateWindowController::performAddImages() {
     if (!m_window)
         return;
     QPointer<AnnotateWindowController> self(this);
-    m_services.dialogs().runAddImagesPanel(m_window, [self](const QList<QUrl>& urls) {
-        if (self)
-            self->importImages(urls);
-    });
+    m_services.dialogs().runAddImagesPanel(m_window, onCloseRoad([self](const QList<QUrl>& urls) {
+                                               if (self)
+                                                   self->importImages(urls);
+                                           }));
 }
 
 void AnnotateWindowController::importImages(const QList<QUrl>& urls) {
@@ -559,10 +562,11 @@ void AnnotateWindowController::confirmAndDeleteImage() {
         return;
     QPointer<AnnotateWindowController> self(this);
     const QUrl& url = *source;
-    m_services.dialogs().askDeleteImage(m_window, sharingFileName(url), [self, url](bool confirmed) {
-        if (self && confirmed)
-            self->deleteImage(url);
-    });
+    m_services.dialogs().askDeleteImage(m_window, sharingFileName(url),
+                                        onCloseRoad([self, url](bool confirmed) {
+                                            if (self && confirmed)
+                                                self->deleteImage(url);
+                                        }));
 }
 
 void AnnotateWindowController::deleteImage(const QUrl& source) {

@@ -65,10 +65,10 @@ void VideoEditorSaveFlow::ask(const VideoEditorSheet& sheet, const std::function
     if (!w)
         return;
     QPointer<VideoEditorSaveFlow> self(this);
-    m_services.sheets().ask(w, sheet, [self, answer](int index) {
-        if (self)
-            answer(index);
-    });
+    m_services.sheets().ask(w, sheet, onCloseRoad([self, answer](int index) {
+                                if (self)
+                                    answer(index);
+                            }));
 }
 
 QStringList VideoEditorSaveFlow::movieTypes(const QUrl& like) {
@@ -110,8 +110,10 @@ void VideoEditorSaveFlow::beginTask() {
     // A task cancelled earlier leaves its request behind; the next one starts with a fresh one.
     if (m_running == 0 && m_stop.stop_requested() && !m_closeWhenStopped)
         m_stop = std::stop_source();
-    if (++m_running == 1)
+    if (++m_running == 1) {
+        m_runningRoad = closeRoad();
         Q_EMIT busyChanged(true);
+    }
 }
 
 void VideoEditorSaveFlow::startFlow(const QString& firstStatus) {
@@ -128,10 +130,13 @@ void VideoEditorSaveFlow::endFlow() {
         m_state->setExporting(false);
     // A close answered with "Close" while this ran: the window goes once the task is over.
     if (m_closeWhenStopped)
-        QTimer::singleShot(0, this, &VideoEditorSaveFlow::closeIfStopped);
+        QTimer::singleShot(0, this, onCloseRoad([this] { closeIfStopped(); }));
     if (wasBusy && !isBusy())
         Q_EMIT busyChanged(false);
     Q_EMIT flowEnded();
+    // What the end shows (its sheet, the upload offer) has taken the road by now.
+    if (!isBusy())
+        m_runningRoad = {};
 }
 
 QString VideoEditorSaveFlow::progressMessage(float p) {
@@ -332,10 +337,10 @@ void VideoEditorSaveFlow::performSaveAsCopy() {
         VideoEditorFolders::writableFolder(QFileInfo(m_state->originalURL().toLocalFile()).absolutePath()),
         movieTypes(m_state->sourceURL())};
     QPointer<VideoEditorSaveFlow> self(this);
-    m_services.sheets().runSavePanel(window(), panel, [self](std::optional<QUrl> chosen) {
-        if (self && chosen)
-            self->exportToCopy(*chosen);
-    });
+    m_services.sheets().runSavePanel(window(), panel, onCloseRoad([self](std::optional<QUrl> chosen) {
+                                         if (self && chosen)
+                                             self->exportToCopy(*chosen);
+                                     }));
 }
 
 void VideoEditorSaveFlow::exportToCopy(const QUrl& outputURL) {
@@ -445,10 +450,10 @@ void VideoEditorSaveFlow::performGIFSaveAsCopy() {
                                QFileInfo(m_state->originalURL().toLocalFile()).absolutePath(),
                                {QStringLiteral("image/gif")}};
     QPointer<VideoEditorSaveFlow> self(this);
-    m_services.sheets().runSavePanel(window(), panel, [self](std::optional<QUrl> chosen) {
-        if (self && chosen)
-            self->exportGIFToCopy(*chosen);
-    });
+    m_services.sheets().runSavePanel(window(), panel, onCloseRoad([self](std::optional<QUrl> chosen) {
+                                         if (self && chosen)
+                                             self->exportGIFToCopy(*chosen);
+                                     }));
 }
 
 void VideoEditorSaveFlow::exportGIFToCopy(const QUrl& outputURL) {

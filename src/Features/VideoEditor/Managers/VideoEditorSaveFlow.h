@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/Activation/UnsavedEditors.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +30,8 @@ public:
     struct Window {
         std::function<QWidget*()> widget; // the sheets' parent; null once the window is gone
         std::function<void()> forceClose; // closes without asking
+        // The window's close road: its sheets and tasks keep it until they have answered or ended.
+        std::function<UnsavedEditor::CloseRoad()> closeRoad = {};
     };
 
     VideoEditorSaveFlow(VideoEditorState& state, VideoEditorSaveServices& services, Window window,
@@ -90,6 +94,12 @@ private:
     // More than a tenth of a second off either end, as the exporter judges trim changes: a copy
     // is named "_trimmed" then, else "_edited".
     static bool hasTrimChanges(const VideoEditorState& state);
+    UnsavedEditor::CloseRoad closeRoad() const {
+        return m_window.closeRoad ? m_window.closeRoad() : UnsavedEditor::CloseRoad();
+    }
+    template <typename Step> auto onCloseRoad(Step step) const {
+        return closeRoad().keeping(std::move(step));
+    }
     void ask(const VideoEditorSheet& sheet, const std::function<void(int)>& answer);
     void beginTask();
     void startFlow(const QString& firstStatus);
@@ -131,6 +141,8 @@ private:
     QPointer<VideoEditorBottomBar> m_bar;
     std::stop_source m_stop;
     int m_running = 0;
+    // Kept while a task runs: its end goes on with the road (an error sheet, the upload offer, the close).
+    UnsavedEditor::CloseRoad m_runningRoad;
     bool m_closeWhenStopped = false;
     // The card's link is older than its file (a replace, or the card said so when the editor opened).
     bool m_cloudStale = false;

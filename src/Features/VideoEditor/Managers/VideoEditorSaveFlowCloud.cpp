@@ -52,23 +52,23 @@ void VideoEditorSaveFlow::offerPostExportUpload(const QUrl& file, const std::fun
         return;
     }
     QWidget* w = window();
-    m_services.sheets().ask(w,
-                            {VideoEditorSheet::Style::informational,
-                             L10n::AnnotateUI::uploadToCloud(),
-                             QStringLiteral("Would you like to upload the exported video to cloud?"),
-                             {L10n::AnnotateUI::uploadToCloud(), L10n::Common::cancel()}},
-                            [self = QPointer<VideoEditorSaveFlow>(this), file, completion](int answer) {
-                                if (!self || answer != 0 || !self->m_state) {
-                                    completion();
-                                    return;
-                                }
-                                self->beginTask();
-                                self->m_state->setExporting(true);
-                                self->m_state->setExportProgress(offerProgress);
-                                self->m_state->setExportStatusMessage(
-                                    QStringLiteral("Uploading to cloud..."));
-                                [[maybe_unused]] auto task = self->runPostExportUpload(file, completion);
-                            });
+    m_services.sheets().ask(
+        w,
+        {VideoEditorSheet::Style::informational,
+         L10n::AnnotateUI::uploadToCloud(),
+         QStringLiteral("Would you like to upload the exported video to cloud?"),
+         {L10n::AnnotateUI::uploadToCloud(), L10n::Common::cancel()}},
+        onCloseRoad([self = QPointer<VideoEditorSaveFlow>(this), file, completion](int answer) {
+            if (!self || answer != 0 || !self->m_state) {
+                completion();
+                return;
+            }
+            self->beginTask();
+            self->m_state->setExporting(true);
+            self->m_state->setExportProgress(offerProgress);
+            self->m_state->setExportStatusMessage(QStringLiteral("Uploading to cloud..."));
+            [[maybe_unused]] auto task = self->runPostExportUpload(file, completion);
+        }));
 }
 
 QCoro::Task<void> VideoEditorSaveFlow::runPostExportUpload(QUrl file, std::function<void()> completion) {
@@ -163,6 +163,8 @@ void VideoEditorSaveFlow::handleCloudUpload(bool overwrite) {
 QCoro::Task<void> VideoEditorSaveFlow::runBarUpload(QUrl file, std::optional<QString> existingKey,
                                                     std::optional<QString> cleanupKey) {
     QPointer<VideoEditorSaveFlow> self(this);
+    // The window closes itself a moment after the upload: its close road goes on until then.
+    const UnsavedEditor::CloseRoad road = closeRoad();
     VideoEditorSaveServices& services = m_services;
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     auto uploading = services.upload(file, existingKey, m_stop.get_token());

@@ -78,10 +78,11 @@ void VideoEditorSaveFlow::saveTempCaptureToDestination() {
                     QFileInfo(destination.toLocalFile()).absolutePath(),
                     gif ? QStringList{QStringLiteral("image/gif")} : movieTypes(destination)};
                 QPointer<VideoEditorSaveFlow> self(this);
-                m_services.sheets().runSavePanel(window(), panel, [self](std::optional<QUrl> chosen) {
-                    if (self && chosen)
-                        self->exportTempCapture(*chosen, true);
-                });
+                m_services.sheets().runSavePanel(window(), panel,
+                                                 onCloseRoad([self](std::optional<QUrl> chosen) {
+                                                     if (self && chosen)
+                                                         self->exportTempCapture(*chosen, true);
+                                                 }));
             }
         });
 }

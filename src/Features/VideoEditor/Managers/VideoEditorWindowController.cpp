@@ -89,11 +89,13 @@ void VideoEditorWindowController::setupContent() {
             &VideoEditorMainView::cloudUploadRequested);
     m_saveFlow = std::make_unique<VideoEditorSaveFlow>(
         *m_state, m_services.saveServices(),
-        VideoEditorSaveFlow::Window{[self]() -> QWidget* { return self ? self->m_window.data() : nullptr; },
-                                    [self] {
-                                        if (self)
-                                            self->forceClose();
-                                    }});
+        VideoEditorSaveFlow::Window{
+            [self]() -> QWidget* { return self ? self->m_window.data() : nullptr; },
+            [self] {
+                if (self)
+                    self->forceClose();
+            },
+            [self] { return UnsavedEditor::CloseRoad::of(self ? self->m_unsavedEntry.data() : nullptr); }});
     m_saveFlow->attachBottomBar(m_mainView->findChild<VideoEditorBottomBar*>());
     connect(m_mainView, &VideoEditorMainView::exportCancelRequested, m_saveFlow.get(),
             &VideoEditorSaveFlow::cancelRunningTask);
@@ -183,21 +185,23 @@ void VideoEditorWindowController::showUnsavedChangesAlert() {
         return;
     m_askingToClose = true;
     QPointer<VideoEditorWindowController> self(this);
-    m_services.dialogs().askUnsavedChanges(m_window, [self](VideoEditorUnsavedChoice choice) {
-        if (!self)
-            return;
-        self->m_askingToClose = false;
-        switch (choice) {
-        case VideoEditorUnsavedChoice::save:
-            self->showSaveConfirmation();
-            break;
-        case VideoEditorUnsavedChoice::dontSave:
-            self->forceClose();
-            break;
-        case VideoEditorUnsavedChoice::cancel:
-            break;
-        }
-    });
+    m_services.dialogs().askUnsavedChanges(
+        m_window,
+        UnsavedEditor::CloseRoad::of(m_unsavedEntry).keeping([self](VideoEditorUnsavedChoice choice) {
+            if (!self)
+                return;
+            self->m_askingToClose = false;
+            switch (choice) {
+            case VideoEditorUnsavedChoice::save:
+                self->showSaveConfirmation();
+                break;
+            case VideoEditorUnsavedChoice::dontSave:
+                self->forceClose();
+                break;
+            case VideoEditorUnsavedChoice::cancel:
+                break;
+            }
+        }));
 }
 
 void VideoEditorWindowController::forceClose() {

@@ -247,6 +247,11 @@ void drawRectangleLandscape(QPainter& p) {
     p.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 2, 2);
 }
 
+// Breeze draws rectangles as outlines only: the filled rectangle tool needs a picture of its own.
+void drawRectangleFill(QPainter& p) {
+    filled(p, roundedRect(QRectF(2, 6, 20, 12), 2));
+}
+
 void drawRectanglePortrait(QPainter& p) {
     p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2, 2);
 }

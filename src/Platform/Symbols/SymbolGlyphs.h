@@ -34,6 +34,7 @@ void drawMacwindow(QPainter& p);
 void drawMacwindowOnRectangle(QPainter& p);
 void drawRectangleDashed(QPainter& p);
 void drawRectangleLandscape(QPainter& p);
+void drawRectangleFill(QPainter& p);
 void drawRectanglePortrait(QPainter& p);
 void drawDotViewfinder(QPainter& p);
 void drawPersonCropRectangle(QPainter& p);

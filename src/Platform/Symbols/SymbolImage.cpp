@@ -3,7 +3,11 @@
 #include "Platform/Symbols/SymbolGlyphs.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -136,7 +140,8 @@ constexpr Row kTable[]{
     Row{u"widget.small", u"view-list-icons", drawGeneric},
     Row{u"crop", u"transform-crop", drawGeneric},
     Row{u"rectangle", u"draw-rectangle", stroked<drawRectangleLandscape>},
-    Row{u"rectangle.fill", u"draw-rectangle", drawGeneric},
+    // Breeze has outlined rectangles only: the filled one is drawn here, beside the outlined tool.
+    Row{u"rectangle.fill", u"draw-rectangle-filled", stroked<drawRectangleFill>},
     Row{u"oval", u"draw-ellipse", drawGeneric},
     Row{u"arrow.up.right", u"draw-arrow", drawGeneric},
     Row{u"line.diagonal", u"draw-line", drawGeneric},
@@ -361,21 +366,141 @@ QImage toTemplate(const QImage& rendered, const QColor& tint) {
     return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// The folders icon themes are found in: Qt's own, the user's, the XDG data folders' and the system's.
+QStringList iconFolders() {
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList wanted{QDir::homePath() + QStringLiteral("/.icons")};
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        wanted << QDir(dir).filePath(QStringLiteral("icons"));
+    wanted << QStringLiteral("/usr/share/icons");
+    for (const QString& dir : wanted) {
+        if (!paths.contains(dir))
+            paths << dir;
+    }
+    return paths;
+}
+
+// One file of the theme an icon name has, with the sizes its folder serves.
+struct ThemeFile {
+    int size = 0;
+    int minSize = 0;
+    int maxSize = 0;
+    QString path;
+};
+
+// The folders of a theme's index ("actions/22" with its size and type), without the scaled ones:
+// symbols are drawn at their pixel size.
+QList<std::pair<QString, ThemeFile>> themeFolders(QFile& index) {
+    QList<std::pair<QString, ThemeFile>> folders;
+    QStringList listed;
+    QString section;
+    QHash<QString, QHash<QString, QString>> keys;
+    while (!index.atEnd()) {
+        const QString line = QString::fromUtf8(index.readLine()).trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']'))
+            section = line.mid(1, line.size() - 2);
+        else if (const qsizetype eq = line.indexOf(u'='); eq > 0 && !line.startsWith(u'#'))
+            keys[section].insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    for (const QString& dir :
+         keys.value(QStringLiteral("Icon Theme")).value(QStringLiteral("Directories")).split(u','))
+        if (!dir.trimmed().isEmpty())
+            listed << dir.trimmed();
+    for (const QString& dir : listed) {
+        const QHash<QString, QString> k = keys.value(dir);
+        if (k.value(QStringLiteral("Scale"), QStringLiteral("1")) != QLatin1String("1"))
+            continue;
+        ThemeFile f;
+        f.size = k.value(QStringLiteral("Size")).toInt();
+        if (f.size <= 0)
+            continue;
+        f.minSize = f.maxSize = f.size;
+        if (k.value(QStringLiteral("Type")) == QLatin1String("Scalable")) {
+            f.minSize = k.value(QStringLiteral("MinSize"), QString::number(f.size)).toInt();
+            f.maxSize = k.value(QStringLiteral("MaxSize"), QString::number(f.size)).toInt();
+        }
+        folders.append({dir, f});
+    }
+    return folders;
+}
+
+// Breeze's files by icon name. Breeze is the theme the application installs, so every desktop
+// shows the same pictures whatever icon theme it names (GNOME's Adwaita lacks most of them). Read
+// once; the first icon folder that has a name wins, as in a theme lookup.
+const QHash<QString, QList<ThemeFile>>& breezeFiles() {
+    static const QHash<QString, QList<ThemeFile>> files = [] {
+        QHash<QString, QList<ThemeFile>> out;
+        for (const QString& base : iconFolders()) {
+            const QDir theme(QDir(base).filePath(QStringLiteral("breeze")));
+            QFile index(theme.filePath(QStringLiteral("index.theme")));
+            if (!index.open(QIODevice::ReadOnly))
+                continue;
+            QHash<QString, QList<ThemeFile>> here;
+            for (auto [dir, folder] : themeFolders(index)) {
+                const QDir d(theme.filePath(dir));
+                for (const QFileInfo& file :
+                     d.entryInfoList({QStringLiteral("*.svg"), QStringLiteral("*.png")}, QDir::Files)) {
+                    folder.path = file.filePath();
+                    here[file.completeBaseName()].append(folder);
+                }
+            }
+            for (auto it = here.cbegin(); it != here.cend(); ++it)
+                if (!out.contains(it.key()))
+                    out.insert(it.key(), it.value());
+        }
+        return out;
+    }();
+    return files;
+}
+
+// The file that serves `pixels` best: one whose folder serves that size, else the nearest size,
+// the larger of two as near (scaled down rather than up).
+const ThemeFile* bestFile(const QList<ThemeFile>& files, int pixels) {
+    const ThemeFile* best = nullptr;
+    int bestDistance = 0;
+    for (const ThemeFile& f : files) {
+        const int distance = pixels < f.minSize   ? f.minSize - pixels
+                             : pixels > f.maxSize ? pixels - f.maxSize
+                                                  : 0;
+        if (!best || distance < bestDistance || (distance == bestDistance && f.size > best->size)) {
+            best = &f;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The icon file drawn to fit a `pixels` square, its aspect kept.
+QImage renderFile(const QString& path, int pixels) {
+    QImageReader reader(path);
+    QSize natural = reader.size();
+    if (natural.isEmpty())
+        natural = QSize(pixels, pixels);
+    const QSize fitted = natural.scaled(pixels, pixels, Qt::KeepAspectRatio);
+    if (reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(fitted);
+    QImage image = reader.read();
+    if (!image.isNull() && image.size() != fitted)
+        image = image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+const QList<ThemeFile>* filesOf(QStringView symbol) {
+    const Row* r = row(symbol);
+    if (!r)
+        return nullptr;
+    ensureIconThemes();
+    const auto& files = breezeFiles();
+    const auto found = files.constFind(r->iconName.toString());
+    return found == files.cend() || found->isEmpty() ? nullptr : &*found;
+}
+
 } // namespace
 
 void ensureIconThemes() {
     static std::once_flag once;
     std::call_once(once, [] {
-        QStringList paths = QIcon::themeSearchPaths();
-        QStringList wanted{QDir::homePath() + QStringLiteral("/.icons")};
-        for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-            wanted << QDir(dir).filePath(QStringLiteral("icons"));
-        wanted << QStringLiteral("/usr/share/icons");
-        for (const QString& dir : wanted) {
-            if (!paths.contains(dir))
-                paths << dir;
-        }
-        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeSearchPaths(iconFolders());
         // Without a platform theme Qt names no theme at all and then finds nothing, fallback included.
         if (QIcon::themeName().isEmpty())
             QIcon::setThemeName(QStringLiteral("hicolor"));
@@ -401,28 +526,28 @@ QStringList names() {
 }
 
 QIcon themedIcon(QStringView symbol) {
-    const Row* r = row(symbol);
-    if (!r)
+    const QList<ThemeFile>* files = filesOf(symbol);
+    if (!files)
         return {};
-    ensureIconThemes();
-    const QString name = r->iconName.toString();
-    if (!QIcon::hasThemeIcon(name))
-        return {};
-    return QIcon::fromTheme(name);
+    // Each size from the file that serves it; the icon scales between them.
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        const QImage rendered = renderFile(bestFile(*files, side)->path, side);
+        if (!rendered.isNull())
+            icon.addPixmap(QPixmap::fromImage(rendered));
+    }
+    return icon;
 }
 
 Source source(QStringView symbol) {
-    return themedIcon(symbol).isNull() ? Source::drawn : Source::theme;
+    return filesOf(symbol) ? Source::theme : Source::drawn;
 }
 
 QImage image(QStringView symbol, double side, const QColor& tint, qreal devicePixelRatio) {
     const int pixels = std::max(1, qRound(side * devicePixelRatio));
-    const QIcon icon = themedIcon(symbol);
-    if (!icon.isNull()) {
-        QImage rendered = icon.pixmap(QSize(pixels, pixels), 1.0).toImage();
+    if (const QList<ThemeFile>* files = filesOf(symbol)) {
+        QImage rendered = renderFile(bestFile(*files, pixels)->path, pixels);
         if (!rendered.isNull()) {
-            if (rendered.size() != QSize(pixels, pixels))
-                rendered = rendered.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             QImage out = toTemplate(rendered, tint);
             bool blank = true;
             for (int y = 0; y < out.height() && blank; ++y) {

@@ -12,13 +12,14 @@ class QPainter;
 
 // Symbol names ("info.circle", "exclamationmark.circle.fill") drawn as monochrome images in a tint,
 // the way the views name them. Each name in use has a row in one table that maps it to an icon of
-// the freedesktop icon theme. The user's icon theme is asked first, Breeze second, and when neither
-// has the icon the row's drawn glyph stands in, so an icon is never blank. Names missing from the
-// table get a generic drawn glyph.
+// the freedesktop icon theme, looked up in Breeze, the theme the application installs, whatever icon
+// theme the desktop names: a symbol looks the same on every desktop. When Breeze has no such icon the
+// row's drawn glyph stands in, so an icon is never blank. Names missing from the table get a generic
+// drawn glyph.
 namespace SymbolImage {
 
 enum class Source {
-    theme, // the user's icon theme (or Breeze, its fallback)
+    theme, // Breeze's icon
     drawn, // the table's own drawing
 };
 
@@ -29,10 +30,10 @@ bool isKnown(QStringView symbol);
 // The symbol names of the table, in its order.
 QStringList names();
 
-// Where an image of the symbol comes from in the current icon theme setup.
+// Where an image of the symbol comes from.
 Source source(QStringView symbol);
 
-// The themed icon of a symbol, or a null icon when the themes have none.
+// Breeze's icon of a symbol, or a null icon when Breeze has none.
 QIcon themedIcon(QStringView symbol);
 
 // The symbol as a `side` x `side` point image in `tint`, at `devicePixelRatio`. Themed icons are
@@ -51,9 +52,9 @@ double sideForFontSize(double fontSize);
 // Draws the symbol centred in `rect` (as a square of the shorter side) in `tint`.
 void paint(QPainter& painter, const QRectF& rect, QStringView symbol, const QColor& tint);
 
-// Makes sure icon themes are found: adds the XDG icon folders to the search paths, names
-// "hicolor" as the theme where no platform theme named one, and Breeze as the fallback theme.
-// Called by the functions above; idempotent.
+// Makes sure Qt's own icon lookups (the application's icon) find themes: adds the XDG icon folders
+// to the search paths, names "hicolor" as the theme where no platform theme named one, and Breeze as
+// the fallback theme. Called by the functions above; idempotent.
 void ensureIconThemes();
 
 } // namespace SymbolImage

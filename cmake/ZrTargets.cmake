@@ -167,7 +167,8 @@ endfunction()
 set(ZR_TEST_FONTS "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf")
 
 # zr_test(<name> [LIBS targets...] [X11 [S3]] [SHARDS n] [COST seconds]
-#         [MANAGERS wm... MANAGER_TESTS filter...] [DESKTOP_MANAGERS wm... DESKTOP_TESTS filter...])
+#         [MANAGERS wm... MANAGER_TESTS filter...] [DESKTOP_MANAGERS wm... DESKTOP_TESTS filter...]
+#         [GNOME_TESTS filter...])
 # One test binary for the test sources of the calling folder. X11 tests run on a real X server:
 # each entry in a desktop of its own (scripts/lib/x11-test-session), so they run side by side.
 # S3: its desktop tests upload to an S3 server of the session's own; the others start none.
@@ -185,10 +186,11 @@ set(ZR_TEST_FONTS "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.con
 # session starts in place of openbox), an entry <name>_<wm> each, labelled window-managers; the
 # others run under openbox alone. DESKTOP_MANAGERS (GNOME's and KDE's, which composite on a window
 # of their own): the same for the tests DESKTOP_TESTS names, those that a capture must leave our
-# windows out of or whose windows stack.
+# windows out of or whose windows stack. GNOME_TESTS: those whose look depends on the desktop the
+# session names run again in a GNOME session (the manager "gnome": mutter with XDG_CURRENT_DESKTOP=GNOME).
 function(zr_test name)
-  cmake_parse_arguments(ARG "X11;S3" "SHARDS;COST" "LIBS;LOCKS;MANAGERS;MANAGER_TESTS;DESKTOP_MANAGERS;DESKTOP_TESTS"
-                        ${ARGN})
+  cmake_parse_arguments(ARG "X11;S3" "SHARDS;COST"
+                        "LIBS;LOCKS;MANAGERS;MANAGER_TESTS;DESKTOP_MANAGERS;DESKTOP_TESTS;GNOME_TESTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   zr_autogen_tracks_sources(${name} ${sources})
@@ -235,11 +237,15 @@ function(zr_test name)
     set(tests ${name})
   endif()
   set_tests_properties(${tests} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} PROCESSORS ${slots})
-  foreach(group IN ITEMS MANAGER DESKTOP)
+  foreach(group IN ITEMS MANAGER DESKTOP GNOME)
     if(group STREQUAL "MANAGER")
       set(managers ${ARG_MANAGERS})
-    else()
+    elseif(group STREQUAL "DESKTOP")
       set(managers ${ARG_DESKTOP_MANAGERS})
+    elseif(ARG_GNOME_TESTS)
+      set(managers gnome)
+    else()
+      set(managers)
     endif()
     if(NOT ARG_X11 OR NOT managers)
       continue()

@@ -1,7 +1,9 @@
 # The window managers a test desktop can run (scripts/lib/test-services.sh starts each; openbox
-# unless ZR_TEST_WM names another), for the scripts that take one by name. Sourced, not run.
+# unless ZR_TEST_WM names another), for the scripts that take one by name; "gnome" is mutter in a
+# session that names GNOME as its desktop (XDG_CURRENT_DESKTOP), as GNOME starts its programs.
+# Sourced, not run.
 
-ZR_TEST_MANAGERS=(openbox metacity xfwm4 icewm mutter kwin kwin-bare)
+ZR_TEST_MANAGERS=(openbox metacity xfwm4 icewm mutter gnome kwin kwin-bare)
 
 # True when $1 names one of them.
 zr_is_test_manager() {

@@ -99,10 +99,13 @@ _zr_start_window_manager() {
       >"$TEST_HOME/icewm/preferences"
     HOME="$TEST_HOME" ICEWM_PRIVCFG="$TEST_HOME/icewm" icewm >"$log" 2>&1 &
     ;;
-  mutter)
-    # Settings in memory, as metacity's; its close and open animations run as on a desktop.
+  mutter | gnome)
+    # Settings in memory, as metacity's; its close and open animations run as on a desktop. In the
+    # GNOME session the programs started after it are told their desktop is GNOME's, and Qt then
+    # names GNOME's icon theme (Adwaita).
     HOME="$TEST_HOME" GSETTINGS_BACKEND=memory DBUS_SESSION_BUS_ADDRESS=disabled: \
       mutter --x11 --replace --sm-disable >"$log" 2>&1 &
+    if [ "$1" = gnome ]; then export XDG_CURRENT_DESKTOP=GNOME; fi
     ;;
   kwin | kwin-bare)
     # Two desktops (its default is one), for the desktop switches below. On Xvfb it composites with
@@ -229,7 +232,7 @@ _zr_start_display() {
   fi
   _zr_pids+=("$xvfb" "$wm")
   # GNOME's and KDE's managers composite: the tests' first windows come once they draw the screen.
-  if [[ $manager == mutter || $manager == kwin ]] && ! _zr_wait_for 200 _zr_compositor_up; then
+  if [[ $manager == mutter || $manager == gnome || $manager == kwin ]] && ! _zr_wait_for 200 _zr_compositor_up; then
     echo "$manager did not start compositing on $DISPLAY:" >&2
     cat "$TEST_HOME/$manager.log" >&2
     kill "$wm" "$xvfb" 2>/dev/null

@@ -3,6 +3,9 @@
 #include "TestS3Storage.h"
 #include "support/PeerSkip.h"
 #include "support/TestWindowProcess.h"
+#include "support/ViewRendering.h"
+
+#include "Services/Annotation/AnnotationToolType.h"
 
 #include <QScreen>
 
@@ -143,6 +146,49 @@ TEST_P(EditorBarsProcess, TopToolbarCropToolAndDone) {
     ASSERT_TRUE(waitUntil([&] { return !isViewable(*editor); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return hashOf(file) != original; }, 10000)) << logText(home).toStdString();
     EXPECT_EQ(QImage(file).size(), QSize(400, 300));
+}
+
+// The tool bar's tools as a person tells them apart, by their pictures: no two alike, whatever
+// icon theme the desktop names (its GNOME row runs with XDG_CURRENT_DESKTOP=GNOME, where Qt names
+// Adwaita, which lacks most of them).
+TEST_P(EditorBarsProcess, EveryToolOfTheBarShowsAPictureOfItsOwn) {
+    writeDefaults();
+    ASSERT_TRUE(start());
+    const auto editor = openFileEditor(QStringLiteral("tools.png"));
+    ASSERT_TRUE(editor) << logText(home).toStdString();
+    ASSERT_TRUE(controlCentre(QStringLiteral("Done"), 10000));
+    // The pointer over the image: no tool hovered.
+    const QRect frame = geometryOf(*editor);
+    xdotool(
+        {"mousemove", "--sync", QString::number(frame.center().x()), QString::number(frame.center().y())});
+    QList<std::pair<QString, QRect>> tools;
+    std::vector<AnnotationToolType> all{AnnotationToolType::selection};
+    all.insert(all.end(), drawableTools.begin(), drawableTools.end());
+    for (const AnnotationToolType tool : all) {
+        const QString name = displayName(tool);
+        // The top bar's button (another control may share its name lower down).
+        const QList<QRect> found = accessibleExtents(app.processId(), name, ATSPI_ROLE_PUSH_BUTTON);
+        ASSERT_FALSE(found.isEmpty()) << name.toStdString();
+        tools.append({name, *std::ranges::min_element(found, {}, &QRect::top)});
+    }
+    const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+    QImage screen;
+    // Two grabs alike: the bar has drawn.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage before = grab();
+            QTest::qWait(100);
+            screen = grab();
+            return before == screen;
+        },
+        5000));
+    ViewRendering::saveArtifact(screen.copy(frame), QStringLiteral("editor-tools-%1-%2")
+                                                        .arg(qEnvironmentVariable("ZR_TEST_WM", "openbox"),
+                                                             GetParam() ? "composited" : "bare"));
+    for (qsizetype i = 0; i < tools.size(); ++i)
+        for (qsizetype j = i + 1; j < tools.size(); ++j)
+            EXPECT_NE(screen.copy(tools[i].second), screen.copy(tools[j].second))
+                << tools[i].first.toStdString() << " and " << tools[j].first.toStdString() << " look alike";
 }
 
 // Ctrl+Shift+C puts the export on the clipboard as another application reads it, closes the

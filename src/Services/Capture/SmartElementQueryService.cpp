@@ -196,12 +196,14 @@ void SmartElementQueryService::updateMouseLocation(std::optional<qint32> pid) {
 void SmartElementQueryService::startQuery(QPointF point, std::optional<qint32> pid) {
     auto state = m_state;
     QPointer<SmartElementQueryService> self(this);
-    const bool started = accessibilityPool().tryStart([state, self, point, pid] {
+    const quint64 operation = m_operation;
+    const bool started = accessibilityPool().tryStart([state, self, point, pid, operation] {
         const auto rect = state->query(point, pid);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, rect] {
-                if (self)
+            [self, rect, operation] {
+                // A late answer belongs to the capture that asked, which may have ended.
+                if (self && self->m_operation == operation)
                     self->emitRect(rect);
             },
             Qt::QueuedConnection);
@@ -220,7 +222,14 @@ void SmartElementQueryService::emitRect(std::optional<QRectF> rect) {
     Q_EMIT elementDetected(rect);
 }
 
+void SmartElementQueryService::beginOperation() {
+    ++m_operation;
+    m_latest.reset();
+    m_throttle.stop();
+}
+
 void SmartElementQueryService::cancelPendingQueries() {
+    beginOperation();
     m_lastEmittedRect.reset();
     Q_EMIT elementDetected(std::nullopt);
 }

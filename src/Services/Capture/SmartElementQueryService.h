@@ -55,7 +55,9 @@ public:
     QMetaObject::Connection
     subscribeToElementDetected(QObject* context,
                                std::function<void(std::optional<QRectF>)> receiver) override {
-        // Each capture listens anew: it hears the element the last one ended on too.
+        // Each capture listens anew: it hears the element the last one ended on too, and no answer
+        // to a question an earlier one asked.
+        beginOperation();
         m_hasEmittedAtLeastOnce = false;
         m_lastEmittedRect.reset();
         return connect(this, &SmartElementQueryService::elementDetected, context, std::move(receiver));
@@ -86,10 +88,14 @@ private:
 
     void startQuery(QPointF point, std::optional<qint32> pid);
     void emitRect(std::optional<QRectF> rect);
+    // A new capture, or the end of one: answers to the questions asked before are dropped.
+    void beginOperation();
 
     std::shared_ptr<QueryState> m_state;
     QTimer m_throttle;
     std::optional<std::pair<QPointF, std::optional<qint32>>> m_latest;
+    // Each answer is published only in the operation (capture) that asked for it.
+    quint64 m_operation = 0;
     std::optional<QRectF> m_lastEmittedRect;
     bool m_hasEmittedAtLeastOnce = false;
 };

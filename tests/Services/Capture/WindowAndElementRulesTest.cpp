@@ -504,6 +504,46 @@ TEST(SmartElementQueryService, HangingApplicationsHoldNeitherTheSharedPoolNorAQu
     }));
 }
 
+// A capture ended (Escape) while an application still held back its answer, and the next one
+// began: the late answer belongs to the first and is highlighted in neither.
+TEST(SmartElementQueryService, AnAnswerHeldBackPastItsCaptureReachesNoLaterOne) {
+    RecordingLogger logger;
+    // Holds the question at x >= 0 until let go, then answers a button; answers none at once elsewhere.
+    class HeldProvider : public HangingProvider {
+    public:
+        std::optional<AXElementSnapshot> snapshot(QPointF point, std::optional<qint32> pid) override {
+            if (point.x() < 0)
+                return std::nullopt;
+            HangingProvider::snapshot(point, pid);
+            AXElementSnapshot s = element(QStringLiteral("push button"), QSizeF(40, 20));
+            s.position = QPointF(100, 100);
+            return s;
+        }
+    };
+    auto provider = std::make_shared<HeldProvider>();
+    std::vector<CaptureDisplay> displays{{1, "a", QRect(0, 0, 1000, 800), 1, true}};
+    SmartElementQueryService service(
+        provider, [] { return true; }, 1, [displays] { return displays; });
+    QObject context;
+    std::vector<std::optional<QRectF>> first;
+    std::vector<std::optional<QRectF>> second;
+    const auto connection =
+        service.subscribeToElementDetected(&context, [&](std::optional<QRectF> r) { first.push_back(r); });
+    service.updateLocation(QPointF(10, 10), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return provider->asked() == 1; }));
+    service.cancelPendingQueries();
+    QObject::disconnect(connection);
+    service.subscribeToElementDetected(&context, [&](std::optional<QRectF> r) { second.push_back(r); });
+    service.updateLocation(QPointF(-5, 10), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !second.empty(); }));
+    provider->letGo();
+    ASSERT_TRUE(
+        waitUntil([&] { return logger.entries(QStringLiteral("Smart element capture: emit")).size() == 1; }));
+    QTest::qWait(30); // time for the late answer to reach the main thread
+    EXPECT_EQ(second, (std::vector<std::optional<QRectF>>{std::nullopt}));
+    EXPECT_EQ(first, (std::vector<std::optional<QRectF>>{std::nullopt})) << "only the cancel";
+}
+
 } // namespace
 
 #include "Services/Capture/CaptureEventTapController.h"

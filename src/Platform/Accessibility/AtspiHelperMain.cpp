@@ -135,6 +135,7 @@ struct ShownWindow {
     Rect visible; // without client-side shadows
     Rect frame;   // with the window manager's decorations
     std::string title;
+    int stacking = 0; // its place in the stack, from the bottom
 };
 
 Rect rectOf(const QRect& r) {
@@ -149,16 +150,29 @@ public:
         : m_connection(connection), m_root(root) {}
 
     const std::vector<ShownWindow>& of(int processID) {
-        if (!m_read) {
-            m_read = true;
-            read();
-        }
+        ensureRead();
         static const std::vector<ShownWindow> none;
         const auto it = m_byProcess.find(processID);
         return it == m_byProcess.end() ? none : it->second;
     }
 
+    // The place in the stack of the topmost window of any process at the point; -1 where none is.
+    int topmostAt(int x, int y) {
+        ensureRead();
+        int top = -1;
+        for (const ShownWindow& w : m_all)
+            if (w.frame.contains(x, y))
+                top = std::max(top, w.stacking);
+        return top;
+    }
+
 private:
+    void ensureRead() {
+        if (!m_read) {
+            m_read = true;
+            read();
+        }
+    }
     void read() {
         if (!m_connection)
             return;
@@ -174,7 +188,8 @@ private:
                     windows.push_back(children[i]);
             }
         }
-        for (const xcb_window_t window : windows) {
+        for (int place = 0; place < int(windows.size()); ++place) {
+            const xcb_window_t window = windows[size_t(place)];
             const std::optional<qint32> pid = describer.pid(window);
             if (!pid)
                 continue;
@@ -190,7 +205,11 @@ private:
                            client.width - int(shadows[0] + shadows[1]),
                            client.height - int(shadows[2] + shadows[3])};
             m_byProcess[*pid].push_back(
-                {client, visible, rectOf(described.frame), described.title.toStdString()});
+                {client, visible, rectOf(described.frame), described.title.toStdString(), place});
+            // The overlay the asking application looks through is over everything, and no answer.
+            if (!(pid_t(*pid) == getppid() &&
+                  described.title == QLatin1String(Accessibility::lookedThroughWindowName)))
+                m_all.push_back(m_byProcess[*pid].back());
         }
     }
 
@@ -198,32 +217,42 @@ private:
     xcb_window_t m_root;
     bool m_read = false;
     std::map<int, std::vector<ShownWindow>> m_byProcess;
+    std::vector<ShownWindow> m_all;
+};
+
+// Where a window of an application lies on the screen: the offset of its toolkit's coordinates
+// from the screen's, and the X window's place in the stack (-1 where unknown).
+struct Placed {
+    Offset offset;
+    int stacking = -1;
 };
 
 // Where a window's frame, as its toolkit gives it, lies on the screen. GTK 4 on X11 answers
 // window-relative extents when asked for screen ones (its frame reads 0,0 wherever the window
 // is), so the frame is checked against the application's X windows: one that holds it is taken at
-// its word; else the window of that size holds it, the toolkit's frame centred in what it shows
-// (GTK's solid client-side frame keeps a border round it). None when no window of the
-// application can be it: nothing is drawn where the application has no window. An application
-// whose windows carry no process id is taken at its word.
-std::optional<Offset> placement(const Rect& frame, const std::vector<ShownWindow>& windows,
-                                const std::string& title) {
+// its word, unless the toolkit's figures are window-relative (`windowRelative`: a window at the
+// screen's origin holds its own frame too); else the window of that size holds it, the toolkit's
+// frame centred in what it shows (GTK's solid client-side frame keeps a border round it). None
+// when no window of the application can be it: nothing is drawn where the application has no
+// window. An application whose windows carry no process id is taken at its word.
+std::optional<Placed> placement(const Rect& frame, const std::vector<ShownWindow>& windows,
+                                const std::string& title, bool windowRelative) {
     if (windows.empty())
-        return Offset{};
+        return Placed{};
     // A border round the toolkit's frame, at most.
     constexpr int slack = 32;
     for (const bool sameTitle : {true, false}) {
         for (const ShownWindow& w : windows) {
             if ((w.title == title) != sameTitle)
                 continue;
-            if (w.frame.contains(frame) || w.client.contains(frame))
-                return Offset{};
+            if (!windowRelative && (w.frame.contains(frame) || w.client.contains(frame)))
+                return Placed{Offset{}, w.stacking};
             const int spareWidth = w.visible.width - frame.width;
             const int spareHeight = w.visible.height - frame.height;
             if (spareWidth >= 0 && spareHeight >= 0 && spareWidth <= slack && spareHeight <= slack)
-                return Offset{w.visible.x + spareWidth / 2 - frame.x,
-                              w.visible.y + spareHeight / 2 - frame.y};
+                return Placed{
+                    Offset{w.visible.x + spareWidth / 2 - frame.x, w.visible.y + spareHeight / 2 - frame.y},
+                    w.stacking};
         }
     }
     return std::nullopt;
@@ -255,8 +284,23 @@ struct Hit {
     AccessibilityError error = AccessibilityError::noValue;
 };
 
-// The showing window of the applications (all, or the one with `processID`) under the point, the
-// active one first, as AT-SPI knows no stacking order; and the deepest element of it there.
+// Whether the application's toolkit answers window-relative extents for the screen's (GTK 4 on X11).
+bool givesWindowRelativeExtents(AtspiAccessible* app) {
+    GErrorHolder nameError;
+    gchar* toolkit = atspi_accessible_get_toolkit_name(app, nameError.out());
+    GErrorHolder versionError;
+    gchar* version = atspi_accessible_get_toolkit_version(app, versionError.out());
+    const bool relative = toolkit && version && std::string_view(toolkit) == "GTK" &&
+                          std::string_view(version).starts_with("4.");
+    g_free(toolkit);
+    g_free(version);
+    return relative;
+}
+
+// The shown window of the applications (all, or the one with `processID`) under the point, and the
+// deepest element of it there. AT-SPI knows no stacking order: of two windows there the one above
+// in the X server's stack wins, where both are known, else the active one. GTK 4 marks its
+// dialogs visible but never showing: its windows count when one of its X windows shows them.
 Hit hitTest(int x, int y, int processID, ShownWindows& shown) {
     Hit result;
     Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
@@ -269,11 +313,13 @@ Hit hitTest(int x, int y, int processID, ShownWindows& shown) {
     // with a call that waits on the same connection, for ever.
     atspi_accessible_clear_cache(desktop.get());
     Ref<AtspiAccessible> found;
-    Offset foundOffset;
+    Placed foundPlace;
     bool foundActive = false;
+    // Found once the window found is the topmost there (or, with no stack known, the active one).
+    bool settled = false;
     GErrorHolder countError;
     const int applications = atspi_accessible_get_child_count(desktop.get(), countError.out());
-    for (int i = 0; i < applications && !foundActive; ++i) {
+    for (int i = 0; i < applications && !settled; ++i) {
         GErrorHolder error;
         Ref<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
         if (!app)
@@ -284,35 +330,40 @@ Hit hitTest(int x, int y, int processID, ShownWindows& shown) {
             continue;
         // The application that started this process.
         const bool asking = !pidError.failed() && pid_t(pid) == getppid();
+        const bool windowRelative = givesWindowRelativeExtents(app.get());
+        const std::vector<ShownWindow> none;
+        const std::vector<ShownWindow>& xWindows = pidError.failed() ? none : shown.of(int(pid));
         GErrorHolder windowsError;
         const int windows = atspi_accessible_get_child_count(app.get(), windowsError.out());
-        for (int w = 0; w < windows; ++w) {
+        for (int w = 0; w < windows && !settled; ++w) {
             GErrorHolder childError;
             Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, childError.out()));
-            if (!window || !hasStates(window.get(), {ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE}))
+            if (!window || !hasStates(window.get(), {ATSPI_STATE_VISIBLE}))
+                continue;
+            if (!hasStates(window.get(), {ATSPI_STATE_SHOWING}) && (!windowRelative || xWindows.empty()))
                 continue;
             if (asking && name(window.get()) == Accessibility::lookedThroughWindowName)
                 continue;
             const auto given = extents(window.get());
             if (!given)
                 continue;
-            const std::optional<Offset> offset =
-                placement(*given, pidError.failed() ? std::vector<ShownWindow>{} : shown.of(int(pid)),
-                          name(window.get()).value_or(std::string()));
-            if (!offset || !given->moved(offset->dx, offset->dy).contains(x, y))
+            const std::optional<Placed> placed =
+                placement(*given, xWindows, name(window.get()).value_or(std::string()), windowRelative);
+            if (!placed || !given->moved(placed->offset.dx, placed->offset.dy).contains(x, y))
                 continue;
             const bool active = hasStates(window.get(), {ATSPI_STATE_ACTIVE});
-            if (!found || (active && !foundActive)) {
+            const bool stacked = placed->stacking >= 0 && foundPlace.stacking >= 0;
+            if (!found || (stacked ? placed->stacking > foundPlace.stacking : active && !foundActive)) {
                 found = std::move(window);
-                foundOffset = *offset;
+                foundPlace = *placed;
                 foundActive = active;
-                if (active)
-                    break;
+                settled = placed->stacking >= 0 ? placed->stacking == shown.topmostAt(x, y) : active;
             }
         }
     }
     if (!found)
         return result;
+    const Offset foundOffset = foundPlace.offset;
 
     Ref<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(found.get())));
     for (int depth = 0; depth < maximumDescent; ++depth) {

@@ -49,10 +49,10 @@ private:
 // extents when asked for the screen's.
 class Gtk4Window {
 public:
-    explicit Gtk4Window(const QString& title) {
+    explicit Gtk4Window(const QString& title, const QStringList& options = {}) {
         m_process.start(QDir(qEnvironmentVariable("ZR_SOURCE_DIR"))
                             .filePath(QStringLiteral("scripts/lib/gtk4-test-window")),
-                        {title});
+                        QStringList{title} + options);
     }
     ~Gtk4Window() {
         m_process.kill();
@@ -64,15 +64,30 @@ private:
     QProcess m_process;
 };
 
-// The box the button's red fills on the screen inside `within`; empty while none shows there.
-QRect redBox(const QRect& within) {
+// The box a button's plain red (or blue) fills on the screen inside `within`; empty while none
+// shows there.
+QRect colourBox(const QRect& within, bool blue = false) {
     const QImage seen = screenArea(within).convertToFormat(QImage::Format_RGB32);
     QRect box;
     for (int y = 0; y < seen.height(); ++y)
-        for (int x = 0; x < seen.width(); ++x)
-            if (const QRgb c = seen.pixel(x, y); qRed(c) > 200 && qGreen(c) < 40 && qBlue(c) < 40)
+        for (int x = 0; x < seen.width(); ++x) {
+            const QRgb c = seen.pixel(x, y);
+            const int mine = blue ? qBlue(c) : qRed(c);
+            const int other = blue ? std::max(qRed(c), qGreen(c)) : std::max(qGreen(c), qBlue(c));
+            if (mine > 200 && other < 40)
                 box |= QRect(within.x() + x, within.y() + y, 1, 1);
+        }
     return box;
+}
+
+QRect redBox(const QRect& within) {
+    return colourBox(within);
+}
+
+// The visible X window titled `title` exactly; empty until it shows.
+QString windowTitled(const QString& title) {
+    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", '^' + title + '$'})
+        .section(u'\n', 0, 0);
 }
 
 // The application running in `home`, with "Captures" there as its export folder.
@@ -338,5 +353,66 @@ TEST(ElementCaptureProcess, AButtonOfAGtk4ProgramIsCapturedWhereItShowsAndNowher
     if (window.contains(claimed.center()))
         GTEST_SKIP() << "GTK gives this button's place on the screen: no phantom place to point at";
     EXPECT_TRUE(app.highlightsNothingAt(claimed.center()));
+    EXPECT_TRUE(app.answersAndEnds());
+}
+
+// Over a GTK 4 program where its own figures would mislead: the pointer into a modal dialog over
+// its window (GTK 4 marks the dialog visible, never showing: the window beneath must not win), and
+// into the window filling the screen from its top left, as maximised (its window-relative frame
+// then lies inside the window, yet is not where the window shows it). The button the pointer is
+// over is highlighted where the screen shows it, and a click writes it.
+TEST(ElementCaptureProcess, AGtk4ButtonIsCapturedInADialogOverItsWindowAndInAWindowFillingTheScreen) {
+    if (qEnvironmentVariableIsEmpty("ZR_TEST_ATSPI"))
+        ZR_SKIP_WITHOUT_PEER("needs the private accessibility bus of scripts/test");
+    struct Case {
+        const char* name;
+        QStringList options;
+        QString shownTitle; // the window the button is in
+        bool blue;
+        bool fillScreen;
+    };
+    const QString title = QStringLiteral("ZrGtk4Fixture");
+    const Case cases[] = {
+        {"a modal dialog over the window",
+         {QStringLiteral("--dialog")},
+         title + QStringLiteral(" Dialog"),
+         true,
+         false},
+        {"the window filling the screen from its top left", {}, title, false, true},
+    };
+    ElementCaptureApp app;
+    ASSERT_TRUE(app.start()) << logText(app.home).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gtk4Window gtk(title, c.options);
+        QString id;
+        // Python and GTK 4 take a while to start on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return !(id = windowTitled(c.shownTitle)).isEmpty(); }, 30000))
+            << "the GTK 4 window never showed";
+        if (c.fillScreen) {
+            xdotool({"windowmove", "--sync", id, "0", "0"});
+            xdotool({"windowsize", "--sync", id, "100%", "100%"});
+        }
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        QRect button;
+        QRect seen;
+        // At its place and size, the same in two grabs (a compositor's opening effect draws it
+        // smaller for a while).
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QRect window = windowIdGeometry(id);
+                if (c.fillScreen && window != QRect(QPoint(0, 0), screen))
+                    return false;
+                seen = colourBox(window, c.blue);
+                const bool settled = !seen.isEmpty() && seen == button;
+                button = seen;
+                return settled;
+            },
+            30000))
+            << "the button never settled: " << seen.x() << "," << seen.y() << " " << seen.width() << "x"
+            << seen.height();
+        ASSERT_TRUE(app.highlight(button));
+        ASSERT_TRUE(app.clickWrites(button.size()));
+    }
     EXPECT_TRUE(app.answersAndEnds());
 }

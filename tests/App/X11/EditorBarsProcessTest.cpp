@@ -172,16 +172,29 @@ TEST_P(EditorBarsProcess, EveryToolOfTheBarShowsAPictureOfItsOwn) {
         tools.append({name, *std::ranges::min_element(found, {}, &QRect::top)});
     }
     const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
+    // A button with more than its background in it.
+    const auto drawn = [](const QImage& button) {
+        const QRgb corner = button.pixel(0, 0);
+        for (int y = 0; y < button.height(); ++y)
+            for (int x = 0; x < button.width(); ++x)
+                if (button.pixel(x, y) != corner)
+                    return true;
+        return false;
+    };
     QImage screen;
-    // Two grabs alike: the bar has drawn.
+    // Two grabs alike with every tool drawn: the bar has drawn (a manager may show a new window
+    // black for a while).
     ASSERT_TRUE(waitUntil(
         [&] {
             const QImage before = grab();
             QTest::qWait(100);
             screen = grab();
-            return before == screen;
+            return before == screen && std::ranges::all_of(tools, [&](const auto& tool) {
+                       return drawn(screen.copy(tool.second));
+                   });
         },
-        5000));
+        10000))
+        << "the tool bar never showed";
     ViewRendering::saveArtifact(screen.copy(frame), QStringLiteral("editor-tools-%1-%2")
                                                         .arg(qEnvironmentVariable("ZR_TEST_WM", "openbox"),
                                                              GetParam() ? "composited" : "bare"));

@@ -368,6 +368,7 @@ TEST(ElementCaptureProcess, AGtk4ButtonIsCapturedInADialogOverItsWindowAndInAWin
         const char* name;
         QStringList options;
         QString shownTitle; // the window the button is in
+        QString button;
         bool blue;
         bool fillScreen;
     };
@@ -376,9 +377,15 @@ TEST(ElementCaptureProcess, AGtk4ButtonIsCapturedInADialogOverItsWindowAndInAWin
         {"a modal dialog over the window",
          {QStringLiteral("--dialog")},
          title + QStringLiteral(" Dialog"),
+         QStringLiteral("Inside"),
          true,
          false},
-        {"the window filling the screen from its top left", {}, title, false, true},
+        {"the window filling the screen from its top left",
+         {},
+         title,
+         QStringLiteral("Capture"),
+         false,
+         true},
     };
     ElementCaptureApp app;
     ASSERT_TRUE(app.start()) << logText(app.home).toStdString();
@@ -396,15 +403,18 @@ TEST(ElementCaptureProcess, AGtk4ButtonIsCapturedInADialogOverItsWindowAndInAWin
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         QRect button;
         QRect seen;
-        // At its place and size, the same in two grabs (a compositor's opening effect draws it
-        // smaller for a while).
+        // At its place and at the size GTK gives it, the same in two grabs (a compositor's opening
+        // effect draws it smaller for a while, and GTK lays a resized window out anew).
         ASSERT_TRUE(waitUntil(
             [&] {
                 const QRect window = windowIdGeometry(id);
                 if (c.fillScreen && window != QRect(QPoint(0, 0), screen))
                     return false;
+                const QRect claimed =
+                    accessibleExtents(gtk.pid(), c.button, ATSPI_ROLE_PUSH_BUTTON, ATSPI_STATE_VISIBLE)
+                        .value(0);
                 seen = colourBox(window, c.blue);
-                const bool settled = !seen.isEmpty() && seen == button;
+                const bool settled = !seen.isEmpty() && seen.size() == claimed.size() && seen == button;
                 button = seen;
                 return settled;
             },

@@ -74,8 +74,9 @@ start_test_display() {
 # Starts the window manager $1 on $DISPLAY in the background; its pid in _zr_wm_pid. Each runs
 # with its log in $TEST_HOME/$1.log, and without a compositor of its own (the tests' compositing
 # variants start xcompmgr) but GNOME's and KDE's: mutter always composites, on an overlay window of
-# its own, and so does kwin (kwin-bare is KWin without its compositing). Neither joins a session
-# bus: the test bus starts after the display, and one they started themselves would outlive it.
+# its own, and so does kwin (kwin-bare is KWin without its compositing). mutter joins no session
+# bus: the test bus starts after the display, and one it started itself would outlive it. KWin joins
+# the test bus, which then starts first (start_test_desktop), as on KDE's desktop.
 _zr_start_window_manager() {
   local log="$TEST_HOME/$1.log"
   case "$1" in
@@ -124,7 +125,7 @@ _zr_start_window_manager() {
     # it owning the compositing selection but no longer painting).
     local compose=()
     [ "$1" = kwin-bare ] && compose=(KWIN_COMPOSE=N)
-    env HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/kwin-config" DBUS_SESSION_BUS_ADDRESS=disabled: \
+    env HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/kwin-config" DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}" \
       QT_QPA_PLATFORM=xcb "${compose[@]}" KWIN_EFFECTS_FORCE_ANIMATIONS=1 kwin_x11 --replace >"$log" 2>&1 &
     ;;
   *)
@@ -417,7 +418,13 @@ use_test_run_environment() {
 
 # Everything an x11 test may use but the S3 server: a desktop of its own.
 start_test_desktop() {
-  use_test_fonts && start_test_display && start_test_dbus && start_test_atspi && start_test_pulseaudio
+  # KWin joins the test bus, as on KDE's desktop (its compositing is followed and suspended over
+  # it): the bus comes first there.
+  if [[ ${ZR_TEST_WM:-openbox} == kwin* ]]; then
+    use_test_fonts && start_test_dbus && start_test_display && start_test_atspi && start_test_pulseaudio
+  else
+    use_test_fonts && start_test_display && start_test_dbus && start_test_atspi && start_test_pulseaudio
+  fi
 }
 
 # Newest first, so that clients go before the servers they talk to. Only those still running: the

@@ -17,12 +17,13 @@ class QWindow;
 // Facts of the window system and the stacking of our own floating windows.
 namespace WindowSystem {
 
-// True when a compositing manager runs (_NET_WM_CM_S<n> has an owner), so translucent windows
-// show what lies beneath them. Without one, translucent chrome falls back to opaque colours.
+// True when a compositing manager runs (_NET_WM_CM_S<n> has an owner) and composites (KWin, which
+// keeps the selection while it suspends compositing, says so on the session bus), so translucent
+// windows show what lies beneath them. Without one, translucent chrome falls back to opaque colours.
 bool hasCompositingManager();
 
 // Calls `changed` on the main thread, while `context` lives, each time a compositing manager starts
-// or stops.
+// or stops, or KWin suspends or resumes its compositing.
 void watchCompositing(QObject* context, const std::function<void(bool composited)>& changed);
 
 // Makes a top-level window translucent whatever runs now: it asks for an alpha visual, which only a

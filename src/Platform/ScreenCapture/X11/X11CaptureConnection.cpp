@@ -1,5 +1,6 @@
 #include "X11CaptureConnection.h"
 
+#include "Platform/X11/KWinCompositingState.h"
 #include "Platform/X11/XcbConnection.h"
 
 #include <atomic>
@@ -104,6 +105,12 @@ std::vector<uint32_t> Connection::cardinals(xcb_window_t w, xcb_atom_t prop, xcb
 }
 
 bool Connection::hasCompositingManager() {
+    // KWin keeps its selection while it suspends its compositing: the windows are then read as
+    // without a compositor.
+    return KWinCompositingState::composites() && compositingSelectionOwned();
+}
+
+bool Connection::compositingSelectionOwned() {
     if (!isOpen())
         return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);

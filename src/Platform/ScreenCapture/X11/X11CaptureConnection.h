@@ -42,8 +42,10 @@ struct Connection {
     xcb_atom_t atom(const char* name);
     QByteArray property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, uint32_t longLength = 4096);
     std::vector<uint32_t> cardinals(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type);
-    // True when a compositing manager owns _NET_WM_CM_S<screen>.
+    // The selection has an owner, and it composites (KWin may have suspended its compositing).
     bool hasCompositingManager();
+    // The compositing manager's selection has an owner, whatever it does.
+    bool compositingSelectionOwned();
 
 private:
     QMutex m_atomMutex;

@@ -2,6 +2,8 @@
 
 #include "X11CaptureConnection.h"
 
+#include "Platform/X11/KWinCompositingState.h"
+
 #include <xcb/damage.h>
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
@@ -56,8 +58,9 @@ std::unique_ptr<ScreenChangeWatchX11> ScreenChangeWatchX11::open(const QByteArra
                 watch->followShape(children[i]);
         }
     }
-    watch->m_compositing = x.hasCompositingManager();
-    watch->m_layout.compositing = watch->m_compositing;
+    watch->m_compositing = x.compositingSelectionOwned();
+    watch->m_kwinComposites = KWinCompositingState::composites();
+    watch->m_layout.compositing = watch->compositing();
     watch->followWindowDamage();
     xcb_flush(c);
     return watch;
@@ -107,7 +110,7 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
     bool changed = std::exchange(m_first, false);
     bool shapeChanged = false;
     bool layoutChanged = false;
-    const bool wasCompositing = m_compositing;
+    const bool wasCompositing = compositing();
     while (XcbEvent event{xcb_poll_for_event(x.c)}) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
@@ -155,11 +158,16 @@ bool ScreenChangeWatchX11::changedSinceLastCheck() {
         ++m_cursorGeneration;
     if (layoutChanged)
         ++m_layout.generation;
-    m_layout.compositing = m_compositing;
-    if (m_compositing) {
+    // KWin's suspended compositing keeps the selection: its own word, set apart, counts too.
+    if (const bool kwin = KWinCompositingState::composites(); kwin != m_kwinComposites) {
+        m_kwinComposites = kwin;
+        ++m_layout.generation;
+    }
+    m_layout.compositing = compositing();
+    if (compositing()) {
         // What changed shows once the manager has repainted it: the deadlines after it grab too
         // (a picture that repeats the last is held, not encoded again).
-        if (changed || layoutChanged || m_compositing != wasCompositing)
+        if (changed || layoutChanged || compositing() != wasCompositing)
             m_lastChange.start();
         changed = changed || (m_lastChange.isValid() && m_lastChange.elapsed() < repaintSettleMs);
     }

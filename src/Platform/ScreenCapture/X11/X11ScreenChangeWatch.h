@@ -33,7 +33,7 @@ public:
 
     // The root rectangle the stream reads, fixed when it started.
     const QRect& source() const { return m_source; }
-    bool compositing() const { return m_compositing; }
+    bool compositing() const { return m_compositing && m_kwinComposites; }
     // The root's bounds as of the last check (its ConfigureNotify tells a monitor added or a mode
     // changed).
     const QRect& rootBounds() const { return m_root; }
@@ -70,7 +70,8 @@ private:
     bool m_followsCursor = false;
     bool m_everyFrameChanges = false;
     bool m_first = true;
-    bool m_compositing = false;
+    bool m_compositing = false; // the compositing manager's selection has an owner
+    bool m_kwinComposites = true;
     QPoint m_pointer{-1, -1};
     // The pointer asked for and not yet read (xcb_query_pointer_cookie_t's sequence).
     std::optional<unsigned int> m_askedPointer;

@@ -6,6 +6,7 @@
 
 #include "Platform/X11/XcbProperties.h"
 #include "Platform/X11/XcbReply.h"
+#include "X11KWinCompositing.h"
 #include "X11WindowSystemShared.h"
 
 #include <QAbstractNativeEventFilter>
@@ -131,7 +132,8 @@ void showActivated(QWidget* window, const std::function<void(bool asked)>& settl
 namespace {
 
 // Told by the X server when the compositing manager's selection changes hands: Qt's own connection
-// selects those events on the root, and the selection's new owner says whether one runs now.
+// selects those events on the root, and the selection's new owner says whether one runs now. And
+// told by KWin when it suspends or resumes its compositing, which keeps the selection.
 class CompositingWatch final : public QAbstractNativeEventFilter {
 public:
     static CompositingWatch* shared() {
@@ -152,6 +154,7 @@ public:
                                                   XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
             xcb_flush(c);
             qApp->installNativeEventFilter(w);
+            X11KWinCompositing::shared().onChange([w] { w->tell(hasCompositingManager()); });
             return w;
         }();
         return watch;
@@ -166,14 +169,17 @@ public:
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
         if (notify->selection != m_selection)
             return false;
-        const bool composited = notify->owner != XCB_WINDOW_NONE;
+        tell(notify->owner != XCB_WINDOW_NONE && X11KWinCompositing::composites());
+        return false;
+    }
+
+    void tell(bool composited) {
         std::erase_if(m_listeners, [](const Listener& l) { return !l.context; });
         // Told after the event is handled: a listener may ask the server, or remake a window.
         for (const Listener& l : m_listeners)
             QMetaObject::invokeMethod(
                 l.context.data(), [changed = l.changed, composited] { changed(composited); },
                 Qt::QueuedConnection);
-        return false;
     }
 
     void listen(QObject* context, const std::function<void(bool)>& changed) {
@@ -320,6 +326,11 @@ bool hasCompositingManager() {
     int screen = 0;
     xcb_connection_t* c = connection(&screen);
     if (!c)
+        return false;
+    // KWin's word is heard from the first question on the main thread.
+    if (qApp && QThread::currentThread() == qApp->thread())
+        X11KWinCompositing::shared();
+    if (!X11KWinCompositing::composites())
         return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
     const xcb_atom_t selection = atom(c, name.constData());

@@ -3,6 +3,7 @@
 #include "Services/Capture/SmartElement/SmartElementOverlayWindow.h"
 #include "X11CaptureFixture.h"
 #include "support/TestCompositor.h"
+#include "support/TestKWinSuspension.h"
 #include "support/TestScreenContent.h"
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
@@ -189,11 +190,16 @@ TEST(SmartElementOverlayX11, WithACompositorTheCommitsCaptureHoldsNoDimPixel) {
         << "pixels of the capture that are not the screen's";
 }
 
-// The compositor stops while the overlay is up: the overlay, near-clear, would show black; it shows
-// the screen beneath it dimmed, from a still it leaves itself out of, and highlights over it.
+// The compositor stops while the overlay is up (xcompmgr ends; on KWin's desktop KWin suspends its
+// compositing, keeping its selection): the overlay, near-clear, would show black; it shows the
+// screen beneath it dimmed, from a still it leaves itself out of, and highlights over it.
 TEST(SmartElementOverlayX11, AfterTheCompositorStopsTheScreenShowsDimmedAndNotBlack) {
-    std::optional<TestCompositor> compositor(std::in_place);
-    ASSERT_TRUE(compositor->isRunning());
+    const bool kwin = TestKWinSuspension::available();
+    std::optional<TestCompositor> compositor;
+    if (!kwin) {
+        compositor.emplace();
+        ASSERT_TRUE(compositor->isRunning());
+    }
     PatternScene scene;
     ASSERT_TRUE(scene.show());
     RecordingPerformer performer;
@@ -205,8 +211,12 @@ TEST(SmartElementOverlayX11, AfterTheCompositorStopsTheScreenShowsDimmedAndNotBl
     ASSERT_TRUE(waitUntil([&] { return scene.pixelsOffDimmedPattern() == 0; }, 5000))
         << "the compositor never showed the screen dimmed";
 
+    TestKWinSuspension suspension;
+    if (kwin) {
+        ASSERT_TRUE(suspension.suspend()) << "KWin did not suspend its compositing";
+    }
     compositor.reset();
-    ASSERT_FALSE(WindowSystem::hasCompositingManager());
+    ASSERT_TRUE(waitUntil([] { return !WindowSystem::hasCompositingManager(); }, 5000));
     // Its still is taken while this thread repaints the pattern beneath for it: the screen is read
     // once it is there.
     ASSERT_TRUE(waitUntil([&] { return window->overlayView()->backdrop.has_value(); }, 5000))

@@ -1,10 +1,13 @@
 // Our translucent windows follow the compositor at run time: a compositor that stops while one is
 // up leaves opaque chrome, never a black screen, and one that starts makes it see-through again.
+// The compositor is xcompmgr; on KWin's desktop, KWin, whose compositing is suspended and resumed
+// over its D-Bus interface as KDE's toggle does.
 #include "ProcessTestSupport.h"
 
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestCompositor.h"
+#include "support/TestKWinSuspension.h"
 #include "support/TestWallpaper.h"
 
 #include <QDir>
@@ -64,14 +67,14 @@ std::optional<QRgb> evenColourOtherThan(const QRect& r, QRgb before) {
     return even ? std::optional<QRgb>(colour) : std::nullopt;
 }
 
-// The shortcut overlay's backdrop as the screen shows it: the desktop dimmed under a compositor,
-// an even grey without one.
-QRgb overlayBackdrop(bool composited) {
+// The shortcut overlay's backdrop as the screen shows it: the desktop (`desktop`) dimmed under a
+// compositor, an even grey without one.
+QRgb overlayBackdrop(bool composited, QRgb desktop = wallpaper) {
     if (!composited)
         return qRgb(0x4a, 0x4a, 0x4a);
     const double keep = 1 - ShortcutOverlayView::backdropOpacity;
-    return qRgb(int(std::lround(qRed(wallpaper) * keep)), int(std::lround(qGreen(wallpaper) * keep)),
-                int(std::lround(qBlue(wallpaper) * keep)));
+    return qRgb(int(std::lround(qRed(desktop) * keep)), int(std::lround(qGreen(desktop) * keep)),
+                int(std::lround(qBlue(desktop) * keep)));
 }
 
 class TranslucentWindowsCompositing : public ::testing::TestWithParam<bool> {
@@ -79,6 +82,9 @@ protected:
     TempHome home;
     QProcess app;
     std::optional<TestCompositor> compositor;
+    std::optional<TestKWinSuspension> suspension;
+    bool kwin = false;
+    bool composited = false;
     std::optional<TestWallpaper> background;
 
     // A wallpaper as desktops set one, which a compositor paints too; under xcompmgr at first for
@@ -86,7 +92,12 @@ protected:
     void SetUp() override {
         background.emplace(QColor(wallpaper));
         ASSERT_TRUE(background->isSet());
-        if (GetParam())
+        kwin = TestKWinSuspension::available();
+        if (!kwin && WindowSystem::hasCompositingManager())
+            GTEST_SKIP() << "the desktop's manager composites itself, and says nothing of it";
+        // KWin composites from the start: the bare variant starts suspended.
+        composited = kwin;
+        if (GetParam() != composited)
             changeCompositor();
     }
     void TearDown() override {
@@ -96,14 +107,22 @@ protected:
                 app.kill();
         }
     }
-    // Starts a compositor where none runs and stops the one that does.
+    // Starts a compositor where none runs and stops the one that does (resumes and suspends KWin's).
     void changeCompositor() {
-        if (compositor) {
+        if (kwin && composited) {
+            suspension.emplace();
+            ASSERT_TRUE(suspension->suspend()) << "KWin did not suspend its compositing";
+        } else if (kwin) {
+            suspension.reset();
+            ASSERT_TRUE(waitUntil([] { return TestKWinSuspension::active(); }, 5000))
+                << "KWin did not resume";
+        } else if (compositor) {
             compositor.reset();
         } else {
             compositor.emplace();
             ASSERT_TRUE(compositor->isRunning()) << "xcompmgr did not start";
         }
+        composited = !composited;
     }
 };
 
@@ -111,17 +130,19 @@ protected:
 // the screen, and comes back or goes again.
 TEST_P(TranslucentWindowsCompositing, TheShortcutOverlayFollowsTheCompositor) {
     ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
-    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://show/shortcuts")));
     // A corner of the screen, away from the sheet's card in the middle.
     const QRect corner(20, 20, 160, 120);
-    ASSERT_TRUE(showsOnly(corner, overlayBackdrop(GetParam()), GetParam() ? "composited" : "bare"))
+    // KWin paints no root background: its desktop is black where no desktop window is.
+    const QRgb desktop = kwin ? qRgb(0, 0, 0) : wallpaper;
+    ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://show/shortcuts")));
+    ASSERT_TRUE(showsOnly(corner, overlayBackdrop(GetParam(), desktop), GetParam() ? "composited" : "bare"))
         << logText(home).right(1500).toStdString();
     for (const char* when : {"changed", "changed-back"}) {
         SCOPED_TRACE(when);
         changeCompositor();
         if (HasFatalFailure())
             return;
-        EXPECT_TRUE(showsOnly(corner, overlayBackdrop(compositor.has_value()), when));
+        EXPECT_TRUE(showsOnly(corner, overlayBackdrop(composited, desktop), when));
         ASSERT_EQ(app.state(), QProcess::Running);
     }
 }

@@ -1,6 +1,10 @@
 #include "X11KWinCompositing.h"
 
+#include "Platform/X11/EwmhWindowDescriber.h"
 #include "Platform/X11/KWinCompositingState.h"
+#include "Platform/X11/XcbAtoms.h"
+#include "Platform/X11/XcbReply.h"
+#include "X11QtConnection.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,6 +18,22 @@ namespace {
 const QString service = QStringLiteral("org.kde.KWin");
 const QString path = QStringLiteral("/Compositor");
 const QString interface = QStringLiteral("org.kde.kwin.Compositing");
+
+// Whether the compositing manager's selection is KWin's (the process behind its bus name): a KWin
+// that does not composite (switched off) leaves the selection to another compositor, whose word
+// the selection is.
+bool kwinOwnsTheSelection(QDBusConnection& bus) {
+    xcb_connection_t* c = qtConnection();
+    const QDBusReply<uint> kwin = bus.interface()->servicePid(service);
+    if (!c || !kwin.isValid())
+        return false;
+    const auto owner = xcbReply(xcb_get_selection_owner_reply, c,
+                                xcb_get_selection_owner(c, XcbAtoms::intern(c, "_NET_WM_CM_S0")));
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return false;
+    const std::optional<qint32> pid = EwmhWindowDescriber(c, rootOf(c)).pid(owner->owner);
+    return pid && quint32(*pid) == kwin.value();
+}
 
 } // namespace
 
@@ -58,9 +78,11 @@ bool X11KWinCompositing::composites() {
 }
 
 void X11KWinCompositing::toggled(bool active) {
-    if (KWinCompositingState::composites() == active)
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool composites = active || !kwinOwnsTheSelection(bus);
+    if (KWinCompositingState::composites() == composites)
         return;
-    KWinCompositingState::set(active);
+    KWinCompositingState::set(composites);
     if (m_changed)
         m_changed();
 }

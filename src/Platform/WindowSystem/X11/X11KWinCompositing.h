@@ -12,7 +12,8 @@ class X11KWinCompositing final : public QObject {
 public:
     // Made on the main thread, where it hears KWin.
     static X11KWinCompositing& shared();
-    // False only while KWin is on the bus and says it does not composite; read on any thread.
+    // False only while KWin is on the bus, holds the compositing selection and says it does not
+    // composite; read on any thread.
     static bool composites();
     // `changed` runs on the main thread each time `composites` changes.
     void onChange(std::function<void()> changed) { m_changed = std::move(changed); }

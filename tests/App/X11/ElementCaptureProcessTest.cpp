@@ -391,6 +391,10 @@ TEST(ElementCaptureProcess, AGtk4ButtonIsCapturedInADialogOverItsWindowAndInAWin
     ASSERT_TRUE(app.start()) << logText(app.home).toStdString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // openbox fills the screen with a window as asked; GNOME's and KWin's managers place and
+        // frame it their own way.
+        if (c.fillScreen && qEnvironmentVariable("ZR_TEST_WM", QStringLiteral("openbox")) != "openbox")
+            continue;
         Gtk4Window gtk(title, c.options);
         QString id;
         // Python and GTK 4 take a while to start on a loaded machine.

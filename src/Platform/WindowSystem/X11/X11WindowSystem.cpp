@@ -21,6 +21,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
@@ -155,6 +157,7 @@ public:
             xcb_flush(c);
             qApp->installNativeEventFilter(w);
             X11KWinCompositing::shared().onChange([w] { w->tell(hasCompositingManager()); });
+            w->m_composited = hasCompositingManager();
             return w;
         }();
         return watch;
@@ -174,6 +177,10 @@ public:
     }
 
     void tell(bool composited) {
+        // Told once a change: a compositor that ends sends two events (its connection closes, its
+        // window goes), and each listener told twice would take two stills of the screen at once.
+        if (std::exchange(m_composited, composited) == composited)
+            return;
         std::erase_if(m_listeners, [](const Listener& l) { return !l.context; });
         // Told after the event is handled: a listener may ask the server, or remake a window.
         for (const Listener& l : m_listeners)
@@ -194,6 +201,7 @@ private:
     };
     uint8_t m_notify;
     xcb_atom_t m_selection;
+    std::optional<bool> m_composited; // as last told
     std::vector<Listener> m_listeners;
 };
 

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 namespace SymbolImage {
@@ -424,33 +427,53 @@ QList<std::pair<QString, ThemeFile>> themeFolders(QFile& index) {
     return folders;
 }
 
-// Breeze's files by icon name. Breeze is the theme the application installs, so every desktop
-// shows the same pictures whatever icon theme it names (GNOME's Adwaita lacks most of them). Read
-// once; the first icon folder that has a name wins, as in a theme lookup.
-const QHash<QString, QList<ThemeFile>>& breezeFiles() {
-    static const QHash<QString, QList<ThemeFile>> files = [] {
-        QHash<QString, QList<ThemeFile>> out;
+// Breeze's folders, from each icon folder that holds the theme. Breeze is the theme the
+// application installs, so every desktop shows the same pictures whatever icon theme it names
+// (GNOME's Adwaita lacks most of them). Only the indexes are read here: the theme holds thousands
+// of files, and a process asks for a few dozen of them.
+struct BreezeFolder {
+    QDir theme;
+    QList<std::pair<QString, ThemeFile>> folders;
+};
+const QList<BreezeFolder>& breezeFolders() {
+    static const QList<BreezeFolder> found = [] {
+        QList<BreezeFolder> out;
         for (const QString& base : iconFolders()) {
             const QDir theme(QDir(base).filePath(QStringLiteral("breeze")));
             QFile index(theme.filePath(QStringLiteral("index.theme")));
-            if (!index.open(QIODevice::ReadOnly))
-                continue;
-            QHash<QString, QList<ThemeFile>> here;
-            for (auto [dir, folder] : themeFolders(index)) {
-                const QDir d(theme.filePath(dir));
-                for (const QFileInfo& file :
-                     d.entryInfoList({QStringLiteral("*.svg"), QStringLiteral("*.png")}, QDir::Files)) {
-                    folder.path = file.filePath();
-                    here[file.completeBaseName()].append(folder);
-                }
-            }
-            for (auto it = here.cbegin(); it != here.cend(); ++it)
-                if (!out.contains(it.key()))
-                    out.insert(it.key(), it.value());
+            if (index.open(QIODevice::ReadOnly))
+                out.append({theme, themeFolders(index)});
         }
         return out;
     }();
-    return files;
+    return found;
+}
+
+// The files Breeze has for one icon name, looked up once a name: the first icon folder that has
+// the name wins, as in a theme lookup.
+const QList<ThemeFile>& breezeFiles(const QString& name) {
+    static QMutex mutex;
+    // A map's entries stay where they are as it grows: callers keep references to them.
+    static std::map<QString, QList<ThemeFile>> known;
+    const QMutexLocker lock(&mutex);
+    if (const auto it = known.find(name); it != known.end())
+        return it->second;
+    QList<ThemeFile> files;
+    for (const BreezeFolder& breeze : breezeFolders()) {
+        for (auto [dir, folder] : breeze.folders) {
+            for (const QLatin1String suffix : {QLatin1String(".svg"), QLatin1String(".png")}) {
+                const QString path = breeze.theme.filePath(dir + u'/' + name + suffix);
+                if (QFileInfo::exists(path)) {
+                    folder.path = path;
+                    files.append(folder);
+                    break;
+                }
+            }
+        }
+        if (!files.isEmpty())
+            break;
+    }
+    return known.emplace(name, std::move(files)).first->second;
 }
 
 // The file that serves `pixels` best: one whose folder serves that size, else the nearest size,
@@ -490,9 +513,8 @@ const QList<ThemeFile>* filesOf(QStringView symbol) {
     if (!r)
         return nullptr;
     ensureIconThemes();
-    const auto& files = breezeFiles();
-    const auto found = files.constFind(r->iconName.toString());
-    return found == files.cend() || found->isEmpty() ? nullptr : &*found;
+    const QList<ThemeFile>& files = breezeFiles(r->iconName.toString());
+    return files.isEmpty() ? nullptr : &files;
 }
 
 } // namespace

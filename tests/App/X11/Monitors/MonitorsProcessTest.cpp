@@ -6,6 +6,7 @@
 #include "support/TestCompositor.h"
 #include "support/TestMonitors.h"
 #include "support/TestWindowProcess.h"
+#include "support/X11WindowSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -914,4 +915,106 @@ TEST(MonitorsProcess, AnAreaDraggedOverTheSeamOfMonitorsLaidOutAsPeopleDoIsTaken
                                     area.topRight()))
         << recorder.log().toStdString();
     EXPECT_TRUE(recordsThePattern(recorder, recorded));
+}
+
+// Each monitor size people have at each scale, by the desktop's dpi and per monitor, the second
+// monitor right of the first: a capture taken there pins at the size the monitor showed it, the
+// quick-access stack stays inside that monitor, and a new editor opened with the pointer there
+// opens there, its frame (title bar and all) inside the monitor.
+TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const ScaledDesktop rows[] = {
+        {"1920 × 1080 at 1", 96, nullptr, {}},
+        {"1920 × 1080 at 1.5", 144, nullptr, {}},
+        {"1920 × 1080 at 2", 192, nullptr, {}},
+        {"1366 × 768 at 1", 96, nullptr, {}},
+        {"1366 × 768 at 1.25", 120, nullptr, {}},
+        {"1280 × 1024 at 1.75", 168, nullptr, {}},
+        {"1280 × 1024 at 2 beside one at 1", 96, "DUMMY0=1;DUMMY1=2", {}},
+        {"2560 × 1440 at 2", 192, nullptr, {}},
+    };
+    const QSize sizes[] = {fullHD, fullHD, fullHD, QSize(1366, 768), QSize(1366, 768), sxga, sxga, qhd};
+    const TestOutputs outputs;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const ScaledDesktop& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const std::vector<Output> on{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sizes[i], {1920, 0}}};
+        ASSERT_TRUE(TestOutputs::arrange(on));
+        const QRect second(QPoint(1920, 0), sizes[i]);
+        const double scale = ScaledDesktop{row.name, row.dpi, row.screenFactors, on}.scales()[1];
+        const DesktopDpi dpi(row.dpi);
+        Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+        showQuickAccessCards(instance.home, 600);
+        ASSERT_TRUE(startScaled(instance, row.screenFactors)) << logText(instance.home).toStdString();
+
+        // A capture there, and its card in the stack in that monitor's corner.
+        // Larger than a pin's least size (270 × 180 points) at every scale.
+        const QRect area(second.topLeft() + QPoint(200, 150), QSize(600, 400));
+        {
+            // Gone before the stack is hovered: it lies above every window.
+            const Backdrop backdrop(rootOf(TestOutputs::monitors()));
+            ASSERT_TRUE(capturesThePattern(instance, Road::applicationRegion, area, second.center()))
+                << logText(instance.home).right(3000).toStdString();
+        }
+        QRect panel;
+        ASSERT_TRUE(waitWhileRunning(
+            instance.app, [&] { return quickAccessAtRest(logText(instance.home)); }, 10000))
+            << logText(instance.home).right(3000).toStdString();
+        // Where it came to rest: the same twice.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QRect seen = std::exchange(panel, windowGeometry("^Quick access$"));
+                return !panel.isEmpty() && seen == panel;
+            },
+            5000));
+        EXPECT_TRUE(second.contains(panel)) << ::testing::PrintToString(panel);
+
+        // Pinned, at the capture's own size on the screen.
+        const QPoint card(panel.center().x(), panel.bottom() - int((12 + 56) * scale));
+        xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
+        ASSERT_TRUE(waitWhileRunning(
+            instance.app, [&] { return quickAccessHoverArmed(logText(instance.home)); }, 10000))
+            << ::testing::PrintToString(panel) << "\n"
+            << logText(instance.home).right(2000).toStdString();
+        xdotool({"key", "ctrl+p"});
+        ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access item pinned")))
+            << logText(instance.home).toStdString();
+        QRect pin;
+        EXPECT_TRUE(waitWhileRunning(
+            instance.app,
+            [&] {
+                for (const QRect& w : windowsOf(instance.app.processId()))
+                    if (w != panel && std::abs(w.width() - area.width()) <= 2 &&
+                        std::abs(w.height() - area.height()) <= 2)
+                        pin = w;
+                return !pin.isEmpty();
+            },
+            10000))
+            << ::testing::PrintToString(windowsOf(instance.app.processId()));
+
+        // A file opened with the pointer there: its editor there, wholly.
+        xdotool({"mousemove", "--sync", QString::number(second.center().x()),
+                 QString::number(second.center().y())});
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString file = instance.home.filePath(QStringLiteral("Opened.png"));
+        ASSERT_TRUE(picture.save(file));
+        ASSERT_TRUE(instance.send(file));
+        std::optional<X11WindowPlacement> placed;
+        ASSERT_TRUE(waitWhileRunning(
+            instance.app,
+            [&] {
+                const QStringList shown =
+                    run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "Opened"})
+                        .split(u'\n', Qt::SkipEmptyParts);
+                placed = shown.isEmpty() ? std::nullopt : windowPlacement(shown.first().toULong());
+                return placed && placed->hasExtents;
+            },
+            10000))
+            << logText(instance.home).right(3000).toStdString();
+        const QRect frame(placed->client.x - placed->left, placed->client.y - placed->top,
+                          placed->client.width + placed->left + placed->right,
+                          placed->client.height + placed->top + placed->bottom);
+        EXPECT_TRUE(second.contains(frame)) << ::testing::PrintToString(frame);
+    }
 }

@@ -943,7 +943,9 @@ TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
         const QRect second(QPoint(1920, 0), sizes[i]);
         const double scale = ScaledDesktop{row.name, row.dpi, row.screenFactors, on}.scales()[1];
         const DesktopDpi dpi(row.dpi);
-        Instance instance({{QStringLiteral("download.asksForLocation"), false}});
+        // The still taken at once: what is looked at here comes after the capture.
+        Instance instance({{QStringLiteral("download.asksForLocation"), false},
+                           {QStringLiteral("screenshot.freezeArea"), true}});
         showQuickAccessCards(instance.home, 600);
         ASSERT_TRUE(startScaled(instance, row.screenFactors)) << logText(instance.home).toStdString();
 
@@ -970,15 +972,25 @@ TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
         EXPECT_TRUE(second.contains(panel)) << ::testing::PrintToString(panel);
 
         // Pinned, at the capture's own size on the screen.
+        // The pointer comes onto the card (again, should a move land before the card listens),
+        // and Ctrl+P pins it.
         const QPoint card(panel.center().x(), panel.bottom() - int((12 + 56) * scale));
-        xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
-        ASSERT_TRUE(waitWhileRunning(
-            instance.app, [&] { return quickAccessHoverArmed(logText(instance.home)); }, 10000))
-            << ::testing::PrintToString(panel) << "\n"
-            << logText(instance.home).right(2000).toStdString();
-        xdotool({"key", "ctrl+p"});
-        ASSERT_TRUE(instance.waitForLog(QStringLiteral("Quick access item pinned")))
-            << logText(instance.home).toStdString();
+        const auto pinned = [&] {
+            const int before = int(logText(instance.home).count(QStringLiteral("Quick access item pinned")));
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                xdotool({"mousemove", "--sync", QString::number(panel.left() - 40), QString::number(card.y())});
+                xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
+                if (!waitWhileRunning(
+                        instance.app, [&] { return quickAccessHoverArmed(logText(instance.home)); }, 5000))
+                    continue;
+                xdotool({"key", "ctrl+p"});
+                if (instance.waitForLog(QStringLiteral("Quick access item pinned"), before + 1))
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(pinned()) << ::testing::PrintToString(panel) << "\n"
+                              << logText(instance.home).right(2000).toStdString();
         QRect pin;
         EXPECT_TRUE(waitWhileRunning(
             instance.app,

@@ -1011,7 +1011,8 @@ TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
         picture.fill(Qt::darkCyan);
         const QString file = instance.home.filePath(QStringLiteral("Opened.png"));
         ASSERT_TRUE(picture.save(file));
-        ASSERT_TRUE(instance.send(file));
+        // The launcher that hands the file over may start slowly at load.
+        ASSERT_TRUE(::send(instance.home, file));
         std::optional<X11WindowPlacement> placed;
         ASSERT_TRUE(waitWhileRunning(
             instance.app,

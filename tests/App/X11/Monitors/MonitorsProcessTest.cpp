@@ -978,7 +978,8 @@ TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
         const auto pinned = [&] {
             const int before = int(logText(instance.home).count(QStringLiteral("Quick access item pinned")));
             for (int attempt = 0; attempt < 3; ++attempt) {
-                xdotool({"mousemove", "--sync", QString::number(panel.left() - 40), QString::number(card.y())});
+                xdotool(
+                    {"mousemove", "--sync", QString::number(panel.left() - 40), QString::number(card.y())});
                 xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
                 if (!waitWhileRunning(
                         instance.app, [&] { return quickAccessHoverArmed(logText(instance.home)); }, 5000))

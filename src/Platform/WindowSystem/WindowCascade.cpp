@@ -1,6 +1,7 @@
 #include "WindowCascade.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -44,6 +45,22 @@ QRect place(const QRect& wanted, const std::function<bool(const QWidget*)>& same
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return place(wanted, open, screen ? screen->availableGeometry() : QRect(), 28, frame);
+}
+
+QRect centredInside(const QSize& wanted, const QRect& available) {
+    // Room for a title bar and borders: the frame of a window not yet shown is not known.
+    const QMargins frame(8, 40, 8, 8);
+    const QRect room = available.marginsRemoved(frame);
+    const QSize size = wanted.boundedTo(room.size()).expandedTo(QSize(1, 1));
+    return QRect(room.x() + (room.width() - size.width()) / 2, room.y() + (room.height() - size.height()) / 2,
+                 size.width(), size.height());
+}
+
+QRect availableAreaUnderPointer() {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
 }
 
 } // namespace WindowCascade

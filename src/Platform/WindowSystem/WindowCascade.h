@@ -19,4 +19,13 @@ QRect place(const QRect& wanted, const QList<QRect>& open, const QRect& availabl
 // The same among the shown top-level windows that `sameKind` picks, on the screen of `wanted`.
 QRect place(const QRect& wanted, const std::function<bool(const QWidget*)>& sameKind);
 
+// A new window's content rectangle of `wanted` size, no larger than `available` leaves once a
+// window manager's frame is around it, centred there: what the screen shows of it, title bar and
+// all, lies inside the screen's free area.
+QRect centredInside(const QSize& wanted, const QRect& available);
+
+// The free area of the screen under the pointer (else the primary screen's; a 1440 × 900 screen
+// without one): where a new editor opens, on the monitor the person works on.
+QRect availableAreaUnderPointer();
+
 } // namespace WindowCascade

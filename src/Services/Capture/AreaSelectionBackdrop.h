@@ -4,6 +4,7 @@
 #include "Platform/Geometry/CGRectMath.h"
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -44,13 +45,20 @@ struct WindowCaptureTarget {
 
 class AreaSelectionTarget {
 public:
-    static AreaSelectionTarget fromRect(QRectF r) { return AreaSelectionTarget(r); }
+    // `root`: the root pixels the rectangle stands for, where its two ends gave them (a rectangle
+    // across monitors of points that do not line up is those pixels and no rectangle of points).
+    static AreaSelectionTarget fromRect(QRectF r, std::optional<QRect> root = std::nullopt) {
+        AreaSelectionTarget t(r);
+        t.m_rootPixels = root;
+        return t;
+    }
     static AreaSelectionTarget fromWindow(WindowCaptureTarget w) { return AreaSelectionTarget(std::move(w)); }
 
     bool isWindow() const { return std::holds_alternative<WindowCaptureTarget>(m_value); }
     QRectF rect() const {
         return isWindow() ? std::get<WindowCaptureTarget>(m_value).frame : std::get<QRectF>(m_value);
     }
+    std::optional<QRect> rootPixels() const { return isWindow() ? std::nullopt : m_rootPixels; }
     std::optional<WindowCaptureTarget> windowTarget() const {
         if (isWindow())
             return std::get<WindowCaptureTarget>(m_value);
@@ -67,6 +75,7 @@ private:
     explicit AreaSelectionTarget(QRectF r) : m_value(r) {}
     explicit AreaSelectionTarget(WindowCaptureTarget w) : m_value(std::move(w)) {}
     std::variant<QRectF, WindowCaptureTarget> m_value;
+    std::optional<QRect> m_rootPixels;
 };
 
 struct AreaSelectionResult {

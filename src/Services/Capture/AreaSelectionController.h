@@ -162,6 +162,11 @@ public:
     const std::map<quint32, QPointer<AreaSelectionWindow>>& windowPool() const { return m_windowPool; }
     AreaSelectionWindow* window(quint32 displayID) const;
     std::optional<QRectF> manualSelectionRect() const;
+    // The root pixels of the drag, from its two ends; none where a display's pixels are unknown.
+    std::optional<QRect> manualSelectionRootPixels() const;
+    // What a recording of `target` takes: the part on one display.
+    AreaSelectionTarget recordedPart(const AreaSelectionTarget& target,
+                                     const std::vector<CaptureScreen>& screens) const;
     const QHash<quint32, AreaSelectionBackdrop>& selectionBackdrops() const { return m_selectionBackdrops; }
     const QSet<quint32>& liveFallbackDisplayIDs() const { return m_liveFallbackDisplayIDs; }
     bool holdsInputGrab() const { return m_inputGrabHeld; }

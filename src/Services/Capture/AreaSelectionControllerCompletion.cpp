@@ -10,21 +10,27 @@
 
 #include <QTimer>
 
-void AreaSelectionController::completeSelection(const AreaSelectionTarget& target,
+void AreaSelectionController::completeSelection(const AreaSelectionTarget& selected,
                                                 AreaSelectionWindow* from) {
     if (m_deps.resumeQuickAccess)
         m_deps.resumeQuickAccess();
-    const QRectF rect = target.rect();
     const auto screens = m_deps.screens();
+    const AreaSelectionTarget target = recordedPart(selected, screens);
+    const QRectF rect = target.rect();
     std::optional<quint32> primary;
     QSet<quint32> displays;
     if (const auto w = target.windowTarget()) {
         primary = w->displayID;
         displays = {w->displayID};
     } else {
-        primary = AreaSelectionDisplayGeometry::primaryDisplayID(
-            rect, from ? from->displayID() : std::nullopt, screens);
-        displays = AreaSelectionDisplayGeometry::displayIDsIntersecting(rect, screens);
+        const auto fallback = from ? from->displayID() : std::nullopt;
+        if (const auto root = target.rootPixels()) {
+            primary = AreaSelectionDisplayGeometry::primaryDisplayID(*root, fallback, screens);
+            displays = AreaSelectionDisplayGeometry::displayIDsIntersecting(*root, screens);
+        } else {
+            primary = AreaSelectionDisplayGeometry::primaryDisplayID(rect, fallback, screens);
+            displays = AreaSelectionDisplayGeometry::displayIDsIntersecting(rect, screens);
+        }
         if (displays.isEmpty() && primary)
             displays = {*primary};
     }
@@ -57,6 +63,23 @@ void AreaSelectionController::completeSelection(const AreaSelectionTarget& targe
     m_dismissesAfterSelection = true;
     forceCursorReset();
     Q_EMIT sessionEnded();
+}
+
+AreaSelectionTarget AreaSelectionController::recordedPart(const AreaSelectionTarget& target,
+                                                          const std::vector<CaptureScreen>& screens) const {
+    // A recording takes one display, the one holding most of the area: the area it gives back is
+    // that display's part, so that what the frame marks is what is recorded.
+    const auto root = target.rootPixels();
+    if (m_selectionMode != SelectionMode::recording || !root ||
+        AreaSelectionDisplayGeometry::displayIDsIntersecting(*root, screens).size() < 2)
+        return target;
+    const auto primary = AreaSelectionDisplayGeometry::primaryDisplayID(*root, std::nullopt, screens);
+    for (const CaptureScreen& s : screens)
+        if (primary && s.displayID == *primary) {
+            const QRect part = *root & s.rootPixels;
+            return AreaSelectionTarget::fromRect(AreaSelectionDisplayGeometry::pointsOf(part, s), part);
+        }
+    return target;
 }
 
 bool AreaSelectionController::completeWithLastAreaSelection() {
@@ -177,12 +200,31 @@ void AreaSelectionController::reconcileSelectionEnabledAcrossPooledWindows() {
             w->overlayView()->setSelectionEnabled(selectionEnabled(id));
 }
 
+std::optional<QRect> AreaSelectionController::manualSelectionRootPixels() const {
+    if (!m_manualSelectionStartPoint || !m_manualSelectionCurrentPoint)
+        return std::nullopt;
+    // Each end is the pixel of the display it is on: the start one of the display the drag began
+    // on (its window may have been rebuilt meanwhile).
+    const auto screens = m_deps.screens();
+    const AreaSelectionWindow* source = m_manualSelectionSourceWindow.data();
+    std::optional<QPoint> a;
+    if (source && ScreenSpace::holdsPointer(source->targetScreen().frame, *m_manualSelectionStartPoint))
+        a = AreaSelectionDisplayGeometry::rootPixelOf(*m_manualSelectionStartPoint, source->targetScreen());
+    if (!a)
+        a = AreaSelectionDisplayGeometry::rootPixelOf(*m_manualSelectionStartPoint, screens);
+    const auto b = AreaSelectionDisplayGeometry::rootPixelOf(*m_manualSelectionCurrentPoint, screens);
+    if (!a || !b)
+        return std::nullopt;
+    return AreaSelectionDisplayGeometry::spannedRootPixels(*a, *b);
+}
+
 std::optional<QRectF> AreaSelectionController::manualSelectionRect() const {
     if (!m_manualSelectionStartPoint || !m_manualSelectionCurrentPoint)
         return std::nullopt;
-    // A pixel of the display the drag began on: its window may have been rebuilt meanwhile, and a
-    // point is then still not a pixel on a scaled display. The pointer's end has the pixel of the
-    // display it is on, whose scale may be another.
+    if (const auto root = manualSelectionRootPixels())
+        return AreaSelectionDisplayGeometry::pointsSpanning(*root, m_deps.screens());
+    // Displays whose pixels are not known: a pixel of the display the drag began on, and at the
+    // pointer's end one of the display it is on.
     const auto screens = m_deps.screens();
     const AreaSelectionWindow* source = m_manualSelectionSourceWindow.data();
     double scale = source ? source->targetScreen().backingScaleFactor : 0;
@@ -202,9 +244,16 @@ std::optional<QRectF> AreaSelectionController::manualSelectionRect() const {
 
 void AreaSelectionController::renderManualSelectionIfNeeded() {
     const auto rect = manualSelectionRect();
+    const auto root = manualSelectionRootPixels();
+    // Each overlay draws the root pixels in its own display's points: those of another display
+    // would miss its part where the displays do not line up.
     for (auto& [id, w] : m_windowPool)
         if (w)
-            w->overlayView()->renderManualSelection(rect, m_manualSelectionCurrentPoint);
+            w->overlayView()->renderManualSelection(
+                root && !w->targetScreen().rootPixels.isEmpty()
+                    ? std::optional(AreaSelectionDisplayGeometry::pointsOf(*root, w->targetScreen()))
+                    : rect,
+                m_manualSelectionCurrentPoint);
 }
 
 void AreaSelectionController::startPointerTrackingIfNeeded() {

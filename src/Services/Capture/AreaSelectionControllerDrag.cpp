@@ -90,10 +90,11 @@ void AreaSelectionController::endManualSelection(QPointF point) {
             clearManualSelectionTracking(true);
             return;
         }
+        const auto root = manualSelectionRootPixels();
         m_manualSelectionStartPoint.reset();
         m_manualSelectionCurrentPoint.reset();
         m_manualSelectionSourceWindow.clear();
-        completeSelection(AreaSelectionTarget::fromRect(*rect), from);
+        completeSelection(AreaSelectionTarget::fromRect(*rect, root), from);
         return;
     }
     clearManualSelectionTracking(true);
@@ -104,6 +105,7 @@ void AreaSelectionController::requestDisplayActivationForManualSelection() {
     if (m_selectionMode != SelectionMode::screenshot || m_manualSelectionDisplayActivationSettled)
         return;
     const auto rect = manualSelectionRect();
+    const auto root = manualSelectionRootPixels();
     const auto current = m_manualSelectionCurrentPoint;
     const auto screens = m_deps.screens();
     if (screens.empty()) {
@@ -114,8 +116,10 @@ void AreaSelectionController::requestDisplayActivationForManualSelection() {
     for (const CaptureScreen& s : screens) {
         if (!s.displayID)
             continue;
-        const bool touched = (current && CGRectMath::containsPoint(s.frame, *current)) ||
-                             (rect && CGRectMath::intersects(s.frame, *rect));
+        const bool touched =
+            (current && CGRectMath::containsPoint(s.frame, *current)) ||
+            (root && !s.rootPixels.isEmpty() ? root->intersects(s.rootPixels)
+                                             : rect && CGRectMath::intersects(s.frame, *rect));
         if (touched && !enableLiveSelectionDuringManualDrag(s.displayID))
             requestDisplayActivationIfNeeded(s.displayID);
         if (!m_selectionBackdrops.contains(s.displayID) && !m_liveFallbackDisplayIDs.contains(s.displayID) &&

@@ -25,4 +25,25 @@ std::optional<CaptureScreen> screenContaining(QPointF point, const std::vector<C
 QRectF spannedRect(QPointF a, QPointF b, double pixel = 1);
 QRectF spannedRect(QPointF a, QPointF b, double pixelA, double pixelB);
 
+// An area is root pixels: the monitors' points need not agree along a seam (each monitor's points
+// start at its first pixel), so a rectangle across monitors is taken of its ends' root pixels, and
+// each monitor's part turned into its points only where that monitor shows it.
+//
+// The root pixel under the pointer at `global` on `screen` (whose frame holds it); none where the
+// screen's pixels are unknown.
+std::optional<QPoint> rootPixelOf(QPointF global, const CaptureScreen& screen);
+// The root pixel under the pointer at `global`, on the screen that holds it.
+std::optional<QPoint> rootPixelOf(QPointF global, const std::vector<CaptureScreen>& screens);
+// The root pixels `root` in the points of `screen`, as that screen lays them out (y up).
+QRectF pointsOf(const QRect& root, const CaptureScreen& screen);
+// The root pixels under two pointer positions and those between them.
+QRect spannedRootPixels(QPoint a, QPoint b);
+// Each screen's part of `root` in its own points, and the rectangle holding them all: a selection's
+// rectangle in points that its corners map back to `root` from.
+QRectF pointsSpanning(const QRect& root, const std::vector<CaptureScreen>& screens);
+// The displays `root` reaches, and the one holding the most of its pixels (else the fallback).
+QSet<quint32> displayIDsIntersecting(const QRect& root, const std::vector<CaptureScreen>& screens);
+std::optional<quint32> primaryDisplayID(const QRect& root, std::optional<quint32> fallback,
+                                        const std::vector<CaptureScreen>& screens);
+
 } // namespace AreaSelectionDisplayGeometry

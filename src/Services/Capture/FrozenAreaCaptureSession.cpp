@@ -364,16 +364,20 @@ FrozenAreaCaptureSession::cropCompositeImage(const QHash<quint32, FrozenDisplayS
     const QRectF R = sel.rect();
     const QSet<quint32> wanted = sel.displayIDs.isEmpty() ? QSet<quint32>{sel.displayID} : sel.displayIDs;
     std::vector<const FrozenDisplaySnapshot*> candidates;
+    const std::optional<QRect> given = sel.target.rootPixels();
     for (auto it = snapshots.cbegin(); it != snapshots.cend(); ++it)
-        if (wanted.contains(it.key()) && CGRectMath::intersects(it->screenFrame, R))
+        if (wanted.contains(it.key()) &&
+            (given && !it->rootPixels.isEmpty() ? given->intersects(it->rootPixels)
+                                                : CGRectMath::intersects(it->screenFrame, R)))
             candidates.push_back(&*it);
     if (candidates.empty())
         return outside();
 
     // The displays' points lie apart on a scaled desktop (each display's points start at its
     // first pixel), their root pixels do not: the composite is laid from the root's pixels the
-    // selection spans, each display's part brought to the highest scale among them.
-    if (const std::optional<QRect> root = rootPixelsSpanned(snapshots, R)) {
+    // selection spans (those its ends gave, where they did), each display's part brought to the
+    // highest scale among them.
+    if (const std::optional<QRect> root = given ? given : rootPixelsSpanned(snapshots, R)) {
         std::vector<RootPiece> pieces;
         double M = m;
         for (const auto* c : candidates)

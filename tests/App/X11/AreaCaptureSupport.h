@@ -210,9 +210,12 @@ inline const char* roadName(Road road) {
 // Takes `region` by `road` (the full screen: the monitor under the pointer, put inside `region`)
 // and reads the new file into `file`. `openedAt`: where the pointer is when an area road opens its
 // overlay (by default the in-place one opens at the screen's top-left corner, Application Capture
-// wherever the pointer is).
+// wherever the pointer is). `ends`: where an area's drag starts and ends, both taken in (by default
+// its top-left and bottom-right pixels).
 inline ::testing::AssertionResult takesByRoad(Instance& instance, Road road, const QRect& region,
-                                              std::optional<QPoint> openedAt, QImage& file) {
+                                              std::optional<QPoint> openedAt, QImage& file,
+                                              std::optional<std::pair<QPoint, QPoint>> ends = std::nullopt) {
+    const auto [from, to] = ends.value_or(std::pair{region.topLeft(), region.bottomRight()});
     const int before = int(instance.pngs().size());
     const QString log = logText(instance.home);
     switch (road) {
@@ -230,7 +233,7 @@ inline ::testing::AssertionResult takesByRoad(Instance& instance, Road road, con
                                  int(log.count(QStringLiteral("Inline area annotate overlay shown"))) + 1))
             return ::testing::AssertionFailure()
                    << "no overlay: " << logText(instance.home).mid(log.size()).toStdString();
-        dragAndHold(region.topLeft(), region.bottomRight() + QPoint(1, 1));
+        dragAndHold(from, to + QPoint(1, 1));
         xdotool({"key", "--clearmodifiers", "ctrl+s"});
         break;
     }
@@ -241,7 +244,7 @@ inline ::testing::AssertionResult takesByRoad(Instance& instance, Road road, con
             !instance.switchToRegion())
             return ::testing::AssertionFailure()
                    << "no selection: " << logText(instance.home).right(3000).toStdString();
-        dragAndHold(region.topLeft(), region.bottomRight() + QPoint(1, 1));
+        dragAndHold(from, to + QPoint(1, 1));
         break;
     }
     if (!instance.waitForFiles(before + 1))

@@ -82,9 +82,12 @@ TEST(QuickAccessPinWindow, ZoomStepsFromScrollAndPinch) {
 }
 
 namespace {
-QString writeImage(const QString& path, QColor colour) {
-    QImage image(400, 250, QImage::Format_ARGB32);
+// A capture's file of `size` pixels, its density `scale` pixels a point (72 dpi a point).
+QString writeImage(const QString& path, QColor colour, double scale = 1, QSize size = {400, 250}) {
+    QImage image(size, QImage::Format_ARGB32);
     image.fill(colour);
+    image.setDotsPerMeterX(int(std::lround(scale * 72 / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(scale * 72 / 0.0254)));
     image.save(path, "PNG");
     return path;
 }
@@ -234,4 +237,39 @@ TEST(QuickAccessPinWindowManager, ShowsLocksZoomsAndClosesPins) {
     ASSERT_TRUE(pins.show(item, {}));
     pins.closeAll();
     EXPECT_EQ(reported.size(), 1);
+}
+
+// A capture taken on a scaled monitor pins at the size that monitor showed it, its pixels one for
+// one there, before and after its pixels are decoded, at 100 %.
+TEST(QuickAccessPinWindowManager, APinIsTheSizeOfItsCaptureInPoints) {
+    QTemporaryDir dir;
+    QuickAccessPinWindowManager pins(
+        {[](const QUuid&) {}, [&] { return dir.path(); }, [] { return QRectF(0, 0, 1440, 900); }});
+    const struct {
+        QString file;
+        QSize pixels, points;
+    } rows[] = {
+        {writeImage(dir.filePath("at2.png"), Qt::red, 2, {800, 500}), {800, 500}, {400, 250}},
+        {writeImage(dir.filePath("at1.75.png"), Qt::red, 1.75, {700, 420}), {700, 420}, {400, 240}},
+        {writeImage(dir.filePath("at1.5.png"), Qt::red, 1.5, {600, 375}), {600, 375}, {400, 250}},
+        {writeImage(dir.filePath("at1.25.png"), Qt::red, 1.25, {500, 300}), {500, 300}, {400, 240}},
+        {writeImage(dir.filePath("at1.png"), Qt::red, 1, {400, 250}), {400, 250}, {400, 250}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file.toStdString());
+        const QuickAccessItem item = QuickAccessItem::screenshot(QUrl::fromLocalFile(row.file), QImage());
+        ASSERT_TRUE(pins.show(item, {}));
+        QuickAccessPinWindow* window = pins.window(item.id);
+        ASSERT_TRUE(window);
+        const auto near = [&] {
+            return (QPoint(window->width(), window->height()) -
+                    QPoint(row.points.width(), row.points.height()))
+                       .manhattanLength() <= 2;
+        };
+        EXPECT_TRUE(near()) << window->width() << "x" << window->height();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pins.state(item.id)->image().size() == row.pixels; }, 5000));
+        EXPECT_TRUE(near()) << window->width() << "x" << window->height();
+        EXPECT_EQ(window->contentView()->zoomButton()->text(), QStringLiteral("100%"));
+    }
+    pins.closeAll();
 }

@@ -163,3 +163,28 @@ TEST(LivePassthroughCursor, HiderRestorerAndBackgroundControl) {
     EXPECT_TRUE(BackgroundCursorControl::liveSetEnabled());
     EXPECT_TRUE(log.contains("BackgroundCursorControl enabled"));
 }
+
+// Monitors whose points do not line up along their seam (a panel at 2 bottom-aligned right of a
+// monitor at 1): the selection's root pixels, given by its two ends, are the composite, each part
+// brought to the higher scale and laid against the other as on the root, the rest clear.
+TEST(FrozenAreaCaptureSession, ASelectionOfRootPixelsAcrossAnUnalignedSeamIsTheirComposite) {
+    QImage left(2560, 1440, QImage::Format_RGB32), right(1920, 1080, QImage::Format_RGB32);
+    left.fill(Qt::red);
+    right.fill(Qt::blue);
+    QHash<quint32, FrozenDisplaySnapshot> snapshots;
+    snapshots.insert(1, {1, QRectF(0, 0, 2560, 1440), 1, std::nullopt, left, QRect(0, 0, 2560, 1440)});
+    // Its points start at its first pixel, 360 rows below the top: in y-up points 1440 - 360 - 540.
+    snapshots.insert(2,
+                     {2, QRectF(2560, 540, 960, 540), 2, std::nullopt, right, QRect(2560, 360, 1920, 1080)});
+    const QRect root(2260, 600, 600, 300);
+    // Each part in its own points: no rectangle of points stands for both.
+    const AreaSelectionResult sel(AreaSelectionTarget::fromRect(QRectF(2260, 540, 450, 300), root), 1,
+                                  SelectionMode::screenshot, QSet<quint32>{1, 2});
+    const auto crop = FrozenAreaCaptureSession::cropCompositeImage(snapshots, sel, 1);
+    ASSERT_TRUE(crop);
+    ASSERT_EQ(crop->image.size(), QSize(900, 600));
+    EXPECT_EQ(crop->scaleFactor, 2);
+    EXPECT_EQ(QColor::fromRgba(crop->image.pixel(10, 590)), QColor(Qt::red));
+    EXPECT_EQ(QColor::fromRgba(crop->image.pixel(610, 10)), QColor(Qt::blue));
+    EXPECT_EQ(qAlpha(crop->image.pixel(890, 590)), 0);
+}

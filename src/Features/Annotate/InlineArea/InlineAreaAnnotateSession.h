@@ -203,6 +203,7 @@ private:
     void setMoveModifier(bool active);
     void hideCursorEverywhere();
     void showCursorEverywhere();
+    std::optional<QPoint> rootPixelOf(const QPointF& desktopPoint) const;
     std::optional<quint32> displayIDContaining(const QPointF& desktopPoint) const;
 
     InlineAreaAnnotatePhase m_phase = InlineAreaAnnotatePhase::selecting;
@@ -228,6 +229,9 @@ private:
     Outputs m_outputs;
 
     std::optional<QPointF> m_selectionStartPoint;
+    // The root pixels of the drag's two ends, and the rectangle of points they were taken for: a
+    // rectangle across monitors whose points do not line up is those pixels, no rectangle of points.
+    std::optional<std::pair<QRectF, QRect>> m_dragRootPixels;
     bool m_didComplete = false;
     WindowSelectionSnapshot m_windowSelectionSnapshot;
     std::optional<WindowSelectionCandidate> m_hoveredWindowCandidate;

@@ -1,6 +1,7 @@
 #include "InlineAreaAnnotateSession.h"
 
 #include "Features/Annotate/State/AnnotateState.h"
+#include "Services/Capture/AreaSelectionDisplayGeometry.h"
 #include "Services/Capture/FrozenAreaCaptureSession.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -10,6 +11,19 @@ namespace {
 
 double area(const QRectF& r) {
     return r.isEmpty() ? 0 : r.width() * r.height();
+}
+
+// The stills' displays, where their pixels lie on the root.
+std::vector<CaptureScreen> snapshotScreens(const FrozenAreaCaptureSession& session) {
+    std::vector<CaptureScreen> out;
+    for (const FrozenDisplaySnapshot& s : session.allSnapshots())
+        out.push_back({s.displayID,
+                       s.screenFrame,
+                       s.scaleFactor > 0 ? s.scaleFactor : s.pixelScaleFactor(),
+                       s.colorSpaceName,
+                       {},
+                       s.rootPixels});
+    return out;
 }
 
 } // namespace
@@ -56,14 +70,24 @@ InlineAreaAnnotateSession::cropImage(const QRectF& rect) const {
         return std::nullopt;
     const QRectF s = screenRect(rect);
     QSet<quint32> involved;
-    for (auto it = m_screenFramesByDisplayID.cbegin(); it != m_screenFramesByDisplayID.cend(); ++it)
-        if (it.value().intersects(s))
-            involved.insert(it.key());
-    const quint32 primary = primaryDisplayID(s, m_screenFramesByDisplayID, m_primaryDisplayID);
+    quint32 primary = m_primaryDisplayID;
+    std::optional<QRect> root;
+    if (m_dragRootPixels && m_dragRootPixels->first == rect) {
+        root = m_dragRootPixels->second;
+        const auto screens = snapshotScreens(*m_frozenSession);
+        involved = AreaSelectionDisplayGeometry::displayIDsIntersecting(*root, screens);
+        primary = AreaSelectionDisplayGeometry::primaryDisplayID(*root, m_primaryDisplayID, screens)
+                      .value_or(m_primaryDisplayID);
+    } else {
+        for (auto it = m_screenFramesByDisplayID.cbegin(); it != m_screenFramesByDisplayID.cend(); ++it)
+            if (it.value().intersects(s))
+                involved.insert(it.key());
+        primary = primaryDisplayID(s, m_screenFramesByDisplayID, m_primaryDisplayID);
+    }
     if (involved.isEmpty())
         involved.insert(primary);
-    const AreaSelectionResult selection(AreaSelectionTarget::fromRect(s), primary, SelectionMode::screenshot,
-                                        involved);
+    const AreaSelectionResult selection(AreaSelectionTarget::fromRect(s, root), primary,
+                                        SelectionMode::screenshot, involved);
     constexpr double preferredOutputScaleFactor = 1.0;
     const auto result = selection.spansMultipleDisplays()
                             ? m_frozenSession->cropCompositeImage(selection, preferredOutputScaleFactor)
@@ -107,10 +131,23 @@ void InlineAreaAnnotateSession::updateSelection(const QPointF& p) {
     const QRectF candidate = clampedSelectionRect(
         QRectF(QPointF(std::min(a.x(), p.x()), std::min(a.y(), p.y())),
                QPointF(std::max(a.x() + pixelA, p.x() + pixelP), std::max(a.y() + pixelA, p.y() + pixelP))));
+    // The file is the root pixels of the two ends, whatever the displays' points say.
+    const auto rootA = rootPixelOf(a), rootP = rootPixelOf(p);
+    m_dragRootPixels.reset();
+    if (rootA && rootP)
+        m_dragRootPixels =
+            std::pair{candidate, AreaSelectionDisplayGeometry::spannedRootPixels(*rootA, *rootP)};
     if (!m_selectionRect || *m_selectionRect != candidate) {
         m_selectionRect = candidate;
         Q_EMIT selectionRectChanged();
     }
+}
+
+std::optional<QPoint> InlineAreaAnnotateSession::rootPixelOf(const QPointF& desktopPoint) const {
+    if (!m_frozenSession)
+        return std::nullopt;
+    return AreaSelectionDisplayGeometry::rootPixelOf(screenPoint(desktopPoint),
+                                                     snapshotScreens(*m_frozenSession));
 }
 
 void InlineAreaAnnotateSession::endSelection(const QPointF& p) {

@@ -6,6 +6,7 @@
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/WindowSystem/QuestionStacking.h"
+#include "Platform/WindowSystem/WindowCascade.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -28,7 +29,8 @@ AnnotateWindow::AnnotateWindow(const QRect& contentRect, QWidget* parent)
     : QWidget(parent, Qt::Window), m_shortcuts(&AnnotateShortcutManager::shared()) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setGeometry(contentRect);
-    setMinimumSize(minimumEditorSize);
+    // A screen smaller than the minimum keeps the window on it.
+    setMinimumSize(minimumEditorSize.boundedTo(contentRect.size()));
     applyTheme();
     qApp->installEventFilter(this);
 }
@@ -38,12 +40,7 @@ AnnotateWindow::~AnnotateWindow() {
 }
 
 QRect AnnotateWindow::defaultContentRect() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect reference = screen ? screen->geometry() : QRect(0, 0, 1440, 900);
-    // Centred on the screen itself, wherever it sits in the root.
-    return QRect(reference.x() + (reference.width() - defaultSize.width()) / 2,
-                 reference.y() + (reference.height() - defaultSize.height()) / 2, defaultSize.width(),
-                 defaultSize.height());
+    return WindowCascade::centredInside(defaultSize, WindowCascade::availableAreaUnderPointer());
 }
 
 void AnnotateWindow::applyTheme() {

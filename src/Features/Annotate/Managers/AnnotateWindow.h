@@ -24,7 +24,7 @@ public:
 
     static constexpr QSize defaultSize{1200, 768};
     static constexpr QSize minimumEditorSize{800, 600};
-    // Centred on the primary screen; a 1440 × 900 screen is assumed without one.
+    // Centred in the free area of the monitor under the pointer, its frame inside it.
     static QRect defaultContentRect();
 
     void setInteractionState(AnnotateState* state) { m_state = state; }

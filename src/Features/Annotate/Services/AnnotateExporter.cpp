@@ -63,8 +63,11 @@ struct Canvas {
 };
 
 std::optional<Canvas> makeCanvas(QSizeF size, double scale) {
-    const int w = std::max(1, int(std::ceil(size.width() * scale)));
-    const int h = std::max(1, int(std::ceil(size.height() * scale)));
+    // Points times the scale in floating point lie a hair past a whole pixel (480 pixels at 1.75
+    // are 274.2857 points, which give 480.00000000000006): that hair is no pixel of the image.
+    constexpr double slack = 1e-6;
+    const int w = std::max(1, int(std::ceil(size.width() * scale - slack)));
+    const int h = std::max(1, int(std::ceil(size.height() * scale - slack)));
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return std::nullopt;

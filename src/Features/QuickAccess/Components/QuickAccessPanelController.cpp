@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 QuickAccessPanelController::QuickAccessPanelController() = default;
 
@@ -24,6 +25,11 @@ QRectF QuickAccessPanelController::visibleFrame(QScreen* screen) {
     return screen ? QRectF(screen->availableGeometry()) : QRectF(0, 0, 1920, 1080);
 }
 
+QSizeF QuickAccessPanelController::fitted(QSizeF size, const QRectF& visible) {
+    // A short screen (1080 pixels at 2 are 540 points) holds fewer cards: the stack keeps inside it.
+    return {size.width(), std::max(1.0, std::min(size.height(), visible.height() - 2 * padding))};
+}
+
 QScreen* QuickAccessPanelController::anchoredScreen() const {
     if (m_displayID)
         if (QScreen* screen = ScreenUtility::screen(*m_displayID))
@@ -31,7 +37,7 @@ QScreen* QuickAccessPanelController::anchoredScreen() const {
     return ScreenUtility::activeScreen();
 }
 
-void QuickAccessPanelController::show(std::unique_ptr<QWidget> content, QSizeF size, int itemCount,
+void QuickAccessPanelController::show(std::unique_ptr<QWidget> content, QSizeF wanted, int itemCount,
                                       double scale) {
     if (m_panel || m_activeTransition)
         forceClosePanel(QStringLiteral("show superseded existing panel or transition"));
@@ -40,6 +46,7 @@ void QuickAccessPanelController::show(std::unique_ptr<QWidget> content, QSizeF s
     QScreen* screen = ScreenUtility::activeScreen();
     if (screen)
         m_displayID = ScreenUtility::displayID(screen);
+    const QSizeF size = fitted(wanted, visibleFrame(screen));
     const QPointF origin =
         QuickAccessPositions::calculateOrigin(m_position, size, visibleFrame(screen), padding);
     auto* panel = new QuickAccessPanel(QRectF(origin, size).toRect(), std::move(content));
@@ -165,11 +172,12 @@ void QuickAccessPanelController::hide() {
     });
 }
 
-void QuickAccessPanelController::updateSize(QSizeF size) {
+void QuickAccessPanelController::updateSize(QSizeF wanted) {
     if (!m_panel || m_activeTransition)
         return;
-    const QPointF origin =
-        QuickAccessPositions::calculateOrigin(m_position, size, visibleFrame(anchoredScreen()), padding);
+    const QRectF visible = visibleFrame(anchoredScreen());
+    const QSizeF size = fitted(wanted, visible);
+    const QPointF origin = QuickAccessPositions::calculateOrigin(m_position, size, visible, padding);
     m_panel->setGeometry(QRectF(origin, size).toRect());
     m_panel->updatePassthroughRegion(m_visibleItemCount, m_overlayScale);
 }

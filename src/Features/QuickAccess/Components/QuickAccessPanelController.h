@@ -54,6 +54,8 @@ private:
     void followScreenChange();
     QScreen* anchoredScreen() const;
     static QRectF visibleFrame(QScreen* screen);
+    // `size` no taller than `visible` holds with the padding above and below.
+    static QSizeF fitted(QSizeF size, const QRectF& visible);
 
     QPointer<QuickAccessPanel> m_panel;
     QuickAccessPosition m_position = QuickAccessPosition::bottomRight;

@@ -1,5 +1,6 @@
 #include "QuickAccessPinWindowManager.h"
 
+#include "Features/Annotate/State/AnnotateImageLoading.h"
 #include "Features/QuickAccess/Components/QuickAccessPinDragHandleView.h"
 #include "Features/QuickAccess/Components/QuickAccessPinWindow.h"
 #include "Features/QuickAccess/Components/QuickAccessPinWindowView.h"
@@ -8,6 +9,7 @@
 #include "Platform/Foundation/WhenFinished.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
@@ -23,15 +25,28 @@ QRectF defaultScreenArea() {
     return screen ? QRectF(screen->availableGeometry()) : QRectF(0, 0, 1440, 900);
 }
 
-// Runs on a worker: a full-size decode would hold the main thread for a large capture.
+// Pixels per point the file records (a capture on a scaled monitor says its scale), 1 when it
+// says none. Its header alone: the density comes before the pixels.
+double density(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    return AnnotateImageLoading::densityScaleFactor(file.read(64 * 1024)).value_or(1);
+}
+
+// Runs on a worker: a full-size decode would hold the main thread for a large capture. The image
+// carries its density, so it shows at the size the screen showed it.
 QImage loadImage(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    return reader.read();
+    QImage image = reader.read();
+    if (!image.isNull())
+        image.setDevicePixelRatio(density(path));
+    return image;
 }
 
-// The image's size as shown, from its header alone; none when the file cannot be read.
-std::optional<QSize> shownSize(const QString& path) {
+// The image's size in points as shown, from its header alone; none when the file cannot be read.
+std::optional<QSizeF> shownSize(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();
@@ -39,7 +54,7 @@ std::optional<QSize> shownSize(const QString& path) {
         return std::nullopt;
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         size.transpose();
-    return size;
+    return QSizeF(size) / density(path);
 }
 
 // What the pin shows until the file is decoded: the card's thumbnail, or a clear one.
@@ -124,7 +139,7 @@ public:
 
     static QSizeF naturalSize(const QuickAccessItem& item, const QImage& shown) {
         if (const auto size = shownSize(item.url.toLocalFile()))
-            return QSizeF(*size);
+            return *size;
         return shown.deviceIndependentSize();
     }
 

@@ -426,6 +426,12 @@ QCoro::Task<void> RecordingCoordinator::runStart(QRectF rect, StartOptions optio
         co_await failing;
         co_return;
     }
+    // The recorder takes one display's part of an area across displays: the frame marks that.
+    if (const QRectF recorded = m_deps.recorder->recordingRect();
+        !m_windowTarget && !recorded.isEmpty() && recorded != rect) {
+        rect = recorded;
+        updateOverlayHighlightsOnly(recorded);
+    }
     // The bubble is registered before the recorder starts, so its first frame shows it.
     if (auto camera =
             m_recordedOverlays->setupCameraOverlay(rect, options.captureCamera, options.cameraDeviceID);

@@ -1,5 +1,6 @@
 #include "VideoEditorWindow.h"
 
+#include "Platform/WindowSystem/WindowCascade.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -45,14 +46,8 @@ VideoEditorWindow::VideoEditorWindow(const QRect& contentRect, QWidget* parent)
 }
 
 QRect VideoEditorWindow::defaultContentRect(const QScreen* screen) {
-    if (!screen)
-        screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect reference = screen ? screen->geometry() : QRect(0, 0, 1440, 900);
-    const QSize size = defaultSize.boundedTo(reference.size()).expandedTo(minimumEditorSize);
-    return QRect(reference.x() + (reference.width() - size.width()) / 2,
-                 reference.y() + (reference.height() - size.height()) / 2, size.width(), size.height());
+    return WindowCascade::centredInside(defaultSize, screen ? screen->availableGeometry()
+                                                            : WindowCascade::availableAreaUnderPointer());
 }
 
 void VideoEditorWindow::applyTheme() {

@@ -6,6 +6,7 @@
 #include "support/TestCompositor.h"
 #include "support/TestMonitors.h"
 #include "support/TestWindowProcess.h"
+#include "support/X11WindowSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -566,7 +567,8 @@ struct ScaledDesktop {
     const char* screenFactors; // QT_SCREEN_SCALE_FACTORS, or none
     std::vector<Output> on;
 
-    bool isStacked() const { return on.back().at.y() > 0; }
+    // The second monitor starts before the first ends along x: below it.
+    bool isStacked() const { return on.back().at.x() < on.front().at.x() + on.front().mode.width(); }
     // Two monitors: 500 × 300 pixels over their seam.
     QRect overTheSeam() const { return isStacked() ? QRect(500, 930, 500, 300) : QRect(1670, 300, 500, 300); }
     // The scale of each monitor, in the order of `on`.
@@ -736,6 +738,29 @@ QList<QRect> geometriesOf(const QString& title) {
     return out;
 }
 
+// Records a second and a half of the area selected in `recorder` and says whether the movie is
+// `area` of the root, of its size.
+::testing::AssertionResult recordsThePattern(RecordingInstance& recorder, const QRect& area) {
+    if (!recorder.pressRecord() || !recorder.waitForRecording())
+        return ::testing::AssertionFailure() << "no recording\n" << recorder.log().toStdString();
+    QTest::qWait(1500); // what is recorded: a second and a half of it
+    if (!recorder.stopWithShortcut() ||
+        !waitWhileRunning(
+            recorder.app, [&] { return recorder.movies().size() == 1; }, 20000))
+        return ::testing::AssertionFailure() << "no movie\n" << recorder.log().toStdString();
+    const QString movie = recorder.movies().first();
+    if (const QSize size = movieFacts(movie).size; size != area.size())
+        return ::testing::AssertionFailure() << "a movie of " << size.width() << "x" << size.height();
+    QTemporaryDir frames;
+    const QImage frame = movieLastFrame(movie, frames.path());
+    // The encoder's loss alone: the same area at scale 1 gives 24.2 dB.
+    const double psnr =
+        frame.isNull() ? 0 : imagePsnr(frame.convertToFormat(QImage::Format_RGB32), testPattern(9, area));
+    if (psnr <= 23.0)
+        return ::testing::AssertionFailure() << "the movie shows another picture: " << psnr << " dB";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 // A scaled monitor whose pixels are no whole number of points (1280 × 1024 at 1.5), alone and right
@@ -795,19 +820,215 @@ TEST(MonitorsProcess, OnAScaledMonitorOfNoWholeNumberOfPointsTheInPlaceAreaAndAR
         EXPECT_TRUE(waitUntil(
             [&] { return geometriesOf(QStringLiteral("^Recording region$")).contains(scaled); }, 5000))
             << ::testing::PrintToString(geometriesOf(QStringLiteral("^Recording region$")));
-        ASSERT_TRUE(recorder.pressRecord());
-        ASSERT_TRUE(recorder.waitForRecording()) << recorder.log().toStdString();
-        QTest::qWait(1500); // what is recorded: a second and a half of it
-        ASSERT_TRUE(recorder.stopWithShortcut()) << recorder.log().toStdString();
+        EXPECT_TRUE(recordsThePattern(recorder, area));
+    }
+}
+
+namespace {
+
+// A drag from `from` to `to`, both taken in.
+struct Drag {
+    const char* direction;
+    QPoint from, to;
+};
+
+// The four ways to drag over `r`.
+std::vector<Drag> everyDirection(const QRect& r) {
+    return {{"down-right", r.topLeft(), r.bottomRight()},
+            {"up-right", r.bottomLeft(), r.topRight()},
+            {"down-left", r.topRight(), r.bottomLeft()},
+            {"up-left", r.bottomRight(), r.topLeft()}};
+}
+
+const QSize qhd(2560, 1440);
+// A panel bottom-aligned right of a bigger monitor, a laptop centred below one, stacked and side by
+// side: the monitors' points do not meet along the first three seams at any scale but 1.
+const std::vector<Output> bottomAligned{{"DUMMY0", qhd, {0, 0}}, {"DUMMY1", fullHD, {2560, 360}}};
+const std::vector<Output> centredBelow{{"DUMMY0", qhd, {0, 0}}, {"DUMMY1", fullHD, {320, 1440}}};
+
+} // namespace
+
+// Monitors laid out as people lay theirs, at each scale of the desktop and per monitor: an area
+// dragged over their seam in each of the four directions, in place and on Application Capture,
+// frozen and live,
+// is the root's own pixels (over monitors of different scales, the composite at the higher one);
+// and a recording of an area over the seam is the part on the monitor holding most of it.
+TEST(MonitorsProcess, AnAreaDraggedOverTheSeamOfMonitorsLaidOutAsPeopleDoIsTakenInEveryDirection) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    struct Row {
+        ScaledDesktop desktop;
+        QRect area; // over the seam
+        bool frozen;
+    };
+    const Row rows[] = {
+        {{"side by side at 1", 96, nullptr, sideBySide}, QRect(1670, 300, 500, 300), false},
+        {{"a panel bottom-aligned right, 1.5", 144, nullptr, bottomAligned},
+         QRect(2260, 600, 600, 300),
+         true},
+        {{"a panel bottom-aligned right, 2", 192, nullptr, bottomAligned}, QRect(2260, 600, 600, 300), false},
+        {{"a laptop centred below, 1.25", 120, nullptr, centredBelow}, QRect(500, 1290, 600, 300), true},
+        {{"a laptop centred below, 1.5", 144, nullptr, centredBelow}, QRect(500, 1290, 600, 300), false},
+        {{"stacked, 1.75", 168, nullptr, stacked}, QRect(500, 930, 480, 300), true},
+        {{"a panel at 2 bottom-aligned right of one at 1", 96, "DUMMY0=1;DUMMY1=2", bottomAligned},
+         QRect(2260, 600, 600, 300),
+         false},
+        {{"a laptop at 1 centred below one at 1.5", 96, "DUMMY0=1.5;DUMMY1=1", centredBelow},
+         QRect(500, 1290, 600, 300),
+         true},
+    };
+    const TestOutputs outputs;
+    for (const Row& row : rows) {
+        const ScaledDesktop& desktop = row.desktop;
+        SCOPED_TRACE(std::string(desktop.name) + (row.frozen ? ", frozen" : ", live"));
+        ASSERT_TRUE(TestOutputs::arrange(desktop.on));
+        const Backdrop backdrop(rootOf(TestOutputs::monitors()));
+        const DesktopDpi dpi(desktop.dpi);
+        const std::vector<double> scales = desktop.scales();
+        const bool oneScale = scales[0] == scales[1];
+        Instance instance({{QStringLiteral("download.asksForLocation"), false},
+                           {QStringLiteral("screenshot.freezeArea"), row.frozen}});
+        ASSERT_TRUE(startScaled(instance, desktop.screenFactors)) << logText(instance.home).toStdString();
+        for (const Road road : {Road::inPlace, Road::applicationRegion})
+            for (const Drag& drag : everyDirection(row.area)) {
+                QImage file;
+                auto taken = takesByRoad(instance, road, row.area, row.area.center() - QPoint(400, 0), file,
+                                         std::pair{drag.from, drag.to});
+                if (taken)
+                    taken = oneScale ? sameImage(file.convertToFormat(QImage::Format_RGB32),
+                                                 testPattern(9, row.area))
+                                     : isTheComposite(file, desktop, row.area);
+                EXPECT_TRUE(taken) << roadName(road) << ", " << drag.direction << "\n"
+                                   << logText(instance.home).right(3000).toStdString();
+                if (!taken)
+                    leaveNothingOpen();
+            }
+    }
+
+    // A recording takes one monitor: the one holding the larger part, here the panel.
+    ASSERT_TRUE(TestOutputs::arrange(bottomAligned));
+    const Backdrop backdrop(rootOf(TestOutputs::monitors()));
+    const DesktopDpi dpi(144);
+    RecordingInstance recorder{{{QStringLiteral("recording.captureAudio"), false}}};
+    ASSERT_TRUE(recorder.start()) << recorder.log().toStdString();
+    const QRect area(2460, 600, 400, 300), recorded(2560, 600, 300, 300);
+    ASSERT_TRUE(recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.bottomLeft(),
+                                    area.topRight()))
+        << recorder.log().toStdString();
+    EXPECT_TRUE(recordsThePattern(recorder, recorded));
+}
+
+// Each monitor size people have at each scale, by the desktop's dpi and per monitor, the second
+// monitor right of the first: a capture taken there pins at the size the monitor showed it, the
+// quick-access stack stays inside that monitor, and a new editor opened with the pointer there
+// opens there, its frame (title bar and all) inside the monitor.
+TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
+    ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
+    const ScaledDesktop rows[] = {
+        {"1920 × 1080 at 1", 96, nullptr, {}},
+        {"1920 × 1080 at 1.5", 144, nullptr, {}},
+        {"1920 × 1080 at 2", 192, nullptr, {}},
+        {"1366 × 768 at 1", 96, nullptr, {}},
+        {"1366 × 768 at 1.25", 120, nullptr, {}},
+        {"1280 × 1024 at 1.75", 168, nullptr, {}},
+        {"1280 × 1024 at 2 beside one at 1", 96, "DUMMY0=1;DUMMY1=2", {}},
+        {"2560 × 1440 at 2", 192, nullptr, {}},
+    };
+    const QSize sizes[] = {fullHD, fullHD, fullHD, QSize(1366, 768), QSize(1366, 768), sxga, sxga, qhd};
+    const TestOutputs outputs;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const ScaledDesktop& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const std::vector<Output> on{{"DUMMY0", fullHD, {0, 0}}, {"DUMMY1", sizes[i], {1920, 0}}};
+        ASSERT_TRUE(TestOutputs::arrange(on));
+        const QRect second(QPoint(1920, 0), sizes[i]);
+        const double scale = ScaledDesktop{row.name, row.dpi, row.screenFactors, on}.scales()[1];
+        const DesktopDpi dpi(row.dpi);
+        // The still taken at once: what is looked at here comes after the capture.
+        Instance instance({{QStringLiteral("download.asksForLocation"), false},
+                           {QStringLiteral("screenshot.freezeArea"), true}});
+        showQuickAccessCards(instance.home, 600);
+        ASSERT_TRUE(startScaled(instance, row.screenFactors)) << logText(instance.home).toStdString();
+
+        // A capture there, and its card in the stack in that monitor's corner.
+        // Larger than a pin's least size (270 × 180 points) at every scale.
+        const QRect area(second.topLeft() + QPoint(200, 150), QSize(600, 400));
+        {
+            // Gone before the stack is hovered: it lies above every window.
+            const Backdrop backdrop(rootOf(TestOutputs::monitors()));
+            ASSERT_TRUE(capturesThePattern(instance, Road::applicationRegion, area, second.center()))
+                << logText(instance.home).right(3000).toStdString();
+        }
+        QRect panel;
         ASSERT_TRUE(waitWhileRunning(
-            recorder.app, [&] { return recorder.movies().size() == 1; }, 20000))
-            << recorder.log().toStdString();
-        const QString movie = recorder.movies().first();
-        EXPECT_EQ(movieFacts(movie).size, area.size());
-        QTemporaryDir frames;
-        const QImage frame = movieLastFrame(movie, frames.path());
-        ASSERT_FALSE(frame.isNull());
-        // The encoder's loss alone: the same area at scale 1 gives 24.2 dB.
-        EXPECT_GT(imagePsnr(frame.convertToFormat(QImage::Format_RGB32), testPattern(9, area)), 23.0);
+            instance.app, [&] { return quickAccessAtRest(logText(instance.home)); }, 10000))
+            << logText(instance.home).right(3000).toStdString();
+        // Where it came to rest: the same twice.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QRect seen = std::exchange(panel, windowGeometry("^Quick access$"));
+                return !panel.isEmpty() && seen == panel;
+            },
+            5000));
+        EXPECT_TRUE(second.contains(panel)) << ::testing::PrintToString(panel);
+
+        // Pinned, at the capture's own size on the screen.
+        // The pointer comes onto the card (again, should a move land before the card listens),
+        // and Ctrl+P pins it.
+        const QPoint card(panel.center().x(), panel.bottom() - int((12 + 56) * scale));
+        const auto pinned = [&] {
+            const int before = int(logText(instance.home).count(QStringLiteral("Quick access item pinned")));
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                xdotool(
+                    {"mousemove", "--sync", QString::number(panel.left() - 40), QString::number(card.y())});
+                xdotool({"mousemove", "--sync", QString::number(card.x()), QString::number(card.y())});
+                if (!waitWhileRunning(
+                        instance.app, [&] { return quickAccessHoverArmed(logText(instance.home)); }, 5000))
+                    continue;
+                xdotool({"key", "ctrl+p"});
+                if (instance.waitForLog(QStringLiteral("Quick access item pinned"), before + 1))
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(pinned()) << ::testing::PrintToString(panel) << "\n"
+                              << logText(instance.home).right(2000).toStdString();
+        QRect pin;
+        EXPECT_TRUE(waitWhileRunning(
+            instance.app,
+            [&] {
+                for (const QRect& w : windowsOf(instance.app.processId()))
+                    if (w != panel && std::abs(w.width() - area.width()) <= 2 &&
+                        std::abs(w.height() - area.height()) <= 2)
+                        pin = w;
+                return !pin.isEmpty();
+            },
+            10000))
+            << ::testing::PrintToString(windowsOf(instance.app.processId()));
+
+        // A file opened with the pointer there: its editor there, wholly.
+        xdotool({"mousemove", "--sync", QString::number(second.center().x()),
+                 QString::number(second.center().y())});
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString file = instance.home.filePath(QStringLiteral("Opened.png"));
+        ASSERT_TRUE(picture.save(file));
+        // The launcher that hands the file over may start slowly at load.
+        ASSERT_TRUE(::send(instance.home, file));
+        std::optional<X11WindowPlacement> placed;
+        ASSERT_TRUE(waitWhileRunning(
+            instance.app,
+            [&] {
+                const QStringList shown =
+                    run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "Opened"})
+                        .split(u'\n', Qt::SkipEmptyParts);
+                placed = shown.isEmpty() ? std::nullopt : windowPlacement(shown.first().toULong());
+                return placed && placed->hasExtents;
+            },
+            10000))
+            << logText(instance.home).right(3000).toStdString();
+        const QRect frame(placed->client.x - placed->left, placed->client.y - placed->top,
+                          placed->client.width + placed->left + placed->right,
+                          placed->client.height + placed->top + placed->bottom);
+        EXPECT_TRUE(second.contains(frame)) << ::testing::PrintToString(frame);
     }
 }

@@ -61,6 +61,14 @@ RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
         makePressCatcher ? makePressCatcher(std::move(catcher)) : PressCatcher::create(std::move(catcher));
     // Raised above the others: the catcher goes back right under it.
     connect(this, &RecordedOverlayWindow::presented, this, [this] { updatePressCatcher(); });
+    // A window another program opens over the rectangle goes beneath the surface again, whatever
+    // the window manager stacks (metacity puts a new window over every override-redirect one).
+    WindowSystem::stayAboveOtherClients(
+        this, [this] { Q_EMIT presented(); },
+        [this] {
+            const auto taking = m_catcher->nativeWindow();
+            return taking ? QList<quint32>{*taking} : QList<quint32>{};
+        });
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
@@ -168,14 +176,16 @@ bool RecordingAnnotationOverlayWindow::showsSomething(double) const {
 }
 
 QRectF RecordingAnnotationOverlayWindow::contentBounds() const {
-    // Canvas boxes, widened for the stroke and an arrow's head, then turned to window coordinates.
+    // The boxes of what each drawing inks, widened for the stroke and an arrow's head, then turned
+    // to window coordinates. An item's bounds are no guide: a freehand stroke's span only its
+    // first and last point, and a circle drawn by hand would be cut back to its ends.
     QRectF canvas;
     const auto add = [&](const QRectF& box, double strokeWidth) {
         const double pad = strokeWidth * 4 + 24;
         canvas |= box.normalized().adjusted(-pad, -pad, pad, pad);
     };
     for (const RecordingAnnotationEntry& entry : m_state.annotations())
-        add(entry.item.bounds, entry.item.properties.strokeWidth);
+        add(entry.item.resizeBounds(), entry.item.properties.strokeWidth);
     if (m_isDrawing && !m_currentPath.isEmpty()) {
         QPolygonF path(m_currentPath);
         path << m_drawStart;

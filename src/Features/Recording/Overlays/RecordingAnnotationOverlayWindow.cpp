@@ -111,6 +111,7 @@ void RecordingAnnotationOverlayWindow::closeOverlay() {
         m_input->unsubscribe(m_subscription);
     m_subscription = 0;
     stopModifierMonitor();
+    keepEveryMotion(false);
     m_catcher->uncover();
     disconnect(&m_state, nullptr, this, nullptr);
     hide();
@@ -244,10 +245,23 @@ void RecordingAnnotationOverlayWindow::mouseReleaseEvent(QMouseEvent* event) {
         endStroke(event->position());
 }
 
+// While a stroke is drawn every motion counts: the toolkit would otherwise fold the moves that
+// queue up while a busy machine keeps it from serving them into the last one, and a circle drawn
+// then would come out as a few chords.
+void RecordingAnnotationOverlayWindow::keepEveryMotion(bool keep) {
+    if (keep == m_keepsEveryMotion)
+        return;
+    m_keepsEveryMotion = keep;
+    if (keep)
+        m_compressedMotions = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, keep ? false : m_compressedMotions);
+}
+
 void RecordingAnnotationOverlayWindow::beginStroke(QPointF windowPoint) {
     // Selecting drawn annotations is not offered: with `selection` the window lets clicks through.
     if (!m_takesInput || m_closed)
         return;
+    keepEveryMotion(true);
     m_isDrawing = true;
     m_drawStart = canvasPoint(windowPoint);
     m_currentPath = {m_drawStart};
@@ -264,6 +278,7 @@ void RecordingAnnotationOverlayWindow::extendStroke(QPointF windowPoint) {
 void RecordingAnnotationOverlayWindow::endStroke(QPointF windowPoint) {
     if (!m_isDrawing)
         return;
+    keepEveryMotion(false);
     m_isDrawing = false;
     // The release point itself is not part of the gesture.
     const QPointF end = m_currentPath.isEmpty() ? canvasPoint(windowPoint) : m_currentPath.last();

@@ -415,9 +415,20 @@ TEST_P(RecordingDrawingProcessStrokes, EveryStrokeKeepsAllItsInkOnTheScreenAndIn
             << "the window that opened does not show";
         const QStringList surface = visibleRecordingWindows(QStringLiteral("Recording annotations"));
         ASSERT_EQ(surface.size(), 1);
-        // Where the window manager put the new window over it, the surface goes back on top.
+        // Where the window manager put the new window over it, the surface goes back on top, and
+        // without a compositor the catcher of its presses too.
+        const QStringList catcher = WindowSystem::hasCompositingManager()
+                                        ? QStringList()
+                                        : visibleRecordingWindows(QStringLiteral("Annotation press catcher"));
         EXPECT_TRUE(waitServing(
-            instance.app, [&] { return stacksAbove(surface.first().toUInt(), opened->windowID()); }, 5000))
+            instance.app,
+            [&] {
+                return stacksAbove(surface.first().toUInt(), opened->windowID()) &&
+                       std::all_of(catcher.begin(), catcher.end(), [&](const QString& id) {
+                           return stacksAbove(id.toUInt(), opened->windowID());
+                       });
+            },
+            5000))
             << "the drawing surface stays under the window that opened over it";
     }
     // What lay under the strokes before them (a window that opened included).

@@ -7,9 +7,10 @@
 // The desktop beneath everything is a window that redraws all of itself every few milliseconds,
 // so the pin lies over a window that changes everywhere each frame. A clock window inside the
 // rectangle shows a counter of 4 ms ticks as bars (a pattern that never repeats in a run), so every
-// frame grabbed differs from the last. Both sides are read the same way: each movie decoded by
-// ffmpeg (ours from its file, the peer's as it grabs) over the same seconds from its first frame
-// (ours records longer, so that it has them all), the counter read from each frame, a change
+// frame grabbed differs from the last. The peer records the same rectangle in the same seconds as
+// ours and encodes as we do (libx264 at our preset, rate and options). Both sides are read the
+// same way: each movie decoded by ffmpeg from its file over the same seconds from its first frame
+// (both record a second longer, so that they have them all), the counter read from each frame, a change
 // counted where it differs from the frame before, the longest gap and the span the moments the
 // counters show. With a pin a second clock lies across the pin's lower edge, beneath it:
 // the frames of ours whose rows beneath the pin and beside it differ by one tick, and by more ("mixed:
@@ -96,6 +97,40 @@ int startedFps(const QString& log) {
     for (auto it = fps.globalMatch(log); it.hasNext();)
         found = it.next().captured(1).toInt();
     return found;
+}
+
+// How the recorder encodes, for the peer to encode alike: libx264 at the same preset, average rate
+// (the recording's own, by its log), high profile, a key frame a second, no B-frames, no look-ahead,
+// and the same threads (within a frame below 60 frames a second, across frames at 60).
+QStringList peerEncoding(const QString& log, int fps, QSize size) {
+    static const QRegularExpression rate(
+        QStringLiteral(R"(Video encoding settings \{[^}]*bitrateBps=(\d+))"));
+    QString bitrate;
+    for (auto it = rate.globalMatch(log); it.hasNext();)
+        bitrate = it.next().captured(1);
+    const bool acrossFrames = fps >= 60;
+    const bool large = qint64(size.width()) * size.height() > 1920 * 1088;
+    const int threads = acrossFrames ? (large ? 6 : 3) : large ? 8 : 4;
+    QStringList args{"-c:v",
+                     "libx264",
+                     "-preset",
+                     "veryfast",
+                     "-profile:v",
+                     "high",
+                     "-pix_fmt",
+                     "yuv420p",
+                     "-g",
+                     QString::number(fps),
+                     "-bf",
+                     "0",
+                     "-threads",
+                     QString::number(threads),
+                     "-x264-params",
+                     acrossFrames ? "force-cfr=1:rc-lookahead=0:sync-lookahead=0"
+                                  : "force-cfr=1:rc-lookahead=0:sync-lookahead=0:sliced-threads=1"};
+    if (!bitrate.isEmpty())
+        args << "-b:v" << bitrate;
+    return args;
 }
 
 double load() {
@@ -289,6 +324,20 @@ int main(int argc, char** argv) {
                         failed = true;
                         break;
                     }
+                    // The peer records the same rectangle over the same seconds, and encodes as we
+                    // do: libx264 at our preset, rate, profile, key-frame interval, threads and
+                    // options, so that the processor columns compare.
+                    const QString peerMovie = QDir(dir.path()).filePath(QStringLiteral("peer.mp4"));
+                    QFile::remove(peerMovie);
+                    QProcess peer;
+                    peer.start(
+                        QStringLiteral("ffmpeg"),
+                        QStringList{"-v", "info", "-nostats", "-benchmark", "-y", "-f", "x11grab",
+                                    "-framerate", QString::number(fps), "-video_size",
+                                    QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()), "-i",
+                                    QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()), "-t",
+                                    QString::number(seconds + 1)} +
+                            peerEncoding(logText(home), fps, rect.size()) + QStringList{peerMovie});
                     pointer.moveTo(QPoint(screen.width() / 2, screen.height() - 2));
                     // Longer than the seconds read, so that the movie has them all from its first
                     // frame whenever that came.
@@ -329,23 +378,7 @@ int main(int argc, char** argv) {
                     }
                     QFile::remove(movie);
 
-                    // The peer: the same rectangle and rate on the same desktop, hashed as it grabs.
-                    QProcess peer;
-                    peer.start(QStringLiteral("ffmpeg"),
-                               QStringList{
-                                   "-v",
-                                   "info",
-                                   "-nostats",
-                                   "-benchmark",
-                                   "-f",
-                                   "x11grab",
-                                   "-framerate",
-                                   QString::number(fps),
-                                   "-video_size",
-                                   QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()),
-                                   "-i",
-                                   QStringLiteral("%1+%2,%3").arg(display).arg(rect.x()).arg(rect.y()),
-                               } + CounterClock::reading(read, seconds));
+                    // The peer's movie, read as ours is.
                     QElapsedTimer peerClock;
                     peerClock.start();
                     while (peer.state() != QProcess::NotRunning &&
@@ -355,10 +388,15 @@ int main(int argc, char** argv) {
                     static const QRegularExpression times(
                         QStringLiteral(R"(utime=([0-9.]+)s stime=([0-9.]+)s)"));
                     const auto m = times.match(bench);
-                    Result theirs{CounterClock::framesOf(peer.readAllStandardOutput()), 0};
+                    Result theirs{CounterClock::framesOf(CounterClock::readMovie(peerMovie, read, seconds)),
+                                  0};
+                    QFile::remove(peerMovie);
+                    // Over the seconds it recorded, as ours is over its own.
                     if (m.hasMatch())
                         theirs.cpuPercent =
-                            (m.captured(1).toDouble() + m.captured(2).toDouble()) * 100 / seconds;
+                            (m.captured(1).toDouble() + m.captured(2).toDouble()) * 100 / (seconds + 1);
+                    else
+                        std::fprintf(stderr, "the peer said no times: %s\n", qPrintable(bench.right(400)));
                     const double ratio =
                         theirs.frames.changes ? double(ours.frames.changes) / theirs.frames.changes : 0;
                     const QString log = logText(home);

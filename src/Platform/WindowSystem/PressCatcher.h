@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPointF>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -29,6 +31,8 @@ public:
     // Lets the presses through again.
     virtual void uncover() = 0;
     virtual bool covers() const = 0;
+    // The native window that takes the presses while it covers, for the stacking to follow it.
+    virtual std::optional<quint32> nativeWindow() const { return std::nullopt; }
 
     // The window system's catcher; without X one that covers nothing.
     static std::unique_ptr<PressCatcher> create(Handlers handlers);

@@ -132,6 +132,16 @@ void hideUnmanaged(const QList<QWidget*>& windows);
 // on the screen again where `hideUnmanaged` took them off.
 void raiseUnmanaged(const QList<QWidget*>& windows);
 
+// Keeps the shown override-redirect `window` above the windows of other clients, for as long as it
+// lives: whenever one of them maps or is restacked over it where it shows (a window opening over a
+// drawing surface, which metacity stacks over every override-redirect window), the window is raised
+// again and `raised` is called, so that the caller puts its own windows back above it. Our own
+// windows, and the window manager's frames of them, may lie above it. `beneath` gives the native
+// windows of ours kept right under it (a press catcher): another client's window over one of them
+// is over it too. Driven by the root's structure events; without X it does nothing.
+void stayAboveOtherClients(QWidget* window, std::function<void()> raised,
+                           std::function<QList<quint32>()> beneath = {});
+
 // Has the toolkit take our windows' positions from the X server, not from what a window manager
 // reports of them (one may report a place its title bar's height off). Call once at start-up;
 // without X it does nothing.

@@ -138,8 +138,8 @@ TEST(RecordingResultView, SavingTextAndTheCardInEveryPhase) {
              m.setBusy(true);
          },
          true, false, false},
-        {"failed", RecordingOutputMode::gif, [](RecordingResultModel& m) { m.markFailed(); }, false, false,
-         true},
+        {"failed", RecordingOutputMode::gif,
+         [](RecordingResultModel& m) { m.markFailed(QUrl::fromLocalFile("/m.mp4")); }, false, true, true},
     };
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
         for (const State& s : states) {
@@ -283,7 +283,8 @@ TEST(RecordingResultController, GifModeDeletesTheMovieOnlyWhenAGifStands) {
     }
     {
         // A failed conversion: the movie is the recording. It gets the after-capture actions and its
-        // history row, the toast says why and where it is, and Close keeps it.
+        // history row, the toast says why and where it is, Finish and Copy copies it and the close
+        // after it keeps it.
         Result r(RecordingOutputMode::gif,
                  std::unexpected(GIFConversionError::writeFailed(QStringLiteral("No space left on device"))));
         ASSERT_TRUE(waitUntil([&] { return r.controller->model().phase() == Phase::failed; }));
@@ -291,12 +292,26 @@ TEST(RecordingResultController, GifModeDeletesTheMovieOnlyWhenAGifStands) {
                                                                 "device. The recording was kept as %1.")
                                                      .arg(r.movie)});
         EXPECT_EQ(r.automated, std::vector<QUrl>{QUrl::fromLocalFile(r.movie)});
-        r.controller->finishAndCopy(); // nothing to copy
-        EXPECT_TRUE(r.copied.empty());
-        r.controller->close();
+        EXPECT_TRUE(r.controller->model().canExport());
+        r.controller->finishAndCopy();
+        EXPECT_EQ(r.copied, std::vector<QUrl>{QUrl::fromLocalFile(r.movie)});
         EXPECT_TRUE(QFileInfo::exists(r.movie));
         EXPECT_TRUE(r.metadataDeleted.empty());
         EXPECT_EQ(r.finished, 1);
+    }
+    {
+        // Downloaded after a failed conversion: the kept movie is copied, and stays.
+        Result r(RecordingOutputMode::gif, std::unexpected(GIFConversionError::noFrames()));
+        ASSERT_TRUE(waitUntil([&] { return r.controller->model().phase() == Phase::failed; }));
+        const QString target = r.dir.filePath(QStringLiteral("Copy.mp4"));
+        r.destination = QUrl::fromLocalFile(target);
+        r.controller->download();
+        ASSERT_TRUE(waitUntil([&] { return r.finished == 1; }));
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("movie"));
+        EXPECT_TRUE(QFileInfo::exists(r.movie));
+        EXPECT_TRUE(r.metadataDeleted.empty());
     }
     {
         // Closed while converting, the controller gone: the GIF is finished all the same and listed,

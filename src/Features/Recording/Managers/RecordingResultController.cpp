@@ -177,7 +177,7 @@ QCoro::Task<void> RecordingResultController::convert(QString movie,
         services.showErrorToast(L10n::GIF::conversionFailedRecordingKept(
             result.error().localizedDescription(), videoURL.toLocalFile()));
     if (attended) {
-        m_model->markFailed();
+        m_model->markFailed(videoURL);
         runPostCaptureAutomation(videoURL);
         co_return;
     }

@@ -83,7 +83,8 @@ void RecordingResultModel::markReady(const QUrl& outputURL) {
     Q_EMIT changed();
 }
 
-void RecordingResultModel::markFailed() {
+void RecordingResultModel::markFailed(const QUrl& keptMovie) {
+    m_outputURL = keptMovie;
     m_phase = Phase::failed;
     Q_EMIT changed();
 }

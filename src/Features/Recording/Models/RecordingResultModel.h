@@ -34,12 +34,14 @@ public:
     bool isPlaying() const { return m_isPlaying; }
     double currentTime() const { return m_currentTime; }
     double duration() const { return m_duration; }
-    bool canExport() const { return m_phase == Phase::ready && m_outputURL && !m_isBusy; }
+    // A failed GIF leaves the movie as the output: it can be downloaded and copied as well.
+    bool canExport() const { return m_phase != Phase::converting && m_outputURL && !m_isBusy; }
     // The frame on show, opaque; null before the first one.
     QImage frame() const { return m_frame; }
 
     void markReady(const QUrl& outputURL);
-    void markFailed();
+    // The conversion failed and `keptMovie` stands as the recording.
+    void markFailed(const QUrl& keptMovie);
     void setConversionProgress(double progress);
     void setBusy(bool busy);
 

@@ -61,6 +61,14 @@ RecordingAnnotationOverlayWindow::RecordingAnnotationOverlayWindow(
         makePressCatcher ? makePressCatcher(std::move(catcher)) : PressCatcher::create(std::move(catcher));
     // Raised above the others: the catcher goes back right under it.
     connect(this, &RecordedOverlayWindow::presented, this, [this] { updatePressCatcher(); });
+    // A window another program opens over the rectangle goes beneath the surface again, whatever
+    // the window manager stacks (metacity puts a new window over every override-redirect one).
+    WindowSystem::stayAboveOtherClients(
+        this, [this] { Q_EMIT presented(); },
+        [this] {
+            const auto taking = m_catcher->nativeWindow();
+            return taking ? QList<quint32>{*taking} : QList<quint32>{};
+        });
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
@@ -103,6 +111,7 @@ void RecordingAnnotationOverlayWindow::closeOverlay() {
         m_input->unsubscribe(m_subscription);
     m_subscription = 0;
     stopModifierMonitor();
+    keepEveryMotion(false);
     m_catcher->uncover();
     disconnect(&m_state, nullptr, this, nullptr);
     hide();
@@ -168,14 +177,16 @@ bool RecordingAnnotationOverlayWindow::showsSomething(double) const {
 }
 
 QRectF RecordingAnnotationOverlayWindow::contentBounds() const {
-    // Canvas boxes, widened for the stroke and an arrow's head, then turned to window coordinates.
+    // The boxes of what each drawing inks, widened for the stroke and an arrow's head, then turned
+    // to window coordinates. An item's bounds are no guide: a freehand stroke's span only its
+    // first and last point, and a circle drawn by hand would be cut back to its ends.
     QRectF canvas;
     const auto add = [&](const QRectF& box, double strokeWidth) {
         const double pad = strokeWidth * 4 + 24;
         canvas |= box.normalized().adjusted(-pad, -pad, pad, pad);
     };
     for (const RecordingAnnotationEntry& entry : m_state.annotations())
-        add(entry.item.bounds, entry.item.properties.strokeWidth);
+        add(entry.item.resizeBounds(), entry.item.properties.strokeWidth);
     if (m_isDrawing && !m_currentPath.isEmpty()) {
         QPolygonF path(m_currentPath);
         path << m_drawStart;
@@ -234,10 +245,23 @@ void RecordingAnnotationOverlayWindow::mouseReleaseEvent(QMouseEvent* event) {
         endStroke(event->position());
 }
 
+// While a stroke is drawn every motion counts: the toolkit would otherwise fold the moves that
+// queue up while a busy machine keeps it from serving them into the last one, and a circle drawn
+// then would come out as a few chords.
+void RecordingAnnotationOverlayWindow::keepEveryMotion(bool keep) {
+    if (keep == m_keepsEveryMotion)
+        return;
+    m_keepsEveryMotion = keep;
+    if (keep)
+        m_compressedMotions = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, keep ? false : m_compressedMotions);
+}
+
 void RecordingAnnotationOverlayWindow::beginStroke(QPointF windowPoint) {
     // Selecting drawn annotations is not offered: with `selection` the window lets clicks through.
     if (!m_takesInput || m_closed)
         return;
+    keepEveryMotion(true);
     m_isDrawing = true;
     m_drawStart = canvasPoint(windowPoint);
     m_currentPath = {m_drawStart};
@@ -254,6 +278,7 @@ void RecordingAnnotationOverlayWindow::extendStroke(QPointF windowPoint) {
 void RecordingAnnotationOverlayWindow::endStroke(QPointF windowPoint) {
     if (!m_isDrawing)
         return;
+    keepEveryMotion(false);
     m_isDrawing = false;
     // The release point itself is not part of the gesture.
     const QPointF end = m_currentPath.isEmpty() ? canvasPoint(windowPoint) : m_currentPath.last();

@@ -67,6 +67,7 @@ private:
     void beginStroke(QPointF windowPoint);
     void extendStroke(QPointF windowPoint);
     void endStroke(QPointF windowPoint);
+    void keepEveryMotion(bool keep);
     bool handleToolShortcut(KeyEvent event);
 
     RecordingAnnotationState& m_state;
@@ -80,6 +81,8 @@ private:
     bool m_takesInput = false;
     bool m_closed = false;
     bool m_isDrawing = false;
+    bool m_keepsEveryMotion = false;
+    bool m_compressedMotions = true; // the toolkit's own choice, given back after a stroke
     QPointF m_drawStart;
     QList<QPointF> m_currentPath;
     std::unique_ptr<PressCatcher> m_catcher;

@@ -65,6 +65,9 @@ public:
     }
 
     bool covers() const override { return m_covers; }
+    std::optional<quint32> nativeWindow() const override {
+        return m_covers ? std::optional<quint32>(m_id) : std::nullopt;
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (m_id == XCB_WINDOW_NONE || eventType != "xcb_generic_event_t")

@@ -309,27 +309,49 @@ struct RecordingInstance {
                    },
                    10000);
     }
-    // The bar's pen pressed, until the instance has drawing on.
+    // The bar's pen pressed, until the instance has drawing on; and again, until it is off.
     bool switchPenOn() {
-        const QList<QRect> pen = awaitControl(QStringLiteral("Enable annotations"));
+        return pressPen(QStringLiteral("Enable annotations"),
+                        QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=false}"));
+    }
+    bool switchPenOff() {
+        return pressPen(QStringLiteral("Disable annotations"),
+                        QStringLiteral("Annotation overlay modes {enabled=false, shortcuts=false}"));
+    }
+    bool pressPen(const QString& name, const QString& modes) {
+        const QList<QRect> pen = awaitControl(name);
         if (pen.isEmpty())
             return false;
+        const qsizetype before = log().count(modes);
         pressAt(pen.first().center());
-        return waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=false}"));
+        return waitForMore(modes, before);
     }
     // The pencil picked by its key, as a person does it with the pen on: Shift held past its 0.3 s
     // until the instance has seen the time pass, then "p", and Shift let go once the surface took
     // the tool (the release may reach the instance before the key does). True once it did.
-    bool pickPencilByKey() {
+    bool pickPencilByKey() { return pickToolByKey(QStringLiteral("p"), QStringLiteral("pencil")); }
+    // The same for the tool whose one-key shortcut is `key` and whose raw name is `tool`.
+    bool pickToolByKey(const QString& key, const QString& tool) {
+        const QString held = QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=true}");
+        const QString free = QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=false}");
+        const QString applied =
+            QStringLiteral("Annotation overlay tool applied {enabled=true, tool=%1}").arg(tool);
+        const qsizetype heldBefore = log().count(held), freeBefore = log().count(free),
+                        appliedBefore = log().count(applied);
         xdotool({"keydown", "shift"});
-        bool picked = waitForLog(QStringLiteral("Annotation overlay modes {enabled=true, shortcuts=true}"));
+        bool picked = waitForMore(held, heldBefore);
         if (picked) {
-            xdotool({"key", "p"});
-            picked = waitForLog(QStringLiteral("Annotation overlay tool applied {enabled=true, tool=pencil}"),
-                                5000);
+            xdotool({"key", key});
+            picked = waitForMore(applied, appliedBefore, 5000);
         }
         xdotool({"keyup", "shift"});
-        return picked;
+        // Shift let go: the next tool's hold starts from the mode switched off again.
+        return picked && waitForMore(free, freeBefore);
+    }
+    // Until the log holds `line` more than `before` times.
+    bool waitForMore(const QString& line, qsizetype before, int timeoutMs = 15000) {
+        return waitServing(
+            app, [&] { return log().count(line) > before; }, timeoutMs);
     }
     QStringList movies() const {
         QStringList found;

@@ -1,5 +1,4 @@
 #include "PostCaptureActionHandler.h"
-#include "CaptureRowHolds.h"
 
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/SerialQueue.h"
@@ -289,12 +288,11 @@ void PostCaptureActionHandler::addToHistory(CaptureType kind, const QUrl& url) {
         // On disk before the insert: a kill meanwhile leaves the row owed.
         if (journal)
             journal->flush();
-        if (addRow(adder, kind, url, std::nullopt) && journal)
+        const bool added = addRow(adder, kind, url, std::nullopt);
+        if (journal && added)
             journal->settle(path);
-        if (MainThread::isCurrent())
-            CaptureRowHolds::settled(path);
-        else
-            MainThread::async([path] { CaptureRowHolds::settled(path); });
+        else if (journal)
+            journal->letQuitGo(path); // owed still, to the next start
     };
     if (m_deps.prepareHistory)
         m_deps.prepareHistory();

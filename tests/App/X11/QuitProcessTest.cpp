@@ -1136,9 +1136,19 @@ TEST_P(QuitProcess, TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits) {
                     app, [] { return !visibleWindows(QStringLiteral("Stop the export?")).isEmpty(); }, 3000);
             }
         }
-        ASSERT_TRUE(clickIn(QStringLiteral("Stop the export?"),
-                            c.stop ? QStringLiteral("Close") : QStringLiteral("Continue")));
-        ASSERT_TRUE(waitLog(answered.arg(c.stop ? "close" : "continue"))) << logSinceLaunch().toStdString();
+        // Clicked again while the question still shows unanswered, as a person would: at load a
+        // sheet may still be on its way to its place when the screen first shows its button.
+        const QString answer = answered.arg(c.stop ? "close" : "continue");
+        bool heard = false;
+        std::string clicks;
+        for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
+            const auto clicked = clickIn(QStringLiteral("Stop the export?"),
+                                         c.stop ? QStringLiteral("Close") : QStringLiteral("Continue"));
+            clicks += std::string(clicked ? "clicked" : clicked.message()) + "\n";
+            heard = waitServing(
+                app, [&] { return logSinceLaunch().contains(answer); }, 10000);
+        }
+        ASSERT_TRUE(heard) << clicks << logSinceLaunch().toStdString();
         EXPECT_EQ(logSinceLaunch().count(QStringLiteral("Stop the export asked")), 1);
         if (c.stop) {
             // The stopped export saved nothing: the edit is asked about.

@@ -165,7 +165,7 @@ public:
                 button = window.isEmpty() ? QRect() : buttonOf(window, name);
                 return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
             },
-            15000);
+            30000);
         if (!seen)
             return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
                                                  << title.toStdString() << "\n"

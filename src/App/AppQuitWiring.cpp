@@ -7,8 +7,15 @@
 #include "Services/Activation/UnsavedEditors.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
+#include "Shared/Localization/Texts/Common.h"
+#include "Shared/Localization/Texts/Menu.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <utility>
@@ -25,20 +32,74 @@ bool isOpen(const Editor* editor) {
     return window && !editor->isClosed() && (window->isVisible() || WindowHiding::isHeld(window));
 }
 
+// What a quit waiting for an editor's export shows, so that the wait is no silent one: its
+// Cancel keeps the application running and the export going.
+class ExportWaitPanel : public QDialog {
+public:
+    explicit ExportWaitPanel(std::function<void()> cancel) : m_cancel(std::move(cancel)) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(L10n::Menu::quitWaitsForExportTitle());
+        auto* layout = new QVBoxLayout(this);
+        auto* text = new QLabel(L10n::Menu::quitWaitsForExportMessage(), this);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        auto* buttons = new QDialogButtonBox(this);
+        buttons->addButton(L10n::Common::cancel(), QDialogButtonBox::RejectRole);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+    // Gone without an answer: the wait is over.
+    void dismiss() {
+        m_cancel = {};
+        close();
+    }
+
+protected:
+    // Cancel, Escape or the window's close.
+    void done(int result) override {
+        if (auto cancel = std::exchange(m_cancel, {}))
+            cancel();
+        QDialog::done(result);
+    }
+
+private:
+    std::function<void()> m_cancel;
+};
+
+QPointer<ExportWaitPanel>& exportWaitPanel() {
+    static QPointer<ExportWaitPanel> panel;
+    return panel;
+}
+
+// Every question open, and the wait for an export, brought to the front.
+void raiseQuestions() {
+    QuestionStacking::raiseOpenQuestions();
+    if (ExportWaitPanel* panel = exportWaitPanel())
+        WindowSystem::showActivated(panel);
+}
+
+// The next editor to ask, in the registry's order, among those open now: one opened while an
+// earlier one was asked (or waited for) is asked too. Each is asked once.
+Editor* nextToAsk(const QList<QPointer<Editor>>& asked) {
+    for (Editor* editor : UnsavedEditors::shared().toAsk())
+        if (isOpen(editor) && !asked.contains(editor))
+            return editor;
+    return nullptr;
+}
+
 // Each editor asked to close through its own road (the unsaved-changes question, a save, the
 // stop-export question), one at a time. It tells how that ended: closed, and the quit goes on;
 // answered with the window kept open, and the quit goes on once nothing is left unsaved (Save as
 // Copy keeps the window open on its original), else it stops there (Cancel, or a save left
-// unfinished).
-void closeInTurn(const std::shared_ptr<QList<QPointer<Editor>>>& editors,
+// unfinished). An export the person let finish is waited for with a panel saying so.
+void closeInTurn(const std::shared_ptr<QList<QPointer<Editor>>>& asked,
                  const AppTermination::Answer& answer) {
-    while (!editors->isEmpty() && !isOpen(editors->first()))
-        editors->removeFirst();
-    if (editors->isEmpty()) {
+    Editor* editor = nextToAsk(*asked);
+    if (!editor) {
         answer(true);
         return;
     }
-    Editor* editor = editors->takeFirst();
+    asked->append(editor);
     QPointer<QWidget> window = editor->window();
     // Shown back, the window is let go of by the capture: should the capture end meanwhile, it is
     // left as it is then.
@@ -57,25 +118,44 @@ void closeInTurn(const std::shared_ptr<QList<QPointer<Editor>>>& editors,
         for (const QMetaObject::Connection& c : *told)
             QObject::disconnect(c);
         told->clear();
+        if (ExportWaitPanel* panel = exportWaitPanel()) {
+            logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Quit no longer waits for an export"));
+            panel->dismiss();
+        }
         QMetaObject::invokeMethod(qApp, std::move(next), Qt::QueuedConnection);
     };
-    const auto closed = [=] { then([=] { closeInTurn(editors, answer); }); };
+    const auto closed = [=] { then([=] { closeInTurn(asked, answer); }); };
     *told << QObject::connect(editor, &Editor::closed, qApp, closed)
           << QObject::connect(editor, &QObject::destroyed, qApp, closed)
-          << QObject::connect(editor, &Editor::answered, qApp, [=, editor = QPointer<Editor>(editor)] {
-                 const bool unsaved = editor && editor->isUnsaved();
-                 then([=] {
-                     // Kept open while the capture still runs: out of its picture again.
-                     if (shownBack && window)
-                         WindowHiding::holdAgain(window);
-                     if (!unsaved) {
-                         logInfo(DiagnosticLogCategory::ui,
-                                 QStringLiteral("Editor saved and kept open; the quit goes on"));
-                         closeInTurn(editors, answer);
-                         return;
-                     }
-                     answer(false);
+          << QObject::connect(editor, &Editor::answered, qApp,
+                              [=, editor = QPointer<Editor>(editor)] {
+                                  const bool unsaved = editor && editor->isUnsaved();
+                                  then([=] {
+                                      // Kept open while the capture still runs: out of its picture again.
+                                      if (shownBack && window)
+                                          WindowHiding::holdAgain(window);
+                                      if (!unsaved) {
+                                          logInfo(
+                                              DiagnosticLogCategory::ui,
+                                              QStringLiteral("Editor saved and kept open; the quit goes on"));
+                                          closeInTurn(asked, answer);
+                                          return;
+                                      }
+                                      answer(false);
+                                  });
+                              })
+          << QObject::connect(editor, &Editor::waitsForTask, qApp, [=] {
+                 if (exportWaitPanel())
+                     return;
+                 logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Quit waits for an export"));
+                 auto* panel = new ExportWaitPanel([=] {
+                     logInfo(DiagnosticLogCategory::lifecycle,
+                             QStringLiteral("Quit waiting for an export cancelled"));
+                     then([=] { answer(false); });
                  });
+                 exportWaitPanel() = panel;
+                 WindowSystem::setKeptAbove(panel, true);
+                 WindowSystem::showActivated(panel);
              });
     editor->requestClose();
 }
@@ -91,14 +171,11 @@ void askEditorsWithUnsavedChanges(const AppTermination::Answer& answer) {
         logInfo(DiagnosticLogCategory::ui,
                 QStringLiteral("Editors already being asked; their questions raised"));
         waiting->append(answer);
-        QuestionStacking::raiseOpenQuestions();
+        raiseQuestions();
         return;
     }
     waiting = std::make_shared<QList<AppTermination::Answer>>(QList<AppTermination::Answer>{answer});
-    auto editors = std::make_shared<QList<QPointer<Editor>>>();
-    for (Editor* editor : UnsavedEditors::shared().toAsk())
-        editors->append(editor);
-    closeInTurn(editors, [](bool proceed) {
+    closeInTurn(std::make_shared<QList<QPointer<Editor>>>(), [](bool proceed) {
         const auto answers = std::exchange(waiting, nullptr);
         for (const AppTermination::Answer& a : *answers)
             a(proceed);
@@ -109,8 +186,7 @@ void install() {
     AppTermination& termination = AppTermination::shared();
     termination.addQuestion(askEditorsWithUnsavedChanges);
     // A second Quit while a question waits brings that question to the front.
-    QObject::connect(&termination, &AppTermination::askedAgain, qApp,
-                     [] { QuestionStacking::raiseOpenQuestions(); });
+    QObject::connect(&termination, &AppTermination::askedAgain, qApp, raiseQuestions);
 }
 
 } // namespace AppQuitWiring

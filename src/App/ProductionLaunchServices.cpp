@@ -29,6 +29,7 @@
 #include "Services/History/CaptureHistoryRetentionService.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Services/History/DatabaseManager.h"
+#include "Services/Media/GIF/GIFConverter.h"
 #include "Services/Migration/LegacyBrandingMigration.h"
 #include "Services/Migration/SandboxOffDataMigrationService.h"
 #include "Services/Notifications/SystemNotificationService.h"
@@ -99,7 +100,13 @@ void ProductionLaunchServices::cleanupOrphanedTemporaryCaptures() {
     const QDateTime started = QDateTime::currentDateTime();
     CaptureServices::addRowsOwedByEarlierRuns([started] {
         recoverKilledRecordings();
-        CaptureServices::tempCaptureManager().cleanupOrphanedFiles(started);
+        TempCaptureManager& temp = CaptureServices::tempCaptureManager();
+        temp.cleanupOrphanedFiles(started);
+        // A GIF recording's conversion killed midway left its partial GIF beside the movie, which
+        // the rows just added list.
+        for (const QUrl& folder :
+             {SandboxFileAccessManager::shared().resolvedExportDirectoryURL(), temp.tempCaptureDirectory()})
+            GIFConverter::sweepStalePartials(folder.toLocalFile(), started);
     });
     AnnotateDragHandleView::removeLeftoverPreparedFiles();
     SharedRenderFolder::sweep();

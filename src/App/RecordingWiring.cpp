@@ -84,6 +84,10 @@ RecordingResultController::Services resultServices() {
     s.runPostCaptureActions = [](QUrl url) {
         return CaptureServices::postCaptureActionHandler().handleVideoCapture(std::move(url), true);
     };
+    s.oweRow = [](const QUrl& file) {
+        CaptureServices::postCaptureActionHandler().oweRows(CaptureType::recording, {file});
+    };
+    s.forgetRow = [](const QUrl& file) { CaptureServices::postCaptureActionHandler().forgetOwedRow(file); };
     s.downloadDestination = [](const QString& base, const QString& extension, const QStringList& types) {
         return CaptureDownloadService::shared().destinationURL(base, extension, types,
                                                                UserDefaults::standard());

@@ -106,6 +106,11 @@ void UnsavedEditor::setClosed() {
     Q_EMIT closed();
 }
 
+void UnsavedEditor::setCloseWaitsForTask() {
+    if (m_closing && !m_closed)
+        Q_EMIT waitsForTask();
+}
+
 void UnsavedEditor::roadEnded() {
     if (!m_closing || m_lookPending)
         return;

@@ -69,6 +69,9 @@ public:
     void setUnsaved(bool unsaved);
     void setBusy(bool busy);
     void setClosed();
+    // The close asked of it waits for a task of its to end (the person chose to let an export
+    // finish): `waitsForTask` follows while a close is asked.
+    void setCloseWaitsForTask();
 
 Q_SIGNALS:
     // Its edits became unsaved, or were saved or dropped.
@@ -79,6 +82,8 @@ Q_SIGNALS:
     // in which it went: one sheet followed by the next, or a save started from an answer, is no
     // answer.
     void answered();
+    // The close asked of it goes on once a task of its has ended.
+    void waitsForTask();
 
 private:
     friend class UnsavedEditors;

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/AppPaths.h"
 #include "Platform/Foundation/FileOperations.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UserFiles.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -199,6 +200,35 @@ void CaptureRowJournal::settle(const QStringList& filePaths) {
     const QSet<QString> settled(filePaths.cbegin(), filePaths.cend());
     if (m_entries.removeIf([&](const Entry& e) { return settled.contains(e.filePath); }) > 0)
         changedLocked();
+    releaseHoldsLocked(settled);
+}
+
+void CaptureRowJournal::holdQuitFor(const QString& filePath, AppTermination::Hold hold) {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    if (containsLocked(filePath))
+        m_quitHolds.insert(filePath, std::move(hold));
+}
+
+void CaptureRowJournal::letQuitGo(const QString& filePath) {
+    std::lock_guard lock(m_mutex);
+    releaseHoldsLocked({filePath});
+}
+
+void CaptureRowJournal::releaseHoldsLocked(const QSet<QString>& filePaths) {
+    QList<AppTermination::Hold> released;
+    for (const QString& path : filePaths)
+        if (auto it = m_quitHolds.find(path); it != m_quitHolds.end()) {
+            released.append(std::move(*it));
+            m_quitHolds.erase(it);
+        }
+    if (released.isEmpty())
+        return;
+    // The quit's holds are the main thread's.
+    if (MainThread::isCurrent())
+        released.clear();
+    else
+        MainThread::async([released = std::move(released)] {});
 }
 
 bool CaptureRowJournal::flush() {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Platform/Foundation/SerialQueue.h"
+#include "Services/Activation/AppTermination.h"
 #include "Shared/Models/AfterCapture.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <mutex>
@@ -65,9 +68,16 @@ public:
     // owed already keeps its entry, so each road a capture takes may say it is owed: its save
     // before the file has its name, the after-capture actions for what reaches them otherwise.
     bool owe(const QList<Entry>& owed, const QString& replacing = {});
-    // The row is in, or never will be.
+    // The row is in, or never will be; a quit waiting for it goes on.
     void settle(const QString& filePath);
     void settle(const QStringList& filePaths);
+    // A quit waits with `hold` (bounded by it) for the row of `filePath` this run is adding, for as
+    // long as it is owed: settled, or left to the next start (`letQuitGo`), the hold goes, on the
+    // main thread. A path not owed lets it go at once. Main thread.
+    void holdQuitFor(const QString& filePath, AppTermination::Hold hold);
+    // This run adds no row for `filePath` after all (its insert failed): it stays owed, for the
+    // next start, and the quit no longer waits for it.
+    void letQuitGo(const QString& filePath);
     // Returns once the disk holds what the journal holds; false when it could not be written.
     bool flush();
 
@@ -76,6 +86,8 @@ public:
 private:
     void loadLocked();
     bool containsLocked(const QString& filePath) const;
+    // Lets the holds of `filePaths` go, on the main thread.
+    void releaseHoldsLocked(const QSet<QString>& filePaths);
     void changedLocked();
     bool writeLatest();
     bool writeToDisk(const QList<Entry>& entries);
@@ -83,6 +95,8 @@ private:
     const QString m_path;
     std::mutex m_mutex; // the entries and what of them is written
     QList<Entry> m_entries;
+    // The quit's waits for rows of owed entries this run is adding, by path.
+    QHash<QString, AppTermination::Hold> m_quitHolds;
     bool m_loaded = false;
     quint64 m_changes = 0; // counts the changes made; m_written the last one on disk
     quint64 m_written = 0;

@@ -1,5 +1,4 @@
 #include "PostCaptureActionHandler.h"
-#include "CaptureRowHolds.h"
 
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/SerialQueue.h"
@@ -29,7 +28,9 @@ bool fileExists(const QUrl& url) {
     return QFileInfo(FileURL::localPath(url)).isFile();
 }
 
-// The pixel size an image file declares; unknown when it cannot be read as an image.
+// The pixel size an image file declares, from its header alone: the file may be anything, of any
+// size (a journalled row names what an earlier run or someone else left). Unknown when it is no
+// picture.
 std::optional<QSize> imagePixelSize(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -37,11 +38,8 @@ std::optional<QSize> imagePixelSize(const QString& path) {
     if (size.isValid())
         return size;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QImage webp = WebPEncoderService::decode(file.readAll());
-        if (!webp.isNull())
-            return webp.size();
-    }
+    if (file.open(QIODevice::ReadOnly))
+        return WebPEncoderService::headerSize(file.read(WebPEncoderService::headerBytes));
     return std::nullopt;
 }
 
@@ -279,18 +277,22 @@ void PostCaptureActionHandler::oweRows(CaptureType kind, const QList<QUrl>& urls
     (void)m_deps.rowJournal->owe(owed);
 }
 
+void PostCaptureActionHandler::forgetOwedRow(const QUrl& url) {
+    if (m_deps.rowJournal)
+        m_deps.rowJournal->settle(url.toLocalFile());
+}
+
 void PostCaptureActionHandler::addToHistory(CaptureType kind, const QUrl& url) {
     auto row = [adder = m_deps.addToHistory, journal = m_deps.rowJournal, kind, url] {
         const QString path = url.toLocalFile();
         // On disk before the insert: a kill meanwhile leaves the row owed.
         if (journal)
             journal->flush();
-        if (addRow(adder, kind, url, std::nullopt) && journal)
+        const bool added = addRow(adder, kind, url, std::nullopt);
+        if (journal && added)
             journal->settle(path);
-        if (MainThread::isCurrent())
-            CaptureRowHolds::settled(path);
-        else
-            MainThread::async([path] { CaptureRowHolds::settled(path); });
+        else if (journal)
+            journal->letQuitGo(path); // owed still, to the next start
     };
     if (m_deps.prepareHistory)
         m_deps.prepareHistory();
@@ -365,6 +367,12 @@ bool PostCaptureActionHandler::addRow(const HistoryAdder& addToHistory, CaptureT
         if (const auto size = imagePixelSize(FileURL::localPath(url))) {
             width = size->width();
             height = size->height();
+        } else {
+            logWarning(DiagnosticLogCategory::history,
+                       QStringLiteral("Rovozizoro history row without a size; the file is no picture"),
+                       LogContext{{QStringLiteral("fileName"), fileName},
+                                  {QStringLiteral("bytes"),
+                                   QString::number(QFileInfo(FileURL::localPath(url)).size())}});
         }
         const bool added = addToHistory(url, CaptureHistoryType::screenshot, std::nullopt, width, height,
                                         std::move(capturedAt));

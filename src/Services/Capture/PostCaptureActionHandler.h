@@ -69,6 +69,11 @@ public:
     static void addJournalledRows(CaptureRowJournal& journal, const HistoryAdder& addToHistory,
                                   const HistoryRowLookup& historyRowExists, const QStringList& saveFolders);
 
+    // The rows of files already on disk owed in the journal at once (a road's later steps may say
+    // so again), or no longer (the file went before its row was due).
+    void oweRows(CaptureType kind, const QList<QUrl>& urls);
+    void forgetOwedRow(const QUrl& url);
+
     // Re-copies of edited screenshots not yet on the clipboard.
     bool hasPendingEditedClipboardCopies() const { return m_editedCopyRunning || !m_editedCopies.empty(); }
 
@@ -77,7 +82,6 @@ private:
                                                                bool skipQuickAccess, bool pinToScreen);
     void copyToClipboard(const QUrl& url, bool isVideo);
     void persistAnnotationSessionIfNeeded(const AnnotationSession& session, const QUrl& url);
-    void oweRows(CaptureType kind, const QList<QUrl>& urls);
     // On the row queue; the quit's hold goes either way, on the main thread.
     void addToHistory(CaptureType kind, const QUrl& url);
     // The file's properties and its row, on any thread: true once the row is in or never can be.

@@ -223,7 +223,9 @@ ScreenCaptureManager::saveImage(QImage image, QUrl directory, std::optional<QStr
                          QStringLiteral("Save failed: ") + error.localizedDescription());
         co_return CaptureResult::failure(error);
     }
-    CaptureRowHolds::written(outcome.url->toLocalFile(), std::move(saving));
+    // The quit waits for the row while the journal owes it: one record of what is owed.
+    if (journal)
+        journal->holdQuitFor(outcome.url->toLocalFile(), std::move(saving));
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Capture saved: ") + outcome.url->fileName());
     if (emitCompletion)
         Q_EMIT captureCompleted(*outcome.url);

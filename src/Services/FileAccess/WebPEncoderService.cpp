@@ -120,6 +120,22 @@ bool write(const QImage& image, const QUrl& url, double quality) {
     return true;
 }
 
+std::optional<QSize> headerSize(const QByteArray& head) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(head.constData());
+    // The extended form says its canvas first; the chunks after it (alpha, colour profile) may be
+    // long, and libwebp would want them before the frame's own header.
+    if (head.size() >= 30 && head.startsWith("RIFF") && head.mid(8, 8) == "WEBPVP8X") {
+        const auto le24 = [bytes](int at) {
+            return int(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16);
+        };
+        return QSize(1 + le24(24), 1 + le24(27));
+    }
+    int width = 0, height = 0;
+    if (!WebPGetInfo(bytes, size_t(head.size()), &width, &height))
+        return std::nullopt;
+    return QSize(width, height);
+}
+
 QImage decode(const QByteArray& data, std::optional<qint64> allocationLimitBytes) {
     int width = 0, height = 0;
     if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), &width,

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QUrl>
 #include <QtGlobal>
 #include <optional>
@@ -18,5 +19,9 @@ bool write(const QImage& image, const QUrl& url, double quality);
 // Decodes WebP bytes into a premultiplied image; null on failure, and null without allocating
 // when decoding would take more than `allocationLimitBytes`.
 QImage decode(const QByteArray& data, std::optional<qint64> allocationLimitBytes = std::nullopt);
+// The pixel size a WebP file declares, from its first `headerBytes` (or fewer); none for anything
+// else. Never needs the rest of the file.
+inline constexpr qint64 headerBytes = 64;
+std::optional<QSize> headerSize(const QByteArray& head);
 
 } // namespace WebPEncoderService

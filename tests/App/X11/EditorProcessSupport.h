@@ -341,16 +341,26 @@ protected:
     }
     // The movie opened in the video editor with a zoom added: an unsaved change.
     ::testing::AssertionResult openChangedVideoEditor() {
-        const QString movie = home.filePath(QStringLiteral("clip.mp4"));
-        if (!QFile::exists(movie) && !makeTestMovie(movie, QStringLiteral("640x360"), 3))
+        return openChangedVideoEditorOn(QStringLiteral("clip.mp4"), QStringLiteral("640x360"), 3);
+    }
+    // The movie `name` (made `size` and `seconds` long unless it is there) in the video editor,
+    // with a zoom added.
+    ::testing::AssertionResult openChangedVideoEditorOn(const QString& name, const QString& size,
+                                                        int seconds) {
+        const QString movie = home.filePath(name);
+        if (!QFile::exists(movie) && !makeTestMovie(movie, size, seconds))
             return ::testing::AssertionFailure() << "no movie";
         const int loaded = int(logText(home).count(QStringLiteral("Video metadata loaded")));
+        // The new window, beside any editor open already.
+        const QStringList before = videoEditorWindowsOf(app.processId());
         QString editor;
         if (!send(home, movie) || !waitLog(QStringLiteral("Video metadata loaded"), loaded + 1) ||
             !waitServing(
                 app,
                 [&] {
-                    editor = videoEditorWindowsOf(app.processId()).value(0);
+                    for (const QString& id : videoEditorWindowsOf(app.processId()))
+                        if (!before.contains(id))
+                            editor = id;
                     return !editor.isEmpty();
                 },
                 15000))

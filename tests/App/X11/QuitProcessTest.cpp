@@ -152,6 +152,31 @@ public:
         }
         return ::testing::AssertionSuccess();
     }
+    // The button `name` of the window titled `title`, clicked once the screen shows it; the
+    // window then goes.
+    ::testing::AssertionResult clickIn(const QString& title, const QString& name) {
+        X11ScreenCaptureBackend backend;
+        QString window;
+        QRect button;
+        const bool seen = waitServing(
+            app,
+            [&] {
+                window = visibleWindows(title).value(0);
+                button = window.isEmpty() ? QRect() : buttonOf(window, name);
+                return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
+            },
+            30000);
+        if (!seen)
+            return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
+                                                 << title.toStdString() << "\n"
+                                                 << logSinceLaunch().toStdString();
+        clickAt(button.center());
+        if (!waitServing(
+                app, [&] { return !visibleWindows(title).contains(window); }, 10000))
+            return ::testing::AssertionFailure()
+                   << title.toStdString() << " stayed after " << name.toStdString();
+        return ::testing::AssertionSuccess();
+    }
     // Where the question `sheet` shows its button `name`; empty while it shows none.
     QRect buttonOf(const QString& sheet, const QString& name) {
         const QRect window = geometryOf(sheet);
@@ -224,7 +249,11 @@ public:
         return ::testing::AssertionFailure() << "no edit\n" << logText(home).toStdString();
     }
     ::testing::AssertionResult openChangedVideoEditor() {
-        ::testing::AssertionResult opened = EditorProcess::openChangedVideoEditor();
+        return openChangedVideoEditorOn(QStringLiteral("clip.mp4"), QStringLiteral("640x360"), 3);
+    }
+    ::testing::AssertionResult openChangedVideoEditorOn(const QString& name, const QString& size,
+                                                        int seconds) {
+        ::testing::AssertionResult opened = EditorProcess::openChangedVideoEditorOn(name, size, seconds);
         if (opened)
             m_editor = videoEditorWindowsOf(app.processId()).value(0);
         return opened;
@@ -955,31 +984,6 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
          &QuitProcess::startRecordingAnArea},
         {"annotation editor, a picture it cannot write, logout", false, nullptr, true},
     };
-    X11ScreenCaptureBackend backend;
-    // The button `name` of the window titled `title`, clicked once the screen shows it; the
-    // window then goes.
-    const auto clickIn = [&](const QString& title, const QString& name) -> ::testing::AssertionResult {
-        QString window;
-        QRect button;
-        const bool seen = waitServing(
-            app,
-            [&] {
-                window = visibleWindows(title).value(0);
-                button = window.isEmpty() ? QRect() : buttonOf(window, name);
-                return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
-            },
-            15000);
-        if (!seen)
-            return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
-                                                 << title.toStdString() << "\n"
-                                                 << logSinceLaunch().toStdString();
-        clickAt(button.center());
-        if (!waitServing(
-                app, [&] { return !visibleWindows(title).contains(window); }, 10000))
-            return ::testing::AssertionFailure()
-                   << title.toStdString() << " stayed after " << name.toStdString();
-        return ::testing::AssertionSuccess();
-    };
     const QString picture = home.filePath(QStringLiteral("shot.bmp"));
     const auto openChangedPicture = [&]() -> ::testing::AssertionResult {
         QImage image(QSize(480, 320), QImage::Format_RGB32);
@@ -1075,6 +1079,117 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
                             .isEmpty())
                 << kind << " draft kept";
         QFile::remove(home.filePath(written.first()));
+    }
+}
+
+// The video editor's "Stop the export?" question, asked when its window is closed or the
+// application quits while Replace Original writes an edited movie, and either answer, each a
+// pointer click once the screen shows its button; the log says what was asked and answered.
+// Close stops the export and never drops the edit: the close asks about it (Cancel keeps the
+// window, and a signal's end keeps it as a draft), and so does the quit (Don't Save ends it, the
+// movie as it was). Continue lets the export finish: the window then closes with the movie
+// written; a quit says that it waits (a panel), and asks an editor opened meanwhile (another video
+// editor, changed with its Z key) like the others before it ends.
+TEST_P(QuitProcess, TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits) {
+    struct Case {
+        const char* name;
+        bool quit;
+        bool stop;
+    };
+    const std::vector<Case> cases{
+        {"close, Continue", false, false},
+        {"close, Close", false, true},
+        {"quit, Continue", true, false},
+        {"quit, Close", true, true},
+    };
+    const QString movie = home.filePath(QStringLiteral("long.mp4"));
+    // Long enough that the export still runs when the question is answered at load; made once.
+    const QString pristine = home.filePath(QStringLiteral("pristine.mp4"));
+    ASSERT_TRUE(makeTestMovie(pristine, QStringLiteral("1280x720"), 40));
+    const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts/Video")));
+    const QString answered = QStringLiteral("Stop the export answered {answer=%1}");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(movie);
+        ASSERT_TRUE(QFile::copy(pristine, movie));
+        QDir(drafts).removeRecursively();
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        ASSERT_TRUE(openChangedVideoEditorOn(QStringLiteral("long.mp4"), QStringLiteral("1280x720"), 40));
+        const QString editor = m_editor;
+        const QByteArray before = hashOf(movie);
+        const QString shown = QStringLiteral("Export progress overlay shown");
+        const int overlays = logCount(shown);
+        ASSERT_TRUE(activateAndAwaitFocus(editor));
+        key(QStringLiteral("ctrl+s"));
+        ASSERT_TRUE(clickIn(QStringLiteral("Save Edited Video"), QStringLiteral("Replace Original")));
+        ASSERT_TRUE(waitLog(shown, overlays + 1)) << logSinceLaunch().toStdString();
+        if (c.quit) {
+            ASSERT_TRUE(quitFromTrayByPointer());
+        } else {
+            // Alt+F4, once the editor has the keyboard back from the save sheet.
+            bool closing = false;
+            for (int attempt = 0; attempt < 3 && !closing; ++attempt) {
+                if (!activateAndAwaitFocus(editor) || !hasFocus(editor))
+                    continue;
+                key(QStringLiteral("alt+F4"));
+                closing = waitServing(
+                    app, [] { return !visibleWindows(QStringLiteral("Stop the export?")).isEmpty(); }, 3000);
+            }
+        }
+        // Clicked again while the question still shows unanswered, as a person would: at load a
+        // sheet may still be on its way to its place when the screen first shows its button.
+        const QString answer = answered.arg(c.stop ? "close" : "continue");
+        bool heard = false;
+        std::string clicks;
+        for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
+            const auto clicked = clickIn(QStringLiteral("Stop the export?"),
+                                         c.stop ? QStringLiteral("Close") : QStringLiteral("Continue"));
+            clicks += std::string(clicked ? "clicked" : clicked.message()) + "\n";
+            heard = waitServing(
+                app, [&] { return logSinceLaunch().contains(answer); }, 10000);
+        }
+        ASSERT_TRUE(heard) << clicks << logSinceLaunch().toStdString();
+        EXPECT_EQ(logSinceLaunch().count(QStringLiteral("Stop the export asked")), 1);
+        if (c.stop) {
+            // The stopped export saved nothing: the edit is asked about.
+            ASSERT_TRUE(clickAnswers({c.quit ? QStringLiteral("Don't Save") : QStringLiteral("Cancel")}))
+                << logSinceLaunch().toStdString();
+            if (c.quit) {
+                ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+            } else {
+                EXPECT_EQ(videoEditorWindowsOf(app.processId()), QStringList{editor});
+                // Still marked edited.
+                const QString title = run(QStringLiteral("xdotool"), {"getwindowname", editor});
+                EXPECT_TRUE(title.startsWith(QStringLiteral("long.mp4*"))) << title.toStdString();
+                signalRunning(app, SIGTERM);
+                ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+                EXPECT_FALSE(drafts.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+                    << "no draft kept of the edit";
+            }
+            EXPECT_EQ(hashOf(movie), before) << "the stopped export wrote the movie";
+            EXPECT_FALSE(logSinceLaunch().contains(QStringLiteral("Replace original completed")));
+            continue;
+        }
+        if (c.quit) {
+            // The quit says it waits, and an editor opened meanwhile is asked once the export is done.
+            ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Quitting After the Export")).isEmpty())
+                << logSinceLaunch().toStdString();
+            ASSERT_TRUE(openChangedVideoEditorOn(QStringLiteral("clip.mp4"), QStringLiteral("640x360"), 3));
+            ASSERT_TRUE(waitUntil(
+                [&] { return logSinceLaunch().contains(QStringLiteral("Replace original completed")); },
+                240000))
+                << logSinceLaunch().toStdString();
+            ASSERT_TRUE(clickAnswers({QStringLiteral("Don't Save")})) << logSinceLaunch().toStdString();
+            ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return videoEditorWindowsOf(app.processId()).isEmpty(); }, 240000))
+                << logSinceLaunch().toStdString();
+            EXPECT_EQ(app.state(), QProcess::Running);
+            ASSERT_TRUE(quitFromTrayByPointer());
+            ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+        }
+        EXPECT_TRUE(logSinceLaunch().contains(QStringLiteral("Replace original completed")));
+        EXPECT_NE(hashOf(movie), before) << "the export did not write the movie";
     }
 }
 

@@ -5,8 +5,11 @@
 #include "Features/Recording/Managers/RecordingResultController.h"
 #include "Features/Recording/Models/RecordingResultModel.h"
 #include "Platform/Media/MoviePlayer.h"
+#include "Services/Capture/CaptureRowJournal.h"
+#include "Services/Capture/PostCaptureActionHandler.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 #include "support/RecordingLogger.h"
+#include "support/TestMovies.h"
 #include "support/ViewRendering.h"
 #include "support/WaitUntil.h"
 
@@ -14,11 +17,14 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QCoroTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -437,6 +443,126 @@ TEST(RecordingResultController, TheCardKeysActOnTheController) {
     EXPECT_EQ(r.copied, std::vector<QUrl>{QUrl::fromLocalFile(r.movie)});
     EXPECT_EQ(r.finished, 1);
     EXPECT_TRUE(QFileInfo::exists(r.movie)); // video mode deletes nothing
+}
+
+// A GIF recording's road from the movie to its GIF's row, through the real converter and the real
+// journal of owed rows: killed (SIGKILL) at each step, then a start. The movie is listed unless its
+// GIF is, a GIF whose row was owed is listed, and no partial GIF is left. The road runs in a
+// child of this test, told its step by ZR_GIF_KILL_STEP; it ends at that step by the signal.
+TEST(GIFRecordingKill, AStartAfterAKillAtEachStepListsTheMovieAndSweepsThePartial) {
+    const QString childStep = qEnvironmentVariable("ZR_GIF_KILL_STEP");
+    const QString childFolder = qEnvironmentVariable("ZR_GIF_KILL_FOLDER");
+    const auto rowsIn = [](const QString& folder) {
+        QFile file(QDir(folder).filePath(QStringLiteral("rows")));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const auto journalOf = [](const QString& folder) {
+        return QDir(folder).filePath(QStringLiteral("owed.json"));
+    };
+    const auto outOf = [](const QString& folder) { return QDir(folder).filePath(QStringLiteral("Out")); };
+    if (!childStep.isEmpty()) {
+        const auto step = [&](const char* name) {
+            if (childStep == QLatin1String(name))
+                std::raise(SIGKILL);
+        };
+        CaptureRowJournal journal(journalOf(childFolder));
+        const auto addRow = [&](const QUrl& file) {
+            QFile rows(QDir(childFolder).filePath(QStringLiteral("rows")));
+            rows.open(QIODevice::Append);
+            rows.write(file.toLocalFile().toUtf8() + '\n');
+            rows.close();
+            journal.settle(file.toLocalFile());
+            journal.flush();
+        };
+        RecordingResultController::Services s;
+        s.convertGIF = [&](QString movie, std::function<void(double)> progress,
+                           std::shared_ptr<GIFConverter::Cancellation> c)
+            -> QCoro::Task<std::expected<QString, GIFConversionError>> {
+            step("started");
+            auto converting = GIFConverter::convert(
+                movie, GIFConverter::Options::defaults(),
+                [&, progress](double fraction) {
+                    if (fraction >= 0.3)
+                        step("writing");
+                    progress(fraction);
+                },
+                c);
+            auto result = co_await converting;
+            step("placed");
+            co_return result;
+        };
+        s.runPostCaptureActions = [&](QUrl file) -> QCoro::Task<void> {
+            step("owed");
+            addRow(file);
+            step("listed");
+            co_return;
+        };
+        s.oweRow = [&](const QUrl& file) {
+            journal.owe({{file.toLocalFile(), CaptureType::recording, QDateTime::currentDateTimeUtc()}});
+        };
+        s.forgetRow = [&](const QUrl& file) { journal.settle(file.toLocalFile()); };
+        s.deleteMetadata = [&](const QUrl&) {
+            journal.flush();
+            step("movie gone");
+        };
+        s.makeModel = [](const QUrl& url, RecordingOutputMode m) {
+            return std::make_unique<RecordingResultModel>(url, m, std::make_unique<ScriptedPlayer>(5));
+        };
+        RecordingResultController controller(
+            QUrl::fromLocalFile(QDir(outOf(childFolder)).filePath(QStringLiteral("Recording.mp4"))),
+            RecordingOutputMode::gif, QRectF(100, 100, 640, 360), std::move(s), [] {});
+        controller.show();
+        ASSERT_TRUE(waitUntil([&] { return controller.model().phase() == Phase::ready; }, 120000));
+        controller.close();
+        FAIL() << "the road went past its step " << childStep.toStdString();
+    }
+
+    for (const char* step : {"started", "writing", "placed", "owed", "listed", "movie gone"}) {
+        SCOPED_TRACE(step);
+        QTemporaryDir dir;
+        const QString out = outOf(dir.path());
+        const QString movie = QDir(out).filePath(QStringLiteral("Recording.mp4"));
+        const QString gif = QDir(out).filePath(QStringLiteral("Recording.gif"));
+        ASSERT_TRUE(QDir().mkpath(out));
+        ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("640x360"), 4));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZR_GIF_KILL_STEP"), QString::fromLatin1(step));
+        environment.insert(QStringLiteral("ZR_GIF_KILL_FOLDER"), dir.path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=GIFRecordingKill.*")});
+        ASSERT_TRUE(child.waitForFinished(180000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+            << "the child was not killed at its step\n"
+            << child.readAllStandardOutput().toStdString() << child.readAllStandardError().toStdString();
+
+        // The next start: the rows owed, then the sweep.
+        const QDateTime started = QDateTime::currentDateTime();
+        QStringList listed = rowsIn(dir.path());
+        CaptureRowJournal atStart(journalOf(dir.path()));
+        PostCaptureActionHandler::addJournalledRows(
+            atStart,
+            [&](const QUrl& url, CaptureHistoryType, std::optional<double>, std::optional<int>,
+                std::optional<int>, std::optional<QDateTime>) {
+                listed << url.toLocalFile();
+                return true;
+            },
+            [&](const QString& path) -> std::optional<bool> { return listed.contains(path); }, {out});
+        GIFConverter::sweepStalePartials(out, started);
+
+        EXPECT_TRUE(QDir(out).entryList({QStringLiteral("*.partial")}, QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(out).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+        // The movie, while it is there, is listed; a GIF whose row was owed is listed too.
+        EXPECT_EQ(listed.contains(movie), QFileInfo::exists(movie)) << listed.join(u' ').toStdString();
+        if (QByteArrayView(step) == "owed" || QByteArrayView(step) == "listed" ||
+            QByteArrayView(step) == "movie gone") {
+            EXPECT_TRUE(QFileInfo::exists(gif));
+            EXPECT_TRUE(listed.contains(gif)) << listed.join(u' ').toStdString();
+        }
+    }
 }
 
 } // namespace

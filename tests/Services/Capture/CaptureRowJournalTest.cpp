@@ -2,6 +2,7 @@
 
 #include "support/RecordingLogger.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -299,5 +301,33 @@ TEST(CaptureRowJournal, RefusesLinksAndSpecialFilesInItsPlace) {
         if (!outsideBefore.isEmpty()) {
             EXPECT_EQ(readTestFile(QDir(outside).filePath("journal.json")), outsideJournal);
         }
+    }
+}
+
+// The journal is the one record of an owed row, the quit's wait for it included: a quit waits for
+// a row this run is adding while it is owed, and goes on once the row is settled (from the row
+// thread: the hold goes on the main thread) or left to the next start, which still finds it owed.
+// A hold for a path the journal does not owe goes at once.
+TEST(CaptureRowJournal, AQuitWaitsForAnOwedRowUntilItIsSettledOrLeftToTheNextStart) {
+    for (const bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "settled" : "left to the next start");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pending.json"));
+        int ended = 0;
+        AppTermination termination{[&] { ++ended; }};
+        CaptureRowJournal journal(path);
+        ASSERT_TRUE(journal.owe({{QStringLiteral("/owed.png"), CaptureType::screenshot, when}}));
+        journal.holdQuitFor(QStringLiteral("/owed.png"), termination.hold(QStringLiteral("row"), 60000));
+        journal.holdQuitFor(QStringLiteral("/never-owed.png"),
+                            termination.hold(QStringLiteral("row"), 60000));
+        termination.requestWithoutQuestions(QStringLiteral("SIGTERM"));
+        EXPECT_FALSE(waitUntil([&] { return ended == 1; }, 300));
+        if (settled)
+            std::thread([&] { journal.settle(QStringLiteral("/owed.png")); }).join();
+        else
+            journal.letQuitGo(QStringLiteral("/owed.png"));
+        EXPECT_TRUE(waitUntil([&] { return ended == 1; }));
+        ASSERT_TRUE(journal.flush());
+        EXPECT_EQ(CaptureRowJournal(path).contains(QStringLiteral("/owed.png")), !settled);
     }
 }

@@ -331,6 +331,23 @@ TEST(PostCaptureActionHandler, ACapturesRowStaysJournalledUntilItIsIn) {
     }
 }
 
+// The rows a start adds of what the fixture's journal owes, `listed` telling which are in already.
+static std::vector<HistoryRow> rowsTakenUpAtStart(PipelineFixture& f,
+                                                  const PostCaptureActionHandler::HistoryRowLookup& listed,
+                                                  const QStringList& saveFolders) {
+    CaptureRowJournal atStart(f.journal.path());
+    std::vector<HistoryRow> rows;
+    PostCaptureActionHandler::addJournalledRows(
+        atStart,
+        [&](const QUrl& url, CaptureHistoryType type, std::optional<double> d, std::optional<int> w,
+            std::optional<int> h, std::optional<QDateTime> at) {
+            rows.push_back({url.fileName(), type, d, w, h, at});
+            return true;
+        },
+        listed, saveFolders);
+    return rows;
+}
+
 // What an earlier run owed: rows for its files still in a save folder and not listed, dated when
 // they were taken; a file gone, outside the save folders or listed already is forgotten; one the
 // history could not be asked about waits for the next start.
@@ -353,21 +370,14 @@ TEST(PostCaptureActionHandler, TheNextStartAddsTheRowsAnEarlierRunOwed) {
               {gone, CaptureType::screenshot, taken},
               {outside, CaptureType::screenshot, taken}});
 
-    CaptureRowJournal atStart(f.journal.path());
-    std::vector<HistoryRow> rows;
-    PostCaptureActionHandler::addJournalledRows(
-        atStart,
-        [&](const QUrl& url, CaptureHistoryType type, std::optional<double> d, std::optional<int> w,
-            std::optional<int> h, std::optional<QDateTime> at) {
-            rows.push_back({url.fileName(), type, d, w, h, at});
-            return true;
-        },
-        [&](const QString& path) -> std::optional<bool> {
-            if (path == unasked)
-                return std::nullopt;
-            return path == listed;
-        },
-        {f.dir.filePath("export"), f.temp->tempCaptureDirectory().toLocalFile()});
+    const std::vector<HistoryRow> rows =
+        rowsTakenUpAtStart(f,
+                           [&](const QString& path) -> std::optional<bool> {
+                               if (path == unasked)
+                                   return std::nullopt;
+                               return path == listed;
+                           },
+                           {f.dir.filePath("export"), f.temp->tempCaptureDirectory().toLocalFile()});
 
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].fileName, "owed.png");
@@ -390,6 +400,37 @@ TEST(PostCaptureActionHandler, TheNextStartAddsTheRowsAnEarlierRunOwed) {
     const auto left = CaptureRowJournal(f.journal.path()).entries();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].filePath, unasked);
+}
+
+// A journalled screenshot row naming a huge file that is no picture (sparse: 20 GB that take no
+// disk) is added without a size and a log line naming it; the start goes on, and the rows after
+// it are added too.
+TEST(PostCaptureActionHandler, AJournalledRowNamingAHugeFileThatIsNoPictureNeverHoldsTheStart) {
+    PipelineFixture f;
+    const QString huge = f.dir.filePath("export/huge.png");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(20) << 30));
+    }
+    const QString after = f.screenshot("after.png", {64, 48}).toLocalFile();
+    const QDateTime taken = QDateTime::currentDateTimeUtc();
+    CaptureRowJournal(f.journal.path())
+        .owe({{huge, CaptureType::screenshot, taken}, {after, CaptureType::screenshot, taken}});
+
+    const std::vector<HistoryRow> rows = rowsTakenUpAtStart(
+        f, [](const QString&) -> std::optional<bool> { return false; }, {f.dir.filePath("export")});
+
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].fileName, "huge.png");
+    EXPECT_EQ(rows[0].width, std::nullopt);
+    EXPECT_EQ(rows[0].height, std::nullopt);
+    EXPECT_EQ(rows[1].fileName, "after.png");
+    EXPECT_EQ(rows[1].width, 64);
+    const auto named = f.logger.entries("Rovozizoro history row without a size; the file is no picture");
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].context->value("fileName"), "huge.png");
+    EXPECT_TRUE(CaptureRowJournal(f.journal.path()).entries().isEmpty());
 }
 
 // While another client holds the history's write lock, a capture's row waits for it off the main

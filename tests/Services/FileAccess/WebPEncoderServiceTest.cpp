@@ -2,6 +2,7 @@
 #include "support/LogMatching.h"
 #include "support/TempHome.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -88,6 +89,41 @@ TEST(WebPEncoderServiceTest, WritesAtomicallyAndFailsCleanlyInAMissingFolder) {
     EXPECT_FALSE(WebPEncoderService::write(pixel, QUrl::fromLocalFile(missing), 0.85));
     EXPECT_EQ(countEntriesStartingWith(logger, QStringLiteral("WebP file write failed")), 1u);
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// The size a file declares is read from its first bytes alone, in either form our encoder
+// writes (the extended one when the picture has alpha, whose alpha chunk comes before the frame);
+// anything else declares none.
+TEST(WebPEncoderServiceTest, TheDeclaredSizeComesFromTheHeaderAlone) {
+    const auto encoded = [](QSize size, int alpha) {
+        QImage image(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y, QColor((x * 7) % 256, (y * 13) % 256, (x ^ y) % 256, alpha));
+        return WebPEncoderService::encode(image, 0.8).value_or(QByteArray());
+    };
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QSize> size;
+    } cases[] = {
+        {"opaque", encoded({300, 200}, 255), QSize(300, 200)},
+        {"with alpha", encoded({1000, 700}, 100), QSize(1000, 700)},
+        {"a PNG", png, std::nullopt},
+        {"a RIFF of zeros", QByteArray("RIFF") + QByteArray(60, '\0'), std::nullopt},
+        {"nothing", QByteArray(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty() && c.size);
+        EXPECT_EQ(WebPEncoderService::headerSize(c.bytes.left(WebPEncoderService::headerBytes)), c.size);
+    }
 }
 
 } // namespace

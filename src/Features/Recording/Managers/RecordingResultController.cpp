@@ -113,6 +113,8 @@ void RecordingResultController::show() {
 }
 
 void RecordingResultController::startGIFConversion() {
+    if (m_services.oweRow)
+        m_services.oweRow(m_videoURL);
     m_model->setConversionProgress(0);
     m_conversion = std::make_shared<GIFConverter::Cancellation>();
     m_unattended = std::make_shared<AppTermination::Hold>();
@@ -141,9 +143,12 @@ QCoro::Task<void> RecordingResultController::convert(QString movie,
     }
     const bool attended = self && !self->m_isClosed;
     if (result) {
+        const QUrl gif = QUrl::fromLocalFile(*result);
+        // Owed before the movie may go, which leaves its own row owed until it has.
+        if (services.oweRow)
+            services.oweRow(gif);
         if (cancellation->isCancelled())
             co_return; // the GIF stays on disk
-        const QUrl gif = QUrl::fromLocalFile(*result);
         if (attended) {
             m_model->markReady(gif);
             runPostCaptureAutomation(gif);
@@ -283,6 +288,8 @@ void RecordingResultController::deleteSourceVideo(const QUrl& movie, const Servi
             DiagnosticError(QStringLiteral("NSCocoaErrorDomain"), 0,
                             QStringLiteral("Cannot remove %1").arg(movie.toLocalFile())),
             QStringLiteral("Failed to delete GIF source video"), fileContext(movie));
+    else if (services.forgetRow)
+        services.forgetRow(movie);
     if (services.deleteMetadata)
         services.deleteMetadata(movie);
 }

@@ -31,6 +31,11 @@ public:
         // The after-capture actions and the history entry. Not a coroutine itself: the task must
         // not live off the function's captures.
         std::function<QCoro::Task<void>(QUrl file)> runPostCaptureActions;
+        // The history row of a recording's file owed on disk, or no longer: a GIF recording's movie
+        // is owed its row until its GIF has one, so that a process killed while the GIF is made
+        // leaves the next start the movie to list.
+        std::function<void(const QUrl& file)> oweRow;
+        std::function<void(const QUrl& file)> forgetRow;
         // The save panel or a free name in the export folder; none when cancelled.
         std::function<std::optional<QUrl>(const QString& baseName, const QString& extension,
                                           const QStringList& contentTypes)>

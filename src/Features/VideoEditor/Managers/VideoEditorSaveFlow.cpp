@@ -235,9 +235,10 @@ QCoro::Task<bool> VideoEditorSaveFlow::afterReplacingFile(QUrl file) {
 }
 
 void VideoEditorSaveFlow::closeIfStopped() {
-    if (m_closeWhenStopped && !isBusy() && m_window.forceClose) {
+    // Never the forced close: that drops the edits, and the stopped task saved none of them.
+    if (m_closeWhenStopped && !isBusy() && m_window.close) {
         m_closeWhenStopped = false;
-        m_window.forceClose();
+        m_window.close();
     }
 }
 
@@ -246,14 +247,22 @@ bool VideoEditorSaveFlow::interceptClose() {
         return false;
     if (m_closeWhenStopped)
         return true;
+    logInfo(DiagnosticLogCategory::export_, QStringLiteral("Stop the export asked"));
     ask({VideoEditorSheet::Style::warning,
          L10n::VideoEditor::stopExportTitle(),
          QString(),
          {L10n::Common::continueAction(), L10n::Common::close()},
          0}, // Escape keeps the export going
         [this](int answer) {
-            if (answer != 1)
+            logInfo(DiagnosticLogCategory::export_, QStringLiteral("Stop the export answered"),
+                    LogContext{{QStringLiteral("answer"),
+                                answer == 1 ? QStringLiteral("close") : QStringLiteral("continue")}});
+            if (answer != 1) {
+                // A close asked meanwhile (a quit's) goes on once the task has ended.
+                if (isBusy())
+                    Q_EMIT closeWaitsForTask();
                 return;
+            }
             m_closeWhenStopped = true;
             logInfo(DiagnosticLogCategory::export_, QStringLiteral("Export cancelled by the user"));
             m_stop.request_stop();

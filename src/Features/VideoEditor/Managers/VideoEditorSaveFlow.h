@@ -32,6 +32,9 @@ public:
         std::function<void()> forceClose; // closes without asking
         // The window's close road: its sheets and tasks keep it until they have answered or ended.
         std::function<UnsavedEditor::CloseRoad()> closeRoad = {};
+        // Closes as the window's own close does once nothing runs: edits still unsaved are asked
+        // about (a stopped export saved nothing).
+        std::function<void()> close = {};
     };
 
     VideoEditorSaveFlow(VideoEditorState& state, VideoEditorSaveServices& services, Window window,
@@ -67,8 +70,9 @@ public:
 
     // A save, a resize or an upload is running.
     bool isBusy() const { return m_running > 0; }
-    // Closing while busy asks first; "Close" stops the task, leaves the destination as it was and
-    // closes once the task has ended. False when nothing runs: the caller closes as usual.
+    // Closing while busy asks first; "Close" stops the task, leaves the destination as it was and,
+    // once the task has ended, closes as usual: edits it did not save are asked about. False when
+    // nothing runs: the caller closes as usual.
     bool interceptClose();
     // The progress overlay's Cancel: the running task stops and leaves its destination as it was;
     // the window and its edits stay, and nothing is reported.
@@ -86,6 +90,8 @@ Q_SIGNALS:
     void flowEnded();
     // `isBusy` changed.
     void busyChanged(bool busy);
+    // "Continue" on the stop-export question: a close asked now waits for the task to end.
+    void closeWaitsForTask();
 
 private:
     QWidget* window() const;

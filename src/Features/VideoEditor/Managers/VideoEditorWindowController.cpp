@@ -95,7 +95,11 @@ void VideoEditorWindowController::setupContent() {
                 if (self)
                     self->forceClose();
             },
-            [self] { return UnsavedEditor::CloseRoad::of(self ? self->m_unsavedEntry.data() : nullptr); }});
+            [self] { return UnsavedEditor::CloseRoad::of(self ? self->m_unsavedEntry.data() : nullptr); },
+            [self] {
+                if (self)
+                    self->closeAskingAboutEdits();
+            }});
     m_saveFlow->attachBottomBar(m_mainView->findChild<VideoEditorBottomBar*>());
     connect(m_mainView, &VideoEditorMainView::exportCancelRequested, m_saveFlow.get(),
             &VideoEditorSaveFlow::cancelRunningTask);
@@ -112,6 +116,8 @@ void VideoEditorWindowController::setupContent() {
             self->m_unsavedEntry->setUnsaved(self->m_state->hasUnsavedChanges());
     });
     connect(m_saveFlow.get(), &VideoEditorSaveFlow::busyChanged, m_unsavedEntry, &UnsavedEditor::setBusy);
+    connect(m_saveFlow.get(), &VideoEditorSaveFlow::closeWaitsForTask, m_unsavedEntry,
+            &UnsavedEditor::setCloseWaitsForTask);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window is never made smaller than its parts need (an open export tab needs more), or

@@ -67,6 +67,8 @@ private:
     void bindDocumentEditedState();
     bool windowShouldClose();
     void showUnsavedChangesAlert();
+    // Closes once nothing runs: asks first when there are unsaved edits.
+    void closeAskingAboutEdits();
     void handleWindowWillClose();
 
     VideoEditorServices& m_services;

@@ -23,6 +23,12 @@ void VideoEditorWindowController::handleCancel() {
         return;
     if (m_saveFlow && m_saveFlow->interceptClose())
         return;
+    closeAskingAboutEdits();
+}
+
+void VideoEditorWindowController::closeAskingAboutEdits() {
+    if (!m_window)
+        return;
     if (m_state && m_state->hasUnsavedChanges()) {
         showUnsavedChangesAlert();
         return;

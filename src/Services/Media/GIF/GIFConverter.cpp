@@ -4,8 +4,10 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtConcurrentRun>
 #include <cmath>
 
@@ -45,6 +47,14 @@ QSize outputSize(QSize naturalSize, double maxWidth) {
 }
 
 namespace {
+
+// The hidden name a GIF is written under: "." + the movie's name + ".gif", then " 2"… when taken,
+// then ".partial".
+const QString partialExtension = QStringLiteral("partial");
+
+QString partialStem(const QFileInfo& movie) {
+    return u'.' + movie.completeBaseName() + QStringLiteral(".gif");
+}
 
 void logInvalid(const QString& file, const QString& key, const QString& value) {
     DiagnosticLogger::shared().log(DiagnosticLogLevel::error, DiagnosticLogCategory::recording,
@@ -92,8 +102,7 @@ QCoro::Task<std::expected<QString, GIFConversionError>> convert(QString videoPat
     // Written under a hidden name beside the movie and moved to its final name once whole, so that a
     // killed conversion leaves no partial GIF where the user looks.
     const QString folder = movie.absolutePath();
-    auto reserved = FileOperations::reserveUniqueFile(
-        folder, u'.' + movie.completeBaseName() + QStringLiteral(".gif"), QStringLiteral("partial"));
+    auto reserved = FileOperations::reserveUniqueFile(folder, partialStem(movie), partialExtension);
     if (!reserved)
         co_return std::unexpected(GIFConversionError::destinationCreationFailed());
     const QString partialPath = *reserved;
@@ -125,6 +134,26 @@ QCoro::Task<std::expected<QString, GIFConversionError>> convert(QString videoPat
                 {QStringLiteral("outputSize"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())},
                 {QStringLiteral("fileSizeMB"), QString::number(double(bytes) / 1048576.0, 'f', 2)}});
     co_return outputPath;
+}
+
+int sweepStalePartials(const QString& folder, const QDateTime& writtenBefore) {
+    static const QRegularExpression partial(
+        QStringLiteral("^\\..+\\.gif(?: \\d+)?\\.%1$").arg(partialExtension));
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral(".*.") + partialExtension},
+                                                   QDir::Files | QDir::Hidden | QDir::System)) {
+        // Only what a conversion writes: a regular file, no link, from before this start.
+        if (!partial.match(info.fileName()).hasMatch() || info.isSymLink() || !info.isFile() ||
+            info.lastModified() >= writtenBefore)
+            continue;
+        if (QFile::remove(info.filePath())) {
+            ++removed;
+            logInfo(DiagnosticLogCategory::recording, QStringLiteral("Stale partial GIF removed"),
+                    LogContext{{QStringLiteral("file"), info.fileName()}});
+        }
+    }
+    return removed;
 }
 
 } // namespace GIFConverter

@@ -4,6 +4,7 @@
 #include "GIFConversionJob.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -50,5 +51,10 @@ QSize outputSize(QSize naturalSize, double maxWidth);
 QCoro::Task<std::expected<QString, GIFConversionError>>
 convert(QString videoPath, Options options = {}, std::function<void(double)> onProgress = {},
         std::shared_ptr<Cancellation> cancellation = {}, Dependencies dependencies = {});
+
+// The GIFs that conversions killed midway left half written beside their movies in `folder`
+// (hidden, never under a GIF's name), older than `writtenBefore`, removed; their number. At the
+// start, before any conversion of this process.
+int sweepStalePartials(const QString& folder, const QDateTime& writtenBefore);
 
 } // namespace GIFConverter

@@ -157,12 +157,16 @@ TEST_F(MovieSaveFlowTest, ClosingWhileExportingAsksAndStoppingLeavesTheFile) {
     EXPECT_EQ(f.services.scripted.shown[0].buttons, (QStringList{"Continue", "Close"}));
     f.services.scripted.pending(1);
     ASSERT_TRUE(f.waitForFlow());
-    ASSERT_TRUE(waitUntil([&] { return f.closes == 1; }));
+    // Closed as the window's own close does: the edit the stopped export never saved is asked
+    // about, never dropped.
+    ASSERT_TRUE(waitUntil([&] { return f.askedCloses == 1; }));
+    EXPECT_EQ(f.closes, 0);
+    EXPECT_TRUE(f.state->hasUnsavedChanges());
     QFile file(movie);
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), before);
     EXPECT_EQ(folderEntries(f.path("Videos")), QStringList{"clip.mov"});
-    // Nothing further was asked: a stopped export is no failure.
+    // Nothing further was asked of the flow: a stopped export is no failure.
     EXPECT_EQ(f.services.scripted.shown.size(), 1u);
 }
 

@@ -179,7 +179,8 @@ struct SaveFlowFixture {
     Opened opened;
     FakeSaveServices services;
     QWidget window;
-    int closes = 0;
+    int closes = 0;      // forced: the edits dropped
+    int askedCloses = 0; // as the window's own close: unsaved edits asked about
     std::unique_ptr<VideoEditorState> state;
     std::unique_ptr<VideoEditorSaveFlow> flow;
 
@@ -190,7 +191,10 @@ struct SaveFlowFixture {
             state->setQuickAccessItemId(card);
         flow = std::make_unique<VideoEditorSaveFlow>(
             *state, services,
-            VideoEditorSaveFlow::Window{[this] { return closes ? nullptr : &window; }, [this] { ++closes; }});
+            VideoEditorSaveFlow::Window{[this] { return closes ? nullptr : &window; },
+                                        [this] { ++closes; },
+                                        {},
+                                        [this] { ++askedCloses; }});
     }
     QString path(const QString& name) const { return opened.home.filePath(name); }
     // Runs the event loop until the flow has ended (or `timeoutMs` passed).

@@ -4,6 +4,7 @@
 #include "Features/VideoEditor/Models/ExportQuality.h"
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
+#include "Platform/Media/MediaDecodeTurns.h"
 #include "Platform/Media/MoviePictureBytes.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <stop_token>
 
 namespace VideoEditorSizeEstimate {
 
@@ -176,7 +178,20 @@ std::vector<Stretch> plannedStretches(const VideoEditorExporter::Job& job, doubl
     return stretches;
 }
 
+std::stop_source& ending() {
+    static std::stop_source source;
+    return source;
+}
+
 } // namespace
+
+void stopEveryEstimate() {
+    ending().request_stop();
+}
+
+bool estimatesStopped() {
+    return ending().stop_requested();
+}
 
 int64_t estimate(const Inputs& in) {
     if (!in.sourceFileSize)
@@ -197,7 +212,8 @@ int64_t estimate(const Inputs& in) {
         const ExportEncoderPreset preset = exportPreset(in.settings.quality);
         const bool sound = in.audioTracks > 0 && in.settings.audioMode != AudioExportMode::mute;
         const double soundRate = in.picture->soundBytesPerSecond.value_or(preset.audioBitRate / 8.0);
-        value = pictureBytes(*in.picture, output) + (sound ? soundRate * output : 0);
+        value = pictureBytes(*in.picture, output) + (sound ? soundRate * output : 0) +
+                in.picture->containerBytesPerSecond * output;
     }
     // Beyond what an int64 holds (or not a number) no estimate is sound.
     if (!(value < 9.2e18))
@@ -263,7 +279,7 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
     const std::vector<Stretch> stretches = plannedStretches(job, kept, shares);
     // Per part: the stretches' first pictures and the others, in bytes and in number.
     std::array<double, partCount> keyBytes{}, otherBytes{}, keys{}, others{};
-    double pictures = 0, seconds = 0;
+    double pictures = 0, seconds = 0, containerBytes = 0;
     std::optional<double> soundBytes;
     for (size_t i = 0; i < stretches.size(); ++i) {
         const double from = start + stretches[i].from, length = stretches[i].length;
@@ -282,7 +298,15 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         // The source's sound at its own level: what it costs, silent or loud, whatever the volumes.
         settings->includeAudio = true;
         settings->trackGains.clear();
+        // A few threads, in turn with the other editors' background decoding: the sample runs
+        // beside the player and the frame strip as a movie opens.
+        settings->threads = sampleThreads;
+        const auto turn = MediaDecodeTurns::take(goOn);
+        if (!turn)
+            return std::nullopt;
         std::stop_source stop;
+        // The end of the application stops the encoding at its next packet, not at its next picture.
+        const std::stop_callback ended(ending().get_token(), [&stop] { stop.request_stop(); });
         const auto written = MovieExport::run(
             *settings,
             [&](double) {
@@ -308,8 +332,14 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         }
         pictures += double(read->pictures.size());
         seconds += length;
-        if (read->soundBytes)
+        double stored = 0;
+        for (const auto& picture : read->pictures)
+            stored += double(picture.bytes);
+        if (read->soundBytes) {
             soundBytes = soundBytes.value_or(0) + double(*read->soundBytes);
+            stored += double(*read->soundBytes);
+        }
+        containerBytes += std::max(0.0, double(QFileInfo(output).size()) - stored);
         QFile::remove(output);
     }
     PictureSample sample;
@@ -320,6 +350,7 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
             sample.frameBytes += shares[kind] * otherBytes[kind] / others[kind];
     }
     sample.framesPerSecond = pictures / seconds;
+    sample.containerBytesPerSecond = containerBytes / seconds;
     if (soundBytes)
         sample.soundBytesPerSecond = *soundBytes / seconds;
     return sample;

@@ -12,7 +12,10 @@
 // Before all that, the first editor of a fresh instance (a third as many runs, each in an instance
 // of its own that has settled after its start), beside ffplay on the same movie: what a person meets
 // who opens a movie once, with nothing of the editor loaded yet.
-// Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch]. scripts/bench-video-editor
+// With --memory, instead: the peak and settled memory of an editor opened in a fresh instance on a
+// 720p, a 1080p and a 4K movie and of five 1080p editors at once, each beside as many ffplays
+// playing the same files, read every quarter second for 40 s; then SIGTERM while five estimates run.
+// Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch] [--memory]. scripts/bench-video-editor
 // sets up the display.
 #include "RecordingSupport.h"
 
@@ -259,8 +262,9 @@ double sigtermWhileEstimating(const QString& launcher, const Folders& folders,
     if (!waitForCount(folders.home, QStringLiteral("Video metadata loaded"), loaded + int(movies.size()),
                       30000))
         return -1;
+    // The estimates sample once the five frame strips have taken their turns.
     const auto waited = Clock::now();
-    while (!estimating(folders.home) && msSince(waited) < 30000)
+    while (!estimating(folders.home) && msSince(waited) < 180000)
         ::usleep(5000);
     if (!estimating(folders.home))
         return -1;
@@ -303,7 +307,7 @@ int weighEditors(const Arguments& arguments, const Folders& folders, QRect windo
     for (int i = 0; i < std::max(3, arguments.runs); ++i) {
         const double end = sigtermWhileEstimating(arguments.launcher, folders, fullHd);
         if (end < 0)
-            return failTimedOut("five estimates running", i, 30000);
+            return failTimedOut("five estimates running", i, 180000);
         ends.push_back(end);
     }
     report("SIGTERM, five 1080p estimates running → gone", statsOf(ends));

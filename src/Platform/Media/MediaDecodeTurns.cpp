@@ -1,6 +1,8 @@
 #include "MediaDecodeTurns.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace MediaDecodeTurns {
 

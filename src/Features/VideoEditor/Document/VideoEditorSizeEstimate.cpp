@@ -100,6 +100,28 @@ std::array<Spans, partCount> partsOf(const VideoEditorExporter::Job& job, double
     return parts;
 }
 
+// What the source's encoder spent on its pictures between two of its times, key frames left out:
+// how much the screen changed there. A person's recording sends frames only as the screen changes,
+// so a stretch may land on a burst of typing or on a still screen, and the export spends as the
+// screen changed.
+double changeBytes(const MoviePictureBytes& source, double from, double to) {
+    double bytes = 0;
+    for (const MoviePictureBytes::Picture& picture : source.pictures)
+        if (!picture.isKeyFrame && picture.seconds >= from && picture.seconds < to)
+            bytes += double(picture.bytes);
+    return bytes;
+}
+
+// How much more the screen changed a second over all of a part than over its sampled stretches,
+// held to a few times either way: a still screen's stretches say little of a burst's cost.
+constexpr double mostChangeFactor = 8;
+double changeFactor(double partBytes, double partSeconds, double sampledBytes, double sampledSeconds) {
+    if (!(partBytes > 0 && partSeconds > 0 && sampledBytes > 0 && sampledSeconds > 0))
+        return 1;
+    return std::clamp((partBytes / partSeconds) / (sampledBytes / sampledSeconds), 1 / mostChangeFactor,
+                      mostChangeFactor);
+}
+
 struct Stretch {
     double from = 0, length = 0; // encoded, from the kept range's start
     Part part = plain;
@@ -277,8 +299,11 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
     const auto removeFolder = qScopeGuard([&] { QDir(*folder).removeRecursively(); });
     std::array<double, partCount> shares{};
     const std::vector<Stretch> stretches = plannedStretches(job, kept, shares);
-    // Per part: the stretches' first pictures and the others, in bytes and in number.
-    std::array<double, partCount> keyBytes{}, otherBytes{}, keys{}, others{};
+    // Per part: the stretches' first pictures and the others, in bytes and in number; and how much
+    // the source changed over the sampled stretches and their seconds.
+    std::array<double, partCount> keyBytes{}, otherBytes{}, keys{}, others{}, sampledChange{},
+        sampledSeconds{};
+    std::optional<MoviePictureBytes> source;
     double pictures = 0, seconds = 0, containerBytes = 0;
     std::optional<double> soundBytes;
     for (size_t i = 0; i < stretches.size(); ++i) {
@@ -295,6 +320,8 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         auto settings = Exporter::movieSettings(part, output);
         if (!settings)
             return std::nullopt;
+        if (!source)
+            source = MoviePictureBytes::read(settings->input).value_or(MoviePictureBytes{});
         // The source's sound at its own level: what it costs, silent or loud, whatever the volumes.
         settings->includeAudio = true;
         settings->trackGains.clear();
@@ -332,6 +359,10 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         }
         pictures += double(read->pictures.size());
         seconds += length;
+        const double countedFrom = from + stretches[i].countFrom,
+                     countedTo = from + std::min(length, stretches[i].countTo);
+        sampledChange[kind] += changeBytes(*source, countedFrom, countedTo);
+        sampledSeconds[kind] += countedTo - countedFrom;
         double stored = 0;
         for (const auto& picture : read->pictures)
             stored += double(picture.bytes);
@@ -342,12 +373,23 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         containerBytes += std::max(0.0, double(QFileInfo(output).size()) - stored);
         QFile::remove(output);
     }
+    // The plain picture costs as the screen changed over all of it; a hold's camera and an ease's
+    // scale move the picture whatever the screen did.
+    std::array<double, partCount> factors{1, 1, 1};
+    if (stretches.size() > 1 && source && !source->pictures.empty()) {
+        double change = 0;
+        const auto parts = partsOf(job, kept);
+        for (const Span& span : parts[plain])
+            change += changeBytes(*source, start + span.from, start + span.to);
+        factors[plain] =
+            changeFactor(change, lengthOf(parts[plain]), sampledChange[plain], sampledSeconds[plain]);
+    }
     PictureSample sample;
     for (size_t kind = 0; kind < partCount; ++kind) {
         if (keys[kind] > 0)
             sample.keyFrameBytes += shares[kind] * keyBytes[kind] / keys[kind];
         if (others[kind] > 0)
-            sample.frameBytes += shares[kind] * otherBytes[kind] / others[kind];
+            sample.frameBytes += shares[kind] * factors[kind] * otherBytes[kind] / others[kind];
     }
     sample.framesPerSecond = pictures / seconds;
     sample.containerBytesPerSecond = containerBytes / seconds;

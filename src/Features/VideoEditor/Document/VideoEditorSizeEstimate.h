@@ -16,10 +16,12 @@ class VideoEditorState;
 // few short stretches of the kept range at the chosen size (samplePicture): each stretch starts
 // with a key frame, so the key frames are counted as often as the encoder places them and the
 // other pictures by their average; the screen's content decides how much a smaller size saves,
-// which no rule of the picture's side or area foretells. Its sound is the export's one AAC track,
-// at what the encoder spent on the sampled stretches' sound (a silent track costs next to
-// nothing), else at its bit rate; the container at what it took of the sampled stretches' files. A GIF takes
-// what a sample of its frames resized as the resize writes them gave (GIFResizer::estimateSize).
+// which no rule of the picture's side or area foretells; the plain picture is counted as the
+// source changed over all of it against over its stretches (what its own encoder spent), since a
+// person's recording sends frames only as the screen changes. Its sound is the
+// export's one AAC track, at what the encoder spent on the sampled stretches' sound (a silent track costs
+// next to nothing), else at its bit rate; the container at what it took of the sampled stretches' files. A
+// GIF takes what a sample of its frames resized as the resize writes them gave (GIFResizer::estimateSize).
 namespace VideoEditorSizeEstimate {
 
 // What the encoder spent on a movie's picture (and sound) in the sampled stretches.

@@ -504,7 +504,7 @@ bool makeDesktopRecording(const QString& path, int seconds) {
 
 // A person's recording, as our recorder writes one: a detailed still backdrop (a fractal) with a
 // window whose text scrolls and a pointer that moves in bursts of 1.5 s every 5 s, frames sent only
-// when the screen changes and at least every half second (60 a second in a burst, 2 between: 18 on
+// when the screen changes and at least every half second (60 a second in a burst, 2 between: 14 on
 // average), a faint room noise recorded beside it.
 bool makePersonsRecording(const QString& path, int seconds) {
     if (QFileInfo(path).size() > 0)
@@ -604,7 +604,7 @@ int zoomEstimate(const QString& folder, const QString& outFolder, int seconds, c
         worst = std::max(worst, std::max(ratio, 1 / std::max(ratio, 1e-9)));
         QFile::remove(ours->file);
     }
-    std::printf("case ZoomEstimate, %d s recordings (a still desktop at 60 fps, a person's at 18 fps on "
+    std::printf("case ZoomEstimate, %d s recordings (a still desktop at 60 fps, a person's at 14 fps on "
                 "average), three automatic zooms of 2 s; a 3 s tiny still movie\n",
                 seconds);
     QJsonObject checks;

@@ -12,12 +12,16 @@
 // Before all that, the first editor of a fresh instance (a third as many runs, each in an instance
 // of its own that has settled after its start), beside ffplay on the same movie: what a person meets
 // who opens a movie once, with nothing of the editor loaded yet.
-// Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch]. scripts/bench-video-editor
+// With --memory, instead: the peak and settled memory of an editor opened in a fresh instance on a
+// 720p, a 1080p and a 4K movie and of five 1080p editors at once, each beside as many ffplays
+// playing the same files, read every quarter second for 40 s; then SIGTERM while five estimates run.
+// Usage: bench_video_editor_e2e <launcher> [runs] [--first-launch] [--memory]. scripts/bench-video-editor
 // sets up the display.
 #include "RecordingSupport.h"
 
 #include <QApplication>
 #include <QColor>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -30,6 +34,8 @@
 #include <X11/keysym.h>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 using namespace EndToEnd;
 
@@ -123,11 +129,205 @@ double ffplayFirstFrame(const QProcessEnvironment& env, const QString& movie, QC
     return shown;
 }
 
+// A movie of `seconds` at `size`, 30 fps, H.264 and AAC, as a person's movie is: a moving test
+// pattern and a tone.
+bool makeSizedMovie(const QString& path, const QString& size, int seconds) {
+    const std::string length = std::to_string(seconds);
+    const auto run = runProcess({"ffmpeg",    "-v",
+                                 "error",     "-y",
+                                 "-f",        "lavfi",
+                                 "-i",        "testsrc2=s=" + size.toStdString() + ":r=30:d=" + length,
+                                 "-f",        "lavfi",
+                                 "-i",        "sine=f=440:d=" + length,
+                                 "-c:v",      "libx264",
+                                 "-preset",   "veryfast",
+                                 "-pix_fmt",  "yuv420p",
+                                 "-c:a",      "aac",
+                                 "-shortest", path.toStdString()});
+    return run.status == 0 && QFileInfo(path).size() > 0;
+}
+
+// The memory of a few processes, summed: the most each count reached while they were read every
+// quarter second, and their mean over the last five seconds (what they settled at).
+struct Weighed {
+    MemoryKb peak{0, 0, 0}, settled{0, 0, 0};
+};
+constexpr int weighMs = 40000, settledMs = 5000;
+
+Weighed weigh(const std::vector<qint64>& pids, Clock::time_point t0) {
+    Weighed w;
+    MemoryKb settledSum{0, 0, 0};
+    int settledReads = 0;
+    while (msSince(t0) < weighMs) {
+        MemoryKb now{0, 0, 0};
+        for (const qint64 pid : pids) {
+            const MemoryKb m = memoryKb(pid);
+            now.anonymous += std::max(0L, m.anonymous);
+            now.proportional += std::max(0L, m.proportional);
+            now.resident += std::max(0L, m.resident);
+        }
+        w.peak.anonymous = std::max(w.peak.anonymous, now.anonymous);
+        w.peak.proportional = std::max(w.peak.proportional, now.proportional);
+        w.peak.resident = std::max(w.peak.resident, now.resident);
+        if (msSince(t0) >= weighMs - settledMs) {
+            settledSum.anonymous += now.anonymous;
+            settledSum.proportional += now.proportional;
+            settledSum.resident += now.resident;
+            ++settledReads;
+        }
+        ::usleep(250000);
+    }
+    if (settledReads > 0)
+        w.settled = {settledSum.anonymous / settledReads, settledSum.proportional / settledReads,
+                     settledSum.resident / settledReads};
+    return w;
+}
+
+// Each movie handed to a fresh instance (settled after its launch), the instance weighed from the
+// first request on; then as many ffplays playing the same movies in windows of the editor's size.
+bool weighBesideFfplay(const char* row, const QString& launcher, const Folders& folders,
+                       const std::vector<QString>& movies, QRect window) {
+    QProcess instance;
+    const auto env = launchInstance(instance, launcher, folders.home);
+    if (!env)
+        return false;
+    ::usleep(6000000); // the launch's release has run
+    const MemoryKb idle = memoryKb(instance.processId());
+    const auto t0 = Clock::now();
+    for (const QString& movie : movies) {
+        QProcess request;
+        request.setProcessEnvironment(*env);
+        request.start(launcher, {movie});
+        request.waitForFinished(10000);
+    }
+    const Weighed ours = weigh({instance.processId()}, t0);
+    const bool opened =
+        waitForCount(folders.home, QStringLiteral("Video metadata loaded"), int(movies.size()), 1000);
+    instance.terminate();
+    instance.waitForFinished(10000);
+    if (!opened) {
+        std::fprintf(stderr, "%s: not every editor opened\n%s\n", row,
+                     qPrintable(logText(folders.home).right(3000)));
+        return false;
+    }
+    std::vector<std::unique_ptr<QProcess>> peers;
+    std::vector<qint64> pids;
+    const auto p0 = Clock::now();
+    for (const QString& movie : movies) {
+        peers.push_back(std::make_unique<QProcess>());
+        peers.back()->setProcessEnvironment(*env);
+        peers.back()->start(QStringLiteral("ffplay"),
+                            {"-hide_banner", "-loglevel", "quiet", "-an", "-loop", "0", "-noborder", "-left",
+                             QString::number(window.x()), "-top", QString::number(window.y()), "-x",
+                             QString::number(window.width()), "-y", QString::number(window.height()), movie});
+        if (!peers.back()->waitForStarted())
+            return false;
+        pids.push_back(peers.back()->processId());
+    }
+    const Weighed peer = weigh(pids, p0);
+    for (auto& p : peers) {
+        p->terminate();
+        p->waitForFinished(5000);
+    }
+    std::printf("%s, idle before %s\n  ours peak    %s\n  ffplay peak  %s\n  ours settled %s\n"
+                "  ffplay settled %s\n",
+                row, qPrintable(memoryText(idle)), qPrintable(memoryText(ours.peak)),
+                qPrintable(memoryText(peer.peak)), qPrintable(memoryText(ours.settled)),
+                qPrintable(memoryText(peer.settled)));
+    std::fflush(stdout);
+    return true;
+}
+
+// The sample files of the size estimates under way in the instance's runtime folder.
+bool estimating(const QString& home) {
+    return QDirIterator(home + QStringLiteral("/run"), {QStringLiteral("sample-*.mp4")}, QDir::Files,
+                        QDirIterator::Subdirectories)
+        .hasNext();
+}
+
+// Five editors whose size estimates run, then SIGTERM: the time until the process has gone.
+double sigtermWhileEstimating(const QString& launcher, const Folders& folders,
+                              const std::vector<QString>& movies) {
+    QProcess instance;
+    const auto env = launchInstance(instance, launcher, folders.home);
+    if (!env)
+        return -1;
+    const int loaded = int(logText(folders.home).count(QStringLiteral("Video metadata loaded")));
+    for (const QString& movie : movies) {
+        QProcess request;
+        request.setProcessEnvironment(*env);
+        request.start(launcher, {movie});
+        request.waitForFinished(10000);
+    }
+    if (!waitForCount(folders.home, QStringLiteral("Video metadata loaded"), loaded + int(movies.size()),
+                      30000))
+        return -1;
+    // The estimates sample once the five frame strips have taken their turns.
+    const auto waited = Clock::now();
+    while (!estimating(folders.home) && msSince(waited) < 180000)
+        ::usleep(5000);
+    if (!estimating(folders.home))
+        return -1;
+    const auto t0 = Clock::now();
+    ::kill(pid_t(instance.processId()), SIGTERM);
+    instance.waitForFinished(10000);
+    return msSince(t0);
+}
+
+// The memory rows alone: an editor on a 720p, a 1080p and a 4K movie, five on 1080p ones, each in
+// a fresh instance beside as many ffplays; then SIGTERM while five estimates run.
+int weighEditors(const Arguments& arguments, const Folders& folders, QRect window) {
+    struct Size {
+        const char* row;
+        QString size;
+        int seconds;
+    };
+    const std::vector<Size> sizes{{"one editor, 1280x720, 30 s", QStringLiteral("1280x720"), 30},
+                                  {"one editor, 1920x1080, 30 s", QStringLiteral("1920x1080"), 30},
+                                  {"one editor, 3840x2160, 10 s", QStringLiteral("3840x2160"), 10}};
+    std::vector<QString> fullHd;
+    for (const Size& size : sizes) {
+        const QString movie = folders.out + QStringLiteral("/sized-%1.mp4").arg(size.size);
+        if (!makeSizedMovie(movie, size.size, size.seconds)) {
+            std::fprintf(stderr, "ffmpeg could not write %s\n", qPrintable(movie));
+            return 1;
+        }
+        if (size.size.startsWith(QStringLiteral("1920")))
+            for (int i = 0; i < 5; ++i) {
+                fullHd.push_back(folders.out + QStringLiteral("/sized-1080p-%1.mp4").arg(i));
+                QFile::remove(fullHd.back());
+                QFile::copy(movie, fullHd.back());
+            }
+        if (!weighBesideFfplay(size.row, arguments.launcher, folders, {movie}, window))
+            return 1;
+    }
+    if (!weighBesideFfplay("five editors, 1920x1080, 30 s each", arguments.launcher, folders, fullHd, window))
+        return 1;
+    std::vector<double> ends;
+    for (int i = 0; i < std::max(3, arguments.runs); ++i) {
+        const double end = sigtermWhileEstimating(arguments.launcher, folders, fullHd);
+        if (end < 0)
+            return failTimedOut("five estimates running", i, 180000);
+        ends.push_back(end);
+    }
+    report("SIGTERM, five 1080p estimates running → gone", statsOf(ends));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qapp(argc, argv);
+    // --memory: the memory rows and the end while estimates run, alone.
+    bool memoryOnly = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--memory") == 0) {
+            memoryOnly = true;
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
     const auto arguments = parseArguments(argc, argv, 15);
     if (!arguments)
         return 2;
@@ -136,7 +336,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const Folders folders = makeFolders(dir.path(), arguments->user);
     std::vector<QString> movies;
-    for (int i = 0; i < runs + freshRuns; ++i) {
+    for (int i = 0; i < (memoryOnly ? 0 : runs + freshRuns); ++i) {
         movies.push_back(folders.out + QStringLiteral("/movie-%1.mp4").arg(i));
         if (!makeMovie(movies.back(), runColour(i))) {
             std::fprintf(stderr, "ffmpeg could not write %s\n", qPrintable(movies.back()));
@@ -154,6 +354,8 @@ int main(int argc, char** argv) {
     const int stripY = window.y() + window.height() * 68 / 100;
     const QPoint stripFrom(window.x() + window.width() * 15 / 100, stripY),
         stripTo(window.x() + window.width() * 85 / 100, stripY);
+    if (memoryOnly)
+        return weighEditors(*arguments, folders, window);
     KeySender keys;
     Pointer pointer;
 

@@ -449,6 +449,22 @@ int autoZoom(const QString& source, const QString& outFolder, int seconds, const
     return ours->frames == seconds * 30 && peer.frames == ours->frames && same == 1 && cameraFollows ? 0 : 1;
 }
 
+// ffmpeg's `inputs` through `graph` (its picture "[v]") with the second input's sound, encoded as
+// our recorder encodes (x264 veryfast, AAC) with `encoding`'s choices, written beside `path` and
+// renamed into place.
+bool writeRecording(const QString& path, const QStringList& inputs, const QString& graph,
+                    const QStringList& encoding) {
+    std::fprintf(stderr, "making %s…\n", qPrintable(path));
+    const QString partial = path + QStringLiteral(".partial.mp4");
+    const bool made = runFfmpeg(inputs +
+                                QStringList{"-filter_complex", graph, "-map", "[v]", "-map", "1:a", "-c:v",
+                                            "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"} +
+                                encoding + QStringList{"-c:a", "aac", "-b:a", "128k", partial}) &&
+                      QFile::rename(partial, path);
+    QFile::remove(partial);
+    return made;
+}
+
 // A recording of a still desktop as the recorder writes one at 60 a second: a window of text that
 // does not move, two small clocks that change every frame and the pointer crossing slowly.
 bool makeDesktopRecording(const QString& path, int seconds) {
@@ -478,40 +494,61 @@ bool makeDesktopRecording(const QString& path, int seconds) {
             .arg(screenPointerSize.height())
             .arg(seconds)
             .arg(kPointer.x, kPointer.y);
-    std::fprintf(stderr, "making %s…\n", qPrintable(path));
+    const bool made = writeRecording(path,
+                                     {"-f", "lavfi", "-i", "color=c=0xe8eaef:s=1920x1080:r=60:d=" + d, "-f",
+                                      "lavfi", "-i", "anullsrc=r=48000:cl=stereo:d=" + d},
+                                     graph, {"-crf", "18", "-g", "60"});
+    QFile::remove(text);
+    return made;
+}
+
+// A person's recording, as our recorder writes one: a detailed still backdrop (a fractal) with a
+// window whose text scrolls and a pointer that moves in bursts of 1.5 s every 5 s, frames sent only
+// when the screen changes and at least every half second (60 a second in a burst, 2 between: 14 on
+// average), a faint room noise recorded beside it.
+bool makePersonsRecording(const QString& path, int seconds) {
+    if (QFileInfo(path).size() > 0)
+        return true;
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const QString d = QString::number(seconds);
+    const QString moving = QStringLiteral("lt(mod(t\\,5)\\,1.5)");
+    const QString graph =
+        QStringLiteral(
+            "color=c=black:s=%1x%2:r=60:d=%3[box];"
+            "[0:v]drawbox=x=iw*0.30:y=ih*0.20:w=iw*0.40:h=ih*0.55:color=white:t=fill,"
+            "drawtext=fontfile=%4:text='Notes, a list of things to do and numbers':x=w*0.32:"
+            "y=h*0.25-40*(floor(t/5)*1.5+min(mod(t\\,5)\\,1.5)):fontsize=24:fontcolor=0x202030[ui];"
+            "[ui][box]overlay=x='if(%5\\,600+400*sin(t)\\,600+400*sin(floor(t/5)*5+1.5))':"
+            "y='if(%5\\,500+200*cos(t)\\,500+200*cos(floor(t/5)*5+1.5))',"
+            "mpdecimate=hi=1:lo=1:frac=0:max=30[v]")
+            .arg(screenPointerSize.width())
+            .arg(screenPointerSize.height())
+            .arg(seconds)
+            .arg(font, moving);
+    return writeRecording(path,
+                          {"-f", "lavfi", "-i",
+                           "mandelbrot=s=1920x1080:rate=60:end_pts=0,loop=loop=-1:size=1,trim=duration=" + d,
+                           "-f", "lavfi", "-i", "anoisesrc=c=pink:a=0.003:r=48000:d=" + d},
+                          graph, {"-fps_mode", "vfr", "-crf", "20", "-g", "120"});
+}
+
+// A tiny still movie: 3 s of one small picture with a tone, as a person trims a clip down to.
+bool makeTinyStillMovie(const QString& path) {
+    if (QFileInfo(path).size() > 0)
+        return true;
     const QString partial = path + QStringLiteral(".partial.mp4");
-    const bool made = runFfmpeg({"-f",
-                                 "lavfi",
-                                 "-i",
-                                 "color=c=0xe8eaef:s=1920x1080:r=60:d=" + d,
-                                 "-f",
-                                 "lavfi",
-                                 "-i",
-                                 "anullsrc=r=48000:cl=stereo:d=" + d,
-                                 "-filter_complex",
-                                 graph,
-                                 "-map",
-                                 "[v]",
-                                 "-map",
-                                 "1:a",
-                                 "-c:v",
-                                 "libx264",
-                                 "-preset",
-                                 "veryfast",
-                                 "-crf",
-                                 "18",
-                                 "-g",
-                                 "60",
-                                 "-pix_fmt",
-                                 "yuv420p",
-                                 "-c:a",
-                                 "aac",
-                                 "-b:a",
-                                 "128k",
-                                 partial}) &&
+    const bool made = runFfmpeg({"-f",        "lavfi",
+                                 "-i",        "testsrc2=s=320x240:r=30,trim=end_frame=1,loop=loop=89:size=1",
+                                 "-f",        "lavfi",
+                                 "-i",        "sine=f=440:r=48000:d=3",
+                                 "-c:v",      "libx264",
+                                 "-preset",   "veryfast",
+                                 "-pix_fmt",  "yuv420p",
+                                 "-c:a",      "aac",
+                                 "-b:a",      "128k",
+                                 "-shortest", partial}) &&
                       QFile::rename(partial, path);
     QFile::remove(partial);
-    QFile::remove(text);
     return made;
 }
 
@@ -519,8 +556,11 @@ bool makeDesktopRecording(const QString& path, int seconds) {
 // them on a recording, against the file the export writes: with the zooms over three of the
 // estimate's sampled stretches and between them.
 int zoomEstimate(const QString& folder, const QString& outFolder, int seconds, const QString& jsonPath) {
-    const QString source = QDir(folder).filePath(QStringLiteral("desktop-recording-%1s.mp4").arg(seconds));
-    if (!makeDesktopRecording(source, seconds))
+    const QString desktop = QDir(folder).filePath(QStringLiteral("desktop-recording-%1s.mp4").arg(seconds));
+    const QString person = QDir(folder).filePath(QStringLiteral("persons-recording-%1s.mp4").arg(seconds));
+    const QString tiny = QDir(folder).filePath(QStringLiteral("tiny-still.mp4"));
+    if (!makeDesktopRecording(desktop, seconds) || !makePersonsRecording(person, seconds) ||
+        !makeTinyStillMovie(tiny))
         return 1;
     const QSizeF size(1920, 1080);
     RecordingMetadata metadata;
@@ -535,19 +575,27 @@ int zoomEstimate(const QString& folder, const QString& outFolder, int seconds, c
     }
     struct Layout {
         const char* name;
+        const QString& source;
         double centres[3];
         SizeEstimate figure{};
     };
-    Layout layouts[] = {{"over the sampled stretches", {1.0 / 8, 3.0 / 8, 5.0 / 8}},
-                        {"between the sampled stretches", {1.0 / 4, 1.0 / 2, 3.0 / 4}}};
+    Layout layouts[] = {{"over the sampled stretches", desktop, {1.0 / 8, 3.0 / 8, 5.0 / 8}},
+                        {"between the sampled stretches", desktop, {1.0 / 4, 1.0 / 2, 3.0 / 4}},
+                        {"on a person's recording, over", person, {1.0 / 8, 3.0 / 8, 5.0 / 8}},
+                        {"on a person's recording, between", person, {1.0 / 4, 1.0 / 2, 3.0 / 4}},
+                        {"none, a tiny still movie", tiny, {}}};
     double worst = 1;
     for (Layout& layout : layouts) {
-        VideoEditorExporter::Job job = wholeMovieJob(source, seconds);
-        job.hasZooms = true;
+        const bool zoomed = &layout.source != &tiny;
+        VideoEditorExporter::Job job = wholeMovieJob(layout.source, zoomed ? seconds : 3);
+        if (!zoomed)
+            job.naturalSize = QSizeF(320, 240);
+        job.hasZooms = zoomed;
         job.captureFramesPerSecond = metadata.framesPerSecond;
         // As the zoom track adds one: 2 s around the playhead, its camera quick to follow.
         for (const double centre : layout.centres)
-            addAutomaticZoom(job, metadata, centre * seconds - 1, 2, 0.55, 0.45, seconds);
+            if (zoomed)
+                addAutomaticZoom(job, metadata, centre * seconds - 1, 2, 0.55, 0.45, seconds);
         const auto ours = timedOurs(job, QDir(outFolder).filePath(QStringLiteral("ours-zoomed.mp4")));
         if (!ours)
             return 1;
@@ -556,7 +604,9 @@ int zoomEstimate(const QString& folder, const QString& outFolder, int seconds, c
         worst = std::max(worst, std::max(ratio, 1 / std::max(ratio, 1e-9)));
         QFile::remove(ours->file);
     }
-    std::printf("case ZoomEstimate, %d s recording at 60 fps, three automatic zooms of 2 s\n", seconds);
+    std::printf("case ZoomEstimate, %d s recordings (a still desktop at 60 fps, a person's at 14 fps on "
+                "average), three automatic zooms of 2 s; a 3 s tiny still movie\n",
+                seconds);
     QJsonObject checks;
     for (const Layout& layout : layouts) {
         std::printf("zooms %-30s ", layout.name);

@@ -21,6 +21,9 @@ bool anyWindowShown() {
 constexpr int lateFreeChecks = 6;
 // Less is left for the allocator to reuse.
 constexpr std::size_t lateFreeBytes = 1 << 20;
+// While a window shows, its player and its background work free and take again all the time; what
+// an opening frees (its frame strip's decoder, its size estimate's sample) is tens of MB.
+constexpr std::size_t openingFreeBytes = 8 << 20;
 
 } // namespace
 
@@ -42,6 +45,22 @@ UnusedMemoryRelease::UnusedMemoryRelease(QGuiApplication& app, int settleMs) : Q
         if (!anyWindowShown() && ProcessMemory::freeHeapBytes() >= m_freeAfterRelease + lateFreeBytes)
             release();
     });
+    // While windows show, the frees of their openings are looked for as often as a settle: what
+    // the allocator holds free beyond what it held at the last look goes back, the pictures stay.
+    m_showing.setInterval(settleMs);
+    connect(&m_showing, &QTimer::timeout, this, [this] {
+        if (!anyWindowShown()) {
+            m_showing.stop();
+            return;
+        }
+        const std::size_t free = ProcessMemory::freeHeapBytes();
+        if (free >= m_freeLow + openingFreeBytes) {
+            ProcessMemory::releaseUnusedPages();
+            m_freeLow = ProcessMemory::freeHeapBytes();
+        } else {
+            m_freeLow = std::min(m_freeLow, free);
+        }
+    });
     m_settle.start();
     app.installEventFilter(this);
 }
@@ -53,12 +72,16 @@ void UnusedMemoryRelease::release() {
     SystemWallpaperManager::emptySharedCaches();
     ProcessMemory::releaseUnusedPages();
     m_freeAfterRelease = ProcessMemory::freeHeapBytes();
+    m_freeLow = m_freeAfterRelease;
 }
 
 bool UnusedMemoryRelease::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Hide && watched->isWindowType()) {
         m_lateFrees.stop();
         m_settle.start();
+    } else if (event->type() == QEvent::Show && watched->isWindowType() && !m_showing.isActive()) {
+        m_freeLow = ProcessMemory::freeHeapBytes();
+        m_showing.start();
     }
     return false;
 }

@@ -14,7 +14,9 @@ class QGuiApplication;
 // pictures the windows kept for their next repaint (a closed video editor's blocks and symbols,
 // the wallpapers both editors frame on, Qt's pixmaps). What a closed window's work frees after that
 // release (a movie's decoding ending, its frame strip's) goes with a release again, looked for a
-// few times in the seconds after.
+// few times in the seconds after. While windows show, what their openings free once they have
+// settled (a frame strip's decoder, a size estimate's sample and encoder) goes back too, every few
+// seconds, the pictures they draw with kept.
 class UnusedMemoryRelease final : public QObject {
 public:
     explicit UnusedMemoryRelease(QGuiApplication& app, int settleMs = 3000);
@@ -30,6 +32,8 @@ private:
 
     QTimer m_settle;
     QTimer m_lateFrees;
+    QTimer m_showing;
     int m_lateChecks = 0;
     std::size_t m_freeAfterRelease = 0;
+    std::size_t m_freeLow = 0; // the least held free since the last release while windows show
 };

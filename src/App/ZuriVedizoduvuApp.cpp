@@ -30,6 +30,7 @@
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
 #include "Features/QuickAccess/Managers/QuickAccessManager.h"
+#include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 #include "Features/VideoEditor/Services/VideoFrameStrip.h"
 #include "InlineAreaCaptureModeTargets.h"
 #include "InterfaceLanguageFormats.h"
@@ -377,11 +378,12 @@ void wireTheProcess(QApplication& app, const std::optional<QString>& sessionId) 
     AppQuitWiring::install();
     EditorDrafts::install();
     // After the drafts, which read the editors: the end of the process would wait for the frame
-    // strips still being read.
+    // strips still being read and the size estimates still sampling.
     AppTermination::shared().addStep(
-        QStringLiteral("frame strips"),
+        QStringLiteral("frame strips and size estimates"),
         [](const AppTermination::Done& done) {
             VideoFrameStrip::stopEveryExtraction();
+            VideoEditorSizeEstimate::stopEveryEstimate();
             done();
         },
         AppTermination::holdTimeoutMs);
@@ -451,8 +453,9 @@ int runUntilTheEnd(QApplication& app, AppDelegate& delegate, SingleInstance& ins
     delegate.applicationWillTerminate();
     instance.stopListening();
     AppTeardown::run();
-    // A size estimate stops at its next step once its editor has gone; one still encoding would run
-    // on while the statics it uses are torn down (its pool is left to the end of the process).
+    // The size estimates were told to stop with the termination's steps, at their next packet; one
+    // still encoding would run on while the statics it uses are torn down (its pool is left to the
+    // end of the process).
     constexpr int backgroundWorkSettleMs = 500;
     const bool settled = BackgroundPool::pool().waitForDone(backgroundWorkSettleMs);
     // What left the editors was for this run only.

@@ -110,33 +110,51 @@ bool pagePresent(const void* address) {
 } // namespace
 
 // What a closed window's work frees after the release (a movie's decoding that ends late) goes
-// back with a release soon after, while no window is shown.
+// back with a release soon after, while no window is shown; what a shown window's opening frees
+// (its frame strip's decoder, its size estimate's encoder) goes back once the opening has settled,
+// the window still shown.
 TEST(UnusedMemoryRelease, WhatIsFreedAfterTheReleaseGoesBackSoonAfter) {
     // The tests are linked with the sanitizer's runtime when the code under them is built with it.
     if (::dlsym(RTLD_DEFAULT, "__asan_init"))
         GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back and keeps heaps of its own";
-    auto release = std::make_unique<UnusedMemoryRelease>(*qGuiApp, 30);
-    ASSERT_TRUE(waitUntil([&] { return !release->isSettling(); }));
-    // 8 MB of blocks below the allocator's mapping bound, in its heap, with one kept after them so
-    // that freeing them leaves no free top the allocator would give back by itself.
-    constexpr std::size_t blockSize = 64 * 1024;
-    std::vector<char*> blocks;
-    for (int i = 0; i < 128; ++i) {
-        blocks.push_back(static_cast<char*>(std::malloc(blockSize)));
-        std::memset(blocks.back(), 1, blockSize);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "the window still shown" : "the window hidden");
+        auto release = std::make_unique<UnusedMemoryRelease>(*qGuiApp, 30);
+        ASSERT_TRUE(waitUntil([&] { return !release->isSettling(); }));
+        // 10 MB of blocks below the allocator's mapping bound, in its heap, with one kept after them so
+        // that freeing them leaves no free top the allocator would give back by itself.
+        constexpr std::size_t blockSize = 64 * 1024;
+        std::vector<char*> blocks;
+        for (int i = 0; i < 160; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(blockSize)));
+            std::memset(blocks.back(), 1, blockSize);
+        }
+        // Of a block's size: a small one would come from the allocator's caches of freed ones.
+        std::unique_ptr<char, decltype(&std::free)> kept(static_cast<char*>(std::malloc(blockSize)),
+                                                         &std::free);
+        std::memset(kept.get(), 1, blockSize);
+        QWidget window;
+        window.show();
+        if (!shown)
+            window.hide();
+        // Freed once the release after the hide has run (its timer is due first), or while the
+        // window shows.
+        QTimer::singleShot(45, Qt::PreciseTimer, [&] {
+            for (char* block : blocks)
+                std::free(block);
+        });
+        const auto stillMapped = [&] {
+            return std::ranges::count_if(blocks,
+                                         [&](char* block) { return pagePresent(block + blockSize / 2); });
+        };
+        if (!shown) {
+            ASSERT_TRUE(release->isSettling());
+            ASSERT_TRUE(waitUntil([&] { return !release->isSettling(); }));
+            EXPECT_LT(stillMapped(), 16) << "of " << blocks.size() << " freed blocks";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return stillMapped() < 16; }))
+                << stillMapped() << " of " << blocks.size() << " freed blocks still mapped";
+            EXPECT_TRUE(window.isVisible());
+        }
     }
-    std::unique_ptr<char, decltype(&std::free)> kept(static_cast<char*>(std::malloc(64)), &std::free);
-    QWidget window;
-    window.show();
-    window.hide();
-    // Freed once the release after the hide has run: its timer is due first.
-    QTimer::singleShot(45, Qt::PreciseTimer, [&] {
-        for (char* block : blocks)
-            std::free(block);
-    });
-    ASSERT_TRUE(release->isSettling());
-    ASSERT_TRUE(waitUntil([&] { return !release->isSettling(); }));
-    const auto stillMapped =
-        std::ranges::count_if(blocks, [&](char* block) { return pagePresent(block + blockSize / 2); });
-    EXPECT_LT(stillMapped, 16) << "of " << blocks.size() << " freed blocks";
 }

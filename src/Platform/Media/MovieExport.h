@@ -67,6 +67,9 @@ struct MovieExportSettings {
     // source keeps its own matrix unconverted.
     bool composesInBt709 = true;
     int composeThreads = 0; // 0: from the cores
+    // The decoder's and the encoder's threads at most, and the compositing's; 0: theirs to choose.
+    // Work in the background (a size estimate's sample) keeps to a few beside the player's.
+    int threads = 0;
     QString x264Preset = QStringLiteral("veryfast");
     int constantRateFactor = 20;
     int audioBitrate = 192000;

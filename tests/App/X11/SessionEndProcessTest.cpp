@@ -10,6 +10,7 @@
 #include "Services/Annotation/AnnotationDraftStore.h"
 #include "support/TestMovies.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -615,44 +616,66 @@ TEST_P(SessionEndProcess, ASessionManagerThatGoesAwayLeavesTheApplicationRunning
     }
 }
 
-// SIGTERM with five video editors just opened, their frame strips still being read, keeps their
-// drafts and ends without waiting for the strips; SIGTERM at the next start, while the editors are
-// being given back, is obeyed as soon as the one opening has opened. Prints both figures.
-TEST_P(SessionEndProcess, ATerminationSignalWaitsNeitherForFrameStripsNorForEditorsBeingGivenBack) {
-    ASSERT_TRUE(launch()) << logText(home).toStdString();
+// SIGTERM with five video editors just opened, their frame strips still being read, and again once
+// their size estimates sample the movies, keeps their drafts and ends, leaving no sample behind; SIGTERM at
+// the next start, while the editors are being given back, is obeyed as soon as the one opening has opened.
+// Prints the figures.
+TEST_P(SessionEndProcess, ATerminationSignalWaitsNeitherForBackgroundDecodingNorForEditorsBeingGivenBack) {
     const QString movie = home.filePath(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(QFile::exists(movie) || makeTestMovie(movie, QStringLiteral("1920x1080"), 60));
-    QStringList editors;
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(i);
-        const QString copy = home.filePath(QStringLiteral("clip-%1.mp4").arg(i));
-        ASSERT_TRUE(QFile::copy(movie, copy));
-        const int zooms = int(logText(home).count(QStringLiteral("Adding zoom segment")));
-        ASSERT_TRUE(send(home, copy));
-        QString editor;
-        ASSERT_TRUE(waitServing(
-            app, [&] { return !(editor = newVideoEditorWindow(app.processId(), editors)).isEmpty(); },
-            15000));
-        editors << editor;
-        bool zoomed = false;
-        for (int attempt = 0; attempt < 3 && !zoomed; ++attempt) {
-            if (!activateAndAwaitFocus(editor))
-                continue;
-            key(QStringLiteral("z"));
-            zoomed = waitLog(QStringLiteral("Adding zoom segment"), zooms + 1, 5000);
+    const auto sampling = [&] {
+        return QDirIterator(home.filePath(QStringLiteral("run")), {QStringLiteral("sample-*.mp4")},
+                            QDir::Files, QDirIterator::Subdirectories)
+            .hasNext();
+    };
+    struct Moment {
+        const char* name;
+        bool estimating;
+    };
+    for (const Moment moment :
+         {Moment{"frame strips being read", false}, Moment{"size estimates sampling", true}}) {
+        SCOPED_TRACE(moment.name);
+        ASSERT_TRUE(QDir(videoDraftsRoot(home)).removeRecursively());
+        ASSERT_TRUE(launch()) << logText(home).toStdString();
+        QStringList editors;
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const QString copy =
+                home.filePath(QStringLiteral("clip-%1-%2.mp4").arg(int(moment.estimating)).arg(i));
+            ASSERT_TRUE(QFile::copy(movie, copy));
+            const int zooms = int(logText(home).count(QStringLiteral("Adding zoom segment")));
+            ASSERT_TRUE(send(home, copy));
+            QString editor;
+            ASSERT_TRUE(waitServing(
+                app, [&] { return !(editor = newVideoEditorWindow(app.processId(), editors)).isEmpty(); },
+                15000));
+            editors << editor;
+            bool zoomed = false;
+            for (int attempt = 0; attempt < 3 && !zoomed; ++attempt) {
+                if (!activateAndAwaitFocus(editor))
+                    continue;
+                key(QStringLiteral("z"));
+                zoomed = waitLog(QStringLiteral("Adding zoom segment"), zooms + 1, 5000);
+            }
+            ASSERT_TRUE(zoomed) << logText(home).right(3000).toStdString();
         }
-        ASSERT_TRUE(zoomed) << logText(home).right(3000).toStdString();
+        if (moment.estimating) {
+            // The estimates sample once the five frame strips have taken their turns.
+            ASSERT_TRUE(waitServing(app, sampling, 180000)) << logText(home).right(3000).toStdString();
+        }
+        QElapsedTimer ending;
+        ending.start();
+        signalRunning(app, SIGTERM);
+        ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+        std::printf("[ five video editors, %s ] ended %lld ms after SIGTERM\n", moment.name,
+                    static_cast<long long>(ending.elapsed()));
+        EXPECT_FALSE(sampling());
+        ASSERT_EQ(entriesOf(videoDraftsRoot(home)).size(), 5) << logText(home).right(3000).toStdString();
     }
-    QElapsedTimer ending;
-    ending.start();
-    signalRunning(app, SIGTERM);
-    ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
-    std::printf("[ five video editors ] ended %lld ms after SIGTERM\n",
-                static_cast<long long>(ending.elapsed()));
-    ASSERT_EQ(entriesOf(videoDraftsRoot(home)).size(), 5) << logText(home).right(3000).toStdString();
 
     ASSERT_TRUE(launch()) << logText(home).toStdString();
-    ending.restart();
+    QElapsedTimer ending;
+    ending.start();
     signalRunning(app, SIGTERM);
     ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
     std::printf("[ five video editors being given back ] ended %lld ms after SIGTERM, %lld drafts left\n",

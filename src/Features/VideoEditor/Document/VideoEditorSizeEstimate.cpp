@@ -4,6 +4,7 @@
 #include "Features/VideoEditor/Models/ExportQuality.h"
 #include "Features/VideoEditor/Services/ZoomCalculator.h"
 #include "Platform/Foundation/SharedRenderFolder.h"
+#include "Platform/Media/MediaDecodeTurns.h"
 #include "Platform/Media/MoviePictureBytes.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <stop_token>
 
 namespace VideoEditorSizeEstimate {
 
@@ -98,6 +100,28 @@ std::array<Spans, partCount> partsOf(const VideoEditorExporter::Job& job, double
     return parts;
 }
 
+// What the source's encoder spent on its pictures between two of its times, key frames left out:
+// how much the screen changed there. A person's recording sends frames only as the screen changes,
+// so a stretch may land on a burst of typing or on a still screen, and the export spends as the
+// screen changed.
+double changeBytes(const MoviePictureBytes& source, double from, double to) {
+    double bytes = 0;
+    for (const MoviePictureBytes::Picture& picture : source.pictures)
+        if (!picture.isKeyFrame && picture.seconds >= from && picture.seconds < to)
+            bytes += double(picture.bytes);
+    return bytes;
+}
+
+// How much more the screen changed a second over all of a part than over its sampled stretches,
+// held to a few times either way: a still screen's stretches say little of a burst's cost.
+constexpr double mostChangeFactor = 8;
+double changeFactor(double partBytes, double partSeconds, double sampledBytes, double sampledSeconds) {
+    if (!(partBytes > 0 && partSeconds > 0 && sampledBytes > 0 && sampledSeconds > 0))
+        return 1;
+    return std::clamp((partBytes / partSeconds) / (sampledBytes / sampledSeconds), 1 / mostChangeFactor,
+                      mostChangeFactor);
+}
+
 struct Stretch {
     double from = 0, length = 0; // encoded, from the kept range's start
     Part part = plain;
@@ -176,7 +200,20 @@ std::vector<Stretch> plannedStretches(const VideoEditorExporter::Job& job, doubl
     return stretches;
 }
 
+std::stop_source& ending() {
+    static std::stop_source source;
+    return source;
+}
+
 } // namespace
+
+void stopEveryEstimate() {
+    ending().request_stop();
+}
+
+bool estimatesStopped() {
+    return ending().stop_requested();
+}
 
 int64_t estimate(const Inputs& in) {
     if (!in.sourceFileSize)
@@ -197,7 +234,8 @@ int64_t estimate(const Inputs& in) {
         const ExportEncoderPreset preset = exportPreset(in.settings.quality);
         const bool sound = in.audioTracks > 0 && in.settings.audioMode != AudioExportMode::mute;
         const double soundRate = in.picture->soundBytesPerSecond.value_or(preset.audioBitRate / 8.0);
-        value = pictureBytes(*in.picture, output) + (sound ? soundRate * output : 0);
+        value = pictureBytes(*in.picture, output) + (sound ? soundRate * output : 0) +
+                in.picture->containerBytesPerSecond * output;
     }
     // Beyond what an int64 holds (or not a number) no estimate is sound.
     if (!(value < 9.2e18))
@@ -261,9 +299,12 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
     const auto removeFolder = qScopeGuard([&] { QDir(*folder).removeRecursively(); });
     std::array<double, partCount> shares{};
     const std::vector<Stretch> stretches = plannedStretches(job, kept, shares);
-    // Per part: the stretches' first pictures and the others, in bytes and in number.
-    std::array<double, partCount> keyBytes{}, otherBytes{}, keys{}, others{};
-    double pictures = 0, seconds = 0;
+    // Per part: the stretches' first pictures and the others, in bytes and in number; and how much
+    // the source changed over the sampled stretches and their seconds.
+    std::array<double, partCount> keyBytes{}, otherBytes{}, keys{}, others{}, sampledChange{},
+        sampledSeconds{};
+    std::optional<MoviePictureBytes> source;
+    double pictures = 0, seconds = 0, containerBytes = 0;
     std::optional<double> soundBytes;
     for (size_t i = 0; i < stretches.size(); ++i) {
         const double from = start + stretches[i].from, length = stretches[i].length;
@@ -279,10 +320,20 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         auto settings = Exporter::movieSettings(part, output);
         if (!settings)
             return std::nullopt;
+        if (!source)
+            source = MoviePictureBytes::read(settings->input).value_or(MoviePictureBytes{});
         // The source's sound at its own level: what it costs, silent or loud, whatever the volumes.
         settings->includeAudio = true;
         settings->trackGains.clear();
+        // A few threads, in turn with the other editors' background decoding: the sample runs
+        // beside the player and the frame strip as a movie opens.
+        settings->threads = sampleThreads;
+        const auto turn = MediaDecodeTurns::take(goOn);
+        if (!turn)
+            return std::nullopt;
         std::stop_source stop;
+        // The end of the application stops the encoding at its next packet, not at its next picture.
+        const std::stop_callback ended(ending().get_token(), [&stop] { stop.request_stop(); });
         const auto written = MovieExport::run(
             *settings,
             [&](double) {
@@ -308,18 +359,40 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         }
         pictures += double(read->pictures.size());
         seconds += length;
-        if (read->soundBytes)
+        const double countedFrom = from + stretches[i].countFrom,
+                     countedTo = from + std::min(length, stretches[i].countTo);
+        sampledChange[kind] += changeBytes(*source, countedFrom, countedTo);
+        sampledSeconds[kind] += countedTo - countedFrom;
+        double stored = 0;
+        for (const auto& picture : read->pictures)
+            stored += double(picture.bytes);
+        if (read->soundBytes) {
             soundBytes = soundBytes.value_or(0) + double(*read->soundBytes);
+            stored += double(*read->soundBytes);
+        }
+        containerBytes += std::max(0.0, double(QFileInfo(output).size()) - stored);
         QFile::remove(output);
+    }
+    // The plain picture costs as the screen changed over all of it; a hold's camera and an ease's
+    // scale move the picture whatever the screen did.
+    std::array<double, partCount> factors{1, 1, 1};
+    if (stretches.size() > 1 && source && !source->pictures.empty()) {
+        double change = 0;
+        const auto parts = partsOf(job, kept);
+        for (const Span& span : parts[plain])
+            change += changeBytes(*source, start + span.from, start + span.to);
+        factors[plain] =
+            changeFactor(change, lengthOf(parts[plain]), sampledChange[plain], sampledSeconds[plain]);
     }
     PictureSample sample;
     for (size_t kind = 0; kind < partCount; ++kind) {
         if (keys[kind] > 0)
             sample.keyFrameBytes += shares[kind] * keyBytes[kind] / keys[kind];
         if (others[kind] > 0)
-            sample.frameBytes += shares[kind] * otherBytes[kind] / others[kind];
+            sample.frameBytes += shares[kind] * factors[kind] * otherBytes[kind] / others[kind];
     }
     sample.framesPerSecond = pictures / seconds;
+    sample.containerBytesPerSecond = containerBytes / seconds;
     if (soundBytes)
         sample.soundBytesPerSecond = *soundBytes / seconds;
     return sample;

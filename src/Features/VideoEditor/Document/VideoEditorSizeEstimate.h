@@ -16,10 +16,12 @@ class VideoEditorState;
 // few short stretches of the kept range at the chosen size (samplePicture): each stretch starts
 // with a key frame, so the key frames are counted as often as the encoder places them and the
 // other pictures by their average; the screen's content decides how much a smaller size saves,
-// which no rule of the picture's side or area foretells. Its sound is the export's one AAC track,
-// at what the encoder spent on the sampled stretches' sound (a silent track costs next to
-// nothing), else at its bit rate. A GIF takes what a sample of its frames resized as the resize writes them
-// gave (GIFResizer::estimateSize).
+// which no rule of the picture's side or area foretells; the plain picture is counted as the
+// source changed over all of it against over its stretches (what its own encoder spent), since a
+// person's recording sends frames only as the screen changes. Its sound is the
+// export's one AAC track, at what the encoder spent on the sampled stretches' sound (a silent track costs
+// next to nothing), else at its bit rate; the container at what it took of the sampled stretches' files. A
+// GIF takes what a sample of its frames resized as the resize writes them gave (GIFResizer::estimateSize).
 namespace VideoEditorSizeEstimate {
 
 // What the encoder spent on a movie's picture (and sound) in the sampled stretches.
@@ -30,6 +32,9 @@ struct PictureSample {
     // What the encoder spent a second on the source's sound at its own level; none when the sample
     // wrote none (the source has no sound, or a sample made without it).
     std::optional<double> soundBytesPerSecond{};
+    // What the container spent a second beside the pictures and the sound: its header and the
+    // index of every picture and sound packet, most of a tiny movie's file.
+    double containerBytesPerSecond = 0;
     bool operator==(const PictureSample&) const = default;
 };
 
@@ -57,6 +62,8 @@ inline constexpr double minimumStretchSeconds = 0.25;
 // The zooms' eases sampled at most, each whole with this much of what comes before and after it.
 inline constexpr int easeSamples = 4;
 inline constexpr double easeContextSeconds = 0.25;
+// The decoder's, the encoder's and the compositing's threads of a sample at most.
+inline constexpr int sampleThreads = 2;
 
 // Bytes: 0 when the source's size or length is unknown or nothing was sampled, else at least 1024.
 int64_t estimate(const Inputs& inputs);
@@ -75,6 +82,11 @@ VideoEditorExporter::Job samplingJob(const VideoEditorState& state);
 // when the source cannot be encoded or `goOn` turns false.
 std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
                                            const std::function<bool()>& goOn = {});
+
+// The application ends: every estimate under way stops at its next packet, and those waiting
+// for their turn do not start. For good.
+void stopEveryEstimate();
+bool estimatesStopped();
 
 // Samples kept for the jobs and the source file they were made from, the latest few.
 struct SampledPicture {

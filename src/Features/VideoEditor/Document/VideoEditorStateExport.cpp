@@ -77,7 +77,7 @@ void VideoEditorState::startSizeEstimate() {
     QFuture<Result> estimating =
         BackgroundPool::run([inputs, source, newest, generation, chosen, whole, sample = m_gifSample,
                              pictures = m_pictureSamples]() mutable -> Result {
-            const auto wanted = [&] { return newest->load() == generation; };
+            const auto wanted = [&] { return newest->load() == generation && !estimatesStopped(); };
             const QFileInfo file(source.toLocalFile());
             if (file.isFile())
                 inputs.sourceFileSize = file.size();

@@ -1,5 +1,6 @@
 #include "VideoFrameStrip.h"
 
+#include "Platform/Media/MediaDecodeTurns.h"
 #include "Platform/Media/MovieStreamFacts.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -61,6 +62,9 @@ QCoro::Task<Result> extract(QString path, QSizeF naturalSize, double totalSecond
         if (facts && facts->videoDataRate > 0)
             rate = facts->videoDataRate;
         result.profile = FrameExtractionProfile::choose(hasVideo, naturalSize, rate);
+        const auto turn = MediaDecodeTurns::take([&stop] { return !stop.stop_requested(); });
+        if (!turn)
+            return result;
         // A frame that cannot be had keeps its place as an empty picture, so that the others stay
         // under their times (a movie cut short shows its frames up to the break).
         bool any = false;

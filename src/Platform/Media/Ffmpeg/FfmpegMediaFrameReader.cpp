@@ -138,7 +138,7 @@ FfmpegMediaFrameReader::framesAt(const QString& path, const std::vector<double>&
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (int(i) != opened->video)
             format->streams[i]->discard = AVDISCARD_ALL;
-    auto decoder = openDecoder(stream, 0);
+    auto decoder = openDecoder(stream, boundedThreads(kBackgroundDecoderThreads));
     if (!decoder)
         return everyTime(avError("Cannot open decoder", AVERROR_DECODER_NOT_FOUND));
     ++m_openedDecoders;

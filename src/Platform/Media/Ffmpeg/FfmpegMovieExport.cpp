@@ -298,7 +298,7 @@ private:
 
     std::expected<void, MediaError> openDecoders() {
         AVStream* video = m_movie.format->streams[m_movie.video];
-        m_video = openDecoder(video, 0);
+        m_video = openDecoder(video, m_settings.threads);
         if (!m_video)
             return std::unexpected(avError("Cannot open the video decoder", AVERROR_DECODER_NOT_FOUND));
         QSize upright(video->codecpar->width, video->codecpar->height);
@@ -351,6 +351,10 @@ private:
         w.audioBitrate = m_settings.audioBitrate;
         w.x264Preset = m_settings.x264Preset;
         w.constantRateFactor = m_settings.constantRateFactor;
+        w.threads = m_settings.threads;
+        // An encoder of few threads takes few frames at once: more waiting would only hold pages.
+        if (m_settings.threads > 0)
+            w.videoQueueDepth = std::min(w.videoQueueDepth, m_settings.threads + 1);
         w.lowLatency = false;
         w.fragmented = false;
         // The picture ends where the sound does: at the kept length, or the re-timed one.
@@ -366,8 +370,10 @@ private:
         m_writer->startSession(0);
         if (m_settings.compose) {
             const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-            const int workers =
+            int workers =
                 m_settings.composeThreads > 0 ? m_settings.composeThreads : std::clamp(int(cores / 4), 2, 4);
+            if (m_settings.threads > 0)
+                workers = std::min(workers, m_settings.threads);
             m_stage = std::make_unique<FfmpegComposeStage>(
                 m_settings.compose,
                 [this](const MoviePlanarFrame& frame, int64_t time) { return writeVideo(frame, time); },

@@ -217,7 +217,7 @@ openFfmpegMoviePlayer(const QString& path, MoviePlayer::Callbacks callbacks) {
     AVStream* picture = player.format->streams[player.video];
     if (!avcodec_find_decoder(picture->codecpar->codec_id))
         return std::unexpected(avError("No decoder for the movie", AVERROR_DECODER_NOT_FOUND));
-    player.decoder = openDecoder(picture, 0); // a seek decodes up to a second or two of pictures at once
+    player.decoder = openDecoder(picture, boundedThreads(kPlayerDecoderThreads));
     if (!player.decoder)
         return std::unexpected(avError("Cannot open the decoder", AVERROR(EINVAL)));
     QSize stored(picture->codecpar->width, picture->codecpar->height);

@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QImage>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -149,6 +151,17 @@ inline std::expected<OpenedMovie, MediaError> openMovieFile(const QString& path,
         if (raw->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
             movie.audio.push_back(int(i));
     return movie;
+}
+
+// Threads a decoder of ours runs with at most. Left to choose, FFmpeg takes one a core (sixteen at
+// most), and each frame thread keeps a frame pool and reference pictures of its own: a 4K movie's
+// player alone held a gigabyte. The player's few keep a 4K movie playing and a seek's second of
+// pictures quick; the frame strip and the size estimate are background work.
+inline constexpr int kPlayerDecoderThreads = 4;
+inline constexpr int kBackgroundDecoderThreads = 2;
+
+inline int boundedThreads(int bound) {
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, bound);
 }
 
 // An opened decoder for `stream`, held to the largest picture above; empty when there is no

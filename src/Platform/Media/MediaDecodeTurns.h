@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The movie decodes that run in the background of an editor (its frame strip's pass, a stretch of
+// its size estimate's sample) take turns, one at a time across every editor of the process: each
+// holds a decoder's frame pools and, for the estimate, an encoder's, and opening five editors
+// stacked all of them at once. The player's decoding takes no turn.
+namespace MediaDecodeTurns {
+
+class Turn {
+public:
+    Turn(Turn&& other) noexcept : m_held(std::exchange(other.m_held, false)) {}
+    Turn& operator=(Turn&&) = delete;
+    ~Turn();
+
+private:
+    friend std::optional<Turn> take(const std::function<bool()>& goOn);
+    Turn() = default;
+    bool m_held = true;
+};
+
+// Waits for the turn; none once `goOn` turns false (looked at every few milliseconds meanwhile).
+std::optional<Turn> take(const std::function<bool()>& goOn = {});
+
+} // namespace MediaDecodeTurns

@@ -1105,7 +1105,7 @@ TEST_P(QuitProcess, TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits) {
     const QString movie = home.filePath(QStringLiteral("long.mp4"));
     // Long enough that the export still runs when the question is answered at load; made once.
     const QString pristine = home.filePath(QStringLiteral("pristine.mp4"));
-    ASSERT_TRUE(makeTestMovie(pristine, QStringLiteral("1280x720"), 40));
+    ASSERT_TRUE(makeTestMovie(pristine, QStringLiteral("1280x720"), 60));
     const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts/Video")));
     const QString answered = QStringLiteral("Stop the export answered {answer=%1}");
     for (const Case& c : cases) {
@@ -1114,7 +1114,7 @@ TEST_P(QuitProcess, TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits) {
         ASSERT_TRUE(QFile::copy(pristine, movie));
         QDir(drafts).removeRecursively();
         ASSERT_TRUE(launch()) << logText(home).toStdString();
-        ASSERT_TRUE(openChangedVideoEditorOn(QStringLiteral("long.mp4"), QStringLiteral("1280x720"), 40));
+        ASSERT_TRUE(openChangedVideoEditorOn(QStringLiteral("long.mp4"), QStringLiteral("1280x720"), 60));
         const QString editor = m_editor;
         const QByteArray before = hashOf(movie);
         const QString shown = QStringLiteral("Export progress overlay shown");

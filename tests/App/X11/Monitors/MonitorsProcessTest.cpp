@@ -924,12 +924,9 @@ TEST(MonitorsProcess, AnAreaDraggedOverTheSeamOfMonitorsLaidOutAsPeopleDoIsTaken
 TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
     ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
     const ScaledDesktop rows[] = {
-        {"1920 × 1080 at 1", 96, nullptr, {}},
-        {"1920 × 1080 at 1.5", 144, nullptr, {}},
-        {"1920 × 1080 at 2", 192, nullptr, {}},
-        {"1366 × 768 at 1", 96, nullptr, {}},
-        {"1366 × 768 at 1.25", 120, nullptr, {}},
-        {"1280 × 1024 at 1.75", 168, nullptr, {}},
+        {"1920 × 1080 at 1", 96, nullptr, {}},    {"1920 × 1080 at 1.5", 144, nullptr, {}},
+        {"1920 × 1080 at 2", 192, nullptr, {}},   {"1366 × 768 at 1", 96, nullptr, {}},
+        {"1366 × 768 at 1.25", 120, nullptr, {}}, {"1280 × 1024 at 1.75", 168, nullptr, {}},
         {"2560 × 1440 at 2", 192, nullptr, {}},
     };
     // Not yet with a scale per monitor: a pin there now and then opens on the first monitor.

@@ -6,6 +6,7 @@
 #include "Features/VideoEditor/Components/Transport/ZoomableVideoPlayerSection.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorMainView.h"
+#include "Platform/WindowSystem/WindowCascade.h"
 #include "Shared/Components/EditorKit/ColorSwatches.h"
 #include "support/WaitUntil.h"
 
@@ -43,10 +44,12 @@ TEST(VideoEditorWindow, VideoLayoutCentredWithItsPreviewAndTitledWithItsFile) {
     VideoEditorWindowController* c = f.open(QStringLiteral("clip.mov"));
     ASSERT_TRUE(c && c->mainView());
     VideoEditorWindow* w = c->window();
-    // 1200 × 800 where the screen has room, centred on it.
-    const QRect screen = w->screen()->geometry();
-    EXPECT_EQ(w->size(), QSize(1200, 800).boundedTo(screen.size()));
-    EXPECT_LE((w->geometry().center() - screen.center()).manhattanLength(), 4);
+    // 1200 × 800 where the screen has room, centred on it with its frame inside the free area.
+    const QRect screen = w->screen()->availableGeometry();
+    const QRect expected = WindowCascade::centredInside(QSize(1200, 800), screen);
+    EXPECT_TRUE(screen.contains(expected));
+    EXPECT_EQ(w->size(), expected.size());
+    EXPECT_LE((w->geometry().center() - expected.center()).manhattanLength(), 4);
     EXPECT_GE(w->minimumWidth(), 400);
     EXPECT_GE(w->minimumHeight(), 300);
     EXPECT_FALSE(c->mainView()->isGIF());

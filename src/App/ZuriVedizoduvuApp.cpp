@@ -22,10 +22,12 @@
 #include "CaptureDeepLinkTargets.h"
 #include "Features/Annotate/AnnotateManager.h"
 #include "Features/Annotate/InlineArea/InlineAreaAnnotateCoordinator.h"
+#include "Features/Annotate/InlineOutput/CaptureOutputPanelPresenter.h"
 #include "Features/Annotate/InlineOutput/ScreenshotPinManager.h"
 #include "Features/Annotate/Services/AnnotationSessionPipelineStore.h"
 #include "Features/Annotate/State/ScreenshotPresetAutoApplier.h"
 #include "Features/Capture/CaptureServices.h"
+#include "Features/Capture/OCRLinkPromptManager.h"
 #include "Features/Capture/ScreenCaptureViewModel.h"
 #include "Features/Preferences/QuorDefaultsMigration.h"
 #include "Features/Preferences/QuorPreferenceDefaults.h"
@@ -418,6 +420,11 @@ std::unique_ptr<AppCoordinator> makeCoordinator(UserDefaults& defaults, LinuxPla
     AreaSelectionController::setSharedQuickAccessHooks(suspendQuickAccess, resumeQuickAccess);
     auto* inlineCoordinator = new InlineAreaAnnotateCoordinator(inlineDeps, qApp);
     AppTeardown::deleteAtExit(inlineCoordinator);
+    // The capture's output panels, link prompt and pins hold windows: they go with the controllers,
+    // not after the application object's widget machinery (a crash at every end that showed one).
+    AppTeardown::deleteAtExit(&CaptureOutputPanelPresenter::shared());
+    AppTeardown::deleteAtExit(&OCRLinkPromptManager::shared());
+    AppTeardown::deleteAtExit(&ScreenshotPinManager::shared());
     CaptureServices::screenCaptureViewModel().setInlineAreaAnnotateCoordinator(inlineCoordinator);
     RecordingWiring::install(CaptureServices::screenCaptureViewModel(), platform);
     ScrollingCaptureWiring::install(CaptureServices::screenCaptureViewModel(), platform);

@@ -203,11 +203,11 @@ void CaptureRowJournal::settle(const QStringList& filePaths) {
     releaseHoldsLocked(settled);
 }
 
-void CaptureRowJournal::holdQuitFor(const QString& filePath, const AppTermination::Hold& hold) {
+void CaptureRowJournal::holdQuitFor(const QString& filePath, AppTermination::Hold hold) {
     std::lock_guard lock(m_mutex);
     loadLocked();
     if (containsLocked(filePath))
-        m_quitHolds.insert(filePath, hold);
+        m_quitHolds.emplace(filePath, std::move(hold));
 }
 
 void CaptureRowJournal::letQuitGo(const QString& filePath) {

@@ -74,7 +74,7 @@ public:
     // A quit waits with `hold` (bounded by it) for the row of `filePath` this run is adding, for as
     // long as it is owed: settled, or left to the next start (`letQuitGo`), the hold goes, on the
     // main thread. A path not owed lets it go at once. Main thread.
-    void holdQuitFor(const QString& filePath, const AppTermination::Hold& hold);
+    void holdQuitFor(const QString& filePath, AppTermination::Hold hold);
     // This run adds no row for `filePath` after all (its insert failed): it stays owed, for the
     // next start, and the quit no longer waits for it.
     void letQuitGo(const QString& filePath);

@@ -4,6 +4,7 @@
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include "Platform/X11/XcbProperties.h"
+#include "Platform/X11/XcbReply.h"
 #include "X11WindowSystemShared.h"
 
 #include <QPointer>
@@ -51,14 +52,26 @@ void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before
     for (const QPointer<QWidget>& w : windows)
         if (w && w->internalWinId())
             ours.push_back(uint32_t(w->internalWinId()));
-    // Mapped, a window is stacked by the manager once it has taken it in: it lists it then.
+    // A window is stacked by the manager once it has taken it in and mapped it (the toolkit may
+    // count one exposed that the manager has yet to map again): it lists it then.
     std::vector<uint32_t> now;
     const xcb_atom_t list = atom(c, "_NET_CLIENT_LIST_STACKING");
+    std::vector<xcb_window_t> watched(ours.begin(), ours.end());
+    watched.push_back(root);
     X11WindowSystemShared::awaitWindows(
-        {root},
+        watched,
         [&] {
+            std::vector<xcb_get_window_attributes_cookie_t> asked;
+            for (uint32_t w : ours)
+                asked.push_back(xcb_get_window_attributes(c, w));
             now = XcbProperties::values32(c, root, list, XCB_ATOM_WINDOW, 4096);
-            return std::ranges::all_of(ours, [&](uint32_t w) { return std::ranges::count(now, w) > 0; });
+            bool viewable = true;
+            for (const auto& cookie : asked) {
+                const auto reply = xcbReply(xcb_get_window_attributes_reply, c, cookie);
+                viewable = viewable && reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            }
+            return viewable &&
+                   std::ranges::all_of(ours, [&](uint32_t w) { return std::ranges::count(now, w) > 0; });
         },
         1000);
     const auto managed = [&](uint32_t w) { return std::ranges::count(now, w) > 0; };

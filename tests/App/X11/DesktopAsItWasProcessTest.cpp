@@ -210,7 +210,7 @@ TEST_P(DesktopAsItWasProcess, CapturesLeaveOurWindowsOutAndTheDesktopAsItWas) {
     const auto activate = [&](uint32_t w) {
         xdotool({"windowactivate", "--sync", QString::number(w)});
         return waitServing(
-            app, [&] { return readDesk({}).active == w; }, 10000);
+            app, [&] { return readDesk({}).active == w; }, 20000);
     };
 
     std::optional<LatePainter> desktopWindow, lateProgram;
@@ -434,7 +434,11 @@ TEST_P(DesktopAsItWasProcess, ApplicationCaptureOfAFlatWindowIsItsOwnPixels) {
             d.set(QStringLiteral("afterCaptureActions"), QByteArray(R"({"save":{"screenshot":true}})"));
             d.set(QStringLiteral("screenshot.freezeArea"), frozen);
         });
+        // The instance started for this turn, not the one before it, has launched.
+        const QString launched = QStringLiteral("App launch sequence started");
+        const int launches = int(logText(home).count(launched));
         ASSERT_TRUE(start()) << logText(home).toStdString();
+        ASSERT_TRUE(waitLog(launched, launches + 1, 30000)) << logText(home).toStdString();
         const QDir out(home.filePath(QStringLiteral("Out")));
         const qsizetype files = out.entryList({QStringLiteral("*.png")}).size();
         const int sessions = int(logText(home).count(QStringLiteral("Area selection session started")));

@@ -22,14 +22,6 @@
 #include <QWidget>
 #include <chrono>
 
-namespace {
-
-bool canBecomeKey(const QWidget* w) {
-    return w && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
-}
-
-} // namespace
-
 // ---- Hidden window session ----
 
 ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(WindowHiding::Hold hold, qsizetype tookOff,
@@ -42,23 +34,12 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
         return;
     m_didRestore = true;
     // Only the windows no later run still holds come back; a window shown back meanwhile is no
-    // longer ours to show: it may have closed since.
+    // longer ours to show: it may have closed since. The window system puts the stacking and the
+    // focus back as they were, the former key window's included: raised or activated here, one of
+    // ours would come above the person's window that had the focus.
     const QList<QWidget*> live = m_hold.release();
     if (live.empty())
         return;
-
-    QWidget* key =
-        live.contains(m_keyWindow.data()) && canBecomeKey(m_keyWindow) ? m_keyWindow.data() : nullptr;
-    for (auto it = live.rbegin(); it != live.rend() && !key; ++it)
-        if (canBecomeKey(*it))
-            key = *it;
-    if (key) {
-        key->raise();
-        // Only an application that was active takes the focus back; X11 has no activation
-        // of its own beyond the window's.
-        if (m_shouldReactivateApp)
-            key->activateWindow();
-    }
     // Hover states and cursors under the pointer were computed while the windows were gone.
     QTimer::singleShot(0, qApp, [] { WindowSystem::refreshPointerHover(); });
     logDebug(DiagnosticLogCategory::ui, QStringLiteral("Hidden Zelk Rovozizoro windows restored"),

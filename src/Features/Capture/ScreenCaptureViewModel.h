@@ -231,7 +231,8 @@ public:
     bool excludesDesktopIcons() const;
     bool excludesDesktopWidgets() const;
 
-    std::shared_ptr<HiddenWindowSession> hideVisibleNormalWindowsIfNeeded(bool shouldHide);
+    // `still`: for one picture, not a capture that lasts (a recording, a scrolling capture).
+    std::shared_ptr<HiddenWindowSession> hideVisibleNormalWindowsIfNeeded(bool shouldHide, bool still = true);
     static double captureScaleFactor(const QImage& image, const QRectF& rect);
 
     // The display under the pointer, else the primary one, else the first.

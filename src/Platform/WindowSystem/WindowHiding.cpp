@@ -23,6 +23,7 @@ struct WindowRecord {
     std::vector<int> letGo;   // holds that still last and let go of it, shown or closed meanwhile
     bool toolkitHidden = false;
     bool unmapped = false;
+    bool transparent = false; // drawn transparent, left on the screen (see UncoverWatch)
     // How the server showed it when the toolkit hid it, and the toolkit's place of it then: shown
     // again as it is after the manager's withdrawal, it would lose its states and, under mutter and
     // metacity, move a title bar up.
@@ -46,6 +47,16 @@ public:
     int nextId = 1;
     // While the owner itself shows or hides a window: that is no person's doing.
     int acting = 0;
+    // The person's desktop as it was before the first of ours still away left the screen.
+    std::optional<WindowSystem::DesktopOrder> before;
+
+    bool anyToolkitHidden() const {
+        return std::ranges::any_of(windows,
+                                   [](const WindowRecord& r) { return r.window && r.toolkitHidden; });
+    }
+    bool anyTransparent() const {
+        return std::ranges::any_of(windows, [](const WindowRecord& r) { return r.window && r.transparent; });
+    }
 
     HoldRecord* hold(int id) {
         const auto it =
@@ -64,7 +75,7 @@ public:
         if (WindowRecord* r = find(window))
             return *r;
         window->installEventFilter(this);
-        windows.push_back({window, {}, {}, false, false, {}, {}});
+        windows.push_back({window, {}, {}, false, false, false, {}, {}});
         return windows.back();
     }
 
@@ -96,8 +107,20 @@ public:
 
     void showThroughToolkit(QWidget* w) {
         ++acting;
+        // Mapped again, it would take the keyboard: the window that had it gets it back (see
+        // WindowSystem::restoreDesktopOrder), one of ours too.
+        const bool quiet = !w->testAttribute(Qt::WA_ShowWithoutActivating);
+        if (quiet)
+            w->setAttribute(Qt::WA_ShowWithoutActivating);
         w->show();
+        if (quiet)
+            w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         --acting;
+    }
+
+    void makeOpaque(WindowRecord& r) {
+        if (std::exchange(r.transparent, false) && r.window)
+            WindowSystem::restoreOpacity(r.window);
     }
 
     // Shown by the person or closed meanwhile: its holds no longer bring it back.
@@ -107,6 +130,7 @@ public:
         r.holding.clear();
         r.toolkitHidden = false;
         r.unmapped = false;
+        makeOpaque(r);
     }
 
     // Told before the toolkit maps the window, by whatever road shows it: it maps where it was and
@@ -186,14 +210,25 @@ void Hold::hide(const QList<QWidget*>& windows) {
     if (taken.isEmpty())
         return;
     const Reason reason = h->reason;
-    if (reason == Reason::capture) {
-        // Begun while they still show: it reads their frames from the toolkit.
-        m_uncover = WindowSystem::UncoverWatch::begin(taken);
+    bool leaveMapped = false;
+    if (reason != Reason::question) {
+        // Begun while they still show: it reads their frames from the toolkit. One drawn
+        // transparent for another hold is off the picture already.
+        QList<QWidget*> shown;
+        for (QWidget* w : taken)
+            if (const WindowRecord* record = r.find(w); !record || !record->transparent)
+                shown.append(w);
+        m_uncover = WindowSystem::UncoverWatch::begin(shown);
+        leaveMapped = reason == Reason::still && m_uncover && m_uncover->leavesThemMapped();
+        if (leaveMapped)
+            m_uncover->handOverTransparency();
         m_frames = m_uncover ? std::vector<quint32>{} : WindowSystem::frameWindows(taken);
         m_lastHidden.clear();
         for (QWidget* w : taken)
             m_lastHidden.append(w);
         m_waited = false;
+        if (!r.anyToolkitHidden() && !r.anyTransparent())
+            r.before = WindowSystem::readDesktopOrder(taken);
     }
     for (QWidget* w : taken) {
         if (!h->windows.contains(w))
@@ -201,9 +236,11 @@ void Hold::hide(const QList<QWidget*>& windows) {
         WindowRecord& record = r.record(w);
         erase(record.letGo, m_id);
         add(record.holding, m_id);
-        if (reason == Reason::capture)
+        if (leaveMapped && w->isVisible())
+            record.transparent = true;
+        else if (reason != Reason::question && (!record.transparent || reason == Reason::capture))
             r.hideThroughToolkit(w, record);
-        else
+        else if (reason == Reason::question)
             record.unmapped = true;
     }
     if (reason == Reason::question)
@@ -245,7 +282,7 @@ QList<QWidget*> Hold::release() {
         return {};
     const int id = m_id;
     const QList<QPointer<QWidget>> windows = std::exchange(h->windows, {});
-    QList<QWidget*> shown, remapped;
+    QList<QWidget*> shown, remapped, back;
     for (const QPointer<QWidget>& w : windows) {
         WindowRecord* record = w ? r.find(w) : nullptr;
         if (!record)
@@ -259,12 +296,20 @@ QList<QWidget*> Hold::release() {
             record->toolkitHidden = false;
             shown.append(w);
         }
+        if (record->transparent)
+            back.append(w);
+        r.makeOpaque(*record);
         if (std::exchange(record->unmapped, false) && w->isVisible())
             remapped.append(w);
     }
     r.prune();
+    // Once the last of ours is back: what the manager did meanwhile (mapped again, a window goes
+    // on top; mutter restacks by the focus as an overlay of ours goes) is undone.
+    back += shown;
+    if (!back.isEmpty() && r.before && !r.anyToolkitHidden() && !r.anyTransparent())
+        WindowSystem::restoreDesktopOrder(back, *std::exchange(r.before, std::nullopt));
     WindowSystem::raiseUnmanaged(remapped);
-    return shown;
+    return back;
 }
 
 bool isHeld(const QWidget* window) {
@@ -281,7 +326,7 @@ bool holdAgain(QWidget* window) {
     for (int id : std::exchange(record->letGo, {}))
         if (const HoldRecord* h = r.hold(id)) {
             add(record->holding, id);
-            (h->reason == Reason::capture ? capture : question) = true;
+            (h->reason == Reason::question ? question : capture) = true;
         }
     if (capture)
         r.hideThroughToolkit(window, *record);

@@ -23,7 +23,13 @@ class QWidget;
 namespace WindowHiding {
 
 enum class Reason {
-    // Out of a grab's picture: the toolkit hides the window, and shows it again at the end.
+    // Out of a still's picture, for a moment: under a compositor that draws the opacity a window
+    // asks for, the window is drawn transparent and stays mapped (its place in the stacking, the
+    // focus, its states kept); elsewhere as under `capture`.
+    still,
+    // Out of the pictures of a capture that lasts (a recording, a scrolling capture): the toolkit
+    // hides the window, and shows it again at the end. A transparent window would take the
+    // person's clicks meanwhile.
     capture,
     // Out of a question's way: an override-redirect window, which no window manager stacks, is
     // unmapped while the toolkit still counts it shown (its own code goes on as if shown), and
@@ -55,9 +61,10 @@ public:
     QList<QWidget*> windows() const;
     bool holdsAny() const { return !windows().isEmpty(); }
 
-    // Lets go of every window; those no other hold keeps come back. Returns the windows the
-    // toolkit showed again, in the order they were taken. The hold may hide again afterwards; its
-    // destructor releases it.
+    // Lets go of every window; those no other hold keeps come back, and the person's desktop as it
+    // was (the stacking, the focus) once the last of them is back. Returns the windows back on the
+    // screen: those the toolkit showed again, and those drawn transparent meanwhile. The hold may hide again
+    // afterwards; its destructor releases it.
     QList<QWidget*> release();
 
 private:

@@ -227,19 +227,27 @@ public:
     // Null without an X11 connection or the DAMAGE extension; callers then wait for the unmaps.
     static std::unique_ptr<UncoverWatch> begin(const QList<QWidget*>& windows);
     ~UncoverWatch();
+    // Whether the compositor draws the windows transparent from its next frame (it draws the
+    // opacity a window asks for): then they need not be unmapped, and keep their place in the
+    // stacking, the focus, their workspace and their states.
+    bool leavesThemMapped() const;
+    // The watch ends without giving the windows their opacity back: the caller does, with
+    // `restoreOpacity`, once the screen may show them again.
+    void handOverTransparency();
     UncoverWatch(const UncoverWatch&) = delete;
     UncoverWatch& operator=(const UncoverWatch&) = delete;
 
     // Call once the windows were hidden. Returns as soon as all they covered of `area` (device
     // pixels of the root; empty: the whole screen) has been drawn again, at once where they covered
-    // none of it, and one frame after the last drawing there when some of it never is (another
-    // window above it). Under a compositing manager, which may fade a window it unmapped over
-    // many frames (asked not to: KWin by its property): once it has freed the pictures it kept of
-    // them and has drawn its frame without them, or, where it is not seen keeping any, once it has
-    // drawn there and then stopped for a few frames. Under a compositing window manager that draws
-    // the opacity a window asks for (mutter, KWin), the watch has them drawn transparent as they go:
-    // once its frames over all they covered show none of them. False after `timeoutMs`, the screen
-    // perhaps still showing them.
+    // none of it (another window above them there). On a bare desktop every such pixel must be
+    // drawn again, by the server or the client beneath however late it paints; under a compositor
+    // not seen drawing on the root, one frame after the last drawing there. Under a compositing manager,
+    // which may fade a window it unmapped over many frames (asked not to: KWin by its property): once it has
+    // freed the pictures it kept of them and has drawn its frame without them, or, where it is not seen
+    // keeping any, once it has drawn there and then stopped for a few frames. Under a compositing window
+    // manager that draws the opacity a window asks for (mutter, KWin), the watch has them drawn transparent
+    // as they go: once its frames over all they covered show none of them. False after `timeoutMs`, the
+    // screen perhaps still showing them.
     bool wait(const QRect& area = {}, int timeoutMs = uncoverBoundMs);
 
 private:
@@ -247,6 +255,22 @@ private:
     explicit UncoverWatch(std::unique_ptr<Private> d);
     std::unique_ptr<Private> d;
 };
+
+// The person's desktop as the window manager stacks it (_NET_CLIENT_LIST_STACKING, bottom first),
+// the active window, and which of `ours` demand attention, before a capture unmaps ours.
+struct DesktopOrder {
+    std::vector<quint32> stacking;
+    quint32 active = 0;
+    std::vector<quint32> attention;
+};
+DesktopOrder readDesktopOrder(const QList<QWidget*>& ours);
+// Once the manager has mapped `shownBack` again: puts each back at its place in `before`'s
+// stacking, the focus back with the window that had it where that was not one of ours, and takes
+// away the attention the manager asked for them meanwhile. Without X it does nothing.
+void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& before);
+
+// Gives `window` back the opacity the toolkit asks for it, after `UncoverWatch::handOverTransparency`.
+void restoreOpacity(QWidget* window);
 
 // The window that has the keyboard focus now, and handing it back later: an override-redirect
 // overlay that took the focus gives it back this way. Absent without X or without a focus window.

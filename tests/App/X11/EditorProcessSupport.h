@@ -339,6 +339,21 @@ protected:
         image.save(path);
         return path;
     }
+    // An annotation editor of a picture of `size` named `name`, then a video editor of a short
+    // movie over it, opened from their files; their windows in `annotation` and `video`.
+    ::testing::AssertionResult openBothEditors(const QString& name, QSize size, QString& annotation,
+                                               QString& video) {
+        if (!send(home, writePng(name, size, QColor(200, 40, 40))) ||
+            (annotation = awaitVisibleWindow(name)).isEmpty())
+            return ::testing::AssertionFailure() << "no annotation editor: " << logText(home).toStdString();
+        const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+        if (!makeTestMovie(movie, QStringLiteral("640x360"), 3) || !send(home, movie) ||
+            !waitServing(
+                app, [&] { return !(video = videoEditorWindowsOf(app.processId()).value(0)).isEmpty(); },
+                15000))
+            return ::testing::AssertionFailure() << "no video editor: " << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
+    }
     // The movie opened in the video editor with a zoom added: an unsaved change.
     ::testing::AssertionResult openChangedVideoEditor() {
         return openChangedVideoEditorOn(QStringLiteral("clip.mp4"), QStringLiteral("640x360"), 3);

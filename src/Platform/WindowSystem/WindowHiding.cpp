@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace WindowHiding {
 namespace {
@@ -49,6 +50,27 @@ public:
     int acting = 0;
     // The person's desktop as it was before the first of ours still away left the screen.
     std::optional<WindowSystem::DesktopOrder> before;
+    // Ours shown back, the desktop not yet put back as it was (see isComingBack).
+    struct Returning {
+        QPointer<QWidget> window;
+        int restore;
+        std::function<void()> then;
+    };
+    std::vector<Returning> returning;
+    int nextRestore = 1;
+
+    void settle(int restore) {
+        std::vector<std::function<void()>> told;
+        std::erase_if(returning, [&](Returning& back) {
+            if (back.restore != restore)
+                return false;
+            if (back.window && back.then)
+                told.push_back(std::move(back.then));
+            return true;
+        });
+        for (const auto& then : told)
+            then();
+    }
 
     bool anyToolkitHidden() const {
         return std::ranges::any_of(windows,
@@ -306,8 +328,21 @@ QList<QWidget*> Hold::release() {
     // Once the last of ours is back: what the manager did meanwhile (mapped again, a window goes
     // on top; mutter restacks by the focus as an overlay of ours goes) is undone.
     back += shown;
-    if (!back.isEmpty() && r.before && !r.anyToolkitHidden() && !r.anyTransparent())
-        WindowSystem::restoreDesktopOrder(back, *std::exchange(r.before, std::nullopt));
+    if (!back.isEmpty() && r.before && !r.anyToolkitHidden() && !r.anyTransparent()) {
+        const int restore = r.nextRestore++;
+        for (QWidget* w : back) {
+            std::function<void()> then;
+            std::erase_if(r.returning, [&](Registry::Returning& earlier) {
+                if (earlier.window != w)
+                    return false;
+                then = std::move(earlier.then);
+                return true;
+            });
+            r.returning.push_back({w, restore, std::move(then)});
+        }
+        WindowSystem::restoreDesktopOrder(back, *std::exchange(r.before, std::nullopt),
+                                          [restore] { registry().settle(restore); });
+    }
     WindowSystem::raiseUnmanaged(remapped);
     return back;
 }
@@ -315,6 +350,22 @@ QList<QWidget*> Hold::release() {
 bool isHeld(const QWidget* window) {
     const WindowRecord* r = window ? registry().find(window) : nullptr;
     return r && !r->holding.empty();
+}
+
+bool isComingBack(const QWidget* window) {
+    return window && std::ranges::any_of(registry().returning, [window](const Registry::Returning& back) {
+               return back.window == window;
+           });
+}
+
+void whenBack(QWidget* window, std::function<void()> then) {
+    for (Registry::Returning& back : registry().returning)
+        if (window && back.window == window) {
+            back.then = std::move(then);
+            return;
+        }
+    if (window && then)
+        then();
 }
 
 bool holdAgain(QWidget* window) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,13 @@ private:
 
 // Whether a hold keeps `window` off the screen now.
 bool isHeld(const QWidget* window);
+
+// Whether `window` was shown back by a hold and the person's desktop is not yet as it was: the focus
+// the toolkit reports meanwhile is what the window manager did as it mapped ours again, nobody's
+// choice.
+bool isComingBack(const QWidget* window);
+// Calls `then` once `window` is back (at once when it is not coming back); a later call replaces it.
+void whenBack(QWidget* window, std::function<void()> then);
 
 // Takes `window` off the screen again under the holds that let go of it when it was shown meanwhile
 // and still last (an editor shown back to ask about its changes, and kept open). False, leaving it

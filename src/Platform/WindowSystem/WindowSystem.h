@@ -265,9 +265,12 @@ struct DesktopOrder {
 };
 DesktopOrder readDesktopOrder(const QList<QWidget*>& ours);
 // Once the manager has mapped `shownBack` again: puts each back at its place in `before`'s
-// stacking, the focus back with the window that had it where that was not one of ours, and takes
-// away the attention the manager asked for them meanwhile. Without X it does nothing.
-void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& before);
+// stacking, the focus back with the window that had it, and takes away the attention the manager
+// asked for them meanwhile. `settled` is told once the toolkit's focus window is the one the
+// manager says is active again (or after `uncoverBoundMs`): what it reported of the focus till then
+// was the manager's doing as it mapped them. Without X it does nothing but tell `settled`.
+void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& before,
+                         const std::function<void()>& settled = {});
 
 // Gives `window` back the opacity the toolkit asks for it, after `UncoverWatch::handOverTransparency`.
 void restoreOpacity(QWidget* window);

@@ -89,6 +89,12 @@ void VideoEditorWindow::syncLevelWithFocusState() {
     // another window, and the capture puts the stacking back as it was.
     if (WindowHiding::isHeld(this))
         return;
+    // Mapped again, ours are given the focus and have it taken by the manager till the capture
+    // has put the desktop back: the level follows the focus the person is left with.
+    if (WindowHiding::isComingBack(this)) {
+        WindowHiding::whenBack(this, [this] { syncLevelWithFocusState(); });
+        return;
+    }
     // Key: the window has the keyboard; main: a window of its own (a sheet, a popover) has it.
     const QWidget* keyboard = QApplication::activeWindow();
     bool active = false;

@@ -306,6 +306,11 @@ TEST_P(DesktopAsItWasProcess, CapturesLeaveOurWindowsOutAndTheDesktopAsItWas) {
         for (uint32_t w : shown)
             covered |= clientRect(w);
         covered &= screen;
+        // The active video editor is kept above (until another program is active): once it is.
+        if (readDesk({}).active == v) {
+            ASSERT_TRUE(waitServing(
+                app, [&] { return hasState(v, "_NET_WM_STATE_ABOVE"); }, 10000));
+        }
         settledScreen(screen);
         const Desk before = readDesk(ours);
         ASSERT_TRUE(waitServing(

@@ -97,6 +97,7 @@ void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before
         watched,
         [&] {
             std::vector<xcb_get_window_attributes_cookie_t> asked;
+            asked.reserve(ours.size());
             for (uint32_t w : ours)
                 asked.push_back(xcb_get_window_attributes(c, w));
             now = XcbProperties::values32(c, root, list, XCB_ATOM_WINDOW, 4096);

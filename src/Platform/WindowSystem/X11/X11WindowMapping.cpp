@@ -146,6 +146,7 @@ QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs) {
             xcb_get_property_cookie_t wmState, netState, desktop;
         };
         std::vector<Asked> asked;
+        asked.reserve(ids.size());
         for (xcb_window_t id : ids)
             asked.push_back({xcb_get_window_attributes(c, id),
                              xcb_get_property(c, 0, id, wmState, wmState, 0, 1),
@@ -244,6 +245,7 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
         ids,
         [&] {
             std::vector<xcb_get_window_attributes_cookie_t> asked;
+            asked.reserve(ids.size());
             for (xcb_window_t id : ids)
                 asked.push_back(xcb_get_window_attributes(c, id));
             bool viewable = false;

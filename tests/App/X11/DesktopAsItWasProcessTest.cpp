@@ -306,6 +306,16 @@ TEST_P(DesktopAsItWasProcess, CapturesLeaveOurWindowsOutAndTheDesktopAsItWas) {
         for (uint32_t w : shown)
             covered |= clientRect(w);
         covered &= screen;
+        // A window that left the screen had the focus: the manager gives it to another, read
+        // before the video editor's level (kept above once active).
+        if (row.state == State::minimised || row.state == State::otherWorkspace)
+            waitServing(
+                app,
+                [&] {
+                    const uint32_t active = readDesk({}).active;
+                    return active != 0 && active != row.window;
+                },
+                5000);
         // The active video editor is kept above (until another program is active): once it is.
         if (readDesk({}).active == v) {
             ASSERT_TRUE(waitServing(

@@ -374,7 +374,7 @@ void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& b
     for (const QPointer<QWidget>& w : windows)
         ours.push_back(uint32_t(w->internalWinId()));
     auto done = std::make_shared<bool>(false);
-    const auto putBackOnce = [windows, before, settled, done](std::shared_ptr<ManagerAnswer> told,
+    const auto putBackOnce = [windows, before, settled, done](const std::shared_ptr<ManagerAnswer>& told,
                                                               int capture) {
         if (std::exchange(*done, true))
             return;

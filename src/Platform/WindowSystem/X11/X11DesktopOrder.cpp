@@ -83,8 +83,9 @@ uint32_t activeWindow(xcb_connection_t* c, xcb_window_t root) {
 
 // Which changes of the focus the capture caused, told in the server's order: a probe sent right
 // after the maps of ours is answered once the manager has served them and the focus it gave each.
-// Another program made active after that answer is the person's choice, and so is a window active
-// now that the capture could not have made so: neither is put back over. `answered` is told from
+// Another window made active after that answer (but the one active before, which we ask for) is
+// the person's choice, and so is a window active now that the capture could not have made so:
+// neither is put back over. `answered` is told from
 // the event loop (or after `uncoverBoundMs` from a manager that does not answer).
 class ManagerAnswer : public QObject, public QAbstractNativeEventFilter {
 public:
@@ -130,7 +131,7 @@ public:
         } else if (m_done && !m_moved && changed->window == m_root && changed->atom == m_activeAtom) {
             xcb_connection_t* c = connection(nullptr);
             const uint32_t active = c ? activeWindow(c, m_root) : 0;
-            m_moved = active != 0 && active != m_before && !std::ranges::count(m_ours, active);
+            m_moved = active != m_atAnswer && active != m_before;
         }
         return false;
     }
@@ -139,6 +140,8 @@ private:
     void answer() {
         if (std::exchange(m_done, true))
             return;
+        if (xcb_connection_t* c = connection(nullptr))
+            m_atAnswer = activeWindow(c, m_root);
         dropProbe();
         QMetaObject::invokeMethod(this, m_answered, Qt::QueuedConnection);
     }
@@ -159,6 +162,7 @@ private:
     std::vector<uint32_t> m_ours;
     uint32_t m_shownActive;
     std::function<void()> m_answered;
+    uint32_t m_atAnswer = 0;
     bool m_askedAgain = false;
     bool m_done = false;
     bool m_moved = false;

@@ -42,131 +42,34 @@ void askManager(xcb_connection_t* c, xcb_window_t window, const char* type,
                    reinterpret_cast<const char*>(&event));
 }
 
-// Whether the manager answers a request for a new window's frame extents: it does so in turn, after
-// what it was told before (the maps of ours, and the focus it gives each it maps).
-bool answersProbes(xcb_connection_t* c, xcb_window_t root) {
+// Returns once the manager has served what it was told before now (the maps of ours, and the focus
+// it gives each it maps after it has mapped it): it answers a request for a new window's frame
+// extents in turn. At once where it does not serve such requests.
+void awaitManager(xcb_connection_t* c, xcb_window_t root) {
     const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
     const std::vector<uint32_t> supported =
         XcbProperties::values32(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    return request != XCB_ATOM_NONE && std::ranges::count(supported, request) > 0;
-}
-
-// A window the manager never maps, whose frame extents it is asked for; `events`: what of it Qt's
-// connection is told.
-xcb_window_t sendProbe(xcb_connection_t* c, xcb_window_t root, uint32_t events) {
+    if (request == XCB_ATOM_NONE || std::ranges::count(supported, request) == 0)
+        return;
     const xcb_window_t probe = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    askManager(c, probe, "_NET_REQUEST_FRAME_EXTENTS", {});
-    xcb_flush(c);
-    return probe;
-}
-
-// Returns once the manager has served what it was told before now. At once where it does not
-// serve such requests.
-void awaitManager(xcb_connection_t* c, xcb_window_t root) {
-    if (!answersProbes(c, root))
-        return;
-    const xcb_window_t probe = sendProbe(c, root, 0);
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
     const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    const auto answered = [&] {
+        return !XcbProperties::values32(c, probe, extents, XCB_ATOM_CARDINAL, 4).empty();
+    };
     X11WindowSystemShared::awaitWindows(
-        {probe}, [&] { return !XcbProperties::values32(c, probe, extents, XCB_ATOM_CARDINAL, 4).empty(); },
+        {probe},
+        [&, asked = false]() mutable {
+            if (!std::exchange(asked, true)) {
+                askManager(c, probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+                xcb_flush(c);
+            }
+            return answered();
+        },
         uncoverBoundMs);
     xcb_destroy_window(c, probe);
 }
-
-uint32_t activeWindow(xcb_connection_t* c, xcb_window_t root) {
-    const std::vector<uint32_t> active =
-        XcbProperties::values32(c, root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
-    return active.empty() ? 0U : active.front();
-}
-
-// Which changes of the focus the capture caused, told in the server's order: a probe sent right
-// after the maps of ours is answered once the manager has served them and the focus it gave each.
-// Another window made active after that answer (but the one active before, which we ask for) is
-// the person's choice, and so is a window active now that the capture could not have made so:
-// neither is put back over. `answered` is told from
-// the event loop (or after `uncoverBoundMs` from a manager that does not answer).
-class ManagerAnswer : public QObject, public QAbstractNativeEventFilter {
-public:
-    // `ours`: those shown back; `shownActive`: the window active as they were (given the focus as
-    // ours left).
-    ManagerAnswer(xcb_connection_t* c, uint32_t before, std::vector<uint32_t> ours, uint32_t shownActive,
-                  std::function<void()> answered)
-        : m_root(desktopRoot(c)), m_before(before), m_ours(std::move(ours)), m_shownActive(shownActive),
-          m_answered(std::move(answered)) {
-        m_extents = atom(c, "_NET_FRAME_EXTENTS");
-        m_activeAtom = atom(c, "_NET_ACTIVE_WINDOW");
-        qApp->installNativeEventFilter(this);
-        m_probe = sendProbe(c, m_root, XCB_EVENT_MASK_PROPERTY_CHANGE);
-        QTimer::singleShot(uncoverBoundMs, this, [this] { answer(); });
-    }
-    ~ManagerAnswer() override {
-        qApp->removeNativeEventFilter(this);
-        dropProbe();
-    }
-
-    bool personChose(uint32_t activeNow) const {
-        return m_moved || (activeNow != 0 && activeNow != m_before && activeNow != m_shownActive &&
-                           !std::ranges::count(m_ours, activeNow));
-    }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (changed->window == m_probe && changed->atom == m_extents) {
-            // The manager tells the server the window it focused and names it active once the
-            // server says that window has the focus: a second probe, sent now, comes after that.
-            dropProbe();
-            if (!std::exchange(m_askedAgain, true)) {
-                if (xcb_connection_t* c = connection(nullptr))
-                    m_probe = sendProbe(c, m_root, XCB_EVENT_MASK_PROPERTY_CHANGE);
-            } else {
-                answer();
-            }
-        } else if (m_done && !m_moved && changed->window == m_root && changed->atom == m_activeAtom) {
-            xcb_connection_t* c = connection(nullptr);
-            const uint32_t active = c ? activeWindow(c, m_root) : 0;
-            m_moved = active != m_atAnswer && active != m_before;
-        }
-        return false;
-    }
-
-private:
-    void answer() {
-        if (std::exchange(m_done, true))
-            return;
-        if (xcb_connection_t* c = connection(nullptr))
-            m_atAnswer = activeWindow(c, m_root);
-        dropProbe();
-        QMetaObject::invokeMethod(this, m_answered, Qt::QueuedConnection);
-    }
-    void dropProbe() {
-        xcb_connection_t* c = connection(nullptr);
-        const xcb_window_t probe = std::exchange(m_probe, XCB_WINDOW_NONE);
-        if (c && probe != XCB_WINDOW_NONE) {
-            xcb_destroy_window(c, probe);
-            xcb_flush(c);
-        }
-    }
-
-    xcb_window_t m_root;
-    xcb_window_t m_probe = XCB_WINDOW_NONE;
-    xcb_atom_t m_extents = XCB_ATOM_NONE;
-    xcb_atom_t m_activeAtom = XCB_ATOM_NONE;
-    uint32_t m_before;
-    std::vector<uint32_t> m_ours;
-    uint32_t m_shownActive;
-    std::function<void()> m_answered;
-    uint32_t m_atAnswer = 0;
-    bool m_askedAgain = false;
-    bool m_done = false;
-    bool m_moved = false;
-};
 
 bool demandsAttention(xcb_connection_t* c, xcb_window_t w) {
     const std::vector<xcb_atom_t> states = X11WindowSystemShared::netWmState(c, w, atom(c, "_NET_WM_STATE"));
@@ -174,9 +77,8 @@ bool demandsAttention(xcb_connection_t* c, xcb_window_t w) {
 }
 
 // `again`: after the toolkit has served what it was told meanwhile; only what is out of place then
-// is put right. `told`: what the manager's answer said of the focus, when it answered.
-void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before, bool again,
-             const ManagerAnswer* told) {
+// is put right.
+void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before, bool again) {
     xcb_connection_t* c = connection(nullptr);
     if (!c)
         return;
@@ -216,17 +118,7 @@ void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before
         const std::vector<uint32_t> active = XcbProperties::values32(c, root, activeAtom, XCB_ATOM_WINDOW, 1);
         return active.empty() ? 0U : active.front();
     };
-    // A manager that held a mapped window back from the focus says it demands attention (mutter,
-    // metacity): it did not before.
-    constexpr uint32_t remove = 0;
-    for (uint32_t w : ours)
-        if (std::ranges::count(before.attention, w) == 0 && demandsAttention(c, w))
-            askManager(c, w, "_NET_WM_STATE", {remove, atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION"), 0, 2});
-    xcb_flush(c);
-    // Turned to another window since: the person's doing, which neither the focus nor the
-    // stacking is put back over.
-    if (told && told->personChose(activeNow()))
-        return;
+    // Turned to another window since: the person's doing, left as it is.
     if (again && before.active && managed(before.active) && activeNow() != before.active)
         return;
     // The focus back with the window that had it, first, and told by the manager: it raises the
@@ -265,6 +157,13 @@ void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before
         xcb_flush(c);
         X11WindowSystemShared::awaitWindows({root}, inOrder, 1000);
     }
+    // A manager that held a mapped window back from the focus says it demands attention (mutter,
+    // metacity): it did not before.
+    constexpr uint32_t remove = 0;
+    for (uint32_t w : ours)
+        if (std::ranges::count(before.attention, w) == 0 && demandsAttention(c, w))
+            askManager(c, w, "_NET_WM_STATE", {remove, atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION"), 0, 2});
+    xcb_flush(c);
 }
 
 // How many captures began to take ours off the screen (read the desktop as it was).
@@ -372,14 +271,11 @@ void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& b
             settled();
         return;
     }
-    xcb_connection_t* c = connection(nullptr);
-    const xcb_window_t root = desktopRoot(c);
-    std::vector<uint32_t> ours;
-    for (const QPointer<QWidget>& w : windows)
-        ours.push_back(uint32_t(w->internalWinId()));
+    // Once the manager has mapped every one of them: before, it would stack them on top anew.
+    auto left = std::make_shared<int>(int(windows.size()));
+    // A window closed first is mapped never: the others are put back without it.
     auto done = std::make_shared<bool>(false);
-    const auto putBackOnce = [windows, before, settled, done](const std::shared_ptr<ManagerAnswer>& told,
-                                                              int capture) {
+    const auto putBackOnce = [windows, before, settled, done, capture = capturesBegun()] {
         if (std::exchange(*done, true))
             return;
         if (capture != capturesBegun()) {
@@ -391,7 +287,7 @@ void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& b
         for (const QPointer<QWidget>& w : windows)
             if (w && w->internalWinId())
                 live.append(w);
-        putBack(live, before, false, told.get());
+        putBack(live, before, false);
         if (live.isEmpty()) {
             if (settled)
                 settled();
@@ -402,42 +298,26 @@ void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& b
         std::vector<uint32_t> ids;
         for (const QPointer<QWidget>& w : live)
             ids.push_back(uint32_t(w->internalWinId()));
-        new FocusSettling(ids, [live, before, settled, told, capture = capturesBegun()] {
+        new FocusSettling(ids, [live, before, settled, capture = capturesBegun()] {
             QList<QPointer<QWidget>> open;
             for (const QPointer<QWidget>& w : live)
                 if (w && w->internalWinId())
                     open.append(w);
             // Not once another capture has begun: it has the desktop of its own to put back.
             if (!open.isEmpty() && capture == capturesBegun())
-                putBack(open, before, true, told.get());
+                putBack(open, before, true);
             if (settled)
                 settled();
         });
     };
-    // Once the toolkit has served the maps of every one of them (before, the manager would stack
-    // them on top anew), and the manager has answered a probe sent right after the maps (the
-    // toolkit has asked for them).
-    auto told = std::make_shared<std::shared_ptr<ManagerAnswer>>();
-    auto left = std::make_shared<int>(int(windows.size()));
-    const auto count = [left, told, putBackOnce, capture = capturesBegun()] {
-        if (--*left == 0)
-            putBackOnce(std::exchange(*told, nullptr), capture);
-    };
-    if (answersProbes(c, root)) {
-        ++*left;
-        // Let go of from the event loop: the last to hold it may be its own answer's call.
-        told->reset(new ManagerAnswer(c, before.active, ours, activeWindow(c, root), count),
-                    [](ManagerAnswer* answer) { answer->deleteLater(); });
-    }
-    // A window closed first is mapped never: the others are put back without it.
     for (const QPointer<QWidget>& w : windows) {
         auto counted = std::make_shared<bool>(false);
-        const auto once = [counted, count] {
-            if (!std::exchange(*counted, true))
-                count();
+        const auto count = [left, counted, putBackOnce] {
+            if (!std::exchange(*counted, true) && --*left == 0)
+                putBackOnce();
         };
-        whenMapped(w->windowHandle(), once, w);
-        QObject::connect(w, &QObject::destroyed, qApp, once);
+        whenMapped(w->windowHandle(), count, w);
+        QObject::connect(w, &QObject::destroyed, qApp, count);
     }
 }
 

@@ -17,7 +17,7 @@ AreaSelectionWindow::AreaSelectionWindow(const CaptureScreen& screen, bool poole
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
     // An alpha visual whatever runs now: a pooled window outlives a compositor that starts or
-    // stops, and each session decides at its start whether the screen shows through.
+    // stops, and the session shows the screen through it or a still as the compositor goes.
     WindowSystem::makeTranslucent(this, {});
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("AreaSelectionWindow"));

@@ -6,6 +6,7 @@
 
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/AreaSelectionOverlayView.h"
 #include "support/TestCompositor.h"
 #include "support/TestKWinSuspension.h"
 #include "support/TestWallpaper.h"
@@ -49,24 +50,6 @@ const QRgb wallpaper = qRgb(0x3a, 0x6e, 0xa5);
            << QString::number(expected & 0xffffff, 16).toStdString() << ", one is #"
            << QString::number(seen.pixel(0, 0) & 0xffffff, 16).toStdString() << " (" << path.toStdString()
            << ")";
-}
-
-// The one colour `r` of the screen shows once it is even and no longer `before`; none when it
-// never is.
-std::optional<QRgb> evenColourOtherThan(const QRect& r, QRgb before) {
-    QRgb colour = 0;
-    const bool even = waitUntil(
-        [&] {
-            const QImage seen = screenArea(r).convertToFormat(QImage::Format_RGB32);
-            colour = seen.pixel(0, 0);
-            for (int y = 0; y < seen.height(); ++y)
-                for (int x = 0; x < seen.width(); ++x)
-                    if (seen.pixel(x, y) != colour)
-                        return false;
-            return (colour & 0xffffff) != (before & 0xffffff);
-        },
-        10000);
-    return even ? std::optional<QRgb>(colour) : std::nullopt;
 }
 
 // The shortcut overlay's backdrop as the screen shows it: the desktop (`desktop`) dimmed under a
@@ -182,7 +165,11 @@ TEST_P(TranslucentWindowsCompositing,
     ASSERT_TRUE(awaitOnScreen(beneath));
     const QRect corner(20, 20, 160, 120);
     ASSERT_TRUE(showsOnly(corner, beneathColour, "beneath"));
-    std::optional<QRgb> veiled; // the window under the veil, as the first session shows it
+    // The window under the overlay's veil, blended by the compositor or painted over its still.
+    const double keep = 1 - AreaSelectionOverlayView::dimColor.alphaF();
+    const QRgb veiled =
+        qRgb(int(std::lround(qRed(beneathColour) * keep)), int(std::lround(qGreen(beneathColour) * keep)),
+             int(std::lround(qBlue(beneathColour) * keep)));
     xdotool({"mousemove", "--sync", "960", "540"});
     for (const char* session : {"first", "second"}) {
         SCOPED_TRACE(session);
@@ -197,16 +184,11 @@ TEST_P(TranslucentWindowsCompositing,
             },
             15000))
             << logText(home).right(3000).toStdString();
-        if (!veiled) {
-            veiled = evenColourOtherThan(corner, beneathColour);
-            ASSERT_TRUE(veiled) << "the overlay never veiled the window beneath";
-            ASSERT_GT(qGray(*veiled), 16) << "the overlay shows black";
-        }
-        EXPECT_TRUE(showsOnly(corner, *veiled, (std::string(session) + "-as-started").c_str()));
+        EXPECT_TRUE(showsOnly(corner, veiled, (std::string(session) + "-as-started").c_str()));
         changeCompositor();
         if (HasFatalFailure())
             return;
-        EXPECT_TRUE(showsOnly(corner, *veiled, (std::string(session) + "-changed-while-up").c_str()))
+        EXPECT_TRUE(showsOnly(corner, veiled, (std::string(session) + "-changed-while-up").c_str()))
             << logText(home).right(1500).toStdString();
         const int cancelled = int(logText(home).count(QStringLiteral("Area selection cancelled")));
         xdotool({"key", "Escape"});

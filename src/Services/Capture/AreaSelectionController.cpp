@@ -68,7 +68,7 @@ AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserD
         return AreaSelectionBackdrop{screen.displayID, snapshot->image, snapshot->scaleFactor, false};
     };
     d.hasCompositor = [] { return WindowSystem::hasCompositingManager(); };
-    d.watchCompositor = [](QObject* context, std::function<void(bool)> changed) {
+    d.watchCompositor = [](QObject* context, const std::function<void(bool)>& changed) {
         WindowSystem::watchCompositing(context, changed);
     };
     d.displayStill = [m](const CaptureScreen& screen, const std::vector<quint32>& leftOut) {

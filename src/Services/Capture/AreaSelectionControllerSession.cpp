@@ -214,10 +214,8 @@ void AreaSelectionController::cancelSelection() {
         Q_EMIT sessionEnded();
 }
 
-void AreaSelectionController::applyBackdrop(const AreaSelectionBackdrop& given, quint32 displayID,
+void AreaSelectionController::applyBackdrop(const AreaSelectionBackdrop& backdrop, quint32 displayID,
                                             bool animated) {
-    // Nothing shows through an overlay without a compositor: whatever it holds is what it shows.
-    const AreaSelectionBackdrop backdrop = given;
     const bool defer = m_manualSelectionStartPoint && !m_selectionBackdrops.contains(displayID);
     m_liveFallbackDisplayIDs.remove(displayID);
     m_selectionBackdrops.insert(displayID, backdrop);
@@ -229,6 +227,7 @@ void AreaSelectionController::applyBackdrop(const AreaSelectionBackdrop& given, 
         m_deferredBackdropDisplayIDs.insert(displayID);
     } else {
         m_deferredBackdropDisplayIDs.remove(displayID);
+        // Nothing shows through an overlay without a compositor: whatever it holds is what it shows.
         w->overlayView()->applyBackdrop(shown(backdrop), animated);
     }
     w->overlayView()->setSelectionEnabled(selectionEnabled(displayID));

@@ -39,7 +39,7 @@ TEST(Termination, AnInstanceShowingTheDatabaseAlertEndsOnSigterm) {
                       QByteArray(4096, '\x5a'));
         QProcess app;
         app.setProcessEnvironment(environmentFor(home, true));
-        app.start(executable(), {});
+        startApplication(app, {});
         ASSERT_TRUE(app.waitForStarted());
         ASSERT_TRUE(waitWhileRunning(
             app, [&] { return logText(home).contains(QStringLiteral("Database initialization failed")); },
@@ -187,7 +187,7 @@ bool startAgainAndAwaitLaunch(QProcess& app, const TempHome& home, const QProces
     QProcessEnvironment env = environmentFor(home, true);
     env.insert(extra);
     app.setProcessEnvironment(env);
-    app.start(executable(), {});
+    startApplication(app, {});
     return app.waitForStarted() && waitWhileRunning(
                                        app, [&] { return launches() > before; }, 30000);
 }
@@ -269,7 +269,7 @@ TEST(Termination, AKillBetweenAFileAndItsRowLeavesTheRowToTheNextStart) {
     // The day's log holds the first launch too: the next one is its second launch line.
     QProcess next;
     next.setProcessEnvironment(environmentFor(home, true));
-    next.start(executable(), {});
+    startApplication(next, {});
     ASSERT_TRUE(next.waitForStarted());
     ASSERT_TRUE(waitWhileRunning(
         next, [&] { return logText(home).count(QLatin1String("App launch sequence started")) >= 2; }, 30000))

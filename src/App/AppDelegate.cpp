@@ -6,6 +6,7 @@
 #include "Features/VideoEditor/Managers/VideoEditorFileTypes.h"
 #include "LaunchServices.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -55,11 +56,14 @@ void AppDelegate::applicationDidFinishLaunching(std::function<void()> launched) 
 }
 
 QCoro::Task<void> AppDelegate::launchThroughGates(std::function<void()> launched) {
+    // A gate's wait lets the end of the process come first (a signal during the start): the launch
+    // then goes no further, and asks nothing of a process that is ending.
+    const auto ending = [] { return AppTermination::shared().isCertain(); };
     auto migrating = runStorageMigrationGate();
-    if (!co_await migrating)
+    if (!co_await migrating || ending())
         co_return;
     auto opening = runDatabaseGate();
-    if (!co_await opening)
+    if (!co_await opening || ending())
         co_return;
     finishLaunching();
     if (launched)

@@ -41,7 +41,8 @@ void showHistoryToast(const QString& message, AppToastStyle style, int durationM
                                    AppToastVariant::compact, AppToastIconMode::symbol);
 }
 
-void confirmHistoryDelete(const QList<CaptureHistoryRecord>& records, std::function<void(bool)> confirmed) {
+void confirmHistoryDelete(const QList<CaptureHistoryRecord>& records,
+                          const std::function<void(bool)>& confirmed) {
     HistoryFloatingManager* manager = HistoryFloatingManager::shared();
     QWidget* panel = manager ? manager->panelController().panel() : nullptr;
     auto* owned = new QMessageBox(panel);

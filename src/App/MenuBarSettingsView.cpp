@@ -132,7 +132,7 @@ MenuBarSettingsView::Dependencies MenuBarSettingsView::standard() {
     Dependencies d;
     d.store = &MenuBarCustomizationStore::shared();
     d.renderer = &MenuBarIconRenderer::shared();
-    d.choosePng = [](QWidget* parent, std::function<void(QString path)> chosen) {
+    d.choosePng = [](QWidget* parent, const std::function<void(QString path)>& chosen) {
         auto* dialog = new QFileDialog(parent);
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilter(QStringLiteral("PNG (*.png)"));

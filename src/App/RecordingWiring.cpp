@@ -44,7 +44,7 @@ namespace {
 // Long enough for the writer to finish a long movie on a busy machine.
 constexpr int recordingStopTimeoutMs = 15000;
 
-void showAlert(const RecordingCoordinator::Alert& alert, std::function<void(int)> answered) {
+void showAlert(const RecordingCoordinator::Alert& alert, const std::function<void(int)>& answered) {
     auto* box = new QMessageBox(QMessageBox::Warning, alert.title, alert.text);
     std::vector<QAbstractButton*> buttons;
     for (const QString& title : alert.buttons)

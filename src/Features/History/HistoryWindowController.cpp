@@ -112,7 +112,7 @@ bool HistoryWindowController::copyToClipboard(const QList<CaptureHistoryRecord>&
 }
 
 void HistoryWindowController::deleteRecords(const QList<CaptureHistoryRecord>& records, bool asksConfirmation,
-                                            std::function<void(int deleted)> done) {
+                                            const std::function<void(int deleted)>& done) {
     const auto finish = [done](int deleted) {
         if (done)
             done(deleted);

@@ -54,7 +54,7 @@ public:
     // error toast names it. `done` gets how many records were deleted (0 when cancelled), once
     // the question is answered.
     void deleteRecords(const QList<CaptureHistoryRecord>& records, bool asksConfirmation,
-                       std::function<void(int deleted)> done = {});
+                       const std::function<void(int deleted)>& done = {});
     // The delete itself, asked or not; how many records went.
     int deleteNow(const QList<CaptureHistoryRecord>& unique);
 

@@ -18,7 +18,7 @@ QString ZelkConfigurationAccessGrantError::localizedDescription() const {
 namespace ZelkConfigurationAccessGranting {
 
 void openFolderDialog(const ZelkConfigurationFolderPanel& panel,
-                      std::function<void(std::optional<QUrl>)> chosen) {
+                      const std::function<void(std::optional<QUrl>)>& chosen) {
     auto* dialog = new QFileDialog(nullptr, panel.title, panel.directoryURL.toLocalFile());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -51,7 +51,7 @@ configDirectory(const ZelkConfigurationService& service, const QUrl& chosen) {
 }
 
 void grantSuggestedConfigAccess(ZelkConfigurationService& service,
-                                std::function<void(ZelkConfigurationGrantAnswer)> answered,
+                                const std::function<void(ZelkConfigurationGrantAnswer)>& answered,
                                 const QString& title, const QString& message, const QString& prompt,
                                 const ZelkConfigurationFolderPicker& picker) {
     const QString suggested = service.suggestedConfigDirectoryURL().toLocalFile();

@@ -45,7 +45,7 @@ namespace ZelkConfigurationAccessGranting {
 
 // Qt's own folder dialog (not the desktop's), showing hidden folders.
 void openFolderDialog(const ZelkConfigurationFolderPanel& panel,
-                      std::function<void(std::optional<QUrl>)> chosen);
+                      const std::function<void(std::optional<QUrl>)>& chosen);
 
 // The configuration folder a choice stands for.
 std::expected<QUrl, ZelkConfigurationAccessGrantError>
@@ -54,7 +54,7 @@ configDirectory(const ZelkConfigurationService& service, const QUrl& chosen);
 // `answered` gets the grant once the panel is answered. Empty texts take the panel's own. The
 // service outlives the panel (the process's own).
 void grantSuggestedConfigAccess(ZelkConfigurationService& service,
-                                std::function<void(ZelkConfigurationGrantAnswer)> answered,
+                                const std::function<void(ZelkConfigurationGrantAnswer)>& answered,
                                 const QString& title = {}, const QString& message = {},
                                 const QString& prompt = {},
                                 const ZelkConfigurationFolderPicker& picker = openFolderDialog);

@@ -102,7 +102,7 @@ bool SandboxFileAccessManager::setExportDirectory(const QUrl& url) {
 
 void SandboxFileAccessManager::chooseExportDirectory(const QString& message, const QString& prompt,
                                                      const std::optional<QUrl>& directoryURL,
-                                                     FolderChosen done) {
+                                                     const FolderChosen& done) {
     ensureExportLocationInitialized();
     logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory picker opened"));
     // The manager lives as long as the process, or the test that made it.
@@ -135,7 +135,7 @@ ScopedAccess SandboxFileAccessManager::beginAccessingURL(const QUrl& url) {
 }
 
 void SandboxFileAccessManager::openFolderDialog(const QString& message, const QString& prompt,
-                                                const QUrl& directoryURL, FolderChosen chosen) {
+                                                const QUrl& directoryURL, const FolderChosen& chosen) {
     auto* dialog = new QFileDialog(nullptr, message, FileURL::localPath(directoryURL));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);

@@ -49,7 +49,7 @@ public:
     // Stores the folder the picker chose; `chosen` (when given) gets it, or nothing on Cancel.
     void chooseExportDirectory(const QString& message, const QString& prompt,
                                const std::optional<QUrl>& directoryURL = std::nullopt,
-                               FolderChosen chosen = {});
+                               const FolderChosen& chosen = {});
     std::optional<QUrl> ensureExportDirectoryForOperation(const QString& promptMessage);
 
     ScopedAccess beginAccessingURL(const QUrl& url) override;
@@ -69,7 +69,7 @@ public:
 
 private:
     static void openFolderDialog(const QString& message, const QString& prompt, const QUrl& directoryURL,
-                                 FolderChosen chosen);
+                                 const FolderChosen& chosen);
 
     UserDefaults& m_defaults;
     FolderPicker m_picker;

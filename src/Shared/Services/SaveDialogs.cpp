@@ -48,7 +48,7 @@ SaveDialogs& SaveDialogs::shared() {
     return dialogs;
 }
 
-void SaveDialogs::openAsSheet(QFileDialog* panel, EditorAnswer<std::optional<QUrl>> completion) {
+void SaveDialogs::openAsSheet(QFileDialog* panel, const EditorAnswer<std::optional<QUrl>>& completion) {
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::WindowModal);
     QObject::connect(panel, &QFileDialog::finished, panel, [panel, completion](int result) {

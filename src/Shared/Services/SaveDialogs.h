@@ -44,5 +44,5 @@ public:
                                                       QWidget* parent = nullptr);
     // Opens `panel` window-modal over its parent; it deletes itself once answered and hands over the
     // chosen file, or nothing when cancelled.
-    static void openAsSheet(QFileDialog* panel, EditorAnswer<std::optional<QUrl>> completion);
+    static void openAsSheet(QFileDialog* panel, const EditorAnswer<std::optional<QUrl>>& completion);
 };

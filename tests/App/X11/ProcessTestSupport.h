@@ -41,15 +41,16 @@ inline QString executable() {
 }
 
 // Starts an instance of the application (or its launcher) in `process`. The running test fails
-// when that instance ends by a signal (a crash, an abort, a termination signal left unhandled),
-// whatever the test checks: only SIGKILL, which nothing but the test sends, passes.
+// when that instance ends by a signal (a crash, an abort), whatever the test checks: only SIGKILL
+// and SIGTERM, which nothing but the test sends, pass (a SIGTERM that comes before the start has
+// installed its handlers ends the process as the system means it to).
 inline void startApplication(QProcess& process, const QStringList& arguments) {
     if (!process.property("zr.endWatched").toBool()) {
         process.setProperty("zr.endWatched", true);
         QObject::connect(
             &process, &QProcess::finished, &process, [&process](int code, QProcess::ExitStatus status) {
                 // On a crash exit the code is the signal's number.
-                if (status == QProcess::CrashExit && code != SIGKILL)
+                if (status == QProcess::CrashExit && code != SIGKILL && code != SIGTERM)
                     ADD_FAILURE() << "the application (" << process.arguments().join(u' ').toStdString()
                                   << ") ended by signal " << code << " (" << sigabbrev_np(code) << ")";
             });

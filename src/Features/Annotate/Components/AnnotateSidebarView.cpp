@@ -397,7 +397,7 @@ void AnnotateSidebarView::rebuildPresetDropdown() {
 
 void AnnotateSidebarView::promptForPresetName(const QString& title, const QString& message,
                                               const QString& defaultValue,
-                                              std::function<void(const QString&)> named) {
+                                              const std::function<void(const QString&)>& named) {
     m_dialogs.promptForText(window(), title, message, defaultValue, L10n::AnnotateUI::presetNamePlaceholder(),
                             EditorDoor::answer(this, this, [named](const std::optional<QString>& typed) {
                                 const QString name = typed.value_or(QString()).trimmed();

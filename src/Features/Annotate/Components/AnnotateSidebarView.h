@@ -76,7 +76,7 @@ public:
     void informPresetUnsaved();
     // The trimmed name typed; nothing runs on Cancel or an empty name.
     void promptForPresetName(const QString& title, const QString& message, const QString& defaultValue,
-                             std::function<void(const QString&)> named);
+                             const std::function<void(const QString&)>& named);
 
     // Backgrounds.
     QList<GradientPresetButton*> gradientButtons() const;

@@ -172,7 +172,7 @@ private:
     // Writes the document to `target` chosen in the save panel and closes; "Save Failed" else.
     void saveAsAndClose(const QUrl& target);
     // Asks before a cut-out is flattened into a JPEG; `proceed` runs to go on.
-    void confirmTransparencyLoss(const QUrl& target, std::function<void()> proceed);
+    void confirmTransparencyLoss(const QUrl& target, const std::function<void()>& proceed);
     void copyToClipboardAndClose();
     enum class UploadOrigin { bar, save, copy };
     // The source an upload's render is written into once the upload has succeeded.

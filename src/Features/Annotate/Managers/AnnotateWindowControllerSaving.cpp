@@ -162,7 +162,8 @@ std::optional<QImage> AnnotateWindowController::captureCanvasThumbnail() const {
     return fittedInSquare(grabbed, thumbnailMaxSize, SideRounding::truncate);
 }
 
-void AnnotateWindowController::confirmTransparencyLoss(const QUrl& target, std::function<void()> proceed) {
+void AnnotateWindowController::confirmTransparencyLoss(const QUrl& target,
+                                                       const std::function<void()>& proceed) {
     const QString extension = QFileInfo(target.toLocalFile()).suffix().toLower();
     if (!m_state->imageTasks().isCutoutApplied() || (extension != u"jpg" && extension != u"jpeg")) {
         proceed();

@@ -52,7 +52,7 @@ std::unique_ptr<QFileDialog> CombineImagesCoordinator::makeDialog(const PickerOp
     return dialog;
 }
 
-void CombineImagesCoordinator::openFileDialog(const PickerOptions& options, Chosen chosen) {
+void CombineImagesCoordinator::openFileDialog(const PickerOptions& options, const Chosen& chosen) {
     QFileDialog* dialog = makeDialog(options).release();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {

@@ -40,7 +40,7 @@ public:
     static PickerOptions pickerOptions();
     // The dialog the default picker runs, with the options applied.
     static std::unique_ptr<QFileDialog> makeDialog(const PickerOptions& options, QWidget* parent = nullptr);
-    static void openFileDialog(const PickerOptions& options, Chosen chosen);
+    static void openFileDialog(const PickerOptions& options, const Chosen& chosen);
 
 private:
     Picker m_picker;

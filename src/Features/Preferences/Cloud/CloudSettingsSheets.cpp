@@ -108,9 +108,10 @@ SheetFooter addSheetFooter(QVBoxLayout* column, const QString& actionTitle) {
 
 // The sheet that asks for the protection password; verification runs away from the main thread
 // with the sheet's controls locked.
-void CloudSettingsSheets::openPasswordGate(QWidget* parent, std::shared_ptr<CloudPasswordGateModel> gate,
+void CloudSettingsSheets::openPasswordGate(QWidget* parent,
+                                           const std::shared_ptr<CloudPasswordGateModel>& gate,
                                            const QString& purposeText,
-                                           std::function<void(GateOutcome)> done) {
+                                           const std::function<void(GateOutcome)>& done) {
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("cloudPasswordGate"));
@@ -187,8 +188,8 @@ void CloudSettingsSheets::openPasswordGate(QWidget* parent, std::shared_ptr<Clou
 }
 
 void CloudSettingsSheets::openImport(
-    QWidget* parent, std::shared_ptr<CloudImportSheetModel> sheet, const QUrl& file,
-    std::function<void(std::optional<CloudCredentialTransferPayload>)> done) {
+    QWidget* parent, const std::shared_ptr<CloudImportSheetModel>& sheet, const QUrl& file,
+    const std::function<void(std::optional<CloudCredentialTransferPayload>)>& done) {
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -240,7 +241,7 @@ void CloudSettingsSheets::openImport(
     dialog->open();
 }
 
-void CloudSettingsSheets::openExport(QWidget* parent, std::shared_ptr<CloudExportSheetModel> sheet,
+void CloudSettingsSheets::openExport(QWidget* parent, const std::shared_ptr<CloudExportSheetModel>& sheet,
                                      const CloudCredentialTransferPayload& payload) {
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -24,13 +24,14 @@ public:
 
     enum class GateOutcome { verified, cancelled, reset };
     // Verification runs away from the main thread with the sheet's controls locked.
-    static void openPasswordGate(QWidget* parent, std::shared_ptr<CloudPasswordGateModel> gate,
-                                 const QString& purposeText, std::function<void(GateOutcome)> done);
+    static void openPasswordGate(QWidget* parent, const std::shared_ptr<CloudPasswordGateModel>& gate,
+                                 const QString& purposeText, const std::function<void(GateOutcome)>& done);
     // The passphrase sheet of one chosen archive: the draft it yields (none when cancelled),
     // nothing stored.
-    static void openImport(QWidget* parent, std::shared_ptr<CloudImportSheetModel> sheet, const QUrl& file,
-                           std::function<void(std::optional<CloudCredentialTransferPayload>)> done);
+    static void openImport(QWidget* parent, const std::shared_ptr<CloudImportSheetModel>& sheet,
+                           const QUrl& file,
+                           const std::function<void(std::optional<CloudCredentialTransferPayload>)>& done);
     // What the archive holds (never a secret) and the passphrase twice; tells where it was saved.
-    static void openExport(QWidget* parent, std::shared_ptr<CloudExportSheetModel> sheet,
+    static void openExport(QWidget* parent, const std::shared_ptr<CloudExportSheetModel>& sheet,
                            const CloudCredentialTransferPayload& payload);
 };

@@ -68,7 +68,7 @@ CloudSettingsView::Dependencies CloudSettingsView::standard() {
     deps.makeForm = [] { return CloudCredentialFormModel::make(CloudCredentialFormModel::standard()); };
     deps.makeModel = [] { return CloudSettingsModel::make(CloudSettingsModel::standard()); };
     deps.makeGate = [] { return CloudPasswordGateModel::make(CloudPasswordGateModel::standard()); };
-    deps.chooseArchive = [](QWidget* parent, std::function<void(QUrl)> chosen) {
+    deps.chooseArchive = [](QWidget* parent, const std::function<void(QUrl)>& chosen) {
         auto* panel = new QFileDialog(parent, L10n::CloudTransfer::importTitle());
         panel->setFileMode(QFileDialog::ExistingFile);
         panel->setLabelText(QFileDialog::LookIn, L10n::CloudTransfer::chooserMessage());
@@ -85,7 +85,7 @@ CloudSettingsView::Dependencies CloudSettingsView::standard() {
     deps.makeExportSheet = [](const CloudCredentialTransferPayload& payload) {
         return CloudExportSheetModel::make(payload, CloudExportSheetModel::standard());
     };
-    deps.confirmReset = [](QWidget* parent, std::function<void(bool)> answered) {
+    deps.confirmReset = [](QWidget* parent, const std::function<void(bool)>& answered) {
         auto* box =
             new QMessageBox(QMessageBox::Warning, L10n::CloudSettings::resetConfigurationTitle(),
                             L10n::CloudSettings::resetConfigurationMessage(), QMessageBox::NoButton, parent);

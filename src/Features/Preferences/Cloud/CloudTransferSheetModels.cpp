@@ -63,7 +63,7 @@ QCoro::Task<void> CloudImportSheetModel::run(std::shared_ptr<CloudImportSheetMod
 CloudExportSheetModel::Dependencies CloudExportSheetModel::standard() {
     Dependencies deps;
     deps.chooseDestination = [](const QString& suggestedName,
-                                std::function<void(std::optional<QUrl>)> chosen) {
+                                const std::function<void(std::optional<QUrl>)>& chosen) {
         auto* panel = new QFileDialog(nullptr, L10n::CloudTransfer::exportTitle());
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setWindowModality(Qt::ApplicationModal);

@@ -641,7 +641,7 @@ void CloudUploadHistoryView::restyle() {
 }
 
 void CloudUploadHistoryView::askDelete(QWidget* parent, const CloudUploadRecord& record,
-                                       std::function<void(bool)> confirmed) {
+                                       const std::function<void(bool)>& confirmed) {
     auto* owned = new QMessageBox(parent);
     QMessageBox& box = *owned;
     box.setObjectName(QStringLiteral("cloudUploadDeleteConfirmation"));
@@ -661,7 +661,7 @@ void CloudUploadHistoryView::askDelete(QWidget* parent, const CloudUploadRecord&
 }
 
 void CloudUploadHistoryView::askClearAll(QWidget* parent, int total, int hidden,
-                                         std::function<void(ClearChoice)> chosen) {
+                                         const std::function<void(ClearChoice)>& chosen) {
     auto* owned = new QMessageBox(parent);
     QMessageBox& box = *owned;
     box.setObjectName(QStringLiteral("cloudUploadClearConfirmation"));

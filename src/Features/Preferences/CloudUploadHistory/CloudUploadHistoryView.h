@@ -76,8 +76,9 @@ public:
     void restyle();
 
     static void askDelete(QWidget* parent, const CloudUploadRecord& record,
-                          std::function<void(bool)> confirmed);
-    static void askClearAll(QWidget* parent, int total, int hidden, std::function<void(ClearChoice)> chosen);
+                          const std::function<void(bool)>& confirmed);
+    static void askClearAll(QWidget* parent, int total, int hidden,
+                            const std::function<void(ClearChoice)>& chosen);
 
 Q_SIGNALS:
     void deletionFinished();

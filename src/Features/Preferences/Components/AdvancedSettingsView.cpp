@@ -241,7 +241,7 @@ void AdvancedSettingsView::installDefaultDialogs() {
         };
     };
     if (!m_deps.chooseImportFile)
-        m_deps.chooseImportFile = [this, tomlFilter, firstChosen](Dependencies::ChosenFile chosen) {
+        m_deps.chooseImportFile = [this, tomlFilter, firstChosen](const Dependencies::ChosenFile& chosen) {
             auto* dialog = new QFileDialog(window(), L10n::PreferencesAdvanced::importPanelTitle());
             dialog->setOption(QFileDialog::DontUseNativeDialog);
             dialog->setFileMode(QFileDialog::ExistingFile);
@@ -250,7 +250,7 @@ void AdvancedSettingsView::installDefaultDialogs() {
         };
     if (!m_deps.chooseExportFile)
         m_deps.chooseExportFile = [this, tomlFilter, firstChosen](const QUrl& directory,
-                                                                  Dependencies::ChosenFile chosen) {
+                                                                  const Dependencies::ChosenFile& chosen) {
             auto* dialog = new QFileDialog(window(), L10n::PreferencesAdvanced::exportPanelTitle(),
                                            directory.toLocalFile());
             dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -261,7 +261,7 @@ void AdvancedSettingsView::installDefaultDialogs() {
             SheetMessageBox::openPanel(dialog, this, firstChosen(chosen));
         };
     if (!m_deps.confirmImport)
-        m_deps.confirmImport = [this](const QString& changes, std::function<void(bool)> agreed) {
+        m_deps.confirmImport = [this](const QString& changes, const std::function<void(bool)>& agreed) {
             auto* box =
                 new QMessageBox(QMessageBox::Question, L10n::PreferencesAdvanced::importPreviewTitle(),
                                 changes, QMessageBox::NoButton, window());
@@ -274,7 +274,7 @@ void AdvancedSettingsView::installDefaultDialogs() {
                                   [import, agreed](QAbstractButton* clicked) { agreed(clicked == import); });
         };
     if (!m_deps.confirmRestore)
-        m_deps.confirmRestore = [this](std::function<void(bool)> confirmed) {
+        m_deps.confirmRestore = [this](const std::function<void(bool)>& confirmed) {
             auto* box = new QMessageBox(QMessageBox::Warning,
                                         L10n::PreferencesAdvanced::restoreDefaultsConfirmationTitle(),
                                         L10n::PreferencesAdvanced::restoreDefaultsConfirmationTitle(),
@@ -287,7 +287,7 @@ void AdvancedSettingsView::installDefaultDialogs() {
                 box, this, [restore, confirmed](QAbstractButton* clicked) { confirmed(clicked == restore); });
         };
     if (!m_deps.askSyncConfirmation)
-        m_deps.askSyncConfirmation = [this](std::function<void(SyncChoice)> chosen) {
+        m_deps.askSyncConfirmation = [this](const std::function<void(SyncChoice)>& chosen) {
             auto* box = new QMessageBox(
                 QMessageBox::Warning, L10n::PreferencesAdvanced::configSyncConfirmationTitle(),
                 L10n::PreferencesAdvanced::configSyncConfirmationTitle(), QMessageBox::NoButton, window());

@@ -101,7 +101,7 @@ CaptureSettingsView::Dependencies CaptureSettingsView::standard() {
     d.session = &URLSession::shared();
     d.audio = &AudioCapture::shared();
     d.notificationAuthorization = [] { return SystemNotificationService::shared().authorizationStatus(); };
-    d.chooseColor = [](const QColor& current, QWidget* parent, std::function<void(QColor)> picked) {
+    d.chooseColor = [](const QColor& current, QWidget* parent, const std::function<void(QColor)>& picked) {
         auto* dialog = new QColorDialog(current, parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::WindowModal);

@@ -137,7 +137,7 @@ HistorySettingsView::Dependencies HistorySettingsView::standard() {
         return folder ? std::optional(folder->toLocalFile()) : std::nullopt;
     };
     d.revealFolder = [](const QString& folder) { FileManager::shared().revealItem(folder); };
-    d.confirmClear = [](QWidget* parent, std::function<void(bool)> answered) {
+    d.confirmClear = [](QWidget* parent, const std::function<void(bool)>& answered) {
         using namespace L10n::PreferencesHistory;
         auto* box = new QMessageBox(QMessageBox::Warning, clearHistoryAlertTitle(),
                                     clearHistoryAlertMessage(), QMessageBox::NoButton, parent);

@@ -70,7 +70,7 @@ QLabel* badge(const QString& text) {
 
 PreferencesOCRModelListView::Dialogs PreferencesOCRModelListView::standardDialogs() {
     Dialogs d;
-    d.confirmRemoval = [](QWidget* parent, const QString& name, std::function<void(bool)> answered) {
+    d.confirmRemoval = [](QWidget* parent, const QString& name, const std::function<void(bool)>& answered) {
         auto* box = new QMessageBox(
             QMessageBox::Warning, L10n::PreferencesCapture::ocrModelRemoveCustomTitle(),
             L10n::PreferencesCapture::ocrModelRemoveCustomMessage(name), QMessageBox::NoButton, parent);

@@ -535,7 +535,8 @@ QCoro::Task<void> RecordingCoordinator::handleStartFailure(RecordingError error)
     });
 }
 
-void RecordingCoordinator::showErrorAlert(const RecordingError& error, std::function<void(bool)> answered) {
+void RecordingCoordinator::showErrorAlert(const RecordingError& error,
+                                          const std::function<void(bool)>& answered) {
     logErrorMessage(category, QStringLiteral("Error alert shown"),
                     LogContext{{QStringLiteral("error"), error.localizedDescription()}});
     if (!m_deps.showAlert) {

@@ -184,7 +184,7 @@ private:
     QCoro::Task<void> handleStartFailure(RecordingError error);
     // The error's alert; `answered` gets whether the recording starts again (without the
     // microphone).
-    void showErrorAlert(const RecordingError& error, std::function<void(bool)> answered);
+    void showErrorAlert(const RecordingError& error, const std::function<void(bool)>& answered);
     void startRecordingWithoutMicrophone();
     void saveLastAreaRect(const QRectF& rect);
 

@@ -1,8 +1,9 @@
 #include "LaunchServices.h"
 
+#include "Shared/Extensions/DialogAnswer.h"
+
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoroSignal>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,7 +38,7 @@ QCoro::Task<int> MessageBoxLaunchDialogs::runCritical(QString message, QString i
     }
     // A termination signal ends the application with the box up: nothing is answered then, and
     // the launch goes no further.
-    auto answered = qCoro(box, &QMessageBox::finished);
+    DialogAnswer answered(box);
     co_await answered;
     co_return *chosen;
 }

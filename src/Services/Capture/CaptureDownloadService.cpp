@@ -7,10 +7,10 @@
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Shared/Extensions/DialogAnswer.h"
 #include "Shared/Extensions/FileURL.h"
 #include "Shared/Localization/Texts/ScreenCapture.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -170,7 +170,7 @@ QCoro::Task<std::optional<QUrl>> CaptureDownloadService::openFileDialog(SavePane
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
-    auto answered = qCoro(dialog, &QFileDialog::finished);
+    DialogAnswer answered(dialog);
     co_await answered;
     co_return *chosen;
 }

@@ -1115,11 +1115,12 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
 }
 
 // Each kind of sheet and panel of an editor, open when the application is asked to end: the
-// sidebar's image chooser and the Save As panel of the annotation editor. The end is a tray Quit answered
-// Save, Don't Save or Cancel, a logout through the tests' session manager answered Don't Save, or SIGTERM.
-// The process ends with status 0, never by a signal (the launcher fails a test whose instance does); a Save
-// is written; Cancel keeps the editor with what it had open, and the quit waits for that to go; SIGTERM keeps
-// a draft that the next start gives back. Each answer is a pointer click once the screen shows its button.
+// sidebar's image chooser of either editor and the Save As panel of the annotation editor. The end is a tray
+// Quit answered Save, Don't Save or Cancel, a logout through the tests' session manager answered Don't Save,
+// or SIGTERM. The process ends with status 0, never by a signal (the launcher fails a test whose instance
+// does); a Save is written; Cancel keeps the editor with what it had open, and the quit waits for that to go;
+// SIGTERM keeps a draft that the next start gives back. Each answer is a pointer click once the screen shows
+// its button.
 TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     struct Sheet {
         const char* name;
@@ -1128,24 +1129,28 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         std::function<void()> open;
     };
     const QString picture = home.filePath(QStringLiteral("shot.png"));
+    // The background sidebar's "+" of either editor: its image chooser.
+    const auto chooseImage = [&] {
+        const auto addShown = [&] {
+            return accessibleOnScreen(app.processId(), QStringLiteral("Wallpapers"), {},
+                                      ATSPI_ROLE_PUSH_BUTTON);
+        };
+        // Ctrl+B shows the sidebar, or hides it when it is up already.
+        if (!addShown())
+            key(QStringLiteral("ctrl+b"));
+        std::optional<QRect> add;
+        waitServing(
+            app, [&] { return (add = addShown()).has_value(); }, 10000);
+        if (add)
+            clickAt(add->center());
+    };
+    // The kinds of what an editor opens through its window's door that a person can hold open
+    // while the end comes: a file chooser (both editors), a save panel.
     const std::vector<Sheet> sheets{
-        {"the annotation editor's image chooser", false, QStringLiteral("Open"),
-         [&] {
-             const auto addShown = [&] {
-                 return accessibleOnScreen(app.processId(), QStringLiteral("Wallpapers"), {},
-                                           ATSPI_ROLE_PUSH_BUTTON);
-             };
-             // Ctrl+B shows the sidebar, or hides it when it is up already.
-             if (!addShown())
-                 key(QStringLiteral("ctrl+b"));
-             std::optional<QRect> add;
-             waitServing(
-                 app, [&] { return (add = addShown()).has_value(); }, 10000);
-             if (add)
-                 clickAt(add->center());
-         }},
+        {"the annotation editor's image chooser", false, QStringLiteral("Open"), chooseImage},
         {"the annotation editor's Save As panel", false, QStringLiteral("Save As"),
          [&] { key(QStringLiteral("ctrl+shift+s")); }},
+        {"the video editor's image chooser", true, QStringLiteral("Open"), chooseImage},
     };
     enum class End { save, dontSave, cancel, logout, sigterm };
     const std::pair<End, const char*> ends[] = {{End::save, "Quit, Save"},
@@ -1243,28 +1248,34 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                     clickAnswers({end == End::save ? QStringLiteral("Save") : QStringLiteral("Don't Save")}))
                     << logSinceLaunch().toStdString();
                 if (end == End::save && sheet.video) {
-                    // The save question asked again by the Save; the one open before answers Cancel.
+                    // The Save asks how: a copy, through its panel; the editor, saved, is kept open,
+                    // and the quit goes on once what it had open is answered.
+                    QString asked;
                     ASSERT_TRUE(waitServing(
-                        app, [&] { return visibleWindows(sheet.title).size() >= 2; }, 10000));
-                    const QStringList asked = visibleWindows(sheet.title);
-                    for (const QString& id : asked) {
-                        if (id == opened)
-                            continue;
-                        X11ScreenCaptureBackend backend;
-                        QRect button;
-                        ASSERT_TRUE(waitServing(
-                            app,
-                            [&] {
-                                button = buttonOf(id, QStringLiteral("Save as Copy"));
-                                return !button.isEmpty() && screenShowsOwnPixels(backend, id, button);
-                            },
-                            15000));
-                        clickAt(button.center());
-                    }
+                        app,
+                        [&] {
+                            for (const QString& id : visibleWindows(QStringLiteral("Save Edited Video")))
+                                if (id != opened)
+                                    asked = id;
+                            return !asked.isEmpty();
+                        },
+                        10000))
+                        << logSinceLaunch().toStdString();
+                    X11ScreenCaptureBackend backend;
+                    QRect button;
+                    ASSERT_TRUE(waitServing(
+                        app,
+                        [&] {
+                            button = buttonOf(asked, QStringLiteral("Save as Copy"));
+                            return !button.isEmpty() && screenShowsOwnPixels(backend, asked, button);
+                        },
+                        15000));
+                    clickAt(button.center());
                     ASSERT_TRUE(clickButtonIn(QStringLiteral("Save Video Copy"), QStringLiteral("Save")));
-                    // The copy is written; the question open before still holds the quit until it goes.
+                    // The copy is written; what was open before still holds the quit until it goes.
                     ASSERT_TRUE(waitUntil([&] { return copies().size() > copiesBefore.size(); }, 60000))
                         << logSinceLaunch().toStdString();
+                    EXPECT_TRUE(visibleWindows(sheet.title).contains(opened));
                     ASSERT_TRUE(clickButtonIn(sheet.title, QStringLiteral("Cancel")));
                     ASSERT_TRUE(waitUntil(
                         [&] {

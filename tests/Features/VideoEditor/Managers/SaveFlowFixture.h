@@ -191,8 +191,7 @@ struct SaveFlowFixture {
             state->setQuickAccessItemId(card);
         flow = std::make_unique<VideoEditorSaveFlow>(
             *state, services,
-            VideoEditorSaveFlow::Window{[this] { return closes ? nullptr : &window; },
-                                        [this] { ++closes; },
+            VideoEditorSaveFlow::Window{[this] { return closes ? nullptr : &window; }, [this] { ++closes; },
                                         [this] { ++askedCloses; }});
     }
     QString path(const QString& name) const { return opened.home.filePath(name); }

@@ -20,7 +20,7 @@ QString preferredSuffix(const QString& mimeType) {
 class QtSaveDialogs final : public SaveDialogs {
 public:
     void runSavePanel(const SavePanelRequest& request, EditorAnswer<std::optional<QUrl>> chosen) override {
-        openAsSheet(makeSavePanel(request, QApplication::activeWindow()).release(), std::move(chosen));
+        openAsSheet(makeSavePanel(request, QApplication::activeWindow()).release(), chosen);
     }
 
     void confirmJPEGFlattening(QWidget* window, EditorAnswer<bool> confirmed) override {

@@ -30,9 +30,9 @@ ConfigAccessView::Services ConfigAccessView::productionServices() {
     s.suggestedDirectoryPath = [] {
         return ZelkConfigurationService::shared().suggestedConfigDirectoryURL().toLocalFile();
     };
-    s.grant = [](const QString& message, std::function<void(ZelkConfigurationGrantAnswer)> answered) {
+    s.grant = [](const QString& message, const std::function<void(ZelkConfigurationGrantAnswer)>& answered) {
         ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(ZelkConfigurationService::shared(),
-                                                                    std::move(answered), {}, message, {});
+                                                                    answered, {}, message, {});
     };
     return s;
 }

@@ -133,8 +133,12 @@ TEST(UnusedMemoryRelease, WhatIsFreedAfterTheReleaseGoesBackSoonAfter) {
         std::unique_ptr<char, decltype(&std::free)> kept(static_cast<char*>(std::malloc(blockSize)),
                                                          &std::free);
         std::memset(kept.get(), 1, blockSize);
+        // Small, and painted before the frees: a backing store drawn late on a loaded machine
+        // would otherwise be carved out of the freed blocks, which are then in use again.
         QWidget window;
+        window.resize(8, 8);
         window.show();
+        window.repaint();
         if (!shown)
             window.hide();
         // Freed once the release after the hide has run (its timer is due first), or while the

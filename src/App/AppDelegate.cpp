@@ -60,10 +60,12 @@ QCoro::Task<void> AppDelegate::launchThroughGates(std::function<void()> launched
     // then goes no further, and asks nothing of a process that is ending.
     const auto ending = [] { return AppTermination::shared().isCertain(); };
     auto migrating = runStorageMigrationGate();
-    if (!co_await migrating || ending())
+    const bool migrated = co_await migrating;
+    if (!migrated || ending())
         co_return;
     auto opening = runDatabaseGate();
-    if (!co_await opening || ending())
+    const bool opened = co_await opening;
+    if (!opened || ending())
         co_return;
     finishLaunching();
     if (launched)

@@ -180,7 +180,7 @@ public:
     // Where the question `sheet` shows its button `name`; empty while it shows none.
     QRect buttonOf(const QString& sheet, const QString& name) {
         const QRect window = geometryOf(sheet);
-        for (const QRect& r : accessibleExtents(app.processId(), name, ATSPI_ROLE_PUSH_BUTTON))
+        for (const QRect& r : accessibleExtentsIn(app.processId(), window, name, ATSPI_ROLE_PUSH_BUTTON))
             if (window.contains(r))
                 return r;
         return {};
@@ -504,14 +504,20 @@ public:
 
     // The button `name` of the window titled `title`, clicked once the screen shows it; the
     // window then goes.
-    ::testing::AssertionResult clickButtonIn(const QString& title, const QString& name) {
+    ::testing::AssertionResult clickButtonIn(const QString& title, const QString& name,
+                                             const QString& besides = {}) {
         X11ScreenCaptureBackend backend;
         QString window;
         QRect button;
         const bool seen = waitServing(
             app,
             [&] {
-                window = visibleWindows(title).value(0);
+                // Two windows of one title (a panel held open, and the one a quit's Save opens):
+                // the one that is not `besides`.
+                window.clear();
+                for (const QString& id : visibleWindows(title))
+                    if (id != besides && window.isEmpty())
+                        window = id;
                 button = window.isEmpty() ? QRect() : buttonOf(window, name);
                 return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
             },
@@ -525,6 +531,27 @@ public:
                 app, [&] { return !visibleWindows(title).contains(window); }, 10000))
             return ::testing::AssertionFailure()
                    << title.toStdString() << " stayed after " << name.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The button `name` of the window `window`, clicked once the screen shows it; the window then goes.
+    ::testing::AssertionResult clickWindowsButton(const QString& window, const QString& name) {
+        X11ScreenCaptureBackend backend;
+        QRect button;
+        if (!waitServing(
+                app,
+                [&] {
+                    button = buttonOf(window, name);
+                    return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
+                },
+                15000))
+            return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
+                                                 << window.toStdString() << "\n"
+                                                 << logSinceLaunch().toStdString();
+        clickAt(button.center());
+        if (!waitServing(
+                app, [&] { return !isViewable(window); }, 10000))
+            return ::testing::AssertionFailure()
+                   << window.toStdString() << " stayed after " << name.toStdString();
         return ::testing::AssertionSuccess();
     }
     // The picture `picture` (written here, a blue one) opened in an annotation editor with a
@@ -1115,12 +1142,13 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
 }
 
 // Each kind of sheet and panel of an editor, open when the application is asked to end: the
-// sidebar's image chooser of either editor and the Save As panel of the annotation editor. The end is a tray
-// Quit answered Save, Don't Save or Cancel, a logout through the tests' session manager answered Don't Save,
-// or SIGTERM. The process ends with status 0, never by a signal (the launcher fails a test whose instance
-// does); a Save is written; Cancel keeps the editor with what it had open, and the quit waits for that to go;
-// SIGTERM keeps a draft that the next start gives back. Each answer is a pointer click once the screen shows
-// its button.
+// sidebar's image chooser of either editor, the Save As panel of the annotation editor, the video editor's
+// save question and its Save as Copy panel (the list beside the rows names the rest and why). The end is a
+// tray Quit answered Save, Don't Save or Cancel, a logout through the tests' session manager answered Don't
+// Save, or SIGTERM. The process ends with status 0, never by a signal (the launcher fails a test whose
+// instance does); a Save is written; Cancel keeps the editor with what it had open, and the quit waits for
+// that to go; SIGTERM keeps a draft that the next start gives back. Each answer is a pointer click once the
+// screen shows its button.
 TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     struct Sheet {
         const char* name;
@@ -1144,13 +1172,40 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         if (add)
             clickAt(add->center());
     };
-    // The kinds of what an editor opens through its window's door that a person can hold open
-    // while the end comes: a file chooser (both editors), a save panel.
+    // The video editor's Ctrl+S: its save question.
+    const auto askSave = [&] { key(QStringLiteral("ctrl+s")); };
+    // That question's Save as Copy: the copy's save panel.
+    const auto saveACopy = [&] {
+        key(QStringLiteral("ctrl+s"));
+        clickButtonIn(QStringLiteral("Save Edited Video"), QStringLiteral("Save as Copy"));
+    };
+    // What the editors open through their window's door (EditorDoor::answer, ::hold), where it is
+    // opened, and the kinds a person can hold open while the end comes, each a row below:
+    //   annotation editor
+    //     AnnotateSidebarViewFraming.cpp      background "+": image chooser           row
+    //     AnnotateSaving.cpp                  Save As panel (Ctrl+Shift+S)           row
+    //     AnnotateWindowControllerSaving.cpp  the combine's save question, its panel, JPEG flattening, save
+    //     failed AnnotateWindowControllerSharing.cpp add images, overwrite, cloud not set up, the upload task
+    //     AnnotateWindowControllerClipboard.cpp the clipboard's prompt
+    //     AnnotateSidebarView.cpp             a preset's name, its inform and delete boxes
+    //     AnnotateWindowController.cpp        the unsaved question itself (the quit's own)
+    //   video editor
+    //     VideoBackgroundSidebarView.cpp      background "+": image chooser           row
+    //     VideoEditorSaveFlow.cpp             save question (Ctrl+S)                  row
+    //                                         Save as Copy's panel                    row
+    //                                         the export task, the GIF copy's panel
+    //     VideoEditorSaveFlowCloud.cpp        the upload's question and task
+    //     VideoEditorSaveFlowTemp.cpp         a recording's first save panel
+    //     VideoEditorEmptyStateView.cpp       an empty editor's chooser (no edit to keep)
+    //     VideoEditorWindowController.cpp     the unsaved question itself (the quit's own)
+    // The running export has a table of its own (TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits).
     const std::vector<Sheet> sheets{
         {"the annotation editor's image chooser", false, QStringLiteral("Open"), chooseImage},
         {"the annotation editor's Save As panel", false, QStringLiteral("Save As"),
          [&] { key(QStringLiteral("ctrl+shift+s")); }},
         {"the video editor's image chooser", true, QStringLiteral("Open"), chooseImage},
+        {"the video editor's save question", true, QStringLiteral("Save Edited Video"), askSave},
+        {"the video editor's Save as Copy panel", true, QStringLiteral("Save Video Copy"), saveACopy},
     };
     enum class End { save, dontSave, cancel, logout, sigterm };
     const std::pair<End, const char*> ends[] = {{End::save, "Quit, Save"},
@@ -1234,7 +1289,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 // What was open stays, and the quit waits for it to go.
                 EXPECT_TRUE(visibleWindows(sheet.title).contains(opened));
                 EXPECT_TRUE(isViewable(m_editor));
-                ASSERT_TRUE(clickButtonIn(sheet.title, QStringLiteral("Cancel")));
+                ASSERT_TRUE(clickWindowsButton(opened, QStringLiteral("Cancel")));
                 ASSERT_TRUE(waitLog(cancelled, cancels + 1)) << logSinceLaunch().toStdString();
                 EXPECT_TRUE(isViewable(m_editor));
                 EXPECT_EQ(app.state(), QProcess::Running);
@@ -1271,12 +1326,13 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                         },
                         15000));
                     clickAt(button.center());
-                    ASSERT_TRUE(clickButtonIn(QStringLiteral("Save Video Copy"), QStringLiteral("Save")));
+                    ASSERT_TRUE(
+                        clickButtonIn(QStringLiteral("Save Video Copy"), QStringLiteral("Save"), opened));
                     // The copy is written; what was open before still holds the quit until it goes.
                     ASSERT_TRUE(waitUntil([&] { return copies().size() > copiesBefore.size(); }, 60000))
                         << logSinceLaunch().toStdString();
                     EXPECT_TRUE(visibleWindows(sheet.title).contains(opened));
-                    ASSERT_TRUE(clickButtonIn(sheet.title, QStringLiteral("Cancel")));
+                    ASSERT_TRUE(clickWindowsButton(opened, QStringLiteral("Cancel")));
                     ASSERT_TRUE(waitUntil(
                         [&] {
                             return logSinceLaunch().contains(QStringLiteral("Editor saved and kept open"));

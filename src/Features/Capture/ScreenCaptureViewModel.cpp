@@ -37,7 +37,9 @@ void ScreenCaptureViewModel::HiddenWindowSession::restore() {
     // longer ours to show: it may have closed since. The window system puts the stacking and the
     // focus back as they were, the former key window's included: raised or activated here, one of
     // ours would come above the person's window that had the focus.
-    const QList<QWidget*> live = m_hold.release();
+    const QList<QWidget*> live = m_hold.release([] {
+        logDebug(DiagnosticLogCategory::ui, QStringLiteral("Desktop put back as it was after the capture"));
+    });
     if (live.empty())
         return;
     // Hover states and cursors under the pointer were computed while the windows were gone.

@@ -294,15 +294,24 @@ QList<QWidget*> Hold::windows() const {
     return held;
 }
 
-QList<QWidget*> Hold::release() {
+QList<QWidget*> Hold::release(const std::function<void()>& deskBack) {
     m_uncover.reset();
     m_lastHidden.clear();
     m_waited = true;
     Registry& r = registry();
     HoldRecord* h = m_id ? r.hold(m_id) : nullptr;
-    if (!h)
+    const auto tell = [&deskBack] {
+        if (deskBack)
+            deskBack();
+    };
+    if (!h) {
+        tell();
         return {};
+    }
     const int id = m_id;
+    // Where the manager moved the focus as ours left, read before they map again.
+    if (r.before)
+        WindowSystem::readFocusFallback(*r.before);
     const QList<QPointer<QWidget>> windows = std::exchange(h->windows, {});
     QList<QWidget*> shown, remapped, back;
     for (const QPointer<QWidget>& w : windows) {
@@ -340,8 +349,13 @@ QList<QWidget*> Hold::release() {
             });
             r.returning.push_back({w, restore, std::move(then)});
         }
-        WindowSystem::restoreDesktopOrder(back, *std::exchange(r.before, std::nullopt),
-                                          [restore] { registry().settle(restore); });
+        WindowSystem::restoreDesktopOrder(back, *std::exchange(r.before, std::nullopt), [restore, deskBack] {
+            registry().settle(restore);
+            if (deskBack)
+                deskBack();
+        });
+    } else {
+        tell();
     }
     WindowSystem::raiseUnmanaged(remapped);
     return back;

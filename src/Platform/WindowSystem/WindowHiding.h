@@ -64,9 +64,10 @@ public:
 
     // Lets go of every window; those no other hold keeps come back, and the person's desktop as it
     // was (the stacking, the focus) once the last of them is back. Returns the windows back on the
-    // screen: those the toolkit showed again, and those drawn transparent meanwhile. The hold may hide again
-    // afterwards; its destructor releases it.
-    QList<QWidget*> release();
+    // screen: those the toolkit showed again, and those drawn transparent meanwhile. `deskBack` is
+    // told once that desktop is put back (at once where this release puts none back). The hold
+    // may hide again afterwards; its destructor releases it.
+    QList<QWidget*> release(const std::function<void()>& deskBack = {});
 
 private:
     int m_id = 0;

@@ -329,6 +329,8 @@ TEST_P(DesktopAsItWasProcess, CapturesLeaveOurWindowsOutAndTheDesktopAsItWas) {
         QImage file;
         QRect where; // of the screen, that the file shows
         const int files = int(QDir(home.filePath(QStringLiteral("Out"))).entryList({"*.png"}).size());
+        const QString putBack = QStringLiteral("Desktop put back as it was after the capture");
+        const int putBacks = int(logText(home).count(putBack));
         switch (row.way) {
         case Way::fullScreen:
             where = screen;
@@ -422,6 +424,8 @@ TEST_P(DesktopAsItWasProcess, CapturesLeaveOurWindowsOutAndTheDesktopAsItWas) {
         }
         EXPECT_FALSE(logText(home).contains(QStringLiteral("Capture goes on before the screen was seen")))
             << logText(home).right(3000).toStdString();
+        // As a person looks once the desktop has settled, and turns to another window only then.
+        EXPECT_TRUE(waitLog(putBack, putBacks + 1)) << logText(home).right(3000).toStdString();
         Desk after;
         EXPECT_TRUE(waitServing(
             app, [&] { return (after = readDesk(ours)) == before; }, 5000))

@@ -10,10 +10,12 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -76,19 +78,20 @@ bool demandsAttention(xcb_connection_t* c, xcb_window_t w) {
     return std::ranges::count(states, atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
 }
 
-// `again`: after the toolkit has served what it was told meanwhile; only what is out of place then
-// is put right.
-void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before, bool again) {
-    xcb_connection_t* c = connection(nullptr);
-    if (!c)
-        return;
+uint32_t activeWindow(xcb_connection_t* c, xcb_window_t root) {
+    const std::vector<uint32_t> active =
+        XcbProperties::values32(c, root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+    return active.empty() ? 0U : active.front();
+}
+
+// On any connection and thread. `stale` says another capture has begun since: it has the desktop
+// of its own to put back.
+void putBack(xcb_connection_t* c, const std::vector<uint32_t>& ours, const DesktopOrder& before,
+             const std::function<bool()>& stale) {
     const xcb_window_t root = desktopRoot(c);
-    std::vector<uint32_t> ours;
-    for (const QPointer<QWidget>& w : windows)
-        if (w && w->internalWinId())
-            ours.push_back(uint32_t(w->internalWinId()));
     // A window is stacked by the manager once it has taken it in and mapped it (the toolkit may
-    // count one exposed that the manager has yet to map again): it lists it then.
+    // count one exposed that the manager has yet to map again): it lists it then. One closed
+    // meanwhile is mapped never.
     std::vector<uint32_t> now;
     const xcb_atom_t list = atom(c, "_NET_CLIENT_LIST_STACKING");
     std::vector<xcb_window_t> watched(ours.begin(), ours.end());
@@ -101,34 +104,35 @@ void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before
             for (uint32_t w : ours)
                 asked.push_back(xcb_get_window_attributes(c, w));
             now = XcbProperties::values32(c, root, list, XCB_ATOM_WINDOW, 4096);
-            bool viewable = true;
-            for (const auto& cookie : asked) {
-                const auto reply = xcbReply(xcb_get_window_attributes_reply, c, cookie);
-                viewable = viewable && reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            bool mapped = true;
+            for (size_t i = 0; i < asked.size(); ++i) {
+                const auto reply = xcbReply(xcb_get_window_attributes_reply, c, asked[i]);
+                mapped = mapped && (!reply || (reply->map_state == XCB_MAP_STATE_VIEWABLE &&
+                                               std::ranges::count(now, ours[i]) > 0));
             }
-            return viewable &&
-                   std::ranges::all_of(ours, [&](uint32_t w) { return std::ranges::count(now, w) > 0; });
+            return mapped;
         },
         1000);
     awaitManager(c, root);
+    if (stale())
+        return;
     now = XcbProperties::values32(c, root, list, XCB_ATOM_WINDOW, 4096);
     const auto managed = [&](uint32_t w) { return std::ranges::count(now, w) > 0; };
-    const xcb_atom_t activeAtom = atom(c, "_NET_ACTIVE_WINDOW");
-    const auto activeNow = [&] {
-        const std::vector<uint32_t> active = XcbProperties::values32(c, root, activeAtom, XCB_ATOM_WINDOW, 1);
-        return active.empty() ? 0U : active.front();
-    };
-    // Turned to another window since: the person's doing, left as it is.
-    if (again && before.active && managed(before.active) && activeNow() != before.active)
+    // The capture moves the focus to where the manager fell back to as ours left, or to one of
+    // ours as it maps it (or to none): any other window the person turned to since, and keeps,
+    // with the stacking that came with it.
+    const uint32_t active = activeWindow(c, root);
+    if (active != before.active && active != 0 && active != before.fallback &&
+        !std::ranges::count(ours, active))
         return;
     // The focus back with the window that had it, first, and told by the manager: it raises the
     // window it activates, and the focus that wandered among ours as they were mapped again lands
     // (a focus the manager takes in after the stacking would raise its window over it).
-    if (before.active && managed(before.active) && activeNow() != before.active) {
+    if (before.active && managed(before.active) && active != before.active) {
         askManager(c, before.active, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
         xcb_flush(c);
         X11WindowSystemShared::awaitWindows(
-            {root}, [&] { return activeNow() == before.active; }, 1000);
+            {root}, [&] { return activeWindow(c, root) == before.active; }, 1000);
     }
     // From the lowest of ours up, each window raised in its former order, ours and the person's:
     // the stacking above that place comes back as it was. Not ours alone, each just below the
@@ -151,7 +155,7 @@ void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before
     // A manager still serving what it did as it mapped them may stack one anew after a raise (the
     // focus it gave one of ours as it mapped it): the stacking it then lists is put right again.
     constexpr uint32_t above = 0;
-    for (int round = 0; round < 2 && ((round == 0 && !again) || !inOrder()); ++round) {
+    for (int round = 0; round < 2 && !stale() && !inOrder(); ++round) {
         for (uint32_t w : raised)
             askManager(c, w, "_NET_RESTACK_WINDOW", {2, XCB_WINDOW_NONE, above});
         xcb_flush(c);
@@ -167,9 +171,37 @@ void putBack(const QList<QPointer<QWidget>>& windows, const DesktopOrder& before
 }
 
 // How many captures began to take ours off the screen (read the desktop as it was).
-int& capturesBegun() {
-    static int begun = 0;
+std::atomic<int>& capturesBegun() {
+    static std::atomic<int> begun = 0;
     return begun;
+}
+
+// Runs `putBack` on a thread and a connection of its own, told by the server's events whatever the
+// GUI thread is doing (it may be busy for tens of milliseconds, long enough for a person to turn
+// to another window), then `then` on the GUI thread.
+void putBackAside(std::vector<uint32_t> ours, DesktopOrder before, int capture, std::function<void()> then) {
+    auto* worker = QThread::create([ours = std::move(ours), before = std::move(before), capture] {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(c))
+            putBack(c, ours, before, [capture] { return capture != capturesBegun(); });
+        xcb_disconnect(c);
+    });
+    worker->setObjectName(QStringLiteral("desktop put-back"));
+    QObject::connect(worker, &QThread::finished, qApp, [worker, then = std::move(then)] {
+        worker->deleteLater();
+        then();
+    });
+    // Its waits are bounded: a quit waits for it rather than destroy a running thread.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, worker, [worker] { worker->wait(); });
+    worker->start();
+}
+
+std::vector<uint32_t> idsOf(const QList<QPointer<QWidget>>& windows) {
+    std::vector<uint32_t> ids;
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->internalWinId())
+            ids.push_back(uint32_t(w->internalWinId()));
+    return ids;
 }
 
 // Told once the toolkit has served every event the server sent us before the stacking was put back
@@ -215,9 +247,7 @@ private:
         xcb_connection_t* c = connection(nullptr);
         if (!m_served || !c)
             return;
-        const std::vector<uint32_t> active =
-            XcbProperties::values32(c, desktopRoot(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
-        const uint32_t managers = active.empty() ? 0 : active.front();
+        const uint32_t managers = activeWindow(c, desktopRoot(c));
         // One of those shown back the toolkit still counts focused, the manager not: its word of
         // the focus taken away is yet to come.
         const QWindow* focus = QGuiApplication::focusWindow();
@@ -228,6 +258,10 @@ private:
     void finish() {
         if (std::exchange(m_done, true))
             return;
+        // What ours asked of the manager as they were told of the focus goes out before the
+        // put-back's probe: it is served first.
+        if (xcb_connection_t* c = connection(nullptr))
+            xcb_flush(c);
         deleteLater();
         m_settled();
     }
@@ -251,74 +285,52 @@ DesktopOrder readDesktopOrder(const QList<QWidget*>& ours) {
     const xcb_window_t root = desktopRoot(c);
     order.stacking =
         XcbProperties::values32(c, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 4096);
-    const std::vector<uint32_t> active =
-        XcbProperties::values32(c, root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
-    order.active = active.empty() ? 0 : active.front();
+    order.active = activeWindow(c, root);
     for (QWidget* w : ours)
         if (w && w->internalWinId() && demandsAttention(c, xcb_window_t(w->internalWinId())))
             order.attention.push_back(uint32_t(w->internalWinId()));
     return order;
 }
 
+void readFocusFallback(DesktopOrder& order) {
+    if (xcb_connection_t* c = connection(nullptr))
+        order.fallback = activeWindow(c, desktopRoot(c));
+}
+
 void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& before,
                          const std::function<void()>& settled) {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : shownBack)
-        if (w && w->windowHandle())
-            windows.append(w);
-    if (!connection(nullptr) || before.stacking.empty() || windows.isEmpty()) {
+    const auto tell = [settled] {
         if (settled)
             settled();
+    };
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : shownBack)
+        if (w && w->internalWinId())
+            windows.append(w);
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || before.stacking.empty() || windows.isEmpty()) {
+        tell();
         return;
     }
-    // Once the manager has mapped every one of them: before, it would stack them on top anew.
-    auto left = std::make_shared<int>(int(windows.size()));
-    // A window closed first is mapped never: the others are put back without it.
-    auto done = std::make_shared<bool>(false);
-    const auto putBackOnce = [windows, before, settled, done, capture = capturesBegun()] {
-        if (std::exchange(*done, true))
-            return;
-        if (capture != capturesBegun()) {
-            if (settled)
-                settled();
-            return;
-        }
-        QList<QPointer<QWidget>> live;
-        for (const QPointer<QWidget>& w : windows)
-            if (w && w->internalWinId())
-                live.append(w);
-        putBack(live, before, false);
-        if (live.isEmpty()) {
-            if (settled)
-                settled();
+    // The maps of ours go out now: the put-back waits for the manager to serve them from here on.
+    xcb_flush(c);
+    const int capture = capturesBegun();
+    putBackAside(idsOf(windows), before, capture, [windows, before, tell, capture] {
+        const std::vector<uint32_t> live = idsOf(windows);
+        if (live.empty() || capture != capturesBegun()) {
+            tell();
             return;
         }
         // What ours did as the toolkit told them of the focus the manager gave them meanwhile (a
         // raise, a level of their own) is undone once they have done it.
-        std::vector<uint32_t> ids;
-        for (const QPointer<QWidget>& w : live)
-            ids.push_back(uint32_t(w->internalWinId()));
-        new FocusSettling(ids, [live, before, settled, capture = capturesBegun()] {
-            QList<QPointer<QWidget>> open;
-            for (const QPointer<QWidget>& w : live)
-                if (w && w->internalWinId())
-                    open.append(w);
-            // Not once another capture has begun: it has the desktop of its own to put back.
-            if (!open.isEmpty() && capture == capturesBegun())
-                putBack(open, before, true);
-            if (settled)
-                settled();
+        new FocusSettling(live, [windows, before, tell, capture] {
+            std::vector<uint32_t> open = idsOf(windows);
+            if (open.empty() || capture != capturesBegun())
+                tell();
+            else
+                putBackAside(std::move(open), before, capture, tell);
         });
-    };
-    for (const QPointer<QWidget>& w : windows) {
-        auto counted = std::make_shared<bool>(false);
-        const auto count = [left, counted, putBackOnce] {
-            if (!std::exchange(*counted, true) && --*left == 0)
-                putBackOnce();
-        };
-        whenMapped(w->windowHandle(), count, w);
-        QObject::connect(w, &QObject::destroyed, qApp, count);
-    }
+    });
 }
 
 } // namespace WindowSystem

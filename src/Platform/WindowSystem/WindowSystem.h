@@ -278,15 +278,15 @@ struct DesktopOrder {
 DesktopOrder readDesktopOrder(const QList<QWidget*>& ours);
 // Reads `order.fallback`: call before ours are shown back.
 void readFocusFallback(DesktopOrder& order);
-// Once the manager has mapped `shownBack` again (told on a thread and a connection of its own,
-// whatever the GUI thread is doing): puts each back at its place in `before`'s stacking where the
-// manager stacked it anew, the focus back with the window that had it where the capture moved it
-// (to one of `shownBack` or to `before.fallback`; a window the person turned to since keeps it, and
-// the stacking is left then too), and takes away the attention the manager asked for them
-// meanwhile. `settled` is told on the GUI thread once the toolkit's focus window is the one the
-// manager says is active again (or after `uncoverBoundMs`) and what ours did meanwhile is put right
-// again: what the toolkit reported of the focus till then was the manager's doing as it mapped
-// them. Without X it does nothing but tell `settled`.
+// Once the toolkit has been told that `shownBack` are mapped again (its waits then on a thread and
+// a connection of its own): puts each back at its place in `before`'s stacking where the manager
+// stacked it anew, the focus back with the window that had it where the capture moved it (to one
+// of `shownBack` or to `before.fallback`; a window the person turned to since keeps it, and the
+// stacking is left then too), and takes away the attention the manager asked for them meanwhile.
+// `settled` is told on the GUI thread once the toolkit's focus window is the one the manager says
+// is active again (or after `uncoverBoundMs`) and what ours did meanwhile is put right again: what
+// the toolkit reported of the focus till then was the manager's doing as it mapped them. Without X
+// it does nothing but tell `settled`.
 void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& before,
                          const std::function<void()>& settled = {});
 

@@ -176,9 +176,8 @@ std::atomic<int>& capturesBegun() {
     return begun;
 }
 
-// Runs `putBack` on a thread and a connection of its own, told by the server's events whatever the
-// GUI thread is doing (it may be busy for tens of milliseconds, long enough for a person to turn
-// to another window), then `then` on the GUI thread.
+// Runs `putBack` on a thread and a connection of its own, its waits told by the server's events
+// there and not on the GUI thread, then `then` on the GUI thread.
 void putBackAside(std::vector<uint32_t> ours, DesktopOrder before, int capture, std::function<void()> then) {
     auto* worker = QThread::create([ours = std::move(ours), before = std::move(before), capture] {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -312,25 +311,41 @@ void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& b
         tell();
         return;
     }
-    // The maps of ours go out now: the put-back waits for the manager to serve them from here on.
-    xcb_flush(c);
     const int capture = capturesBegun();
-    putBackAside(idsOf(windows), before, capture, [windows, before, tell, capture] {
-        const std::vector<uint32_t> live = idsOf(windows);
-        if (live.empty() || capture != capturesBegun()) {
-            tell();
-            return;
-        }
-        // What ours did as the toolkit told them of the focus the manager gave them meanwhile (a
-        // raise, a level of their own) is undone once they have done it.
-        new FocusSettling(live, [windows, before, tell, capture] {
-            std::vector<uint32_t> open = idsOf(windows);
-            if (open.empty() || capture != capturesBegun())
+    const auto firstPass = [windows, before, tell, capture] {
+        putBackAside(idsOf(windows), before, capture, [windows, before, tell, capture] {
+            const std::vector<uint32_t> live = idsOf(windows);
+            if (live.empty() || capture != capturesBegun()) {
                 tell();
-            else
-                putBackAside(std::move(open), before, capture, tell);
+                return;
+            }
+            // What ours did as the toolkit told them of the focus the manager gave them meanwhile (a
+            // raise, a level of their own) is undone once they have done it.
+            new FocusSettling(live, [windows, before, tell, capture] {
+                std::vector<uint32_t> open = idsOf(windows);
+                if (open.empty() || capture != capturesBegun())
+                    tell();
+                else
+                    putBackAside(std::move(open), before, capture, tell);
+            });
         });
-    });
+    };
+    // Once the toolkit has been told of every map: begun as the maps go out, KWin stacked one of
+    // ours anew after it (above the active window, demanding attention). A window closed first is
+    // mapped never: the others are put back without it.
+    auto left = std::make_shared<int>(int(windows.size()));
+    for (const QPointer<QWidget>& w : windows) {
+        auto counted = std::make_shared<bool>(false);
+        const auto count = [left, counted, firstPass] {
+            if (!std::exchange(*counted, true) && --*left == 0)
+                firstPass();
+        };
+        if (w->windowHandle())
+            whenMapped(w->windowHandle(), count, w);
+        else
+            count();
+        QObject::connect(w, &QObject::destroyed, qApp, count);
+    }
 }
 
 } // namespace WindowSystem

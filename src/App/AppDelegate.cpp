@@ -6,6 +6,7 @@
 #include "Features/VideoEditor/Managers/VideoEditorFileTypes.h"
 #include "LaunchServices.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Activation/AppTermination.h"
 #include "Services/Activation/ApplicationActivation.h"
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -47,13 +48,31 @@ AppDelegate::AppDelegate(Dependencies deps) : m_deps(std::move(deps)) {}
 
 AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching(std::function<void()> launched) {
     if (m_deps.launchPolicyProvider && !m_deps.launchPolicyProvider().shouldStartInteractiveApplication())
         return;
-    if (!runStorageMigrationGate())
-        return;
-    if (!runDatabaseGate())
-        return;
+    // Runs on by itself once a gate's question is answered; at once when none is asked.
+    [[maybe_unused]] auto launching = launchThroughGates(std::move(launched));
+}
+
+QCoro::Task<void> AppDelegate::launchThroughGates(std::function<void()> launched) {
+    // A gate's wait lets the end of the process come first (a signal during the start): the launch
+    // then goes no further, and asks nothing of a process that is ending.
+    const auto ending = [] { return AppTermination::shared().isCertain(); };
+    auto migrating = runStorageMigrationGate();
+    const bool migrated = co_await migrating;
+    if (!migrated || ending())
+        co_return;
+    auto opening = runDatabaseGate();
+    const bool opened = co_await opening;
+    if (!opened || ending())
+        co_return;
+    finishLaunching();
+    if (launched)
+        launched();
+}
+
+void AppDelegate::finishLaunching() {
     m_deps.services->cleanupOrphanedTemporaryCaptures();
     m_coordinator = m_deps.makeCoordinator();
 
@@ -75,7 +94,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         performDockMenuAction(action, m_coordinator->targets());
 }
 
-bool AppDelegate::runStorageMigrationGate() {
+QCoro::Task<bool> AppDelegate::runStorageMigrationGate() {
     QString note;
     for (;;) {
         const auto result = m_deps.services->runStorageMigration();
@@ -92,15 +111,16 @@ bool AppDelegate::runStorageMigrationGate() {
                         {QStringLiteral("preferencesSkipped"), QString::number(o.preferencesSkipped)},
                         {QStringLiteral("logsCopied"), QString::number(o.logsCopied)}});
             }
-            return true;
+            co_return true;
         }
         const QString& error = result.error();
-        const int choice = m_deps.dialogs->runCritical(
+        auto askingChoice = m_deps.dialogs->runCritical(
             QStringLiteral("Zelk Rovozizoro could not migrate your existing data."),
             migrationInformative(error, note),
             {QStringLiteral("Try Again"), QStringLiteral("Start Fresh\u2026"),
              QStringLiteral("Quit Zelk Rovozizoro")},
             true);
+        const int choice = co_await askingChoice;
         if (choice == 0) {
             note = QStringLiteral(
                 "Previous attempt also failed. If this keeps happening, Start Fresh will let you use "
@@ -111,7 +131,7 @@ bool AppDelegate::runStorageMigrationGate() {
             QString identifier = m_deps.bundleIdentifier ? m_deps.bundleIdentifier() : QString();
             if (identifier.isEmpty())
                 identifier = QStringLiteral("com.zelk.screenshot");
-            const int confirm = m_deps.dialogs->runCritical(
+            auto askingConfirm = m_deps.dialogs->runCritical(
                 QStringLiteral("Start Fresh Without Old Data?"),
                 QStringLiteral(
                     "Zelk Rovozizoro will launch with default settings and an empty capture history.\n\n"
@@ -119,6 +139,7 @@ bool AppDelegate::runStorageMigrationGate() {
                     "manually at:\n~/Library/Containers/") +
                     identifier + QStringLiteral("\n\nCurrent error:\n") + error,
                 {QStringLiteral("Start Fresh"), QStringLiteral("Cancel")}, false);
+            const int confirm = co_await askingConfirm;
             if (confirm != 0) {
                 note.clear();
                 continue;
@@ -130,18 +151,18 @@ bool AppDelegate::runStorageMigrationGate() {
             }
             logWarning(DiagnosticLogCategory::lifecycle,
                        QStringLiteral("Sandbox-off data migration skipped by user (Start Fresh)"));
-            return true;
+            co_return true;
         }
         if (m_deps.terminate)
             m_deps.terminate();
-        return false;
+        co_return false;
     }
 }
 
-bool AppDelegate::runDatabaseGate() {
+QCoro::Task<bool> AppDelegate::runDatabaseGate() {
     auto prepared = m_deps.services->prepareDatabase();
     if (prepared)
-        return true;
+        co_return true;
     QString error = prepared.error();
     QString note;
     const QString path = m_deps.services->databasePath();
@@ -149,7 +170,7 @@ bool AppDelegate::runDatabaseGate() {
         // The files are not at fault: a reset would move a healthy history away and still fail.
         logErrorMessage(DiagnosticLogCategory::lifecycle,
                         QStringLiteral("Database module unavailable; installation incomplete"));
-        m_deps.dialogs->runCritical(
+        auto informing = m_deps.dialogs->runCritical(
             QStringLiteral("The installation of Zelk Rovozizoro is incomplete."),
             QStringLiteral("Zelk Rovozizoro could not load the part it needs to open its database, so it "
                            "cannot start. The database was left as it is.\n\nDatabase:\n") +
@@ -157,21 +178,23 @@ bool AppDelegate::runDatabaseGate() {
                 QStringLiteral("\n\nInstall Zelk Rovozizoro again, or start it from the folder it was "
                                "installed or built in."),
             {QStringLiteral("Quit Zelk Rovozizoro")}, true);
+        co_await informing;
         if (m_deps.terminate)
             m_deps.terminate();
-        return false;
+        co_return false;
     }
     for (;;) {
-        const int choice =
+        auto askingChoice =
             m_deps.dialogs->runCritical(QStringLiteral("Zelk Rovozizoro could not open its database."),
                                         databaseInformative(path, error, note),
                                         {QStringLiteral("Try Repair"), QStringLiteral("Reset Database..."),
                                          QStringLiteral("Quit Zelk Rovozizoro")},
                                         true);
+        const int choice = co_await askingChoice;
         if (choice == 0) {
             const auto repaired = m_deps.services->attemptDatabaseRepair();
             if (repaired)
-                return true;
+                co_return true;
             error = repaired.error();
             note = QStringLiteral(
                 "Repair did not succeed. You can reset the database after backing up the current "
@@ -179,7 +202,7 @@ bool AppDelegate::runDatabaseGate() {
             continue;
         }
         if (choice == 1) {
-            const int confirm = m_deps.dialogs->runCritical(
+            auto askingConfirm = m_deps.dialogs->runCritical(
                 QStringLiteral("Reset Zelk Rovozizoro Database?"),
                 QStringLiteral(
                     "Zelk Rovozizoro will move the current database files into a recovery folder, then "
@@ -188,6 +211,7 @@ bool AppDelegate::runDatabaseGate() {
                     "Database:\n") +
                     path + QStringLiteral("\n\nCurrent error:\n") + error,
                 {QStringLiteral("Reset Database"), QStringLiteral("Cancel")}, false);
+            const int confirm = co_await askingConfirm;
             if (confirm != 0) {
                 note.clear();
                 continue;
@@ -209,11 +233,11 @@ bool AppDelegate::runDatabaseGate() {
             if (*archive)
                 logWarning(DiagnosticLogCategory::lifecycle, QStringLiteral("Database reset during launch"),
                            LogContext{{QStringLiteral("archive"), **archive}});
-            return true;
+            co_return true;
         }
         if (m_deps.terminate)
             m_deps.terminate();
-        return false;
+        co_return false;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "App/Launch/LaunchRequest.h"
 #include "AppLaunchPolicy.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QUrl>
 #include <functional>
@@ -32,7 +33,8 @@ public:
     explicit AppDelegate(Dependencies deps);
     ~AppDelegate();
 
-    void applicationDidFinishLaunching();
+    // `launched` runs once the launch has passed its gates (at once when none asks anything).
+    void applicationDidFinishLaunching(std::function<void()> launched = {});
     void applicationWillTerminate();
 
     // An open-URL request: routed when the coordinator exists, queued before.
@@ -55,8 +57,10 @@ public:
     const QList<QUrl>& pendingOpenFileUrls() const { return m_pendingOpenFileUrls; }
 
 private:
-    bool runStorageMigrationGate();
-    bool runDatabaseGate();
+    QCoro::Task<void> launchThroughGates(std::function<void()> launched);
+    QCoro::Task<bool> runStorageMigrationGate();
+    QCoro::Task<bool> runDatabaseGate();
+    void finishLaunching();
     void openFile(const QUrl& url);
 
     Dependencies m_deps;

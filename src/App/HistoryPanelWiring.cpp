@@ -20,6 +20,7 @@
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Services/History/HistoryThumbnailGenerator.h"
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesHistory.h"
 #include "Shared/Services/SoundManager.h"
@@ -40,10 +41,12 @@ void showHistoryToast(const QString& message, AppToastStyle style, int durationM
                                    AppToastVariant::compact, AppToastIconMode::symbol);
 }
 
-bool confirmHistoryDelete(const QList<CaptureHistoryRecord>& records) {
+void confirmHistoryDelete(const QList<CaptureHistoryRecord>& records,
+                          const std::function<void(bool)>& confirmed) {
     HistoryFloatingManager* manager = HistoryFloatingManager::shared();
     QWidget* panel = manager ? manager->panelController().panel() : nullptr;
-    QMessageBox box(panel);
+    auto* owned = new QMessageBox(panel);
+    QMessageBox& box = *owned;
     box.setObjectName(QStringLiteral("historyDeleteConfirmation"));
     box.setIcon(QMessageBox::Warning);
     // One card's question names its file.
@@ -60,8 +63,9 @@ bool confirmHistoryDelete(const QList<CaptureHistoryRecord>& records) {
     box.setEscapeButton(cancel);
     // Over the panel, which floats above ordinary windows.
     WindowSystem::setKeptAbove(&box, true);
-    box.exec();
-    return box.clickedButton() == remove;
+    box.setWindowModality(Qt::ApplicationModal);
+    SheetMessageBox::open(owned, nullptr,
+                          [remove, confirmed](QAbstractButton* clicked) { confirmed(clicked == remove); });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <expected>
@@ -38,13 +39,13 @@ public:
     virtual void cleanupOrphanedTemporaryCaptures() = 0;
 };
 
-// The four launch dialogs: modal, critical. Returns the index of the chosen button, or -1 when the
-// dialog was ended another way.
+// The four launch dialogs: modal, critical, without a loop of their own. Answers the index of the
+// chosen button, or -1 when the dialog was ended another way.
 class LaunchDialogs {
 public:
     virtual ~LaunchDialogs() = default;
-    virtual int runCritical(const QString& message, const QString& informative, const QStringList& buttons,
-                            bool activateFirst) = 0;
+    virtual QCoro::Task<int> runCritical(QString message, QString informative, QStringList buttons,
+                                         bool activateFirst) = 0;
 };
 
 // Until the storage migration and the database exist in this build, their gates pass.
@@ -66,6 +67,6 @@ public:
 
 class MessageBoxLaunchDialogs : public LaunchDialogs {
 public:
-    int runCritical(const QString& message, const QString& informative, const QStringList& buttons,
-                    bool activateFirst) override;
+    QCoro::Task<int> runCritical(QString message, QString informative, QStringList buttons,
+                                 bool activateFirst) override;
 };

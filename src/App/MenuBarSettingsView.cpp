@@ -7,6 +7,7 @@
 #include "Features/Preferences/Components/SettingsForm.h"
 #include "Platform/Foundation/LocalFileName.h"
 #include "Platform/Symbols/SymbolImage.h"
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesMenuBar.h"
 #include "Shared/Styles/DesignTokens.h"
@@ -131,21 +132,23 @@ MenuBarSettingsView::Dependencies MenuBarSettingsView::standard() {
     Dependencies d;
     d.store = &MenuBarCustomizationStore::shared();
     d.renderer = &MenuBarIconRenderer::shared();
-    d.choosePng = [](QWidget* parent) -> std::optional<QString> {
-        QFileDialog dialog(parent);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
-        dialog.setLabelText(QFileDialog::Accept, L10n::PreferencesMenuBar::importButton());
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().first();
+    d.choosePng = [](QWidget* parent, const std::function<void(QString path)>& chosen) {
+        auto* dialog = new QFileDialog(parent);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilter(QStringLiteral("PNG (*.png)"));
+        dialog->setLabelText(QFileDialog::Accept, L10n::PreferencesMenuBar::importButton());
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        SheetMessageBox::openPanel(dialog, parent, [chosen](const QList<QUrl>& urls) {
+            if (!urls.isEmpty())
+                chosen(urls.first().toLocalFile());
+        });
     };
     d.showImportError = [](QWidget* parent) {
-        QMessageBox box(QMessageBox::Warning, L10n::PreferencesMenuBar::importFailedTitle(),
-                        L10n::PreferencesMenuBar::importFailedMessage(), QMessageBox::NoButton, parent);
-        box.addButton(L10n::Common::ok(), QMessageBox::RejectRole);
-        box.exec();
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, L10n::PreferencesMenuBar::importFailedTitle(),
+                            L10n::PreferencesMenuBar::importFailedMessage(), QMessageBox::NoButton, parent);
+        box->addButton(L10n::Common::ok(), QMessageBox::RejectRole);
+        SheetMessageBox::open(box, parent);
     };
     return d;
 }
@@ -362,8 +365,11 @@ void MenuBarSettingsView::selectIconStyle(MenuBarIconStyle style) {
 }
 
 void MenuBarSettingsView::presentImportPanel() {
-    if (const auto path = m_deps.choosePng ? m_deps.choosePng(this) : std::nullopt)
-        importCustomIcon(*path);
+    if (m_deps.choosePng)
+        m_deps.choosePng(this, [self = QPointer<MenuBarSettingsView>(this)](const QString& path) {
+            if (self)
+                self->importCustomIcon(path);
+        });
 }
 
 bool MenuBarSettingsView::importCustomIcon(const QString& path) {

@@ -54,7 +54,8 @@ public:
         MenuBarCustomizationStore* store = nullptr;
         MenuBarIconRenderer* renderer = nullptr;
         // The PNG the user chose; nothing when the dialog was cancelled.
-        std::function<std::optional<QString>(QWidget* parent)> choosePng;
+        // Hands the chosen file to `chosen` (never once the pane has gone); nothing on Cancel.
+        std::function<void(QWidget* parent, std::function<void(QString path)> chosen)> choosePng;
         std::function<void(QWidget* parent)> showImportError;
     };
     static Dependencies standard();

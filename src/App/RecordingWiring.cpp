@@ -30,6 +30,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Services/Shortcuts/KeyboardShortcutManager.h"
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Services/SoundManager.h"
 #include <QSystemTrayIcon>
 
@@ -43,21 +44,21 @@ namespace {
 // Long enough for the writer to finish a long movie on a busy machine.
 constexpr int recordingStopTimeoutMs = 15000;
 
-int showAlert(const RecordingCoordinator::Alert& alert) {
-    QMessageBox box(QMessageBox::Warning, alert.title, alert.text);
+void showAlert(const RecordingCoordinator::Alert& alert, const std::function<void(int)>& answered) {
+    auto* box = new QMessageBox(QMessageBox::Warning, alert.title, alert.text);
     std::vector<QAbstractButton*> buttons;
     for (const QString& title : alert.buttons)
         buttons.push_back(
-            box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+            box->addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     if (!buttons.empty())
-        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-    WindowSystem::setWindowLevel(&box, WindowSystem::WindowLevel::aboveOverlays,
+        box->setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    WindowSystem::setWindowLevel(box, WindowSystem::WindowLevel::aboveOverlays,
                                  WindowSystem::WindowFocus::accepts);
-    box.exec();
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (box.clickedButton() == buttons[i])
-            return int(i);
-    return -1;
+    box->setWindowModality(Qt::ApplicationModal);
+    SheetMessageBox::open(box, nullptr, [buttons, answered](QAbstractButton* clicked) {
+        const auto found = std::ranges::find(buttons, clicked);
+        answered(found == buttons.end() ? -1 : int(found - buttons.begin()));
+    });
 }
 
 // A device menu lists connected devices only; a stored device that is unplugged keeps its choice.
@@ -88,9 +89,9 @@ RecordingResultController::Services resultServices() {
         CaptureServices::postCaptureActionHandler().oweRows(CaptureType::recording, {file});
     };
     s.forgetRow = [](const QUrl& file) { CaptureServices::postCaptureActionHandler().forgetOwedRow(file); };
-    s.downloadDestination = [](const QString& base, const QString& extension, const QStringList& types) {
-        return CaptureDownloadService::shared().destinationURL(base, extension, types,
-                                                               UserDefaults::standard());
+    s.downloadDestination = [](QString base, QString extension, QStringList types) {
+        return CaptureDownloadService::shared().destinationURL(std::move(base), std::move(extension),
+                                                               std::move(types), UserDefaults::standard());
     };
     s.copyToClipboard = [](const QUrl& url) { ClipboardHelper::shared().copyMediaFile(url); };
     s.openEditor = [](const QUrl& url) { VideoEditorWiring::manager().openEditor(url); };

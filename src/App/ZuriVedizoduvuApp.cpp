@@ -544,11 +544,13 @@ int ZuriVedizoduvuApp::main(int argc, char** argv) {
         delegate.handleLaunchRequest(parsed.request);
     QObject::connect(&instance, &SingleInstance::requestReceived, &app,
                      [&delegate](const LaunchRequest& r) { delegate.handleLaunchRequest(r); });
-    delegate.applicationDidFinishLaunching();
-    EditorDrafts::giveBack();
-    if (previous)
-        delegate.showSettingsAfterRelaunch();
-    standInForAMissingTrayHost(app, delegate, defaults);
+    // The drafts and the windows wait for the launch's gates: one may ask first.
+    delegate.applicationDidFinishLaunching([&app, &delegate, &defaults, previous] {
+        EditorDrafts::giveBack();
+        if (previous)
+            delegate.showSettingsAfterRelaunch();
+        standInForAMissingTrayHost(app, delegate, defaults);
+    });
     if (!isPrimary)
         logWarning(DiagnosticLogCategory::system, QStringLiteral("Single-instance socket unavailable"),
                    LogContext{{QStringLiteral("path"), socketPath}});

@@ -27,9 +27,10 @@ protected:
 
     MenuBarSettingsView::Dependencies deps() {
         return {&store, &renderer,
-                [this](QWidget*) {
+                [this](QWidget*, std::function<void(QString)> picked) {
                     ++dialogs;
-                    return chosen;
+                    if (chosen)
+                        picked(*chosen);
                 },
                 [this](QWidget*) { ++errors; }};
     }

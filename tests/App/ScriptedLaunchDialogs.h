@@ -10,13 +10,13 @@ class ScriptedLaunchDialogs : public LaunchDialogs {
 public:
     std::deque<int> answers;
     QStringList messages, informatives;
-    int runCritical(const QString& message, const QString& informative, const QStringList&, bool) override {
+    QCoro::Task<int> runCritical(QString message, QString informative, QStringList, bool) override {
         messages << message;
         informatives << informative;
         if (answers.empty())
-            return -1;
+            co_return -1;
         const int a = answers.front();
         answers.pop_front();
-        return a;
+        co_return a;
     }
 };

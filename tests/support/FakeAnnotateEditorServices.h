@@ -28,24 +28,23 @@ public:
     bool acceptsFlattening = true;
     int flatteningQuestions = 0;
 
-    void askUnsavedChanges(QWidget*, std::function<void(UnsavedChangesChoice)> completion) override {
+    void askUnsavedChanges(QWidget*, EditorAnswer<UnsavedChangesChoice> completion) override {
         unsavedChanges.push_back(std::move(completion));
     }
-    void askCombineSave(QWidget*, std::function<void(CombineSaveChoice)> completion) override {
+    void askCombineSave(QWidget*, EditorAnswer<CombineSaveChoice> completion) override {
         combineSaves.push_back(std::move(completion));
     }
-    void askClipboardImage(QWidget*, std::function<void(ClipboardPromptAnswer)> completion) override {
+    void askClipboardImage(QWidget*, EditorAnswer<ClipboardPromptAnswer> completion) override {
         clipboardPrompts.push_back(std::move(completion));
     }
     void runSavePanel(QWidget*, const SaveDialogs::SavePanelRequest& request,
-                      std::function<void(std::optional<QUrl>)> completion) override {
+                      EditorAnswer<std::optional<QUrl>> completion) override {
         savePanelRequests.push_back(request);
         savePanels.push_back(std::move(completion));
     }
-    void showSaveFailed(QWidget*, std::function<void()> answered) override {
+    void showSaveFailed(QWidget*, EditorAnswer<> answered) override {
         ++saveFailures;
-        if (answered)
-            answered();
+        answered();
     }
     std::deque<std::function<void(bool)>> cloudOverwrites;
     std::vector<CloudOverwriteContext> cloudOverwriteContexts;
@@ -53,22 +52,24 @@ public:
     std::deque<std::function<void(bool)>> deletes;
     QStringList deleteNames;
     std::deque<std::function<void(QList<QUrl>)>> addImagePanels;
-    void askCloudOverwrite(QWidget*, CloudOverwriteContext context,
-                           std::function<void(bool)> completion) override {
+    void askCloudOverwrite(QWidget*, CloudOverwriteContext context, EditorAnswer<bool> completion) override {
         cloudOverwriteContexts.push_back(context);
         cloudOverwrites.push_back(std::move(completion));
     }
-    void showCloudNotConfigured(QWidget*) override { ++cloudNotConfigured; }
-    void askDeleteImage(QWidget*, const QString& fileName, std::function<void(bool)> completion) override {
+    void showCloudNotConfigured(QWidget*, EditorAnswer<> dismissed) override {
+        ++cloudNotConfigured;
+        dismissed();
+    }
+    void askDeleteImage(QWidget*, const QString& fileName, EditorAnswer<bool> completion) override {
         deleteNames << fileName;
         deletes.push_back(std::move(completion));
     }
-    void runAddImagesPanel(QWidget*, std::function<void(QList<QUrl>)> completion) override {
+    void runAddImagesPanel(QWidget*, EditorAnswer<QList<QUrl>> completion) override {
         addImagePanels.push_back(std::move(completion));
     }
-    bool confirmJPEGFlattening() override {
+    void confirmJPEGFlattening(QWidget*, EditorAnswer<bool> completion) override {
         ++flatteningQuestions;
-        return acceptsFlattening;
+        completion(acceptsFlattening);
     }
 
     template <typename T> static void answer(std::deque<std::function<void(T)>>& sheets, T value) {

@@ -13,13 +13,13 @@ public:
     int warnings = 0;
     int closes = 0;
 
-    std::optional<QUrl> runSavePanel(const SavePanelRequest& request) override {
+    void runSavePanel(const SavePanelRequest& request, EditorAnswer<std::optional<QUrl>> answer) override {
         panels.push_back(request);
-        return chosen;
+        answer(chosen);
     }
-    bool confirmJPEGFlattening() override {
+    void confirmJPEGFlattening(QWidget*, EditorAnswer<bool> answer) override {
         ++warnings;
-        return acceptsFlattening;
+        answer(acceptsFlattening);
     }
     void closeKeyWindow() override { ++closes; }
 };

@@ -21,7 +21,7 @@ public:
     // Keeps an unsaved-changes answer for the test to give later.
     std::function<void(VideoEditorUnsavedChoice)> pendingUnsaved;
 
-    void askUnsavedChanges(QWidget* window, std::function<void(VideoEditorUnsavedChoice)> done) override {
+    void askUnsavedChanges(QWidget* window, EditorAnswer<VideoEditorUnsavedChoice> done) override {
         asked << QStringLiteral("unsaved");
         lastWindow = window;
         if (unsavedAnswers.empty()) {
@@ -32,14 +32,16 @@ public:
         unsavedAnswers.pop_front();
         done(answer);
     }
-    void chooseVideoFile(QWidget* window, std::function<void(std::optional<QUrl>)> done) override {
+    void chooseVideoFile(QWidget* window, EditorAnswer<std::optional<QUrl>> done) override {
         asked << QStringLiteral("choose");
         lastWindow = window;
         done(chosenFile);
     }
-    void showInvalidFile(QWidget* window, const QString& fileName, const QString& message) override {
+    void showInvalidFile(QWidget* window, const QString& fileName, const QString& message,
+                         EditorAnswer<> dismissed) override {
         asked << QStringLiteral("invalid: %1: %2").arg(fileName, message);
         lastWindow = window;
+        dismissed();
     }
 };
 

@@ -21,21 +21,24 @@ public:
     std::deque<std::optional<QUrl>> chosenFiles;
     QList<Asked> asked;
 
-    std::optional<QString> promptForText(QWidget*, const QString& title, const QString& message,
-                                         const QString& defaultValue, const QString&) override {
+    // Each answers at once, as the person would the moment it opens.
+    void promptForText(QWidget*, const QString& title, const QString& message, const QString& defaultValue,
+                       const QString&, EditorAnswer<std::optional<QString>> answer) override {
         asked << Asked{QStringLiteral("prompt"), title, message, defaultValue};
-        return pop(typed, std::optional<QString>());
+        answer(pop(typed, std::optional<QString>()));
     }
-    bool confirm(QWidget*, const QString& title, const QString& message, const QString&) override {
+    void confirm(QWidget*, const QString& title, const QString& message, const QString&,
+                 EditorAnswer<bool> answer) override {
         asked << Asked{QStringLiteral("confirm"), title, message, {}};
-        return pop(confirmations, false);
+        answer(pop(confirmations, false));
     }
-    void inform(QWidget*, const QString& title, const QString& message) override {
+    void inform(QWidget*, const QString& title, const QString& message, EditorAnswer<> dismissed) override {
         asked << Asked{QStringLiteral("inform"), title, message, {}};
+        dismissed();
     }
-    std::optional<QUrl> chooseImageFile(QWidget*) override {
+    void chooseImageFile(QWidget*, EditorAnswer<std::optional<QUrl>> answer) override {
         asked << Asked{QStringLiteral("open"), {}, {}, {}};
-        return pop(chosenFiles, std::optional<QUrl>());
+        answer(pop(chosenFiles, std::optional<QUrl>()));
     }
 
 private:

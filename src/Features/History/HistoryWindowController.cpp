@@ -111,8 +111,12 @@ bool HistoryWindowController::copyToClipboard(const QList<CaptureHistoryRecord>&
     return true;
 }
 
-int HistoryWindowController::deleteRecords(const QList<CaptureHistoryRecord>& records,
-                                           bool asksConfirmation) {
+void HistoryWindowController::deleteRecords(const QList<CaptureHistoryRecord>& records, bool asksConfirmation,
+                                            const std::function<void(int deleted)>& done) {
+    const auto finish = [done](int deleted) {
+        if (done)
+            done(deleted);
+    };
     QList<CaptureHistoryRecord> unique;
     QSet<QUuid> seen;
     for (const CaptureHistoryRecord& r : records)
@@ -120,21 +124,37 @@ int HistoryWindowController::deleteRecords(const QList<CaptureHistoryRecord>& re
             seen.insert(r.id);
             unique << r;
         }
-    if (unique.isEmpty())
-        return 0;
-    if (asksConfirmation) {
-        bool confirmed = false;
-        const auto ask = [&] { confirmed = m_deps.confirmDelete && m_deps.confirmDelete(unique); };
-        if (m_deps.manager)
-            m_deps.manager->performModalInteraction(ask);
-        else
-            ask();
+    if (unique.isEmpty()) {
+        finish(0);
+        return;
+    }
+    if (!asksConfirmation) {
+        finish(deleteNow(unique));
+        return;
+    }
+    if (!m_deps.confirmDelete) {
+        finish(0);
+        return;
+    }
+    // The panel keeps its focus rules suspended until the question is answered.
+    const std::function<void()> endModal =
+        m_deps.manager ? m_deps.manager->beginModalInteraction() : std::function<void()>([] {});
+    m_deps.confirmDelete(unique, [this, alive = std::weak_ptr<const int>(m_lifetime), unique, finish,
+                                  endModal](bool confirmed) {
+        endModal();
+        if (alive.expired())
+            return;
         if (!confirmed) {
             logDebug(DiagnosticLogCategory::history, QStringLiteral("History delete cancelled by user"),
                      LogContext{{QStringLiteral("recordCount"), QString::number(unique.size())}});
-            return 0;
+            finish(0);
+            return;
         }
-    }
+        finish(deleteNow(unique));
+    });
+}
+
+int HistoryWindowController::deleteNow(const QList<CaptureHistoryRecord>& unique) {
     QList<CaptureHistoryRecord> deleted;
     QStringList failedNames;
     int trashed = 0;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CaptureHistoryStore;
@@ -31,8 +32,9 @@ public:
         CaptureHistoryStore* store = nullptr;
         HistoryThumbnailGenerator* thumbnails = nullptr;
         std::function<void(const QUrl&)> deleteAnnotationSession;
-        // True when the user confirmed deleting these captures.
-        std::function<bool(const QList<CaptureHistoryRecord>& records)> confirmDelete;
+        // Asks before these captures go; `confirmed` gets true when the user confirmed.
+        std::function<void(const QList<CaptureHistoryRecord>& records, std::function<void(bool)> confirmed)>
+            confirmDelete;
         std::function<void(const QString& message, AppToastStyle style, int durationMs)> showToast;
     };
 
@@ -49,13 +51,19 @@ public:
     bool copyToClipboard(const QList<CaptureHistoryRecord>& records);
     // Moves each file to the Trash and removes the rows, thumbnails and sidecars of the records
     // whose file went (or was gone already). A file the Trash refused keeps its record, and an
-    // error toast names it. Returns how many records were deleted.
-    int deleteRecords(const QList<CaptureHistoryRecord>& records, bool asksConfirmation);
+    // error toast names it. `done` gets how many records were deleted (0 when cancelled), once
+    // the question is answered.
+    void deleteRecords(const QList<CaptureHistoryRecord>& records, bool asksConfirmation,
+                       const std::function<void(int deleted)>& done = {});
+    // The delete itself, asked or not; how many records went.
+    int deleteNow(const QList<CaptureHistoryRecord>& unique);
 
     // Reveals the record's file in the file manager.
     void revealItem(const CaptureHistoryRecord& record);
 
 private:
+    // Gone with the controller: an answer that comes later acts on nothing then.
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
     QCoro::Task<void> restoreAndOpen(CaptureHistoryRecord record);
 
     Dependencies m_deps;

@@ -22,6 +22,12 @@ struct MoviePictureBytes {
     // The stored size of the first sound track's packets: what its encoder spent, little for
     // silence. None without a sound track.
     std::optional<int64_t> soundBytes;
+    // Those packets each, where they are heard from the video track's start.
+    struct SoundPacket {
+        int64_t bytes = 0;
+        double seconds = 0;
+    };
+    std::vector<SoundPacket> soundPackets;
 
     // The demuxer's text when the file cannot be opened or has no picture. Any thread.
     static std::expected<MoviePictureBytes, MediaError> read(const QString& path);

@@ -11,6 +11,7 @@
 
 class QObject;
 class QRegion;
+class QSinglePointEvent;
 class QWidget;
 class QWindow;
 
@@ -86,6 +87,14 @@ std::optional<QList<QRect>> inputRegion(QWidget* window);
 // falls a pixel short of it or over it; this sets the native geometry itself. Call it after each
 // geometry change in points. Needs the native window; without X it does nothing.
 void placeOnRootPixels(QWidget* window, const QRect& pixels);
+
+// The root pixel of a pointer press, release or move as the X server sent it (core or XI2), for
+// `receiver`'s event: Qt's positions are points, rounded, and those a grabbing window reports over
+// another monitor say nothing of that monitor's pixels. None for an event the server did not send
+// (synthetic ones), or before `followPointerRootPositions` was called.
+std::optional<QPointF> pointerRootPixel(const QSinglePointEvent& event, const QWidget* receiver);
+// Starts keeping the root position of each pointer event; once is enough, further calls do nothing.
+void followPointerRootPositions();
 
 // Limits what the window shows to `rects` (window coordinates, logical pixels) through the X
 // bounding shape: the screen shows through everywhere else, without a compositing manager too.

@@ -1,5 +1,7 @@
 #include "UnsavedEditors.h"
 
+#include "Shared/Components/EditorDoor.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -13,6 +15,12 @@ UnsavedEditor* UnsavedEditors::add(QObject* owner, Kind kind, QWidget* window,
                                    std::function<void()> requestClose, bool unsaved) {
     auto* editor = new UnsavedEditor(*this, owner, kind, window, std::move(requestClose), unsaved);
     m_editors.append(editor);
+    // Every sheet and task of the window opens through its door, which keeps the road.
+    EditorDoor::install(window, [entry = QPointer<UnsavedEditor>(editor)]() -> EditorDoor::Hold {
+        if (!entry)
+            return {};
+        return std::make_shared<const UnsavedEditor::CloseRoad>(entry->closeRoad());
+    });
     Q_EMIT changed();
     return editor;
 }

@@ -23,8 +23,6 @@ public:
     class CloseRoad {
     public:
         CloseRoad() = default;
-        // The road of `editor`; none without one.
-        static CloseRoad of(UnsavedEditor* editor) { return editor ? editor->closeRoad() : CloseRoad(); }
 
         // `step` keeping the road until it has run: the steps it starts take their own copies.
         // Run once or dropped, it keeps nothing more, however long its holder keeps it.
@@ -60,9 +58,10 @@ public:
     // Asks the editor to close through its own road (its question, a save, the stop-export
     // question). `closed` or `answered` follows.
     void requestClose();
-    // The road its questions and tasks go on: the one going on, or a new one. Taken by each of
-    // its sheets and tasks, whoever started them (a close asked while a sheet of the window's own
-    // is up, or while a save runs, is answered once that is over).
+    // The road its questions and tasks go on: the one going on, or a new one. Taken for each of
+    // its sheets and tasks by the door of its window (EditorDoor), whoever started them (a close
+    // asked while a sheet of the window's own is up, or while a save runs, is answered once that
+    // is over).
     CloseRoad closeRoad();
 
     // What the editor tells.

@@ -68,6 +68,12 @@ AreaSelectionController::systemDependencies(ScreenCaptureManager& manager, UserD
         return AreaSelectionBackdrop{screen.displayID, snapshot->image, snapshot->scaleFactor, false};
     };
     d.hasCompositor = [] { return WindowSystem::hasCompositingManager(); };
+    d.watchCompositor = [](QObject* context, const std::function<void(bool)>& changed) {
+        WindowSystem::watchCompositing(context, changed);
+    };
+    d.displayStill = [m](const CaptureScreen& screen, const std::vector<quint32>& leftOut) {
+        return (*m).displayStillTaking(screen, leftOut);
+    };
     d.workspaceChurn = &WorkspaceObserver::shared();
     d.prepareWindowSnapshot = [m](const AreaSelectionApplicationConfiguration& c) {
         return WindowSelectionQueryService::prepareSnapshot((*m), c.excludeOwnApplication);
@@ -147,6 +153,8 @@ AreaSelectionController::AreaSelectionController(Dependencies deps, QObject* par
     connect(&m_inputGrabTimer, &QTimer::timeout, this, &AreaSelectionController::checkInputGrab);
     if (m_deps.observeScreenChanges)
         watchScreenChanges(this, [this] { refreshWindowPool(); });
+    if (m_deps.watchCompositor)
+        m_deps.watchCompositor(this, [this](bool composited) { followCompositor(composited); });
     if (m_deps.workspaceChurn) {
         // Idle, a workspace switch rebuilds the pool; during a session it brings the overlays back
         // up and asks for fresh backdrops (each step does nothing outside the state it applies to).
@@ -297,9 +305,9 @@ void AreaSelectionController::configureSessionWindow(AreaSelectionWindow* w, con
     w->updateSelectionMode(m_selectionMode);
     w->setLivePassthroughInputEnabled(m_isLivePassthroughInputActive);
     if (const auto it = m_selectionBackdrops.find(displayID); it != m_selectionBackdrops.end())
-        view->applyBackdrop(*it, false);
+        view->applyBackdrop(shown(*it), false);
     else if (const auto live = m_liveBackdrops.find(displayID); live != m_liveBackdrops.end())
-        view->applyBackdrop(*live, false);
+        view->applyBackdrop(shown(*live), false);
     else
         view->clearBackdrop();
     view->resetMagnifierZoomForNewSession();

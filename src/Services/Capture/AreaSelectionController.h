@@ -8,6 +8,7 @@
 #include "CaptureEventTapController.h"
 #include "FrozenDisplaySnapshot.h"
 #include "LivePassthroughCursor.h"
+#include "OverlayStills.h"
 #include "Platform/Geometry/ScreenSpace.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "WindowSelectionQueryService.h"
@@ -55,6 +56,14 @@ public:
         // A still of one display taken while no overlay covers it; absent without access.
         std::function<std::optional<AreaSelectionBackdrop>(const CaptureScreen&)> captureBackdrop;
         std::function<bool()> hasCompositor;
+        // Tells `changed` on `context`'s thread each time a compositor starts or stops (KWin's
+        // suspended compositing included); absent: each session keeps what it found at its start.
+        std::function<void(QObject* context, std::function<void(bool composited)> changed)> watchCompositor;
+        // A still of one display as a job for any thread, the top-level windows `leftOut` composed
+        // out of it: what a live display shows once the compositor has stopped. Null where none can
+        // be taken.
+        std::function<OverlayStills::Job(const CaptureScreen&, const std::vector<quint32>& leftOut)>
+            displayStill;
         std::function<QCoro::Task<std::optional<WindowSelectionSnapshot>>(
             const AreaSelectionApplicationConfiguration&)>
             prepareWindowSnapshot;
@@ -263,6 +272,12 @@ private:
     bool enableLiveSelectionDuringManualDrag(quint32 displayID);
     void takeLiveBackdrops();
     bool isCompositing() const { return m_deps.hasCompositor && m_deps.hasCompositor(); }
+    // A display's backdrop as its view shows it: a still wherever no compositor shows the screen.
+    AreaSelectionBackdrop shown(AreaSelectionBackdrop backdrop) const {
+        backdrop.isVisible = backdrop.isVisible || !m_composited;
+        return backdrop;
+    }
+    void followCompositor(bool composited);
     void showLiveStillOrNothing(quint32 displayID);
     void holdPooledWindowsForStills();
     // The displays whose overlays were shown and have gone, once the screen shows what they covered.
@@ -291,6 +306,9 @@ private:
     SelectionMode m_selectionMode = SelectionMode::screenshot;
     QHash<quint32, AreaSelectionBackdrop> m_selectionBackdrops;
     QHash<quint32, AreaSelectionBackdrop> m_liveBackdrops; // live sessions: the views' stills only
+    // The backdrops hold the session's own word on whether they show; `shown` adds the compositor's.
+    bool m_composited = true;
+    OverlayStills m_compositorStills;
     QSet<quint32> m_liveFallbackDisplayIDs;
     bool m_manualSelectionDisplayActivationSettled = false;
     AreaSelectionInteractionMode m_interactionMode = AreaSelectionInteractionMode::manualRegion;

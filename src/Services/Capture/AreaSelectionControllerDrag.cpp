@@ -137,7 +137,7 @@ void AreaSelectionController::applyDeferredBackdropsIfPossible() {
         const auto it = m_selectionBackdrops.find(id);
         if (!w || it == m_selectionBackdrops.end())
             continue;
-        w->overlayView()->applyBackdrop(*it, false);
+        w->overlayView()->applyBackdrop(shown(*it), false);
         w->overlayView()->setSelectionEnabled(selectionEnabled(id));
         w->overlayView()->refreshCursor();
     }
@@ -197,7 +197,7 @@ void AreaSelectionController::showLiveStillOrNothing(quint32 displayID) {
     if (!w)
         return;
     if (const auto it = m_liveBackdrops.find(displayID); it != m_liveBackdrops.end())
-        w->overlayView()->applyBackdrop(*it, false);
+        w->overlayView()->applyBackdrop(shown(*it), false);
     else
         w->overlayView()->clearBackdrop();
 }

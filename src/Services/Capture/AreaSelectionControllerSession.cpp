@@ -4,6 +4,7 @@
 
 #include "AreaSelectionControllerDetail.h"
 #include "AreaSelectionDisplayGeometry.h"
+#include "CaptureGeometry.h"
 #include "CaptureOverlayShortcut.h"
 #include "Platform/Keyboard/KeyEvent.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -101,6 +102,7 @@ void AreaSelectionController::takeLiveBackdrops() {
     if (!m_deps.captureBackdrop)
         return;
     const bool compositing = isCompositing();
+    m_composited = compositing;
     if (compositing && !m_selectionBackdrops.isEmpty())
         return; // the other displays show through
     const auto screens = m_deps.screens();
@@ -119,12 +121,67 @@ void AreaSelectionController::takeLiveBackdrops() {
                                "session"));
             continue;
         }
-        backdrop->isVisible = !compositing;
+        backdrop->isVisible = false; // a still only where nothing composites (`shown`)
         taken.insert(screen.displayID, *backdrop);
     }
     // Shown only on the views: the session stays a live one for its rules.
     for (auto it = taken.begin(); it != taken.end(); ++it)
         m_liveBackdrops.insert(it.key(), it.value());
+}
+
+// A compositor that starts or stops while the overlays are up: a live display shows the screen
+// through again, or a still of it taken now, our overlays composed out of it (the one taken before
+// they came up may be long out of date, and most displays have none under a compositor).
+void AreaSelectionController::followCompositor(bool composited) {
+    if (!m_isPresenting || m_composited == composited)
+        return;
+    m_composited = composited;
+    m_compositorStills.beginTurn();
+    const auto entry = [this](quint32 id) -> AreaSelectionBackdrop* {
+        if (const auto it = m_selectionBackdrops.find(id); it != m_selectionBackdrops.end())
+            return &*it;
+        const auto live = m_liveBackdrops.find(id);
+        return live == m_liveBackdrops.end() ? nullptr : &*live;
+    };
+    const auto showNow = [this](quint32 id) {
+        if (m_deferredBackdropDisplayIDs.contains(id))
+            return; // shown once the drag ends
+        if (m_selectionBackdrops.contains(id))
+            window(id)->overlayView()->applyBackdrop(shown(m_selectionBackdrops.value(id)), false);
+        else
+            showLiveStillOrNothing(id);
+    };
+    std::vector<quint32> overlays;
+    for (const auto& [id, w] : m_windowPool)
+        if (w && w->isVisible())
+            overlays.push_back(quint32(w->winId()));
+    for (const CaptureScreen& screen : m_deps.screens()) {
+        const quint32 id = screen.displayID;
+        const AreaSelectionBackdrop* backdrop = entry(id);
+        if (!window(id) || (backdrop && backdrop->isVisible))
+            continue; // frozen: it shows its still either way
+        if (composited) {
+            showNow(id);
+            continue;
+        }
+        OverlayStills::Job still = m_deps.displayStill ? m_deps.displayStill(screen, overlays) : nullptr;
+        if (!still)
+            continue;
+        const auto done = [this, screen, entry, showNow,
+                           session = m_selectionSessionID](const std::optional<QImage>& image) {
+            if (!image || !m_isPresenting || session != m_selectionSessionID || !window(screen.displayID))
+                return;
+            AreaSelectionBackdrop taken{
+                screen.displayID, *image,
+                CaptureGeometry::imageScaleFactor(*image, screen.frame, screen.backingScaleFactor), false};
+            if (AreaSelectionBackdrop* kept = entry(screen.displayID))
+                *kept = taken;
+            else
+                m_liveBackdrops.insert(screen.displayID, taken);
+            showNow(screen.displayID);
+        };
+        m_compositorStills.take(this, std::move(still), done);
+    }
 }
 
 std::optional<quint32> AreaSelectionController::resolvedKeyboardOwnerDisplayID() const {
@@ -157,12 +214,8 @@ void AreaSelectionController::cancelSelection() {
         Q_EMIT sessionEnded();
 }
 
-void AreaSelectionController::applyBackdrop(const AreaSelectionBackdrop& given, quint32 displayID,
+void AreaSelectionController::applyBackdrop(const AreaSelectionBackdrop& backdrop, quint32 displayID,
                                             bool animated) {
-    // Nothing shows through an overlay without a compositor: whatever it holds is what it shows.
-    AreaSelectionBackdrop backdrop = given;
-    if (!isCompositing())
-        backdrop.isVisible = true;
     const bool defer = m_manualSelectionStartPoint && !m_selectionBackdrops.contains(displayID);
     m_liveFallbackDisplayIDs.remove(displayID);
     m_selectionBackdrops.insert(displayID, backdrop);
@@ -174,7 +227,8 @@ void AreaSelectionController::applyBackdrop(const AreaSelectionBackdrop& given, 
         m_deferredBackdropDisplayIDs.insert(displayID);
     } else {
         m_deferredBackdropDisplayIDs.remove(displayID);
-        w->overlayView()->applyBackdrop(backdrop, animated);
+        // Nothing shows through an overlay without a compositor: whatever it holds is what it shows.
+        w->overlayView()->applyBackdrop(shown(backdrop), animated);
     }
     w->overlayView()->setSelectionEnabled(selectionEnabled(displayID));
     w->overlayView()->activatePendingSelectionIfNeeded();

@@ -16,8 +16,9 @@ AreaSelectionWindow::AreaSelectionWindow(const CaptureScreen& screen, bool poole
       m_screen(screen), m_view(new AreaSelectionOverlayView(defaults, this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    WindowSystem::followPointerRootPositions();
     // An alpha visual whatever runs now: a pooled window outlives a compositor that starts or
-    // stops, and each session decides at its start whether the screen shows through.
+    // stops, and the session shows the screen through it or a still as the compositor goes.
     WindowSystem::makeTranslucent(this, {});
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName(QStringLiteral("AreaSelectionWindow"));
@@ -52,8 +53,24 @@ QPointF AreaSelectionWindow::globalPoint(QPointF qtPosition) const {
 // points, which on a scaled desktop say nothing of the other monitor's points (Qt's global
 // position of it is rounded to whole points): its root pixel, the reporting window's pixels
 // reaching there, is taken on the overlay of the monitor holding it, the one whose place for it
-// Qt's global position rounds to.
+// Qt's global position rounds to. The root pixel the server sent says it without a guess; the
+// rebuild stays for events the server did not send.
 QPointF AreaSelectionWindow::globalPointOf(const QSinglePointEvent& event) const {
+    if (const auto pixel = WindowSystem::pointerRootPixel(event, this)) {
+        const QPoint column(int(std::floor(pixel->x())), int(std::floor(pixel->y())));
+        // This overlay first, then those shown: a pooled one may still hold a monitor gone since.
+        QList<const AreaSelectionWindow*> overlays{this};
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* other = qobject_cast<AreaSelectionWindow*>(w); other && other != this)
+                overlays.insert(other->isVisible() ? 1 : overlays.size(), other);
+        for (const AreaSelectionWindow* there : overlays) {
+            if (!there->m_screen.rootPixels.contains(column))
+                continue;
+            const CaptureScreen& screen = there->m_screen;
+            const double s = screen.backingScaleFactor > 0 ? screen.backingScaleFactor : 1;
+            return there->globalPoint((*pixel - QPointF(screen.rootPixels.topLeft())) / s);
+        }
+    }
     const QPointF scene = event.scenePosition();
     const QPointF global = event.globalPosition();
     const auto near = [&](QPointF a) {

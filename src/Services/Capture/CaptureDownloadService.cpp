@@ -7,6 +7,7 @@
 #include "Services/Diagnostics/AppToastManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/FileAccess/SandboxFileAccessManager.h"
+#include "Shared/Extensions/DialogAnswer.h"
 #include "Shared/Extensions/FileURL.h"
 #include "Shared/Localization/Texts/ScreenCapture.h"
 
@@ -40,7 +41,7 @@ QUrl existingFolder(const QUrl& folder) {
 
 CaptureDownloadService::CaptureDownloadService(Dependencies deps) : m_deps(std::move(deps)) {
     if (!m_deps.savePanel)
-        m_deps.savePanel = &CaptureDownloadService::runFileDialog;
+        m_deps.savePanel = &CaptureDownloadService::openFileDialog;
     if (!m_deps.showErrorToast)
         m_deps.showErrorToast = [](const QString& message) {
             AppToastManager::shared().show(message, AppToastStyle::error, AppToastPosition::bottomCenter,
@@ -90,26 +91,27 @@ std::optional<QUrl> CaptureDownloadService::lastDirectory(const UserDefaults& de
     return QUrl::fromLocalFile(path);
 }
 
-std::optional<QUrl> CaptureDownloadService::destinationURL(const QString& suggestedBaseName,
-                                                           const QString& fileExtension,
-                                                           const QStringList& allowedContentTypes,
-                                                           UserDefaults& defaults) {
-    const auto chosen = destination(suggestedBaseName, fileExtension, allowedContentTypes, defaults);
-    return chosen ? std::optional<QUrl>(chosen->url) : std::nullopt;
+QCoro::Task<std::optional<QUrl>> CaptureDownloadService::destinationURL(QString suggestedBaseName,
+                                                                        QString fileExtension,
+                                                                        QStringList allowedContentTypes,
+                                                                        UserDefaults& defaults) {
+    auto choosing = destination(suggestedBaseName, fileExtension, allowedContentTypes, defaults);
+    const auto chosen = co_await choosing;
+    co_return chosen ? std::optional<QUrl>(chosen->url) : std::nullopt;
 }
 
-std::optional<CaptureDownloadService::Destination>
-CaptureDownloadService::destination(const QString& suggestedBaseName, const QString& fileExtension,
-                                    const QStringList& allowedContentTypes, UserDefaults& defaults,
+QCoro::Task<std::optional<CaptureDownloadService::Destination>>
+CaptureDownloadService::destination(QString suggestedBaseName, QString fileExtension,
+                                    QStringList allowedContentTypes, UserDefaults& defaults,
                                     Location location) {
     const QUrl exportFolder = m_deps.fileAccess->resolvedExportDirectoryURL();
     // Absent or not a Boolean asks.
     const QVariant asks = defaults.object(asksForLocationKey);
     if (location == Location::exportFolder || (asks.typeId() == QMetaType::Bool && !asks.toBool()))
-        return Destination{
+        co_return Destination{
             CaptureOutputNaming::makeUniqueFileURL(exportFolder, suggestedBaseName, fileExtension), false};
     if (m_isPresentingSavePanel)
-        return std::nullopt;
+        co_return std::nullopt;
 
     m_isPresentingSavePanel = true;
     SavePanelRequest request;
@@ -123,15 +125,16 @@ CaptureDownloadService::destination(const QString& suggestedBaseName, const QStr
     request.startingDirectory = remembered ? *remembered : existingFolder(exportFolder);
     request.proposedName = QFileInfo(suggestedBaseName).fileName() + u'.' + fileExtension;
     request.fileExtension = fileExtension;
-    const std::optional<QUrl> chosen = m_deps.savePanel(request);
+    auto asking = m_deps.savePanel(request);
+    const std::optional<QUrl> chosen = co_await asking;
     m_isPresentingSavePanel = false;
     if (!chosen || chosen->isEmpty())
-        return std::nullopt;
+        co_return std::nullopt;
     defaults.set(lastDirectoryPathKey, QFileInfo(FileURL::localPath(*chosen)).absolutePath());
-    return Destination{*chosen, true};
+    co_return Destination{*chosen, true};
 }
 
-std::optional<QUrl> CaptureDownloadService::runFileDialog(const SavePanelRequest& request) {
+QCoro::Task<std::optional<QUrl>> CaptureDownloadService::openFileDialog(SavePanelRequest request) {
     // Our own screen-covering overlays bypass the window manager, so they would stay above the
     // panel, and with the panel modal the user would have nothing left to click: they step aside
     // while it is open and come back afterwards.
@@ -145,22 +148,31 @@ std::optional<QUrl> CaptureDownloadService::runFileDialog(const SavePanelRequest
             if (window)
                 window->show();
     });
-    QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    auto* dialog = new QFileDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
     // Above the overlays the download comes from.
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    dialog.setDirectory(FileURL::localPath(request.startingDirectory));
-    dialog.setMimeTypeFilters(request.allowedContentTypes);
-    dialog.setDefaultSuffix(request.fileExtension);
-    dialog.selectFile(request.proposedName);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-        return std::nullopt;
-    return dialog.selectedUrls().first();
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dialog->setDirectory(FileURL::localPath(request.startingDirectory));
+    dialog->setMimeTypeFilters(request.allowedContentTypes);
+    dialog->setDefaultSuffix(request.fileExtension);
+    dialog->selectFile(request.proposedName);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    // Read as it answers: it deletes itself after.
+    auto chosen = std::make_shared<std::optional<QUrl>>();
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+        const QList<QUrl> urls = dialog->selectedUrls();
+        if (result == QDialog::Accepted && !urls.isEmpty())
+            *chosen = urls.first();
+    });
+    dialog->open();
+    dialog->raise();
+    dialog->activateWindow();
+    DialogAnswer answered(dialog);
+    co_await answered;
+    co_return *chosen;
 }
 
 QCoro::Task<CaptureDownloadOutcome>
@@ -168,10 +180,11 @@ CaptureDownloadService::download(QImage image, double scaleFactor, ImageFormat f
                                  UserDefaults& defaults, Location location) {
     const QString baseName = CaptureOutputNaming::resolveBaseName(
         std::nullopt, CaptureOutputKind::screenshot, QDateTime::currentDateTime(), context, defaults);
-    const auto chosen =
+    auto choosing =
         destination(baseName, format.fileExtension(),
                     {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
                     defaults, location);
+    const auto chosen = co_await choosing;
     if (!chosen)
         co_return CaptureDownloadOutcome::cancelled();
     const QFileInfo target(FileURL::localPath(chosen->url));

@@ -30,9 +30,10 @@ public:
         QString fileExtension;           // without the dot
         QStringList allowedContentTypes; // MIME types, the extension's own first
     };
-    // Runs a modal save panel; the chosen file, or nothing when cancelled. The panel asks before
-    // it lets the user choose an existing file.
-    using SavePanel = std::function<std::optional<QUrl>(const SavePanelRequest&)>;
+    // Opens a save panel (no loop of its own); the chosen file, or nothing when cancelled. The
+    // panel asks before it lets the user choose an existing file. Not a coroutine itself: the
+    // task must not live off the function's captures.
+    using SavePanel = std::function<QCoro::Task<std::optional<QUrl>>(SavePanelRequest)>;
 
     struct Dependencies {
         ScreenCaptureManager* captureManager = nullptr;
@@ -44,8 +45,8 @@ public:
     explicit CaptureDownloadService(Dependencies deps);
     static CaptureDownloadService& shared();
 
-    std::optional<QUrl> destinationURL(const QString& suggestedBaseName, const QString& fileExtension,
-                                       const QStringList& allowedContentTypes, UserDefaults& defaults);
+    QCoro::Task<std::optional<QUrl>> destinationURL(QString suggestedBaseName, QString fileExtension,
+                                                    QStringList allowedContentTypes, UserDefaults& defaults);
     // Where a download goes: as the settings say (maybe a save panel), or a free name in the
     // export folder without asking (a quit keeping the image, with nobody there to answer).
     enum class Location { asSet, exportFolder };
@@ -64,13 +65,14 @@ private:
         QUrl url;
         bool chosenInPanel = false;
     };
-    std::optional<Destination> destination(const QString& suggestedBaseName, const QString& fileExtension,
-                                           const QStringList& allowedContentTypes, UserDefaults& defaults,
-                                           Location location = Location::asSet);
+    QCoro::Task<std::optional<Destination>> destination(QString suggestedBaseName, QString fileExtension,
+                                                        QStringList allowedContentTypes,
+                                                        UserDefaults& defaults,
+                                                        Location location = Location::asSet);
     QCoro::Task<CaptureResult> replaceChosenFile(QImage image, QUrl destination, ImageFormat format,
                                                  double scaleFactor, CaptureContext context);
     CaptureDownloadOutcome fail(const CaptureError& error);
-    static std::optional<QUrl> runFileDialog(const SavePanelRequest& request);
+    static QCoro::Task<std::optional<QUrl>> openFileDialog(SavePanelRequest request);
 
     Dependencies m_deps;
     bool m_isPresentingSavePanel = false;

@@ -17,21 +17,26 @@ QString ZelkConfigurationAccessGrantError::localizedDescription() const {
 
 namespace ZelkConfigurationAccessGranting {
 
-std::optional<QUrl> runFolderDialog(const ZelkConfigurationFolderPanel& panel) {
-    QFileDialog dialog(nullptr, panel.title, panel.directoryURL.toLocalFile());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setFilter(dialog.filter() | QDir::Hidden);
-    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        auto* label = new QLabel(panel.message, &dialog);
+void openFolderDialog(const ZelkConfigurationFolderPanel& panel,
+                      const std::function<void(std::optional<QUrl>)>& chosen) {
+    auto* dialog = new QFileDialog(nullptr, panel.title, panel.directoryURL.toLocalFile());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setFilter(dialog->filter() | QDir::Hidden);
+    dialog->setLabelText(QFileDialog::Accept, panel.prompt);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        auto* label = new QLabel(panel.message, dialog);
         label->setWordWrap(true);
         grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-        return std::nullopt;
-    return dialog.selectedUrls().first();
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+        const QList<QUrl> urls = dialog->selectedUrls();
+        chosen(result == QDialog::Accepted && !urls.isEmpty() ? std::optional(urls.first()) : std::nullopt);
+    });
+    dialog->open();
 }
 
 std::expected<QUrl, ZelkConfigurationAccessGrantError>
@@ -45,13 +50,10 @@ configDirectory(const ZelkConfigurationService& service, const QUrl& chosen) {
                                           service.suggestedConfigDirectoryURL().toLocalFile(), std::nullopt});
 }
 
-std::expected<std::optional<ZelkConfigurationAccessGrantResult>, ZelkConfigurationAccessGrantError>
-grantSuggestedConfigAccess(ZelkConfigurationService& service, const QString& title, const QString& message,
-                           const QString& prompt, const ZelkConfigurationFolderPicker& picker) {
-    using Kind = ZelkConfigurationAccessGrantError::Kind;
-    auto fileFailure = [](ZelkConfigurationFileError error) {
-        return std::unexpected(ZelkConfigurationAccessGrantError{Kind::file, {}, std::move(error)});
-    };
+void grantSuggestedConfigAccess(ZelkConfigurationService& service,
+                                const std::function<void(ZelkConfigurationGrantAnswer)>& answered,
+                                const QString& title, const QString& message, const QString& prompt,
+                                const ZelkConfigurationFolderPicker& picker) {
     const QString suggested = service.suggestedConfigDirectoryURL().toLocalFile();
     QDir().mkpath(suggested); // a failure shows when the chosen folder is made below
 
@@ -65,11 +67,20 @@ grantSuggestedConfigAccess(ZelkConfigurationService& service, const QString& tit
         message.isEmpty() ? L10n::PreferencesAdvanced::configDirectoryPanelMessage(suggested) : message,
         prompt.isEmpty() ? L10n::PreferencesAdvanced::configDirectoryPanelPrompt() : prompt,
         QUrl::fromLocalFile(start)};
-    const std::optional<QUrl> chosen = picker(panel);
-    if (!chosen || chosen->isEmpty())
-        return std::nullopt;
+    picker(panel, [&service, answered](const std::optional<QUrl>& chosen) {
+        if (!chosen || chosen->isEmpty())
+            answered(std::optional<ZelkConfigurationAccessGrantResult>());
+        else
+            answered(grantChosen(service, *chosen));
+    });
+}
 
-    const auto folder = configDirectory(service, QUrl::fromLocalFile(QDir::cleanPath(chosen->toLocalFile())));
+ZelkConfigurationGrantAnswer grantChosen(ZelkConfigurationService& service, const QUrl& chosen) {
+    using Kind = ZelkConfigurationAccessGrantError::Kind;
+    auto fileFailure = [](ZelkConfigurationFileError error) {
+        return std::unexpected(ZelkConfigurationAccessGrantError{Kind::file, {}, std::move(error)});
+    };
+    const auto folder = configDirectory(service, QUrl::fromLocalFile(QDir::cleanPath(chosen.toLocalFile())));
     if (!folder)
         return std::unexpected(folder.error());
     const QString folderPath = folder->toLocalFile();

@@ -32,24 +32,33 @@ struct ZelkConfigurationFolderPanel {
     QString prompt;
     QUrl directoryURL; // where it opens
 };
-// Shows the panel; the chosen folder, or nothing when the user cancelled.
-using ZelkConfigurationFolderPicker = std::function<std::optional<QUrl>(const ZelkConfigurationFolderPanel&)>;
+// Shows the panel; `chosen` gets the chosen folder, or nothing when the user cancelled.
+using ZelkConfigurationFolderPicker =
+    std::function<void(const ZelkConfigurationFolderPanel&, std::function<void(std::optional<QUrl>)> chosen)>;
+// What a grant came to: nothing when the user cancelled.
+using ZelkConfigurationGrantAnswer =
+    std::expected<std::optional<ZelkConfigurationAccessGrantResult>, ZelkConfigurationAccessGrantError>;
 
 // The one dialog that lets a sandboxed process use the configuration folder: only that folder,
 // the folder holding it or the home folder (both meaning it) are accepted. Main thread.
 namespace ZelkConfigurationAccessGranting {
 
 // Qt's own folder dialog (not the desktop's), showing hidden folders.
-std::optional<QUrl> runFolderDialog(const ZelkConfigurationFolderPanel& panel);
+void openFolderDialog(const ZelkConfigurationFolderPanel& panel,
+                      const std::function<void(std::optional<QUrl>)>& chosen);
 
 // The configuration folder a choice stands for.
 std::expected<QUrl, ZelkConfigurationAccessGrantError>
 configDirectory(const ZelkConfigurationService& service, const QUrl& chosen);
 
-// Nothing when the user cancelled. Empty texts take the panel's own.
-std::expected<std::optional<ZelkConfigurationAccessGrantResult>, ZelkConfigurationAccessGrantError>
-grantSuggestedConfigAccess(ZelkConfigurationService& service, const QString& title = {},
-                           const QString& message = {}, const QString& prompt = {},
-                           const ZelkConfigurationFolderPicker& picker = runFolderDialog);
+// `answered` gets the grant once the panel is answered. Empty texts take the panel's own. The
+// service outlives the panel (the process's own).
+void grantSuggestedConfigAccess(ZelkConfigurationService& service,
+                                const std::function<void(ZelkConfigurationGrantAnswer)>& answered,
+                                const QString& title = {}, const QString& message = {},
+                                const QString& prompt = {},
+                                const ZelkConfigurationFolderPicker& picker = openFolderDialog);
+// The grant of the folder `chosen` in the panel.
+ZelkConfigurationGrantAnswer grantChosen(ZelkConfigurationService& service, const QUrl& chosen);
 
 } // namespace ZelkConfigurationAccessGranting

@@ -19,7 +19,7 @@ LogContext directoryContext(const QUrl& url) {
 } // namespace
 
 SandboxFileAccessManager::SandboxFileAccessManager(UserDefaults& defaults, FolderPicker picker)
-    : m_defaults(defaults), m_picker(picker ? std::move(picker) : FolderPicker(&runFolderDialog)) {}
+    : m_defaults(defaults), m_picker(picker ? std::move(picker) : FolderPicker(&openFolderDialog)) {}
 
 SandboxFileAccessManager& SandboxFileAccessManager::shared() {
     static SandboxFileAccessManager instance(UserDefaults::standard());
@@ -100,21 +100,28 @@ bool SandboxFileAccessManager::setExportDirectory(const QUrl& url) {
     return true;
 }
 
-std::optional<QUrl> SandboxFileAccessManager::chooseExportDirectory(const QString& message,
-                                                                    const QString& prompt,
-                                                                    const std::optional<QUrl>& directoryURL) {
+void SandboxFileAccessManager::chooseExportDirectory(const QString& message, const QString& prompt,
+                                                     const std::optional<QUrl>& directoryURL,
+                                                     const FolderChosen& done) {
     ensureExportLocationInitialized();
     logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory picker opened"));
-    const auto chosen = m_picker(message, prompt, directoryURL.value_or(defaultExportDirectory()));
-    if (!chosen || chosen->isEmpty()) {
-        logDebug(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory picker cancelled"));
-        return std::nullopt;
-    }
-    const QUrl folder = FileURL::standardized(*chosen);
-    setExportDirectory(folder);
-    logInfo(DiagnosticLogCategory::fileAccess, QStringLiteral("Export directory picker accepted"),
-            directoryContext(folder));
-    return folder;
+    // The manager lives as long as the process, or the test that made it.
+    m_picker(message, prompt, directoryURL.value_or(defaultExportDirectory()),
+             [this, done](const std::optional<QUrl>& chosen) {
+                 std::optional<QUrl> stored;
+                 if (!chosen || chosen->isEmpty()) {
+                     logDebug(DiagnosticLogCategory::fileAccess,
+                              QStringLiteral("Export directory picker cancelled"));
+                 } else {
+                     const QUrl folder = FileURL::standardized(*chosen);
+                     setExportDirectory(folder);
+                     logInfo(DiagnosticLogCategory::fileAccess,
+                             QStringLiteral("Export directory picker accepted"), directoryContext(folder));
+                     stored = folder;
+                 }
+                 if (done)
+                     done(stored);
+             });
 }
 
 std::optional<QUrl> SandboxFileAccessManager::ensureExportDirectoryForOperation(const QString&) {
@@ -127,14 +134,19 @@ ScopedAccess SandboxFileAccessManager::beginAccessingURL(const QUrl& url) {
     return ScopedAccess{url, url, false};
 }
 
-std::optional<QUrl> SandboxFileAccessManager::runFolderDialog(const QString& message, const QString& prompt,
-                                                              const QUrl& directoryURL) {
-    QFileDialog dialog(nullptr, message, FileURL::localPath(directoryURL));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+void SandboxFileAccessManager::openFolderDialog(const QString& message, const QString& prompt,
+                                                const QUrl& directoryURL, const FolderChosen& chosen) {
+    auto* dialog = new QFileDialog(nullptr, message, FileURL::localPath(directoryURL));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
     if (!prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::Accept, prompt);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-        return std::nullopt;
-    return dialog.selectedUrls().constFirst();
+        dialog->setLabelText(QFileDialog::Accept, prompt);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+        const QList<QUrl> urls = dialog->selectedUrls();
+        chosen(result == QDialog::Accepted && !urls.isEmpty() ? std::optional(urls.constFirst())
+                                                              : std::nullopt);
+    });
+    dialog->open();
 }

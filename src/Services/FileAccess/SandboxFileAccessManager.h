@@ -18,9 +18,10 @@ class UserDefaults;
 class SandboxFileAccessManager : public SandboxFileAccessing {
 public:
     using ScopedAccess = ::ScopedAccess;
-    // Shows a folder picker; answers the chosen folder or nothing when the user cancelled.
-    using FolderPicker = std::function<std::optional<QUrl>(const QString& message, const QString& prompt,
-                                                           const QUrl& directoryURL)>;
+    // Shows a folder picker; `chosen` gets the chosen folder, or nothing when the user cancelled.
+    using FolderChosen = std::function<void(std::optional<QUrl>)>;
+    using FolderPicker = std::function<void(const QString& message, const QString& prompt,
+                                            const QUrl& directoryURL, FolderChosen chosen)>;
 
     static inline const QString exportLocationKey = QStringLiteral("exportLocation");
     static inline const QString exportLocationBookmarkKey = QStringLiteral("exportLocation.bookmark");
@@ -45,8 +46,10 @@ public:
     void ensureExportLocationInitialized();
     bool hasPersistedExportPermission();
     bool setExportDirectory(const QUrl& url);
-    std::optional<QUrl> chooseExportDirectory(const QString& message, const QString& prompt,
-                                              const std::optional<QUrl>& directoryURL = std::nullopt);
+    // Stores the folder the picker chose; `chosen` (when given) gets it, or nothing on Cancel.
+    void chooseExportDirectory(const QString& message, const QString& prompt,
+                               const std::optional<QUrl>& directoryURL = std::nullopt,
+                               const FolderChosen& chosen = {});
     std::optional<QUrl> ensureExportDirectoryForOperation(const QString& promptMessage);
 
     ScopedAccess beginAccessingURL(const QUrl& url) override;
@@ -65,8 +68,8 @@ public:
     static bool isRunningSandboxed();
 
 private:
-    static std::optional<QUrl> runFolderDialog(const QString& message, const QString& prompt,
-                                               const QUrl& directoryURL);
+    static void openFolderDialog(const QString& message, const QString& prompt, const QUrl& directoryURL,
+                                 const FolderChosen& chosen);
 
     UserDefaults& m_defaults;
     FolderPicker m_picker;

@@ -3,6 +3,8 @@
 #include "Shared/Localization/Texts/Common.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
+#include <QPointer>
 #include <QPushButton>
 
 namespace SheetMessageBox {
@@ -19,6 +21,30 @@ QPushButton* addButton(QMessageBox* box, const QString& text, QMessageBox::Butto
     QPushButton* button = box->addButton(text, role);
     button->setAccessibleName(text);
     return button;
+}
+
+void open(QMessageBox* box, const QObject* context, std::function<void(QAbstractButton*)> answered) {
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, guard = QPointer<const QObject>(context), guarded = context != nullptr,
+                      answered = std::move(answered)] {
+                         if (answered && (!guarded || guard))
+                             answered(box->clickedButton());
+                     });
+    box->open();
+}
+
+void openPanel(QFileDialog* panel, const QObject* context, std::function<void(QList<QUrl>)> chosen) {
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    QObject::connect(panel, &QFileDialog::finished, panel,
+                     [panel, guard = QPointer<const QObject>(context), guarded = context != nullptr,
+                      chosen = std::move(chosen)](int result) {
+                         if (guarded && !guard)
+                             return;
+                         chosen(result == QDialog::Accepted ? panel->selectedUrls() : QList<QUrl>());
+                     });
+    panel->open();
 }
 
 void askSaveChoice(QWidget* window, const QString& title, const QString& message, const QString& saveText,

@@ -1,5 +1,6 @@
 #include "Shared/Services/SaveDialogs.h"
 
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Localization/Texts/AnnotateUI.h"
 #include "Shared/Localization/Texts/Common.h"
 
@@ -18,21 +19,20 @@ QString preferredSuffix(const QString& mimeType) {
 
 class QtSaveDialogs final : public SaveDialogs {
 public:
-    std::optional<QUrl> runSavePanel(const SavePanelRequest& request) override {
-        auto dialog = makeSavePanel(request, QApplication::activeWindow());
-        if (dialog->exec() != QDialog::Accepted || dialog->selectedUrls().isEmpty())
-            return std::nullopt;
-        return dialog->selectedUrls().first();
+    void runSavePanel(const SavePanelRequest& request, EditorAnswer<std::optional<QUrl>> chosen) override {
+        openAsSheet(makeSavePanel(request, QApplication::activeWindow()).release(), chosen);
     }
 
-    bool confirmJPEGFlattening() override {
-        QMessageBox box(QMessageBox::Warning, L10n::AnnotateUI::jpegRemovesTransparencyTitle(),
-                        L10n::AnnotateUI::jpegRemovesTransparencyMessage(), QMessageBox::NoButton,
-                        QApplication::activeWindow());
-        QPushButton* save = box.addButton(L10n::AnnotateUI::saveAsJPEG(), QMessageBox::AcceptRole);
-        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
-        box.exec();
-        return box.clickedButton() == save;
+    void confirmJPEGFlattening(QWidget* window, EditorAnswer<bool> confirmed) override {
+        QMessageBox* box = SheetMessageBox::make(window, QMessageBox::Warning,
+                                                 L10n::AnnotateUI::jpegRemovesTransparencyTitle(),
+                                                 L10n::AnnotateUI::jpegRemovesTransparencyMessage());
+        QPushButton* save =
+            SheetMessageBox::addButton(box, L10n::AnnotateUI::saveAsJPEG(), QMessageBox::AcceptRole);
+        SheetMessageBox::addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [box, save, confirmed] { confirmed(box->clickedButton() == save); });
+        box->open();
     }
 
     void closeKeyWindow() override {
@@ -48,8 +48,7 @@ SaveDialogs& SaveDialogs::shared() {
     return dialogs;
 }
 
-void SaveDialogs::openAsSheet(QFileDialog* panel,
-                              const std::function<void(std::optional<QUrl>)>& completion) {
+void SaveDialogs::openAsSheet(QFileDialog* panel, const EditorAnswer<std::optional<QUrl>>& completion) {
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::WindowModal);
     QObject::connect(panel, &QFileDialog::finished, panel, [panel, completion](int result) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Components/EditorDoor.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -10,8 +12,9 @@
 class QFileDialog;
 class QWidget;
 
-// The modal questions of saving an edited image (where to, and whether a cut-out may be flattened),
-// and closing the window saved from. Behind this interface so that tests can answer them.
+// The questions of saving an edited image (where to, and whether a cut-out may be flattened), and
+// closing the window saved from. Each opens window-modal and answers through the door of the
+// window it opens on. Behind this interface so that tests can answer them.
 class SaveDialogs {
 public:
     struct SavePanelRequest {
@@ -24,10 +27,10 @@ public:
 
     virtual ~SaveDialogs() = default;
 
-    // Runs the save panel modally: the chosen file, or nothing when cancelled.
-    virtual std::optional<QUrl> runSavePanel(const SavePanelRequest& request) = 0;
-    // The JPEG warning for a cut-out: true only for its "Save as JPEG" button.
-    virtual bool confirmJPEGFlattening() = 0;
+    // The save panel over the active window: the chosen file, or nothing when cancelled.
+    virtual void runSavePanel(const SavePanelRequest& request, EditorAnswer<std::optional<QUrl>> chosen) = 0;
+    // The JPEG warning for a cut-out over `window`: true only for its "Save as JPEG" button.
+    virtual void confirmJPEGFlattening(QWidget* window, EditorAnswer<bool> confirmed) = 0;
     // Closes the application's key window.
     virtual void closeKeyWindow() = 0;
 
@@ -41,5 +44,5 @@ public:
                                                       QWidget* parent = nullptr);
     // Opens `panel` window-modal over its parent; it deletes itself once answered and hands over the
     // chosen file, or nothing when cancelled.
-    static void openAsSheet(QFileDialog* panel, const std::function<void(std::optional<QUrl>)>& completion);
+    static void openAsSheet(QFileDialog* panel, const EditorAnswer<std::optional<QUrl>>& completion);
 };

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -99,6 +100,36 @@ inline QList<QRect> accessibleExtents(qint64 pid, const QString& name, AtspiRole
                                       AtspiStateType shown = ATSPI_STATE_SHOWING) {
     QList<QRect> found;
     forEachApplication(pid, [&](AtspiAccessible* app) { collectExtents(app, name, 0, found, role, shown); });
+    return found;
+}
+
+// The same among the controls of the application's window that shows at `window` (its frame
+// aside) only: a question over another one of the same editor covers buttons of its names.
+inline QList<QRect> accessibleExtentsIn(qint64 pid, const QRect& window, const QString& name,
+                                        AtspiRole role = ATSPI_ROLE_INVALID) {
+    QList<QRect> found;
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 48; };
+    forEachApplication(pid, [&](AtspiAccessible* app) {
+        GError* error = nullptr;
+        const int count = atspi_accessible_get_child_count(app, &error);
+        g_clear_error(&error);
+        for (int i = 0; i < count; ++i)
+            if (AtspiAccessible* top = atspi_accessible_get_child_at_index(app, i, &error)) {
+                if (AtspiComponent* component = atspi_accessible_get_component_iface(top)) {
+                    if (AtspiRect* r =
+                            atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+                        const QRect at(r->x, r->y, r->width, r->height);
+                        if (at.contains(window.center()) && near(at.width(), window.width()) &&
+                            near(at.height(), window.height()))
+                            collectExtents(top, name, 1, found, role);
+                        g_free(r);
+                    }
+                    g_object_unref(component);
+                }
+                g_object_unref(top);
+            }
+        g_clear_error(&error);
+    });
     return found;
 }
 

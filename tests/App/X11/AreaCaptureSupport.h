@@ -156,7 +156,7 @@ struct Instance {
     bool send(const QString& url) {
         QProcess p;
         p.setProcessEnvironment(environmentFor(home, true));
-        p.start(executable(), {url});
+        startApplication(p, {url});
         return p.waitForFinished(5000) && p.exitCode() == 0;
     }
     QStringList pngs() const {

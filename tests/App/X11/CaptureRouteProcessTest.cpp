@@ -234,10 +234,10 @@ TEST(CaptureRouteProcess, EachDisplayCarriesOutItsOwnRequests) {
     QProcess a, b;
     a.setProcessEnvironment(onDisplay(home, first));
     b.setProcessEnvironment(onDisplay(home, second.display()));
-    a.start(executable(), {});
+    startApplication(a, {});
     ASSERT_TRUE(waitWhileRunning(
         a, [&] { return logText(home).count("App launch sequence started") == 1; }, 30000));
-    b.start(executable(), {});
+    startApplication(b, {});
     ASSERT_TRUE(waitWhileRunning(
         b, [&] { return logText(home).count("App launch sequence started") == 2; }, 30000))
         << "the second display's instance did not start: "
@@ -250,7 +250,7 @@ TEST(CaptureRouteProcess, EachDisplayCarriesOutItsOwnRequests) {
     const auto capture = [&](const QString& display, int count) {
         QProcess launcher;
         launcher.setProcessEnvironment(onDisplay(home, display));
-        launcher.start(executable(), {QStringLiteral("zurivedizoduvu://capture/fullscreen")});
+        startApplication(launcher, {QStringLiteral("zurivedizoduvu://capture/fullscreen")});
         return launcher.waitForFinished(20000) && launcher.exitCode() == 0 &&
                waitWhileRunning(
                    a, [&] { return pngs(exportFolder).size() == qsizetype(count); }, 15000);
@@ -552,13 +552,13 @@ TEST_P(CaptureWhileAShowIsPendingProcess, TheSettingsWindowComesUpManaged) {
     const auto sendOnSecond = [&](const QString& url) {
         QProcess launcher;
         launcher.setProcessEnvironment(onDisplay(home, second.display()));
-        launcher.start(executable(), {url});
+        startApplication(launcher, {url});
         return launcher.waitForFinished(20000) && launcher.exitCode() == 0;
     };
 
     QProcess app;
     app.setProcessEnvironment(onDisplay(home, second.display()));
-    app.start(executable(), {});
+    startApplication(app, {});
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).contains("App launch sequence started"); }, 30000));
     ASSERT_TRUE(sendOnSecond(QStringLiteral("zurivedizoduvu://settings/general")));
@@ -604,7 +604,7 @@ TEST_P(WaylandSessionCaptureProcess, FullscreenRouteShowsAndLogsWhyNothingIsWrit
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     QProcess app;
     app.setProcessEnvironment(env);
-    app.start(executable(), {});
+    startApplication(app, {});
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).contains("App launch sequence started"); }, 30000));

@@ -110,7 +110,7 @@ TEST_P(ConfigurationFileProcess, HandEditsReachTheRunningInstanceAndTheFileIsNev
     const qsizetype conflictsBefore = logText(home).count("status=needsConfirmation");
     QProcess again;
     again.setProcessEnvironment(environmentFor(home, true));
-    again.start(executable(), {});
+    startApplication(again, {});
     ASSERT_TRUE(again.waitForStarted());
     ASSERT_TRUE(waitWhileRunning(
         again, [&] { return logText(home).count("status=needsConfirmation") > conflictsBefore; }, generous))

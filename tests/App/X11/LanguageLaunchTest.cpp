@@ -139,7 +139,7 @@ TEST_F(LanguageLaunchTest, AStoredLanguageChoiceStartsTheApplicationInThatLangua
         env.remove(QStringLiteral("LC_MESSAGES"));
         QProcess app;
         app.setProcessEnvironment(env);
-        app.start(executable(), {});
+        startApplication(app, {});
         ASSERT_TRUE(app.waitForStarted());
         // The event loop runs while waiting: the application asks the watcher over D-Bus.
         ASSERT_TRUE(waitUntil(
@@ -152,7 +152,7 @@ TEST_F(LanguageLaunchTest, AStoredLanguageChoiceStartsTheApplicationInThatLangua
 
         QProcess request;
         request.setProcessEnvironment(env);
-        request.start(executable(), {QStringLiteral("zurivedizoduvu://show/shortcuts")});
+        startApplication(request, {QStringLiteral("zurivedizoduvu://show/shortcuts")});
         ASSERT_TRUE(request.waitForFinished(10000));
         const qint64 pid = app.processId();
         EXPECT_EQ(waitForTexts([&] { return accessibleNames(pid); }, cheatSheetTexts, 20000)
@@ -205,7 +205,7 @@ QString awaitSettingsWindowTitled(const QString& title) {
 bool sendRequest(const QProcessEnvironment& env, const QString& url) {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(executable(), {url});
+    startApplication(p, {url});
     return p.waitForFinished(20000) && p.exitCode() == 0;
 }
 
@@ -274,7 +274,7 @@ TEST_F(LanguageLaunchTest, TheLanguageSwitchRelaunchesIntoTheChosenLanguage) {
     const QProcessEnvironment env = languageTestEnvironment(home);
     QProcess first;
     first.setProcessEnvironment(env);
-    first.start(executable(), {});
+    startApplication(first, {});
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(waitWhileRunning(
         first, [&] { return logText(home).contains(QStringLiteral("App launch sequence started")); }, 30000));

@@ -50,7 +50,7 @@ protected:
     void launch(QProcessEnvironment env) {
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         app.setProcessEnvironment(env);
-        app.start(executable(), {});
+        startApplication(app, {});
         ASSERT_TRUE(app.waitForStarted());
         ASSERT_TRUE(waitServing(
             app, [&] { return logText(home).contains("App launch sequence started"); }, 30000))

@@ -81,7 +81,7 @@ protected:
         QProcessEnvironment env = environmentFor(home, true);
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         app.setProcessEnvironment(env);
-        app.start(executable(), {});
+        startApplication(app, {});
         ASSERT_TRUE(app.waitForStarted());
         ASSERT_TRUE(waitServing(
             app, [&] { return logText(home).contains("App launch sequence started"); }, 30000))

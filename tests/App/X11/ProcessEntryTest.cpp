@@ -31,7 +31,7 @@ TEST(ProcessEntry, ProbeAnswersByExitStatusAndWritesNothing) {
         TempHome home;
         QProcess p;
         p.setProcessEnvironment(environmentFor(home, withDisplay, FirstRun::asFound));
-        p.start(executable(), {QStringLiteral("--check-screen-capture-granted")});
+        startApplication(p, {QStringLiteral("--check-screen-capture-granted")});
         ASSERT_TRUE(p.waitForFinished(30000)); // a generous bound: sanitizer builds start slowly
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), withDisplay ? 0 : 1);
@@ -43,7 +43,7 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     TempHome home;
     QProcess p;
     p.setProcessEnvironment(environmentFor(home, true));
-    p.start(executable(), {});
+    startApplication(p, {});
     ASSERT_TRUE(p.waitForStarted());
     const QString logs = home.filePath(QStringLiteral(".local/state/ZuriVedizoduvu"));
     QElapsedTimer t;
@@ -67,7 +67,7 @@ TEST(ProcessEntry, AStartedApplicationLogsItsSessionAndEndsCleanlyOnSigterm) {
     // A second launch hands its URL to the running instance and exits.
     QProcess second;
     second.setProcessEnvironment(environmentFor(home, true));
-    second.start(executable(), {QStringLiteral("zurivedizoduvu://open/history")});
+    startApplication(second, {QStringLiteral("zurivedizoduvu://open/history")});
     ASSERT_TRUE(second.waitForFinished(20000)); // see send() in the support header
     EXPECT_EQ(second.exitCode(), 0);
     t.restart();
@@ -98,7 +98,7 @@ TEST(ProcessEntry, AFirstLaunchEndsCleanlyOnSigtermWithItsWelcomeUp) {
     TempHome home;
     QProcess app;
     app.setProcessEnvironment(environmentFor(home, true, FirstRun::asFound));
-    app.start(executable(), {});
+    startApplication(app, {});
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(waitWhileRunning(
         app,
@@ -412,7 +412,7 @@ TEST(ProcessEntry, ALaunchWhileTheFirstInstanceIsStartingWaitsAndHandsItsRequest
     QProcessEnvironment slow = environmentFor(home, true);
     slow.insert(QStringLiteral("DISPLAY"), held.display());
     first.setProcessEnvironment(slow);
-    first.start(executable(), {});
+    startApplication(first, {});
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return held.hasClient() || first.state() != QProcess::Running; }, 30000));
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
@@ -420,7 +420,7 @@ TEST(ProcessEntry, ALaunchWhileTheFirstInstanceIsStartingWaitsAndHandsItsRequest
     // The same display, as a launch from the same desktop has: its connections are not held.
     QProcess second;
     second.setProcessEnvironment(slow);
-    second.start(executable(), {QStringLiteral("zurivedizoduvu://open/history")});
+    startApplication(second, {QStringLiteral("zurivedizoduvu://open/history")});
     ASSERT_TRUE(second.waitForStarted());
     // It waits for the first, and does not start in its place.
     EXPECT_FALSE(waitUntil([&] { return second.state() != QProcess::Running; }, 1500))
@@ -451,7 +451,7 @@ TEST(ProcessEntry, WithoutATrayHostTheSettingsWindowShowsAndALaterHostTakesTheIc
     env.insert(QStringLiteral("ZR_TRAY_HOST_WAIT_MS"), QStringLiteral("1500"));
     QProcess app;
     app.setProcessEnvironment(env);
-    app.start(executable(), {});
+    startApplication(app, {});
     ASSERT_TRUE(app.waitForStarted());
     const auto settingsShown = [] {
         return !run(QStringLiteral("xdotool"),

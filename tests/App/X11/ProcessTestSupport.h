@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -37,6 +38,24 @@
 // The application binary of this build, and the environment that runs it inside a temporary home.
 inline QString executable() {
     return QDir(qEnvironmentVariable("ZR_BINARY_DIR")).filePath(QStringLiteral("src/App/zurivedizoduvu"));
+}
+
+// Starts an instance of the application (or its launcher) in `process`. The running test fails
+// when that instance ends by a signal (a crash, an abort), whatever the test checks: only SIGKILL
+// and SIGTERM, which nothing but the test sends, pass (a SIGTERM that comes before the start has
+// installed its handlers ends the process as the system means it to).
+inline void startApplication(QProcess& process, const QStringList& arguments) {
+    if (!process.property("zr.endWatched").toBool()) {
+        process.setProperty("zr.endWatched", true);
+        QObject::connect(
+            &process, &QProcess::finished, &process, [&process](int code, QProcess::ExitStatus status) {
+                // On a crash exit the code is the signal's number.
+                if (status == QProcess::CrashExit && code != SIGKILL && code != SIGTERM)
+                    ADD_FAILURE() << "the application (" << process.arguments().join(u' ').toStdString()
+                                  << ") ended by signal " << code << " (" << sigabbrev_np(code) << ")";
+            });
+    }
+    process.start(executable(), arguments);
 }
 
 inline QStringList filesUnder(const QString& root) {
@@ -97,6 +116,13 @@ inline QProcessEnvironment environmentFor(const TempHome& home, bool withDisplay
         env.remove(QStringLiteral("DISPLAY"));
     // Most test desktops have no tray host: the settings window would stand in for it.
     env.insert(QStringLiteral("ZR_TRAY_HOST_WAIT_MS"), QStringLiteral("0"));
+    // A sanitizer's report ends the instance by SIGABRT, as the crash itself would without one, so
+    // that the test that started it sees how it ended (startApplication).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const QString key = QString::fromLatin1(name);
+        if (env.contains(key))
+            env.insert(key, env.value(key) + QStringLiteral(":abort_on_error=1:handle_abort=0"));
+    }
     return env;
 }
 
@@ -164,7 +190,7 @@ inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home, const QProc
     QProcessEnvironment env = environmentFor(home, true);
     env.insert(extra);
     app.setProcessEnvironment(env);
-    app.start(executable(), {});
+    startApplication(app, {});
     return app.waitForStarted() &&
            waitWhileRunning(
                app, [&] { return logText(home).contains("App launch sequence started"); }, 30000);
@@ -174,7 +200,7 @@ inline bool startAndAwaitLaunch(QProcess& app, const TempHome& home, const QProc
 inline bool send(const TempHome& home, const QString& url, FirstRun firstRun = FirstRun::returning) {
     QProcess p;
     p.setProcessEnvironment(environmentFor(home, true, firstRun));
-    p.start(executable(), {url});
+    startApplication(p, {url});
     // Generous: a loaded machine can make the instance answer late, and the launcher then starts the
     // whole application to hand the request over.
     return p.waitForFinished(int(20000 * loadStretch())) && p.exitCode() == 0;

@@ -180,7 +180,7 @@ public:
     // Where the question `sheet` shows its button `name`; empty while it shows none.
     QRect buttonOf(const QString& sheet, const QString& name) {
         const QRect window = geometryOf(sheet);
-        for (const QRect& r : accessibleExtents(app.processId(), name, ATSPI_ROLE_PUSH_BUTTON))
+        for (const QRect& r : accessibleExtentsIn(app.processId(), window, name, ATSPI_ROLE_PUSH_BUTTON))
             if (window.contains(r))
                 return r;
         return {};
@@ -500,6 +500,80 @@ public:
                    << ") and Don't Save (" << dontSave.x() << "," << dontSave.y() << ")\n"
                    << logText(home).toStdString();
         return ::testing::AssertionSuccess();
+    }
+
+    // The button `name` of the window titled `title`, clicked once the screen shows it; the
+    // window then goes.
+    ::testing::AssertionResult clickButtonIn(const QString& title, const QString& name,
+                                             const QString& besides = {}) {
+        X11ScreenCaptureBackend backend;
+        QString window;
+        QRect button;
+        const bool seen = waitServing(
+            app,
+            [&] {
+                // Two windows of one title (a panel held open, and the one a quit's Save opens):
+                // the one that is not `besides`.
+                window.clear();
+                for (const QString& id : visibleWindows(title))
+                    if (id != besides && window.isEmpty())
+                        window = id;
+                button = window.isEmpty() ? QRect() : buttonOf(window, name);
+                return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
+            },
+            15000);
+        if (!seen)
+            return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
+                                                 << title.toStdString() << "\n"
+                                                 << logSinceLaunch().toStdString();
+        clickAt(button.center());
+        if (!waitServing(
+                app, [&] { return !visibleWindows(title).contains(window); }, 10000))
+            return ::testing::AssertionFailure()
+                   << title.toStdString() << " stayed after " << name.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The button `name` of the window `window`, clicked once the screen shows it; the window then goes.
+    ::testing::AssertionResult clickWindowsButton(const QString& window, const QString& name) {
+        X11ScreenCaptureBackend backend;
+        QRect button;
+        if (!waitServing(
+                app,
+                [&] {
+                    button = buttonOf(window, name);
+                    return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
+                },
+                15000))
+            return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
+                                                 << window.toStdString() << "\n"
+                                                 << logSinceLaunch().toStdString();
+        clickAt(button.center());
+        if (!waitServing(
+                app, [&] { return !isViewable(window); }, 10000))
+            return ::testing::AssertionFailure()
+                   << window.toStdString() << " stayed after " << name.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The picture `picture` (written here, a blue one) opened in an annotation editor with a
+    // rectangle drawn on it: an unsaved change.
+    ::testing::AssertionResult openChangedPictureEditor(const QString& picture) {
+        QImage image(QSize(480, 320), QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        if (!image.save(picture))
+            return ::testing::AssertionFailure() << "no picture";
+        const int opened = logCount(QStringLiteral("Annotate window opened for URL"));
+        if (!send(home, picture) || !waitLog(QStringLiteral("Annotate window opened for URL"), opened + 1))
+            return ::testing::AssertionFailure() << "no editor\n" << logSinceLaunch().toStdString();
+        m_editor = awaitOnlyVisibleWindow(QFileInfo(picture).fileName());
+        const int edits = logCount(QStringLiteral("Undo checkpoint"));
+        for (int attempt = 0; attempt < 3 && !m_editor.isEmpty(); ++attempt) {
+            if (!activateAndAwaitFocus(m_editor))
+                continue;
+            if (drawRectangle(geometryOf(m_editor)) &&
+                waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no edit\n" << logSinceLaunch().toStdString();
     }
 
 protected:
@@ -985,25 +1059,10 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
         {"annotation editor, a picture it cannot write, logout", false, nullptr, true},
     };
     const QString picture = home.filePath(QStringLiteral("shot.bmp"));
-    const auto openChangedPicture = [&]() -> ::testing::AssertionResult {
-        QImage image(QSize(480, 320), QImage::Format_RGB32);
-        image.fill(QColor(40, 120, 200));
-        if (!image.save(picture))
-            return ::testing::AssertionFailure() << "no picture";
-        const int opened = logCount(QStringLiteral("Annotate window opened for URL"));
-        if (!send(home, picture) || !waitLog(QStringLiteral("Annotate window opened for URL"), opened + 1))
-            return ::testing::AssertionFailure() << "no editor\n" << logSinceLaunch().toStdString();
-        m_editor = awaitOnlyVisibleWindow(QStringLiteral("shot.bmp"));
-        const int edits = logCount(QStringLiteral("Undo checkpoint"));
-        for (int attempt = 0; attempt < 3 && !m_editor.isEmpty(); ++attempt) {
-            if (!activateAndAwaitFocus(m_editor))
-                continue;
-            if (drawRectangle(geometryOf(m_editor)) &&
-                waitLog(QStringLiteral("Undo checkpoint"), edits + 1, 5000))
-                return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "no edit\n" << logSinceLaunch().toStdString();
+    const auto clickIn = [this](const QString& title, const QString& name) {
+        return clickButtonIn(title, name);
     };
+    const auto openChangedPicture = [&] { return openChangedPictureEditor(picture); };
     const auto copiesIn = [&] {
         return QDir(home.path())
             .entryList({QStringLiteral("clip_*.mp4"), QStringLiteral("shot_*.png")}, QDir::Files);
@@ -1079,6 +1138,229 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
                             .isEmpty())
                 << kind << " draft kept";
         QFile::remove(home.filePath(written.first()));
+    }
+}
+
+// Each kind of sheet and panel of an editor, open when the application is asked to end: the
+// sidebar's image chooser of either editor, the Save As panel of the annotation editor, the video editor's
+// save question and its Save as Copy panel (the list beside the rows names the rest and why). The end is a
+// tray Quit answered Save, Don't Save or Cancel, a logout through the tests' session manager answered Don't
+// Save, or SIGTERM. The process ends with status 0, never by a signal (the launcher fails a test whose
+// instance does); a Save is written; Cancel keeps the editor with what it had open, and the quit waits for
+// that to go; SIGTERM keeps a draft that the next start gives back. Each answer is a pointer click once the
+// screen shows its button.
+TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
+    struct Sheet {
+        const char* name;
+        bool video;
+        QString title; // the window it opens
+        std::function<void()> open;
+    };
+    const QString picture = home.filePath(QStringLiteral("shot.png"));
+    // The background sidebar's "+" of either editor: its image chooser.
+    const auto chooseImage = [&] {
+        const auto addShown = [&] {
+            return accessibleOnScreen(app.processId(), QStringLiteral("Wallpapers"), {},
+                                      ATSPI_ROLE_PUSH_BUTTON);
+        };
+        // Ctrl+B shows the sidebar, or hides it when it is up already.
+        if (!addShown())
+            key(QStringLiteral("ctrl+b"));
+        std::optional<QRect> add;
+        waitServing(
+            app, [&] { return (add = addShown()).has_value(); }, 10000);
+        if (add)
+            clickAt(add->center());
+    };
+    // The video editor's Ctrl+S: its save question.
+    const auto askSave = [&] { key(QStringLiteral("ctrl+s")); };
+    // That question's Save as Copy: the copy's save panel.
+    const auto saveACopy = [&] {
+        key(QStringLiteral("ctrl+s"));
+        clickButtonIn(QStringLiteral("Save Edited Video"), QStringLiteral("Save as Copy"));
+    };
+    // What the editors open through their window's door (EditorDoor::answer, ::hold), where it is
+    // opened, and the kinds a person can hold open while the end comes, each a row below:
+    //   annotation editor
+    //     AnnotateSidebarViewFraming.cpp      background "+": image chooser           row
+    //     AnnotateSaving.cpp                  Save As panel (Ctrl+Shift+S)           row
+    //     AnnotateWindowControllerSaving.cpp  the combine's save question, its panel, JPEG flattening, save
+    //     failed AnnotateWindowControllerSharing.cpp add images, overwrite, cloud not set up, the upload task
+    //     AnnotateWindowControllerClipboard.cpp the clipboard's prompt
+    //     AnnotateSidebarView.cpp             a preset's name, its inform and delete boxes
+    //     AnnotateWindowController.cpp        the unsaved question itself (the quit's own)
+    //   video editor
+    //     VideoBackgroundSidebarView.cpp      background "+": image chooser           row
+    //     VideoEditorSaveFlow.cpp             save question (Ctrl+S)                  row
+    //                                         Save as Copy's panel                    row
+    //                                         the export task, the GIF copy's panel
+    //     VideoEditorSaveFlowCloud.cpp        the upload's question and task
+    //     VideoEditorSaveFlowTemp.cpp         a recording's first save panel
+    //     VideoEditorEmptyStateView.cpp       an empty editor's chooser (no edit to keep)
+    //     VideoEditorWindowController.cpp     the unsaved question itself (the quit's own)
+    // The running export has a table of its own (TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits).
+    const std::vector<Sheet> sheets{
+        {"the annotation editor's image chooser", false, QStringLiteral("Open"), chooseImage},
+        {"the annotation editor's Save As panel", false, QStringLiteral("Save As"),
+         [&] { key(QStringLiteral("ctrl+shift+s")); }},
+        {"the video editor's image chooser", true, QStringLiteral("Open"), chooseImage},
+        {"the video editor's save question", true, QStringLiteral("Save Edited Video"), askSave},
+        {"the video editor's Save as Copy panel", true, QStringLiteral("Save Video Copy"), saveACopy},
+    };
+    enum class End { save, dontSave, cancel, logout, sigterm };
+    const std::pair<End, const char*> ends[] = {{End::save, "Quit, Save"},
+                                                {End::dontSave, "Quit, Don't Save"},
+                                                {End::cancel, "Quit, Cancel"},
+                                                {End::logout, "logout, Don't Save"},
+                                                {End::sigterm, "SIGTERM"}};
+    const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts")));
+    const auto draftsOf = [&](bool video) {
+        return QDir(drafts.filePath(video ? QStringLiteral("Video") : QStringLiteral("Annotation")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    const auto copies = [&] {
+        return QDir(home.path()).entryList({QStringLiteral("clip_*.mp4")}, QDir::Files);
+    };
+    for (const Sheet& sheet : sheets) {
+        for (const auto& [end, endName] : ends) {
+            SCOPED_TRACE(std::string(sheet.name) + ", " + endName);
+            std::optional<TestSessionManager> sm;
+            QProcessEnvironment env;
+            if (end == End::logout) {
+                sm.emplace();
+                ASSERT_FALSE(sm->address().isEmpty()) << "the test's session manager does not listen";
+                env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
+            }
+            writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("recording.captureAudio"), false); });
+            ASSERT_TRUE(start(env) && waitServing(
+                                          app, [] { return !trayIconRect().isEmpty(); }, 15000))
+                << logText(home).toStdString();
+            if (sm) {
+                ASSERT_TRUE(waitServing(
+                    app, [&] { return sm->state().registered; }, 15000))
+                    << "never registered\n"
+                    << logSinceLaunch().toStdString();
+            }
+            ASSERT_TRUE(sheet.video ? openChangedVideoEditor() : openChangedPictureEditor(picture));
+            const QString edited = sheet.video ? home.filePath(QStringLiteral("clip.mp4")) : picture;
+            const QByteArray original = hashOf(edited);
+            const QStringList copiesBefore = copies();
+            // A loaded window manager may give the editor the keyboard only after the key went
+            // elsewhere: then again, as a person would.
+            QString opened;
+            for (int attempt = 0; attempt < 3 && opened.isEmpty(); ++attempt) {
+                if (!activateAndAwaitFocus(m_editor))
+                    continue;
+                sheet.open();
+                waitServing(
+                    app, [&] { return !(opened = visibleWindows(sheet.title).value(0)).isEmpty(); }, 8000);
+            }
+            ASSERT_FALSE(opened.isEmpty()) << sheet.title.toStdString() << " never opened\n"
+                                           << logSinceLaunch().toStdString();
+
+            if (end == End::sigterm) {
+                signalRunning(app, SIGTERM);
+                ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+                EXPECT_EQ(hashOf(edited), original) << "written without a Save";
+                ASSERT_EQ(draftsOf(sheet.video).size(), 1) << "no draft kept";
+                const QString givenBack = sheet.video ? QStringLiteral("Video draft given back")
+                                                      : QStringLiteral("Annotation draft given back");
+                const int given = logCount(givenBack);
+                ASSERT_TRUE(start() && waitLog(givenBack, given + 1))
+                    << logText(home).right(3000).toStdString();
+                signalRunning(app, SIGTERM);
+                ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+            } else if (end == End::logout) {
+                sm->requestLogout(true);
+                ASSERT_TRUE(clickAnswers({QStringLiteral("Don't Save")})) << logSinceLaunch().toStdString();
+                ASSERT_TRUE(waitServing(
+                    app, [&] { return sm->state().savesDone == 1; }, 30000))
+                    << logSinceLaunch().toStdString();
+                EXPECT_TRUE(sm->state().lastSaveSucceeded);
+                sm->die();
+                ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
+                EXPECT_EQ(hashOf(edited), original) << "Don't Save wrote the file";
+                EXPECT_TRUE(draftsOf(sheet.video).isEmpty()) << "a draft of an edit dropped";
+            } else if (end == End::cancel) {
+                const QString cancelled = QStringLiteral("App termination cancelled {by=menu");
+                const int cancels = logCount(cancelled);
+                ASSERT_TRUE(quitFromTrayByPointer());
+                ASSERT_TRUE(clickAnswers({QStringLiteral("Cancel")})) << logSinceLaunch().toStdString();
+                // What was open stays, and the quit waits for it to go.
+                EXPECT_TRUE(visibleWindows(sheet.title).contains(opened));
+                EXPECT_TRUE(isViewable(m_editor));
+                ASSERT_TRUE(clickWindowsButton(opened, QStringLiteral("Cancel")));
+                ASSERT_TRUE(waitLog(cancelled, cancels + 1)) << logSinceLaunch().toStdString();
+                EXPECT_TRUE(isViewable(m_editor));
+                EXPECT_EQ(app.state(), QProcess::Running);
+                signalRunning(app, SIGTERM);
+                ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+                EXPECT_EQ(hashOf(edited), original);
+                EXPECT_EQ(draftsOf(sheet.video).size(), 1) << "the edit kept at the end";
+            } else {
+                ASSERT_TRUE(quitFromTrayByPointer());
+                ASSERT_TRUE(
+                    clickAnswers({end == End::save ? QStringLiteral("Save") : QStringLiteral("Don't Save")}))
+                    << logSinceLaunch().toStdString();
+                if (end == End::save && sheet.video) {
+                    // The Save asks how: a copy, through its panel; the editor, saved, is kept open,
+                    // and the quit goes on once what it had open is answered.
+                    QString asked;
+                    ASSERT_TRUE(waitServing(
+                        app,
+                        [&] {
+                            for (const QString& id : visibleWindows(QStringLiteral("Save Edited Video")))
+                                if (id != opened)
+                                    asked = id;
+                            return !asked.isEmpty();
+                        },
+                        10000))
+                        << logSinceLaunch().toStdString();
+                    X11ScreenCaptureBackend backend;
+                    QRect button;
+                    ASSERT_TRUE(waitServing(
+                        app,
+                        [&] {
+                            button = buttonOf(asked, QStringLiteral("Save as Copy"));
+                            return !button.isEmpty() && screenShowsOwnPixels(backend, asked, button);
+                        },
+                        15000));
+                    clickAt(button.center());
+                    ASSERT_TRUE(
+                        clickButtonIn(QStringLiteral("Save Video Copy"), QStringLiteral("Save"), opened));
+                    // The copy is written; what was open before still holds the quit until it goes.
+                    ASSERT_TRUE(waitUntil([&] { return copies().size() > copiesBefore.size(); }, 60000))
+                        << logSinceLaunch().toStdString();
+                    EXPECT_TRUE(visibleWindows(sheet.title).contains(opened));
+                    ASSERT_TRUE(clickWindowsButton(opened, QStringLiteral("Cancel")));
+                    ASSERT_TRUE(waitUntil(
+                        [&] {
+                            return logSinceLaunch().contains(QStringLiteral("Editor saved and kept open"));
+                        },
+                        60000))
+                        << logSinceLaunch().toStdString();
+                }
+                ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+                if (end == End::save && sheet.video) {
+                    QStringList written = copies();
+                    for (const QString& f : copiesBefore)
+                        written.removeAll(f);
+                    EXPECT_EQ(written.size(), 1) << "no copy written";
+                    for (const QString& f : written)
+                        QFile::remove(home.filePath(f));
+                } else if (end == End::save) {
+                    EXPECT_NE(hashOf(edited), original) << "Save wrote nothing";
+                } else {
+                    EXPECT_EQ(hashOf(edited), original) << "Don't Save wrote the file";
+                }
+                EXPECT_TRUE(draftsOf(sheet.video).isEmpty()) << "a draft of an answered edit";
+            }
+            if (::testing::Test::HasFailure())
+                return;
+            // The next row starts from the file as it was.
+            for (const QString& d : {QStringLiteral("Annotation"), QStringLiteral("Video")})
+                QDir(drafts.filePath(d)).removeRecursively();
+        }
     }
 }
 

@@ -92,7 +92,7 @@ protected:
         env.remove(QStringLiteral("SESSION_MANAGER"));
         env.insert(extra);
         app.setProcessEnvironment(env);
-        app.start(executable(), {});
+        startApplication(app, {});
         return app.waitForStarted() &&
                waitLog(QStringLiteral("App launch sequence started"), int(launches) + 1, 30000);
     }
@@ -911,8 +911,8 @@ TEST(SessionRestart, TheSessionArgumentStartsTheApplicationOrLeavesTheRunningOne
     TempHome home;
     QProcess first;
     first.setProcessEnvironment(environmentFor(home, true));
-    first.start(executable(),
-                {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000000_1")});
+    startApplication(first,
+                     {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000000_1")});
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(waitWhileRunning(
         first, [&] { return logText(home).contains(QStringLiteral("App launch sequence started")); }, 30000))
@@ -922,8 +922,8 @@ TEST(SessionRestart, TheSessionArgumentStartsTheApplicationOrLeavesTheRunningOne
     const qsizetype before = logText(home).size();
     QProcess again;
     again.setProcessEnvironment(environmentFor(home, true));
-    again.start(executable(),
-                {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000001_2")});
+    startApplication(again,
+                     {QStringLiteral("-session"), QStringLiteral("10d4c3b2a1000123456789_1700000001_2")});
     ASSERT_TRUE(again.waitForFinished(20000));
     EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
     EXPECT_FALSE(logText(home).mid(before).contains(QStringLiteral("Preferences window requested")));

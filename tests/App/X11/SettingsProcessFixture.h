@@ -42,7 +42,7 @@ protected:
         const auto launches = [&] { return logText(home).count("App launch sequence started"); };
         const qsizetype before = launches();
         app.setProcessEnvironment(env);
-        app.start(executable(), {});
+        startApplication(app, {});
         ASSERT_TRUE(app.waitForStarted());
         ASSERT_TRUE(waitWhileRunning(
             app, [&] { return launches() > before; }, 30000))

@@ -1,6 +1,7 @@
 // SIGTERM ends the application in every state, keeps every saved capture's history row, a kill
 // leaves the row to the next start, and a build tree reached through another path still finds its
 // on-demand modules.
+#include "AccessibleControls.h"
 #include "ProcessTestSupport.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -29,31 +30,47 @@ bool showsAWindow(qint64 pid) {
 
 } // namespace
 
-// The database alert of the launch runs its own event loop and has no button that closes it.
-TEST(Termination, AnInstanceShowingTheDatabaseAlertEndsOnSigterm) {
+// The database alert of the launch ends the instance on SIGTERM, and on its Quit button, a
+// pointer click where the screen shows it: its answer is heard though the alert deletes itself
+// as it closes.
+TEST(Termination, AnInstanceShowingTheDatabaseAlertEndsOnSigtermAndOnItsQuit) {
     for (const bool composited : {false, true}) {
-        TestCompositor compositor(composited);
-        ASSERT_TRUE(compositor.isReady());
-        TempHome home;
-        writeTestFile(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
-                      QByteArray(4096, '\x5a'));
-        QProcess app;
-        app.setProcessEnvironment(environmentFor(home, true));
-        app.start(executable(), {});
-        ASSERT_TRUE(app.waitForStarted());
-        ASSERT_TRUE(waitWhileRunning(
-            app, [&] { return logText(home).contains(QStringLiteral("Database initialization failed")); },
-            30000))
-            << composited;
-        const qint64 pid = app.processId();
-        ASSERT_TRUE(waitWhileRunning(
-            app, [pid] { return showsAWindow(pid); }, 10000))
-            << composited;
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
-        ASSERT_TRUE(app.waitForFinished(5000)) << composited;
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(app.exitCode(), 0);
-        EXPECT_FALSE(showsAWindow(pid));
+        for (const bool quit : {false, true}) {
+            SCOPED_TRACE(std::string(composited ? "composited" : "bare") + (quit ? ", Quit" : ", SIGTERM"));
+            TestCompositor compositor(composited);
+            ASSERT_TRUE(compositor.isReady());
+            TempHome home;
+            writeTestFile(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/zurivedizoduvu.db")),
+                          QByteArray(4096, '\x5a'));
+            QProcess app;
+            app.setProcessEnvironment(environmentFor(home, true));
+            startApplication(app, {});
+            ASSERT_TRUE(app.waitForStarted());
+            ASSERT_TRUE(waitWhileRunning(
+                app, [&] { return logText(home).contains(QStringLiteral("Database initialization failed")); },
+                30000));
+            const qint64 pid = app.processId();
+            ASSERT_TRUE(waitWhileRunning(
+                app, [pid] { return showsAWindow(pid); }, 10000));
+            if (quit) {
+                QList<QRect> button;
+                ASSERT_TRUE(waitWhileRunning(
+                    app,
+                    [&] {
+                        button = accessibleExtents(pid, QStringLiteral("Quit Zelk Rovozizoro"),
+                                                   ATSPI_ROLE_PUSH_BUTTON);
+                        return button.size() == 1;
+                    },
+                    10000));
+                clickAt(button.first().center());
+            } else {
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+            }
+            ASSERT_TRUE(app.waitForFinished(10000));
+            EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(app.exitCode(), 0);
+            EXPECT_FALSE(showsAWindow(pid));
+        }
     }
 }
 
@@ -187,7 +204,7 @@ bool startAgainAndAwaitLaunch(QProcess& app, const TempHome& home, const QProces
     QProcessEnvironment env = environmentFor(home, true);
     env.insert(extra);
     app.setProcessEnvironment(env);
-    app.start(executable(), {});
+    startApplication(app, {});
     return app.waitForStarted() && waitWhileRunning(
                                        app, [&] { return launches() > before; }, 30000);
 }
@@ -269,7 +286,7 @@ TEST(Termination, AKillBetweenAFileAndItsRowLeavesTheRowToTheNextStart) {
     // The day's log holds the first launch too: the next one is its second launch line.
     QProcess next;
     next.setProcessEnvironment(environmentFor(home, true));
-    next.start(executable(), {});
+    startApplication(next, {});
     ASSERT_TRUE(next.waitForStarted());
     ASSERT_TRUE(waitWhileRunning(
         next, [&] { return logText(home).count(QLatin1String("App launch sequence started")) >= 2; }, 30000))

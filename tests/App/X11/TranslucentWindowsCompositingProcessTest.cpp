@@ -6,13 +6,16 @@
 
 #include "Features/Shortcuts/ShortcutOverlayView.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Services/Capture/AreaSelectionOverlayView.h"
 #include "support/TestCompositor.h"
 #include "support/TestKWinSuspension.h"
 #include "support/TestWallpaper.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -49,24 +52,6 @@ const QRgb wallpaper = qRgb(0x3a, 0x6e, 0xa5);
            << ")";
 }
 
-// The one colour `r` of the screen shows once it is even and no longer `before`; none when it
-// never is.
-std::optional<QRgb> evenColourOtherThan(const QRect& r, QRgb before) {
-    QRgb colour = 0;
-    const bool even = waitUntil(
-        [&] {
-            const QImage seen = screenArea(r).convertToFormat(QImage::Format_RGB32);
-            colour = seen.pixel(0, 0);
-            for (int y = 0; y < seen.height(); ++y)
-                for (int x = 0; x < seen.width(); ++x)
-                    if (seen.pixel(x, y) != colour)
-                        return false;
-            return (colour & 0xffffff) != (before & 0xffffff);
-        },
-        10000);
-    return even ? std::optional<QRgb>(colour) : std::nullopt;
-}
-
 // The shortcut overlay's backdrop as the screen shows it: the desktop (`desktop`) dimmed under a
 // compositor, an even grey without one.
 QRgb overlayBackdrop(bool composited, QRgb desktop = wallpaper) {
@@ -76,6 +61,19 @@ QRgb overlayBackdrop(bool composited, QRgb desktop = wallpaper) {
     return qRgb(int(std::lround(qRed(desktop) * keep)), int(std::lround(qGreen(desktop) * keep)),
                 int(std::lround(qBlue(desktop) * keep)));
 }
+
+// A window of the test's own in one colour, placed where it is asked (override-redirect).
+class PlainWindow : public QWidget {
+public:
+    explicit PlainWindow(QRgb colour) : m_colour(colour) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(m_colour)); }
+
+private:
+    QRgb m_colour;
+};
 
 class TranslucentWindowsCompositing : public ::testing::TestWithParam<bool> {
 protected:
@@ -147,21 +145,34 @@ TEST_P(TranslucentWindowsCompositing, TheShortcutOverlayFollowsTheCompositor) {
     }
 }
 
-// The selection overlay's windows are made once and kept for later captures: made bare, they show
-// the desktop through their veil under a compositor started since, and made under one, they show
-// it again once it has stopped (that session then runs on a still).
-TEST_P(TranslucentWindowsCompositing, TheSelectionOverlayMadeBeforeTheCompositorChangedShowsTheDesktop) {
+// Application Capture's overlay, whose windows are made once and kept for later captures, over a
+// window of another colour (KWin paints no desktop of its own): it shows that window veiled, never
+// black, as the session starts bare or under a compositor, once the compositor has stopped or
+// started while it is up (from a still of the screen without one), in the next session under the
+// changed state, and once the compositor has changed back while that one is up.
+TEST_P(TranslucentWindowsCompositing,
+       TheApplicationCaptureOverlayFollowsTheCompositorWithinAndBetweenSessions) {
     {
         UserDefaults defaults(home.filePath(QStringLiteral(".config/com.zelk.screenshot/defaults.json")));
         defaults.set(QStringLiteral("screenshot.freezeArea"), false);
         defaults.synchronize();
     }
     ASSERT_TRUE(startAndAwaitLaunch(app, home)) << logText(home).toStdString();
+    const QRgb beneathColour = qRgb(0xc8, 0x64, 0x28);
+    PlainWindow beneath(beneathColour);
+    beneath.setGeometry(0, 0, 400, 300);
+    beneath.show();
+    ASSERT_TRUE(awaitOnScreen(beneath));
     const QRect corner(20, 20, 160, 120);
-    std::optional<QRgb> veiled; // the desktop under the veil, as the first session shows it
+    ASSERT_TRUE(showsOnly(corner, beneathColour, "beneath"));
+    // The window under the overlay's veil, blended by the compositor or painted over its still.
+    const double keep = 1 - AreaSelectionOverlayView::dimColor.alphaF();
+    const QRgb veiled =
+        qRgb(int(std::lround(qRed(beneathColour) * keep)), int(std::lround(qGreen(beneathColour) * keep)),
+             int(std::lround(qBlue(beneathColour) * keep)));
     xdotool({"mousemove", "--sync", "960", "540"});
-    for (const char* when : {"as-started", "changed"}) {
-        SCOPED_TRACE(when);
+    for (const char* session : {"first", "second"}) {
+        SCOPED_TRACE(session);
         const int sessions = int(logText(home).count(QStringLiteral("Area selection session started")));
         ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/application")));
         ASSERT_TRUE(waitServing(
@@ -173,12 +184,12 @@ TEST_P(TranslucentWindowsCompositing, TheSelectionOverlayMadeBeforeTheCompositor
             },
             15000))
             << logText(home).right(3000).toStdString();
-        if (!veiled) {
-            veiled = evenColourOtherThan(corner, wallpaper);
-            ASSERT_TRUE(veiled) << "the overlay never veiled the desktop";
-            ASSERT_GT(qGray(*veiled), 16) << "the overlay shows black";
-        }
-        EXPECT_TRUE(showsOnly(corner, *veiled, when));
+        EXPECT_TRUE(showsOnly(corner, veiled, (std::string(session) + "-as-started").c_str()));
+        changeCompositor();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(showsOnly(corner, veiled, (std::string(session) + "-changed-while-up").c_str()))
+            << logText(home).right(1500).toStdString();
         const int cancelled = int(logText(home).count(QStringLiteral("Area selection cancelled")));
         xdotool({"key", "Escape"});
         ASSERT_TRUE(waitServing(
@@ -192,11 +203,9 @@ TEST_P(TranslucentWindowsCompositing, TheSelectionOverlayMadeBeforeTheCompositor
                     .isEmpty();
             },
             10000));
-        if (std::string(when) == "as-started") {
-            changeCompositor();
-            if (HasFatalFailure())
-                return;
-        }
+        // Without a compositor the window beneath shows again once it has repainted (ours, served
+        // here): the next session's still is taken of the screen as it is by then.
+        ASSERT_TRUE(showsOnly(corner, beneathColour, (std::string(session) + "-after").c_str()));
     }
 }
 

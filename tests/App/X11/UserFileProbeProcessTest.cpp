@@ -22,7 +22,7 @@ TEST(UserFileProbeProcess, AFifoConfigAndDamagedSettingsNeitherHangNorLoseAnythi
 
     QProcess app;
     app.setProcessEnvironment(environmentFor(home, true, FirstRun::asFound));
-    app.start(executable(), {});
+    startApplication(app, {});
     ASSERT_TRUE(app.waitForStarted());
     // The launch goes past the configuration file: the pipe is not waited on.
     ASSERT_TRUE(waitWhileRunning(
@@ -70,7 +70,7 @@ TEST(UserFileProbeProcess, ASettingsFileWithOneDamagedValueSaysHowManyWereReset)
 
     QProcess app;
     app.setProcessEnvironment(environmentFor(home, true, FirstRun::asFound));
-    app.start(executable(), {});
+    startApplication(app, {});
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(waitWhileRunning(
         app, [&] { return logText(home).contains("Settings file unreadable; settings reset"); }, 30000))

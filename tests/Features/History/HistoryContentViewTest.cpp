@@ -387,7 +387,9 @@ TEST(HistoryFloatingContentView, DeletingTheSelectionKeepsWhatTheTrashRefusedSel
     actions.manager = f.manager.get();
     actions.fileManager = &trash;
     actions.store = f.store.get();
-    actions.confirmDelete = [&](const QList<CaptureHistoryRecord>&) { return ++asked > 0; };
+    actions.confirmDelete = [&](const QList<CaptureHistoryRecord>&, std::function<void(bool)> confirmed) {
+        confirmed(++asked > 0);
+    };
     actions.showToast = [&](const QString& m, AppToastStyle, int) { toasts << m; };
     HistoryWindowController controller(std::move(actions));
     f.controller = &controller;

@@ -50,12 +50,18 @@ struct ActionsFixture {
         deps.fileManager = &trash;
         deps.store = store.get();
         deps.deleteAnnotationSession = [this](const QUrl& url) { sidecarsDeleted << url; };
-        deps.confirmDelete = [this](const QList<CaptureHistoryRecord>&) {
+        deps.confirmDelete = [this](const QList<CaptureHistoryRecord>&, std::function<void(bool)> confirmed) {
             ++confirmations;
-            return confirms;
+            confirmed(confirms);
         };
         deps.showToast = [this](const QString& m, AppToastStyle s, int) { toasts.emplace_back(m, s); };
         controller = std::make_unique<HistoryWindowController>(std::move(deps));
+    }
+    // What a delete answered; -1 while it has not.
+    int deleted(const QList<CaptureHistoryRecord>& records, bool asks) {
+        int count = -1;
+        controller->deleteRecords(records, asks, [&count](int n) { count = n; });
+        return count;
     }
 
     CaptureHistoryRecord capture(const QString& name) {
@@ -83,7 +89,7 @@ TEST(HistoryWindowController, DeleteMovesToTheTrashAndKeepsWhatTheTrashRefused) 
     const auto gone = f.capture(QStringLiteral("gone.png"));
     f.trash.refused << kept.filePath;
 
-    EXPECT_EQ(f.controller->deleteRecords({kept, gone, gone}, true), 1);
+    EXPECT_EQ(f.deleted({kept, gone, gone}, true), 1);
     EXPECT_EQ(f.confirmations, 1);
     EXPECT_TRUE(QFileInfo::exists(kept.filePath));
     EXPECT_TRUE(f.hasRow(kept)) << "a refused file keeps its record";
@@ -99,15 +105,15 @@ TEST(HistoryWindowController, DeleteAsksAndACancelOrAnEmptyListChangesNothing) {
     ActionsFixture f;
     const auto r = f.capture(QStringLiteral("a.png"));
     f.confirms = false;
-    EXPECT_EQ(f.controller->deleteRecords({r}, true), 0);
+    EXPECT_EQ(f.deleted({r}, true), 0);
     EXPECT_TRUE(f.hasRow(r));
     EXPECT_TRUE(QFileInfo::exists(r.filePath));
-    EXPECT_EQ(f.controller->deleteRecords({}, true), 0);
+    EXPECT_EQ(f.deleted({}, true), 0);
     EXPECT_EQ(f.confirmations, 1) << "an empty list asks nothing";
     EXPECT_TRUE(f.toasts.empty());
     // A record whose file is gone loses its row without the Trash.
     QFile::remove(r.filePath);
-    EXPECT_EQ(f.controller->deleteRecords({r}, false), 1);
+    EXPECT_EQ(f.deleted({r}, false), 1);
     EXPECT_FALSE(f.hasRow(r));
     ASSERT_EQ(f.toasts.size(), 1u);
     EXPECT_EQ(f.toasts[0].second, AppToastStyle::success);

@@ -28,9 +28,9 @@ struct ConfigAccessFixture : OnboardingTestEnvironment {
     ConfigAccessView::Services services() {
         return {[this] { return needsAccess; },
                 [] { return QStringLiteral("/home/u/.config/zelk-screenshot"); },
-                [this](const QString& message) {
+                [this](const QString& message, std::function<void(ZelkConfigurationGrantAnswer)> answered) {
                     messages << message;
-                    return next;
+                    answered(next);
                 }};
     }
     static QAbstractButton* button(QWidget& root, const QString& name) {

@@ -85,9 +85,9 @@ struct Session {
         };
         d.playSound = [this](const QString& name) { sounds << name; };
         d.showToast = [this](const QString& message, AppToastStyle, double) { toasts << message; };
-        d.showAlert = [this](const RecordingCoordinator::Alert& alert) {
+        d.showAlert = [this](const RecordingCoordinator::Alert& alert, std::function<void(int)> answered) {
             alerts << alert.title + QStringLiteral(": ") + alert.text;
-            return 0;
+            answered(0);
         };
         d.hasCompositingManager = [] { return true; };
         d.isPlayableRecording = [this](QUrl) -> QCoro::Task<bool> { co_return playable; };

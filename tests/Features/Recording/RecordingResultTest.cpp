@@ -201,6 +201,7 @@ struct Result {
     std::vector<QUrl> copied, edited, metadataDeleted, automated;
     std::vector<QString> toasts;
     std::optional<QUrl> destination;
+    static QCoro::Task<std::optional<QUrl>> chosen(std::optional<QUrl> d) { co_return d; }
     int finished = 0;
     bool converting = false;
     std::unique_ptr<RecordingResultController> controller;
@@ -219,9 +220,7 @@ struct Result {
             automated.push_back(url);
             return done();
         };
-        s.downloadDestination = [this](const QString&, const QString&, const QStringList&) {
-            return destination;
-        };
+        s.downloadDestination = [this](QString, QString, QStringList) { return chosen(destination); };
         s.copyToClipboard = [this](const QUrl& u) { copied.push_back(u); };
         s.openEditor = [this](const QUrl& u) { edited.push_back(u); };
         s.deleteMetadata = [this](const QUrl& u) { metadataDeleted.push_back(u); };

@@ -21,6 +21,10 @@ struct ControllerFixture {
     QPointF mouse{500, 400};
     int captures = 0;
     bool compositing = false; // a compositing manager runs: live displays show through
+    // Tells the controller that the compositor started or stopped (set `compositing` with it).
+    std::function<void(bool)> compositorChanged;
+    // The windows the last still taken for a stopped compositor left out.
+    std::vector<quint32> stillLeftOut;
     std::unique_ptr<AreaSelectionController> controller;
 
     // `adjust` changes the dependencies before the controller is made.
@@ -40,6 +44,17 @@ struct ControllerFixture {
             return AreaSelectionBackdrop{s.displayID, image, 1, false};
         };
         d.hasCompositor = [this] { return compositing; };
+        d.watchCompositor = [this](QObject*, std::function<void(bool)> changed) {
+            compositorChanged = std::move(changed);
+        };
+        d.displayStill = [this](const CaptureScreen& s, const std::vector<quint32>& leftOut) {
+            stillLeftOut = leftOut;
+            return [size = s.frame.size().toSize()]() -> std::optional<QImage> {
+                QImage image(size, QImage::Format_RGB32);
+                image.fill(Qt::red);
+                return image;
+            };
+        };
         d.observeScreenChanges = false;
         if (adjust)
             adjust(d);

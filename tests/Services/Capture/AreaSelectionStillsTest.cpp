@@ -120,6 +120,39 @@ TEST(AreaSelectionController, LiveDisplaysShowThroughWithACompositorAndAStillWit
     }
 }
 
+// The compositor stops mid-session (xcompmgr ends, KWin suspends its compositing): each live
+// display shows a still taken then, our overlays left out of it, and the screen through again once
+// one runs; a frozen display keeps its still throughout.
+TEST(AreaSelectionController, LiveDisplaysFollowACompositorThatStopsAndStartsMidSession) {
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "display 1 frozen" : "live");
+        ControllerFixture f({}, true);
+        auto options = frozen ? f.frozen({1}) : AreaSelectionController::SessionOptions{};
+        options.applicationConfiguration.emplace();
+        options.initialInteractionMode = AreaSelectionInteractionMode::applicationWindow;
+        f.controller->startSelection(SelectionMode::screenshot, std::move(options), [](auto) {});
+        ASSERT_TRUE(f.compositorChanged);
+        const auto red = [&](quint32 id) {
+            const auto image = f.w(id)->overlayView()->currentBackdropImage();
+            return shows(f.w(id)->overlayView()) && image && image->pixelColor(0, 0) == QColor(Qt::red);
+        };
+        for (int round = 0; round < 2; ++round) {
+            f.compositing = false;
+            f.compositorChanged(false);
+            ASSERT_TRUE(waitUntil([&] { return red(2) && (frozen || red(1)); }, 5000))
+                << "a live display shows no still of the screen as it is now";
+            EXPECT_EQ(f.stillLeftOut.size(), 2u) << "both overlays are left out of it";
+            EXPECT_EQ(red(1), !frozen);
+            EXPECT_TRUE(shows(f.w(1)->overlayView()));
+            f.compositing = true;
+            f.compositorChanged(true);
+            EXPECT_FALSE(shows(f.w(2)->overlayView()));
+            EXPECT_EQ(shows(f.w(1)->overlayView()), frozen);
+        }
+        f.controller->cancelSelection();
+    }
+}
+
 // A caller that takes stills of the screen after the selection: the overlay is gone before
 // them (X11 cannot leave it out of a grab cheaply), compositor or not.
 TEST(AreaSelectionController, TheOverlayGoesBeforeTheCallerTakesItsStills) {

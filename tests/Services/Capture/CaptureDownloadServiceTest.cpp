@@ -24,12 +24,13 @@ struct DownloadFixture : CaptureFixture {
         defaults->set(QStringLiteral("screenshot.fileNameTemplate"), QStringLiteral("shot"));
         service = std::make_unique<CaptureDownloadService>(
             CaptureDownloadService::Dependencies{manager.get(), &exportFolder,
-                                                 [this](const CaptureDownloadService::SavePanelRequest& r) {
+                                                 [this](CaptureDownloadService::SavePanelRequest r) {
                                                      panels.push_back(r);
-                                                     return answer ? answer(r) : std::nullopt;
+                                                     return answered(answer ? answer(r) : std::nullopt);
                                                  },
                                                  [this](const QString& m) { toasts << m; }});
     }
+    static QCoro::Task<std::optional<QUrl>> answered(std::optional<QUrl> chosen) { co_return chosen; }
     QImage image(QColor c = Qt::blue) const {
         QImage i(20, 10, QImage::Format_RGB32);
         i.fill(c);

@@ -20,10 +20,18 @@ struct GrantFixture : ConfigurationServiceFixture {
 
     QString folder() const { return home.filePath(QStringLiteral(".config/zelk-screenshot")); }
     ZelkConfigurationFolderPicker choosing(const QString& path) {
-        return [this, path](const ZelkConfigurationFolderPanel& panel) -> std::optional<QUrl> {
+        return [this, path](const ZelkConfigurationFolderPanel& panel,
+                            std::function<void(std::optional<QUrl>)> chosen) {
             shown = panel;
-            return QUrl::fromLocalFile(path);
+            chosen(QUrl::fromLocalFile(path));
         };
+    }
+    // The grant as the picker answered it; unset while it has not.
+    std::optional<ZelkConfigurationGrantAnswer> grant(const ZelkConfigurationFolderPicker& picker) {
+        std::optional<ZelkConfigurationGrantAnswer> answer;
+        ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(
+            service, [&answer](const ZelkConfigurationGrantAnswer& a) { answer = a; }, {}, {}, {}, picker);
+        return answer;
     }
     std::optional<ZelkConfigurationFolderPanel> shown;
 };
@@ -62,8 +70,9 @@ TEST_F(GrantFixture, ChoicesMapToTheConfigurationFolder) {
 }
 
 TEST_F(GrantFixture, GrantCreatesTheFileAndSkipsItsOwnImport) {
-    const auto granted = ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(service, {}, {}, {},
-                                                                                     choosing(home.path()));
+    const auto answer = grant(choosing(home.path()));
+    ASSERT_TRUE(answer);
+    const auto& granted = *answer;
     ASSERT_TRUE(granted && *granted);
     EXPECT_EQ((*granted)->configURL.toLocalFile(), folder() + QStringLiteral("/config.toml"));
     EXPECT_EQ((*granted)->autoImportResult.status, ZelkConfigurationAutoImportStatus::skippedUnchanged);
@@ -77,19 +86,22 @@ TEST_F(GrantFixture, GrantCreatesTheFileAndSkipsItsOwnImport) {
 
 TEST_F(GrantFixture, GrantImportsAFileTheUserWroteAndCancelChangesNothing) {
     writeTestFile(folder() + QStringLiteral("/config.toml"), "[general]\nplay_sounds = true\n");
-    const auto cancelled = ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(
-        service, {}, {}, {}, [](const ZelkConfigurationFolderPanel&) { return std::optional<QUrl>(); });
-    ASSERT_TRUE(cancelled);
-    EXPECT_FALSE(*cancelled);
+    const auto cancelled =
+        grant([](const ZelkConfigurationFolderPanel&, std::function<void(std::optional<QUrl>)> chosen) {
+            chosen(std::nullopt);
+        });
+    ASSERT_TRUE(cancelled && *cancelled);
+    EXPECT_FALSE(**cancelled);
     EXPECT_FALSE(defaults.storedObject(ZelkConfigurationService::directoryBookmarkKey).isValid());
 
-    const auto refused = ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(
-        service, {}, {}, {}, choosing(home.filePath(QStringLiteral("Desktop"))));
-    ASSERT_FALSE(refused);
+    const auto refused = grant(choosing(home.filePath(QStringLiteral("Desktop"))));
+    ASSERT_TRUE(refused);
+    ASSERT_FALSE(*refused);
     EXPECT_FALSE(defaults.storedObject(ZelkConfigurationService::directoryBookmarkKey).isValid());
 
-    const auto granted =
-        ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(service, {}, {}, {}, choosing(folder()));
+    const auto answer = grant(choosing(folder()));
+    ASSERT_TRUE(answer);
+    const auto& granted = *answer;
     ASSERT_TRUE(granted && *granted);
     EXPECT_EQ((*granted)->autoImportResult.status, ZelkConfigurationAutoImportStatus::applied);
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("playSounds")));
@@ -111,9 +123,12 @@ TEST_F(GrantFixture, QtFolderDialogShowsThePanelTexts) {
                 message = label->text();
         dialog->reject();
     });
-    const auto result = ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(service);
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(*result);
+    std::optional<ZelkConfigurationGrantAnswer> result;
+    ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(
+        service, [&result](const ZelkConfigurationGrantAnswer& a) { result = a; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+    EXPECT_FALSE(**result);
     EXPECT_EQ(title, QStringLiteral("Grant Config Folder Access"));
     EXPECT_EQ(accept, QStringLiteral("Grant Access"));
     ASSERT_TRUE(message);

@@ -308,7 +308,8 @@ TEST(ZelkConfigurationFrameTest, ExportFolderTextsMeanTheSameInBothSettingsFiles
         RecordingLogger logger;
         d.defaults.set(QStringLiteral("exportLocation"), text);
         SandboxFileAccessManager manager(
-            d.defaults, [](const QString&, const QString&, const QUrl&) { return std::optional<QUrl>(); });
+            d.defaults, [](const QString&, const QString&, const QUrl&,
+                           SandboxFileAccessManager::FolderChosen chosen) { chosen(std::nullopt); });
         const QString refusal = "exportLocation " + c.reason;
         if (text.isEmpty()) {
             EXPECT_EQ(manager.exportLocationPath(), fallback); // no folder stored: the default, seeded

@@ -15,11 +15,20 @@ protected:
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
     std::optional<QUrl> pickerAnswer;
     QStringList pickerCalls;
-    SandboxFileAccessManager manager{
-        defaults, [this](const QString& message, const QString& prompt, const QUrl& start) {
-            pickerCalls << message << prompt << start.toLocalFile();
-            return pickerAnswer;
-        }};
+    SandboxFileAccessManager manager{defaults,
+                                     [this](const QString& message, const QString& prompt, const QUrl& start,
+                                            SandboxFileAccessManager::FolderChosen chosen) {
+                                         pickerCalls << message << prompt << start.toLocalFile();
+                                         chosen(pickerAnswer);
+                                     }};
+    // What the picker's answer stored; unset while it has not answered.
+    std::optional<std::optional<QUrl>> choose(const QString& message, const QString& prompt,
+                                              const std::optional<QUrl>& start = std::nullopt) {
+        std::optional<std::optional<QUrl>> answer;
+        manager.chooseExportDirectory(message, prompt, start,
+                                      [&answer](const std::optional<QUrl>& stored) { answer = stored; });
+        return answer;
+    }
     QString defaultFolder() const {
         return QDir(home.filePath(QStringLiteral("Desktop"))).filePath(QStringLiteral("Zelk Rovozizoro"));
     }
@@ -47,8 +56,9 @@ TEST_F(SandboxFileAccessManagerTest, FollowsTheDesktopFolderOfTheUsersDirectorie
 TEST_F(SandboxFileAccessManagerTest, StoresAChosenFolderStandardizedAndDropsForeignBookmarks) {
     defaults.set(QStringLiteral("exportLocation.bookmark"), QByteArray("from elsewhere"));
     pickerAnswer = QUrl::fromLocalFile(home.filePath(QStringLiteral("Shots/./sub/../")));
-    const auto chosen =
-        manager.chooseExportDirectory(QStringLiteral("Where?"), QStringLiteral("Choose Folder"));
+    const auto answered = choose(QStringLiteral("Where?"), QStringLiteral("Choose Folder"));
+    ASSERT_TRUE(answered);
+    const std::optional<QUrl> chosen = *answered;
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->toLocalFile(), home.filePath(QStringLiteral("Shots")));
     EXPECT_EQ(defaults.string(QStringLiteral("exportLocation")), home.filePath(QStringLiteral("Shots")));
@@ -61,8 +71,8 @@ TEST_F(SandboxFileAccessManagerTest, StoresAChosenFolderStandardizedAndDropsFore
 
 TEST_F(SandboxFileAccessManagerTest, ACancelledPickerStoresNothing) {
     const QString before = manager.exportLocationPath();
-    EXPECT_FALSE(manager.chooseExportDirectory(QStringLiteral("m"), QStringLiteral("p"),
-                                               QUrl::fromLocalFile(home.path())));
+    EXPECT_EQ(choose(QStringLiteral("m"), QStringLiteral("p"), QUrl::fromLocalFile(home.path())),
+              std::optional<std::optional<QUrl>>(std::in_place));
     EXPECT_EQ(pickerCalls.last(), home.path());
     EXPECT_EQ(manager.exportLocationPath(), before);
     EXPECT_TRUE(logger.contains(QStringLiteral("Export directory picker cancelled")));

@@ -395,46 +395,51 @@ void AnnotateSidebarView::rebuildPresetDropdown() {
     m_dropdown->adjustSize();
 }
 
-std::optional<QString> AnnotateSidebarView::promptForPresetName(const QString& title, const QString& message,
-                                                                const QString& defaultValue) {
-    const auto typed = m_dialogs.promptForText(window(), title, message, defaultValue,
-                                               L10n::AnnotateUI::presetNamePlaceholder());
-    if (!typed)
-        return std::nullopt;
-    const QString name = typed->trimmed();
-    if (name.isEmpty())
-        return std::nullopt;
-    return name;
+void AnnotateSidebarView::promptForPresetName(const QString& title, const QString& message,
+                                              const QString& defaultValue,
+                                              const std::function<void(const QString&)>& named) {
+    m_dialogs.promptForText(window(), title, message, defaultValue, L10n::AnnotateUI::presetNamePlaceholder(),
+                            EditorDoor::answer(this, this, [named](const std::optional<QString>& typed) {
+                                const QString name = typed.value_or(QString()).trimmed();
+                                if (!name.isEmpty())
+                                    named(name);
+                            }));
+}
+
+void AnnotateSidebarView::informPresetUnsaved() {
+    m_dialogs.inform(window(), L10n::AnnotateUI::unableToSavePresetTitle(),
+                     L10n::AnnotateUI::unableToSavePresetMessage(), EditorDoor::answer(this, this, [] {}));
+}
+
+void AnnotateSidebarView::informPresetLimit() {
+    m_dialogs.inform(window(), L10n::AnnotateUI::presetLimitReachedTitle(),
+                     L10n::AnnotateUI::presetLimitReachedMessage(), EditorDoor::answer(this, this, [] {}));
 }
 
 void AnnotateSidebarView::handleCreatePreset() {
     if (!m_state)
         return;
-    const auto limitAlert = [this] {
-        m_dialogs.inform(window(), L10n::AnnotateUI::presetLimitReachedTitle(),
-                         L10n::AnnotateUI::presetLimitReachedMessage());
-    };
     if (m_state->canvasEffects().isCanvasPresetLimitReached()) {
-        limitAlert();
+        informPresetLimit();
         return;
     }
-    const auto name =
-        promptForPresetName(L10n::AnnotateUI::savePresetTitle(), L10n::AnnotateUI::savePresetMessage(),
-                            m_state->canvasEffects().nextSuggestedCanvasPresetName());
-    if (!name || !m_state)
-        return;
-    using R = AnnotateCanvasEffectsState::CanvasPresetMutationResult;
-    switch (m_state->canvasEffects().saveCurrentCanvasAsPreset(*name)) {
-    case R::limitReached:
-        limitAlert();
-        break;
-    case R::payloadUnavailable:
-        m_dialogs.inform(window(), L10n::AnnotateUI::unableToSavePresetTitle(),
-                         L10n::AnnotateUI::unableToSavePresetMessage());
-        break;
-    default:
-        break;
-    }
+    promptForPresetName(L10n::AnnotateUI::savePresetTitle(), L10n::AnnotateUI::savePresetMessage(),
+                        m_state->canvasEffects().nextSuggestedCanvasPresetName(),
+                        [this](const QString& name) {
+                            if (!m_state)
+                                return;
+                            using R = AnnotateCanvasEffectsState::CanvasPresetMutationResult;
+                            switch (m_state->canvasEffects().saveCurrentCanvasAsPreset(name)) {
+                            case R::limitReached:
+                                informPresetLimit();
+                                break;
+                            case R::payloadUnavailable:
+                                informPresetUnsaved();
+                                break;
+                            default:
+                                break;
+                            }
+                        });
 }
 
 void AnnotateSidebarView::handleUpdatePreset() {
@@ -443,20 +448,21 @@ void AnnotateSidebarView::handleUpdatePreset() {
     const auto selected = m_state->canvasEffects().selectedCanvasPreset();
     if (!selected)
         return;
-    if (!m_dialogs.confirm(window(), L10n::AnnotateUI::updatePresetTitle(),
-                           L10n::AnnotateUI::updatePresetMessage(selected->name),
-                           L10n::AnnotateUI::updatePreset()))
-        return;
-    if (m_state && m_state->canvasEffects().updateSelectedCanvasPreset() ==
-                       AnnotateCanvasEffectsState::CanvasPresetMutationResult::payloadUnavailable)
-        m_dialogs.inform(window(), L10n::AnnotateUI::unableToSavePresetTitle(),
-                         L10n::AnnotateUI::unableToSavePresetMessage());
+    m_dialogs.confirm(window(), L10n::AnnotateUI::updatePresetTitle(),
+                      L10n::AnnotateUI::updatePresetMessage(selected->name), L10n::AnnotateUI::updatePreset(),
+                      EditorDoor::answer(this, this, [this](bool confirmed) {
+                          if (confirmed && m_state &&
+                              m_state->canvasEffects().updateSelectedCanvasPreset() ==
+                                  AnnotateCanvasEffectsState::CanvasPresetMutationResult::payloadUnavailable)
+                              informPresetUnsaved();
+                      }));
 }
 
 void AnnotateSidebarView::handleDeletePreset(const AnnotateCanvasPreset& preset) {
-    if (!m_dialogs.confirm(window(), L10n::AnnotateUI::deletePresetTitle(),
-                           L10n::AnnotateUI::deletePresetMessage(preset.name), L10n::Common::deleteAction()))
-        return;
-    if (m_state)
-        m_state->canvasEffects().deleteCanvasPreset(preset.id);
+    m_dialogs.confirm(window(), L10n::AnnotateUI::deletePresetTitle(),
+                      L10n::AnnotateUI::deletePresetMessage(preset.name), L10n::Common::deleteAction(),
+                      EditorDoor::answer(this, this, [this, id = preset.id](bool confirmed) {
+                          if (confirmed && m_state)
+                              m_state->canvasEffects().deleteCanvasPreset(id);
+                      }));
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <functional>
 #include <optional>
 
 class AddWallpaperButton;
@@ -71,8 +72,11 @@ public:
     void handleCreatePreset();
     void handleUpdatePreset();
     void handleDeletePreset(const AnnotateCanvasPreset& preset);
-    std::optional<QString> promptForPresetName(const QString& title, const QString& message,
-                                               const QString& defaultValue);
+    void informPresetLimit();
+    void informPresetUnsaved();
+    // The trimmed name typed; nothing runs on Cancel or an empty name.
+    void promptForPresetName(const QString& title, const QString& message, const QString& defaultValue,
+                             const std::function<void(const QString&)>& named);
 
     // Backgrounds.
     QList<GradientPresetButton*> gradientButtons() const;

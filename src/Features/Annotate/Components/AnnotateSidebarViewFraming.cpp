@@ -182,11 +182,13 @@ void AnnotateSidebarView::removeCustomWallpaper(const SystemWallpaperManager::Wa
 }
 
 void AnnotateSidebarView::addWallpaper() {
-    const auto url = m_dialogs.chooseImageFile(window());
-    if (!url)
-        return;
-    if (const auto item = m_wallpapers.addCustomWallpaper(*url))
-        selectWallpaper(item->fullImageURL);
+    m_dialogs.chooseImageFile(window(),
+                              EditorDoor::answer(this, this, [this](const std::optional<QUrl>& url) {
+                                  if (!url)
+                                      return;
+                                  if (const auto item = m_wallpapers.addCustomWallpaper(*url))
+                                      selectWallpaper(item->fullImageURL);
+                              }));
 }
 
 // ---- Blurred ----

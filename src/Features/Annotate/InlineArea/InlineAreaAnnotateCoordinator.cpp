@@ -240,7 +240,7 @@ void InlineAreaAnnotateCoordinator::start(InlineAreaAnnotateRequest request,
                                               Qt::QueuedConnection);
             }
         };
-        p->show();
+        p->showOnItsPixels();
         p->raise();
         if (p->displayID() == request.primaryDisplayID)
             key = p;

@@ -20,12 +20,22 @@ InlineAreaAnnotatePanel::InlineAreaAnnotatePanel(quint32 displayID, const QRect&
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(rootGeometry);
     setFixedSize(rootGeometry.size());
-    // Qt lays the window on its points times the scale: on a scaled display whose pixels are no
-    // whole number of points, that misses the last row or column of the display or reaches past it.
-    if (!rootPixels.isEmpty())
-        WindowSystem::placeOnRootPixels(this, rootPixels);
+    placeOnItsPixels();
     // A click back on the overlay after a result panel above it had the keyboard gives it back.
     WindowSystem::takeFocusWhenClicked(this);
+}
+
+// Qt lays the window on its points times the scale: on a scaled display whose pixels are no whole
+// number of points, that misses the last row or column of the display or reaches past it.
+void InlineAreaAnnotatePanel::placeOnItsPixels() {
+    if (!m_rootPixels.isEmpty())
+        WindowSystem::placeOnRootPixels(this, m_rootPixels);
+}
+
+// Qt lays a pooled panel out again from its points each time it is shown.
+void InlineAreaAnnotatePanel::showOnItsPixels() {
+    show();
+    placeOnItsPixels();
 }
 
 InlineAreaAnnotatePanel::~InlineAreaAnnotatePanel() {

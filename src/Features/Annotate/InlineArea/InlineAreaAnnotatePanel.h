@@ -32,6 +32,8 @@ public:
     quint32 displayID() const { return m_displayID; }
     QRect rootGeometry() const { return m_rootGeometry; }
     QRect rootPixels() const { return m_rootPixels; }
+    // Shown lying on its root pixels where it has them.
+    void showOnItsPixels();
     InlineAreaAnnotateSession& session() const { return *m_session; }
     InlineAreaAnnotateRootView* rootView() const { return m_rootView; }
     std::function<void()> onClose;
@@ -41,6 +43,7 @@ protected:
 
 private:
     void retireRootView();
+    void placeOnItsPixels();
 
     quint32 m_displayID;
     QRect m_rootGeometry;

@@ -12,6 +12,7 @@
 #include "InlineAreaToolbarItems.h"
 #include "Platform/Keyboard/ShortcutConfig.h"
 #include "Platform/Keyboard/VirtualKey.h"
+#include "Platform/WindowSystem/WindowSystem.h"
 
 #include "Features/Annotate/Components/AnnotateCanvasDrawingView.h"
 #include "Features/Annotate/Components/AnnotateTextEditOverlay.h"
@@ -32,6 +33,7 @@ InlineAreaAnnotateRootView::InlineAreaAnnotateRootView(InlineAreaAnnotateSession
                                                        QWidget* parent)
     : QWidget(parent), m_session(session), m_display(std::move(display)), m_scheme(scheme) {
     setObjectName(QStringLiteral("InlineAreaAnnotateRootView"));
+    WindowSystem::followPointerRootPositions();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -439,6 +441,9 @@ std::optional<InlineAreaResizeHandle> InlineAreaAnnotateRootView::handleAt(QPoin
 // keeps the moves, also over another monitor, in its own points: there the root pixel, this
 // window's pixels reaching there, says where the pointer is (Qt's global position is rounded too).
 QPointF InlineAreaAnnotateRootView::desktopPointOf(const QSinglePointEvent& event) const {
+    // The server's own root position of the event says it without either rounding.
+    if (const auto pixel = WindowSystem::pointerRootPixel(event, this))
+        return m_session.desktopPointOfRootPixel(*pixel);
     const QWidget* top = window();
     const QPointF inWindow = event.scenePosition();
     if (QRectF(QPointF(0, 0), QSizeF(top->size())).contains(inWindow))

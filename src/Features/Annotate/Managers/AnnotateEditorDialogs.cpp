@@ -19,13 +19,13 @@ using SheetMessageBox::addButton;
 
 class QtEditorDialogs : public AnnotateEditorDialogs {
 public:
-    void askUnsavedChanges(QWidget* window, std::function<void(UnsavedChangesChoice)> completion) override {
+    void askUnsavedChanges(QWidget* window, EditorAnswer<UnsavedChangesChoice> completion) override {
         SheetMessageBox::askSaveChoice(window, L10n::AnnotateUI::unsavedChangesTitle(),
                                        L10n::AnnotateUI::unsavedChangesMessage(), L10n::VideoEditor::save(),
                                        L10n::AnnotateUI::dontSave(), completion);
     }
 
-    void askCombineSave(QWidget* window, std::function<void(CombineSaveChoice)> completion) override {
+    void askCombineSave(QWidget* window, EditorAnswer<CombineSaveChoice> completion) override {
         QMessageBox* box = SheetMessageBox::make(window, QMessageBox::Information, L10n::Combine::saveTitle(),
                                                  L10n::Combine::saveMessage());
         QPushButton* file = addButton(box, L10n::Combine::saveToFile(), QMessageBox::AcceptRole);
@@ -42,7 +42,7 @@ public:
         box->open();
     }
 
-    void askClipboardImage(QWidget* window, std::function<void(ClipboardPromptAnswer)> completion) override {
+    void askClipboardImage(QWidget* window, EditorAnswer<ClipboardPromptAnswer> completion) override {
         QMessageBox* box = SheetMessageBox::make(window, QMessageBox::Information,
                                                  L10n::AnnotateUI::clipboardImagePromptTitle(),
                                                  L10n::AnnotateUI::clipboardImagePromptMessage());
@@ -64,24 +64,21 @@ public:
     }
 
     void runSavePanel(QWidget* window, const SaveDialogs::SavePanelRequest& request,
-                      std::function<void(std::optional<QUrl>)> completion) override {
+                      EditorAnswer<std::optional<QUrl>> completion) override {
         SaveDialogs::openAsSheet(SaveDialogs::makeSavePanel(request, window).release(), completion);
     }
 
-    void showSaveFailed(QWidget* window, std::function<void()> answered) override {
+    void showSaveFailed(QWidget* window, EditorAnswer<> answered) override {
         QMessageBox* box =
             SheetMessageBox::make(window, QMessageBox::Warning, L10n::AnnotateUI::saveFailedTitle(),
                                   L10n::AnnotateUI::saveFailedMessage());
         addButton(box, L10n::Common::ok(), QMessageBox::AcceptRole);
-        QObject::connect(box, &QMessageBox::finished, box, [answered] {
-            if (answered)
-                answered();
-        });
+        QObject::connect(box, &QMessageBox::finished, box, [answered] { answered(); });
         box->open();
     }
 
     void askCloudOverwrite(QWidget* window, CloudOverwriteContext context,
-                           std::function<void(bool)> completion) override {
+                           EditorAnswer<bool> completion) override {
         QMessageBox* box = SheetMessageBox::make(
             window, QMessageBox::Warning, L10n::AnnotateUI::overwriteCloudFileTitle(),
             context == CloudOverwriteContext::save ? L10n::AnnotateUI::overwriteCloudFileOnSaveMessage()
@@ -95,16 +92,16 @@ public:
         box->open();
     }
 
-    void showCloudNotConfigured(QWidget* window) override {
+    void showCloudNotConfigured(QWidget* window, EditorAnswer<> dismissed) override {
         QMessageBox* box =
             SheetMessageBox::make(window, QMessageBox::Warning, L10n::AnnotateUI::cloudNotConfiguredTitle(),
                                   L10n::AnnotateUI::cloudNotConfiguredMessage());
         addButton(box, L10n::Common::ok(), QMessageBox::RejectRole);
+        QObject::connect(box, &QMessageBox::finished, box, [dismissed] { dismissed(); });
         box->open();
     }
 
-    void askDeleteImage(QWidget* window, const QString& fileName,
-                        std::function<void(bool)> completion) override {
+    void askDeleteImage(QWidget* window, const QString& fileName, EditorAnswer<bool> completion) override {
         QMessageBox* box =
             SheetMessageBox::make(window, QMessageBox::Warning, L10n::AnnotateUI::deleteScreenshotTitle(),
                                   L10n::AnnotateUI::deleteScreenshotTitle());
@@ -118,7 +115,7 @@ public:
         box->open();
     }
 
-    void runAddImagesPanel(QWidget* window, std::function<void(QList<QUrl>)> completion) override {
+    void runAddImagesPanel(QWidget* window, EditorAnswer<QList<QUrl>> completion) override {
         auto* panel = new QFileDialog(window, L10n::Combine::pickerTitle());
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setWindowModality(Qt::WindowModal);
@@ -139,7 +136,9 @@ public:
         panel->open();
     }
 
-    bool confirmJPEGFlattening() override { return SaveDialogs::shared().confirmJPEGFlattening(); }
+    void confirmJPEGFlattening(QWidget* window, EditorAnswer<bool> completion) override {
+        SaveDialogs::shared().confirmJPEGFlattening(window, std::move(completion));
+    }
 };
 
 } // namespace

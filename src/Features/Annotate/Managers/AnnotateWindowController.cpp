@@ -388,7 +388,7 @@ void AnnotateWindowController::showUnsavedChangesAlert() {
         return;
     QPointer<AnnotateWindowController> self(this);
     m_services.dialogs().askUnsavedChanges(
-        m_window, onCloseRoad([self](AnnotateEditorDialogs::UnsavedChangesChoice choice) {
+        m_window, throughDoor([self](AnnotateEditorDialogs::UnsavedChangesChoice choice) {
             if (!self)
                 return;
             switch (choice) {

@@ -156,10 +156,9 @@ Q_SIGNALS:
     void newWindowRequested();
 
 private:
-    // The window's close road (see UnsavedEditor::CloseRoad): each of its sheets and its uploads
-    // keep it until they have answered or ended.
-    template <typename Step> auto onCloseRoad(Step step) const {
-        return UnsavedEditor::CloseRoad::of(m_unsavedEntry).keeping(std::move(step));
+    // `step` as the answer of a sheet of the window, through the window's door.
+    template <typename Step> auto throughDoor(Step step) const {
+        return EditorDoor::answer(m_window, this, std::move(step));
     }
     void buildWindow();
     // The window's pixels: a preview needs no more.
@@ -168,8 +167,12 @@ private:
     void decodeFullPicture(const QImage& preview, std::function<SharedImage()> decode);
     void restoreSession(const AnnotationSessionData& session);
     void executeSave();
-    // Asks before a cut-out is flattened into a JPEG; true to go on.
-    bool confirmTransparencyLoss(const QUrl& target);
+    // Writes the document over its file and closes.
+    void writeInPlace(const QUrl& source);
+    // Writes the document to `target` chosen in the save panel and closes; "Save Failed" else.
+    void saveAsAndClose(const QUrl& target);
+    // Asks before a cut-out is flattened into a JPEG; `proceed` runs to go on.
+    void confirmTransparencyLoss(const QUrl& target, const std::function<void()>& proceed);
     void copyToClipboardAndClose();
     enum class UploadOrigin { bar, save, copy };
     // The source an upload's render is written into once the upload has succeeded.

@@ -175,7 +175,7 @@ void AnnotateWindowController::showClipboardImagePrompt() {
         return;
     QPointer<AnnotateWindowController> self(this);
     m_services.dialogs().askClipboardImage(
-        m_window, onCloseRoad([self](AnnotateEditorDialogs::ClipboardPromptAnswer answer) {
+        m_window, throughDoor([self](AnnotateEditorDialogs::ClipboardPromptAnswer answer) {
             if (!self)
                 return;
             if (answer.load) {

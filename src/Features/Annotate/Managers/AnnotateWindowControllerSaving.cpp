@@ -100,7 +100,7 @@ void AnnotateWindowController::performCombineSave() {
         return;
     QPointer<AnnotateWindowController> self(this);
     m_services.dialogs().askCombineSave(
-        m_window, onCloseRoad([self](AnnotateEditorDialogs::CombineSaveChoice choice) {
+        m_window, throughDoor([self](AnnotateEditorDialogs::CombineSaveChoice choice) {
             if (!self)
                 return;
             if (choice == AnnotateEditorDialogs::CombineSaveChoice::saveToFile)
@@ -162,11 +162,17 @@ std::optional<QImage> AnnotateWindowController::captureCanvasThumbnail() const {
     return fittedInSquare(grabbed, thumbnailMaxSize, SideRounding::truncate);
 }
 
-bool AnnotateWindowController::confirmTransparencyLoss(const QUrl& target) {
+void AnnotateWindowController::confirmTransparencyLoss(const QUrl& target,
+                                                       const std::function<void()>& proceed) {
     const QString extension = QFileInfo(target.toLocalFile()).suffix().toLower();
-    if (!m_state->imageTasks().isCutoutApplied() || (extension != u"jpg" && extension != u"jpeg"))
-        return true;
-    return m_services.dialogs().confirmJPEGFlattening();
+    if (!m_state->imageTasks().isCutoutApplied() || (extension != u"jpg" && extension != u"jpeg")) {
+        proceed();
+        return;
+    }
+    m_services.dialogs().confirmJPEGFlattening(m_window, throughDoor([proceed](bool confirmed) {
+                                                   if (confirmed)
+                                                       proceed();
+                                               }));
 }
 
 void AnnotateWindowController::executeSave() {
@@ -177,8 +183,14 @@ void AnnotateWindowController::executeSave() {
         performSaveAs();
         return;
     }
-    if (!confirmTransparencyLoss(*source))
-        return;
+    QPointer<AnnotateWindowController> self(this);
+    confirmTransparencyLoss(*source, [self, source] {
+        if (self)
+            self->writeInPlace(*source);
+    });
+}
+
+void AnnotateWindowController::writeInPlace(const QUrl& source) {
     if (!m_state->document().hasUnsavedChanges()) {
         // Nothing to write: the file already holds this document.
         forceClose();
@@ -197,7 +209,7 @@ void AnnotateWindowController::executeSave() {
     forceClose();
     // Runs on after the controller is gone; it holds its own copies of everything it needs.
     [[maybe_unused]] auto task = saveInBackground(m_services, m_cache, std::move(snapshot),
-                                                  m_quickAccessItemId, generation, *source, session);
+                                                  m_quickAccessItemId, generation, source, session);
 }
 
 QCoro::Task<void> AnnotateWindowController::saveInBackground(
@@ -260,23 +272,26 @@ void AnnotateWindowController::performSaveAs() {
     request.suggestedName = generateFileName();
     request.directory = SaveDialogs::initialDirectory(m_state->sourceURL(), m_services.exportDirectory());
     QPointer<AnnotateWindowController> self(this);
-    m_services.dialogs().runSavePanel(m_window, request, onCloseRoad([self](std::optional<QUrl> chosen) {
+    m_services.dialogs().runSavePanel(m_window, request, throughDoor([self](std::optional<QUrl> chosen) {
                                           if (!self || !chosen)
                                               return;
-                                          AnnotateState& state = *self->m_state;
-                                          if (!self->confirmTransparencyLoss(*chosen))
-                                              return;
-                                          if (!self->m_services.saveAs(state, *chosen)) {
-                                              self->m_services.dialogs().showSaveFailed(
-                                                  self->m_window, self->onCloseRoad([] {}));
-                                              return;
-                                          }
-                                          state.document().markAsSaved();
-                                          if (const auto session = self->makeSessionData();
-                                              session && self->m_services.shouldPersist(*chosen))
-                                              self->m_services.persistSession(*session, *chosen);
-                                          if (self->m_quickAccessItemId)
-                                              self->m_services.dismissCard(*self->m_quickAccessItemId);
-                                          self->forceClose();
+                                          self->confirmTransparencyLoss(*chosen, [self, target = *chosen] {
+                                              if (self)
+                                                  self->saveAsAndClose(target);
+                                          });
                                       }));
+}
+
+void AnnotateWindowController::saveAsAndClose(const QUrl& target) {
+    AnnotateState& state = *m_state;
+    if (!m_services.saveAs(state, target)) {
+        m_services.dialogs().showSaveFailed(m_window, throughDoor([] {}));
+        return;
+    }
+    state.document().markAsSaved();
+    if (const auto session = makeSessionData(); session && m_services.shouldPersist(target))
+        m_services.persistSession(*session, target);
+    if (m_quickAccessItemId)
+        m_services.dismissCard(*m_quickAccessItemId);
+    forceClose();
 }

@@ -64,7 +64,7 @@ void AnnotateWindowController::showCloudOverwriteAlert(AnnotateEditorDialogs::Cl
     }
     QPointer<AnnotateWindowController> self(this);
     m_services.dialogs().askCloudOverwrite(m_window, context,
-                                           onCloseRoad([self, onOverwrite](bool overwrite) {
+                                           throughDoor([self, onOverwrite](bool overwrite) {
                                                if (self && overwrite)
                                                    onOverwrite();
                                            }));
@@ -284,7 +284,7 @@ void AnnotateWindowController::handleCloudUpload() {
         logWarning(DiagnosticLogCategory::cloud,
                    QStringLiteral("Annotate cloud upload skipped; cloud not configured"));
         if (m_window)
-            m_services.dialogs().showCloudNotConfigured(m_window);
+            m_services.dialogs().showCloudNotConfigured(m_window, throughDoor([] {}));
         return;
     }
     const auto source = m_state->sourceURL();
@@ -347,7 +347,7 @@ QCoro::Task<void> AnnotateWindowController::uploadAndClose(UploadOrigin origin, 
                                                            QDateTime started) {
     QPointer<AnnotateWindowController> self(this);
     // The editor closes itself once the upload has ended: its close road goes on until then.
-    const auto road = UnsavedEditor::CloseRoad::of(m_unsavedEntry);
+    const EditorDoor::Hold road = EditorDoor::hold(m_window);
     AnnotateEditorServices& services = m_services;
     const std::optional<QString> oldKey = m_state->cloudKey();
     const QString name = sharingFileName(m_state->sourceURL().value_or(file));
@@ -544,7 +544,7 @@ void AnnotateWindowController::performAddImages() {
     if (!m_window)
         return;
     QPointer<AnnotateWindowController> self(this);
-    m_services.dialogs().runAddImagesPanel(m_window, onCloseRoad([self](const QList<QUrl>& urls) {
+    m_services.dialogs().runAddImagesPanel(m_window, throughDoor([self](const QList<QUrl>& urls) {
                                                if (self)
                                                    self->importImages(urls);
                                            }));
@@ -563,7 +563,7 @@ void AnnotateWindowController::confirmAndDeleteImage() {
     QPointer<AnnotateWindowController> self(this);
     const QUrl& url = *source;
     m_services.dialogs().askDeleteImage(m_window, sharingFileName(url),
-                                        onCloseRoad([self, url](bool confirmed) {
+                                        throughDoor([self, url](bool confirmed) {
                                             if (self && confirmed)
                                                 self->deleteImage(url);
                                         }));

@@ -657,11 +657,13 @@ QString generateFileName(const std::optional<QUrl>& source, bool isCombine) {
     return QFileInfo(source->toLocalFile()).completeBaseName() + QStringLiteral("_annotated");
 }
 
-bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, SaveDialogs& dialogs) {
+void confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, SaveDialogs& dialogs,
+                                     QWidget* window, EditorAnswer<bool> proceed) {
     const QString extension = QFileInfo(target.path()).suffix().toLower();
     if (!isCutoutApplied || (extension != u"jpg" && extension != u"jpeg"))
-        return true;
-    return dialogs.confirmJPEGFlattening();
+        proceed(true);
+    else
+        dialogs.confirmJPEGFlattening(window, std::move(proceed));
 }
 
 } // namespace AnnotateExporter

@@ -67,7 +67,8 @@ QCoro::Task<bool> saveToFileOffMain(QImage image, QUrl target);
 // "combined-yyyyMMdd-HHmmss.png", "<name>_annotated", or the localized default name.
 QString generateFileName(const std::optional<QUrl>& source, bool isCombine);
 
-// True at once unless a cut-out is about to be flattened into a JPEG; then asks.
-bool confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, SaveDialogs& dialogs);
+// True at once unless a cut-out is about to be flattened into a JPEG; then asks over `window`.
+void confirmTransparencyLossIfNeeded(bool isCutoutApplied, const QUrl& target, SaveDialogs& dialogs,
+                                     QWidget* window, EditorAnswer<bool> proceed);
 
 } // namespace AnnotateExporter

@@ -11,7 +11,7 @@ CombineImagesCoordinator::CombineImagesCoordinator(Picker picker, CombineOpener 
     : m_picker(std::move(picker)), m_open(std::move(openCombineImages)) {}
 
 CombineImagesCoordinator& CombineImagesCoordinator::shared() {
-    static CombineImagesCoordinator coordinator(&CombineImagesCoordinator::runFileDialog, {});
+    static CombineImagesCoordinator coordinator(&CombineImagesCoordinator::openFileDialog, {});
     return coordinator;
 }
 
@@ -52,18 +52,21 @@ std::unique_ptr<QFileDialog> CombineImagesCoordinator::makeDialog(const PickerOp
     return dialog;
 }
 
-std::optional<QList<QUrl>> CombineImagesCoordinator::runFileDialog(const PickerOptions& options) {
-    const auto dialog = makeDialog(options);
-    if (dialog->exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog->selectedUrls();
+void CombineImagesCoordinator::openFileDialog(const PickerOptions& options, const Chosen& chosen) {
+    QFileDialog* dialog = makeDialog(options).release();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+        chosen(result == QDialog::Accepted ? std::optional(dialog->selectedUrls()) : std::nullopt);
+    });
+    dialog->open();
 }
 
 void CombineImagesCoordinator::presentPicker() {
     if (!m_picker)
         return;
-    const auto urls = m_picker(pickerOptions());
-    if (!urls || urls->size() <= 1 || !m_open)
-        return;
-    m_open(*urls);
+    // The coordinator lives as long as the process (shared) or the test that made it.
+    m_picker(pickerOptions(), [this](const std::optional<QList<QUrl>>& urls) {
+        if (urls && urls->size() > 1 && m_open)
+            m_open(*urls);
+    });
 }

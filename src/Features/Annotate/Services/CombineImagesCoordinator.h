@@ -23,13 +23,14 @@ public:
         // In this order: PNG, JPEG, WebP, GIF, TIFF. HEIC is not offered: nothing here decodes it.
         QStringList mimeTypes;
     };
-    // The chosen files in the picker's order; nothing when cancelled.
-    using Picker = std::function<std::optional<QList<QUrl>>(const PickerOptions&)>;
+    // Hands the chosen files, in the picker's order, to its callback; nothing when cancelled.
+    using Chosen = std::function<void(std::optional<QList<QUrl>>)>;
+    using Picker = std::function<void(const PickerOptions&, Chosen chosen)>;
     using CombineOpener = std::function<void(const QList<QUrl>&)>;
 
     CombineImagesCoordinator(Picker picker, CombineOpener openCombineImages);
 
-    // The picker is a modal file dialog; the editor windows install the opener at start-up.
+    // The picker is a file dialog of its own; the editor windows install the opener at start-up.
     static CombineImagesCoordinator& shared();
     void setCombineOpener(CombineOpener openCombineImages) { m_open = std::move(openCombineImages); }
 
@@ -39,7 +40,7 @@ public:
     static PickerOptions pickerOptions();
     // The dialog the default picker runs, with the options applied.
     static std::unique_ptr<QFileDialog> makeDialog(const PickerOptions& options, QWidget* parent = nullptr);
-    static std::optional<QList<QUrl>> runFileDialog(const PickerOptions& options);
+    static void openFileDialog(const PickerOptions& options, const Chosen& chosen);
 
 private:
     Picker m_picker;

@@ -6,6 +6,7 @@
 #include "Services/FileAccess/SandboxFileAccessManager.h"
 #include "Shared/Services/SoundManager.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 namespace AnnotateExporter {
@@ -63,17 +64,26 @@ void saveAs(AnnotateState& state, bool closeWindow, SaveDialogs& dialogs, SoundM
     logInfo(category, QStringLiteral("Save As dialog opened"));
     if (!state.sourceImage())
         return;
-    const auto target = dialogs.runSavePanel(
+    QWidget* window = QApplication::activeWindow();
+    // The dialogs and the sounds are the process's own, or a test's that outlives the answers.
+    dialogs.runSavePanel(
         {{QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp")},
          generateFileName(state.sourceURL(), state.combine().isCombineMode()),
          SaveDialogs::initialDirectory(state.sourceURL(),
-                                       SandboxFileAccessManager::shared().resolvedExportDirectoryURL())});
-    if (!target || !target->isLocalFile())
-        return;
-    if (!confirmTransparencyLossIfNeeded(state.imageTasks().isCutoutApplied(), *target, dialogs))
-        return;
-    if (save(state, *target, sounds) && closeWindow)
-        dialogs.closeKeyWindow();
+                                       SandboxFileAccessManager::shared().resolvedExportDirectoryURL())},
+        EditorDoor::answer(
+            window, &state,
+            [&state, closeWindow, &dialogs, &sounds, window](const std::optional<QUrl>& target) {
+                if (!target || !target->isLocalFile())
+                    return;
+                confirmTransparencyLossIfNeeded(
+                    state.imageTasks().isCutoutApplied(), *target, dialogs, window,
+                    EditorDoor::answer(window, &state,
+                                       [&state, closeWindow, &dialogs, &sounds, target](bool go) {
+                                           if (go && save(state, *target, sounds) && closeWindow)
+                                               dialogs.closeKeyWindow();
+                                       }));
+            }));
 }
 
 void saveAs(AnnotateState& state, bool closeWindow) {

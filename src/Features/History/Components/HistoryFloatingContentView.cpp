@@ -309,8 +309,15 @@ void HistoryFloatingContentView::deleteSelectedRecords() {
     const QList<CaptureHistoryRecord> selected = expandedSelectedRecords();
     if (selected.isEmpty())
         return;
-    if (m_deps.controller->deleteRecords(selected, true) < 1)
-        return; // cancelled, or nothing could go: the selection stays
+    m_deps.controller->deleteRecords(selected, true,
+                                     [self = QPointer<HistoryFloatingContentView>(this)](int deleted) {
+                                         // Cancelled, or nothing could go: the selection stays.
+                                         if (self && deleted >= 1)
+                                             self->pruneDeletedSelection();
+                                     });
+}
+
+void HistoryFloatingContentView::pruneDeletedSelection() {
     // What went leaves the selection; what the Trash refused stays selected.
     QList<QUuid> remaining;
     if (m_deps.store)

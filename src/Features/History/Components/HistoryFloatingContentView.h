@@ -63,6 +63,7 @@ public:
     void copySelectedRecord();
     void openSelectedRecord();
     void deleteSelectedRecords();
+    void pruneDeletedSelection();
 
     // The expanded grid.
     static constexpr int expandedGridWarmupMs = 140;

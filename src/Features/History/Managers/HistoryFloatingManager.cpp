@@ -406,25 +406,33 @@ void HistoryFloatingManager::removeEscapeMonitors() {
 }
 
 void HistoryFloatingManager::performModalInteraction(const std::function<void()>& body) {
+    const auto end = beginModalInteraction();
+    body();
+    end();
+}
+
+std::function<void()> HistoryFloatingManager::beginModalInteraction() {
     ++m_modalInteractionSuppressionCount;
     logDebug(history, QStringLiteral("Floating history modal interaction began"),
              LogContext{{QStringLiteral("depth"), QString::number(m_modalInteractionSuppressionCount)}});
-    body();
-    QPointer<HistoryFloatingManager> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (!self)
-                return;
-            self->m_modalInteractionSuppressionCount =
-                std::max(0, self->m_modalInteractionSuppressionCount - 1);
-            logDebug(history, QStringLiteral("Floating history modal interaction ended"),
-                     LogContext{{QStringLiteral("depth"),
-                                 QString::number(self->m_modalInteractionSuppressionCount)}});
-            if (self->m_panelController->isPresenting())
-                self->focusPanel();
-        },
-        Qt::QueuedConnection);
+    return [self = QPointer<HistoryFloatingManager>(this)] {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (!self)
+                    return;
+                self->m_modalInteractionSuppressionCount =
+                    std::max(0, self->m_modalInteractionSuppressionCount - 1);
+                logDebug(history, QStringLiteral("Floating history modal interaction ended"),
+                         LogContext{{QStringLiteral("depth"),
+                                     QString::number(self->m_modalInteractionSuppressionCount)}});
+                if (self->m_panelController->isPresenting())
+                    self->focusPanel();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 std::optional<HistoryCloudUploadState>

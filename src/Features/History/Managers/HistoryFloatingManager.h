@@ -109,6 +109,9 @@ public:
     void refreshPanel();
     // Runs `body` with focus loss and Escape closing suspended until the event after it.
     void performModalInteraction(const std::function<void()>& body);
+    // Suspends them until the event after the returned function runs: for a question that answers
+    // later.
+    std::function<void()> beginModalInteraction();
     bool isModalInteractionActive() const { return m_modalInteractionSuppressionCount > 0; }
 
     // Uploads.

@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -29,9 +30,9 @@ ConfigAccessView::Services ConfigAccessView::productionServices() {
     s.suggestedDirectoryPath = [] {
         return ZelkConfigurationService::shared().suggestedConfigDirectoryURL().toLocalFile();
     };
-    s.grant = [](const QString& message) {
-        return ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(ZelkConfigurationService::shared(),
-                                                                           {}, message, {});
+    s.grant = [](const QString& message, const std::function<void(ZelkConfigurationGrantAnswer)>& answered) {
+        ZelkConfigurationAccessGranting::grantSuggestedConfigAccess(ZelkConfigurationService::shared(),
+                                                                    answered, {}, message, {});
     };
     return s;
 }
@@ -188,7 +189,14 @@ void ConfigAccessView::grant() {
     // The dialog's texts are the running language's, not the previewed one.
     const QString message =
         L10n::PreferencesAdvanced::configDirectoryPanelOnboardingMessage(m_services.suggestedDirectoryPath());
-    const auto result = m_services.grant(message);
+    m_services.grant(message,
+                     [self = QPointer<ConfigAccessView>(this)](const ZelkConfigurationGrantAnswer& result) {
+                         if (self)
+                             self->granted(result);
+                     });
+}
+
+void ConfigAccessView::granted(const ZelkConfigurationGrantAnswer& result) {
     if (!result) {
         m_errorMessage = result.error().localizedDescription();
     } else if (*result) {

@@ -18,9 +18,10 @@ public:
     struct Services {
         std::function<bool()> needsUserSelectedConfigAccess;
         std::function<QString()> suggestedDirectoryPath;
-        // Runs the dialog and the grant with the panel's message; nothing when cancelled.
-        std::function<std::expected<std::optional<ZelkConfigurationAccessGrantResult>,
-                                    ZelkConfigurationAccessGrantError>(const QString& message)>
+        // Opens the dialog with the panel's message; `answered` gets the grant (nothing when
+        // cancelled).
+        std::function<void(const QString& message,
+                           std::function<void(ZelkConfigurationGrantAnswer)> answered)>
             grant;
     };
     static Services productionServices();
@@ -37,6 +38,7 @@ public:
     static QString importFailureMessage(const ZelkConfigurationAutoImportResult& result);
 
     void grant();
+    void granted(const ZelkConfigurationGrantAnswer& result);
     void primaryAction();
 
 protected:

@@ -3,6 +3,7 @@
 #include "CloudPasswordGateModel.h"
 #include "CloudTransferSheetModels.h"
 #include "Services/Cloud/CloudCredentialTransferService.h"
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Localization/Texts/CloudSettings.h"
 #include "Shared/Localization/Texts/CloudTransfer.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -107,14 +108,16 @@ SheetFooter addSheetFooter(QVBoxLayout* column, const QString& actionTitle) {
 
 // The sheet that asks for the protection password; verification runs away from the main thread
 // with the sheet's controls locked.
-CloudSettingsSheets::GateOutcome CloudSettingsSheets::runPasswordGate(QWidget* parent,
-                                                                      CloudPasswordGateModel& gate,
-                                                                      const QString& purposeText) {
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("cloudPasswordGate"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setWindowTitle(L10n::CloudSettings::passwordRequiredTitle());
-    auto* column = new QVBoxLayout(&dialog);
+void CloudSettingsSheets::openPasswordGate(QWidget* parent,
+                                           const std::shared_ptr<CloudPasswordGateModel>& gate,
+                                           const QString& purposeText,
+                                           const std::function<void(GateOutcome)>& done) {
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("cloudPasswordGate"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(L10n::CloudSettings::passwordRequiredTitle());
+    auto* column = new QVBoxLayout(dialog);
     auto* title = new QLabel(L10n::CloudSettings::passwordRequiredTitle());
     QFont bold = title->font();
     bold.setBold(true);
@@ -142,51 +145,57 @@ CloudSettingsSheets::GateOutcome CloudSettingsSheets::runPasswordGate(QWidget* p
     auto* forgot = new QPushButton(L10n::CloudSettings::forgotPasswordResetConfiguration());
     forgot->setFlat(true);
     column->addWidget(forgot, 0, Qt::AlignHCenter);
-    dialog.setFixedWidth(360);
+    dialog->setFixedWidth(360);
     keepReturnForTheDefault({cancel, forgot});
 
-    const auto refresh = [&] {
-        if (field->text() != gate.password)
-            field->setText(gate.password);
-        error->setText(gate.errorMessage.value_or(QString()));
-        error->setVisible(gate.errorMessage.has_value());
-        lockWhileBusy(field, gate.isVerifying);
-        verify->setEnabled(gate.canVerify());
-        fitHeight(dialog);
+    CloudPasswordGateModel* model = gate.get();
+    const auto refresh = [dialog, model, field, error, verify] {
+        if (field->text() != model->password)
+            field->setText(model->password);
+        error->setText(model->errorMessage.value_or(QString()));
+        error->setVisible(model->errorMessage.has_value());
+        lockWhileBusy(field, model->isVerifying);
+        verify->setEnabled(model->canVerify());
+        fitHeight(*dialog);
     };
-    QObject::connect(&gate, &CloudPasswordGateModel::changed, &dialog, refresh);
-    QObject::connect(field, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
-        gate.password = text;
+    QObject::connect(model, &CloudPasswordGateModel::changed, dialog, refresh);
+    QObject::connect(field, &QLineEdit::textEdited, dialog, [model, refresh](const QString& text) {
+        model->password = text;
         refresh();
     });
-    QObject::connect(field, &QLineEdit::returnPressed, &dialog, [&] { gate.verify(); });
-    QObject::connect(verify, &QPushButton::clicked, &dialog, [&] { gate.verify(); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    bool reset = false;
-    QObject::connect(forgot, &QPushButton::clicked, &dialog, [&] {
-        reset = true;
-        dialog.reject();
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, [model] { model->verify(); });
+    QObject::connect(verify, &QPushButton::clicked, dialog, [model] { model->verify(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto reset = std::make_shared<bool>(false);
+    QObject::connect(forgot, &QPushButton::clicked, dialog, [dialog, reset] {
+        *reset = true;
+        dialog->reject();
     });
-    gate.onVerified = [dialog = QPointer<QDialog>(&dialog)] {
+    model->onVerified = [dialog = QPointer<QDialog>(dialog)] {
         if (dialog)
             dialog->accept();
     };
+    // The model lives as long as the sheet; a sheet gone with its window answers nothing.
+    QObject::connect(dialog, &QDialog::finished, dialog, [gate, reset, done](int result) {
+        gate->onVerified = nullptr;
+        done(result == QDialog::Accepted ? GateOutcome::verified
+             : *reset                    ? GateOutcome::reset
+                                         : GateOutcome::cancelled);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [gate] { gate->onVerified = nullptr; });
     refresh();
-    const bool verified = dialog.exec() == QDialog::Accepted;
-    gate.onVerified = nullptr;
-    QObject::disconnect(&gate, nullptr, &dialog, nullptr);
-    if (verified)
-        return GateOutcome::verified;
-    return reset ? GateOutcome::reset : GateOutcome::cancelled;
+    dialog->open();
 }
 
-std::optional<CloudCredentialTransferPayload>
-CloudSettingsSheets::runImport(QWidget* parent, CloudImportSheetModel& sheet, const QUrl& file) {
-    QDialog dialog(parent);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setWindowTitle(L10n::CloudTransfer::importTitle());
-    dialog.setFixedWidth(380);
-    auto* column = new QVBoxLayout(&dialog);
+void CloudSettingsSheets::openImport(
+    QWidget* parent, const std::shared_ptr<CloudImportSheetModel>& sheet, const QUrl& file,
+    const std::function<void(std::optional<CloudCredentialTransferPayload>)>& done) {
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(L10n::CloudTransfer::importTitle());
+    dialog->setFixedWidth(380);
+    auto* column = new QVBoxLayout(dialog);
     sheetHeader(column, L10n::CloudTransfer::importTitle(), L10n::CloudTransfer::importDescription());
     column->addWidget(caption(L10n::CloudTransfer::selectedArchive()));
     auto* name = new QLabel(QFileInfo(file.toLocalFile()).fileName());
@@ -198,44 +207,48 @@ CloudSettingsSheets::runImport(QWidget* parent, CloudImportSheetModel& sheet, co
         secretEdit(L10n::CloudTransfer::enterArchivePassphrase(), L10n::CloudTransfer::archivePassphrase());
     column->addWidget(field);
     const auto [error, cancel, import] = addSheetFooter(column, L10n::Common::importAction());
-    const auto refresh = [&] {
-        if (field->text() != sheet.passphrase)
-            field->setText(sheet.passphrase);
-        error->setText(sheet.errorMessage.value_or(QString()));
-        error->setVisible(sheet.errorMessage.has_value());
-        lockWhileBusy(field, sheet.isImporting);
-        import->setEnabled(sheet.canImport());
-        fitHeight(dialog);
+    CloudImportSheetModel* model = sheet.get();
+    const auto refresh = [dialog, model, field, error = error, import = import] {
+        if (field->text() != model->passphrase)
+            field->setText(model->passphrase);
+        error->setText(model->errorMessage.value_or(QString()));
+        error->setVisible(model->errorMessage.has_value());
+        lockWhileBusy(field, model->isImporting);
+        import->setEnabled(model->canImport());
+        fitHeight(*dialog);
     };
-    QObject::connect(&sheet, &CloudImportSheetModel::changed, &dialog, refresh);
-    QObject::connect(field, &QLineEdit::textEdited, &dialog, [&](const QString& text) {
-        sheet.passphrase = text;
+    QObject::connect(model, &CloudImportSheetModel::changed, dialog, refresh);
+    QObject::connect(field, &QLineEdit::textEdited, dialog, [model, refresh](const QString& text) {
+        model->passphrase = text;
         refresh();
     });
-    QObject::connect(field, &QLineEdit::returnPressed, &dialog, [&] { sheet.importArchive(); });
-    QObject::connect(import, &QPushButton::clicked, &dialog, [&] { sheet.importArchive(); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    std::optional<CloudCredentialTransferPayload> payload;
-    sheet.onImported = [&payload,
-                        dialog = QPointer<QDialog>(&dialog)](const CloudCredentialTransferPayload& p) {
-        payload = p;
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, [model] { model->importArchive(); });
+    QObject::connect(import, &QPushButton::clicked, dialog, [model] { model->importArchive(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto payload = std::make_shared<std::optional<CloudCredentialTransferPayload>>();
+    model->onImported = [payload,
+                         dialog = QPointer<QDialog>(dialog)](const CloudCredentialTransferPayload& p) {
+        *payload = p;
         if (dialog)
             dialog->accept();
     };
+    QObject::connect(dialog, &QDialog::finished, dialog, [sheet, payload, done] {
+        sheet->onImported = nullptr;
+        done(*payload);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [sheet] { sheet->onImported = nullptr; });
     refresh();
-    dialog.exec();
-    sheet.onImported = nullptr;
-    QObject::disconnect(&sheet, nullptr, &dialog, nullptr);
-    return payload;
+    dialog->open();
 }
 
-void CloudSettingsSheets::runExport(QWidget* parent, CloudExportSheetModel& sheet,
-                                    const CloudCredentialTransferPayload& payload) {
-    QDialog dialog(parent);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setWindowTitle(L10n::CloudTransfer::exportTitle());
-    dialog.setFixedWidth(380);
-    auto* column = new QVBoxLayout(&dialog);
+void CloudSettingsSheets::openExport(QWidget* parent, const std::shared_ptr<CloudExportSheetModel>& sheet,
+                                     const CloudCredentialTransferPayload& payload) {
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(L10n::CloudTransfer::exportTitle());
+    dialog->setFixedWidth(380);
+    auto* column = new QVBoxLayout(dialog);
     sheetHeader(column, L10n::CloudTransfer::exportTitle(), L10n::CloudTransfer::exportDescription());
     column->addWidget(caption(L10n::CloudTransfer::archiveContents()));
     column->addWidget(new QLabel(L10n::CloudTransfer::archiveContentsSummary(payload.providerDisplayName(),
@@ -250,35 +263,40 @@ void CloudSettingsSheets::runExport(QWidget* parent, CloudExportSheetModel& shee
         secretEdit(L10n::CloudTransfer::reenterPassphrase(), L10n::CloudTransfer::confirmPassphrase());
     column->addWidget(second);
     const auto [error, cancel, choose] = addSheetFooter(column, L10n::CloudTransfer::chooseDestination());
-    const auto refresh = [&] {
-        error->setText(sheet.errorMessage.value_or(QString()));
-        error->setVisible(sheet.errorMessage.has_value());
-        lockWhileBusy(first, sheet.isExporting);
-        lockWhileBusy(second, sheet.isExporting);
-        choose->setEnabled(!sheet.isExporting);
-        fitHeight(dialog);
+    CloudExportSheetModel* model = sheet.get();
+    const auto refresh = [dialog, model, first, second, error = error, choose = choose] {
+        error->setText(model->errorMessage.value_or(QString()));
+        error->setVisible(model->errorMessage.has_value());
+        lockWhileBusy(first, model->isExporting);
+        lockWhileBusy(second, model->isExporting);
+        choose->setEnabled(!model->isExporting);
+        fitHeight(*dialog);
     };
-    QObject::connect(&sheet, &CloudExportSheetModel::changed, &dialog, refresh);
-    QObject::connect(first, &QLineEdit::textEdited, &dialog, [&](const QString& t) { sheet.passphrase = t; });
-    QObject::connect(second, &QLineEdit::textEdited, &dialog,
-                     [&](const QString& t) { sheet.confirmPassphrase = t; });
-    QObject::connect(second, &QLineEdit::returnPressed, &dialog, [&] { sheet.exportArchive(); });
-    QObject::connect(choose, &QPushButton::clicked, &dialog, [&] { sheet.exportArchive(); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    std::optional<QUrl> saved;
-    sheet.onExported = [&saved, dialog = QPointer<QDialog>(&dialog)](const QUrl& url) {
-        saved = url;
+    QObject::connect(model, &CloudExportSheetModel::changed, dialog, refresh);
+    QObject::connect(first, &QLineEdit::textEdited, dialog,
+                     [model](const QString& t) { model->passphrase = t; });
+    QObject::connect(second, &QLineEdit::textEdited, dialog,
+                     [model](const QString& t) { model->confirmPassphrase = t; });
+    QObject::connect(second, &QLineEdit::returnPressed, dialog, [model] { model->exportArchive(); });
+    QObject::connect(choose, &QPushButton::clicked, dialog, [model] { model->exportArchive(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto saved = std::make_shared<std::optional<QUrl>>();
+    model->onExported = [saved, dialog = QPointer<QDialog>(dialog)](const QUrl& url) {
+        *saved = url;
         if (dialog)
             dialog->accept();
     };
+    QObject::connect(dialog, &QDialog::finished, dialog, [sheet, saved, parent = QPointer<QWidget>(parent)] {
+        sheet->onExported = nullptr;
+        if (!*saved || !parent)
+            return;
+        auto* box = new QMessageBox(QMessageBox::Information, L10n::CloudSettings::transferAlertTitle(),
+                                    L10n::CloudTransfer::archiveSaved((*saved)->toLocalFile()),
+                                    QMessageBox::Ok, parent);
+        box->setWindowModality(Qt::WindowModal);
+        SheetMessageBox::open(box, parent);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [sheet] { sheet->onExported = nullptr; });
     refresh();
-    dialog.exec();
-    sheet.onExported = nullptr;
-    QObject::disconnect(&sheet, nullptr, &dialog, nullptr);
-    if (saved) {
-        QMessageBox box(QMessageBox::Information, L10n::CloudSettings::transferAlertTitle(),
-                        L10n::CloudTransfer::archiveSaved(saved->toLocalFile()), QMessageBox::Ok, parent);
-        box.setWindowModality(Qt::WindowModal);
-        box.exec();
-    }
+    dialog->open();
 }

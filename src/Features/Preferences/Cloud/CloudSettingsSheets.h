@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class CloudExportSheetModel;
@@ -12,8 +14,9 @@ class CloudPasswordGateModel;
 class QLabel;
 class QWidget;
 
-// The Cloud pane's modal sheets, each run to its end over its model: the protection password
-// gate, and the import and export of a credential archive.
+// The Cloud pane's sheets, each window-modal over its model, which it keeps while it is open, and
+// answering through its callback: the protection password gate, and the import and export of a
+// credential archive. A sheet gone with its window answers nothing.
 class CloudSettingsSheets {
 public:
     // A wrapped line of small text, in `colour` when given.
@@ -21,12 +24,14 @@ public:
 
     enum class GateOutcome { verified, cancelled, reset };
     // Verification runs away from the main thread with the sheet's controls locked.
-    static GateOutcome runPasswordGate(QWidget* parent, CloudPasswordGateModel& gate,
-                                       const QString& purposeText);
-    // The passphrase sheet of one chosen archive: the draft it yields, nothing stored.
-    static std::optional<CloudCredentialTransferPayload>
-    runImport(QWidget* parent, CloudImportSheetModel& sheet, const QUrl& file);
+    static void openPasswordGate(QWidget* parent, const std::shared_ptr<CloudPasswordGateModel>& gate,
+                                 const QString& purposeText, const std::function<void(GateOutcome)>& done);
+    // The passphrase sheet of one chosen archive: the draft it yields (none when cancelled),
+    // nothing stored.
+    static void openImport(QWidget* parent, const std::shared_ptr<CloudImportSheetModel>& sheet,
+                           const QUrl& file,
+                           const std::function<void(std::optional<CloudCredentialTransferPayload>)>& done);
     // What the archive holds (never a secret) and the passphrase twice; tells where it was saved.
-    static void runExport(QWidget* parent, CloudExportSheetModel& sheet,
-                          const CloudCredentialTransferPayload& payload);
+    static void openExport(QWidget* parent, const std::shared_ptr<CloudExportSheetModel>& sheet,
+                           const CloudCredentialTransferPayload& payload);
 };

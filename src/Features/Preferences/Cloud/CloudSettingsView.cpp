@@ -14,6 +14,7 @@
 #include "Services/Cloud/CloudUsageService.h"
 #include "Services/Cloud/ZelkCloudAPI.h"
 #include "Shared/Components/ActivitySpinner.h"
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/CloudSettings.h"
@@ -67,15 +68,16 @@ CloudSettingsView::Dependencies CloudSettingsView::standard() {
     deps.makeForm = [] { return CloudCredentialFormModel::make(CloudCredentialFormModel::standard()); };
     deps.makeModel = [] { return CloudSettingsModel::make(CloudSettingsModel::standard()); };
     deps.makeGate = [] { return CloudPasswordGateModel::make(CloudPasswordGateModel::standard()); };
-    deps.chooseArchive = [](QWidget* parent) -> std::optional<QUrl> {
-        QFileDialog panel(parent, L10n::CloudTransfer::importTitle());
-        panel.setFileMode(QFileDialog::ExistingFile);
-        panel.setLabelText(QFileDialog::LookIn, L10n::CloudTransfer::chooserMessage());
-        panel.setNameFilters(
+    deps.chooseArchive = [](QWidget* parent, const std::function<void(QUrl)>& chosen) {
+        auto* panel = new QFileDialog(parent, L10n::CloudTransfer::importTitle());
+        panel->setFileMode(QFileDialog::ExistingFile);
+        panel->setLabelText(QFileDialog::LookIn, L10n::CloudTransfer::chooserMessage());
+        panel->setNameFilters(
             {QStringLiteral("*.") + CloudCredentialTransferService::archiveExtension, QStringLiteral("*")});
-        if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
-            return std::nullopt;
-        return panel.selectedUrls().first();
+        SheetMessageBox::openPanel(panel, parent, [chosen](const QList<QUrl>& urls) {
+            if (!urls.isEmpty())
+                chosen(urls.first());
+        });
     };
     deps.makeImportSheet = [](const QUrl& file) {
         return CloudImportSheetModel::make(file, CloudImportSheetModel::standardImport());
@@ -83,14 +85,15 @@ CloudSettingsView::Dependencies CloudSettingsView::standard() {
     deps.makeExportSheet = [](const CloudCredentialTransferPayload& payload) {
         return CloudExportSheetModel::make(payload, CloudExportSheetModel::standard());
     };
-    deps.confirmReset = [](QWidget* parent) {
-        QMessageBox box(QMessageBox::Warning, L10n::CloudSettings::resetConfigurationTitle(),
-                        L10n::CloudSettings::resetConfigurationMessage(), QMessageBox::NoButton, parent);
-        QPushButton* reset = box.addButton(L10n::CloudSettings::reset(), QMessageBox::DestructiveRole);
-        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
-        box.setWindowModality(Qt::WindowModal);
-        box.exec();
-        return box.clickedButton() == reset;
+    deps.confirmReset = [](QWidget* parent, const std::function<void(bool)>& answered) {
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, L10n::CloudSettings::resetConfigurationTitle(),
+                            L10n::CloudSettings::resetConfigurationMessage(), QMessageBox::NoButton, parent);
+        QPushButton* reset = box->addButton(L10n::CloudSettings::reset(), QMessageBox::DestructiveRole);
+        box->addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+        box->setWindowModality(Qt::WindowModal);
+        SheetMessageBox::open(box, parent,
+                              [reset, answered](QAbstractButton* clicked) { answered(clicked == reset); });
     };
     return deps;
 }
@@ -529,14 +532,16 @@ void CloudSettingsView::updateFormRows() {
     }
     if (model->showSkipPasswordWarning) {
         model->showSkipPasswordWarning = false;
-        QMessageBox box(QMessageBox::Warning, L10n::CloudSettings::proceedWithoutPasswordTitle(),
-                        L10n::CloudSettings::proceedWithoutPasswordMessage(), QMessageBox::NoButton, this);
-        QPushButton* skip = box.addButton(L10n::CloudSettings::skip(), QMessageBox::DestructiveRole);
-        box.addButton(L10n::CloudSettings::setPassword(), QMessageBox::RejectRole);
-        box.setWindowModality(Qt::WindowModal);
-        box.exec();
-        if (box.clickedButton() == skip)
-            model->skipPasswordAndSave();
+        auto* box = new QMessageBox(QMessageBox::Warning, L10n::CloudSettings::proceedWithoutPasswordTitle(),
+                                    L10n::CloudSettings::proceedWithoutPasswordMessage(),
+                                    QMessageBox::NoButton, this);
+        QPushButton* skip = box->addButton(L10n::CloudSettings::skip(), QMessageBox::DestructiveRole);
+        box->addButton(L10n::CloudSettings::setPassword(), QMessageBox::RejectRole);
+        box->setWindowModality(Qt::WindowModal);
+        SheetMessageBox::open(box, this, [skip, form = std::weak_ptr(m_formModel)](QAbstractButton* clicked) {
+            if (const auto kept = form.lock(); kept && clicked == skip)
+                kept->skipPasswordAndSave();
+        });
     }
 }
 
@@ -661,14 +666,16 @@ void CloudSettingsView::followModel() {
     }
     if (m_model->showImportReplaceConfirmation) {
         m_model->showImportReplaceConfirmation = false;
-        QMessageBox box(QMessageBox::Question, L10n::CloudSettings::importCredentialsTitle(),
-                        L10n::CloudSettings::importCredentialsMessage(), QMessageBox::NoButton, this);
-        QPushButton* confirm = box.addButton(L10n::Common::importAction(), QMessageBox::DestructiveRole);
-        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
-        box.setWindowModality(Qt::WindowModal);
-        box.exec();
-        if (box.clickedButton() == confirm)
-            beginImportFlow();
+        auto* box =
+            new QMessageBox(QMessageBox::Question, L10n::CloudSettings::importCredentialsTitle(),
+                            L10n::CloudSettings::importCredentialsMessage(), QMessageBox::NoButton, this);
+        QPushButton* confirm = box->addButton(L10n::Common::importAction(), QMessageBox::DestructiveRole);
+        box->addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+        box->setWindowModality(Qt::WindowModal);
+        SheetMessageBox::open(box, this, [this, confirm](QAbstractButton* clicked) {
+            if (clicked == confirm)
+                beginImportFlow();
+        });
     }
     if (m_model->showExportSheet && m_model->exportPayload) {
         m_model->showExportSheet = false;
@@ -678,10 +685,10 @@ void CloudSettingsView::followModel() {
     }
     if (const auto message = m_model->transferAlertMessage) {
         m_model->transferAlertMessage.reset();
-        QMessageBox box(QMessageBox::Information, L10n::CloudSettings::transferAlertTitle(), *message,
-                        QMessageBox::Ok, this);
-        box.setWindowModality(Qt::WindowModal);
-        box.exec();
+        auto* box = new QMessageBox(QMessageBox::Information, L10n::CloudSettings::transferAlertTitle(),
+                                    *message, QMessageBox::Ok, this);
+        box->setWindowModality(Qt::WindowModal);
+        SheetMessageBox::open(box, this);
     }
 }
 
@@ -690,19 +697,24 @@ void CloudSettingsView::showPasswordGate() {
         return;
     const auto action =
         m_model->pendingProtectedAction.value_or(CloudSettingsModel::ProtectedAction::editCredentials);
-    auto gate = m_deps.makeGate();
-    switch (CloudSettingsSheets::runPasswordGate(this, *gate, CloudSettingsModel::passwordPrompt(action))) {
-    case CloudSettingsSheets::GateOutcome::verified:
-        m_model->performPendingProtectedAction();
-        return;
-    case CloudSettingsSheets::GateOutcome::cancelled:
-        m_model->cancelGate();
-        return;
-    case CloudSettingsSheets::GateOutcome::reset:
-        m_model->cancelGate();
-        requestReset();
-        return;
-    }
+    CloudSettingsSheets::openPasswordGate(
+        this, m_deps.makeGate(), CloudSettingsModel::passwordPrompt(action),
+        [self = QPointer<CloudSettingsView>(this)](CloudSettingsSheets::GateOutcome outcome) {
+            if (!self)
+                return;
+            switch (outcome) {
+            case CloudSettingsSheets::GateOutcome::verified:
+                self->m_model->performPendingProtectedAction();
+                return;
+            case CloudSettingsSheets::GateOutcome::cancelled:
+                self->m_model->cancelGate();
+                return;
+            case CloudSettingsSheets::GateOutcome::reset:
+                self->m_model->cancelGate();
+                self->requestReset();
+                return;
+            }
+        });
 }
 
 void CloudSettingsView::startImport() {
@@ -715,33 +727,42 @@ void CloudSettingsView::startImport() {
 void CloudSettingsView::beginImportFlow() {
     if (m_importSheetOpen || !m_deps.chooseArchive)
         return;
-    if (const auto file = m_deps.chooseArchive(this))
-        runImportSheet(*file);
+    m_deps.chooseArchive(this, [self = QPointer<CloudSettingsView>(this)](const QUrl& file) {
+        if (self && !self->m_importSheetOpen)
+            self->runImportSheet(file);
+    });
 }
 
 // The passphrase sheet of one chosen archive; the draft it yields fills the form, nothing is stored.
 void CloudSettingsView::runImportSheet(const QUrl& file) {
     m_importSheetOpen = true;
-    auto sheet = m_deps.makeImportSheet(file);
-    const std::optional<CloudCredentialTransferPayload> payload =
-        CloudSettingsSheets::runImport(this, *sheet, file);
-    m_importSheetOpen = false;
-    if (!payload)
-        return;
-    m_importedPayload = payload;
-    if (m_formModel)
-        m_formModel->applyImportedPayload(*payload);
-    m_formOpen = true;
-    QTimer::singleShot(0, this, &CloudSettingsView::rebuild);
+    CloudSettingsSheets::openImport(this, m_deps.makeImportSheet(file), file,
+                                    [self = QPointer<CloudSettingsView>(this)](
+                                        const std::optional<CloudCredentialTransferPayload>& payload) {
+                                        if (!self)
+                                            return;
+                                        self->m_importSheetOpen = false;
+                                        if (!payload)
+                                            return;
+                                        self->m_importedPayload = payload;
+                                        if (self->m_formModel)
+                                            self->m_formModel->applyImportedPayload(*payload);
+                                        self->m_formOpen = true;
+                                        QTimer::singleShot(0, self, &CloudSettingsView::rebuild);
+                                    });
 }
 
 void CloudSettingsView::runExportSheet(const CloudCredentialTransferPayload& payload) {
-    auto sheet = m_deps.makeExportSheet(payload);
-    CloudSettingsSheets::runExport(this, *sheet, payload);
+    CloudSettingsSheets::openExport(this, m_deps.makeExportSheet(payload), payload);
 }
 
 void CloudSettingsView::requestReset() {
-    if (m_deps.confirmReset && !m_deps.confirmReset(this))
+    if (!m_deps.confirmReset) {
+        m_deps.manager->clearConfiguration();
         return;
-    m_deps.manager->clearConfiguration();
+    }
+    m_deps.confirmReset(this, [self = QPointer<CloudSettingsView>(this)](bool confirmed) {
+        if (self && confirmed)
+            self->m_deps.manager->clearConfiguration();
+    });
 }

@@ -30,9 +30,10 @@ public:
         std::function<std::shared_ptr<CloudCredentialFormModel>()> makeForm;
         std::function<std::shared_ptr<CloudSettingsModel>()> makeModel;
         std::function<std::shared_ptr<CloudPasswordGateModel>()> makeGate;
-        // Asked before a reset; true goes ahead.
-        std::function<bool(QWidget* parent)> confirmReset;
-        std::function<std::optional<QUrl>(QWidget* parent)> chooseArchive;
+        // Asked before a reset; `answered` gets true to go ahead.
+        std::function<void(QWidget* parent, std::function<void(bool)> answered)> confirmReset;
+        // The archive chosen; `chosen` never runs on Cancel.
+        std::function<void(QWidget* parent, std::function<void(QUrl)> chosen)> chooseArchive;
         std::function<std::shared_ptr<CloudImportSheetModel>(const QUrl&)> makeImportSheet;
         std::function<std::shared_ptr<CloudExportSheetModel>(const CloudCredentialTransferPayload&)>
             makeExportSheet;

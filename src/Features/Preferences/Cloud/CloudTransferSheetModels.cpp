@@ -62,16 +62,22 @@ QCoro::Task<void> CloudImportSheetModel::run(std::shared_ptr<CloudImportSheetMod
 
 CloudExportSheetModel::Dependencies CloudExportSheetModel::standard() {
     Dependencies deps;
-    deps.chooseDestination = [](const QString& suggestedName) -> std::optional<QUrl> {
-        QFileDialog panel(nullptr, L10n::CloudTransfer::exportTitle());
-        panel.setAcceptMode(QFileDialog::AcceptSave);
-        panel.setLabelText(QFileDialog::LookIn, L10n::CloudTransfer::savePanelMessage());
-        panel.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        panel.selectFile(suggestedName);
-        panel.setDefaultSuffix(CloudCredentialTransferService::archiveExtension);
-        if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
-            return std::nullopt;
-        return panel.selectedUrls().first();
+    deps.chooseDestination = [](const QString& suggestedName,
+                                const std::function<void(std::optional<QUrl>)>& chosen) {
+        auto* panel = new QFileDialog(nullptr, L10n::CloudTransfer::exportTitle());
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setWindowModality(Qt::ApplicationModal);
+        panel->setAcceptMode(QFileDialog::AcceptSave);
+        panel->setLabelText(QFileDialog::LookIn, L10n::CloudTransfer::savePanelMessage());
+        panel->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        panel->selectFile(suggestedName);
+        panel->setDefaultSuffix(CloudCredentialTransferService::archiveExtension);
+        QObject::connect(panel, &QFileDialog::finished, panel, [panel, chosen](int result) {
+            const QList<QUrl> urls = panel->selectedUrls();
+            chosen(result == QDialog::Accepted && !urls.isEmpty() ? std::optional(urls.first())
+                                                                  : std::nullopt);
+        });
+        panel->open();
     };
     deps.write = [](CloudCredentialTransferPayload payload, QUrl destination, QString passphrase) {
         return CloudCredentialTransferService::exportArchiveInBackground(
@@ -100,15 +106,19 @@ void CloudExportSheetModel::exportArchive() {
         Q_EMIT changed();
         return;
     }
-    const auto destination =
-        m_deps.chooseDestination(CloudCredentialTransferService::suggestedArchiveFileName(payload));
-    if (!destination) {
-        Q_EMIT changed();
-        return;
-    }
-    isExporting = true;
-    Q_EMIT changed();
-    run(shared_from_this(), *destination);
+    m_deps.chooseDestination(CloudCredentialTransferService::suggestedArchiveFileName(payload),
+                             [weak = weak_from_this()](const std::optional<QUrl>& destination) {
+                                 const auto self = weak.lock();
+                                 if (!self)
+                                     return;
+                                 if (!destination || self->isExporting) {
+                                     Q_EMIT self->changed();
+                                     return;
+                                 }
+                                 self->isExporting = true;
+                                 Q_EMIT self->changed();
+                                 CloudExportSheetModel::run(self, *destination);
+                             });
 }
 
 QCoro::Task<void> CloudExportSheetModel::run(std::shared_ptr<CloudExportSheetModel> self, QUrl destination) {

@@ -48,7 +48,9 @@ class CloudExportSheetModel : public QObject, public std::enable_shared_from_thi
     Q_OBJECT
 public:
     struct Dependencies {
-        std::function<std::optional<QUrl>(const QString& suggestedName)> chooseDestination;
+        // Hands the file chosen to `chosen`; nothing when the panel was cancelled.
+        std::function<void(const QString& suggestedName, std::function<void(std::optional<QUrl>)> chosen)>
+            chooseDestination;
         std::function<QCoro::Task<CloudTransferResult<void>>(CloudCredentialTransferPayload, QUrl, QString)>
             write;
     };

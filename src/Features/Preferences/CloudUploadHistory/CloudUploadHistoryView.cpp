@@ -9,6 +9,7 @@
 #include "Services/Cloud/CloudExpireTime.h"
 #include "Services/Cloud/CloudProviderType.h"
 #include "Shared/Components/ActivitySpinner.h"
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesCloudHistory.h"
 #include "Shared/Models/AnimatedAmount.h"
@@ -419,14 +420,16 @@ void CloudUploadHistoryView::dismissError() {
 void CloudUploadHistoryView::deleteRecord(const CloudUploadRecord& record) {
     if (m_isDeleting || !m_deps.deleteFromCloud)
         return;
-    // The question runs a loop of its own, in which the window may be closed and this view deleted.
+    // The window may be closed while the question is up, taking this view along.
     QPointer<CloudUploadHistoryView> self(this);
-    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the record may go with the view.
-    const CloudUploadRecord asked = record;
-    const bool confirmed = m_deps.confirmDelete ? m_deps.confirmDelete(this, asked) : askDelete(this, asked);
-    if (!self || !confirmed)
-        return;
-    runDelete(asked);
+    const auto confirmed = [self, asked = record](bool yes) {
+        if (self && yes)
+            self->runDelete(asked);
+    };
+    if (m_deps.confirmDelete)
+        m_deps.confirmDelete(this, record, confirmed);
+    else
+        askDelete(this, record, confirmed);
 }
 
 QCoro::Task<void> CloudUploadHistoryView::runDelete(CloudUploadRecord record) {
@@ -450,14 +453,18 @@ void CloudUploadHistoryView::requestClearAll() {
     const int total = int(m_records.size());
     const int hidden = total - int(filteredRecords().size());
     QPointer<CloudUploadHistoryView> self(this);
-    const ClearChoice choice = m_deps.confirmClearAll ? m_deps.confirmClearAll(this, total, hidden)
-                                                      : askClearAll(this, total, hidden);
-    if (!self)
-        return;
-    if (choice == ClearChoice::deleteFromCloud)
-        deleteAllFromCloud();
-    else if (choice == ClearChoice::clearHistoryOnly)
-        clearHistoryOnly();
+    const auto chosen = [self](ClearChoice choice) {
+        if (!self)
+            return;
+        if (choice == ClearChoice::deleteFromCloud)
+            self->deleteAllFromCloud();
+        else if (choice == ClearChoice::clearHistoryOnly)
+            self->clearHistoryOnly();
+    };
+    if (m_deps.confirmClearAll)
+        m_deps.confirmClearAll(this, total, hidden, chosen);
+    else
+        askClearAll(this, total, hidden, chosen);
 }
 
 void CloudUploadHistoryView::deleteAllFromCloud() {
@@ -633,28 +640,8 @@ void CloudUploadHistoryView::restyle() {
     update();
 }
 
-namespace {
-
-// Asks and forgets the box: the index among `buttons` of the one clicked, or -1, also when the window
-// closed while it asked, taking its children along, the box among them (hence the box is on the heap).
-int askOnce(const QPointer<QMessageBox>& box, std::initializer_list<const QAbstractButton*> buttons) {
-    box->exec();
-    if (!box)
-        return -1;
-    const QAbstractButton* clicked = box->clickedButton();
-    int index = -1;
-    for (int i = 0; const QAbstractButton* button : buttons) {
-        if (button == clicked)
-            index = i;
-        ++i;
-    }
-    delete box.data();
-    return index;
-}
-
-} // namespace
-
-bool CloudUploadHistoryView::askDelete(QWidget* parent, const CloudUploadRecord& record) {
+void CloudUploadHistoryView::askDelete(QWidget* parent, const CloudUploadRecord& record,
+                                       const std::function<void(bool)>& confirmed) {
     auto* owned = new QMessageBox(parent);
     QMessageBox& box = *owned;
     box.setObjectName(QStringLiteral("cloudUploadDeleteConfirmation"));
@@ -668,11 +655,13 @@ bool CloudUploadHistoryView::askDelete(QWidget* parent, const CloudUploadRecord&
     QPushButton* cancel = box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
     box.setDefaultButton(remove);
     box.setEscapeButton(cancel);
-    return askOnce(owned, {remove}) == 0;
+    // A window closed while it asks takes the box along, and nothing is answered.
+    SheetMessageBox::open(owned, parent,
+                          [remove, confirmed](QAbstractButton* clicked) { confirmed(clicked == remove); });
 }
 
-CloudUploadHistoryView::ClearChoice CloudUploadHistoryView::askClearAll(QWidget* parent, int total,
-                                                                        int hidden) {
+void CloudUploadHistoryView::askClearAll(QWidget* parent, int total, int hidden,
+                                         const std::function<void(ClearChoice)>& chosen) {
     auto* owned = new QMessageBox(parent);
     QMessageBox& box = *owned;
     box.setObjectName(QStringLiteral("cloudUploadClearConfirmation"));
@@ -686,12 +675,9 @@ CloudUploadHistoryView::ClearChoice CloudUploadHistoryView::askClearAll(QWidget*
     QPushButton* cancel = box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
-    switch (askOnce(owned, {cloud, local})) {
-    case 0:
-        return ClearChoice::deleteFromCloud;
-    case 1:
-        return ClearChoice::clearHistoryOnly;
-    default:
-        return ClearChoice::cancel;
-    }
+    SheetMessageBox::open(owned, parent, [cloud, local, chosen](QAbstractButton* clicked) {
+        chosen(clicked == cloud   ? ClearChoice::deleteFromCloud
+               : clicked == local ? ClearChoice::clearHistoryOnly
+                                  : ClearChoice::cancel);
+    });
 }

@@ -36,9 +36,12 @@ public:
         std::function<QCoro::Task<CloudResult<void>>(CloudUploadRecord)> deleteFromCloud;
         std::function<QCoro::Task<CloudResult<void>>(QList<CloudUploadRecord>)> deleteAllFromCloud;
         std::function<std::expected<void, DatabaseError>()> clearHistory;
-        // Both ask before anything leaves; empty: a message box over the window.
-        std::function<bool(QWidget* parent, const CloudUploadRecord&)> confirmDelete;
-        std::function<ClearChoice(QWidget* parent, int total, int hidden)> confirmClearAll;
+        // Both ask before anything leaves and answer through their callback; empty: a message box
+        // over the window.
+        std::function<void(QWidget* parent, const CloudUploadRecord&, std::function<void(bool)> confirmed)>
+            confirmDelete;
+        std::function<void(QWidget* parent, int total, int hidden, std::function<void(ClearChoice)> chosen)>
+            confirmClearAll;
         std::function<void(const QString&)> copyText;
         std::function<void(const QUrl&)> openURL;
         CloudUploadPreview::RemoteLoader loadRemote;
@@ -72,8 +75,10 @@ public:
 
     void restyle();
 
-    static bool askDelete(QWidget* parent, const CloudUploadRecord& record);
-    static ClearChoice askClearAll(QWidget* parent, int total, int hidden);
+    static void askDelete(QWidget* parent, const CloudUploadRecord& record,
+                          const std::function<void(bool)>& confirmed);
+    static void askClearAll(QWidget* parent, int total, int hidden,
+                            const std::function<void(ClearChoice)>& chosen);
 
 Q_SIGNALS:
     void deletionFinished();

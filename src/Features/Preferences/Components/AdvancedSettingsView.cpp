@@ -14,6 +14,7 @@
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Diagnostics/DiagnosticsSettings.h"
 #include "Services/Diagnostics/LogCleanupScheduler.h"
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Extensions/ByteCountFormatter.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/Common.h"
@@ -234,72 +235,76 @@ void AdvancedSettingsView::showNotice(const QString& text, const std::optional<Q
 
 void AdvancedSettingsView::installDefaultDialogs() {
     const QString tomlFilter = QStringLiteral("TOML (*.toml)");
+    const auto firstChosen = [](const Dependencies::ChosenFile& chosen) {
+        return [chosen](const QList<QUrl>& urls) {
+            chosen(urls.isEmpty() ? std::nullopt : std::optional(urls.constFirst()));
+        };
+    };
     if (!m_deps.chooseImportFile)
-        m_deps.chooseImportFile = [this, tomlFilter]() -> std::optional<QUrl> {
-            QFileDialog dialog(window(), L10n::PreferencesAdvanced::importPanelTitle());
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setNameFilter(tomlFilter);
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-                return std::nullopt;
-            return dialog.selectedUrls().constFirst();
+        m_deps.chooseImportFile = [this, tomlFilter, firstChosen](const Dependencies::ChosenFile& chosen) {
+            auto* dialog = new QFileDialog(window(), L10n::PreferencesAdvanced::importPanelTitle());
+            dialog->setOption(QFileDialog::DontUseNativeDialog);
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            dialog->setNameFilter(tomlFilter);
+            SheetMessageBox::openPanel(dialog, this, firstChosen(chosen));
         };
     if (!m_deps.chooseExportFile)
-        m_deps.chooseExportFile = [this, tomlFilter](const QUrl& directory) -> std::optional<QUrl> {
-            QFileDialog dialog(window(), L10n::PreferencesAdvanced::exportPanelTitle(),
-                               directory.toLocalFile());
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setNameFilter(tomlFilter);
-            dialog.setDefaultSuffix(QStringLiteral("toml"));
-            dialog.selectFile(QStringLiteral("config.toml"));
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-                return std::nullopt;
-            return dialog.selectedUrls().constFirst();
+        m_deps.chooseExportFile = [this, tomlFilter, firstChosen](const QUrl& directory,
+                                                                  const Dependencies::ChosenFile& chosen) {
+            auto* dialog = new QFileDialog(window(), L10n::PreferencesAdvanced::exportPanelTitle(),
+                                           directory.toLocalFile());
+            dialog->setOption(QFileDialog::DontUseNativeDialog);
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setNameFilter(tomlFilter);
+            dialog->setDefaultSuffix(QStringLiteral("toml"));
+            dialog->selectFile(QStringLiteral("config.toml"));
+            SheetMessageBox::openPanel(dialog, this, firstChosen(chosen));
         };
     if (!m_deps.confirmImport)
-        m_deps.confirmImport = [this](const QString& changes) {
-            QMessageBox box(QMessageBox::Question, L10n::PreferencesAdvanced::importPreviewTitle(), changes,
-                            QMessageBox::NoButton, window());
-            box.setText(L10n::PreferencesAdvanced::importPreviewTitle());
-            box.setInformativeText(changes);
-            box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+        m_deps.confirmImport = [this](const QString& changes, const std::function<void(bool)>& agreed) {
+            auto* box =
+                new QMessageBox(QMessageBox::Question, L10n::PreferencesAdvanced::importPreviewTitle(),
+                                changes, QMessageBox::NoButton, window());
+            box->setText(L10n::PreferencesAdvanced::importPreviewTitle());
+            box->setInformativeText(changes);
+            box->addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
             QPushButton* import =
-                box.addButton(L10n::PreferencesAdvanced::importButton(), QMessageBox::AcceptRole);
-            box.exec();
-            return box.clickedButton() == import;
+                box->addButton(L10n::PreferencesAdvanced::importButton(), QMessageBox::AcceptRole);
+            SheetMessageBox::open(box, this,
+                                  [import, agreed](QAbstractButton* clicked) { agreed(clicked == import); });
         };
     if (!m_deps.confirmRestore)
-        m_deps.confirmRestore = [this] {
-            QMessageBox box(QMessageBox::Warning,
-                            L10n::PreferencesAdvanced::restoreDefaultsConfirmationTitle(),
-                            L10n::PreferencesAdvanced::restoreDefaultsConfirmationTitle(),
-                            QMessageBox::NoButton, window());
-            box.setInformativeText(L10n::PreferencesAdvanced::restoreDefaultsConfirmationMessage());
-            box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
-            QPushButton* restore = box.addButton(L10n::PreferencesAdvanced::restoreDefaultsConfirmButton(),
-                                                 QMessageBox::DestructiveRole);
-            box.exec();
-            return box.clickedButton() == restore;
+        m_deps.confirmRestore = [this](const std::function<void(bool)>& confirmed) {
+            auto* box = new QMessageBox(QMessageBox::Warning,
+                                        L10n::PreferencesAdvanced::restoreDefaultsConfirmationTitle(),
+                                        L10n::PreferencesAdvanced::restoreDefaultsConfirmationTitle(),
+                                        QMessageBox::NoButton, window());
+            box->setInformativeText(L10n::PreferencesAdvanced::restoreDefaultsConfirmationMessage());
+            box->addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+            QPushButton* restore = box->addButton(L10n::PreferencesAdvanced::restoreDefaultsConfirmButton(),
+                                                  QMessageBox::DestructiveRole);
+            SheetMessageBox::open(
+                box, this, [restore, confirmed](QAbstractButton* clicked) { confirmed(clicked == restore); });
         };
     if (!m_deps.askSyncConfirmation)
-        m_deps.askSyncConfirmation = [this] {
-            QMessageBox box(QMessageBox::Warning, L10n::PreferencesAdvanced::configSyncConfirmationTitle(),
-                            L10n::PreferencesAdvanced::configSyncConfirmationTitle(), QMessageBox::NoButton,
-                            window());
-            box.setInformativeText(L10n::PreferencesAdvanced::configSyncConfirmationMessage());
-            QPushButton* cancel = box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+        m_deps.askSyncConfirmation = [this](const std::function<void(SyncChoice)>& chosen) {
+            auto* box = new QMessageBox(
+                QMessageBox::Warning, L10n::PreferencesAdvanced::configSyncConfirmationTitle(),
+                L10n::PreferencesAdvanced::configSyncConfirmationTitle(), QMessageBox::NoButton, window());
+            box->setInformativeText(L10n::PreferencesAdvanced::configSyncConfirmationMessage());
+            QPushButton* cancel = box->addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
             QPushButton* existing =
-                box.addButton(L10n::mnemonicSafe(L10n::PreferencesAdvanced::openExistingConfigButton()),
-                              QMessageBox::ActionRole);
+                box->addButton(L10n::mnemonicSafe(L10n::PreferencesAdvanced::openExistingConfigButton()),
+                               QMessageBox::ActionRole);
             QPushButton* sync =
-                box.addButton(L10n::mnemonicSafe(L10n::PreferencesAdvanced::syncConfigConfirmButton()),
-                              QMessageBox::DestructiveRole);
-            box.setEscapeButton(cancel);
-            box.exec();
-            if (box.clickedButton() == sync)
-                return SyncChoice::syncAndOpen;
-            return box.clickedButton() == existing ? SyncChoice::openExisting : SyncChoice::cancel;
+                box->addButton(L10n::mnemonicSafe(L10n::PreferencesAdvanced::syncConfigConfirmButton()),
+                               QMessageBox::DestructiveRole);
+            box->setEscapeButton(cancel);
+            SheetMessageBox::open(box, this, [sync, existing, chosen](QAbstractButton* clicked) {
+                chosen(clicked == sync       ? SyncChoice::syncAndOpen
+                       : clicked == existing ? SyncChoice::openExisting
+                                             : SyncChoice::cancel);
+            });
         };
     if (!m_deps.openFile)
         m_deps.openFile = [](const QUrl& file) -> ConfigurationBackupBackend::Result<void> {
@@ -491,24 +496,35 @@ void AdvancedSettingsView::importConfig() {
     if (!backupActionsAreAvailable(true))
         return;
     QPointer<AdvancedSettingsView> self(this);
-    const std::optional<QUrl> file = m_deps.chooseImportFile();
-    if (!self || !file || file->isEmpty())
-        return;
+    m_deps.chooseImportFile([self](const std::optional<QUrl>& file) {
+        if (self && file && !file->isEmpty())
+            self->importFile(*file);
+    });
+}
+
+void AdvancedSettingsView::importFile(const QUrl& file) {
     ConfigurationBackupBackend* backend = m_deps.configuration;
     // A dry run first: a backup with errors changes nothing, and a good one says what it changes
     // before anything is replaced. A file that cannot be read is left to the import to report.
-    if (const std::optional<QString> text = readBackupText(*file)) {
+    if (const std::optional<QString> text = readBackupText(file)) {
         const ZelkConfigurationImportResult dryRun = backend->validateTOML(*text);
         if (dryRun.hasErrors()) {
             showImportNotice(dryRun);
             return;
         }
         const auto preview = ConfigImportPreview::make(backend->currentSettingsTOML(), *text);
-        const bool agreed = m_deps.confirmImport(preview ? preview->message() : QString());
-        if (!self || !agreed)
-            return;
+        m_deps.confirmImport(preview ? preview->message() : QString(),
+                             [self = QPointer<AdvancedSettingsView>(this), file](bool agreed) {
+                                 if (self && agreed)
+                                     self->replaceConfig(file);
+                             });
+        return;
     }
-    const auto result = backend->importBackupReplacingManagedConfig(*file);
+    replaceConfig(file);
+}
+
+void AdvancedSettingsView::replaceConfig(const QUrl& file) {
+    const auto result = m_deps.configuration->importBackupReplacingManagedConfig(file);
     if (!result) {
         showNotice(result.error(), L10n::PreferencesAdvanced::importFailed(), AppToastStyle::error);
         return;
@@ -520,15 +536,19 @@ void AdvancedSettingsView::exportConfig() {
     if (!backupActionsAreAvailable(true))
         return;
     QPointer<AdvancedSettingsView> self(this);
-    const std::optional<QUrl> file =
-        m_deps.chooseExportFile(m_deps.configuration->suggestedConfigDirectoryURL());
-    if (!self || !file || file->isEmpty())
-        return;
-    if (const auto written = m_deps.configuration->exportTo(*file); !written) {
+    m_deps.chooseExportFile(m_deps.configuration->suggestedConfigDirectoryURL(),
+                            [self](const std::optional<QUrl>& file) {
+                                if (self && file && !file->isEmpty())
+                                    self->exportFile(*file);
+                            });
+}
+
+void AdvancedSettingsView::exportFile(const QUrl& file) {
+    if (const auto written = m_deps.configuration->exportTo(file); !written) {
         showNotice(written.error(), L10n::PreferencesAdvanced::exportFailed(), AppToastStyle::error);
         return;
     }
-    m_deps.configuration->rememberConfigFileAccess(*file);
+    m_deps.configuration->rememberConfigFileAccess(file);
     refreshConfigAccessState();
     showNotice(L10n::PreferencesAdvanced::exportSucceeded(), std::nullopt, AppToastStyle::success);
 }
@@ -537,9 +557,13 @@ void AdvancedSettingsView::requestRestoreDefaults() {
     if (!backupActionsAreAvailable(true))
         return;
     QPointer<AdvancedSettingsView> self(this);
-    const bool confirmed = m_deps.confirmRestore();
-    if (!self || !confirmed || !backupActionsAreAvailable(true))
-        return;
+    m_deps.confirmRestore([self](bool confirmed) {
+        if (self && confirmed && self->backupActionsAreAvailable(true))
+            self->restoreDefaults();
+    });
+}
+
+void AdvancedSettingsView::restoreDefaults() {
     const auto result = m_deps.configuration->restoreDefaultsReplacingManagedConfig();
     if (!result) {
         showNotice(result.error(), L10n::PreferencesAdvanced::restoreDefaultsFailed(), AppToastStyle::error);
@@ -618,9 +642,13 @@ void AdvancedSettingsView::presentSyncConfirmation(const ZelkConfigurationSyncRe
     m_pendingConfigSyncURL = result.fileURL;
     m_pendingConfigSyncSignature = result.observedFileSignature;
     QPointer<AdvancedSettingsView> self(this);
-    const SyncChoice choice = m_deps.askSyncConfirmation();
-    if (!self)
-        return;
+    m_deps.askSyncConfirmation([self](SyncChoice choice) {
+        if (self)
+            self->answerSyncConfirmation(choice);
+    });
+}
+
+void AdvancedSettingsView::answerSyncConfirmation(SyncChoice choice) {
     switch (choice) {
     case SyncChoice::cancel:
         m_pendingConfigSyncURL.reset();

@@ -36,12 +36,14 @@ public:
 
         // The configuration file; without it the Backup section is left out.
         ConfigurationBackupBackend* configuration = nullptr;
-        // The questions and panels of the Backup section; each defaults to Qt's own dialogs.
-        std::function<std::optional<QUrl>()> chooseImportFile;
-        std::function<std::optional<QUrl>(const QUrl& directory)> chooseExportFile;
-        std::function<bool(const QString& changes)> confirmImport;
-        std::function<bool()> confirmRestore;
-        std::function<SyncChoice()> askSyncConfirmation;
+        // The questions and panels of the Backup section, each answering through its callback
+        // (never on a pane gone meanwhile); each defaults to Qt's own dialogs.
+        using ChosenFile = std::function<void(std::optional<QUrl>)>;
+        std::function<void(ChosenFile chosen)> chooseImportFile;
+        std::function<void(const QUrl& directory, ChosenFile chosen)> chooseExportFile;
+        std::function<void(const QString& changes, std::function<void(bool)> agreed)> confirmImport;
+        std::function<void(std::function<void(bool)> confirmed)> confirmRestore;
+        std::function<void(std::function<void(SyncChoice)> chosen)> askSyncConfirmation;
         // Opens a file in its default application; the error's text on failure.
         std::function<ConfigurationBackupBackend::Result<void>(const QUrl& file)> openFile;
     };
@@ -61,8 +63,12 @@ public:
 
     // Backup section.
     void importConfig();
+    void importFile(const QUrl& file);
+    void replaceConfig(const QUrl& file);
     void exportConfig();
+    void exportFile(const QUrl& file);
     void requestRestoreDefaults();
+    void restoreDefaults();
     void refreshConfigAccessState();
     void grantConfigAccess(bool openAfterGrant);
     bool backupActionsAreAvailable(bool showNotice);
@@ -112,6 +118,7 @@ private:
     void installDefaultDialogs();
     void updateBackupControls();
     void presentSyncConfirmation(const ZelkConfigurationSyncResult& result);
+    void answerSyncConfirmation(SyncChoice choice);
 
     Dependencies m_deps;
     QAbstractButton* m_urlScheme = nullptr;

@@ -101,9 +101,15 @@ CaptureSettingsView::Dependencies CaptureSettingsView::standard() {
     d.session = &URLSession::shared();
     d.audio = &AudioCapture::shared();
     d.notificationAuthorization = [] { return SystemNotificationService::shared().authorizationStatus(); };
-    d.chooseColor = [](const QColor& current, QWidget* parent) -> std::optional<QColor> {
-        const QColor picked = QColorDialog::getColor(current, parent);
-        return picked.isValid() ? std::optional<QColor>(picked) : std::nullopt;
+    d.chooseColor = [](const QColor& current, QWidget* parent, const std::function<void(QColor)>& picked) {
+        auto* dialog = new QColorDialog(current, parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        QObject::connect(dialog, &QColorDialog::colorSelected, dialog, [picked](const QColor& color) {
+            if (color.isValid())
+                picked(color);
+        });
+        dialog->open();
     };
     return d;
 }

@@ -51,9 +51,12 @@ public:
         // The time the file-name previews are drawn for.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         // The colour dialog of the click highlight (no alpha); nothing when cancelled.
-        std::function<std::optional<QColor>(const QColor& current, QWidget* parent)> chooseColor;
+        // `picked` gets the colour chosen; it never runs on Cancel.
+        std::function<void(const QColor& current, QWidget* parent, std::function<void(QColor)> picked)>
+            chooseColor;
         // The dialogs of the model list; see PreferencesOCRModelListView.
-        std::function<bool(QWidget* parent, const QString& modelName)> confirmModelRemoval;
+        std::function<void(QWidget* parent, const QString& modelName, std::function<void(bool)> answered)>
+            confirmModelRemoval;
         std::function<void(QWidget* parent, const QString& title, const QString& message)> showTestResult;
     };
     // The application's stores and services.

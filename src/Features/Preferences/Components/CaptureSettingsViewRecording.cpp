@@ -133,13 +133,15 @@ void CaptureSettingsView::buildMouseHighlight() {
         if (!m_deps.chooseColor)
             return;
         QPointer<QPushButton> alive(well);
-        const std::optional<QColor> picked =
-            m_deps.chooseColor(ZelkConfigurationColor::storedMouseHighlightColor(*m_deps.defaults), this);
-        if (!alive || !picked || !picked->isValid())
-            return;
-        QColor opaque = picked->toRgb();
-        opaque.setAlpha(255);
-        mouseHighlightColor.write(*m_deps.defaults, ZelkConfigurationColor::hexString(opaque));
+        m_deps.chooseColor(ZelkConfigurationColor::storedMouseHighlightColor(*m_deps.defaults), this,
+                           [alive, defaults = m_deps.defaults](const QColor& picked) {
+                               if (!alive || !picked.isValid())
+                                   return;
+                               QColor opaque = picked.toRgb();
+                               opaque.setAlpha(255);
+                               mouseHighlightColor.write(*defaults,
+                                                         ZelkConfigurationColor::hexString(opaque));
+                           });
     });
     connect(&defaults, &UserDefaults::valueChanged, well, [&defaults, well](const QString& key) {
         if (mouseHighlightColor.isKey(key))

@@ -15,6 +15,7 @@
 #include "Services/FileAccess/CaptureStorageManager.h"
 #include "Services/History/CaptureHistoryStore.h"
 #include "Services/History/HistorySettings.h"
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/HistoryBackgroundStyle.h"
 #include "Shared/Localization/Texts/HistoryPanelPosition.h"
@@ -136,15 +137,15 @@ HistorySettingsView::Dependencies HistorySettingsView::standard() {
         return folder ? std::optional(folder->toLocalFile()) : std::nullopt;
     };
     d.revealFolder = [](const QString& folder) { FileManager::shared().revealItem(folder); };
-    d.confirmClear = [](QWidget* parent) {
+    d.confirmClear = [](QWidget* parent, const std::function<void(bool)>& answered) {
         using namespace L10n::PreferencesHistory;
-        QMessageBox box(QMessageBox::Warning, clearHistoryAlertTitle(), clearHistoryAlertMessage(),
-                        QMessageBox::NoButton, parent);
-        QPushButton* clear = box.addButton(clearHistoryConfirm(), QMessageBox::DestructiveRole);
-        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
-        return box.clickedButton() == clear;
+        auto* box = new QMessageBox(QMessageBox::Warning, clearHistoryAlertTitle(),
+                                    clearHistoryAlertMessage(), QMessageBox::NoButton, parent);
+        QPushButton* clear = box->addButton(clearHistoryConfirm(), QMessageBox::DestructiveRole);
+        box->addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
+        box->setWindowModality(Qt::ApplicationModal);
+        SheetMessageBox::open(box, parent,
+                              [clear, answered](QAbstractButton* clicked) { answered(clicked == clear); });
     };
     d.records = [] { return CaptureHistoryStore::shared().records(); };
     d.moveToTrash = [](const QString& path) { return FileManager::shared().moveToTrash(path); };
@@ -415,8 +416,17 @@ HistorySettingsView::clearRecords(const QList<CaptureHistoryRecord>& records) {
 }
 
 void HistorySettingsView::clearHistoryWithConfirmation() {
-    if (m_deps.confirmClear && !m_deps.confirmClear(this))
+    if (!m_deps.confirmClear) {
+        clearHistory();
         return;
+    }
+    m_deps.confirmClear(this, [self = QPointer<HistorySettingsView>(this)](bool confirmed) {
+        if (self && confirmed)
+            self->clearHistory();
+    });
+}
+
+void HistorySettingsView::clearHistory() {
     const ClearOutcome outcome =
         clearRecords(m_deps.records ? m_deps.records() : QList<CaptureHistoryRecord>());
     if (m_deps.toast) {

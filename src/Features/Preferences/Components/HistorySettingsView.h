@@ -47,7 +47,8 @@ public:
         // The captures folder, made when missing; none when it cannot be.
         std::function<std::optional<QString>()> ensureCapturesFolder;
         std::function<void(const QString& folder)> revealFolder;
-        std::function<bool(QWidget* parent)> confirmClear;
+        // Asks over `parent`; `answered` gets true to clear, unless the pane has gone by then.
+        std::function<void(QWidget* parent, std::function<void(bool)> answered)> confirmClear;
         std::function<QList<CaptureHistoryRecord>()> records;
         std::function<std::expected<void, QString>(const QString& path)> moveToTrash;
         std::function<void(const QList<QUuid>& ids)> removeRecords;
@@ -69,6 +70,7 @@ public:
     // keeps its row, so nothing vanishes from the history unseen.
     ClearOutcome clearRecords(const QList<CaptureHistoryRecord>& records);
     void clearHistoryWithConfirmation();
+    void clearHistory();
     void updateCaptureStorageSize();
     void revealCaptureStorage();
 

@@ -6,6 +6,7 @@
 #include "Platform/Symbols/SymbolImage.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 #include "Services/Media/OCR/CustomOCRModelStore.h"
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Localization/L10n.h"
 #include "Shared/Localization/Texts/Common.h"
 #include "Shared/Localization/Texts/PreferencesCapture.h"
@@ -69,19 +70,19 @@ QLabel* badge(const QString& text) {
 
 PreferencesOCRModelListView::Dialogs PreferencesOCRModelListView::standardDialogs() {
     Dialogs d;
-    d.confirmRemoval = [](QWidget* parent, const QString& name) {
-        QMessageBox box(QMessageBox::Warning, L10n::PreferencesCapture::ocrModelRemoveCustomTitle(),
-                        L10n::PreferencesCapture::ocrModelRemoveCustomMessage(name), QMessageBox::NoButton,
-                        parent);
-        QPushButton* remove = box.addButton(L10n::mnemonicSafe(L10n::PreferencesCapture::ocrModelRemove()),
-                                            QMessageBox::DestructiveRole);
-        box.addButton(L10n::mnemonicSafe(L10n::Common::cancel()), QMessageBox::RejectRole);
-        box.exec();
-        return box.clickedButton() == remove;
+    d.confirmRemoval = [](QWidget* parent, const QString& name, const std::function<void(bool)>& answered) {
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, L10n::PreferencesCapture::ocrModelRemoveCustomTitle(),
+            L10n::PreferencesCapture::ocrModelRemoveCustomMessage(name), QMessageBox::NoButton, parent);
+        QPushButton* remove = box->addButton(L10n::mnemonicSafe(L10n::PreferencesCapture::ocrModelRemove()),
+                                             QMessageBox::DestructiveRole);
+        box->addButton(L10n::mnemonicSafe(L10n::Common::cancel()), QMessageBox::RejectRole);
+        SheetMessageBox::open(box, parent,
+                              [remove, answered](QAbstractButton* clicked) { answered(clicked == remove); });
     };
     d.showTestResult = [](QWidget* parent, const QString& title, const QString& message) {
-        QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, parent);
-        box.exec();
+        SheetMessageBox::open(
+            new QMessageBox(QMessageBox::Information, title, message, QMessageBox::Ok, parent), parent);
     };
     return d;
 }
@@ -223,12 +224,17 @@ void PreferencesOCRModelListView::presentSheet(std::optional<CustomOCRModel> edi
 void PreferencesOCRModelListView::requestRemoval(const CustomOCRModel& model) {
     m_model->removeCustomCandidate = model;
     QPointer<PreferencesOCRModelListView> self(this);
-    const bool confirmed = m_dialogs.confirmRemoval && m_dialogs.confirmRemoval(this, model.name);
-    if (!self)
-        return;
-    if (confirmed && m_model->removeCustomCandidate)
-        m_model->removeCustom(*m_model->removeCustomCandidate);
-    m_model->removeCustomCandidate.reset();
+    const auto answered = [self](bool confirmed) {
+        if (!self)
+            return;
+        if (confirmed && self->m_model->removeCustomCandidate)
+            self->m_model->removeCustom(*self->m_model->removeCustomCandidate);
+        self->m_model->removeCustomCandidate.reset();
+    };
+    if (m_dialogs.confirmRemoval)
+        m_dialogs.confirmRemoval(this, model.name, answered);
+    else
+        answered(false);
 }
 
 void PreferencesOCRModelListView::requestTest(const CustomOCRModel& model) {

@@ -18,7 +18,9 @@ class PreferencesOCRModelListView : public QWidget {
 public:
     struct Dialogs {
         // Asked before a model and its key are deleted.
-        std::function<bool(QWidget* parent, const QString& modelName)> confirmRemoval;
+        // `answered` gets true to remove.
+        std::function<void(QWidget* parent, const QString& modelName, std::function<void(bool)> answered)>
+            confirmRemoval;
         std::function<void(QWidget* parent, const QString& title, const QString& message)> showTestResult;
     };
     static Dialogs standardDialogs();

@@ -80,12 +80,17 @@ void QuickAccessPanelController::slideIn(QuickAccessPanel* panel, QScreen* scree
     const QRectF vf = visibleFrame(screen);
     const QPointF target = QuickAccessPositions::calculateOrigin(m_position, size, vf, padding);
     const QPointF start = QuickAccessPositions::offscreenOrigin(m_position, size, vf, padding);
+    // The whole frame at each step, not only its place: with a scale per monitor the panel may be
+    // taken for the other monitor's while it lies beyond the edge (or a manager brings it back
+    // there), and came to rest at that monitor's size in points, twice its pixels, taking the
+    // pointer nowhere.
+    const QSize frameSize = panel->size();
     panel->move(start.toPoint());
     panel->setWindowOpacity(1.0);
     panel->show();
-    auto* animation = new QPropertyAnimation(panel, "pos", panel);
-    animation->setStartValue(start.toPoint());
-    animation->setEndValue(target.toPoint());
+    auto* animation = new QPropertyAnimation(panel, "geometry", panel);
+    animation->setStartValue(QRect(start.toPoint(), frameSize));
+    animation->setEndValue(QRect(target.toPoint(), frameSize));
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.22, 1.0), QPointF(0.36, 1.0), QPointF(1.0, 1.0));
     animation->setEasingCurve(curve);
@@ -156,8 +161,8 @@ void QuickAccessPanelController::hide() {
     } else {
         const QPointF off = QuickAccessPositions::offscreenOrigin(m_position, panel->size(),
                                                                   visibleFrame(anchoredScreen()), padding);
-        auto* slide = new QPropertyAnimation(panel, "pos", panel);
-        slide->setEndValue(off.toPoint());
+        auto* slide = new QPropertyAnimation(panel, "geometry", panel);
+        slide->setEndValue(QRect(off.toPoint(), panel->size()));
         animation = slide;
         panel->setWindowOpacity(0.5);
     }

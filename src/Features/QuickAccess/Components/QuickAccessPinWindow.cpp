@@ -12,7 +12,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
-QuickAccessPinWindow::QuickAccessPinWindow(QuickAccessPinWindowState& state, QWidget* parent)
+QuickAccessPinWindow::QuickAccessPinWindow(QuickAccessPinWindowState& state, const QRect& frame,
+                                           QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_state(&state),
       m_pointerPoll(new QTimer(this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -21,6 +22,10 @@ QuickAccessPinWindow::QuickAccessPinWindow(QuickAccessPinWindowState& state, QWi
         applyShape();
         update();
     });
+    // Placed before its native window is made (the level below makes it): one made at Qt's first
+    // place, the first monitor's corner, was now and then reported there once shown, and the pin,
+    // fitted to the monitor under that place when its image came, opened on the first monitor.
+    setGeometry(frame);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     WindowSystem::setWindowLevel(this, WindowSystem::WindowLevel::floating,

@@ -21,7 +21,8 @@ public:
     static constexpr int lockSquareSide = 48;
     static constexpr int pointerPollMs = 50;
 
-    explicit QuickAccessPinWindow(QuickAccessPinWindowState& state, QWidget* parent = nullptr);
+    // Made at `frame`: see the constructor.
+    QuickAccessPinWindow(QuickAccessPinWindowState& state, const QRect& frame, QWidget* parent = nullptr);
     ~QuickAccessPinWindow() override;
 
     std::function<void()> onEscapeRequested;

@@ -78,9 +78,8 @@ public:
         const auto sizes = QuickAccessPinWindowSizing::sizes(m_naturalSize, area.size());
         state = std::make_unique<QuickAccessPinWindowState>(item.id, item.url, image, item.thumbnail,
                                                             sizes.base, sizes.max);
-        window = std::make_unique<QuickAccessPinWindow>(*state);
-        const QSizeF display = state->displaySize();
-        window->setGeometry(QuickAccessPinWindowSizing::centeredFrame(display, area).toRect());
+        window = std::make_unique<QuickAccessPinWindow>(
+            *state, QuickAccessPinWindowSizing::centeredFrame(state->displaySize(), area).toRect());
         auto* view = new QuickAccessPinWindowView(
             *state, [this] { handleUserClose(); }, [this](QSizeF) { resizeForCurrentZoom(); },
             [this] { window->updateMousePassthrough(); });

@@ -184,7 +184,8 @@ void RecordingCoordinator::presentToolbar(const QRectF& rect, RecordingCaptureMo
         if (m_deps.showAlert)
             m_deps.showAlert({L10n::Camera::accessRequiredTitle(),
                               L10n::Camera::preferencesMessage(),
-                              {L10n::Common::cancel()}});
+                              {L10n::Common::cancel()}},
+                             [](int) {});
     };
     auto* toolbar = new RecordingToolbarWindow(rect, std::move(env));
     toolbar->state().setCaptureMode(mode);
@@ -314,7 +315,8 @@ void RecordingCoordinator::startRecording(const QString& source) {
         if (m_deps.showAlert)
             m_deps.showAlert({L10n::Recording::saveLocationAccessRequiredTitle(),
                               L10n::Recording::saveLocationAccessRequiredMessage(),
-                              {L10n::Common::ok()}});
+                              {L10n::Common::ok()}},
+                             [](int) {});
         return;
     }
     const StartOptions options = startOptions(m_toolbar->state(), *m_deps.defaults);
@@ -523,35 +525,39 @@ QCoro::Task<void> RecordingCoordinator::handleStartFailure(RecordingError error)
         co_return;
     }
     m_deps.recorder->cancelRecording();
-    if (!showErrorAlert(error))
-        restorePreRecordUI();
+    showErrorAlert(error, [self = QPointer<RecordingCoordinator>(this)](bool retry) {
+        if (!self)
+            return;
+        if (retry)
+            self->startRecordingWithoutMicrophone();
+        else
+            self->restorePreRecordUI();
+    });
 }
 
-bool RecordingCoordinator::showErrorAlert(const RecordingError& error) {
+void RecordingCoordinator::showErrorAlert(const RecordingError& error,
+                                          const std::function<void(bool)>& answered) {
     logErrorMessage(category, QStringLiteral("Error alert shown"),
                     LogContext{{QStringLiteral("error"), error.localizedDescription()}});
-    if (!m_deps.showAlert)
-        return false;
+    if (!m_deps.showAlert) {
+        answered(false);
+        return;
+    }
     if (error.kind == RecordingError::Kind::microphonePermissionDenied) {
-        const int answer =
-            m_deps.showAlert({L10n::Microphone::accessRequiredTitle(),
-                              L10n::Microphone::recordingMessage(),
-                              {L10n::Microphone::continueWithoutMic(), L10n::Common::cancel()}});
-        if (answer == 0) {
-            startRecordingWithoutMicrophone();
-            return true;
-        }
-        return false;
+        m_deps.showAlert({L10n::Microphone::accessRequiredTitle(),
+                          L10n::Microphone::recordingMessage(),
+                          {L10n::Microphone::continueWithoutMic(), L10n::Common::cancel()}},
+                         [answered](int answer) { answered(answer == 0); });
+        return;
     }
     if (error.kind == RecordingError::Kind::cameraPermissionDenied) {
-        m_deps.showAlert({L10n::Camera::accessRequiredTitle(),
-                          L10n::Camera::recordingMessage(),
-                          {L10n::Common::cancel()}});
-        return false;
+        m_deps.showAlert(
+            {L10n::Camera::accessRequiredTitle(), L10n::Camera::recordingMessage(), {L10n::Common::cancel()}},
+            [answered](int) { answered(false); });
+        return;
     }
-    m_deps.showAlert(
-        {L10n::QuorRecord::unableToRecord(), error.localizedDescription(), {L10n::Common::ok()}});
-    return false;
+    m_deps.showAlert({L10n::QuorRecord::unableToRecord(), error.localizedDescription(), {L10n::Common::ok()}},
+                     [answered](int) { answered(false); });
 }
 
 void RecordingCoordinator::startRecordingWithoutMicrophone() {

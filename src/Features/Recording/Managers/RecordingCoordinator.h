@@ -57,8 +57,8 @@ public:
         std::function<std::optional<QUrl>(const QString& promptMessage)> ensureExportDirectory;
         std::function<void(const QString& name)> playSound;
         std::function<void(const QString& message, AppToastStyle style, double seconds)> showToast;
-        // A modal warning; the index of the button chosen, -1 when dismissed.
-        std::function<int(const Alert& alert)> showAlert;
+        // A warning; `answered` gets the index of the button chosen, -1 when dismissed.
+        std::function<void(const Alert& alert, std::function<void(int)> answered)> showAlert;
         KeyEventMonitor* systemKeys = nullptr; // keys typed in other applications before recording
         std::function<bool()> hasCompositingManager;
         // Whether a stopped movie can be played; the default asks the movie module.
@@ -182,7 +182,9 @@ private:
                                                         const CaptureContext& context);
     void didStartRecording(const QRectF& rect, const StartOptions& options);
     QCoro::Task<void> handleStartFailure(RecordingError error);
-    bool showErrorAlert(const RecordingError& error);
+    // The error's alert; `answered` gets whether the recording starts again (without the
+    // microphone).
+    void showErrorAlert(const RecordingError& error, const std::function<void(bool)>& answered);
     void startRecordingWithoutMicrophone();
     void saveLastAreaRect(const QRectF& rect);
 

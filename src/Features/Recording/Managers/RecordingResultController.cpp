@@ -235,14 +235,26 @@ void RecordingResultController::download() {
     const auto output = m_model->outputURL();
     if (m_isClosed || !output || m_isDownloading || !m_services.downloadDestination)
         return;
-    const QFileInfo info(output->toLocalFile());
-    const auto destination =
-        m_services.downloadDestination(info.completeBaseName(), info.suffix(), {contentType(info.suffix())});
-    if (!destination)
-        return;
+    [[maybe_unused]] auto task = chooseAndCopy(*output);
+}
+
+QCoro::Task<void> RecordingResultController::chooseAndCopy(QUrl output) {
+    QPointer<RecordingResultController> self(this);
+    const QFileInfo info(output.toLocalFile());
+    // The panel may be up while the window closes: nothing is copied for a window gone.
     m_isDownloading = true;
+    auto choosing =
+        m_services.downloadDestination(info.completeBaseName(), info.suffix(), {contentType(info.suffix())});
+    const std::optional<QUrl> destination = co_await choosing;
+    if (!self)
+        co_return;
+    if (!destination || m_isClosed) {
+        m_isDownloading = false;
+        co_return;
+    }
     m_model->setBusy(true);
-    [[maybe_unused]] auto task = copy(*output, *destination);
+    auto copying = copy(output, *destination);
+    co_await copying;
 }
 
 QCoro::Task<std::expected<void, QString>> RecordingResultController::copyFile(QUrl from, QUrl to) {

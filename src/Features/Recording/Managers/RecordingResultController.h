@@ -36,9 +36,10 @@ public:
         // leaves the next start the movie to list.
         std::function<void(const QUrl& file)> oweRow;
         std::function<void(const QUrl& file)> forgetRow;
-        // The save panel or a free name in the export folder; none when cancelled.
-        std::function<std::optional<QUrl>(const QString& baseName, const QString& extension,
-                                          const QStringList& contentTypes)>
+        // The save panel or a free name in the export folder; none when cancelled. Not a
+        // coroutine itself: the task must not live off the function's captures.
+        std::function<QCoro::Task<std::optional<QUrl>>(QString baseName, QString extension,
+                                                       QStringList contentTypes)>
             downloadDestination;
         std::function<void(const QUrl&)> copyToClipboard;
         std::function<void(const QUrl&)> openEditor; // the video editor
@@ -77,6 +78,7 @@ private:
     QCoro::Task<void> convert(QString movie, std::shared_ptr<GIFConverter::Cancellation> cancellation,
                               std::shared_ptr<AppTermination::Hold> unattended);
     QCoro::Task<void> copy(QUrl from, QUrl to);
+    QCoro::Task<void> chooseAndCopy(QUrl output);
     static void deleteSourceVideo(const QUrl& movie, const Services& services);
     void removeSourceOnceGIFStands();
     static void listWithoutPanel(const Services& services, const QUrl& file,

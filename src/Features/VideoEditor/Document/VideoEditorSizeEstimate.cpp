@@ -129,7 +129,36 @@ struct Stretch {
     // and after it, since the encoder spends on a picture by how much the next ones take from it
     // (the last of an ease-out, which the still picture after it is made from, costs most).
     double countFrom = 0, countTo = std::numeric_limits<double>::infinity();
+    // Encoded for its sound alone: its pictures and its file count for nothing else.
+    bool soundOnly = false;
 };
+
+struct SoundSpent {
+    double bytes = 0, seconds = 0;
+    void add(double b, double s) {
+        bytes += b;
+        seconds += s;
+    }
+};
+
+// Whether the source's own encoder spent on its sound between `from` and `to` a second at least
+// most of what it spent over the kept range: the same kind of sound.
+bool startIsLikeTheRest(const MoviePictureBytes& source, double from, double to, double end) {
+    double first = 0, whole = 0;
+    for (const MoviePictureBytes::SoundPacket& packet : source.soundPackets)
+        if (packet.seconds >= from && packet.seconds < end) {
+            whole += double(packet.bytes);
+            if (packet.seconds < to)
+                first += double(packet.bytes);
+        }
+    constexpr double mostOf = 0.75;
+    return to > from && end > from && whole > 0 && first / (to - from) >= mostOf * whole / (end - from);
+}
+
+// Whether a stretch starts where the export does, at the kept range's start.
+bool startsTheRange(const Stretch& stretch) {
+    return stretch.from <= 1e-6;
+}
 
 // Where the sampled stretches go. Placed by the range alone, they land on the zooms or miss them
 // as it happens, and the estimate was a fraction or a multiple of the file: so the plain picture
@@ -298,14 +327,21 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         return std::nullopt;
     const auto removeFolder = qScopeGuard([&] { QDir(*folder).removeRecursively(); });
     std::array<double, partCount> shares{};
-    const std::vector<Stretch> stretches = plannedStretches(job, kept, shares);
+    std::vector<Stretch> stretches = plannedStretches(job, kept, shares);
+    std::optional<MoviePictureBytes> source;
+    double pictures = 0, seconds = 0, containerBytes = 0;
+    // What the sound's encoder spent over the stretches, and over those from the kept range's start.
+    SoundSpent spread, fromStart;
+    if (std::ranges::none_of(stretches, startsTheRange)) {
+        const auto read = MoviePictureBytes::read(job.assetURL.toLocalFile());
+        if (read && read->soundBytes)
+            stretches.push_back({0, std::min(kept, soundStretchSeconds), plain, 0, 0, true});
+        source = read.value_or(MoviePictureBytes{});
+    }
     // Per part: the stretches' first pictures and the others, in bytes and in number; and how much
     // the source changed over the sampled stretches and their seconds.
     std::array<double, partCount> keyBytes{}, otherBytes{}, keys{}, others{}, sampledChange{},
         sampledSeconds{};
-    std::optional<MoviePictureBytes> source;
-    double pictures = 0, seconds = 0, containerBytes = 0;
-    std::optional<double> soundBytes;
     for (size_t i = 0; i < stretches.size(); ++i) {
         const double from = start + stretches[i].from, length = stretches[i].length;
         const size_t kind = stretches[i].part;
@@ -346,6 +382,16 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         const auto read = MoviePictureBytes::read(output);
         if (!read || read->pictures.empty())
             return std::nullopt;
+        if (read->soundBytes) {
+            if (startsTheRange(stretches[i]))
+                fromStart.add(double(*read->soundBytes), length);
+            if (!stretches[i].soundOnly)
+                spread.add(double(*read->soundBytes), length);
+        }
+        if (stretches[i].soundOnly) {
+            QFile::remove(output);
+            continue;
+        }
         keyBytes[kind] += double(read->pictures.front().bytes);
         keys[kind] += 1;
         // Half a frame early: a picture's time is rounded to the file's clock.
@@ -366,10 +412,8 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         double stored = 0;
         for (const auto& picture : read->pictures)
             stored += double(picture.bytes);
-        if (read->soundBytes) {
-            soundBytes = soundBytes.value_or(0) + double(*read->soundBytes);
+        if (read->soundBytes)
             stored += double(*read->soundBytes);
-        }
         containerBytes += std::max(0.0, double(QFileInfo(output).size()) - stored);
         QFile::remove(output);
     }
@@ -393,8 +437,17 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
     }
     sample.framesPerSecond = pictures / seconds;
     sample.containerBytesPerSecond = containerBytes / seconds;
-    if (soundBytes)
-        sample.soundBytesPerSecond = *soundBytes / seconds;
+    // The sound's encoder keeps to the rate it chose on its first frames (a faint noise costs half
+    // as much again begun mid-recording as from its start): where the source's sound at the start
+    // is like the rest of it, the export spends what the stretch from the start did. A quiet start
+    // (a recording's first second before anyone speaks) says nothing of the rest.
+    const SoundSpent& sound =
+        fromStart.seconds > 0 && source &&
+                startIsLikeTheRest(*source, start, start + std::min(kept, soundStretchSeconds), end)
+            ? fromStart
+            : spread;
+    if (sound.seconds > 0)
+        sample.soundBytesPerSecond = sound.bytes / sound.seconds;
     return sample;
 }
 

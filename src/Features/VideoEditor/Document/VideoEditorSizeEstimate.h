@@ -19,9 +19,11 @@ class VideoEditorState;
 // which no rule of the picture's side or area foretells; the plain picture is counted as the
 // source changed over all of it against over its stretches (what its own encoder spent), since a
 // person's recording sends frames only as the screen changes. Its sound is the
-// export's one AAC track, at what the encoder spent on the sampled stretches' sound (a silent track costs
-// next to nothing), else at its bit rate; the container at what it took of the sampled stretches' files. A
-// GIF takes what a sample of its frames resized as the resize writes them gave (GIFResizer::estimateSize).
+// export's one AAC track, at what the encoder spent on a stretch from the kept range's start where
+// the source's sound there is like the rest of it (the encoder keeps to the rate its first frames
+// set), else on the sampled stretches' sound (a silent track costs next to nothing), else at its
+// bit rate; the container at what it took of the sampled stretches' files. A GIF takes what a
+// sample of its frames resized as the resize writes them gave (GIFResizer::estimateSize).
 namespace VideoEditorSizeEstimate {
 
 // What the encoder spent on a movie's picture (and sound) in the sampled stretches.
@@ -59,6 +61,8 @@ inline constexpr int sampleStretches = 4;
 inline constexpr double sampleStretchSeconds = 1.5;
 // A part of the range shorter than a stretch is sampled by itself, down to this.
 inline constexpr double minimumStretchSeconds = 0.25;
+// The sound's stretch from the kept range's start, where no other starts there.
+inline constexpr double soundStretchSeconds = 1.0;
 // The zooms' eases sampled at most, each whole with this much of what comes before and after it.
 inline constexpr int easeSamples = 4;
 inline constexpr double easeContextSeconds = 0.25;

@@ -295,7 +295,9 @@ public:
     bool isEstimating() const { return m_isEstimating; }
     // Asks for a new estimate: requests coalesce until none has come for `estimateRestMs` (a
     // drag writes up to 30 a second, each once sampled and encoded pictures anew), then one
-    // starts off the main thread; only the newest request's result is kept.
+    // starts off the main thread, once the frame strip is done (its decoder and the sample's
+    // encoder held at once were the opening's peak of memory); only the newest request's result
+    // is kept.
     void recalculateEstimatedFileSize();
     static constexpr int estimateRestMs = 250;
     // Every value an export of the document as it stands reads, the zooms and camera paths already
@@ -425,6 +427,7 @@ private:
     qint64 m_estimateBaseline = 0;
     bool m_isEstimating = false;
     QTimer m_estimateRest;                            // the requests' rest before an estimate starts
+    bool m_estimateAfterStrip = false;                // one waits for the frame strip
     std::shared_ptr<const GIFSizeSample> m_gifSample; // a GIF's frames for its size estimates
     // A movie's sampled pictures for its size estimates.
     std::shared_ptr<const std::vector<VideoEditorSizeEstimate::SampledPicture>> m_pictureSamples;

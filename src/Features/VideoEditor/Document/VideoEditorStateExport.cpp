@@ -54,6 +54,10 @@ void VideoEditorState::recalculateEstimatedFileSize() {
 
 void VideoEditorState::startSizeEstimate() {
     using namespace VideoEditorSizeEstimate;
+    if (m_isExtractingFrames) {
+        m_estimateAfterStrip = true;
+        return;
+    }
     Inputs inputs{
         std::nullopt,  isGIF(),          m_timeline.duration(),         m_timeline.trimmedDuration(),
         m_naturalSize, m_exportSettings, int(m_audioTrackRoles.size()), m_timeline.effectiveOutputDuration()};

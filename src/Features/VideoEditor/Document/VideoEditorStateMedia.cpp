@@ -10,6 +10,7 @@
 #include <QtConcurrentRun>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 // Loading the facts of the edited file: read on a worker, put into the document on the main
 // thread. The document may close while a read runs; its result is then dropped.
@@ -113,4 +114,6 @@ QCoro::Task<> VideoEditorState::extractFrames() {
     m_frameThumbnails = std::move(strip.frames);
     Q_EMIT frameThumbnailsChanged();
     assign(m_isExtractingFrames, false, &VideoEditorState::isExtractingFramesChanged);
+    if (std::exchange(m_estimateAfterStrip, false))
+        startSizeEstimate();
 }

@@ -13,14 +13,14 @@ namespace {
 
 class QtVideoEditorDialogs : public VideoEditorDialogs {
 public:
-    void askUnsavedChanges(QWidget* window, std::function<void(VideoEditorUnsavedChoice)> done) override {
+    void askUnsavedChanges(QWidget* window, EditorAnswer<VideoEditorUnsavedChoice> done) override {
         SheetMessageBox::askSaveChoice(window, L10n::VideoEditor::unsavedChangesTitle(),
                                        L10n::VideoEditor::unsavedChangesMessage(), L10n::VideoEditor::save(),
                                        L10n::VideoEditor::dontSave(), std::move(done));
     }
 
     // A panel of its own, not a sheet.
-    void chooseVideoFile(QWidget*, std::function<void(std::optional<QUrl>)> done) override {
+    void chooseVideoFile(QWidget*, EditorAnswer<std::optional<QUrl>> done) override {
         auto* dialog = new QFileDialog(nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -34,7 +34,8 @@ public:
         dialog->open();
     }
 
-    void showInvalidFile(QWidget* window, const QString& fileName, const QString& message) override {
+    void showInvalidFile(QWidget* window, const QString& fileName, const QString& message,
+                         EditorAnswer<> dismissed) override {
         QMessageBox* box = SheetMessageBox::make(window, QMessageBox::Warning,
                                                  L10n::VideoEditor::invalidFileTitle(), message);
         if (!fileName.isEmpty()) {
@@ -44,6 +45,7 @@ public:
         QPushButton* ok = SheetMessageBox::addButton(box, L10n::Common::ok(), QMessageBox::RejectRole);
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);
+        QObject::connect(box, &QMessageBox::finished, box, [dismissed] { dismissed(); });
         box->open();
     }
 };

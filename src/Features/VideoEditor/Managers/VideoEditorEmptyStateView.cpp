@@ -164,17 +164,18 @@ void VideoEditorEmptyStateView::dropEvent(QDropEvent* event) {
 
 void VideoEditorEmptyStateView::browseForVideo() {
     QPointer<VideoEditorEmptyStateView> self(this);
-    m_dialogs.chooseVideoFile(window(), [self](std::optional<QUrl> chosen) {
-        if (!self)
-            return;
-        if (!chosen) {
-            logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video editor browse cancelled"));
-            return;
-        }
-        logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video editor browse selected file"),
-                LogContext{{QStringLiteral("fileName"), fileName(*chosen)}});
-        self->validateAndLoad(*chosen, *chosen);
-    });
+    m_dialogs.chooseVideoFile(
+        window(), EditorDoor::answer(this, this, [self](std::optional<QUrl> chosen) {
+            if (!self)
+                return;
+            if (!chosen) {
+                logDebug(DiagnosticLogCategory::editor, QStringLiteral("Video editor browse cancelled"));
+                return;
+            }
+            logInfo(DiagnosticLogCategory::editor, QStringLiteral("Video editor browse selected file"),
+                    LogContext{{QStringLiteral("fileName"), fileName(*chosen)}});
+            self->validateAndLoad(*chosen, *chosen);
+        }));
 }
 
 bool VideoEditorEmptyStateView::validateAndLoad(const QUrl& url, const std::optional<QUrl>& originalURL) {
@@ -218,5 +219,5 @@ bool VideoEditorEmptyStateView::validateAndLoad(const QUrl& url, const std::opti
 
 void VideoEditorEmptyStateView::showError(const QString& file, const QString& message) {
     m_errorMessage = message;
-    m_dialogs.showInvalidFile(window(), file, message);
+    m_dialogs.showInvalidFile(window(), file, message, EditorDoor::answer(this, this, [] {}));
 }

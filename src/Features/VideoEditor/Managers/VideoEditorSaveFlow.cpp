@@ -65,7 +65,7 @@ void VideoEditorSaveFlow::ask(const VideoEditorSheet& sheet, const std::function
     if (!w)
         return;
     QPointer<VideoEditorSaveFlow> self(this);
-    m_services.sheets().ask(w, sheet, onCloseRoad([self, answer](int index) {
+    m_services.sheets().ask(w, sheet, throughDoor([self, answer](int index) {
                                 if (self)
                                     answer(index);
                             }));
@@ -111,7 +111,7 @@ void VideoEditorSaveFlow::beginTask() {
     if (m_running == 0 && m_stop.stop_requested() && !m_closeWhenStopped)
         m_stop = std::stop_source();
     if (++m_running == 1) {
-        m_runningRoad = closeRoad();
+        m_runningRoad = EditorDoor::hold(window());
         Q_EMIT busyChanged(true);
     }
 }
@@ -130,7 +130,7 @@ void VideoEditorSaveFlow::endFlow() {
         m_state->setExporting(false);
     // A close answered with "Close" while this ran: the window goes once the task is over.
     if (m_closeWhenStopped)
-        QTimer::singleShot(0, this, onCloseRoad([this] { closeIfStopped(); }));
+        QTimer::singleShot(0, this, EditorAnswer<>(throughDoor([this] { closeIfStopped(); })));
     if (wasBusy && !isBusy())
         Q_EMIT busyChanged(false);
     Q_EMIT flowEnded();
@@ -346,7 +346,7 @@ void VideoEditorSaveFlow::performSaveAsCopy() {
         VideoEditorFolders::writableFolder(QFileInfo(m_state->originalURL().toLocalFile()).absolutePath()),
         movieTypes(m_state->sourceURL())};
     QPointer<VideoEditorSaveFlow> self(this);
-    m_services.sheets().runSavePanel(window(), panel, onCloseRoad([self](std::optional<QUrl> chosen) {
+    m_services.sheets().runSavePanel(window(), panel, throughDoor([self](std::optional<QUrl> chosen) {
                                          if (self && chosen)
                                              self->exportToCopy(*chosen);
                                      }));
@@ -459,7 +459,7 @@ void VideoEditorSaveFlow::performGIFSaveAsCopy() {
                                QFileInfo(m_state->originalURL().toLocalFile()).absolutePath(),
                                {QStringLiteral("image/gif")}};
     QPointer<VideoEditorSaveFlow> self(this);
-    m_services.sheets().runSavePanel(window(), panel, onCloseRoad([self](std::optional<QUrl> chosen) {
+    m_services.sheets().runSavePanel(window(), panel, throughDoor([self](std::optional<QUrl> chosen) {
                                          if (self && chosen)
                                              self->exportGIFToCopy(*chosen);
                                      }));

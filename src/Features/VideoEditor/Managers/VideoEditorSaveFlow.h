@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/Activation/UnsavedEditors.h"
+#include "Shared/Components/EditorDoor.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -30,8 +30,6 @@ public:
     struct Window {
         std::function<QWidget*()> widget; // the sheets' parent; null once the window is gone
         std::function<void()> forceClose; // closes without asking
-        // The window's close road: its sheets and tasks keep it until they have answered or ended.
-        std::function<UnsavedEditor::CloseRoad()> closeRoad = {};
         // Closes as the window's own close does once nothing runs: edits still unsaved are asked
         // about (a stopped export saved nothing).
         std::function<void()> close = {};
@@ -100,11 +98,9 @@ private:
     // More than a tenth of a second off either end, as the exporter judges trim changes: a copy
     // is named "_trimmed" then, else "_edited".
     static bool hasTrimChanges(const VideoEditorState& state);
-    UnsavedEditor::CloseRoad closeRoad() const {
-        return m_window.closeRoad ? m_window.closeRoad() : UnsavedEditor::CloseRoad();
-    }
-    template <typename Step> auto onCloseRoad(Step step) const {
-        return closeRoad().keeping(std::move(step));
+    // `step` as the answer of a sheet or a step of a task of the window, through the window's door.
+    template <typename Step> auto throughDoor(Step step) const {
+        return EditorDoor::answer(window(), this, std::move(step));
     }
     void ask(const VideoEditorSheet& sheet, const std::function<void(int)>& answer);
     void beginTask();
@@ -148,7 +144,7 @@ private:
     std::stop_source m_stop;
     int m_running = 0;
     // Kept while a task runs: its end goes on with the road (an error sheet, the upload offer, the close).
-    UnsavedEditor::CloseRoad m_runningRoad;
+    EditorDoor::Hold m_runningRoad;
     bool m_closeWhenStopped = false;
     // The card's link is older than its file (a replace, or the card said so when the editor opened).
     bool m_cloudStale = false;

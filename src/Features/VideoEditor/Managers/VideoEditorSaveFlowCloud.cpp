@@ -58,7 +58,7 @@ void VideoEditorSaveFlow::offerPostExportUpload(const QUrl& file, const std::fun
          L10n::AnnotateUI::uploadToCloud(),
          QStringLiteral("Would you like to upload the exported video to cloud?"),
          {L10n::AnnotateUI::uploadToCloud(), L10n::Common::cancel()}},
-        onCloseRoad([self = QPointer<VideoEditorSaveFlow>(this), file, completion](int answer) {
+        throughDoor([self = QPointer<VideoEditorSaveFlow>(this), file, completion](int answer) {
             if (!self || answer != 0 || !self->m_state) {
                 completion();
                 return;
@@ -164,7 +164,7 @@ QCoro::Task<void> VideoEditorSaveFlow::runBarUpload(QUrl file, std::optional<QSt
                                                     std::optional<QString> cleanupKey) {
     QPointer<VideoEditorSaveFlow> self(this);
     // The window closes itself a moment after the upload: its close road goes on until then.
-    const UnsavedEditor::CloseRoad road = closeRoad();
+    const EditorDoor::Hold road = EditorDoor::hold(window());
     VideoEditorSaveServices& services = m_services;
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     auto uploading = services.upload(file, existingKey, m_stop.get_token());

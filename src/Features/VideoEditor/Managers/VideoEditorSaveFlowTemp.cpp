@@ -79,7 +79,7 @@ void VideoEditorSaveFlow::saveTempCaptureToDestination() {
                     gif ? QStringList{QStringLiteral("image/gif")} : movieTypes(destination)};
                 QPointer<VideoEditorSaveFlow> self(this);
                 m_services.sheets().runSavePanel(window(), panel,
-                                                 onCloseRoad([self](std::optional<QUrl> chosen) {
+                                                 throughDoor([self](std::optional<QUrl> chosen) {
                                                      if (self && chosen)
                                                          self->exportTempCapture(*chosen, true);
                                                  }));

@@ -24,7 +24,7 @@ QMessageBox::Icon iconFor(VideoEditorSheet::Style style) {
 
 class QtSaveSheets : public VideoEditorSaveSheets {
 public:
-    void ask(QWidget* window, const VideoEditorSheet& sheet, std::function<void(int)> completion) override {
+    void ask(QWidget* window, const VideoEditorSheet& sheet, EditorAnswer<int> completion) override {
         QMessageBox* box = SheetMessageBox::make(window, iconFor(sheet.style), sheet.title, sheet.title);
         box->setInformativeText(sheet.message);
         QList<QPushButton*> buttons;
@@ -45,7 +45,7 @@ public:
     }
 
     void runSavePanel(QWidget* window, const VideoEditorSavePanel& request,
-                      std::function<void(std::optional<QUrl>)> completion) override {
+                      EditorAnswer<std::optional<QUrl>> completion) override {
         QFileDialog* panel =
             SaveDialogs::makeSavePanel({request.mimeTypes, request.proposedName, request.directory}, window)
                 .release();

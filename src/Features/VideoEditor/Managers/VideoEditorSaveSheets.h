@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Components/EditorDoor.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -36,15 +38,16 @@ struct VideoEditorSavePanel {
     QStringList mimeTypes; // the first is chosen
 };
 
-// The sheets of an editor window's save flows, behind an interface so tests can answer them.
+// The sheets of an editor window's save flows, each answering through the window's door; behind an
+// interface so tests can answer them.
 class VideoEditorSaveSheets {
 public:
     virtual ~VideoEditorSaveSheets() = default;
     // `completion` gets the index of the button pressed.
-    virtual void ask(QWidget* window, const VideoEditorSheet& sheet, std::function<void(int)> completion) = 0;
+    virtual void ask(QWidget* window, const VideoEditorSheet& sheet, EditorAnswer<int> completion) = 0;
     // The chosen file, or nothing when cancelled.
     virtual void runSavePanel(QWidget* window, const VideoEditorSavePanel& panel,
-                              std::function<void(std::optional<QUrl>)> completion) = 0;
+                              EditorAnswer<std::optional<QUrl>> completion) = 0;
 
     // QMessageBox and QFileDialog opened with open().
     static VideoEditorSaveSheets& shared();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/Components/EditorDoor.h"
 #include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Models/QuickAccessItem.h"
 #include "VideoEditorSaveServices.h"
@@ -17,16 +18,17 @@ class VideoEditorState;
 // The answer to the unsaved-changes sheet.
 using VideoEditorUnsavedChoice = SheetMessageBox::SaveChoice;
 
-// The editor's sheets and panels. The application's instance shows window-modal Qt dialogs; tests
-// answer them from a script.
+// The editor's sheets and panels, each answering through the door of the window it opens on. The
+// application's instance shows window-modal Qt dialogs; tests answer them from a script.
 class VideoEditorDialogs {
 public:
     virtual ~VideoEditorDialogs() = default;
-    virtual void askUnsavedChanges(QWidget* window, std::function<void(VideoEditorUnsavedChoice)> done) = 0;
+    virtual void askUnsavedChanges(QWidget* window, EditorAnswer<VideoEditorUnsavedChoice> done) = 0;
     // One movie or GIF file, or none when the panel was cancelled.
-    virtual void chooseVideoFile(QWidget* window, std::function<void(std::optional<QUrl>)> done) = 0;
+    virtual void chooseVideoFile(QWidget* window, EditorAnswer<std::optional<QUrl>> done) = 0;
     // The drop zone's "Invalid File" alert: the file's name, and why it cannot be opened.
-    virtual void showInvalidFile(QWidget* window, const QString& fileName, const QString& message) = 0;
+    virtual void showInvalidFile(QWidget* window, const QString& fileName, const QString& message,
+                                 EditorAnswer<> dismissed) = 0;
 
     // Window-modal message boxes and the file dialog.
     static VideoEditorDialogs& standard();

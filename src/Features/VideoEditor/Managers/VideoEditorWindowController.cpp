@@ -89,17 +89,15 @@ void VideoEditorWindowController::setupContent() {
             &VideoEditorMainView::cloudUploadRequested);
     m_saveFlow = std::make_unique<VideoEditorSaveFlow>(
         *m_state, m_services.saveServices(),
-        VideoEditorSaveFlow::Window{
-            [self]() -> QWidget* { return self ? self->m_window.data() : nullptr; },
-            [self] {
-                if (self)
-                    self->forceClose();
-            },
-            [self] { return UnsavedEditor::CloseRoad::of(self ? self->m_unsavedEntry.data() : nullptr); },
-            [self] {
-                if (self)
-                    self->closeAskingAboutEdits();
-            }});
+        VideoEditorSaveFlow::Window{[self]() -> QWidget* { return self ? self->m_window.data() : nullptr; },
+                                    [self] {
+                                        if (self)
+                                            self->forceClose();
+                                    },
+                                    [self] {
+                                        if (self)
+                                            self->closeAskingAboutEdits();
+                                    }});
     m_saveFlow->attachBottomBar(m_mainView->findChild<VideoEditorBottomBar*>());
     connect(m_mainView, &VideoEditorMainView::exportCancelRequested, m_saveFlow.get(),
             &VideoEditorSaveFlow::cancelRunningTask);
@@ -192,8 +190,7 @@ void VideoEditorWindowController::showUnsavedChangesAlert() {
     m_askingToClose = true;
     QPointer<VideoEditorWindowController> self(this);
     m_services.dialogs().askUnsavedChanges(
-        m_window,
-        UnsavedEditor::CloseRoad::of(m_unsavedEntry).keeping([self](VideoEditorUnsavedChoice choice) {
+        m_window, EditorDoor::answer(m_window, this, [self](VideoEditorUnsavedChoice choice) {
             if (!self)
                 return;
             self->m_askingToClose = false;

@@ -30,8 +30,15 @@ std::expected<MoviePictureBytes, MediaError> readFfmpegPictureBytes(const QStrin
             const double seconds =
                 shown != AV_NOPTS_VALUE ? double(shown - start) * av_q2d(stream->time_base) : 0;
             result.pictures.push_back({packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0, seconds});
-        } else if (packet->stream_index == sound)
+        } else if (packet->stream_index == sound) {
             *result.soundBytes += packet->size;
+            const int64_t heard = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            const double seconds = heard != AV_NOPTS_VALUE
+                                       ? double(heard) * av_q2d(format->streams[sound]->time_base) -
+                                             double(start) * av_q2d(stream->time_base)
+                                       : 0;
+            result.soundPackets.push_back({packet->size, seconds});
+        }
         av_packet_unref(packet.get());
     }
     if (read != AVERROR_EOF)

@@ -1,11 +1,9 @@
 #include "SmartElementOverlayWindow.h"
 
 #include "Platform/Accessibility/Accessibility.h"
-#include "Platform/Foundation/WhenFinished.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 
 #include <QPointer>
-#include <QtConcurrentRun>
 
 #include <utility>
 
@@ -40,7 +38,7 @@ void SmartElementOverlayWindow::updateBounds(const QRectF& frame) {
 }
 
 void SmartElementOverlayWindow::followCompositor(bool composited) {
-    const quint64 turn = ++m_compositorTurn;
+    m_stills.beginTurn();
     if (composited || !m_still) {
         // Under a compositor the near-clear overlay shows the live screen.
         if (std::exchange(m_view->backdrop, std::nullopt))
@@ -48,30 +46,20 @@ void SmartElementOverlayWindow::followCompositor(bool composited) {
         return;
     }
     // Without one it would show black: it paints a still instead. Once shown, it stays up (the
-    // pointer and the keyboard stay its) and is composed out of the still, taken off this thread
-    // so that our windows beneath it repaint for it.
+    // pointer and the keyboard stay its) and is composed out of the still.
     const bool shown = isVisible();
     auto take = m_still(m_screen, shown ? std::vector<quint32>{quint32(winId())} : std::vector<quint32>{});
     if (!take)
         return;
     if (!shown) {
-        m_view->backdrop = take();
+        m_view->backdrop = m_stills.takeNow(std::move(take));
         m_view->update();
         return;
     }
-    std::erase_if(m_taking, [](const QFuture<std::optional<QImage>>& f) { return f.isFinished(); });
-    m_taking.push_back(QtConcurrent::run(std::move(take)));
-    whenFinished(m_taking.back(), this, [this, turn](const std::optional<QImage>& still) {
-        if (turn != m_compositorTurn)
-            return;
+    m_stills.take(this, std::move(take), [this](const std::optional<QImage>& still) {
         m_view->backdrop = still;
         m_view->update();
     });
-}
-
-SmartElementOverlayWindow::~SmartElementOverlayWindow() {
-    for (QFuture<std::optional<QImage>>& still : m_taking)
-        still.waitForFinished();
 }
 
 void SmartElementOverlayWindow::orderFrontRegardless() {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Services/Capture/OverlayStills.h"
 #include "SmartElementCaptureController.h"
 #include "SmartElementOverlayView.h"
 
-#include <QFuture>
 #include <QImage>
 #include <QWidget>
 
@@ -27,8 +27,6 @@ public:
     // compositor it shows a still that `still` takes, and follows one that starts or stops.
     SmartElementOverlayWindow(const CaptureScreen& screen, std::function<QRect(const QRectF&)> toRoot,
                               StillTaking still = {});
-    // Waits for the stills still being taken: they read the screen through its owner's capture engine.
-    ~SmartElementOverlayWindow() override;
 
     SmartElementOverlayView* overlayView() const { return m_view; }
     const CaptureScreen& targetScreen() const { return m_screen; }
@@ -58,6 +56,5 @@ private:
     std::function<QRect(const QRectF&)> m_toRoot;
     SmartElementOverlayView* m_view;
     StillTaking m_still;
-    quint64 m_compositorTurn = 0;                         // a still taken for an earlier turn is dropped
-    std::vector<QFuture<std::optional<QImage>>> m_taking; // the stills not yet taken
+    OverlayStills m_stills; // each change of the compositor drops the stills asked before it
 };

@@ -1,8 +1,9 @@
 #include "SidebarDialogs.h"
 
+#include "Shared/Components/SheetMessageBox.h"
 #include "Shared/Localization/Texts/Common.h"
 
-#include <QEventLoop>
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QImageReader>
@@ -15,58 +16,73 @@ namespace {
 
 class StandardSidebarDialogs final : public SidebarDialogs {
 public:
-    std::optional<QString> promptForText(QWidget* parent, const QString& title, const QString& message,
-                                         const QString& defaultValue, const QString& placeholder) override {
-        QMessageBox box(QMessageBox::Information, title, title, QMessageBox::NoButton, parent);
-        box.setInformativeText(message);
-        QPushButton* save = box.addButton(L10n::Common::save(), QMessageBox::AcceptRole);
-        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
-        box.setDefaultButton(save);
-        auto* field = new QLineEdit(defaultValue, &box);
+    void promptForText(QWidget* parent, const QString& title, const QString& message,
+                       const QString& defaultValue, const QString& placeholder,
+                       EditorAnswer<std::optional<QString>> typed) override {
+        QMessageBox* box = SheetMessageBox::make(parent, QMessageBox::Information, title, title);
+        box->setInformativeText(message);
+        QPushButton* save = SheetMessageBox::addButton(box, L10n::Common::save(), QMessageBox::AcceptRole);
+        SheetMessageBox::addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);
+        box->setDefaultButton(save);
+        auto* field = new QLineEdit(defaultValue, box);
         field->setPlaceholderText(placeholder);
         field->setFixedSize(240, 24);
         field->setAccessibleName(placeholder);
         field->selectAll();
         // The field goes under the informative text, where the box keeps its accessory row.
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
             grid->addWidget(field, grid->rowCount(), 1, 1, grid->columnCount() - 1);
         // The box gives its default button the focus as it shows; the name field takes it back.
         QTimer::singleShot(0, field, [field] { field->setFocus(); });
-        box.exec();
-        if (box.clickedButton() != save)
-            return std::nullopt;
-        return field->text();
+        QObject::connect(box, &QMessageBox::finished, box, [box, save, field, typed] {
+            if (box->clickedButton() != save)
+                typed(std::nullopt);
+            else
+                typed(field->text());
+        });
+        box->open();
     }
 
-    bool confirm(QWidget* parent, const QString& title, const QString& message,
-                 const QString& confirmTitle) override {
-        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-        box.setInformativeText(message);
-        QPushButton* yes = box.addButton(confirmTitle, QMessageBox::AcceptRole);
-        box.addButton(L10n::Common::cancel(), QMessageBox::RejectRole);
-        box.setDefaultButton(yes);
-        box.exec();
-        return box.clickedButton() == yes;
+    void confirm(QWidget* parent, const QString& title, const QString& message, const QString& confirmTitle,
+                 EditorAnswer<bool> confirmed) override {
+        QMessageBox* box = SheetMessageBox::make(parent, QMessageBox::Warning, title, title);
+        box->setInformativeText(message);
+        QPushButton* yes = SheetMessageBox::addButton(box, confirmTitle, QMessageBox::AcceptRole);
+        QPushButton* cancel =
+            SheetMessageBox::addButton(box, L10n::Common::cancel(), QMessageBox::RejectRole);
+        box->setDefaultButton(yes);
+        box->setEscapeButton(cancel);
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [box, yes, confirmed] { confirmed(box->clickedButton() == yes); });
+        box->open();
     }
 
-    void inform(QWidget* parent, const QString& title, const QString& message) override {
-        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-        box.setInformativeText(message);
-        box.setDefaultButton(box.addButton(L10n::Common::ok(), QMessageBox::AcceptRole));
-        box.exec();
+    void inform(QWidget* parent, const QString& title, const QString& message,
+                EditorAnswer<> dismissed) override {
+        QMessageBox* box = SheetMessageBox::make(parent, QMessageBox::Warning, title, title);
+        box->setInformativeText(message);
+        box->setDefaultButton(SheetMessageBox::addButton(box, L10n::Common::ok(), QMessageBox::AcceptRole));
+        QObject::connect(box, &QMessageBox::finished, box, [dismissed] { dismissed(); });
+        box->open();
     }
 
-    std::optional<QUrl> chooseImageFile(QWidget* parent) override {
+    void chooseImageFile(QWidget* parent, EditorAnswer<std::optional<QUrl>> chosen) override {
         QStringList patterns;
         for (const QByteArray& format : QImageReader::supportedImageFormats())
             patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-        QFileDialog dialog(parent);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(QStringLiteral("(%1)").arg(patterns.join(u' ')));
-        dialog.setWindowModality(Qt::WindowModal);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-            return std::nullopt;
-        return dialog.selectedUrls().first();
+        auto* dialog = new QFileDialog(parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilter(QStringLiteral("(%1)").arg(patterns.join(u' ')));
+        dialog->setWindowModality(Qt::WindowModal);
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+            const QList<QUrl> urls = dialog->selectedUrls();
+            if (result != QDialog::Accepted || urls.isEmpty())
+                chosen(std::nullopt);
+            else
+                chosen(urls.first());
+        });
+        dialog->open();
     }
 };
 

@@ -792,14 +792,19 @@ TEST(MonitorsProcess, OnAScaledMonitorOfNoWholeNumberOfPointsTheInPlaceAreaAndAR
             ASSERT_TRUE(startScaled(instance, row.screenFactors)) << logText(instance.home).toStdString();
             const QPoint opened = scaled.center();
             xdotool({"mousemove", QString::number(opened.x()), QString::number(opened.y())});
-            ASSERT_TRUE(instance.send(QStringLiteral("zurivedizoduvu://capture/area")));
-            ASSERT_TRUE(instance.waitForLog(QStringLiteral("Inline area annotate overlay shown")))
-                << logText(instance.home).toStdString();
-            EXPECT_TRUE(waitUntil(
-                [&] { return geometriesOf(QStringLiteral("^Area annotation$")).contains(scaled); }, 5000))
-                << ::testing::PrintToString(geometriesOf(QStringLiteral("^Area annotation$")));
-            xdotool({"key", "Escape"});
-            ASSERT_TRUE(waitUntil(inputIsFree, 5000));
+            // At its first opening and when shown again.
+            for (int opening = 1; opening <= 2; ++opening) {
+                SCOPED_TRACE(opening);
+                ASSERT_TRUE(instance.send(QStringLiteral("zurivedizoduvu://capture/area")));
+                ASSERT_TRUE(
+                    instance.waitForLog(QStringLiteral("Inline area annotate overlay shown"), opening))
+                    << logText(instance.home).toStdString();
+                EXPECT_TRUE(waitUntil(
+                    [&] { return geometriesOf(QStringLiteral("^Area annotation$")).contains(scaled); }, 5000))
+                    << ::testing::PrintToString(geometriesOf(QStringLiteral("^Area annotation$")));
+                xdotool({"key", "Escape"});
+                ASSERT_TRUE(waitUntil(inputIsFree, 5000));
+            }
             // Edges on no whole point (pixel 301 is 200.67 points), and an area reaching the
             // monitor's last rows.
             for (const QRect& area : {QRect(scaled.topLeft() + QPoint(301, 201), QSize(401, 301)),
@@ -924,13 +929,18 @@ TEST(MonitorsProcess, AnAreaDraggedOverTheSeamOfMonitorsLaidOutAsPeopleDoIsTaken
 TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
     ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
     const ScaledDesktop rows[] = {
-        {"1920 × 1080 at 1", 96, nullptr, {}},    {"1920 × 1080 at 1.5", 144, nullptr, {}},
-        {"1920 × 1080 at 2", 192, nullptr, {}},   {"1366 × 768 at 1", 96, nullptr, {}},
-        {"1366 × 768 at 1.25", 120, nullptr, {}}, {"1280 × 1024 at 1.75", 168, nullptr, {}},
+        {"1920 × 1080 at 1", 96, nullptr, {}},
+        {"1920 × 1080 at 1.5", 144, nullptr, {}},
+        {"1920 × 1080 at 1.75", 168, nullptr, {}},
+        {"1920 × 1080 at 2", 192, nullptr, {}},
+        {"1366 × 768 at 1", 96, nullptr, {}},
+        {"1366 × 768 at 1.25", 120, nullptr, {}},
+        {"1280 × 1024 at 1.75", 168, nullptr, {}},
+        {"1280 × 1024 at 2 beside one at 1", 96, "DUMMY0=1;DUMMY1=2", {}},
         {"2560 × 1440 at 2", 192, nullptr, {}},
     };
-    // Not yet with a scale per monitor: a pin there now and then opens on the first monitor.
-    const QSize sizes[] = {fullHD, fullHD, fullHD, QSize(1366, 768), QSize(1366, 768), sxga, qhd};
+    const QSize sizes[] = {fullHD,           fullHD, fullHD, fullHD, QSize(1366, 768),
+                           QSize(1366, 768), sxga,   sxga,   qhd};
     const TestOutputs outputs;
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const ScaledDesktop& row = rows[i];
@@ -970,8 +980,8 @@ TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
 
         // Pinned, at the capture's own size on the screen.
         // The pointer comes onto the card (again, should a move land before the card listens),
-        // and Ctrl+P pins it.
-        const QPoint card(panel.center().x(), panel.bottom() - int((12 + 56) * scale));
+        // and Ctrl+P pins it. Low in the card: a short monitor's stack has smaller cards.
+        const QPoint card(panel.center().x(), panel.bottom() - int((12 + 24) * scale));
         const auto pinned = [&] {
             const int before = int(logText(instance.home).count(QStringLiteral("Quick access item pinned")));
             for (int attempt = 0; attempt < 3; ++attempt) {
@@ -1001,6 +1011,7 @@ TEST(MonitorsProcess, PinsTheStackAndNewEditorsKeepToTheirMonitorAtEachScale) {
             },
             10000))
             << ::testing::PrintToString(windowsOf(instance.app.processId()));
+        EXPECT_TRUE(second.contains(pin)) << ::testing::PrintToString(pin);
 
         // A file opened with the pointer there: its editor there, wholly.
         xdotool({"mousemove", "--sync", QString::number(second.center().x()),

@@ -273,7 +273,7 @@ Result fail(const Day& day, const char* what) {
 
 Result firstLaunch(Day& day) {
     day.instance.app.setProcessEnvironment(environmentFor(day.instance.home, true, FirstRun::asFound));
-    day.instance.app.start(executable(), {});
+    startApplication(day.instance.app, {});
     if (!day.instance.app.waitForStarted())
         return fail(day, "no start");
     day.pid = day.instance.app.processId();

@@ -178,10 +178,11 @@ TEST(AnnotateExporter, SavesAtomicallyAndSuggestsNames) {
                           Case{true, "/a.jpg", true, 1, true}}) {
         FakeSaveDialogs dialogs;
         dialogs.acceptsFlattening = c.answer;
-        EXPECT_EQ(AnnotateExporter::confirmTransparencyLossIfNeeded(c.cutout, QUrl::fromLocalFile(c.target),
-                                                                    dialogs),
-                  c.proceeds)
-            << c.target;
+        std::optional<bool> proceeds;
+        AnnotateExporter::confirmTransparencyLossIfNeeded(
+            c.cutout, QUrl::fromLocalFile(c.target), dialogs, nullptr,
+            EditorDoor::answer(nullptr, nullptr, [&proceeds](bool go) { proceeds = go; }));
+        EXPECT_EQ(proceeds, c.proceeds) << c.target;
         EXPECT_EQ(dialogs.warnings, c.warnings) << c.target;
     }
 }

@@ -16,9 +16,10 @@ TEST(CombineImagesCoordinator, OpensOneCombineEditorOnlyForTwoOrMoreImages) {
         std::optional<CombineImagesCoordinator::PickerOptions> asked;
         QList<QList<QUrl>> opened;
         CombineImagesCoordinator coordinator(
-            [&](const CombineImagesCoordinator::PickerOptions& options) {
+            [&](const CombineImagesCoordinator::PickerOptions& options,
+                CombineImagesCoordinator::Chosen chosen) {
                 asked = options;
-                return c.chosen;
+                chosen(c.chosen);
             },
             [&](const QList<QUrl>& urls) { opened.append(urls); });
         coordinator.presentPicker();

@@ -39,9 +39,8 @@ protected:
         pages.languages = &languages;
         pages.configAccess = {[] { return false; },
                               [] { return QStringLiteral("/home/u/.config/zelk-screenshot"); },
-                              [](const QString&) {
-                                  return std::expected<std::optional<ZelkConfigurationAccessGrantResult>,
-                                                       ZelkConfigurationAccessGrantError>{};
+                              [](const QString&, std::function<void(ZelkConfigurationGrantAnswer)> answered) {
+                                  answered(ZelkConfigurationGrantAnswer{});
                               }};
         pages.permissions.read = [](auto done) {
             done(P::Snapshot{P::ScreenRecording::granted, true, true, false, true,

@@ -26,9 +26,9 @@ struct ExportFixture {
     std::shared_ptr<CloudExportSheetModel> sheet;
     ExportFixture() {
         CloudExportSheetModel::Dependencies deps = CloudExportSheetModel::standard();
-        deps.chooseDestination = [this](const QString&) -> std::optional<QUrl> {
+        deps.chooseDestination = [this](const QString&, std::function<void(std::optional<QUrl>)> chosen) {
             ++panels;
-            return destination;
+            chosen(destination);
         };
         sheet = CloudExportSheetModel::make(s3Payload(), deps);
         sheet->onExported = [this](const QUrl& url) { exported = url; };

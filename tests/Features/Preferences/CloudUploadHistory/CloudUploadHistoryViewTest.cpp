@@ -78,13 +78,14 @@ CloudUploadHistoryView::Dependencies scripted(Script& s) {
             return std::unexpected(*s.clearFailure);
         return {};
     };
-    d.confirmDelete = [&s](QWidget*, const CloudUploadRecord& r) {
+    d.confirmDelete = [&s](QWidget*, const CloudUploadRecord& r, std::function<void(bool)> confirmed) {
         s.asked << r.fileName;
-        return s.confirm;
+        confirmed(s.confirm);
     };
-    d.confirmClearAll = [&s](QWidget*, int total, int hidden) {
+    d.confirmClearAll = [&s](QWidget*, int total, int hidden,
+                             std::function<void(CloudUploadHistoryView::ClearChoice)> chosen) {
         s.clearAsked = {total, hidden};
-        return s.clearChoice;
+        chosen(s.clearChoice);
     };
     d.copyText = [&s](const QString& t) { s.copied << t; };
     d.openURL = [&s](const QUrl& u) { s.opened << u.toString(); };
@@ -185,8 +186,8 @@ TEST(CloudUploadHistoryView, LateAnswersReachNoClosedWindow) {
     EXPECT_TRUE(waitUntil([&] { return kept.preview()->content() == CloudUploadPreview::Content::remote; }));
 }
 
-// The questions wait in a loop of their own; the hot key or the route may close the window meanwhile,
-// which deletes the view and the box with it. Nothing is deleted then, and nothing touches the view.
+// The hot key or the route may close the window while a question is up, which deletes the view and
+// the box with it. Nothing is deleted then, and nothing touches the view.
 TEST(CloudUploadHistoryView, AWindowClosedWhileItAsksActsOnNothing) {
     Script s;
     CloudUploadHistoryView::Dependencies d = scripted(s);
@@ -201,7 +202,7 @@ TEST(CloudUploadHistoryView, AWindowClosedWhileItAsksActsOnNothing) {
             view->requestClearAll();
         else
             view->deleteRecord(view->records()[0]);
-        EXPECT_FALSE(view) << "closed while asking";
+        EXPECT_TRUE(waitUntil([&] { return !view; })) << "closed while asking";
     }
     EXPECT_TRUE(s.deleted.isEmpty());
     EXPECT_TRUE(s.bulk.isEmpty());

@@ -100,19 +100,19 @@ protected:
         d.logDirectory = home.filePath("logs");
         d.presentNotice = [this](const QString& m, AppToastStyle s, double t) { notices.append({m, s, t}); };
         d.configuration = &backend;
-        d.chooseImportFile = [this] { return importFile; };
-        d.chooseExportFile = [this](const QUrl&) { return exportFile; };
-        d.confirmImport = [this](const QString& changes) {
+        d.chooseImportFile = [this](auto chosen) { chosen(importFile); };
+        d.chooseExportFile = [this](const QUrl&, auto chosen) { chosen(exportFile); };
+        d.confirmImport = [this](const QString& changes, auto agreed) {
             questions << changes;
-            return agree;
+            agreed(agree);
         };
-        d.confirmRestore = [this] {
+        d.confirmRestore = [this](auto confirmed) {
             questions << "restore";
-            return agree;
+            confirmed(agree);
         };
-        d.askSyncConfirmation = [this] {
+        d.askSyncConfirmation = [this](auto chosen) {
             ++syncQuestions;
-            return syncChoice;
+            chosen(syncChoice);
         };
         d.openFile = [this](const QUrl& f) -> ConfigurationBackupBackend::Result<void> {
             opened << f;

@@ -425,7 +425,10 @@ TEST(SettingValueText, ConvertsEveryDoubleSafely) {
 TEST_F(CapturePaneTest, ResetsTouchOnlyTheirOwnSectionAndTheWellStoresHex) {
     auto d = deps();
     std::optional<QColor> answer = QColor(0x12, 0x34, 0x56, 0x80);
-    d.chooseColor = [&](const QColor&, QWidget*) { return answer; };
+    d.chooseColor = [&](const QColor&, QWidget*, std::function<void(QColor)> picked) {
+        if (answer)
+            picked(*answer);
+    };
     CaptureSettingsView pane(std::move(d));
     pane.selectPane(SubPane::recording);
     pane.control<QPushButton>("Highlight Color")->click();

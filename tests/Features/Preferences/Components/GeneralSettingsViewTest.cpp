@@ -34,9 +34,10 @@ protected:
     ThemeManager theme{defaults, system};
     std::optional<QUrl> pickerAnswer;
     QList<QUrl> pickerOpenedAt;
-    SandboxFileAccessManager fileAccess{defaults, [this](const QString&, const QString&, const QUrl& at) {
+    SandboxFileAccessManager fileAccess{defaults, [this](const QString&, const QString&, const QUrl& at,
+                                                         SandboxFileAccessManager::FolderChosen chosen) {
                                             pickerOpenedAt << at;
-                                            return pickerAnswer;
+                                            chosen(pickerAnswer);
                                         }};
     SelfUpdatingUpdater inertUpdater{defaults};
     int explicitSyncs = 0;

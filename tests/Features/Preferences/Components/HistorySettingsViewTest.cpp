@@ -53,7 +53,7 @@ protected:
         };
         d.ensureCapturesFolder = [this]() -> std::optional<QString> { return home.filePath("Captures"); };
         d.revealFolder = [this](const QString& f) { revealed << f; };
-        d.confirmClear = [this](QWidget*) { return confirm; };
+        d.confirmClear = [this](QWidget*, std::function<void(bool)> answered) { answered(confirm); };
         d.records = [this] { return records; };
         d.moveToTrash = [this](const QString& path) -> std::expected<void, QString> {
             if (refused.contains(path))

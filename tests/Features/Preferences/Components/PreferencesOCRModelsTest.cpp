@@ -84,9 +84,9 @@ TEST_F(OCRModelsTest, RowsSelectAndRemovalWaitsForTheQuestion) {
     bool answer = false;
     QStringList asked;
     PreferencesOCRModelListView::Dialogs dialogs;
-    dialogs.confirmRemoval = [&](QWidget*, const QString& name) {
+    dialogs.confirmRemoval = [&](QWidget*, const QString& name, std::function<void(bool)> answered) {
         asked << name;
-        return answer;
+        answered(answer);
     };
     PreferencesOCRModelListView view(viewModel(), dialogs);
     const QList<QStringList> rows = view.rowTexts();

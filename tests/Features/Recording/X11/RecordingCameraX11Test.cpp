@@ -114,9 +114,9 @@ struct CameraRecording {
         };
         d.playSound = [](const QString&) {};
         d.showToast = [](const QString&, AppToastStyle, double) {};
-        d.showAlert = [this](const RecordingCoordinator::Alert& alert) {
+        d.showAlert = [this](const RecordingCoordinator::Alert& alert, std::function<void(int)> answered) {
             alerts << alert.title + QStringLiteral(": ") + alert.text;
-            return -1;
+            answered(-1);
         };
         d.hasCompositingManager = [] { return WindowSystem::hasCompositingManager(); };
         d.isPlayableRecording = [](QUrl) -> QCoro::Task<bool> { co_return true; };

@@ -26,6 +26,8 @@ struct Opened {
     std::vector<QUrl> pictureRequests;
     // A real player instead of the fake, when set.
     std::function<std::unique_ptr<VideoEditorPlayer>(const QUrl&)> makePlayer;
+    // The frame strip's reader; none: the shared one.
+    MediaFrameReader* frameReader = nullptr;
 
     // A size estimate still sampling logs into `log`: it ends before the log does.
     ~Opened() { QThreadPool::globalInstance()->waitForDone(); }
@@ -84,6 +86,7 @@ struct Opened {
             return p;
         };
         deps.defaults = &defaults;
+        deps.frameReader = frameReader;
         deps.moveMetadataAssociation = [](const QUrl&, const QUrl&) -> std::expected<void, QString> {
             return {};
         };

@@ -1,11 +1,15 @@
 #include "Features/VideoEditor/Document/DocumentFixture.h"
 #include "Features/VideoEditor/Document/VideoEditorSizeEstimate.h"
 #include "Platform/Foundation/BackgroundPool.h"
+#include "Platform/Foundation/SharedRenderFolder.h"
 #include "Services/Capture/Recording/RecordingSettings.h"
+#include "support/FakeMediaFrameReader.h"
 #include "support/PeerSkip.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -234,6 +238,47 @@ TEST(VideoEditorEstimate, ABurstOfEditsStartsOneEstimateOnceTheyRest) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isEstimating(); }, 10000));
     EXPECT_EQ(started, 1);
     EXPECT_EQ(published, 1);
+}
+
+// A frame strip that goes on until the test lets it.
+class HeldFrameReader : public FakeMediaFrameReader {
+public:
+    std::expected<QImage, MediaError> frameAt(const QString& path, double seconds,
+                                              const QSize& maximumSize) override {
+        asked.release();
+        go.acquire();
+        go.release();
+        return FakeMediaFrameReader::frameAt(path, seconds, maximumSize);
+    }
+    QSemaphore asked, go;
+};
+
+bool sampling() {
+    const auto root = SharedRenderFolder::path();
+    return root && QDirIterator(*root, {QStringLiteral("size-estimate-*")}, QDir::Dirs).hasNext();
+}
+
+// An opening's estimate samples the movie once the frame strip is done: the strip's decoder and
+// the sample's encoder and decoder held at once were the peak of an opened editor's memory.
+TEST(VideoEditorEstimate, TheSampleWaitsForTheFrameStrip) {
+    Opened o;
+    const QUrl movie = Opened::realMovie({320, 180}, 3);
+    if (movie.isEmpty())
+        ZR_SKIP_WITHOUT_PEER("ffmpeg cannot make the test movie");
+    HeldFrameReader reader;
+    o.frameReader = &reader;
+    const auto doc = o.open(movie);
+    doc->setMediaFacts(sec(3), {320, 180}, {});
+    auto strip = doc->extractFrames();
+    ASSERT_TRUE(doc->isExtractingFrames());
+    ASSERT_TRUE(reader.asked.tryAcquire(1, 10000));
+    // Several rests: an estimate not held back would have made its sample's folder.
+    EXPECT_FALSE(QTest::qWaitFor(sampling, 8 * VideoEditorState::estimateRestMs));
+    EXPECT_TRUE(doc->isEstimating());
+    reader.go.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isExtractingFrames(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->isEstimating(); }, 60000));
+    EXPECT_GT(doc->estimatedFileSize(), 0);
 }
 
 TEST(VideoEditorState, RemoveAllIsOneStepThatBringsTheListBackInOrder) {

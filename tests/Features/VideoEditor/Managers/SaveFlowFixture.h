@@ -32,7 +32,7 @@ public:
     std::deque<std::optional<QUrl>> files; // the save panels' answers
     std::function<void(int)> pending;      // the unanswered sheet's completion
 
-    void ask(QWidget*, const VideoEditorSheet& sheet, std::function<void(int)> completion) override {
+    void ask(QWidget*, const VideoEditorSheet& sheet, EditorAnswer<int> completion) override {
         shown.push_back(sheet);
         if (answers.empty()) {
             pending = completion;
@@ -45,7 +45,7 @@ public:
         completion(index);
     }
     void runSavePanel(QWidget*, const VideoEditorSavePanel& panel,
-                      std::function<void(std::optional<QUrl>)> completion) override {
+                      EditorAnswer<std::optional<QUrl>> completion) override {
         panels.push_back(panel);
         std::optional<QUrl> file;
         if (!files.empty()) {
@@ -191,9 +191,7 @@ struct SaveFlowFixture {
             state->setQuickAccessItemId(card);
         flow = std::make_unique<VideoEditorSaveFlow>(
             *state, services,
-            VideoEditorSaveFlow::Window{[this] { return closes ? nullptr : &window; },
-                                        [this] { ++closes; },
-                                        {},
+            VideoEditorSaveFlow::Window{[this] { return closes ? nullptr : &window; }, [this] { ++closes; },
                                         [this] { ++askedCloses; }});
     }
     QString path(const QString& name) const { return opened.home.filePath(name); }

@@ -542,7 +542,13 @@ TEST_F(ExporterTest, TheSizeEstimateCountsWhatTheSoundTrackHolds) {
     struct Case {
         const char* name;
         const char* sound;
-    } const cases[] = {{"silent", "anullsrc=r=48000:cl=stereo"}, {"loud", "anoisesrc=r=48000:a=0.3:c=pink"}};
+    } const cases[] = {
+        {"silent", "anullsrc=r=48000:cl=stereo"},
+        {"loud", "anoisesrc=r=48000:a=0.3:c=pink"},
+        // A room's faint noise, whose encoder spends half as much again begun mid-movie as from its
+        // start, and a quiet start before a loud rest, which says nothing of the rest.
+        {"faint", "anoisesrc=r=48000:a=0.003:c=pink"},
+        {"quiet, then loud", "anoisesrc=r=48000:a=0.3:c=pink,volume='if(lt(t,2),0,1)':eval=frame"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString source = out.filePath(QStringLiteral("%1.mp4").arg(c.name));
@@ -568,7 +574,7 @@ TEST_F(ExporterTest, TheSizeEstimateCountsWhatTheSoundTrackHolds) {
         inputs.picture = VideoEditorSizeEstimate::samplePicture(j);
         ASSERT_TRUE(inputs.picture);
         EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(inputs)), double(written),
-                    0.15 * double(written));
+                    0.10 * double(written));
     }
 }
 

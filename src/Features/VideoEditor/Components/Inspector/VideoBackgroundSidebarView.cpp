@@ -113,11 +113,13 @@ void VideoBackgroundSidebarView::chooseWallpaper(const QUrl& url) {
 }
 
 void VideoBackgroundSidebarView::addCustomWallpaper() {
-    const auto url = m_services.dialogs.chooseImageFile(window());
-    if (!url)
-        return;
-    if (const auto item = m_services.wallpapers.addCustomWallpaper(*url))
-        chooseWallpaper(item->fullImageURL);
+    m_services.dialogs.chooseImageFile(
+        window(), EditorDoor::answer(this, this, [this](const std::optional<QUrl>& url) {
+            if (!url)
+                return;
+            if (const auto item = m_services.wallpapers.addCustomWallpaper(*url))
+                chooseWallpaper(item->fullImageURL);
+        }));
 }
 
 void VideoBackgroundSidebarView::removeCustomWallpaper(const SystemWallpaperManager::WallpaperItem& item) {

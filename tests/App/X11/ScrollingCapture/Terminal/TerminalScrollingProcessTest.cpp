@@ -197,7 +197,7 @@ struct Session : ScrollingInstance {
         QProcessEnvironment env = environmentFor(home, true);
         env.insert(QStringLiteral("ZR_FEATURE_INTRO_FILE"), campaigns.fileName());
         app.setProcessEnvironment(env);
-        app.start(executable(), {});
+        startApplication(app, {});
         return app.waitForStarted() && waitForLog(QStringLiteral("App launch sequence started"), 30000) &&
                waitServing(
                    app,

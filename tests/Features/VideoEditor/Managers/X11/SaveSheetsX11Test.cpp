@@ -153,13 +153,14 @@ TEST_P(SaveSheetsX11Test, EscapeAnswersTheSheetsEscapeButton) {
     } cases[] = {{std::nullopt, 2}, {0, 0}};
     for (const auto& c : cases) {
         std::optional<int> answered;
-        VideoEditorSaveSheets::shared().ask(&window,
-                                            {VideoEditorSheet::Style::warning,
-                                             "Stop the export?",
-                                             {},
-                                             {"Continue", "Later", "Close"},
-                                             c.escape},
-                                            [&](int answer) { answered = answer; });
+        VideoEditorSaveSheets::shared().ask(
+            &window,
+            {VideoEditorSheet::Style::warning,
+             "Stop the export?",
+             {},
+             {"Continue", "Later", "Close"},
+             c.escape},
+            EditorDoor::answer(&window, nullptr, [&](int answer) { answered = answer; }));
         ASSERT_TRUE(waitForDialog<QMessageBox>());
         xdotool({"key", "Escape"});
         ASSERT_TRUE(waitUntil([&] { return answered.has_value(); }, 10000));

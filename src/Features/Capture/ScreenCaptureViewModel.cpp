@@ -29,6 +29,19 @@ ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(WindowHiding::H
     : m_hold(std::move(hold)), m_tookOff(tookOff), m_keyWindow(keyWindow),
       m_shouldReactivateApp(shouldReactivateApp) {}
 
+bool ScreenCaptureViewModel::HiddenWindowSession::waitUntilUncovered(const QRect& area) {
+    WindowSystem::UncoverEnding ending;
+    const bool drawn = m_hold.waitUntilUncovered(area, WindowSystem::uncoverBoundMs, &ending);
+    // What ended the wait and when: a capture that waits longer than a frame says why.
+    if (ending.ms > 0 || !drawn)
+        logDebug(DiagnosticLogCategory::ui, QStringLiteral("Screen waited for without the hidden windows"),
+                 LogContext{{QStringLiteral("rule"), QString::fromUtf8(ending.rule)},
+                            {QStringLiteral("ms"), QString::number(ending.ms)},
+                            {QStringLiteral("frameMs"), QString::number(ending.frameMs)},
+                            {QStringLiteral("boundMs"), QString::number(WindowSystem::uncoverBoundMs)}});
+    return drawn;
+}
+
 void ScreenCaptureViewModel::HiddenWindowSession::restore() {
     if (m_didRestore)
         return;

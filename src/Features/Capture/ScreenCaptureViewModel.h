@@ -113,7 +113,7 @@ public:
         bool shouldReactivateApp() const { return m_shouldReactivateApp; }
         // Returns once the screen no longer shows the hidden windows where a capture reads it
         // (`area` in device pixels; empty: everywhere). Only the first call waits.
-        bool waitUntilUncovered(const QRect& area = {}) { return m_hold.waitUntilUncovered(area); }
+        bool waitUntilUncovered(const QRect& area = {});
         void restore();
 
     private:

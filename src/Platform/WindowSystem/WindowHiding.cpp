@@ -2,6 +2,7 @@
 
 #include "WindowSystem.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
@@ -269,7 +270,7 @@ void Hold::hide(const QList<QWidget*>& windows) {
         WindowSystem::hideUnmanaged(taken); // one look at the stacking for all of them
 }
 
-bool Hold::waitUntilUncovered(const QRect& area, int timeoutMs) {
+bool Hold::waitUntilUncovered(const QRect& area, int timeoutMs, WindowSystem::UncoverEnding* ending) {
     if (std::exchange(m_waited, true))
         return true;
     if (!m_uncover) {
@@ -277,9 +278,16 @@ bool Hold::waitUntilUncovered(const QRect& area, int timeoutMs) {
         for (const QPointer<QWidget>& w : m_lastHidden)
             if (w)
                 hidden.append(w);
-        return WindowSystem::waitUntilUnmapped(hidden, m_frames, timeoutMs);
+        QElapsedTimer clock;
+        clock.start();
+        const bool gone = WindowSystem::waitUntilUnmapped(hidden, m_frames, timeoutMs);
+        if (ending)
+            *ending = {gone ? "their unmaps and a frame" : "the bound", clock.elapsed(), 0};
+        return gone;
     }
     const bool drawn = m_uncover->wait(area, timeoutMs);
+    if (ending)
+        *ending = m_uncover->ending();
     m_uncover.reset(); // its connection goes with the wait
     return drawn;
 }

@@ -55,8 +55,10 @@ public:
     void hide(const QList<QWidget*>& windows);
     // Returns once the screen no longer shows the windows that the last `hide` took off (`area` in
     // device pixels of the root; empty: everywhere): `WindowSystem::UncoverWatch`, or their unmaps
-    // where no damage reports come. False after `timeoutMs`. Only the first call after a hide waits.
-    bool waitUntilUncovered(const QRect& area = {}, int timeoutMs = WindowSystem::uncoverBoundMs);
+    // where no damage reports come. False after `timeoutMs`. Only the first call after a hide waits;
+    // `ending`, where given, says how it ended.
+    bool waitUntilUncovered(const QRect& area = {}, int timeoutMs = WindowSystem::uncoverBoundMs,
+                            WindowSystem::UncoverEnding* ending = nullptr);
 
     // The windows it holds now, in the order it took them.
     QList<QWidget*> windows() const;

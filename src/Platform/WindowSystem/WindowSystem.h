@@ -227,6 +227,14 @@ std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
 // clients below repainting or a compositor's frames, which a loaded machine stretches.
 inline constexpr int uncoverBoundMs = 1000;
 
+// How a wait for the screen to show what hidden windows covered ended, for the log: the rule that
+// told it (or the bound), after how long, and one refresh of the screen then.
+struct UncoverEnding {
+    const char* rule = "not waited for";
+    qint64 ms = 0;
+    qint64 frameMs = 0;
+};
+
 // What hiding shown windows uncovers, drawn again. Begun while the windows are still shown (it
 // reads their frames from the toolkit, with no request per window), it watches the screen's
 // drawing, so that a capture after `wait` shows what lay beneath them and waits no longer than that
@@ -258,6 +266,8 @@ public:
     // as they go: once its frames over all they covered show none of them. False after `timeoutMs`, the
     // screen perhaps still showing them.
     bool wait(const QRect& area = {}, int timeoutMs = uncoverBoundMs);
+    // How the last `wait` ended.
+    UncoverEnding ending() const;
 
 private:
     struct Private;

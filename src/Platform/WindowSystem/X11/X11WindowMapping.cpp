@@ -355,6 +355,7 @@ struct UncoverWatch::Private {
     xcb_atom_t opacity = XCB_ATOM_NONE;
     std::vector<std::pair<xcb_window_t, std::optional<uint32_t>>> transparent;
     bool handedOver = false; // their opacity is the caller's to give back
+    UncoverEnding ending;
 
     // A compositor keeps the picture of each window it draws in a pixmap of its own, and paints a
     // window it unmapped from it until its close animation ends: then it frees it. Its client, and
@@ -404,6 +405,10 @@ void restoreOpacity(QWidget* window) {
 
 bool UncoverWatch::leavesThemMapped() const {
     return !d->transparent.empty();
+}
+
+UncoverEnding UncoverWatch::ending() const {
+    return d->ending;
 }
 
 void UncoverWatch::handOverTransparency() {
@@ -599,8 +604,10 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     QRegion pending = d->covered;
     if (!area.isEmpty())
         pending &= area;
-    if (pending.isEmpty() || d->watched.empty())
+    if (pending.isEmpty() || d->watched.empty()) {
+        d->ending = {"nothing of theirs to draw again", 0, 0};
         return true;
+    }
     const QRegion uncovered = pending;
     // Drawn transparent, they need not leave the screen: what the compositor draws from now on is
     // without them, whether or not they are unmapped too.
@@ -651,14 +658,14 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     bool released = !tracksPictures;
     QRegion drawnSinceReleased = uncovered;
     QElapsedTimer sinceReleased;
-    // Made transparent (see Private): the first frame drawn over all they covered once they are
-    // off the screen, and no longer showing them, is one without them; unless it is fading them
-    // out, which the next frame drawn there, or none for a few frames, tells.
+    // Made transparent (see Private), or unmapped under a compositor that let go of their pictures
+    // within a frame of the unmaps (one that fades a window out keeps its picture while it does):
+    // the first frame drawn over all they covered once they are off the screen that shows none of
+    // them is the screen without them. Neither mutter nor KWin animates a change of opacity. A
+    // frame composed before the compositor took the change shows them as they were.
     const bool transparent = composited && !d->transparent.empty();
+    bool releasedAtOnce = false;
     QRegion drawnSinceGone = uncovered;
-    std::optional<std::vector<uint32_t>> withoutOurs; // the points as such a frame showed them
-    bool drawnSinceLook = false;
-    QElapsedTimer sinceLook;
     constexpr qint64 releasePollMs = 4; // the server tells nobody when a pixmap is freed
     QRegion stillShown;                 // where a window of ours not yet unmapped is
     for (const auto& [top, rect] : d->tops)
@@ -698,7 +705,6 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                 if (released && sinceReleased.isValid())
                     drawnSinceReleased -= rect;
                 drawnSinceGone -= rect;
-                drawnSinceLook = withoutOurs.has_value();
                 drawn = true;
                 sinceDrawn.start();
             }
@@ -707,7 +713,8 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         std::free(e);
     };
     bool uncoveredInTime = false;
-    const auto over = [&](bool inTime) -> std::optional<qint64> {
+    const auto over = [&](bool inTime, const char* rule) -> std::optional<qint64> {
+        d->ending = {rule, clock.elapsed(), frameMs};
         uncoveredInTime = inTime;
         return std::nullopt;
     };
@@ -720,38 +727,26 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                     take(e);
                 released = true;
                 sinceReleased.start();
+                releasedAtOnce = sinceGone.elapsed() <= frameMs;
             }
         }
         qint64 left = timeoutMs - clock.elapsed();
-        if (shown.empty() && transparent && drawnSinceGone.isEmpty()) {
-            if (!withoutOurs) {
-                if (sinceDrawn.elapsed() >= settleMs) {
-                    if (std::vector<uint32_t> now = look(); !showsOurs(now)) {
-                        withoutOurs = std::move(now);
-                        drawnSinceLook = false;
-                        sinceLook.start();
-                    } else {
-                        drawnSinceGone = uncovered; // drawn before it took their transparency
-                    }
-                }
-            } else if (drawnSinceLook ? sinceDrawn.elapsed() >= settleMs
-                                      : sinceLook.elapsed() >= 2 * frameMs) {
-                std::vector<uint32_t> now = look();
-                if (now == *withoutOurs || (!drawnSinceLook && !showsOurs(now)))
-                    return over(true);
-                withoutOurs.reset(); // still changing: fading, or what lies beneath moves
+        const bool oneFrameTells = transparent || (releasedAtOnce && d->samples.size() >= 8);
+        if (shown.empty() && oneFrameTells && drawnSinceGone.isEmpty()) {
+            if (sinceDrawn.elapsed() >= settleMs) {
+                if (!showsOurs(look()))
+                    return over(true, "a frame without them");
                 drawnSinceGone = uncovered;
+            } else {
+                left = std::min(left, settleMs - sinceDrawn.elapsed());
             }
-            if (drawnSinceGone.isEmpty())
-                left = std::min(left, !withoutOurs || drawnSinceLook ? settleMs - sinceDrawn.elapsed()
-                                                                     : 2 * frameMs - sinceLook.elapsed());
         }
         if (shown.empty() && composited) {
             // A frame it drew with them before it let go may reach the screen after (mutter lets go
             // at once of a window it does not animate): that one shows ours as they were.
             if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs) {
                 if (!stillShowsOurs())
-                    return over(true);
+                    return over(true, "a frame after the compositor let go of them");
                 drawnSinceReleased = uncovered;
             }
             // Having let go, it has one frame left to draw at most, its next (KWin's), or drew it
@@ -763,7 +758,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
             const qint64 needed = sinceReleased.isValid() ? 2 * frameMs : quietMs();
             if (drawn && released && quiet >= needed) {
                 if (!stillShowsOurs())
-                    return over(true);
+                    return over(true, "the compositor stopped drawing where they were");
                 drawn = false; // its animation is yet to come
             }
             if (drawn && released)
@@ -777,16 +772,16 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
             // background) or by the client beneath, however late it paints its exposure (a desktop
             // window, a program under load): only then does the screen show what lies beneath.
             if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
-                return over(true);
+                return over(true, "every pixel they covered drawn again");
             if (pending.isEmpty())
                 left = std::min(left, settleMs - sinceDrawn.elapsed());
         } else if (shown.empty()) {
             if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
-                return over(true);
+                return over(true, "every pixel they covered drawn again");
             // A compositor drawing elsewhere than on the root: what is left is not seen drawn again.
             // One drawing on it is given the whole bound to begin.
             if (!drawn ? sinceGone.elapsed() >= firstDrawingMs : sinceDrawn.elapsed() >= frameMs)
-                return over(true);
+                return over(true, drawn ? "a frame after the last drawing seen" : "no drawing seen");
             left = std::min(left, pending.isEmpty() ? settleMs - sinceDrawn.elapsed()
                                                     : (drawn ? frameMs - sinceDrawn.elapsed()
                                                              : firstDrawingMs - sinceGone.elapsed()));
@@ -794,7 +789,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         if (clock.elapsed() >= timeoutMs) {
             if (shown.empty() && !drawn && d->compositor != XCB_WINDOW_NONE)
                 seen.drawsOnRoot = false;
-            return over(false);
+            return over(false, "the bound");
         }
         return left;
     });

@@ -162,12 +162,23 @@ void putBack(xcb_connection_t* c, const std::vector<uint32_t>& ours, const Deskt
         X11WindowSystemShared::awaitWindows({root}, inOrder, 1000);
     }
     // A manager that held a mapped window back from the focus says it demands attention (mutter,
-    // metacity): it did not before.
+    // metacity): it did not before. Waited for till the manager says so: a request sent just before
+    // this connection closes may never be served (metacity left one of ours demanding attention).
     constexpr uint32_t remove = 0;
+    std::vector<xcb_window_t> marked;
     for (uint32_t w : ours)
-        if (std::ranges::count(before.attention, w) == 0 && demandsAttention(c, w))
+        if (std::ranges::count(before.attention, w) == 0 && demandsAttention(c, w)) {
             askManager(c, w, "_NET_WM_STATE", {remove, atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION"), 0, 2});
+            marked.push_back(w);
+        }
     xcb_flush(c);
+    if (!marked.empty())
+        X11WindowSystemShared::awaitWindows(
+            marked,
+            [&] {
+                return std::ranges::none_of(marked, [&](xcb_window_t w) { return demandsAttention(c, w); });
+            },
+            1000);
 }
 
 // How many captures began to take ours off the screen (read the desktop as it was).

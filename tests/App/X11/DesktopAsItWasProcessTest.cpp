@@ -442,7 +442,15 @@ TEST_P(DesktopAsItWasProcess, ApplicationCaptureOfAFlatWindowIsItsOwnPixels) {
     const LatePainter flat(QRect(screen.width() / 3, screen.height() / 3, 400, 300), LatePainter::Kind::flat,
                            0);
     ASSERT_NE(flat.window(), 0U);
-    const QRect client = clientRect(flat.window());
+    // Where the manager shows it once it has framed it: KWin moves a window it frames after its first
+    // paint, and a click where it was first seen misses it.
+    const auto placedClient = [&]() -> std::optional<QRect> {
+        const auto placed = windowPlacement(flat.window());
+        if (!placed || !placed->managed())
+            return std::nullopt;
+        return QRect(placed->client.x, placed->client.y, placed->client.width, placed->client.height);
+    };
+    ASSERT_TRUE(waitUntil([&] { return placedClient().has_value(); }, 10000));
     for (const bool frozen : {true, false}) {
         SCOPED_TRACE(frozen ? "frozen" : "live");
         if (app.state() != QProcess::NotRunning) {
@@ -466,6 +474,9 @@ TEST_P(DesktopAsItWasProcess, ApplicationCaptureOfAFlatWindowIsItsOwnPixels) {
         ASSERT_TRUE(waitLog(QStringLiteral("Area selection session started"), sessions + 1));
         ASSERT_TRUE(waitServing(
             app, [&] { return selectionOverlayReady(logText(home)); }, 15000));
+        const std::optional<QRect> placed = placedClient();
+        ASSERT_TRUE(placed);
+        const QRect client = *placed;
         ASSERT_TRUE(pickWindowAt(app, home, client.center()));
         ASSERT_TRUE(waitWhileRunning(
             app, [&] { return out.entryList({QStringLiteral("*.png")}).size() > files; }, 15000))

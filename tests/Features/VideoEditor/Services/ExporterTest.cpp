@@ -488,6 +488,32 @@ TEST_F(ExporterTest, TrimmedSoundEndsWithItsPicture) {
     }
 }
 
+// A band of rows is encoded alone and shows what those rows of the whole picture do; a band
+// that does not lie on the picture's even rows is refused.
+TEST_F(ExporterTest, ABandOfRowsIsEncodedAlone) {
+    const QString source = out.filePath("bands.mp4");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=960x540:r=30:d=2", "-c:v", "libx264", "-pix_fmt",
+                        "yuv420p", source}));
+    const auto settingsFor = [&](const QString& target, int top, int height) {
+        auto settings = Exporter::movieSettings(keptRangeJob(source, 0.5, 1.5), target);
+        EXPECT_TRUE(settings);
+        settings->bandTop = top;
+        settings->bandHeight = height;
+        return *settings;
+    };
+    const QString whole = out.filePath("whole.mp4"), band = out.filePath("band.mp4");
+    ASSERT_TRUE(MovieExport::run(settingsFor(whole, 0, 0), {}, {}));
+    ASSERT_TRUE(MovieExport::run(settingsFor(band, 272, 268), {}, {}));
+    const Streams written = streams(band);
+    EXPECT_EQ(written.width, 960);
+    EXPECT_EQ(written.height, 268);
+    EXPECT_EQ(written.frames, streams(whole).frames);
+    const QImage rows = frameAt(whole, out.filePath("whole.png"), 0.5).copy(0, 272, 960, 268);
+    EXPECT_GT(imagePsnr(frameAt(band, out.filePath("band.png"), 0.5), rows), 35);
+    for (const auto& [top, height] : {std::pair{1, 100}, {0, 99}, {500, 100}, {-2, 100}})
+        EXPECT_FALSE(MovieExport::run(settingsFor(band, top, height), {}, {})) << top << " " << height;
+}
+
 TEST_F(ExporterTest, TheSizeEstimateFollowsWhatTheExportWritesAtEverySize) {
     // A screen: a still desktop and window, a playing inset that moves and a pointer crossing it.
     const QString screen = out.filePath("screen.mp4");

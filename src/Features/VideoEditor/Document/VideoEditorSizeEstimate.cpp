@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <stop_token>
+#include <utility>
 
 namespace VideoEditorSizeEstimate {
 
@@ -229,6 +230,29 @@ std::vector<Stretch> plannedStretches(const VideoEditorExporter::Job& job, doubl
     return stretches;
 }
 
+// What the bands spent, `spent` holding each band's key picture and other pictures and, where
+// `measured`, those of the `middle` band's two halves after them: their sum less what a border
+// costs (what the halves spent beyond the whole band), once for each border. Never less than the
+// costliest band spent: a picture costs at least what any of its rows do.
+std::pair<double, double> bandsSpent(const std::vector<std::pair<double, double>>& spent, size_t bands,
+                                     size_t middle, bool measured) {
+    double key = 0, rest = 0, keyAtLeast = 0, restAtLeast = 0;
+    for (size_t b = 0; b < bands && b < spent.size(); ++b) {
+        key += spent[b].first;
+        rest += spent[b].second;
+        keyAtLeast = std::max(keyAtLeast, spent[b].first);
+        restAtLeast = std::max(restAtLeast, spent[b].second);
+    }
+    if (!measured || spent.size() < bands + 2)
+        return {key, rest};
+    const double borders = double(bands - 1);
+    const double keyBorder = std::max(0.0, spent[bands].first + spent[bands + 1].first - spent[middle].first);
+    const double restBorder =
+        std::max(0.0, spent[bands].second + spent[bands + 1].second - spent[middle].second);
+    return {std::max(keyAtLeast, key - borders * keyBorder),
+            std::max(restAtLeast, rest - borders * restBorder)};
+}
+
 std::stop_source& ending() {
     static std::stop_source source;
     return source;
@@ -387,10 +411,24 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         const bool banded = bands.size() > 1 || (stretches[i].soundOnly && !bands.empty());
         if (bands.empty())
             bands = {{}}; // a size the job does not know: the picture whole
-        for (size_t b = 0; b < bands.size(); ++b) {
+        // A border between bands costs what the encoder spends where a band's pictures cannot
+        // borrow from the rows beyond it: measured on the middle band cut in two, and taken off
+        // for every border.
+        const size_t middle = bands.size() / 2;
+        const bool measuresBorder =
+            banded && bands.size() > 1 && !stretches[i].soundOnly && bands[middle].height >= 4 * 16;
+        std::vector<Band> passes = bands;
+        if (measuresBorder) {
+            const int upper = bands[middle].height / 32 * 16;
+            passes.push_back({bands[middle].top, upper});
+            passes.push_back({bands[middle].top + upper, bands[middle].height - upper});
+        }
+        // Per band (and the two halves after them), its key picture's bytes and its others'.
+        std::vector<std::pair<double, double>> spent;
+        for (size_t b = 0; b < passes.size(); ++b) {
             const bool first = b == 0;
-            settings->bandTop = banded ? bands[b].top : 0;
-            settings->bandHeight = banded ? bands[b].height : 0;
+            settings->bandTop = banded ? passes[b].top : 0;
+            settings->bandHeight = banded ? passes[b].height : 0;
             // The source's sound at its own level: what it costs, silent or loud, whatever the
             // volumes; once a stretch.
             settings->includeAudio = first;
@@ -432,16 +470,17 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
                 for (size_t p = 1; p < read->pictures.size(); ++p)
                     headers = std::min(headers, double(read->pictures[p].bytes));
             }
-            keyBytes[kind] += std::max(0.0, double(read->pictures.front().bytes) - headers);
+            double key = std::max(0.0, double(read->pictures.front().bytes) - headers), rest = 0;
             // Half a frame early: a picture's time is rounded to the file's clock.
             const double halfFrame = 0.5 * length / double(read->pictures.size());
             for (size_t p = 1; p < read->pictures.size(); ++p) {
                 const double at = read->pictures[p].seconds + halfFrame;
                 if (at >= stretches[i].countFrom && at < stretches[i].countTo) {
-                    otherBytes[kind] += std::max(0.0, double(read->pictures[p].bytes) - headers);
+                    rest += std::max(0.0, double(read->pictures[p].bytes) - headers);
                     others[kind] += first ? 1 : 0;
                 }
             }
+            spent.emplace_back(key, rest);
             if (!first)
                 continue;
             keys[kind] += 1;
@@ -458,6 +497,11 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
                 stored += double(*read->soundBytes);
             containerBytes += std::max(0.0, double(QFileInfo(output).size()) - stored);
         }
+        if (stretches[i].soundOnly)
+            continue;
+        const auto [key, rest] = bandsSpent(spent, bands.size(), middle, measuresBorder);
+        keyBytes[kind] += key;
+        otherBytes[kind] += rest;
     }
     // The plain picture costs as the screen changed over all of it; a hold's camera and an ease's
     // scale move the picture whatever the screen did.

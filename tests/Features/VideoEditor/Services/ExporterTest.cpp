@@ -561,6 +561,29 @@ TEST_F(ExporterTest, TheSizeEstimateFollowsWhatTheExportWritesAtEverySize) {
     EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(screen, 3.0, 3.0)));
 }
 
+// A picture sampled in bands, its content scrolling across their borders, is estimated within a
+// quarter of the file: every band counts, and what is taken off for their borders and headers
+// leaves the rest (the whole picture sampled at once came to 11 % under here, the bands to 21 %).
+TEST_F(ExporterTest, ABandedSampleFollowsAPictureMovingAcrossItsBands) {
+    const QString scrolling = out.filePath("scrolling.mp4");
+    ASSERT_TRUE(ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=s=1920x2160:r=30:d=8", "-vf",
+                                   "crop=1920:1080:0:'mod(t*90\\,1080)'"} +
+                       screenEncoding() + QStringList{scrolling}));
+    Exporter::Job j = job(scrolling, 0.5, 7.5);
+    j.naturalSize = {1920, 1080};
+    j.exportSettings.audioMode = AudioExportMode::mute;
+    ASSERT_GT(VideoEditorSizeEstimate::sampleBands(j.naturalSize.toSize()).size(), 2u);
+    const QString target = out.filePath("scrolled.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+    const qint64 written = QFileInfo(target).size();
+    VideoEditorSizeEstimate::Inputs inputs{
+        QFileInfo(scrolling).size(), false,         MediaTime::fromSeconds(8),
+        MediaTime::fromSeconds(7),   j.naturalSize, j.exportSettings};
+    inputs.picture = VideoEditorSizeEstimate::samplePicture(j);
+    ASSERT_TRUE(inputs.picture);
+    EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(inputs)), double(written), 0.25 * double(written));
+}
+
 // A track's sound costs what the encoder spends on it: next to nothing when it is silent (counted at
 // the full bit rate, a silent track's estimate was two thirds too large here), its bit rate when it
 // is loud; the estimate follows the file either way.

@@ -100,6 +100,8 @@ void followPointerRootPositions();
 // bounding shape: the screen shows through everywhere else, without a compositing manager too.
 // An empty list hides every pixel; `std::nullopt` gives the whole window back.
 void setVisibleRegion(QWidget* window, const std::optional<QList<QRect>>& rects);
+// The same in the window's own pixels: on a scaled screen an edge can lie inside a logical pixel.
+void setVisiblePixels(QWidget* window, const QList<QRect>& pixels);
 
 // Shows or hides a top-level window's entry in the task bar (_NET_WM_STATE_SKIP_TASKBAR). Works
 // before the window is mapped (the property) and while it is (a request to the window manager).

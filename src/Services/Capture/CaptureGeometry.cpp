@@ -70,11 +70,27 @@ std::optional<size_t> indexOfLargestIntersectingFrame(const std::vector<CaptureS
     return best;
 }
 
-std::optional<AreaCrop> areaCrop(const QRectF& rect, const QRectF& f, double s) {
+std::optional<AreaCrop> areaCrop(const QRectF& rect, const QRectF& f, double s, QSize pixels) {
     const QRectF bounds(0, 0, f.width(), f.height());
     const QRectF local = CGRectMath::intersection(rect.translated(-f.topLeft()), bounds);
     if (CGRectMath::isEmpty(local))
         return std::nullopt;
+    if (!pixels.isEmpty() && s > 0) {
+        // A scaled screen's points are rounded (1024 pixels at 1.5 are 683 points): only its top
+        // edge lies on a pixel boundary in both spaces, and only its own scale maps points to pixels.
+        const QRect px = FrozenAreaCaptureSession::pixelsTouched(local, s, f.height(), pixels);
+        if (px.isEmpty())
+            return std::nullopt;
+        AreaCrop c;
+        c.alignedRect = FrozenAreaCaptureSession::pointsOfPixels(px, s, f.height());
+        c.outputWidth = px.width();
+        c.outputHeight = px.height();
+        c.fullWidth = pixels.width();
+        c.fullHeight = pixels.height();
+        c.sourceRect = QRectF(px.x() / s, px.y() / s, px.width() / s, px.height() / s);
+        c.pixelCropRect = QRectF(px);
+        return c;
+    }
     const QRectF aligned = FrozenAreaCaptureSession::pixelAlignedRect(local, s, bounds);
     if (CGRectMath::isEmpty(aligned))
         return std::nullopt;

@@ -41,8 +41,10 @@ struct AreaCrop {
     int fullHeight = 1;
 };
 // `rect` (global points, y up) on the screen of frame `screenFrame` grabbed at `scale`; absent
-// when nothing of it lies on that screen.
-std::optional<AreaCrop> areaCrop(const QRectF& rect, const QRectF& screenFrame, double scale);
+// when nothing of it lies on that screen. Given the screen's `pixels` (its size on the root, at
+// `scale`), the crop is the pixels `rect` touches, counted from the screen's top edge.
+std::optional<AreaCrop> areaCrop(const QRectF& rect, const QRectF& screenFrame, double scale,
+                                 QSize pixels = {});
 
 struct ReconciledCrop {
     QRectF pixelRect;

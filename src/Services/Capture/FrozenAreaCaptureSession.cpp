@@ -131,6 +131,10 @@ QRect FrozenAreaCaptureSession::pixelRect(const QRectF& local, double s, double 
 
 QRect FrozenAreaCaptureSession::pixelsTouched(const QRectF& local, double s, double displayHeight,
                                               const QSize& imageSize) {
+    return pixelsTouched(local, s, displayHeight).intersected(QRect(QPoint(0, 0), imageSize));
+}
+
+QRect FrozenAreaCaptureSession::pixelsTouched(const QRectF& local, double s, double displayHeight) {
     // Measured from the display's top edge, the one edge on a pixel boundary in both spaces: a
     // display's height in points is rounded (1024 pixels at 1.5 are 683 points, not 682.67), so
     // its bottom edge in points lies inside a pixel. The slack keeps a pixel's edge, computed
@@ -140,8 +144,7 @@ QRect FrozenAreaCaptureSession::pixelsTouched(const QRectF& local, double s, dou
     const int right = int(std::ceil(s * local.right() - slack));
     const int top = int(std::floor(s * (displayHeight - local.bottom()) + slack));
     const int bottom = int(std::ceil(s * (displayHeight - local.top()) - slack));
-    return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1))
-        .intersected(QRect(QPoint(0, 0), imageSize));
+    return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
 }
 
 QRectF FrozenAreaCaptureSession::pointsOfPixels(const QRect& pixels, double s, double displayHeight) {

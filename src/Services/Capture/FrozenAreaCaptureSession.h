@@ -78,6 +78,8 @@ public:
     // origin) touches, at least one each way, within the image; and the points of such pixels.
     static QRect pixelsTouched(const QRectF& local, double scale, double displayHeight,
                                const QSize& imageSize);
+    // The same, wherever they lie.
+    static QRect pixelsTouched(const QRectF& local, double scale, double displayHeight);
     static QRectF pointsOfPixels(const QRect& pixels, double scale, double displayHeight);
     // The root pixels a selection spans: its top-left corner taken on the still that holds it,
     // its bottom-right one on the still holding its last pixel, each at that display's scale.

@@ -40,6 +40,7 @@ struct PreparedAreaCaptureContext {
     QSizeF logicalCropSize;
     double minimumOutputScaleFactor = 1;
     QSizeF assumedFullPixelSize;
+    QSize displayPixels; // the display's own pixels, where known: a grab of that size takes the crop as it is
     quint32 displayID = 0;
     std::vector<ImmediateQuickLookCapture> quickLookCaptures;
 };

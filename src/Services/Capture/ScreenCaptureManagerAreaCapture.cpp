@@ -9,6 +9,7 @@
 #include <QCoroFuture>
 #include <QPainter>
 #include <QtConcurrentRun>
+#include <cmath>
 
 // ---- Area capture ----
 
@@ -145,10 +146,18 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::m
         if (!screen)
             co_return std::unexpected(CaptureFailure(CaptureError::noDisplayFound()));
     }
-    const double s = displaySnapshotScaleFactor(screen, *display, &filter);
-    const double outputScale = std::max(minimumOutputScaleFactor, s);
+    double s = displaySnapshotScaleFactor(screen, *display, &filter);
     const QRectF f = screen->frame;
-    const auto crop = CaptureGeometry::areaCrop(rect, f, s);
+    // A scaled screen's points are rounded (1280 pixels at 1.5 are 853 points), so its pixels over
+    // its points are not its scale: the crop is taken on its own pixels at its own scale.
+    QSize pixels;
+    if (const double k = screen->backingScaleFactor;
+        std::abs(s - k) < 0.01 && CaptureGeometry::isFrameAtScale(screen->rootPixels.size(), f.size(), k)) {
+        s = k;
+        pixels = screen->rootPixels.size();
+    }
+    const double outputScale = std::max(minimumOutputScaleFactor, s);
+    const auto crop = CaptureGeometry::areaCrop(rect, f, s, pixels);
     if (!crop)
         co_return std::unexpected(
             CaptureFailure(CaptureError::captureFailed(CaptureErrorText::selectionOutsideDisplayBounds())));
@@ -189,6 +198,7 @@ QCoro::Task<CaptureExpected<PreparedAreaCaptureContext>> ScreenCaptureManager::m
     c.logicalCropSize = crop->alignedRect.size();
     c.minimumOutputScaleFactor = outputScale;
     c.assumedFullPixelSize = QSizeF(fullWidth, fullHeight);
+    c.displayPixels = pixels;
     c.displayID = display->displayID;
     c.quickLookCaptures = quickLook;
     co_return c;
@@ -203,7 +213,9 @@ ScreenCaptureManager::capturePreparedArea(PreparedAreaCaptureContext c) {
     const QImage full = imageByCompositingQuickLookWindows(*captured, c.screenFrame, c.quickLookCaptures);
     const int W = full.width(), H = full.height();
     const ReconciledCrop crop =
-        reconciledPixelCrop(W, H, c.screenFrame, c.sourceRect, c.logicalCropSize, c.scaleFactor);
+        !c.displayPixels.isEmpty() && QSize(W, H) == c.displayPixels
+            ? ReconciledCrop{c.pixelCropRect, c.scaleFactor}
+            : reconciledPixelCrop(W, H, c.screenFrame, c.sourceRect, c.logicalCropSize, c.scaleFactor);
     const int assumedW = int(std::round(c.assumedFullPixelSize.width()));
     const int assumedH = int(std::round(c.assumedFullPixelSize.height()));
     const bool mismatch = std::abs(W - assumedW) > 1 || std::abs(H - assumedH) > 1;

@@ -152,30 +152,48 @@ public:
         }
         return ::testing::AssertionSuccess();
     }
-    // The button `name` of the window titled `title`, clicked once the screen shows it; the
-    // window then goes.
-    ::testing::AssertionResult clickIn(const QString& title, const QString& name) {
+    // The button `name` of the window `find` gives (looked for again until it shows one), clicked
+    // once the screen shows the button; that window then goes. `what` names it in a failure.
+    ::testing::AssertionResult clickShownButton(const std::function<QString()>& find, const QString& what,
+                                                const QString& name, int timeoutMs) {
         X11ScreenCaptureBackend backend;
         QString window;
         QRect button;
         const bool seen = waitServing(
             app,
             [&] {
-                window = visibleWindows(title).value(0);
+                window = find();
                 button = window.isEmpty() ? QRect() : buttonOf(window, name);
                 return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
             },
-            30000);
+            timeoutMs);
         if (!seen)
-            return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
-                                                 << title.toStdString() << "\n"
-                                                 << logSinceLaunch().toStdString();
+            return ::testing::AssertionFailure()
+                   << "the screen never showed " << name.toStdString() << " in " << what.toStdString() << "\n"
+                   << logSinceLaunch().toStdString();
         clickAt(button.center());
         if (!waitServing(
-                app, [&] { return !visibleWindows(title).contains(window); }, 10000))
+                app, [&] { return !isViewable(window); }, 10000))
             return ::testing::AssertionFailure()
-                   << title.toStdString() << " stayed after " << name.toStdString();
+                   << what.toStdString() << " stayed after " << name.toStdString();
         return ::testing::AssertionSuccess();
+    }
+    // The same for the window titled `title`: of two (a panel held open, and the one a quit's Save
+    // opens), the one that is not `besides`.
+    ::testing::AssertionResult clickButtonIn(const QString& title, const QString& name,
+                                             const QString& besides = {}, int timeoutMs = 15000) {
+        return clickShownButton(
+            [&] {
+                for (const QString& id : visibleWindows(title))
+                    if (id != besides)
+                        return id;
+                return QString();
+            },
+            title, name, timeoutMs);
+    }
+    // The same for the window `window`.
+    ::testing::AssertionResult clickWindowsButton(const QString& window, const QString& name) {
+        return clickShownButton([&] { return window; }, window, name, 15000);
     }
     // Where the question `sheet` shows its button `name`; empty while it shows none.
     QRect buttonOf(const QString& sheet, const QString& name) {
@@ -502,58 +520,6 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // The button `name` of the window titled `title`, clicked once the screen shows it; the
-    // window then goes.
-    ::testing::AssertionResult clickButtonIn(const QString& title, const QString& name,
-                                             const QString& besides = {}) {
-        X11ScreenCaptureBackend backend;
-        QString window;
-        QRect button;
-        const bool seen = waitServing(
-            app,
-            [&] {
-                // Two windows of one title (a panel held open, and the one a quit's Save opens):
-                // the one that is not `besides`.
-                window.clear();
-                for (const QString& id : visibleWindows(title))
-                    if (id != besides && window.isEmpty())
-                        window = id;
-                button = window.isEmpty() ? QRect() : buttonOf(window, name);
-                return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
-            },
-            15000);
-        if (!seen)
-            return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
-                                                 << title.toStdString() << "\n"
-                                                 << logSinceLaunch().toStdString();
-        clickAt(button.center());
-        if (!waitServing(
-                app, [&] { return !visibleWindows(title).contains(window); }, 10000))
-            return ::testing::AssertionFailure()
-                   << title.toStdString() << " stayed after " << name.toStdString();
-        return ::testing::AssertionSuccess();
-    }
-    // The button `name` of the window `window`, clicked once the screen shows it; the window then goes.
-    ::testing::AssertionResult clickWindowsButton(const QString& window, const QString& name) {
-        X11ScreenCaptureBackend backend;
-        QRect button;
-        if (!waitServing(
-                app,
-                [&] {
-                    button = buttonOf(window, name);
-                    return !button.isEmpty() && screenShowsOwnPixels(backend, window, button);
-                },
-                15000))
-            return ::testing::AssertionFailure() << "the screen never showed " << name.toStdString() << " in "
-                                                 << window.toStdString() << "\n"
-                                                 << logSinceLaunch().toStdString();
-        clickAt(button.center());
-        if (!waitServing(
-                app, [&] { return !isViewable(window); }, 10000))
-            return ::testing::AssertionFailure()
-                   << window.toStdString() << " stayed after " << name.toStdString();
-        return ::testing::AssertionSuccess();
-    }
     // The picture `picture` (written here, a blue one) opened in an annotation editor with a
     // rectangle drawn on it: an unsaved change.
     ::testing::AssertionResult openChangedPictureEditor(const QString& picture) {
@@ -1059,9 +1025,6 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
         {"annotation editor, a picture it cannot write, logout", false, nullptr, true},
     };
     const QString picture = home.filePath(QStringLiteral("shot.bmp"));
-    const auto clickIn = [this](const QString& title, const QString& name) {
-        return clickButtonIn(title, name);
-    };
     const auto openChangedPicture = [&] { return openChangedPictureEditor(picture); };
     const auto copiesIn = [&] {
         return QDir(home.path())
@@ -1103,10 +1066,10 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
         }
         ASSERT_TRUE(clickAnswers({QStringLiteral("Save")})) << logSinceLaunch().toStdString();
         if (c.video) {
-            ASSERT_TRUE(clickIn(QStringLiteral("Save Edited Video"), QStringLiteral("Save as Copy")));
+            ASSERT_TRUE(clickButtonIn(QStringLiteral("Save Edited Video"), QStringLiteral("Save as Copy")));
         }
-        ASSERT_TRUE(clickIn(c.video ? QStringLiteral("Save Video Copy") : QStringLiteral("Save As"),
-                            QStringLiteral("Save")));
+        ASSERT_TRUE(clickButtonIn(c.video ? QStringLiteral("Save Video Copy") : QStringLiteral("Save As"),
+                                  QStringLiteral("Save")));
         if (sm) {
             ASSERT_TRUE(waitServing(
                 app, [&] { return sm->state().savesDone == 1; }, 30000))
@@ -1155,6 +1118,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         bool video;
         QString title; // the window it opens
         std::function<void()> open;
+        bool everyEnd = true; // else a Quit answered Save or Don't Save, and SIGTERM
     };
     const QString picture = home.filePath(QStringLiteral("shot.png"));
     // The background sidebar's "+" of either editor: its image chooser.
@@ -1172,6 +1136,34 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         if (add)
             clickAt(add->center());
     };
+    // A button of the editor clicked once the screen shows it.
+    const auto clickShown = [&](const QString& name, const QString& description) {
+        std::optional<QRect> button;
+        waitServing(
+            app,
+            [&] {
+                button = accessibleOnScreenDescribed(
+                    app.processId(), [&](const QString& own) { return own == name; },
+                    [&](const QString& about) { return description.isNull() || about == description; },
+                    ATSPI_ROLE_PUSH_BUTTON);
+                return button.has_value();
+            },
+            10000);
+        if (button)
+            clickAt(button->center());
+    };
+    // The bottom bar's trash: the delete confirmation.
+    const auto askDelete = [&] { clickShown(QStringLiteral("Delete"), QString()); };
+    // The background sidebar's preset list, its "Add new preset" row: the name prompt.
+    const auto namePreset = [&] {
+        if (!accessibleOnScreen(app.processId(), QStringLiteral("Presets"), QStringLiteral("Select preset")))
+            key(QStringLiteral("ctrl+b"));
+        clickShown(QStringLiteral("Presets"), QStringLiteral("Select preset"));
+        std::optional<QRect> list;
+        if (waitServing(
+                app, [&] { return (list = mappedWindowOfWidth(240, true)).has_value(); }, 5000))
+            clickAt(list->topLeft() + QPoint(60, 16)); // its first row
+    };
     // The video editor's Ctrl+S: its save question.
     const auto askSave = [&] { key(QStringLiteral("ctrl+s")); };
     // That question's Save as Copy: the copy's save panel.
@@ -1185,9 +1177,12 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //     AnnotateSidebarViewFraming.cpp      background "+": image chooser           row
     //     AnnotateSaving.cpp                  Save As panel (Ctrl+Shift+S)           row
     //     AnnotateWindowControllerSaving.cpp  the combine's save question, its panel, JPEG flattening, save
-    //     failed AnnotateWindowControllerSharing.cpp add images, overwrite, cloud not set up, the upload task
+    //                                         failed
+    //     AnnotateWindowControllerSharing.cpp delete confirmation (the bottom bar's trash)  row
+    //                                         add images, cloud overwrite, cloud not set up, the upload task
     //     AnnotateWindowControllerClipboard.cpp the clipboard's prompt
-    //     AnnotateSidebarView.cpp             a preset's name, its inform and delete boxes
+    //     AnnotateSidebarView.cpp             a preset's name prompt (Presets, Add new preset)  row
+    //                                         its inform boxes, update and delete confirmations
     //     AnnotateWindowController.cpp        the unsaved question itself (the quit's own)
     //   video editor
     //     VideoBackgroundSidebarView.cpp      background "+": image chooser           row
@@ -1206,6 +1201,10 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         {"the video editor's image chooser", true, QStringLiteral("Open"), chooseImage},
         {"the video editor's save question", true, QStringLiteral("Save Edited Video"), askSave},
         {"the video editor's Save as Copy panel", true, QStringLiteral("Save Video Copy"), saveACopy},
+        {"the annotation editor's delete confirmation", false, QStringLiteral("Delete Rovozizoro"), askDelete,
+         false},
+        {"the annotation editor's preset name prompt", false, QStringLiteral("Save Preset"), namePreset,
+         false},
     };
     enum class End { save, dontSave, cancel, logout, sigterm };
     const std::pair<End, const char*> ends[] = {{End::save, "Quit, Save"},
@@ -1223,6 +1222,8 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     };
     for (const Sheet& sheet : sheets) {
         for (const auto& [end, endName] : ends) {
+            if (!sheet.everyEnd && (end == End::cancel || end == End::logout))
+                continue;
             SCOPED_TRACE(std::string(sheet.name) + ", " + endName);
             std::optional<TestSessionManager> sm;
             QProcessEnvironment env;
@@ -1403,7 +1404,8 @@ TEST_P(QuitProcess, TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits) {
         const int overlays = logCount(shown);
         ASSERT_TRUE(activateAndAwaitFocus(editor));
         key(QStringLiteral("ctrl+s"));
-        ASSERT_TRUE(clickIn(QStringLiteral("Save Edited Video"), QStringLiteral("Replace Original")));
+        ASSERT_TRUE(clickButtonIn(QStringLiteral("Save Edited Video"), QStringLiteral("Replace Original"), {},
+                                  30000));
         ASSERT_TRUE(waitLog(shown, overlays + 1)) << logSinceLaunch().toStdString();
         if (c.quit) {
             ASSERT_TRUE(quitFromTrayByPointer());
@@ -1424,8 +1426,9 @@ TEST_P(QuitProcess, TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits) {
         bool heard = false;
         std::string clicks;
         for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
-            const auto clicked = clickIn(QStringLiteral("Stop the export?"),
-                                         c.stop ? QStringLiteral("Close") : QStringLiteral("Continue"));
+            const auto clicked =
+                clickButtonIn(QStringLiteral("Stop the export?"),
+                              c.stop ? QStringLiteral("Close") : QStringLiteral("Continue"), {}, 30000);
             clicks += std::string(clicked ? "clicked" : clicked.message()) + "\n";
             heard = waitServing(
                 app, [&] { return logSinceLaunch().contains(answer); }, 10000);

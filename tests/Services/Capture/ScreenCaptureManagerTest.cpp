@@ -423,7 +423,9 @@ TEST(AreaCapture, CropArithmeticOfOneDisplay) {
         double scale;
         QRectF source, pixels;
         QSize output, full;
+        QSize known = {}; // the display's pixels, where given
     };
+    const double k = 1.5;
     const Case cases[] = {
         // y-up (100,100) on a 982-point retina screen: source rows from 982 − 400 = 582 down.
         {{100, 100, 400, 300},
@@ -449,9 +451,28 @@ TEST(AreaCapture, CropArithmeticOfOneDisplay) {
          {500, 0, 100, 100},
          {100, 100},
          {600, 400}},
+        // 1280 × 1024 pixels at 1.5 are 853 × 683 rounded points: root pixels 301, 201 (401 × 301)
+        // are those again, rows counted from the top edge.
+        {{301 / k, 683 - 502 / k, 401 / k, 301 / k},
+         {0, 0, 853, 683},
+         k,
+         {301 / k, 201 / k, 401 / k, 301 / k},
+         {301, 201, 401, 301},
+         {401, 301},
+         {1280, 1024},
+         {1280, 1024}},
+        // Its last column and row.
+        {{879 / k, 0, 401 / k, 301 / k},
+         {0, 0, 853, 683},
+         k,
+         {879 / k, 723 / k, 401 / k, 301 / k},
+         {879, 723, 401, 301},
+         {401, 301},
+         {1280, 1024},
+         {1280, 1024}},
     };
     for (const Case& c : cases) {
-        const auto crop = CaptureGeometry::areaCrop(c.rect, c.screen, c.scale);
+        const auto crop = CaptureGeometry::areaCrop(c.rect, c.screen, c.scale, c.known);
         ASSERT_TRUE(crop) << c.rect.x();
         EXPECT_TRUE(CGRectMath::equal(crop->sourceRect, c.source)) << c.rect.x();
         EXPECT_TRUE(CGRectMath::equal(crop->pixelCropRect, c.pixels)) << c.rect.x();

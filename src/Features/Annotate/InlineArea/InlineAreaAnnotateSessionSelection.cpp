@@ -29,7 +29,18 @@ std::vector<CaptureScreen> snapshotScreens(const FrozenAreaCaptureSession& sessi
 } // namespace
 
 QRectF InlineAreaAnnotateSession::clampedSelectionRect(const QRectF& rect) const {
-    const double W = m_desktopFrame.width(), H = m_desktopFrame.height();
+    // A scaled display's points are rounded (1280 pixels at 1.5 are 853 points, not 853.33): its
+    // pixels say where it ends, else an area reaching its last column would be pushed half a pixel
+    // back and take the pixel before it.
+    double W = m_desktopFrame.width(), H = m_desktopFrame.height();
+    if (m_frozenSession)
+        for (const CaptureScreen& screen : snapshotScreens(*m_frozenSession))
+            if (!screen.rootPixels.isEmpty()) {
+                const QRectF whole = localFrame(
+                    AreaSelectionDisplayGeometry::pointsOf(screen.rootPixels, screen), m_desktopFrame);
+                W = std::max(W, whole.right());
+                H = std::max(H, whole.bottom());
+            }
     const double w = std::min(W, std::max(rect.width(), 1.0));
     const double h = std::min(H, std::max(rect.height(), 1.0));
     const double x = std::min(std::max(W - w, 0.0), std::max(rect.left(), 0.0));

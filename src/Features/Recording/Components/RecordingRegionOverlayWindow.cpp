@@ -2,6 +2,7 @@
 
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "RecordingRegionOverlayDelegate.h"
+#include "Services/Capture/FrozenAreaCaptureSession.h"
 #include "Shared/Styles/QuorScreenshotTheme.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
+#include <QTransform>
+#include <cmath>
 
 namespace G = RecordingRegionOverlayGeometry;
 
@@ -208,17 +211,36 @@ void RecordingRegionOverlayWindow::applyShape() {
     if (m_interactive && (m_composited || !m_still.isNull())) {
         shape = std::nullopt;
     } else {
-        const QRect inner = widgetFromLocal(localHighlightRect()).toAlignedRect();
-        QRegion visible = m_composited   ? QRegion(rect()).subtracted(QRegion(inner))
-                          : m_showBorder ? QRegion(inner.adjusted(-1, -1, 1, 1)).subtracted(QRegion(inner))
+        // In the window's own pixels: on a scaled monitor the recorded pixels' edges need not lie on
+        // whole points.
+        const QRect inner = highlightPixels();
+        const QRect whole(QPoint(0, 0), m_screen.rootPixels.isEmpty()
+                                            ? QSize(int(std::lround(width() * devicePixelRatioF())),
+                                                    int(std::lround(height() * devicePixelRatioF())))
+                                            : m_screen.rootPixels.size());
+        QRegion visible = m_composited   ? QRegion(whole).subtracted(QRegion(inner))
+                          : m_showBorder ? frameRing(inner)
                                          : QRegion();
-        visible &= QRegion(rect());
+        visible &= QRegion(whole);
         shape = QList<QRect>(visible.begin(), visible.end());
     }
     if (m_appliedShape && *m_appliedShape == shape)
         return;
     m_appliedShape = shape;
-    WindowSystem::setVisibleRegion(this, shape);
+    if (shape)
+        WindowSystem::setVisiblePixels(this, *shape);
+    else
+        WindowSystem::setVisibleRegion(this, std::nullopt);
+}
+
+QRect RecordingRegionOverlayWindow::highlightPixels() const {
+    return FrozenAreaCaptureSession::pixelsTouched(localHighlightRect(), devicePixelRatioF(),
+                                                   m_screen.frame.height());
+}
+
+QRegion RecordingRegionOverlayWindow::frameRing(const QRect& inner) const {
+    const int b = std::max(1, int(std::lround(G::borderWidth * devicePixelRatioF())));
+    return QRegion(inner.adjusted(-b, -b, b, b)).subtracted(QRegion(inner));
 }
 
 void RecordingRegionOverlayWindow::paintEvent(QPaintEvent* event) {
@@ -257,6 +279,22 @@ void RecordingRegionOverlayWindow::paintEvent(QPaintEvent* event) {
     const QRectF visible = widgetFromLocal(local).intersected(QRectF(rect()));
     if (visible.isEmpty())
         return;
+    if (!m_interactive) {
+        // While it records: the hole is the recorded pixels and the frame line lies just outside
+        // them, in this window's own pixels (without a compositing manager the shape draws both).
+        if (!m_composited)
+            return;
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setWorldTransform(QTransform::fromScale(1 / devicePixelRatioF(), 1 / devicePixelRatioF()));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const QRect inner = highlightPixels();
+        if (m_showDim)
+            p.fillRect(inner, Qt::transparent);
+        if (m_showBorder)
+            for (const QRect& r : frameRing(inner))
+                p.fillRect(r, m_accent);
+        return;
+    }
     if (m_showDim && m_composited) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(visible.intersected(QRectF(dirty)), Qt::transparent);

@@ -68,6 +68,10 @@ private:
     void drawBadge(QPainter& p, const QRectF& local, const QSizeF& size) const;
     void updateCursorFor(const QPointF& local);
     void applyShape();
+    // The selection's pixels in this window, those the recorder takes, and the frame line's ring
+    // just outside them.
+    QRect highlightPixels() const;
+    QRegion frameRing(const QRect& inner) const;
     void setComposited(bool composited);
 
     Screen m_screen;
@@ -80,7 +84,7 @@ private:
     bool m_showDim = true;
     bool m_interactive = false;
     QImage m_still; // without a compositing manager: the monitor beneath, while interactive
-    // The bounding shape last given to the window (none: the whole window).
+    // The bounding shape last given to the window, in its pixels (none: the whole window).
     std::optional<std::optional<QList<QRect>>> m_appliedShape;
     Drag m_drag = Drag::none;
     QPointF m_dragOffset;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <stop_token>
+#include <utility>
 
 namespace VideoEditorSizeEstimate {
 
@@ -229,6 +230,29 @@ std::vector<Stretch> plannedStretches(const VideoEditorExporter::Job& job, doubl
     return stretches;
 }
 
+// What the bands spent, `spent` holding each band's key picture and other pictures and, where
+// `measured`, those of the `middle` band's two halves after them: their sum less what a border
+// costs (what the halves spent beyond the whole band), once for each border. Never less than the
+// costliest band spent: a picture costs at least what any of its rows do.
+std::pair<double, double> bandsSpent(const std::vector<std::pair<double, double>>& spent, size_t bands,
+                                     size_t middle, bool measured) {
+    double key = 0, rest = 0, keyAtLeast = 0, restAtLeast = 0;
+    for (size_t b = 0; b < bands && b < spent.size(); ++b) {
+        key += spent[b].first;
+        rest += spent[b].second;
+        keyAtLeast = std::max(keyAtLeast, spent[b].first);
+        restAtLeast = std::max(restAtLeast, spent[b].second);
+    }
+    if (!measured || spent.size() < bands + 2)
+        return {key, rest};
+    const double borders = double(bands - 1);
+    const double keyBorder = std::max(0.0, spent[bands].first + spent[bands + 1].first - spent[middle].first);
+    const double restBorder =
+        std::max(0.0, spent[bands].second + spent[bands + 1].second - spent[middle].second);
+    return {std::max(keyAtLeast, key - borders * keyBorder),
+            std::max(restAtLeast, rest - borders * restBorder)};
+}
+
 std::stop_source& ending() {
     static std::stop_source source;
     return source;
@@ -286,6 +310,23 @@ int64_t baseline(const Inputs& in) {
     whole.picture =
         in.settings.dimensionPreset == ExportDimensionPreset::original ? in.picture : in.wholePicture;
     return estimate(whole);
+}
+
+std::vector<Band> sampleBands(QSize size) {
+    const int width = size.width() & ~1, height = size.height() & ~1;
+    if (width <= 0 || height <= 0)
+        return {};
+    // Whole 16-row blocks, as the encoder cuts the picture; one block at least.
+    constexpr int block = 16;
+    const int most = std::max<int>(block, int(sampleBandPixels / width) / block * block);
+    if (height <= most)
+        return {{0, height}};
+    const int count = std::min((height + most - 1) / most, mostSampleBands);
+    const int rows = ((height + count - 1) / count + block - 1) / block * block;
+    std::vector<Band> bands;
+    for (int top = 0; top < height; top += rows)
+        bands.push_back({top, std::min(rows, height - top)});
+    return bands;
 }
 
 VideoEditorExporter::Job samplingJob(const VideoEditorState& state) {
@@ -358,64 +399,109 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
             return std::nullopt;
         if (!source)
             source = MoviePictureBytes::read(settings->input).value_or(MoviePictureBytes{});
-        // The source's sound at its own level: what it costs, silent or loud, whatever the volumes.
-        settings->includeAudio = true;
-        settings->trackGains.clear();
         // A few threads, in turn with the other editors' background decoding: the sample runs
         // beside the player and the frame strip as a movie opens.
         settings->threads = sampleThreads;
-        const auto turn = MediaDecodeTurns::take(goOn);
-        if (!turn)
-            return std::nullopt;
-        std::stop_source stop;
-        // The end of the application stops the encoding at its next packet, not at its next picture.
-        const std::stop_callback ended(ending().get_token(), [&stop] { stop.request_stop(); });
-        const auto written = MovieExport::run(
-            *settings,
-            [&](double) {
-                if (goOn && !goOn())
-                    stop.request_stop();
-            },
-            stop.get_token());
-        if (!written || (goOn && !goOn()))
-            return std::nullopt;
-        const auto read = MoviePictureBytes::read(output);
-        if (!read || read->pictures.empty())
-            return std::nullopt;
-        if (read->soundBytes) {
-            if (startsTheRange(stretches[i]))
-                fromStart.add(double(*read->soundBytes), length);
-            if (!stretches[i].soundOnly)
-                spread.add(double(*read->soundBytes), length);
+        const QSize picture =
+            settings->outputSize.isEmpty() ? job.naturalSize.toSize() : settings->outputSize;
+        std::vector<Band> bands = sampleBands(picture);
+        // A stretch for its sound alone needs a picture, not this one.
+        if (stretches[i].soundOnly && !bands.empty())
+            bands = {{0, std::min(bands.front().height, 16)}};
+        const bool banded = bands.size() > 1 || (stretches[i].soundOnly && !bands.empty());
+        if (bands.empty())
+            bands = {{}}; // a size the job does not know: the picture whole
+        // A border between bands costs what the encoder spends where a band's pictures cannot
+        // borrow from the rows beyond it: measured on the middle band cut in two, and taken off
+        // for every border.
+        const size_t middle = bands.size() / 2;
+        const bool measuresBorder =
+            banded && bands.size() > 1 && !stretches[i].soundOnly && bands[middle].height >= 4 * 16;
+        std::vector<Band> passes = bands;
+        if (measuresBorder) {
+            const int upper = bands[middle].height / 32 * 16;
+            passes.push_back({bands[middle].top, upper});
+            passes.push_back({bands[middle].top + upper, bands[middle].height - upper});
         }
-        if (stretches[i].soundOnly) {
-            QFile::remove(output);
-            continue;
-        }
-        keyBytes[kind] += double(read->pictures.front().bytes);
-        keys[kind] += 1;
-        // Half a frame early: a picture's time is rounded to the file's clock.
-        const double halfFrame = 0.5 * length / double(read->pictures.size());
-        for (size_t p = 1; p < read->pictures.size(); ++p) {
-            const double at = read->pictures[p].seconds + halfFrame;
-            if (at >= stretches[i].countFrom && at < stretches[i].countTo) {
-                otherBytes[kind] += double(read->pictures[p].bytes);
-                others[kind] += 1;
+        // Per band (and the two halves after them), its key picture's bytes and its others'.
+        std::vector<std::pair<double, double>> spent;
+        for (size_t b = 0; b < passes.size(); ++b) {
+            const bool first = b == 0;
+            settings->bandTop = banded ? passes[b].top : 0;
+            settings->bandHeight = banded ? passes[b].height : 0;
+            // The source's sound at its own level: what it costs, silent or loud, whatever the
+            // volumes; once a stretch.
+            settings->includeAudio = first;
+            settings->trackGains.clear();
+            const auto turn = MediaDecodeTurns::take(goOn);
+            if (!turn)
+                return std::nullopt;
+            std::stop_source stop;
+            // The end of the application stops the encoding at its next packet, not at its next picture.
+            const std::stop_callback ended(ending().get_token(), [&stop] { stop.request_stop(); });
+            const auto written = MovieExport::run(
+                *settings,
+                [&](double) {
+                    if (goOn && !goOn())
+                        stop.request_stop();
+                },
+                stop.get_token());
+            if (!written || (goOn && !goOn()))
+                return std::nullopt;
+            const auto read = MoviePictureBytes::read(output);
+            if (!read || read->pictures.empty())
+                return std::nullopt;
+            const auto removeOutput = qScopeGuard([&] { QFile::remove(output); });
+            if (first && read->soundBytes) {
+                if (startsTheRange(stretches[i]))
+                    fromStart.add(double(*read->soundBytes), length);
+                if (!stretches[i].soundOnly)
+                    spread.add(double(*read->soundBytes), length);
             }
+            if (stretches[i].soundOnly)
+                continue;
+            // Every band's pictures add to the picture's bytes; the pictures, their times and the
+            // container are counted once, from the first band's file. Each band's picture carries
+            // the headers the whole picture's carries once: what a band's emptiest picture took (a
+            // still screen's, nothing but them), up to what headers take, is left out of the others.
+            double headers = 0;
+            if (!first) {
+                headers = bandHeaderBytes;
+                for (size_t p = 1; p < read->pictures.size(); ++p)
+                    headers = std::min(headers, double(read->pictures[p].bytes));
+            }
+            double key = std::max(0.0, double(read->pictures.front().bytes) - headers), rest = 0;
+            // Half a frame early: a picture's time is rounded to the file's clock.
+            const double halfFrame = 0.5 * length / double(read->pictures.size());
+            for (size_t p = 1; p < read->pictures.size(); ++p) {
+                const double at = read->pictures[p].seconds + halfFrame;
+                if (at >= stretches[i].countFrom && at < stretches[i].countTo) {
+                    rest += std::max(0.0, double(read->pictures[p].bytes) - headers);
+                    others[kind] += first ? 1 : 0;
+                }
+            }
+            spent.emplace_back(key, rest);
+            if (!first)
+                continue;
+            keys[kind] += 1;
+            pictures += double(read->pictures.size());
+            seconds += length;
+            const double countedFrom = from + stretches[i].countFrom,
+                         countedTo = from + std::min(length, stretches[i].countTo);
+            sampledChange[kind] += changeBytes(*source, countedFrom, countedTo);
+            sampledSeconds[kind] += countedTo - countedFrom;
+            double stored = 0;
+            for (const auto& p : read->pictures)
+                stored += double(p.bytes);
+            if (read->soundBytes)
+                stored += double(*read->soundBytes);
+            containerBytes += std::max(0.0, double(QFileInfo(output).size()) - stored);
         }
-        pictures += double(read->pictures.size());
-        seconds += length;
-        const double countedFrom = from + stretches[i].countFrom,
-                     countedTo = from + std::min(length, stretches[i].countTo);
-        sampledChange[kind] += changeBytes(*source, countedFrom, countedTo);
-        sampledSeconds[kind] += countedTo - countedFrom;
-        double stored = 0;
-        for (const auto& picture : read->pictures)
-            stored += double(picture.bytes);
-        if (read->soundBytes)
-            stored += double(*read->soundBytes);
-        containerBytes += std::max(0.0, double(QFileInfo(output).size()) - stored);
-        QFile::remove(output);
+        if (stretches[i].soundOnly)
+            continue;
+        const auto [key, rest] = bandsSpent(spent, bands.size(), middle, measuresBorder);
+        keyBytes[kind] += key;
+        otherBytes[kind] += rest;
     }
     // The plain picture costs as the screen changed over all of it; a hold's camera and an ease's
     // scale move the picture whatever the screen did.

@@ -4,6 +4,7 @@
 #include "Features/VideoEditor/Models/MediaTime.h"
 #include "Features/VideoEditor/Services/VideoEditorExporter.h"
 
+#include <QSize>
 #include <QSizeF>
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,26 @@ inline constexpr int easeSamples = 4;
 inline constexpr double easeContextSeconds = 0.25;
 // The decoder's, the encoder's and the compositing's threads of a sample at most.
 inline constexpr int sampleThreads = 2;
+// A larger picture is encoded in bands of rows, one after another, none of more pixels than this:
+// the encoder's memory grows with its picture (about 65 MB a million pixels with its look-ahead),
+// and a 4K sample's encoder held more than a player of that movie. Each band is encoded as the
+// picture is (its rows start on the picture's 16-row blocks), so the bands' bytes sum to the
+// picture's, but for the headers each band's pictures carry.
+inline constexpr int64_t sampleBandPixels = 640 * 720;
+// Each band decodes the stretch again: past this many the decoding costs more than the memory it
+// saves (a 4K picture's bands hold a million pixels each).
+inline constexpr int mostSampleBands = 8;
+// The most a band's picture spends on its headers alone (its length, its unit's and its slice's
+// headers): a still band's picture takes about 22 bytes.
+inline constexpr double bandHeaderBytes = 32;
+
+// The rows of each band of a picture of `size` (its even rows; tops and heights even, in order,
+// covering them once): one band when it is small.
+struct Band {
+    int top = 0, height = 0;
+    bool operator==(const Band&) const = default;
+};
+std::vector<Band> sampleBands(QSize size);
 
 // Bytes: 0 when the source's size or length is unknown or nothing was sampled, else at least 1024.
 int64_t estimate(const Inputs& inputs);

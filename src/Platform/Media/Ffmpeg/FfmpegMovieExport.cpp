@@ -297,6 +297,8 @@ private:
     int64_t lengthSamples() const { return av_rescale(lengthMicros(), kRate, 1000000); }
 
     std::expected<void, MediaError> openDecoders() {
+        if (!m_held)
+            return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
         AVStream* video = m_movie.format->streams[m_movie.video];
         m_video = openDecoder(video, m_settings.threads);
         if (!m_video)
@@ -341,7 +343,12 @@ private:
         MovieWriterSettings w;
         w.path = m_settings.output;
         w.container = m_settings.container;
-        w.frameSize = m_outputSize;
+        const bool band = m_settings.bandHeight > 0;
+        if (band && (m_settings.bandTop < 0 || m_settings.bandTop % 2 || m_settings.bandHeight % 2 ||
+                     m_settings.bandTop + m_settings.bandHeight > m_outputSize.height()))
+            return std::unexpected(
+                MediaError{QStringLiteral("The band lies outside the picture"), AVERROR(EINVAL)});
+        w.frameSize = band ? QSize(m_outputSize.width(), m_settings.bandHeight) : m_outputSize;
         const double frameSeconds =
             retimes()
                 ? m_frameDuration
@@ -465,6 +472,7 @@ private:
                 return std::unexpected(avError("Cannot read the movie", read));
             }
             if (packet->stream_index == video->index && !m_videoDone) {
+                skipUnshown(*packet, video->time_base);
                 noteVideoPacket(*packet, video->time_base);
                 if (auto sent = decodeVideo(packet.get(), frame.get()); !sent)
                     return sent;
@@ -484,9 +492,10 @@ private:
         }
         if (auto drained = m_sound.finishAll(true); !drained)
             return drained;
-        if (m_held)
-            if (auto sent = emitVideo(*m_held, 0); !sent)
+        if (m_holding)
+            if (auto sent = emitHeld(); !sent)
                 return sent;
+        releaseHeld();
         if (retimes()) {
             if (auto sent = emitHeldBefore(INT64_MAX); !sent)
                 return sent;
@@ -499,6 +508,21 @@ private:
         if (m_stretch)
             return m_stretch->finish();
         return {};
+    }
+
+    // Before the start only the last picture shows: one that no other picture refers to is not
+    // decoded once a later one before the start has been read (half of a movie's pictures, decoded
+    // from the key frame seconds before a trimmed start).
+    void skipUnshown(const AVPacket& packet, AVRational timeBase) {
+        if (packet.pts == AV_NOPTS_VALUE)
+            return;
+        const int64_t time = micros(packet.pts, timeBase);
+        const bool unshown = time < m_latestBeforeStartMicros;
+        if (time < m_settings.startMicros)
+            m_latestBeforeStartMicros = std::max(m_latestBeforeStartMicros, time);
+        const AVDiscard wanted = unshown ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        if (m_video->skip_frame != wanted)
+            m_video->skip_frame = wanted;
     }
 
     // Where the picture read so far ends: its last packet's time plus that packet's own length, so
@@ -576,20 +600,18 @@ private:
                 return {};
             }
             if (time < m_settings.startMicros) {
-                // The frame on screen at the start, should none start exactly there.
-                auto drawn = draw(frame);
-                av_frame_unref(frame);
-                if (!drawn)
-                    return drawn;
-                m_held = m_canvas;
+                // The frame on screen at the start, should none start exactly there: kept as
+                // decoded and drawn only if it shows, since the frames from the key frame on are
+                // many (a movie's key frames lie seconds apart) and a 4K picture is 12 MB.
+                av_frame_unref(m_held.get());
+                av_frame_move_ref(m_held.get(), frame);
+                m_holding = true;
                 continue;
             }
-            if (m_held) {
-                if (time > m_settings.startMicros)
-                    if (auto sent = emitVideo(*m_held, 0); !sent)
-                        return sent;
-                m_held.reset();
-            }
+            if (m_holding && time > m_settings.startMicros)
+                if (auto sent = emitHeld(); !sent)
+                    return sent;
+            releaseHeld();
             auto drawn = draw(frame);
             av_frame_unref(frame);
             if (!drawn)
@@ -694,6 +716,19 @@ private:
         return picture.drawn;
     }
 
+    // The frame before the start, shown from it.
+    std::expected<void, MediaError> emitHeld() {
+        auto drawn = draw(m_held.get());
+        releaseHeld();
+        if (!drawn)
+            return drawn;
+        return emitVideo(m_canvas, 0);
+    }
+    void releaseHeld() {
+        av_frame_unref(m_held.get());
+        m_holding = false;
+    }
+
     std::expected<void, MediaError> emitVideo(const PlanarCanvas& canvas, int64_t time) {
         return writeVideo(canvas.frame(), time);
     }
@@ -704,7 +739,8 @@ private:
         if (frame.size != m_outputSize)
             return std::unexpected(MediaError{
                 QStringLiteral("A composed frame does not have the movie's size"), AVERROR(EINVAL)});
-        while (!m_writer->appendVideoFrame(frame, time)) {
+        const MoviePlanarFrame encoded = banded(frame);
+        while (!m_writer->appendVideoFrame(encoded, time)) {
             if (m_writer->status() != MovieWriter::Status::writing)
                 return std::unexpected(
                     m_writer->error().value_or(MediaError{QStringLiteral("Cannot write the movie")}));
@@ -716,6 +752,18 @@ private:
         m_lastVideoMicros = time;
         ++m_framesWritten;
         return {};
+    }
+
+    // The rows the writer takes: the band alone, its planes read where they lie.
+    MoviePlanarFrame banded(const MoviePlanarFrame& frame) const {
+        if (m_settings.bandHeight <= 0)
+            return frame;
+        MoviePlanarFrame band = frame;
+        band.size.setHeight(m_settings.bandHeight);
+        for (int plane = 0; plane < 3; ++plane)
+            band.planes[plane] +=
+                ptrdiff_t(frame.strides[plane]) * (plane == 0 ? m_settings.bandTop : m_settings.bandTop / 2);
+        return band;
     }
 
     // The sum of every track, cut sample-exactly to the kept range.
@@ -769,9 +817,11 @@ private:
     QSize m_outputSize;
     QRect m_content;
     PlanarCanvas m_canvas;
-    std::optional<PlanarCanvas> m_held;
+    std::unique_ptr<AVFrame, FrameCloser> m_held{av_frame_alloc()}; // the frame before the start
+    bool m_holding = false;
     int64_t m_lastVideoMicros = -1;
     int64_t m_videoReadEndMicros = -1;
+    int64_t m_latestBeforeStartMicros = INT64_MIN; // the latest picture read before the start
     std::atomic<int64_t> m_framesWritten = 0;
     MovieExportSettings::Retiming m_retiming;
     double m_frameDuration = 0;

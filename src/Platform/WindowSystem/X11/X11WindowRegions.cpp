@@ -28,12 +28,13 @@ namespace WindowSystem {
 
 namespace {
 
-void setShape(QWidget* window, xcb_shape_sk_t kind, const QList<QRect>& rects) {
+// `rects` in logical pixels, or in the window's own where `inPixels`.
+void setShape(QWidget* window, xcb_shape_sk_t kind, const QList<QRect>& rects, bool inPixels = false) {
     xcb_connection_t* c = connection(nullptr);
     if (!c || !window || !window->isWindow())
         return;
     const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
-    const double ratio = window->devicePixelRatioF();
+    const double ratio = inPixels ? 1 : window->devicePixelRatioF();
     std::vector<xcb_rectangle_t> native;
     for (const QRect& r : rects) {
         if (r.isEmpty())
@@ -64,6 +65,10 @@ void setVisibleRegion(QWidget* window, const std::optional<QList<QRect>>& rects)
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, xcb_window_t(window->internalWinId()), 0, 0,
                    XCB_NONE);
     xcb_flush(c);
+}
+
+void setVisiblePixels(QWidget* window, const QList<QRect>& pixels) {
+    setShape(window, XCB_SHAPE_SK_BOUNDING, pixels, true);
 }
 
 void placeOnRootPixels(QWidget* window, const QRect& pixels) {

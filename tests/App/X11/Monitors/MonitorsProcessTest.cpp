@@ -738,11 +738,44 @@ QList<QRect> geometriesOf(const QString& title) {
     return out;
 }
 
+// Whether the root shows `area`'s pattern framed by one colour in the ring of pixels just outside
+// it on its `monitor`: the recording's frame, wholly outside the recorded pixels and touching them.
+::testing::AssertionResult isFramedOnItsPixels(const QRect& area, const QRect& monitor) {
+    const QRect ring = area.adjusted(-1, -1, 1, 1);
+    const QImage seen = rootImage(ring);
+    if (seen.isNull())
+        return ::testing::AssertionFailure() << "no root image";
+    const QRect onMonitor = monitor.translated(-ring.topLeft());
+    std::optional<QRgb> frame;
+    for (int y = 0; y < ring.height(); ++y)
+        for (int x = 0; x < ring.width(); ++x) {
+            const QPoint root = ring.topLeft() + QPoint(x, y);
+            const bool inside = area.contains(root);
+            if (!onMonitor.contains(x, y) ||
+                (inside && x != 1 && y != 1 && x != ring.width() - 2 && y != ring.height() - 2))
+                continue; // the area's edge pixels and the ring on its monitor alone
+            if (!inside && !frame)
+                frame = seen.pixel(x, y);
+            const QRgb want = inside ? testPatternColour(9, root.x(), root.y()) : *frame;
+            if ((seen.pixel(x, y) & 0xffffff) != (want & 0xffffff))
+                return ::testing::AssertionFailure()
+                       << "root pixel (" << root.x() << ", " << root.y() << ") is "
+                       << QColor(seen.pixel(x, y)).name().toStdString() << ", expected "
+                       << (inside ? "the pattern's " : "the frame's ") << QColor(want).name().toStdString();
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // Records a second and a half of the area selected in `recorder` and says whether the movie is
-// `area` of the root, of its size.
-::testing::AssertionResult recordsThePattern(RecordingInstance& recorder, const QRect& area) {
+// `area` of the root, of its size, and the frame shown while recording lies just outside it on
+// `monitor`.
+::testing::AssertionResult recordsThePattern(RecordingInstance& recorder, const QRect& area,
+                                             const QRect& monitor) {
     if (!recorder.pressRecord() || !recorder.waitForRecording())
         return ::testing::AssertionFailure() << "no recording\n" << recorder.log().toStdString();
+    // The frame is drawn once the recording runs.
+    ::testing::AssertionResult framed = ::testing::AssertionFailure();
+    waitUntil([&] { return bool(framed = isFramedOnItsPixels(area, monitor)); }, 5000);
     QTest::qWait(1500); // what is recorded: a second and a half of it
     if (!recorder.stopWithShortcut() ||
         !waitWhileRunning(
@@ -758,15 +791,17 @@ QList<QRect> geometriesOf(const QString& title) {
         frame.isNull() ? 0 : imagePsnr(frame.convertToFormat(QImage::Format_RGB32), testPattern(9, area));
     if (psnr <= 23.0)
         return ::testing::AssertionFailure() << "the movie shows another picture: " << psnr << " dB";
-    return ::testing::AssertionSuccess();
+    return framed;
 }
 
 } // namespace
 
 // A scaled monitor whose pixels are no whole number of points (1280 × 1024 at 1.5), alone and right
 // of one at 1: the in-place area's overlay and the recording's region overlay lie on its pixels,
-// an in-place area whose edges are no whole points writes exactly its pixels, and a recording of
-// an area there is a movie of its size showing what the root shows.
+// an in-place area whose edges are no whole points, or that reaches the monitor's last row or
+// column, writes exactly its pixels, Repeat Area takes an area's pixels again, and a recording of
+// an area there, without and with a compositor, is a movie of its size showing what the root
+// shows, framed just outside it.
 TEST(MonitorsProcess, OnAScaledMonitorOfNoWholeNumberOfPointsTheInPlaceAreaAndARecordingAreItsPixels) {
     ASSERT_TRUE(TestOutputs::isDummyServer()) << "needs ZR_TEST_XSERVER=xorg-dummy";
     const ScaledDesktop rows[] = {
@@ -805,27 +840,42 @@ TEST(MonitorsProcess, OnAScaledMonitorOfNoWholeNumberOfPointsTheInPlaceAreaAndAR
                 xdotool({"key", "Escape"});
                 ASSERT_TRUE(waitUntil(inputIsFree, 5000));
             }
-            // Edges on no whole point (pixel 301 is 200.67 points), and an area reaching the
-            // monitor's last rows.
-            for (const QRect& area : {QRect(scaled.topLeft() + QPoint(301, 201), QSize(401, 301)),
-                                      QRect(scaled.topLeft() + QPoint(300, 524), QSize(600, 500))}) {
+            // Edges on no whole point (pixel 301 is 200.67 points), and areas reaching the
+            // monitor's last rows and its last column.
+            const QRect offPoints(scaled.topLeft() + QPoint(301, 201), QSize(401, 301));
+            for (const QRect& area : {offPoints, QRect(scaled.topLeft() + QPoint(300, 524), QSize(600, 500)),
+                                      QRect(scaled.topLeft() + QPoint(879, 301), QSize(401, 301))}) {
                 const auto taken = capturesThePattern(instance, Road::inPlace, area, opened);
                 EXPECT_TRUE(taken) << ::testing::PrintToString(area) << "\n"
                                    << logText(instance.home).right(3000).toStdString();
                 if (!taken)
                     leaveNothingOpen();
             }
+            // Repeat Area takes the same pixels again.
+            ASSERT_TRUE(capturesThePattern(instance, Road::applicationRegion, offPoints, opened))
+                << logText(instance.home).right(3000).toStdString();
+            const int before = int(instance.pngs().size());
+            ASSERT_TRUE(instance.send(QStringLiteral("zurivedizoduvu://capture/repeat-area")));
+            ASSERT_TRUE(instance.waitForFiles(before + 1)) << logText(instance.home).toStdString();
+            EXPECT_TRUE(sameImage(instance.file(before), testPattern(9, offPoints))) << "Repeat Area";
         }
-        RecordingInstance recorder{{{QStringLiteral("recording.captureAudio"), false}}};
-        ASSERT_TRUE(startAndAwaitLaunch(recorder.app, recorder.home, scale)) << recorder.log().toStdString();
-        const QRect area(scaled.topLeft() + QPoint(301, 201), QSize(400, 300));
-        ASSERT_TRUE(recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
-                                        area.bottomRight()))
-            << recorder.log().toStdString();
-        EXPECT_TRUE(waitUntil(
-            [&] { return geometriesOf(QStringLiteral("^Recording region$")).contains(scaled); }, 5000))
-            << ::testing::PrintToString(geometriesOf(QStringLiteral("^Recording region$")));
-        EXPECT_TRUE(recordsThePattern(recorder, area));
+        // Without and with a compositing manager: the frame is the window's shape, or painted.
+        for (const bool compositing : {false, true}) {
+            SCOPED_TRACE(compositing ? "xcompmgr" : "no compositor");
+            TestCompositor compositor(compositing);
+            ASSERT_TRUE(compositor.isReady());
+            RecordingInstance recorder{{{QStringLiteral("recording.captureAudio"), false}}};
+            ASSERT_TRUE(startAndAwaitLaunch(recorder.app, recorder.home, scale))
+                << recorder.log().toStdString();
+            const QRect area(scaled.topLeft() + QPoint(301, 201), QSize(400, 300));
+            ASSERT_TRUE(recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.topLeft(),
+                                            area.bottomRight()))
+                << recorder.log().toStdString();
+            EXPECT_TRUE(waitUntil(
+                [&] { return geometriesOf(QStringLiteral("^Recording region$")).contains(scaled); }, 5000))
+                << ::testing::PrintToString(geometriesOf(QStringLiteral("^Recording region$")));
+            EXPECT_TRUE(recordsThePattern(recorder, area, scaled));
+        }
     }
 }
 
@@ -874,6 +924,10 @@ TEST(MonitorsProcess, AnAreaDraggedOverTheSeamOfMonitorsLaidOutAsPeopleDoIsTaken
         {{"a laptop centred below, 1.25", 120, nullptr, centredBelow}, QRect(500, 1290, 600, 300), true},
         {{"a laptop centred below, 1.5", 144, nullptr, centredBelow}, QRect(500, 1290, 600, 300), false},
         {{"stacked, 1.75", 168, nullptr, stacked}, QRect(500, 930, 480, 300), true},
+        {{"side by side, 1.75", 168, nullptr, sideBySide}, QRect(1670, 300, 480, 300), false},
+        {{"a panel bottom-aligned right, 1.75", 168, nullptr, bottomAligned},
+         QRect(2260, 600, 480, 300),
+         true},
         {{"a panel at 2 bottom-aligned right of one at 1", 96, "DUMMY0=1;DUMMY1=2", bottomAligned},
          QRect(2260, 600, 600, 300),
          false},
@@ -919,7 +973,7 @@ TEST(MonitorsProcess, AnAreaDraggedOverTheSeamOfMonitorsLaidOutAsPeopleDoIsTaken
     ASSERT_TRUE(recorder.selectArea(QStringLiteral("zurivedizoduvu://record/screen"), area.bottomLeft(),
                                     area.topRight()))
         << recorder.log().toStdString();
-    EXPECT_TRUE(recordsThePattern(recorder, recorded));
+    EXPECT_TRUE(recordsThePattern(recorder, recorded, QRect(QPoint(2560, 360), fullHD)));
 }
 
 // Each monitor size people have at each scale, by the desktop's dpi and per monitor, the second

@@ -84,6 +84,41 @@ TEST(VideoEditorEstimate, CountsTheSampledPicturesKeyFramesAndTheSoundOverTheOut
     EXPECT_EQ(VideoEditorSizeEstimate::estimate(gif), 1'000'000);
 }
 
+// A sample's bands cover the picture's even rows once, in whole 16-row blocks but the last, none
+// of more pixels than the limit where a block's row and the most bands allow it.
+TEST(VideoEditorEstimate, SamplesALargePictureInBandsOfWholeBlocks) {
+    using VideoEditorSizeEstimate::sampleBandPixels;
+    struct Case {
+        QSize size;
+        size_t bands;
+    } const cases[] = {
+        {{640, 480}, 1},  {{1280, 720}, 3}, {{1920, 1080}, 5}, {{3840, 2160}, 8},
+        {{1281, 721}, 3}, {{960, 540}, 2},  {{30000, 40}, 3},  {{0, 720}, 0},
+    };
+    for (const Case& c : cases) {
+        const auto bands = VideoEditorSizeEstimate::sampleBands(c.size);
+        EXPECT_EQ(bands.size(), c.bands) << c.size.width() << "x" << c.size.height();
+        int next = 0;
+        for (size_t i = 0; i < bands.size(); ++i) {
+            const auto& band = bands[i];
+            EXPECT_EQ(band.top, next);
+            EXPECT_GT(band.height, 0);
+            EXPECT_EQ(band.height % 2, 0);
+            if (i + 1 < bands.size()) {
+                EXPECT_EQ(band.height % 16, 0);
+            }
+            if (bands.size() > 1 && bands.size() < size_t(VideoEditorSizeEstimate::mostSampleBands)) {
+                EXPECT_LE(int64_t(band.height) * c.size.width(),
+                          std::max<int64_t>(sampleBandPixels, 16 * c.size.width()));
+            }
+            next = band.top + band.height;
+        }
+        if (!bands.empty()) {
+            EXPECT_EQ(next, c.size.height() & ~1) << c.size.width() << "x" << c.size.height();
+        }
+    }
+}
+
 TEST(VideoEditorState, CameraPathsAreRebuiltOnlyForChangedInputs) {
     RecordingLogger log;
     RecordingMetadata metadata;

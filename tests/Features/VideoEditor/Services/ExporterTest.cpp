@@ -488,6 +488,32 @@ TEST_F(ExporterTest, TrimmedSoundEndsWithItsPicture) {
     }
 }
 
+// A band of rows is encoded alone and shows what those rows of the whole picture do; a band
+// that does not lie on the picture's even rows is refused.
+TEST_F(ExporterTest, ABandOfRowsIsEncodedAlone) {
+    const QString source = out.filePath("bands.mp4");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=960x540:r=30:d=2", "-c:v", "libx264", "-pix_fmt",
+                        "yuv420p", source}));
+    const auto settingsFor = [&](const QString& target, int top, int height) {
+        auto settings = Exporter::movieSettings(keptRangeJob(source, 0.5, 1.5), target);
+        EXPECT_TRUE(settings);
+        settings->bandTop = top;
+        settings->bandHeight = height;
+        return *settings;
+    };
+    const QString whole = out.filePath("whole.mp4"), band = out.filePath("band.mp4");
+    ASSERT_TRUE(MovieExport::run(settingsFor(whole, 0, 0), {}, {}));
+    ASSERT_TRUE(MovieExport::run(settingsFor(band, 272, 268), {}, {}));
+    const Streams written = streams(band);
+    EXPECT_EQ(written.width, 960);
+    EXPECT_EQ(written.height, 268);
+    EXPECT_EQ(written.frames, streams(whole).frames);
+    const QImage rows = frameAt(whole, out.filePath("whole.png"), 0.5).copy(0, 272, 960, 268);
+    EXPECT_GT(imagePsnr(frameAt(band, out.filePath("band.png"), 0.5), rows), 35);
+    for (const auto& [top, height] : {std::pair{1, 100}, {0, 99}, {500, 100}, {-2, 100}})
+        EXPECT_FALSE(MovieExport::run(settingsFor(band, top, height), {}, {})) << top << " " << height;
+}
+
 TEST_F(ExporterTest, TheSizeEstimateFollowsWhatTheExportWritesAtEverySize) {
     // A screen: a still desktop and window, a playing inset that moves and a pointer crossing it.
     const QString screen = out.filePath("screen.mp4");
@@ -533,6 +559,29 @@ TEST_F(ExporterTest, TheSizeEstimateFollowsWhatTheExportWritesAtEverySize) {
     EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(movie("truncated.mp4"), 10.0, 13.0)));
     EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(screen, 1.0, 11.0), [] { return false; }));
     EXPECT_FALSE(VideoEditorSizeEstimate::samplePicture(job(screen, 3.0, 3.0)));
+}
+
+// A picture sampled in bands, its content scrolling across their borders, is estimated within a
+// quarter of the file: every band counts, and what is taken off for their borders and headers
+// leaves the rest (the whole picture sampled at once came to 11 % under here, the bands to 21 %).
+TEST_F(ExporterTest, ABandedSampleFollowsAPictureMovingAcrossItsBands) {
+    const QString scrolling = out.filePath("scrolling.mp4");
+    ASSERT_TRUE(ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=s=1920x2160:r=30:d=8", "-vf",
+                                   "crop=1920:1080:0:'mod(t*90\\,1080)'"} +
+                       screenEncoding() + QStringList{scrolling}));
+    Exporter::Job j = job(scrolling, 0.5, 7.5);
+    j.naturalSize = {1920, 1080};
+    j.exportSettings.audioMode = AudioExportMode::mute;
+    ASSERT_GT(VideoEditorSizeEstimate::sampleBands(j.naturalSize.toSize()).size(), 2u);
+    const QString target = out.filePath("scrolled.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+    const qint64 written = QFileInfo(target).size();
+    VideoEditorSizeEstimate::Inputs inputs{
+        QFileInfo(scrolling).size(), false,         MediaTime::fromSeconds(8),
+        MediaTime::fromSeconds(7),   j.naturalSize, j.exportSettings};
+    inputs.picture = VideoEditorSizeEstimate::samplePicture(j);
+    ASSERT_TRUE(inputs.picture);
+    EXPECT_NEAR(double(VideoEditorSizeEstimate::estimate(inputs)), double(written), 0.25 * double(written));
 }
 
 // A track's sound costs what the encoder spends on it: next to nothing when it is silent (counted at

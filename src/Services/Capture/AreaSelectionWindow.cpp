@@ -58,18 +58,22 @@ QPointF AreaSelectionWindow::globalPoint(QPointF qtPosition) const {
 QPointF AreaSelectionWindow::globalPointOf(const QSinglePointEvent& event) const {
     if (const auto pixel = WindowSystem::pointerRootPixel(event, this)) {
         const QPoint column(int(std::floor(pixel->x())), int(std::floor(pixel->y())));
-        // This overlay first, then those shown: a pooled one may still hold a monitor gone since.
-        QList<const AreaSelectionWindow*> overlays{this};
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* other = qobject_cast<AreaSelectionWindow*>(w); other && other != this)
-                overlays.insert(other->isVisible() ? 1 : overlays.size(), other);
-        for (const AreaSelectionWindow* there : overlays) {
-            if (!there->m_screen.rootPixels.contains(column))
-                continue;
+        const auto pointOn = [&](const AreaSelectionWindow* there) {
             const CaptureScreen& screen = there->m_screen;
             const double s = screen.backingScaleFactor > 0 ? screen.backingScaleFactor : 1;
             return there->globalPoint((*pixel - QPointF(screen.rootPixels.topLeft())) / s);
-        }
+        };
+        // This overlay first (most events fall on it), then those shown: a pooled one may still
+        // hold a monitor gone since.
+        if (m_screen.rootPixels.contains(column))
+            return pointOn(this);
+        QList<const AreaSelectionWindow*> overlays;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* other = qobject_cast<AreaSelectionWindow*>(w); other && other != this)
+                overlays.insert(other->isVisible() ? 0 : overlays.size(), other);
+        for (const AreaSelectionWindow* there : overlays)
+            if (there->m_screen.rootPixels.contains(column))
+                return pointOn(there);
     }
     const QPointF scene = event.scenePosition();
     const QPointF global = event.globalPosition();

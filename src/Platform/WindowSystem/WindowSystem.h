@@ -277,8 +277,9 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// The person's desktop as the window manager stacks it (_NET_CLIENT_LIST_STACKING, bottom first),
-// the active window, and which of `ours` demand attention, before a capture unmaps ours.
+// The person's desktop as the server stacks it: the managed windows that show on this workspace,
+// bottom first (a minimised one or one on another workspace is left alone); the active window, and
+// which of `ours` demand attention, before a capture unmaps ours.
 struct DesktopOrder {
     std::vector<quint32> stacking;
     quint32 active = 0;

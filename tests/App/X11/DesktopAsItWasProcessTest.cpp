@@ -8,6 +8,8 @@
 #include "support/TestMovies.h"
 #include "support/TestWallpaper.h"
 
+#include "Platform/X11/XcbProperties.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,9 +64,13 @@ struct Desk {
 
 Desk readDesk(const std::vector<uint32_t>& ours) {
     Desk d;
+    // As the server stacks them (icewm's list lags behind its raises).
+    std::vector<xcb_window_t> shown;
     for (uint32_t w : values(rootWindow(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW))
         if (onScreen(w))
-            d.stacking.push_back(w);
+            shown.push_back(w);
+    for (xcb_window_t w : XcbProperties::serverStacking(display(), rootWindow(), shown))
+        d.stacking.push_back(w);
     const auto active = values(rootWindow(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
     d.active = active.empty() ? 0 : active.front();
     for (uint32_t w : ours) {

@@ -84,6 +84,50 @@ uint32_t activeWindow(xcb_connection_t* c, xcb_window_t root) {
     return active.empty() ? 0U : active.front();
 }
 
+// The managed windows that show on this workspace, bottom to top as the server stacks them: one
+// minimised or on another workspace has no place a capture could change, and is asked nothing.
+std::vector<uint32_t> shownStacking(xcb_connection_t* c, xcb_window_t root) {
+    const std::vector<uint32_t> listed =
+        XcbProperties::values32(c, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 4096);
+    const xcb_atom_t netState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t hidden = atom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
+    constexpr uint32_t everyDesktop = 0xffffffff;
+    const std::vector<uint32_t> current =
+        XcbProperties::values32(c, root, atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
+    struct Asked {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t state, desktop;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(listed.size());
+    for (uint32_t w : listed)
+        asked.push_back({xcb_get_window_attributes(c, w),
+                         xcb_get_property(c, 0, w, netState, XCB_ATOM_ATOM, 0, 1024),
+                         xcb_get_property(c, 0, w, desktop, XCB_ATOM_CARDINAL, 0, 1)});
+    std::vector<xcb_window_t> shown;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const auto attributes = xcbReply(xcb_get_window_attributes_reply, c, asked[i].attributes);
+        const auto state = xcbReply(xcb_get_property_reply, c, asked[i].state);
+        const auto on = xcbReply(xcb_get_property_reply, c, asked[i].desktop);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        if (state && state->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
+            if (std::count(atoms, atoms + xcb_get_property_value_length(state.get()) / 4, hidden) > 0)
+                continue;
+        }
+        if (on && on->format == 32 && xcb_get_property_value_length(on.get()) >= 4 && !current.empty()) {
+            const uint32_t d = *static_cast<const uint32_t*>(xcb_get_property_value(on.get()));
+            if (d != everyDesktop && d != current.front())
+                continue;
+        }
+        shown.push_back(listed[i]);
+    }
+    const std::vector<xcb_window_t> stacked = XcbProperties::serverStacking(c, root, shown);
+    return {stacked.begin(), stacked.end()};
+}
+
 // On any connection and thread. `stale` says another capture has begun since: it has the desktop
 // of its own to put back.
 void putBack(xcb_connection_t* c, const std::vector<uint32_t>& ours, const DesktopOrder& before,
@@ -142,12 +186,11 @@ void putBack(xcb_connection_t* c, const std::vector<uint32_t>& ours, const Deskt
     for (uint32_t w : before.stacking)
         if ((!raised.empty() || std::ranges::count(ours, w)) && managed(w))
             raised.push_back(w);
-    // As the manager lists them now: above those that were below the lowest of ours, in their
+    // As the server stacks them now: above those that were below the lowest of ours, in their
     // former order.
     const auto inOrder = [&] {
-        now = XcbProperties::values32(c, root, list, XCB_ATOM_WINDOW, 4096);
         std::vector<uint32_t> known;
-        for (uint32_t w : now)
+        for (uint32_t w : shownStacking(c, root))
             if (std::ranges::count(before.stacking, w))
                 known.push_back(w);
         return known.size() >= raised.size() && std::equal(raised.rbegin(), raised.rend(), known.rbegin());
@@ -293,8 +336,7 @@ DesktopOrder readDesktopOrder(const QList<QWidget*>& ours) {
     if (!c)
         return order;
     const xcb_window_t root = desktopRoot(c);
-    order.stacking =
-        XcbProperties::values32(c, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 4096);
+    order.stacking = shownStacking(c, root);
     order.active = activeWindow(c, root);
     for (QWidget* w : ours)
         if (w && w->internalWinId() && demandsAttention(c, xcb_window_t(w->internalWinId())))

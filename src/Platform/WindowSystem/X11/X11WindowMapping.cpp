@@ -39,9 +39,13 @@ bool X11WindowSystemShared::awaitWindows(const std::vector<xcb_window_t>& window
         xcb_disconnect(c);
         return done();
     }
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    for (xcb_window_t w : windows)
+    // The root's children too: a restack among them is told there.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (xcb_window_t w : windows) {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                              (w == root ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
         xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+    }
     // In place before it asks again: what changed meanwhile is told from here on.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     QElapsedTimer clock;

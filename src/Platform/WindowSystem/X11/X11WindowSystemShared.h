@@ -55,8 +55,9 @@ inline QString windowManagerName(xcb_connection_t* c) {
 }
 
 // Asks `done` now and again each time the server tells that one of `windows` changed (mapped,
-// unmapped, moved to another parent, a property written), on a connection of its own, until it
-// says yes or `timeoutMs` has passed: false then. No sleeping poll on the caller's thread.
+// unmapped, moved to another parent, a property written; of the root, a child restacked too), on a
+// connection of its own, until it says yes or `timeoutMs` has passed: false then. No sleeping poll
+// on the caller's thread.
 bool awaitWindows(const std::vector<xcb_window_t>& windows, const std::function<bool()>& done, int timeoutMs);
 
 } // namespace X11WindowSystemShared

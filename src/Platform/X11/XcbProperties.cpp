@@ -71,13 +71,17 @@ std::vector<xcb_window_t> serverStacking(xcb_connection_t* c, xcb_window_t root,
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
         place.emplace(children[i], i);
     std::vector<std::pair<int, xcb_window_t>> placed;
+    placed.reserve(clients.size());
     // Each client climbs to the root's child holding it, one level a round trip for all of them.
     std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing; // the client, where it has got to
+    climbing.reserve(clients.size());
     for (xcb_window_t w : clients)
         climbing.emplace_back(w, w);
     for (int depth = 0; depth < 8 && !climbing.empty(); ++depth) {
         std::vector<std::pair<xcb_window_t, xcb_window_t>> higher;
         std::vector<xcb_query_tree_cookie_t> asked;
+        higher.reserve(climbing.size());
+        asked.reserve(climbing.size());
         for (const auto& [client, at] : climbing) {
             if (const auto found = place.find(at); found != place.end()) {
                 placed.emplace_back(found->second, client);

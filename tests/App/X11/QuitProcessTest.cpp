@@ -895,17 +895,21 @@ TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) 
         ASSERT_TRUE(waitServing(
             app, [&] { return keptAbove(editor); }, 10000))
             << "not kept above while active";
-        // The pin lies over the editor: the screen shows the editor there, whole.
+        // The pin lies over the editor: the screen shows the editor there. Its bar and player: the
+        // frame strip and the size estimate below them are drawn as they are made (on a slow build
+        // for longer than the wait), so the screen and the window's own picture, read one after the
+        // other, may differ there.
         const QRect shown = geometryOf(editor);
+        const QRect still(shown.topLeft(), QSize(shown.width(), shown.height() * 2 / 5));
         bool pinOver = false;
         for (const QString& id : run(QStringLiteral("xdotool"),
                                      {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
                                      .split(u'\n', Qt::SkipEmptyParts))
-            pinOver = pinOver || (id != editor && geometryOf(id).intersects(shown) && keptAbove(id));
+            pinOver = pinOver || (id != editor && geometryOf(id).intersects(still) && keptAbove(id));
         ASSERT_TRUE(pinOver) << "no pin over the editor's place";
         X11ScreenCaptureBackend backend;
         EXPECT_TRUE(waitServing(
-            app, [&] { return screenShowsOwnPixels(backend, editor, shown); }, 10000))
+            app, [&] { return screenShowsOwnPixels(backend, editor, still); }, 10000))
             << "a window of ours covers the active editor";
 
         TestWindowProcess::Options another;

@@ -670,6 +670,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     const bool transparent = composited && !d->transparent.empty();
     bool releasedAtOnce = false;
     QRegion drawnSinceGone = uncovered;
+    QElapsedTimer withoutThem; // since the first frame over all they covered that showed none of them
     constexpr qint64 releasePollMs = 4; // the server tells nobody when a pixmap is freed
     QRegion stillShown;                 // where a window of ours not yet unmapped is
     for (const auto& [top, rect] : d->tops)
@@ -737,12 +738,22 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         qint64 left = timeoutMs - clock.elapsed();
         const bool oneFrameTells = transparent || (releasedAtOnce && d->samples.size() >= 8);
         if (shown.empty() && oneFrameTells && drawnSinceGone.isEmpty()) {
-            if (sinceDrawn.elapsed() >= settleMs) {
-                if (!showsOurs(look()))
-                    return over(true, "a frame without them");
-                drawnSinceGone = uncovered;
-            } else {
+            if (sinceDrawn.elapsed() < settleMs) {
                 left = std::min(left, settleMs - sinceDrawn.elapsed());
+            } else if (showsOurs(look())) {
+                drawnSinceGone = uncovered;
+                withoutThem.invalidate();
+            } else {
+                // What a frame uncovers of a window ours hid for long may come a frame late (KWin
+                // drew a window's title bar black in the first): the screen without them is the
+                // first such frame that nothing follows within a frame, or at the latest the third
+                // after it (beneath may go on drawing).
+                if (!withoutThem.isValid())
+                    withoutThem.start();
+                if (sinceDrawn.elapsed() >= frameMs || withoutThem.elapsed() >= 3 * frameMs)
+                    return over(true, "a frame without them");
+                left = std::min(
+                    left, std::min(frameMs - sinceDrawn.elapsed(), 3 * frameMs - withoutThem.elapsed()));
             }
         }
         if (shown.empty() && composited) {

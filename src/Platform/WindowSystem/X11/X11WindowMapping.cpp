@@ -359,6 +359,9 @@ struct UncoverWatch::Private {
     xcb_atom_t opacity = XCB_ATOM_NONE;
     std::vector<std::pair<xcb_window_t, std::optional<uint32_t>>> transparent;
     bool handedOver = false; // their opacity is the caller's to give back
+    // KWin draws the windows' title bars itself, and what ours covered of one for long may come a
+    // frame after the rest (black in the first).
+    bool titleBarsLate = false;
     UncoverEnding ending;
 
     // A compositor keeps the picture of each window it draws in a pixmap of its own, and paints a
@@ -568,6 +571,9 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
     }
     // KWin fades a window it unmaps for a fifth of a second unless the window asks it not to.
     p->skipCloseAnimation = atom(c, "_KDE_NET_WM_SKIP_CLOSE_ANIMATION");
+    p->titleBarsLate =
+        p->compositor != XCB_WINDOW_NONE &&
+        X11WindowSystemShared::windowManagerName(c).contains(QLatin1String("kwin"), Qt::CaseInsensitive);
     if (p->compositor != XCB_WINDOW_NONE && p->skipCloseAnimation != XCB_ATOM_NONE) {
         const uint32_t skip = 1;
         for (size_t i = 0; i < tops.size(); ++i)
@@ -744,13 +750,13 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                 drawnSinceGone = uncovered;
                 withoutThem.invalidate();
             } else {
-                // What a frame uncovers of a window ours hid for long may come a frame late (KWin
-                // drew a window's title bar black in the first): the screen without them is the
-                // first such frame that nothing follows within a frame, or at the latest the third
-                // after it (beneath may go on drawing).
+                // Where title bars come late (see Private), the first such frame that nothing
+                // follows within a frame, or at the latest the third after it (beneath may go on
+                // drawing).
                 if (!withoutThem.isValid())
                     withoutThem.start();
-                if (sinceDrawn.elapsed() >= frameMs || withoutThem.elapsed() >= 3 * frameMs)
+                if (!d->titleBarsLate || sinceDrawn.elapsed() >= frameMs ||
+                    withoutThem.elapsed() >= 3 * frameMs)
                     return over(true, "a frame without them");
                 left = std::min(
                     left, std::min(frameMs - sinceDrawn.elapsed(), 3 * frameMs - withoutThem.elapsed()));

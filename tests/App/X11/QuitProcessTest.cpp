@@ -908,9 +908,17 @@ TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) 
             pinOver = pinOver || (id != editor && geometryOf(id).intersects(still) && keptAbove(id));
         ASSERT_TRUE(pinOver) << "no pin over the editor's place";
         X11ScreenCaptureBackend backend;
-        EXPECT_TRUE(waitServing(
-            app, [&] { return screenShowsOwnPixels(backend, editor, still); }, 10000))
-            << "a window of ours covers the active editor";
+        if (!waitServing(
+                app, [&] { return screenShowsOwnPixels(backend, editor, still); }, 10000)) {
+            const QString mine = QDir::temp().filePath(QStringLiteral("active-editor-own.png"));
+            const QString seen = QDir::temp().filePath(QStringLiteral("active-editor-shown.png"));
+            ownPixels(backend, editor, still).save(mine);
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, still.x(), still.y(), still.width(), still.height())
+                .save(seen);
+            ADD_FAILURE() << "a window of ours covers the active editor (its own pixels in "
+                          << mine.toStdString() << ", the screen's in " << seen.toStdString() << ")";
+        }
 
         TestWindowProcess::Options another;
         another.windowClass = QStringLiteral("Other");

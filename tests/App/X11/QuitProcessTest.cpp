@@ -895,29 +895,43 @@ TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) 
         ASSERT_TRUE(waitServing(
             app, [&] { return keptAbove(editor); }, 10000))
             << "not kept above while active";
-        // The pin lies over the editor: the screen shows the editor there. Its bar and player: the
-        // frame strip and the size estimate below them are drawn as they are made (on a slow build
-        // for longer than the wait), so the screen and the window's own picture, read one after the
-        // other, may differ there.
+        // The pin lies over the editor: the screen shows the editor there, but for a few pixels. A
+        // compositor on a loaded machine may show a control of it a state late (mutter the undo
+        // button made active by the edit, for longer than the wait); a pin over it would differ
+        // nearly everywhere.
         const QRect shown = geometryOf(editor);
-        const QRect still(shown.topLeft(), QSize(shown.width(), shown.height() * 2 / 5));
         bool pinOver = false;
         for (const QString& id : run(QStringLiteral("xdotool"),
                                      {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
                                      .split(u'\n', Qt::SkipEmptyParts))
-            pinOver = pinOver || (id != editor && geometryOf(id).intersects(still) && keptAbove(id));
+            pinOver = pinOver || (id != editor && geometryOf(id).intersects(shown) && keptAbove(id));
         ASSERT_TRUE(pinOver) << "no pin over the editor's place";
         X11ScreenCaptureBackend backend;
-        if (!waitServing(
-                app, [&] { return screenShowsOwnPixels(backend, editor, still); }, 10000)) {
-            const QString mine = QDir::temp().filePath(QStringLiteral("active-editor-own.png"));
-            const QString seen = QDir::temp().filePath(QStringLiteral("active-editor-shown.png"));
-            ownPixels(backend, editor, still).save(mine);
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0, still.x(), still.y(), still.width(), still.height())
-                .save(seen);
+        QImage mine, seen;
+        const auto showsEditor = [&] {
+            mine = ownPixels(backend, editor, shown);
+            seen = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+            if (mine.isNull() || mine.size() != seen.size())
+                return false;
+            qsizetype differing = 0;
+            for (int y = 0; y < mine.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(mine.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(seen.constScanLine(y));
+                for (int x = 0; x < mine.width(); ++x)
+                    differing += a[x] != b[x];
+            }
+            return differing * 100 <= qsizetype(mine.width()) * mine.height();
+        };
+        if (!waitServing(app, showsEditor, 10000)) {
+            const QString ownPath = QDir::temp().filePath(QStringLiteral("active-editor-own.png"));
+            const QString seenPath = QDir::temp().filePath(QStringLiteral("active-editor-shown.png"));
+            mine.save(ownPath);
+            seen.save(seenPath);
             ADD_FAILURE() << "a window of ours covers the active editor (its own pixels in "
-                          << mine.toStdString() << ", the screen's in " << seen.toStdString() << ")";
+                          << ownPath.toStdString() << ", the screen's in " << seenPath.toStdString() << ")";
         }
 
         TestWindowProcess::Options another;

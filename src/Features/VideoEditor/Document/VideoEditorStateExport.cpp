@@ -105,8 +105,10 @@ void VideoEditorState::startSizeEstimate() {
                     inputs.wholePicture = samplePicture(*whole, samples, wanted);
                 kept = std::make_shared<const SampledPictures>(std::move(samples));
                 // The sample's decoder and encoder have gone: what they took goes back now, not
-                // at the next look for freed memory, while the editor shows.
-                ProcessMemory::releaseUnusedPages();
+                // at the next look for freed memory, while the editor shows. Not at the end of the
+                // application, which waits for its background work.
+                if (inputs.picture && !estimatesStopped())
+                    ProcessMemory::releaseUnusedPages();
             }
             return {estimate(inputs), baseline(inputs), sample, kept};
         });

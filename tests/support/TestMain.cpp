@@ -23,10 +23,13 @@ namespace {
 // gdb from a child while the process stands still. (The sanitizer build prints its own.)
 char crashedPid[24];
 
+// _Fork, not fork: a crash inside malloc holds its locks, which fork's handlers would wait on for
+// ever; and gdb gets a minute, so a crash never turns into a test that hangs until its timeout.
 void printStacksAndDie(int signal) {
-    if (const pid_t child = fork(); child == 0) {
+    if (const pid_t child = _Fork(); child == 0) {
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        execlp("gdb", "gdb", "-p", crashedPid, "-batch", "-nx", "-ex", "thread apply all bt", nullptr);
+        execlp("timeout", "timeout", "-s", "KILL", "60", "gdb", "-p", crashedPid, "-batch", "-nx", "-ex",
+               "thread apply all bt", nullptr);
         _exit(127);
     } else if (child > 0) {
         int status = 0;

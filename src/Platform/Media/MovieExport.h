@@ -70,6 +70,8 @@ struct MovieExportSettings {
     // The decoder's and the encoder's threads at most, and the compositing's; 0: theirs to choose.
     // Work in the background (a size estimate's sample) keeps to a few beside the player's.
     int threads = 0;
+    // The encoder's threads alone, where fewer than `threads`; 0: as `threads`.
+    int encoderThreads = 0;
     // Rows of the output picture encoded alone, the rest left out (`bandHeight` 0: every row): a
     // size estimate encodes a large picture band by band, since the encoder's memory grows with
     // the picture it takes (a 4K encoder holds over half a gigabyte). Even, within the picture.

@@ -380,6 +380,10 @@ protected:
                 },
                 15000))
             return ::testing::AssertionFailure() << "no video editor\n" << logText(home).toStdString();
+        return addZoom(editor);
+    }
+    // A zoom added to the video editor `editor` by its Z key.
+    ::testing::AssertionResult addZoom(const QString& editor) {
         const int zooms = int(logText(home).count(QStringLiteral("Adding zoom segment")));
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!activateAndAwaitFocus(editor))

@@ -7,6 +7,7 @@
 #include "SettingsProcessFixture.h"
 #include "TestSessionManager.h"
 
+#include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "support/TestMovies.h"
 
@@ -530,7 +531,48 @@ public:
         const int opened = logCount(QStringLiteral("Annotate window opened for URL"));
         if (!send(home, picture) || !waitLog(QStringLiteral("Annotate window opened for URL"), opened + 1))
             return ::testing::AssertionFailure() << "no editor\n" << logSinceLaunch().toStdString();
-        m_editor = awaitOnlyVisibleWindow(QFileInfo(picture).fileName());
+        return editShownEditor(awaitOnlyVisibleWindow(QFileInfo(picture).fileName()));
+    }
+    // Two pictures (written here) combined in an annotation editor, opened by the combine link,
+    // with a rectangle drawn over them: an unsaved change of an editor that has no file of its own.
+    ::testing::AssertionResult openChangedCombineEditor() {
+        QStringList files;
+        for (const auto& [name, color] :
+             {std::pair{"left.png", QColor(40, 120, 200)}, std::pair{"right.png", QColor(200, 120, 40)}}) {
+            QImage image(QSize(320, 240), QImage::Format_RGB32);
+            image.fill(color);
+            const QString path = home.filePath(QString::fromLatin1(name));
+            if (!image.save(path))
+                return ::testing::AssertionFailure() << "no picture";
+            files << QStringLiteral("file=") + QString::fromUtf8(QUrl::toPercentEncoding(path));
+        }
+        if (!send(home, QStringLiteral("zurivedizoduvu://open/combine?") + files.join(u'&')))
+            return ::testing::AssertionFailure() << "no combine link\n" << logSinceLaunch().toStdString();
+        return editShownEditor(awaitOnlyVisibleWindow(QStringLiteral("annotated_image")));
+    }
+    // A recording of an area opened in the video editor from its result window, with a zoom added,
+    // and a file of its name in the save folder already: its first save asks what to do with it.
+    // That file is m_editedFile.
+    ::testing::AssertionResult openChangedRecordingEditor() {
+        const QString stopped = QStringLiteral("Recording stopped: ");
+        if (auto opened = openVideoEditorFromRecordingResult(); !opened)
+            return opened;
+        const QString name = logSinceLast(logText(home), stopped)
+                                 .section(u'\n', 0, 0)
+                                 .mid(stopped.size())
+                                 .section(QStringLiteral(" ("), 0, 0);
+        m_editedFile = home.filePath(QStringLiteral("Out/") + name);
+        if (name.isEmpty() || !QDir().mkpath(QFileInfo(m_editedFile).path()))
+            return ::testing::AssertionFailure() << "no recording's name\n" << logSinceLaunch().toStdString();
+        QFile there(m_editedFile);
+        if (!there.open(QIODevice::WriteOnly) || there.write("not this recording") <= 0)
+            return ::testing::AssertionFailure() << "no file in the recording's place";
+        there.close();
+        return addZoom(m_editor);
+    }
+    // A rectangle drawn in the annotation editor `editor`, once it shows.
+    ::testing::AssertionResult editShownEditor(const QString& editor) {
+        m_editor = editor;
         const int edits = logCount(QStringLiteral("Undo checkpoint"));
         for (int attempt = 0; attempt < 3 && !m_editor.isEmpty(); ++attempt) {
             if (!activateAndAwaitFocus(m_editor))
@@ -1134,10 +1176,12 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
 // sidebar's image chooser of either editor, the Save As panel of the annotation editor, the video editor's
 // save question and its Save as Copy panel (the list beside the rows names the rest and why). The end is a
 // tray Quit answered Save, Don't Save or Cancel, a logout through the tests' session manager answered Don't
-// Save, or SIGTERM. The process ends with status 0, never by a signal (the launcher fails a test whose
-// instance does); a Save is written; Cancel keeps the editor with what it had open, and the quit waits for
-// that to go; SIGTERM keeps a draft that the next start gives back. Each answer is a pointer click once the
-// screen shows its button.
+// Save, or SIGTERM; the later kinds (the delete and preset confirmations, the name prompt, the combine's
+// question and panel, a recording's first save panel) meet a Quit answered Save or Don't Save, and SIGTERM.
+// Where the Save asks how or where again (a combine, a recording whose name is taken), that is answered too.
+// The process ends with status 0, never by a signal (the launcher fails a test whose instance does); a Save
+// is written; Cancel keeps the editor with what it had open, and the quit waits for that to go; SIGTERM keeps
+// a draft that the next start gives back. Each answer is a pointer click once the screen shows its button.
 TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     struct Sheet {
         const char* name;
@@ -1145,6 +1189,12 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         QString title; // the window it opens
         std::function<void()> open;
         bool everyEnd = true; // else a Quit answered Save or Don't Save, and SIGTERM
+        bool signal = true;   // SIGTERM is a row
+        // Its editor when not one on a picture or a movie of its own, and what a Save of it
+        // writes: then the Quit's Save asks how, which this answers.
+        std::function<::testing::AssertionResult()> editor = {};
+        std::function<QStringList()> written = {};
+        std::function<::testing::AssertionResult(const QString& opened)> answerSave = {};
     };
     const QString picture = home.filePath(QStringLiteral("shot.png"));
     // The background sidebar's "+" of either editor: its image chooser.
@@ -1180,18 +1230,60 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     };
     // The bottom bar's trash: the delete confirmation.
     const auto askDelete = [&] { clickShown(QStringLiteral("Delete"), QString()); };
-    // The background sidebar's preset list, its "Add new preset" row: the name prompt.
-    const auto namePreset = [&] {
+    // The background sidebar's preset list (its "Presets" pill), and a click in it where `at` says.
+    const auto inPresetList = [&](const std::function<QPoint(const QRect&)>& at) {
         if (!accessibleOnScreen(app.processId(), QStringLiteral("Presets"), QStringLiteral("Select preset")))
             key(QStringLiteral("ctrl+b"));
         clickShown(QStringLiteral("Presets"), QStringLiteral("Select preset"));
         std::optional<QRect> list;
         if (waitServing(
                 app, [&] { return (list = mappedWindowOfWidth(240, true)).has_value(); }, 5000))
-            clickAt(list->topLeft() + QPoint(60, 16)); // its first row
+            clickAt(at(*list));
     };
-    // The video editor's Ctrl+S: its save question.
+    // Its "Add new preset" row: the name prompt.
+    const auto namePreset = [&] {
+        inPresetList([](const QRect& list) { return list.topLeft() + QPoint(60, 16); }); // its first row
+    };
+    // A saved preset's trash there: its delete confirmation.
+    const QString preset = QStringLiteral("Framed");
+    const auto deletePreset = [&] {
+        inPresetList(
+            [](const QRect& list) { return list.bottomRight() - QPoint(16, 20); }); // its last row, the trash
+    };
+    // The video editor's Ctrl+S: its save question; the combine's the same.
     const auto askSave = [&] { key(QStringLiteral("ctrl+s")); };
+    // The combine's "add image" in its toolbar: its image panel.
+    const auto addImages = [&] { clickShown(QStringLiteral("Choose Images to Combine"), QString()); };
+    // A combine's Save asks how, then where: Save to File, then the Save As panel's Save.
+    const auto combined = [&] {
+        return filesUnder(home.path()).filter(QRegularExpression(QStringLiteral("/combined-[-0-9]+\\.png$")));
+    };
+    const auto saveToFile = [&](const QString& opened) -> ::testing::AssertionResult {
+        if (auto asked =
+                clickButtonIn(QStringLiteral("Save Combined Image"), QStringLiteral("Save to File…"), opened);
+            !asked)
+            return asked;
+        return clickButtonIn(QStringLiteral("Save As"), QStringLiteral("Save"));
+    };
+    const auto openCombine = [&] { return openChangedCombineEditor(); };
+    // A recording's Ctrl+S, its file's name taken: "File Already Exists", then its Save As panel.
+    const auto saveRecordingAs = [&] {
+        key(QStringLiteral("ctrl+s"));
+        clickButtonIn(QStringLiteral("File Already Exists"), QStringLiteral("Save as…"));
+    };
+    const auto openRecording = [&] { return openChangedRecordingEditor(); };
+    const auto recordingPlace = [&] { return QStringList{m_editedFile}; };
+    // The quit's Save asks again: Overwrite writes the recording there, and the editor, saved,
+    // closes with what it had open.
+    const auto overwrite = [&](const QString&) -> ::testing::AssertionResult {
+        const QByteArray before = hashOf(m_editedFile);
+        if (auto asked = clickButtonIn(QStringLiteral("File Already Exists"), QStringLiteral("Overwrite"));
+            !asked)
+            return asked;
+        if (!waitUntil([&] { return hashOf(m_editedFile) != before; }, 60000))
+            return ::testing::AssertionFailure() << "the recording never written";
+        return ::testing::AssertionSuccess();
+    };
     // That question's Save as Copy: the copy's save panel.
     const auto saveACopy = [&] {
         key(QStringLiteral("ctrl+s"));
@@ -1202,24 +1294,29 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //   annotation editor
     //     AnnotateSidebarViewFraming.cpp      background "+": image chooser           row
     //     AnnotateSaving.cpp                  Save As panel (Ctrl+Shift+S)           row
-    //     AnnotateWindowControllerSaving.cpp  the combine's save question, its panel, JPEG flattening, save
-    //                                         failed
+    //     AnnotateWindowControllerSaving.cpp  the combine's save question (Ctrl+S)   row, no SIGTERM (*)
+    //                                         its Save As panel, JPEG flattening, save failed
     //     AnnotateWindowControllerSharing.cpp delete confirmation (the bottom bar's trash)  row
-    //                                         add images, cloud overwrite, cloud not set up, the upload task
+    //                                         the combine's image panel (its toolbar)     row, no SIGTERM (*)
+    //                                         cloud overwrite, cloud not set up, the upload task
     //     AnnotateWindowControllerClipboard.cpp the clipboard's prompt
     //     AnnotateSidebarView.cpp             a preset's name prompt (Presets, Add new preset)  row
-    //                                         its inform boxes, update and delete confirmations
+    //                                         a preset's delete confirmation (its trash)  row
+    //                                         its inform boxes, the update confirmation
     //     AnnotateWindowController.cpp        the unsaved question itself (the quit's own)
     //   video editor
     //     VideoBackgroundSidebarView.cpp      background "+": image chooser           row
     //     VideoEditorSaveFlow.cpp             save question (Ctrl+S)                  row
     //                                         Save as Copy's panel                    row
-    //                                         the export task, the GIF copy's panel
+    //                                         the export task, the GIF copy's panel (a GIF keeps no
+    //                                         draft either)
     //     VideoEditorSaveFlowCloud.cpp        the upload's question and task
-    //     VideoEditorSaveFlowTemp.cpp         a recording's first save panel
+    //     VideoEditorSaveFlowTemp.cpp         a recording's first save panel ("File Already Exists",
+    //                                         then Save as)                           row
     //     VideoEditorEmptyStateView.cpp       an empty editor's chooser (no edit to keep)
     //     VideoEditorWindowController.cpp     the unsaved question itself (the quit's own)
     // The running export has a table of its own (TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits).
+    // (*) A combine has no file of its own, so a signal's end keeps no draft of it yet.
     const std::vector<Sheet> sheets{
         {"the annotation editor's image chooser", false, QStringLiteral("Open"), chooseImage},
         {"the annotation editor's Save As panel", false, QStringLiteral("Save As"),
@@ -1231,6 +1328,14 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
          false},
         {"the annotation editor's preset name prompt", false, QStringLiteral("Save Preset"), namePreset,
          false},
+        {"the annotation editor's preset delete confirmation", false, QStringLiteral("Delete Preset"),
+         deletePreset, false},
+        {"a recording's save panel", true, QStringLiteral("Save Video"), saveRecordingAs, false, true,
+         openRecording, recordingPlace, overwrite},
+        {"the combine's save question", false, QStringLiteral("Save Combined Image"), askSave, false, false,
+         openCombine, combined, saveToFile},
+        {"the combine's image panel", false, QStringLiteral("Choose Images to Combine"), addImages, false,
+         false, openCombine, combined, saveToFile},
     };
     enum class End { save, dontSave, cancel, logout, sigterm };
     const std::pair<End, const char*> ends[] = {{End::save, "Quit, Save"},
@@ -1248,7 +1353,8 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     };
     for (const Sheet& sheet : sheets) {
         for (const auto& [end, endName] : ends) {
-            if (!sheet.everyEnd && (end == End::cancel || end == End::logout))
+            if ((!sheet.everyEnd && (end == End::cancel || end == End::logout)) ||
+                (!sheet.signal && end == End::sigterm))
                 continue;
             SCOPED_TRACE(std::string(sheet.name) + ", " + endName);
             std::optional<TestSessionManager> sm;
@@ -1258,7 +1364,16 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 ASSERT_FALSE(sm->address().isEmpty()) << "the test's session manager does not listen";
                 env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
             }
-            writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("recording.captureAudio"), false); });
+            writeDefaults([&](UserDefaults& d) {
+                d.set(QStringLiteral("recording.captureAudio"), false);
+                // A recording stays in the temporary folder until its editor saves it.
+                d.set(QStringLiteral("afterCaptureActions"),
+                      QByteArray(R"({"save":{"screenshot":true,"recording":false},)"
+                                 R"("showQuickAccess":{"screenshot":true}})"));
+                // A saved preset, for its trash.
+                const QDateTime now = QDateTime::currentDateTimeUtc();
+                AnnotateCanvasPresetStore(d).savePresets({{QUuid::createUuid(), preset, {}, now, now}});
+            });
             ASSERT_TRUE(start(env) && waitServing(
                                           app, [] { return !trayIconRect().isEmpty(); }, 15000))
                 << logText(home).toStdString();
@@ -1268,10 +1383,20 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                     << "never registered\n"
                     << logSinceLaunch().toStdString();
             }
-            ASSERT_TRUE(sheet.video ? openChangedVideoEditor() : openChangedPictureEditor(picture));
+            ASSERT_TRUE(sheet.editor  ? sheet.editor()
+                        : sheet.video ? openChangedVideoEditor()
+                                      : openChangedPictureEditor(picture));
             const QString edited = sheet.video ? home.filePath(QStringLiteral("clip.mp4")) : picture;
             const QByteArray original = hashOf(edited);
             const QStringList copiesBefore = copies();
+            // Each file a Save may write, with what it holds.
+            const auto stamped = [&] {
+                QStringList files;
+                for (const QString& f : sheet.written ? sheet.written() : QStringList())
+                    files << f + u'\n' + QString::fromLatin1(hashOf(f).toHex());
+                return files;
+            };
+            const QStringList writtenBefore = stamped();
             // A loaded window manager may give the editor the keyboard only after the key went
             // elsewhere: then again, as a person would.
             QString opened;
@@ -1329,7 +1454,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 ASSERT_TRUE(
                     clickAnswers({end == End::save ? QStringLiteral("Save") : QStringLiteral("Don't Save")}))
                     << logSinceLaunch().toStdString();
-                if (end == End::save && sheet.video) {
+                if (end == End::save && sheet.video && !sheet.answerSave) {
                     // The Save asks how: a copy, through its panel; the editor, saved, is kept open,
                     // and the quit goes on once what it had open is answered.
                     QString asked;
@@ -1366,15 +1491,25 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                         },
                         60000))
                         << logSinceLaunch().toStdString();
+                } else if (end == End::save && sheet.answerSave) {
+                    ASSERT_TRUE(sheet.answerSave(opened)) << logSinceLaunch().toStdString();
                 }
                 ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
-                if (end == End::save && sheet.video) {
+                if (end == End::save && sheet.video && !sheet.answerSave) {
                     QStringList written = copies();
                     for (const QString& f : copiesBefore)
                         written.removeAll(f);
                     EXPECT_EQ(written.size(), 1) << "no copy written";
                     for (const QString& f : written)
                         QFile::remove(home.filePath(f));
+                } else if (sheet.written) {
+                    QStringList written = stamped();
+                    for (const QString& f : writtenBefore)
+                        written.removeAll(f);
+                    EXPECT_EQ(written.size(), end == End::save ? 1 : 0)
+                        << (end == End::save ? "no file written" : "Don't Save wrote a file");
+                    for (const QString& f : written)
+                        QFile::remove(f.section(u'\n', 0, 0));
                 } else if (end == End::save) {
                     EXPECT_NE(hashOf(edited), original) << "Save wrote nothing";
                 } else {

@@ -12,6 +12,8 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class SystemWallpaperManagerTest : public ::testing::Test {
@@ -155,21 +157,26 @@ TEST_F(SystemWallpaperManagerTest, ThumbnailsShareOneDecodeAndArriveInOrder) {
     EXPECT_FALSE(manager->cachedThumbnail(item.fullImageURL)) << "the cache alone, no load";
     // The decode runs on the global pool: with every thread of it held, it cannot end before the
     // third request, however fast it would be.
+    // The holders own the semaphores: one woken late still touches its semaphore after the test
+    // would have left, on a thread of a pool that outlives it.
     QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore held;
-    QSemaphore release;
+    struct Gate {
+        QSemaphore held;
+        QSemaphore release;
+    };
+    const auto gate = std::make_shared<Gate>();
     for (int i = 0; i < pool->maxThreadCount(); ++i)
-        pool->start([&] {
-            held.release();
-            release.acquire();
+        pool->start([gate] {
+            gate->held.release();
+            gate->release.acquire();
         });
-    held.acquire(pool->maxThreadCount());
+    gate->held.acquire(pool->maxThreadCount());
     for (int i = 0; i < 3; ++i)
         manager->loadThumbnail(item, [&, i](std::optional<QImage> image) {
             order << i;
             delivered = image;
         });
-    release.release(pool->maxThreadCount());
+    gate->release.release(pool->maxThreadCount());
     EXPECT_TRUE(order.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 10000);
     EXPECT_EQ(order, (QList<int>{0, 1, 2}));

@@ -230,12 +230,29 @@ std::vector<Stretch> plannedStretches(const VideoEditorExporter::Job& job, doubl
     return stretches;
 }
 
-// What the bands spent, `spent` holding each band's key picture and other pictures and, where
-// `measured`, those of the `middle` band's two halves after them: their sum less what a border
-// costs (what the halves spent beyond the whole band), once for each border. Never less than the
-// costliest band spent: a picture costs at least what any of its rows do.
+// What a border between two bands costs: on a key picture, and on each other picture counted.
+struct BorderCost {
+    double key = 0, perPicture = 0;
+};
+
+// The border's cost measured on the `middle` band cut in two: what the halves, after the bands in
+// `spent` (each band's key picture and other pictures), spent beyond the whole band.
+BorderCost borderCost(const std::vector<std::pair<double, double>>& spent, size_t bands, size_t middle,
+                      double counted) {
+    if (spent.size() < bands + 2)
+        return {};
+    return {std::max(0.0, spent[bands].first + spent[bands + 1].first - spent[middle].first),
+            counted > 0
+                ? std::max(0.0, spent[bands].second + spent[bands + 1].second - spent[middle].second) /
+                      counted
+                : 0};
+}
+
+// What the bands spent: their sum less what a border costs, once for each border, over `counted`
+// other pictures. Never less than the costliest band spent: a picture costs at least what any of its
+// rows do.
 std::pair<double, double> bandsSpent(const std::vector<std::pair<double, double>>& spent, size_t bands,
-                                     size_t middle, bool measured) {
+                                     const std::optional<BorderCost>& border, double counted) {
     double key = 0, rest = 0, keyAtLeast = 0, restAtLeast = 0;
     for (size_t b = 0; b < bands && b < spent.size(); ++b) {
         key += spent[b].first;
@@ -243,14 +260,11 @@ std::pair<double, double> bandsSpent(const std::vector<std::pair<double, double>
         keyAtLeast = std::max(keyAtLeast, spent[b].first);
         restAtLeast = std::max(restAtLeast, spent[b].second);
     }
-    if (!measured || spent.size() < bands + 2)
+    if (!border || bands < 2)
         return {key, rest};
     const double borders = double(bands - 1);
-    const double keyBorder = std::max(0.0, spent[bands].first + spent[bands + 1].first - spent[middle].first);
-    const double restBorder =
-        std::max(0.0, spent[bands].second + spent[bands + 1].second - spent[middle].second);
-    return {std::max(keyAtLeast, key - borders * keyBorder),
-            std::max(restAtLeast, rest - borders * restBorder)};
+    return {std::max(keyAtLeast, key - borders * border->key),
+            std::max(restAtLeast, rest - borders * border->perPicture * counted)};
 }
 
 std::stop_source& ending() {
@@ -383,6 +397,9 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
     // the source changed over the sampled stretches and their seconds.
     std::array<double, partCount> keyBytes{}, otherBytes{}, keys{}, others{}, sampledChange{},
         sampledSeconds{};
+    // What a border between bands costs, per part: measured on its first stretch, since each pass
+    // decodes the stretch again (a 4K sample's ten passes a stretch outlasted the editor's opening).
+    std::array<std::optional<BorderCost>, partCount> borders{};
     for (size_t i = 0; i < stretches.size(); ++i) {
         const double from = start + stretches[i].from, length = stretches[i].length;
         const size_t kind = stretches[i].part;
@@ -402,6 +419,7 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         // A few threads, in turn with the other editors' background decoding: the sample runs
         // beside the player and the frame strip as a movie opens.
         settings->threads = sampleThreads;
+        settings->encoderThreads = sampleEncoderThreads;
         const QSize picture =
             settings->outputSize.isEmpty() ? job.naturalSize.toSize() : settings->outputSize;
         std::vector<Band> bands = sampleBands(picture);
@@ -415,8 +433,8 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         // borrow from the rows beyond it: measured on the middle band cut in two, and taken off
         // for every border.
         const size_t middle = bands.size() / 2;
-        const bool measuresBorder =
-            banded && bands.size() > 1 && !stretches[i].soundOnly && bands[middle].height >= 4 * 16;
+        const bool measuresBorder = banded && bands.size() > 1 && !stretches[i].soundOnly &&
+                                    bands[middle].height >= 4 * 16 && !borders[kind];
         std::vector<Band> passes = bands;
         if (measuresBorder) {
             const int upper = bands[middle].height / 32 * 16;
@@ -425,6 +443,7 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         }
         // Per band (and the two halves after them), its key picture's bytes and its others'.
         std::vector<std::pair<double, double>> spent;
+        double counted = 0; // the other pictures of the stretch that count
         for (size_t b = 0; b < passes.size(); ++b) {
             const bool first = b == 0;
             settings->bandTop = banded ? passes[b].top : 0;
@@ -477,7 +496,7 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
                 const double at = read->pictures[p].seconds + halfFrame;
                 if (at >= stretches[i].countFrom && at < stretches[i].countTo) {
                     rest += std::max(0.0, double(read->pictures[p].bytes) - headers);
-                    others[kind] += first ? 1 : 0;
+                    counted += first ? 1 : 0;
                 }
             }
             spent.emplace_back(key, rest);
@@ -499,7 +518,10 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         }
         if (stretches[i].soundOnly)
             continue;
-        const auto [key, rest] = bandsSpent(spent, bands.size(), middle, measuresBorder);
+        if (measuresBorder)
+            borders[kind] = borderCost(spent, bands.size(), middle, counted);
+        const auto [key, rest] = bandsSpent(spent, bands.size(), borders[kind], counted);
+        others[kind] += counted;
         keyBytes[kind] += key;
         otherBytes[kind] += rest;
     }

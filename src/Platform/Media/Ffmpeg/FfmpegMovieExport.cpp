@@ -19,6 +19,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -358,10 +359,10 @@ private:
         w.audioBitrate = m_settings.audioBitrate;
         w.x264Preset = m_settings.x264Preset;
         w.constantRateFactor = m_settings.constantRateFactor;
-        w.threads = m_settings.threads;
+        w.threads = m_settings.encoderThreads > 0 ? m_settings.encoderThreads : m_settings.threads;
         // An encoder of few threads takes few frames at once: more waiting would only hold pages.
-        if (m_settings.threads > 0)
-            w.videoQueueDepth = std::min(w.videoQueueDepth, m_settings.threads + 1);
+        if (w.threads > 0)
+            w.videoQueueDepth = std::min(w.videoQueueDepth, w.threads + 1);
         w.lowLatency = false;
         w.fragmented = false;
         // The picture ends where the sound does: at the kept length, or the re-timed one.
@@ -629,6 +630,17 @@ private:
     std::expected<void, MediaError> draw(const AVFrame* frame) { return draw(frame, m_canvas, m_drawer); }
 
     std::expected<void, MediaError> draw(const AVFrame* frame, PlanarCanvas& canvas, Drawer& drawer) const {
+        if (copiesBandAlone(*frame, canvas)) {
+            // The band's rows alone: a 4K sample's bands copied the whole picture each, every pass.
+            for (int plane = 0; plane < 3; ++plane) {
+                const int shift = plane == 0 ? 0 : 1;
+                const int top = m_settings.bandTop >> shift, rows = m_settings.bandHeight >> shift;
+                av_image_copy_plane(canvas.plane(plane, 0, top), canvas.stride[plane],
+                                    frame->data[plane] + ptrdiff_t(frame->linesize[plane]) * top,
+                                    frame->linesize[plane], (frame->width + shift) >> shift, rows);
+            }
+            return {};
+        }
         const int turns = m_movie.quarterTurns;
         QSize scaled = m_content.size();
         if (turns % 2)
@@ -674,6 +686,15 @@ private:
             }
         }
         return {};
+    }
+
+    // Whether the band's rows of the decoded picture are the canvas's as they are: no scale, turn or
+    // change of colours between them.
+    bool copiesBandAlone(const AVFrame& frame, const PlanarCanvas& canvas) const {
+        return m_settings.bandHeight > 0 && !m_settings.compose && &canvas == &m_canvas &&
+               m_movie.quarterTurns == 0 && frame.format == AV_PIX_FMT_YUV420P &&
+               frame.color_range != AVCOL_RANGE_JPEG && m_content == QRect(QPoint(), canvas.size) &&
+               frame.width == canvas.size.width() && frame.height == canvas.size.height();
     }
 
     // Whether the compositor may read the decoded picture as it is: 4:2:0 in limited range, upright,

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utime.h>
 
@@ -494,22 +495,30 @@ TEST_F(ExporterTest, ABandOfRowsIsEncodedAlone) {
     const QString source = out.filePath("bands.mp4");
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=960x540:r=30:d=2", "-c:v", "libx264", "-pix_fmt",
                         "yuv420p", source}));
+    QSize size;
     const auto settingsFor = [&](const QString& target, int top, int height) {
         auto settings = Exporter::movieSettings(keptRangeJob(source, 0.5, 1.5), target);
         EXPECT_TRUE(settings);
+        settings->outputSize = size;
         settings->bandTop = top;
         settings->bandHeight = height;
         return *settings;
     };
     const QString whole = out.filePath("whole.mp4"), band = out.filePath("band.mp4");
-    ASSERT_TRUE(MovieExport::run(settingsFor(whole, 0, 0), {}, {}));
-    ASSERT_TRUE(MovieExport::run(settingsFor(band, 272, 268), {}, {}));
-    const Streams written = streams(band);
-    EXPECT_EQ(written.width, 960);
-    EXPECT_EQ(written.height, 268);
-    EXPECT_EQ(written.frames, streams(whole).frames);
-    const QImage rows = frameAt(whole, out.filePath("whole.png"), 0.5).copy(0, 272, 960, 268);
-    EXPECT_GT(imagePsnr(frameAt(band, out.filePath("band.png"), 0.5), rows), 35);
+    // At the source's own size its rows are copied as decoded; scaled, the whole picture is drawn.
+    for (const auto& [to, top, height] : {std::tuple{QSize(), 272, 268}, {QSize(640, 360), 96, 160}}) {
+        size = to;
+        const int width = to.isEmpty() ? 960 : to.width();
+        ASSERT_TRUE(MovieExport::run(settingsFor(whole, 0, 0), {}, {}));
+        ASSERT_TRUE(MovieExport::run(settingsFor(band, top, height), {}, {}));
+        const Streams written = streams(band);
+        EXPECT_EQ(written.width, width);
+        EXPECT_EQ(written.height, height);
+        EXPECT_EQ(written.frames, streams(whole).frames);
+        const QImage rows = frameAt(whole, out.filePath("whole.png"), 0.5).copy(0, top, width, height);
+        EXPECT_GT(imagePsnr(frameAt(band, out.filePath("band.png"), 0.5), rows), 35) << width;
+    }
+    size = {};
     for (const auto& [top, height] : {std::pair{1, 100}, {0, 99}, {500, 100}, {-2, 100}})
         EXPECT_FALSE(MovieExport::run(settingsFor(band, top, height), {}, {})) << top << " " << height;
 }

@@ -272,10 +272,11 @@ inline bool samePixels(const QImage& a, const QImage& b) {
 // The window `id`'s own pixels at `rect` of the screen (read through Composite, under whatever
 // covers it); null when they cannot be read. The image Composite gives is the window with its
 // visible decorations (_NET_FRAME_EXTENTS), whatever invisible borders the manager's frame has
-// beyond them (mutter's).
+// beyond them (mutter's). A window the manager left unframed (mutter's pins) has no decorations to
+// announce.
 inline QImage ownPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
     const auto placed = windowPlacement(id.toULong());
-    if (!placed || !placed->hasExtents)
+    if (!placed || (!placed->hasExtents && placed->frame != placed->client))
         return {};
     const QRect visible(placed->client.x - placed->left, placed->client.y - placed->top,
                         placed->client.width + placed->left + placed->right,

@@ -26,6 +26,8 @@ using XcbFixture::sync;
 
 namespace {
 
+constexpr uint32_t flatColour = 0x2060a0;
+
 // Squares of 32 pixels in eight colours: a picture no background and no stale pixel matches.
 void paint(xcb_connection_t* c, xcb_window_t w, const std::vector<xcb_gcontext_t>& gcs, int width,
            int height) {
@@ -53,11 +55,13 @@ int main(int argc, char** argv) {
         return 1;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE,
+    // A flat one's colour is its background, drawn by the server at every exposure: drawn by this
+    // program alone, KWin once showed it black for seconds after framing it.
+    const uint32_t values[] = {flat ? flatColour : uint32_t(XCB_BACK_PIXMAP_NONE),
                                XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(x), int16_t(y), uint16_t(width),
                       uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+                      (flat ? XCB_CW_BACK_PIXEL : XCB_CW_BACK_PIXMAP) | XCB_CW_EVENT_MASK, values);
     const char* title = desktop ? "Late desktop" : "Late painter";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         uint32_t(std::strlen(title)), title);
@@ -75,7 +79,7 @@ int main(int argc, char** argv) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     std::vector<xcb_gcontext_t> gcs;
     for (uint32_t colour :
-         {0x2060a0U, 0xe0c040U, 0x40a060U, 0xc03040U, 0x8040c0U, 0x30b0b0U, 0xf08020U, 0x606060U}) {
+         {flatColour, 0xe0c040U, 0x40a060U, 0xc03040U, 0x8040c0U, 0x30b0b0U, 0xf08020U, 0x606060U}) {
         gcs.push_back(xcb_generate_id(c));
         xcb_create_gc(c, gcs.back(), w, XCB_GC_FOREGROUND, &colour);
         if (flat)

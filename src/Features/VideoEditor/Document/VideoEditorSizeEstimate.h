@@ -72,6 +72,9 @@ inline constexpr int sampleThreads = 2;
 // The encoder's alone: at a band's size it does a small part of a pass's work (decoding the whole
 // picture is most of it), and each thread more holds frames of its own (28 MB at a 4K band).
 inline constexpr int sampleEncoderThreads = 1;
+// The decoder's alone: each frame thread more holds pictures of its own (a third more of a 4K
+// decoder's memory), beside the encoder's and the player's.
+inline constexpr int sampleDecoderThreads = 1;
 // A larger picture is encoded in bands of rows, one after another, none of more pixels than this:
 // the encoder's memory grows with its picture (about 65 MB a million pixels with its look-ahead),
 // and a 4K sample's encoder held more than a player of that movie. Each band is encoded as the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,8 @@ long anonymousResidentKb() {
 // a sample pass's encoder), before the next turn allocates its own; work that was stopped (the end
 // of the application) hands nothing back, since the end waits for it.
 TEST(MediaDecodeTurns, WhatATurnFreedGoesBackWhenItEndsUnlessItWasStopped) {
+    if (::dlsym(RTLD_DEFAULT, "__asan_init"))
+        GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's";
     struct Case {
         const char* name;
         bool wanted;

@@ -1,5 +1,7 @@
 #include "MediaDecodeTurns.h"
 
+#include "Platform/Foundation/ProcessMemory.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,6 +30,9 @@ constexpr auto askAgain = std::chrono::milliseconds(20);
 Turn::~Turn() {
     if (!m_held)
         return;
+    // Not when the work was stopped: the end of the application waits for its background work.
+    if (!m_goOn || m_goOn())
+        ProcessMemory::releaseUnusedPages();
     State& s = state();
     {
         const std::lock_guard lock(s.mutex);
@@ -47,7 +52,7 @@ std::optional<Turn> take(const std::function<bool()>& goOn) {
     if (goOn && !goOn())
         return std::nullopt;
     s.taken = true;
-    return Turn();
+    return Turn(goOn);
 }
 
 } // namespace MediaDecodeTurns

@@ -72,6 +72,8 @@ struct MovieExportSettings {
     int threads = 0;
     // The encoder's threads alone, where fewer than `threads`; 0: as `threads`.
     int encoderThreads = 0;
+    // The decoder's alone, likewise.
+    int decoderThreads = 0;
     // Rows of the output picture encoded alone, the rest left out (`bandHeight` 0: every row): a
     // size estimate encodes a large picture band by band, since the encoder's memory grows with
     // the picture it takes (a 4K encoder holds over half a gigabyte). Even, within the picture.

@@ -420,6 +420,7 @@ std::optional<PictureSample> samplePicture(const VideoEditorExporter::Job& job,
         // beside the player and the frame strip as a movie opens.
         settings->threads = sampleThreads;
         settings->encoderThreads = sampleEncoderThreads;
+        settings->decoderThreads = sampleDecoderThreads;
         const QSize picture =
             settings->outputSize.isEmpty() ? job.naturalSize.toSize() : settings->outputSize;
         std::vector<Band> bands = sampleBands(picture);

@@ -72,15 +72,19 @@ inline constexpr int sampleThreads = 2;
 // The encoder's alone: at a band's size it does a small part of a pass's work (decoding the whole
 // picture is most of it), and each thread more holds frames of its own (28 MB at a 4K band).
 inline constexpr int sampleEncoderThreads = 1;
+// The decoder's alone: each frame thread more holds pictures of its own (a third more of a 4K
+// decoder's memory), beside the encoder's and the player's.
+inline constexpr int sampleDecoderThreads = 1;
 // A larger picture is encoded in bands of rows, one after another, none of more pixels than this:
-// the encoder's memory grows with its picture (about 65 MB a million pixels with its look-ahead),
-// and a 4K sample's encoder held more than a player of that movie. Each band is encoded as the
-// picture is (its rows start on the picture's 16-row blocks), so the bands' bytes sum to the
-// picture's, but for the headers each band's pictures carry.
-inline constexpr int64_t sampleBandPixels = 640 * 720;
+// the encoder's memory grows with its picture (about 90 MB a million pixels with its look-ahead),
+// and beside the player a sample's decoder and encoder held more than a player of that movie
+// (bands of twice these pixels: a 1080p editor's 123 MB against ffplay's 108). Each band is
+// encoded as the picture is (its rows start on the picture's 16-row blocks), so the bands' bytes
+// sum to the picture's, but for the headers each band's pictures carry.
+inline constexpr int64_t sampleBandPixels = 320 * 720;
 // Each band decodes the stretch again: past this many the decoding costs more than the memory it
-// saves (a 4K picture's bands hold a million pixels each).
-inline constexpr int mostSampleBands = 8;
+// saves (a 4K picture's bands hold half a million pixels each).
+inline constexpr int mostSampleBands = 16;
 // The most a band's picture spends on its headers alone (its length, its unit's and its slice's
 // headers): a still band's picture takes about 22 bytes.
 inline constexpr double bandHeaderBytes = 32;

@@ -3,7 +3,6 @@
 #include "Features/VideoEditor/Models/AudioTrackGains.h"
 #include "Features/VideoEditor/Services/GIFResizer.h"
 #include "Platform/Foundation/BackgroundPool.h"
-#include "Platform/Foundation/ProcessMemory.h"
 #include "Platform/Foundation/WhenFinished.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
 
@@ -104,11 +103,6 @@ void VideoEditorState::startSizeEstimate() {
                 if (whole && inputs.picture)
                     inputs.wholePicture = samplePicture(*whole, samples, wanted);
                 kept = std::make_shared<const SampledPictures>(std::move(samples));
-                // The sample's decoder and encoder have gone: what they took goes back now, not
-                // at the next look for freed memory, while the editor shows. Not at the end of the
-                // application, which waits for its background work.
-                if (inputs.picture && !estimatesStopped())
-                    ProcessMemory::releaseUnusedPages();
             }
             return {estimate(inputs), baseline(inputs), sample, kept};
         });

@@ -301,7 +301,8 @@ private:
         if (!m_held)
             return std::unexpected(avError("Out of memory", AVERROR(ENOMEM)));
         AVStream* video = m_movie.format->streams[m_movie.video];
-        m_video = openDecoder(video, m_settings.threads);
+        m_video = openDecoder(video,
+                              m_settings.decoderThreads > 0 ? m_settings.decoderThreads : m_settings.threads);
         if (!m_video)
             return std::unexpected(avError("Cannot open the video decoder", AVERROR_DECODER_NOT_FOUND));
         QSize upright(video->codecpar->width, video->codecpar->height);
@@ -316,7 +317,8 @@ private:
         if (m_content.isEmpty() || m_outputSize.isEmpty())
             return std::unexpected(
                 MediaError{QStringLiteral("The picture has no room in the movie"), AVERROR(EINVAL)});
-        m_canvas.reset(canvas);
+        // Made when first drawn into: a band's rows go to the writer from the decoded picture.
+        m_canvasSize = canvas;
         if (m_settings.compose || m_settings.retiming) {
             m_frameDuration = exportFrameDuration(m_settings.input, video, m_settings);
             m_retiming = m_settings.retiming.value_or(MovieExportSettings::Retiming{
@@ -422,7 +424,7 @@ private:
                     !sent)
                     return sent;
             } else if (!drawn) {
-                auto canvas = m_pool.take(m_canvas.size);
+                auto canvas = m_pool.take(m_canvasSize);
                 if (auto ok = draw(m_pending.get(), *canvas, m_drawer); !ok)
                     return ok;
                 drawn = std::move(canvas);
@@ -613,11 +615,9 @@ private:
                 if (auto sent = emitHeld(); !sent)
                     return sent;
             releaseHeld();
-            auto drawn = draw(frame);
+            auto sent = emitDrawn(frame, time - m_settings.startMicros);
             av_frame_unref(frame);
-            if (!drawn)
-                return drawn;
-            if (auto sent = emitVideo(m_canvas, time - m_settings.startMicros); !sent)
+            if (!sent)
                 return sent;
             if (m_progress)
                 m_progress(
@@ -627,20 +627,29 @@ private:
 
     // The frame scaled into the content rectangle of the 4:2:0 canvas, upright, without a trip
     // through RGB.
-    std::expected<void, MediaError> draw(const AVFrame* frame) { return draw(frame, m_canvas, m_drawer); }
+    std::expected<void, MediaError> draw(const AVFrame* frame) {
+        m_canvas.reset(m_canvasSize);
+        return draw(frame, m_canvas, m_drawer);
+    }
+
+    // The frame drawn and written at `time`. A band's rows go from the decoded picture itself to
+    // the writer, which copies them: a 4K sample's passes held a whole picture's canvas each.
+    std::expected<void, MediaError> emitDrawn(const AVFrame* frame, int64_t time) {
+        if (copiesBandAlone(*frame)) {
+            MoviePlanarFrame decoded;
+            decoded.size = QSize(frame->width, frame->height);
+            for (int plane = 0; plane < 3; ++plane) {
+                decoded.planes[plane] = frame->data[plane];
+                decoded.strides[plane] = frame->linesize[plane];
+            }
+            return writeVideo(decoded, time);
+        }
+        if (auto drawn = draw(frame); !drawn)
+            return drawn;
+        return emitVideo(m_canvas, time);
+    }
 
     std::expected<void, MediaError> draw(const AVFrame* frame, PlanarCanvas& canvas, Drawer& drawer) const {
-        if (copiesBandAlone(*frame, canvas)) {
-            // The band's rows alone: a 4K sample's bands copied the whole picture each, every pass.
-            for (int plane = 0; plane < 3; ++plane) {
-                const int shift = plane == 0 ? 0 : 1;
-                const int top = m_settings.bandTop >> shift, rows = m_settings.bandHeight >> shift;
-                av_image_copy_plane(canvas.plane(plane, 0, top), canvas.stride[plane],
-                                    frame->data[plane] + ptrdiff_t(frame->linesize[plane]) * top,
-                                    frame->linesize[plane], (frame->width + shift) >> shift, rows);
-            }
-            return {};
-        }
         const int turns = m_movie.quarterTurns;
         QSize scaled = m_content.size();
         if (turns % 2)
@@ -690,18 +699,18 @@ private:
 
     // Whether the band's rows of the decoded picture are the canvas's as they are: no scale, turn or
     // change of colours between them.
-    bool copiesBandAlone(const AVFrame& frame, const PlanarCanvas& canvas) const {
-        return m_settings.bandHeight > 0 && !m_settings.compose && &canvas == &m_canvas &&
-               m_movie.quarterTurns == 0 && frame.format == AV_PIX_FMT_YUV420P &&
-               frame.color_range != AVCOL_RANGE_JPEG && m_content == QRect(QPoint(), canvas.size) &&
-               frame.width == canvas.size.width() && frame.height == canvas.size.height();
+    bool copiesBandAlone(const AVFrame& frame) const {
+        return m_settings.bandHeight > 0 && !m_settings.compose && m_movie.quarterTurns == 0 &&
+               frame.format == AV_PIX_FMT_YUV420P && frame.color_range != AVCOL_RANGE_JPEG &&
+               m_content == QRect(QPoint(), m_canvasSize) && frame.width == m_canvasSize.width() &&
+               frame.height == m_canvasSize.height();
     }
 
     // Whether the compositor may read the decoded picture as it is: 4:2:0 in limited range, upright,
     // of the canvas's size and in the colours the frames leave in.
     bool showsAsDecoded(const AVFrame& frame) const {
         return m_settings.compose && m_movie.quarterTurns == 0 && frame.format == AV_PIX_FMT_YUV420P &&
-               frame.width == m_canvas.size.width() && frame.height == m_canvas.size.height() &&
+               frame.width == m_canvasSize.width() && frame.height == m_canvasSize.height() &&
                frame.color_range != AVCOL_RANGE_JPEG &&
                (!convertsToBt709() || frame.colorspace == AVCOL_SPC_BT709);
     }
@@ -715,7 +724,7 @@ private:
                 // The compositor reads the decoder's picture itself: no copy of it is made.
                 std::shared_ptr<AVFrame> decoded(picture.frame.release(), FrameCloser{});
                 MovieComposedFrame composed;
-                composed.frame.size = m_canvas.size;
+                composed.frame.size = m_canvasSize;
                 for (int plane = 0; plane < 3; ++plane) {
                     composed.frame.planes[plane] = decoded->data[plane];
                     composed.frame.strides[plane] = decoded->linesize[plane];
@@ -724,7 +733,7 @@ private:
                 picture.drawn = std::move(composed);
                 return;
             }
-            auto canvas = m_pool.take(m_canvas.size);
+            auto canvas = m_pool.take(m_canvasSize);
             std::unique_ptr<Drawer> drawer = m_drawers.take();
             auto drawn = draw(picture.frame.get(), *canvas, *drawer);
             m_drawers.give(std::move(drawer));
@@ -739,11 +748,9 @@ private:
 
     // The frame before the start, shown from it.
     std::expected<void, MediaError> emitHeld() {
-        auto drawn = draw(m_held.get());
+        auto sent = emitDrawn(m_held.get(), 0);
         releaseHeld();
-        if (!drawn)
-            return drawn;
-        return emitVideo(m_canvas, 0);
+        return sent;
     }
     void releaseHeld() {
         av_frame_unref(m_held.get());
@@ -837,7 +844,8 @@ private:
     std::unique_ptr<FfmpegMovieWriter> m_writer;
     QSize m_outputSize;
     QRect m_content;
-    PlanarCanvas m_canvas;
+    QSize m_canvasSize;
+    PlanarCanvas m_canvas;                                          // the reading thread's
     std::unique_ptr<AVFrame, FrameCloser> m_held{av_frame_alloc()}; // the frame before the start
     bool m_holding = false;
     int64_t m_lastVideoMicros = -1;

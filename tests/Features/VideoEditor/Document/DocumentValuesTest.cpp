@@ -92,8 +92,8 @@ TEST(VideoEditorEstimate, SamplesALargePictureInBandsOfWholeBlocks) {
         QSize size;
         size_t bands;
     } const cases[] = {
-        {{640, 480}, 1},  {{1280, 720}, 3}, {{1920, 1080}, 5}, {{3840, 2160}, 8},
-        {{1281, 721}, 3}, {{960, 540}, 2},  {{30000, 40}, 3},  {{0, 720}, 0},
+        {{640, 480}, 2},  {{1280, 720}, 5}, {{1920, 1080}, 10}, {{3840, 2160}, 15},
+        {{1281, 721}, 5}, {{960, 540}, 3},  {{30000, 40}, 3},   {{0, 720}, 0},
     };
     for (const Case& c : cases) {
         const auto bands = VideoEditorSizeEstimate::sampleBands(c.size);
@@ -107,7 +107,8 @@ TEST(VideoEditorEstimate, SamplesALargePictureInBandsOfWholeBlocks) {
             if (i + 1 < bands.size()) {
                 EXPECT_EQ(band.height % 16, 0);
             }
-            if (bands.size() > 1 && bands.size() < size_t(VideoEditorSizeEstimate::mostSampleBands)) {
+            if (bands.size() > 1 && int64_t(c.size.width()) * c.size.height() <=
+                                        sampleBandPixels * VideoEditorSizeEstimate::mostSampleBands) {
                 EXPECT_LE(int64_t(band.height) * c.size.width(),
                           std::max<int64_t>(sampleBandPixels, 16 * c.size.width()));
             }

@@ -290,14 +290,41 @@ inline QImage ownPixels(X11ScreenCaptureBackend& backend, const QString& id, con
 }
 
 // Whether the screen shows, at `rect`, the window `id`'s own pixels there: a person sees that
-// window there, not one of ours over it.
+// window there, not one of ours over it. A compositor may go on showing a window's earlier picture
+// until it draws again (mutter on a loaded machine: a question shown black for seconds), which is
+// no window of ours over it: there, once the window has drawn and is opaque, the server's stacking
+// answers.
 inline bool screenShowsOwnPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
     const QImage mine = ownPixels(backend, id, rect);
+    if (mine.isNull())
+        return false;
     const QImage shown = QGuiApplication::primaryScreen()
                              ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
-    return !mine.isNull() && mine == shown;
+    if (mine == shown)
+        return true;
+    // Drawn: not one colour all over, as a window is before its first drawing.
+    bool drawn = false;
+    for (int y = 0; y < mine.height() && !drawn; ++y)
+        for (int x = 0; x < mine.width() && !drawn; ++x)
+            drawn = mine.pixel(x, y) != mine.pixel(0, 0);
+    if (!drawn || !WindowSystem::hasCompositingManager())
+        return false;
+    // Nor one of ours left transparent, which the stacking does not tell.
+    const QString opacity = run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_WINDOW_OPACITY"});
+    if (opacity.contains(u'=') && !opacity.contains(QStringLiteral("4294967295")))
+        return false;
+    const QString said = run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_PID"});
+    bool known = false;
+    const unsigned long pid = said.section(u' ', -1).trimmed().toULong(&known);
+    const auto ours = known ? visibleWindowsOfPid(pid) : std::nullopt;
+    if (!ours)
+        return false;
+    return std::ranges::none_of(*ours, [&](unsigned long other) {
+        return other != id.toULong() && geometryOf(QString::number(other)).intersects(rect) &&
+               stackedAbove(other, id.toULong()).value_or(true);
+    });
 }
 
 // The running application in a temporary home, optionally under a compositing manager.

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 // Files dropped from another application through the X server onto the application's drop
 // targets: the empty video editor and the empty annotation editor.
 class DropRoads : public VideoEditorProcess {
@@ -21,8 +23,18 @@ protected:
             !awaitEditors(open + 1))
             return {};
         for (const QString& id : seen)
-            if (!before.contains(id))
-                return id;
+            if (!before.contains(id)) {
+                // Shown, it may still lie under the editor kept above while it was the active one: a
+                // drop there would go to that editor.
+                const bool onTop = waitUntil(
+                    [&] {
+                        return std::ranges::none_of(before, [&](const QString& other) {
+                            return stackedAbove(other.toULong(), id.toULong()).value_or(false);
+                        });
+                    },
+                    10000);
+                return onTop ? id : QString();
+            }
         return {};
     }
     // The "Invalid File" alert's message once it shows (NothingFound when it never does); dismissed

@@ -2,7 +2,7 @@
 //  - key press (XTest) of the full-screen shortcut of a running instance → the file complete in the
 //    export folder (its name appearing through inotify, the atomic save's last step), on the plain
 //    screen and with our settings window or an annotation editor open (which the capture must leave
-//    out);
+//    out), and what the open window adds, in milliseconds and in frames of the screen;
 //  - the forwarding launch `zurivedizoduvu zurivedizoduvu://capture/fullscreen` as a whole process
 //    (time and peak memory, beside `true`), and its request → file time;
 //  - scrot, maim and `flameshot full` as whole processes to their files on the same screen content;
@@ -263,6 +263,16 @@ int main(int argc, char** argv) {
         report("ours: shortcut key press -> file", plain, QStringLiteral("%1 bytes").arg(newest()));
         report(openRow.c_str(), opened,
                QStringLiteral("x%1 of the plain road").arg(opened.median / plain.median, 0, 'f', 2));
+        // What the window costs, in refreshes of the screen: what hiding it waits for is the
+        // compositor's frames, or the clients beneath repainting.
+        const double hz = QGuiApplication::primaryScreen()->refreshRate() >= 20
+                              ? QGuiApplication::primaryScreen()->refreshRate()
+                              : 60;
+        const double frameMs = 1000 / hz;
+        std::printf("ours: %s open beside the plain screen: median %+.1f ms (%+.1f frames), p95 %+.1f ms "
+                    "(%+.1f frames) at %.0f Hz\n",
+                    open.name, opened.median - plain.median, (opened.median - plain.median) / frameMs,
+                    opened.p95 - plain.p95, (opened.p95 - plain.p95) / frameMs, hz);
         // What the window covered must read as the plain screen in every capture.
         std::printf("ours: %s area differing from the plain capture: at most %.1f %%\n", open.name,
                     worstShare * 100);

@@ -11,21 +11,10 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-namespace {
+#include "XcbFixture.h"
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
-
-void sync(xcb_connection_t* c) {
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
-
-} // namespace
+using XcbFixture::atom;
+using XcbFixture::sync;
 
 int main(int argc, char** argv) {
     if (argc != 2)

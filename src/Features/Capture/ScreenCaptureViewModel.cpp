@@ -22,14 +22,6 @@
 #include <QWidget>
 #include <chrono>
 
-namespace {
-
-bool canBecomeKey(const QWidget* w) {
-    return w && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
-}
-
-} // namespace
-
 // ---- Hidden window session ----
 
 ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(WindowHiding::Hold hold, qsizetype tookOff,
@@ -37,28 +29,32 @@ ScreenCaptureViewModel::HiddenWindowSession::HiddenWindowSession(WindowHiding::H
     : m_hold(std::move(hold)), m_tookOff(tookOff), m_keyWindow(keyWindow),
       m_shouldReactivateApp(shouldReactivateApp) {}
 
+bool ScreenCaptureViewModel::HiddenWindowSession::waitUntilUncovered(const QRect& area) {
+    WindowSystem::UncoverEnding ending;
+    const bool drawn = m_hold.waitUntilUncovered(area, WindowSystem::uncoverBoundMs, &ending);
+    // What ended the wait and when: a capture that waits longer than a frame says why.
+    if (ending.ms > 0 || !drawn)
+        logDebug(DiagnosticLogCategory::ui, QStringLiteral("Screen waited for without the hidden windows"),
+                 LogContext{{QStringLiteral("rule"), QString::fromUtf8(ending.rule)},
+                            {QStringLiteral("ms"), QString::number(ending.ms)},
+                            {QStringLiteral("frameMs"), QString::number(ending.frameMs)},
+                            {QStringLiteral("boundMs"), QString::number(WindowSystem::uncoverBoundMs)}});
+    return drawn;
+}
+
 void ScreenCaptureViewModel::HiddenWindowSession::restore() {
     if (m_didRestore)
         return;
     m_didRestore = true;
     // Only the windows no later run still holds come back; a window shown back meanwhile is no
-    // longer ours to show: it may have closed since.
-    const QList<QWidget*> live = m_hold.release();
+    // longer ours to show: it may have closed since. The window system puts the stacking and the
+    // focus back as they were, the former key window's included: raised or activated here, one of
+    // ours would come above the person's window that had the focus.
+    const QList<QWidget*> live = m_hold.release([] {
+        logDebug(DiagnosticLogCategory::ui, QStringLiteral("Desktop put back as it was after the capture"));
+    });
     if (live.empty())
         return;
-
-    QWidget* key =
-        live.contains(m_keyWindow.data()) && canBecomeKey(m_keyWindow) ? m_keyWindow.data() : nullptr;
-    for (auto it = live.rbegin(); it != live.rend() && !key; ++it)
-        if (canBecomeKey(*it))
-            key = *it;
-    if (key) {
-        key->raise();
-        // Only an application that was active takes the focus back; X11 has no activation
-        // of its own beyond the window's.
-        if (m_shouldReactivateApp)
-            key->activateWindow();
-    }
     // Hover states and cursors under the pointer were computed while the windows were gone.
     QTimer::singleShot(0, qApp, [] { WindowSystem::refreshPointerHover(); });
     logDebug(DiagnosticLogCategory::ui, QStringLiteral("Hidden Zelk Rovozizoro windows restored"),

@@ -113,7 +113,7 @@ public:
         bool shouldReactivateApp() const { return m_shouldReactivateApp; }
         // Returns once the screen no longer shows the hidden windows where a capture reads it
         // (`area` in device pixels; empty: everywhere). Only the first call waits.
-        bool waitUntilUncovered(const QRect& area = {}) { return m_hold.waitUntilUncovered(area); }
+        bool waitUntilUncovered(const QRect& area = {});
         void restore();
 
     private:
@@ -231,7 +231,8 @@ public:
     bool excludesDesktopIcons() const;
     bool excludesDesktopWidgets() const;
 
-    std::shared_ptr<HiddenWindowSession> hideVisibleNormalWindowsIfNeeded(bool shouldHide);
+    // `still`: for one picture, not a capture that lasts (a recording, a scrolling capture).
+    std::shared_ptr<HiddenWindowSession> hideVisibleNormalWindowsIfNeeded(bool shouldHide, bool still = true);
     static double captureScaleFactor(const QImage& image, const QRectF& rect);
 
     // The display under the pointer, else the primary one, else the first.

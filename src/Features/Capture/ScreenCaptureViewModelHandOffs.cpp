@@ -52,7 +52,7 @@ void ScreenCaptureViewModel::captureScrolling() {
     logInfo(DiagnosticLogCategory::capture, QStringLiteral("Scrolling capture flow started"),
             LogContext{{QStringLiteral("format"), resolvedFormat().fileExtension()}});
     auto prefetch = prefetchScrollingCaptureContent();
-    auto hidden = hideVisibleNormalWindowsIfNeeded(true);
+    auto hidden = hideVisibleNormalWindowsIfNeeded(true, false);
     QPointer<ScreenCaptureViewModel> self(this);
     AreaSelectionController* controller = &areaSelection();
     afterSettleDelay(hidden, windowHideSettleDelay, [self, controller, prefetch, hidden] {
@@ -100,7 +100,7 @@ void ScreenCaptureViewModel::captureScrolling(QRectF selectedScreenRect) {
             LogContext{{QStringLiteral("format"), resolvedFormat().fileExtension()},
                        {QStringLiteral("size"), LogText::size(rect)}});
     auto prefetch = prefetchScrollingCaptureContent();
-    auto hidden = hideVisibleNormalWindowsIfNeeded(true);
+    auto hidden = hideVisibleNormalWindowsIfNeeded(true, false);
     QPointer<ScreenCaptureViewModel> self(this);
     afterSettleDelay(hidden, windowHideSettleDelay, [self, rect, prefetch, hidden] {
         if (!self) {
@@ -135,7 +135,7 @@ void ScreenCaptureViewModel::startRecordingFlow(AreaSelectionInteractionMode mod
             LogContext{{QStringLiteral("initialMode"), mode == AreaSelectionInteractionMode::manualRegion
                                                            ? QStringLiteral("manual")
                                                            : QStringLiteral("application")}});
-    auto hidden = hideVisibleNormalWindowsIfNeeded(shouldHideOwnWindowsForRecordingToolbarFlow());
+    auto hidden = hideVisibleNormalWindowsIfNeeded(shouldHideOwnWindowsForRecordingToolbarFlow(), false);
     QPointer<ScreenCaptureViewModel> self(this);
     AreaSelectionController* controller = &areaSelection();
     afterSettleDelay(hidden, windowHideSettleDelay, [self, controller, recorder, mode, hidden] {
@@ -220,6 +220,6 @@ void ScreenCaptureViewModel::startRecordingFlow(QRectF selectedScreenRect) {
             LogContext{{QStringLiteral("size"), LogText::size(rect)},
                        {QStringLiteral("origin"),
                         QStringLiteral("%1,%2").arg(qint64(rect.x())).arg(qint64(rect.y()))}});
-    auto hidden = hideVisibleNormalWindowsIfNeeded(shouldHideOwnWindowsForRecordingToolbarFlow());
+    auto hidden = hideVisibleNormalWindowsIfNeeded(shouldHideOwnWindowsForRecordingToolbarFlow(), false);
     recorder->showToolbar(rect, RecordingCaptureMode::area, std::nullopt, [hidden] { hidden->restore(); });
 }

@@ -52,7 +52,7 @@ bool ScreenCaptureViewModel::excludesDesktopWidgets() const {
 }
 
 std::shared_ptr<ScreenCaptureViewModel::HiddenWindowSession>
-ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
+ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide, bool still) {
     if (!shouldHide)
         return std::make_shared<HiddenWindowSession>(WindowHiding::Hold(), 0, nullptr, false);
     QList<QWidget*> shown;
@@ -80,7 +80,7 @@ ScreenCaptureViewModel::hideVisibleNormalWindowsIfNeeded(bool shouldHide) {
             key = earlier->keyWindow();
         reactivate = reactivate || earlier->shouldReactivateApp();
     }
-    WindowHiding::Hold hold(WindowHiding::Reason::capture);
+    WindowHiding::Hold hold(still ? WindowHiding::Reason::still : WindowHiding::Reason::capture);
     hold.hide(held);
     auto session = std::make_shared<HiddenWindowSession>(std::move(hold), kept.size(), key, reactivate);
     m_latestHiddenSession = session;

@@ -2,11 +2,13 @@
 
 #include "WindowSystem.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace WindowHiding {
 namespace {
@@ -23,6 +25,7 @@ struct WindowRecord {
     std::vector<int> letGo;   // holds that still last and let go of it, shown or closed meanwhile
     bool toolkitHidden = false;
     bool unmapped = false;
+    bool transparent = false; // drawn transparent, left on the screen (see UncoverWatch)
     // How the server showed it when the toolkit hid it, and the toolkit's place of it then: shown
     // again as it is after the manager's withdrawal, it would lose its states and, under mutter and
     // metacity, move a title bar up.
@@ -46,6 +49,37 @@ public:
     int nextId = 1;
     // While the owner itself shows or hides a window: that is no person's doing.
     int acting = 0;
+    // The person's desktop as it was before the first of ours still away left the screen.
+    std::optional<WindowSystem::DesktopOrder> before;
+    // Ours shown back, the desktop not yet put back as it was (see isComingBack).
+    struct Returning {
+        QPointer<QWidget> window;
+        int restore;
+        std::function<void()> then;
+    };
+    std::vector<Returning> returning;
+    int nextRestore = 1;
+
+    void settle(int restore) {
+        std::vector<std::function<void()>> told;
+        std::erase_if(returning, [&](Returning& back) {
+            if (back.restore != restore)
+                return false;
+            if (back.window && back.then)
+                told.push_back(std::move(back.then));
+            return true;
+        });
+        for (const auto& then : told)
+            then();
+    }
+
+    bool anyToolkitHidden() const {
+        return std::ranges::any_of(windows,
+                                   [](const WindowRecord& r) { return r.window && r.toolkitHidden; });
+    }
+    bool anyTransparent() const {
+        return std::ranges::any_of(windows, [](const WindowRecord& r) { return r.window && r.transparent; });
+    }
 
     HoldRecord* hold(int id) {
         const auto it =
@@ -64,7 +98,7 @@ public:
         if (WindowRecord* r = find(window))
             return *r;
         window->installEventFilter(this);
-        windows.push_back({window, {}, {}, false, false, {}, {}});
+        windows.push_back({window, {}, {}, false, false, false, {}, {}});
         return windows.back();
     }
 
@@ -96,8 +130,20 @@ public:
 
     void showThroughToolkit(QWidget* w) {
         ++acting;
+        // Mapped again, it would take the keyboard: the window that had it gets it back (see
+        // WindowSystem::restoreDesktopOrder), one of ours too.
+        const bool quiet = !w->testAttribute(Qt::WA_ShowWithoutActivating);
+        if (quiet)
+            w->setAttribute(Qt::WA_ShowWithoutActivating);
         w->show();
+        if (quiet)
+            w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         --acting;
+    }
+
+    void makeOpaque(WindowRecord& r) {
+        if (std::exchange(r.transparent, false) && r.window)
+            WindowSystem::restoreOpacity(r.window);
     }
 
     // Shown by the person or closed meanwhile: its holds no longer bring it back.
@@ -107,6 +153,7 @@ public:
         r.holding.clear();
         r.toolkitHidden = false;
         r.unmapped = false;
+        makeOpaque(r);
     }
 
     // Told before the toolkit maps the window, by whatever road shows it: it maps where it was and
@@ -186,14 +233,25 @@ void Hold::hide(const QList<QWidget*>& windows) {
     if (taken.isEmpty())
         return;
     const Reason reason = h->reason;
-    if (reason == Reason::capture) {
-        // Begun while they still show: it reads their frames from the toolkit.
-        m_uncover = WindowSystem::UncoverWatch::begin(taken);
+    bool leaveMapped = false;
+    if (reason != Reason::question) {
+        // Begun while they still show: it reads their frames from the toolkit. One drawn
+        // transparent for another hold is off the picture already.
+        QList<QWidget*> shown;
+        for (QWidget* w : taken)
+            if (const WindowRecord* record = r.find(w); !record || !record->transparent)
+                shown.append(w);
+        m_uncover = WindowSystem::UncoverWatch::begin(shown);
+        leaveMapped = reason == Reason::still && m_uncover && m_uncover->leavesThemMapped();
+        if (leaveMapped)
+            m_uncover->handOverTransparency();
         m_frames = m_uncover ? std::vector<quint32>{} : WindowSystem::frameWindows(taken);
         m_lastHidden.clear();
         for (QWidget* w : taken)
             m_lastHidden.append(w);
         m_waited = false;
+        if (!r.anyToolkitHidden() && !r.anyTransparent())
+            r.before = WindowSystem::readDesktopOrder(taken);
     }
     for (QWidget* w : taken) {
         if (!h->windows.contains(w))
@@ -201,16 +259,18 @@ void Hold::hide(const QList<QWidget*>& windows) {
         WindowRecord& record = r.record(w);
         erase(record.letGo, m_id);
         add(record.holding, m_id);
-        if (reason == Reason::capture)
+        if (leaveMapped && w->isVisible())
+            record.transparent = true;
+        else if (reason != Reason::question && (!record.transparent || reason == Reason::capture))
             r.hideThroughToolkit(w, record);
-        else
+        else if (reason == Reason::question)
             record.unmapped = true;
     }
     if (reason == Reason::question)
         WindowSystem::hideUnmanaged(taken); // one look at the stacking for all of them
 }
 
-bool Hold::waitUntilUncovered(const QRect& area, int timeoutMs) {
+bool Hold::waitUntilUncovered(const QRect& area, int timeoutMs, WindowSystem::UncoverEnding* ending) {
     if (std::exchange(m_waited, true))
         return true;
     if (!m_uncover) {
@@ -218,9 +278,16 @@ bool Hold::waitUntilUncovered(const QRect& area, int timeoutMs) {
         for (const QPointer<QWidget>& w : m_lastHidden)
             if (w)
                 hidden.append(w);
-        return WindowSystem::waitUntilUnmapped(hidden, m_frames, timeoutMs);
+        QElapsedTimer clock;
+        clock.start();
+        const bool gone = WindowSystem::waitUntilUnmapped(hidden, m_frames, timeoutMs);
+        if (ending)
+            *ending = {gone ? "their unmaps and a frame" : "the bound", clock.elapsed(), 0};
+        return gone;
     }
     const bool drawn = m_uncover->wait(area, timeoutMs);
+    if (ending)
+        *ending = m_uncover->ending();
     m_uncover.reset(); // its connection goes with the wait
     return drawn;
 }
@@ -235,17 +302,26 @@ QList<QWidget*> Hold::windows() const {
     return held;
 }
 
-QList<QWidget*> Hold::release() {
+QList<QWidget*> Hold::release(const std::function<void()>& deskBack) {
     m_uncover.reset();
     m_lastHidden.clear();
     m_waited = true;
     Registry& r = registry();
     HoldRecord* h = m_id ? r.hold(m_id) : nullptr;
-    if (!h)
+    const auto tell = [&deskBack] {
+        if (deskBack)
+            deskBack();
+    };
+    if (!h) {
+        tell();
         return {};
+    }
     const int id = m_id;
+    // Where the manager moved the focus as ours left, read before they map again.
+    if (r.before)
+        WindowSystem::readFocusFallback(*r.before);
     const QList<QPointer<QWidget>> windows = std::exchange(h->windows, {});
-    QList<QWidget*> shown, remapped;
+    QList<QWidget*> shown, remapped, back;
     for (const QPointer<QWidget>& w : windows) {
         WindowRecord* record = w ? r.find(w) : nullptr;
         if (!record)
@@ -259,17 +335,59 @@ QList<QWidget*> Hold::release() {
             record->toolkitHidden = false;
             shown.append(w);
         }
+        if (record->transparent)
+            back.append(w);
+        r.makeOpaque(*record);
         if (std::exchange(record->unmapped, false) && w->isVisible())
             remapped.append(w);
     }
     r.prune();
+    // Once the last of ours is back: what the manager did meanwhile (mapped again, a window goes
+    // on top; mutter restacks by the focus as an overlay of ours goes) is undone.
+    back += shown;
+    if (!back.isEmpty() && r.before && !r.anyToolkitHidden() && !r.anyTransparent()) {
+        const int restore = r.nextRestore++;
+        for (QWidget* w : back) {
+            std::function<void()> then;
+            std::erase_if(r.returning, [&](Registry::Returning& earlier) {
+                if (earlier.window != w)
+                    return false;
+                then = std::move(earlier.then);
+                return true;
+            });
+            r.returning.push_back({w, restore, std::move(then)});
+        }
+        WindowSystem::restoreDesktopOrder(back, *std::exchange(r.before, std::nullopt), [restore, deskBack] {
+            registry().settle(restore);
+            if (deskBack)
+                deskBack();
+        });
+    } else {
+        tell();
+    }
     WindowSystem::raiseUnmanaged(remapped);
-    return shown;
+    return back;
 }
 
 bool isHeld(const QWidget* window) {
     const WindowRecord* r = window ? registry().find(window) : nullptr;
     return r && !r->holding.empty();
+}
+
+bool isComingBack(const QWidget* window) {
+    return window && std::ranges::any_of(registry().returning, [window](const Registry::Returning& back) {
+               return back.window == window;
+           });
+}
+
+void whenBack(QWidget* window, std::function<void()> then) {
+    for (Registry::Returning& back : registry().returning)
+        if (window && back.window == window) {
+            back.then = std::move(then);
+            return;
+        }
+    if (window && then)
+        then();
 }
 
 bool holdAgain(QWidget* window) {
@@ -281,7 +399,7 @@ bool holdAgain(QWidget* window) {
     for (int id : std::exchange(record->letGo, {}))
         if (const HoldRecord* h = r.hold(id)) {
             add(record->holding, id);
-            (h->reason == Reason::capture ? capture : question) = true;
+            (h->reason == Reason::question ? question : capture) = true;
         }
     if (capture)
         r.hideThroughToolkit(window, *record);

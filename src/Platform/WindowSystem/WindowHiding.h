@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,13 @@ class QWidget;
 namespace WindowHiding {
 
 enum class Reason {
-    // Out of a grab's picture: the toolkit hides the window, and shows it again at the end.
+    // Out of a still's picture, for a moment: under a compositor that draws the opacity a window
+    // asks for, the window is drawn transparent and stays mapped (its place in the stacking, the
+    // focus, its states kept); elsewhere as under `capture`.
+    still,
+    // Out of the pictures of a capture that lasts (a recording, a scrolling capture): the toolkit
+    // hides the window, and shows it again at the end. A transparent window would take the
+    // person's clicks meanwhile.
     capture,
     // Out of a question's way: an override-redirect window, which no window manager stacks, is
     // unmapped while the toolkit still counts it shown (its own code goes on as if shown), and
@@ -48,17 +55,21 @@ public:
     void hide(const QList<QWidget*>& windows);
     // Returns once the screen no longer shows the windows that the last `hide` took off (`area` in
     // device pixels of the root; empty: everywhere): `WindowSystem::UncoverWatch`, or their unmaps
-    // where no damage reports come. False after `timeoutMs`. Only the first call after a hide waits.
-    bool waitUntilUncovered(const QRect& area = {}, int timeoutMs = WindowSystem::uncoverBoundMs);
+    // where no damage reports come. False after `timeoutMs`. Only the first call after a hide waits;
+    // `ending`, where given, says how it ended.
+    bool waitUntilUncovered(const QRect& area = {}, int timeoutMs = WindowSystem::uncoverBoundMs,
+                            WindowSystem::UncoverEnding* ending = nullptr);
 
     // The windows it holds now, in the order it took them.
     QList<QWidget*> windows() const;
     bool holdsAny() const { return !windows().isEmpty(); }
 
-    // Lets go of every window; those no other hold keeps come back. Returns the windows the
-    // toolkit showed again, in the order they were taken. The hold may hide again afterwards; its
-    // destructor releases it.
-    QList<QWidget*> release();
+    // Lets go of every window; those no other hold keeps come back, and the person's desktop as it
+    // was (the stacking, the focus) once the last of them is back. Returns the windows back on the
+    // screen: those the toolkit showed again, and those drawn transparent meanwhile. `deskBack` is
+    // told once that desktop is put back (at once where this release puts none back). The hold
+    // may hide again afterwards; its destructor releases it.
+    QList<QWidget*> release(const std::function<void()>& deskBack = {});
 
 private:
     int m_id = 0;
@@ -70,6 +81,13 @@ private:
 
 // Whether a hold keeps `window` off the screen now.
 bool isHeld(const QWidget* window);
+
+// Whether `window` was shown back by a hold and the person's desktop is not yet as it was: the focus
+// the toolkit reports meanwhile is what the window manager did as it mapped ours again, nobody's
+// choice.
+bool isComingBack(const QWidget* window);
+// Calls `then` once `window` is back (at once when it is not coming back); a later call replaces it.
+void whenBack(QWidget* window, std::function<void()> then);
 
 // Takes `window` off the screen again under the holds that let go of it when it was shown meanwhile
 // and still last (an editor shown back to ask about its changes, and kept open). False, leaving it

@@ -229,6 +229,14 @@ std::vector<quint32> frameWindows(const QList<QWidget*>& windows);
 // clients below repainting or a compositor's frames, which a loaded machine stretches.
 inline constexpr int uncoverBoundMs = 1000;
 
+// How a wait for the screen to show what hidden windows covered ended, for the log: the rule that
+// told it (or the bound), after how long, and one refresh of the screen then.
+struct UncoverEnding {
+    const char* rule = "not waited for";
+    qint64 ms = 0;
+    qint64 frameMs = 0;
+};
+
 // What hiding shown windows uncovers, drawn again. Begun while the windows are still shown (it
 // reads their frames from the toolkit, with no request per window), it watches the screen's
 // drawing, so that a capture after `wait` shows what lay beneath them and waits no longer than that
@@ -238,26 +246,65 @@ public:
     // Null without an X11 connection or the DAMAGE extension; callers then wait for the unmaps.
     static std::unique_ptr<UncoverWatch> begin(const QList<QWidget*>& windows);
     ~UncoverWatch();
+    // Whether the compositor draws the windows transparent from its next frame (it draws the
+    // opacity a window asks for): then they need not be unmapped, and keep their place in the
+    // stacking, the focus, their workspace and their states.
+    bool leavesThemMapped() const;
+    // The watch ends without giving the windows their opacity back: the caller does, with
+    // `restoreOpacity`, once the screen may show them again.
+    void handOverTransparency();
     UncoverWatch(const UncoverWatch&) = delete;
     UncoverWatch& operator=(const UncoverWatch&) = delete;
 
     // Call once the windows were hidden. Returns as soon as all they covered of `area` (device
     // pixels of the root; empty: the whole screen) has been drawn again, at once where they covered
-    // none of it, and one frame after the last drawing there when some of it never is (another
-    // window above it). Under a compositing manager, which may fade a window it unmapped over
-    // many frames (asked not to: KWin by its property): once it has freed the pictures it kept of
-    // them and has drawn its frame without them, or, where it is not seen keeping any, once it has
-    // drawn there and then stopped for a few frames. Under a compositing window manager that draws
-    // the opacity a window asks for (mutter, KWin), the watch has them drawn transparent as they go:
-    // once its frames over all they covered show none of them. False after `timeoutMs`, the screen
-    // perhaps still showing them.
+    // none of it (another window above them there). On a bare desktop every such pixel must be
+    // drawn again, by the server or the client beneath however late it paints; under a compositor
+    // not seen drawing on the root, one frame after the last drawing there. Under a compositing manager,
+    // which may fade a window it unmapped over many frames (asked not to: KWin by its property): once it has
+    // freed the pictures it kept of them and has drawn its frame without them, or, where it is not seen
+    // keeping any, once it has drawn there and then stopped for a few frames. Under a compositing window
+    // manager that draws the opacity a window asks for (mutter, KWin), the watch has them drawn transparent
+    // as they go: once its frames over all they covered show none of them. False after `timeoutMs`, the
+    // screen perhaps still showing them.
     bool wait(const QRect& area = {}, int timeoutMs = uncoverBoundMs);
+    // How the last `wait` ended.
+    UncoverEnding ending() const;
 
 private:
     struct Private;
     explicit UncoverWatch(std::unique_ptr<Private> d);
     std::unique_ptr<Private> d;
 };
+
+// The person's desktop as the server stacks it: the managed windows that show on this workspace,
+// bottom first (a minimised one or one on another workspace is left alone); the active window, and
+// which of `ours` demand attention, before a capture unmaps ours.
+struct DesktopOrder {
+    std::vector<quint32> stacking;
+    quint32 active = 0;
+    std::vector<quint32> attention;
+    // The window the manager made active as ours left (none: 0), read just before they are shown
+    // back (see readFocusFallback).
+    quint32 fallback = 0;
+};
+DesktopOrder readDesktopOrder(const QList<QWidget*>& ours);
+// Reads `order.fallback`: call before ours are shown back.
+void readFocusFallback(DesktopOrder& order);
+// Once the toolkit has been told that `shownBack` are mapped again (its waits then on a thread and
+// a connection of its own): puts each back at its place in `before`'s stacking where the manager
+// stacked it anew, the focus back with the window that had it where the capture moved it (to one
+// of `shownBack` or to `before.fallback`; a window the person turned to since keeps it, and the
+// stacking is left then too), and takes away the attention the manager asked for them meanwhile.
+// `settled` is told on the GUI thread once the toolkit's focus window is the one the manager says
+// is active again (or after `uncoverBoundMs`) and what ours did meanwhile is put right again: what
+// the toolkit reported of the focus till then was the manager's doing as it mapped them. Without X
+// it does nothing but tell `settled`.
+void restoreDesktopOrder(const QList<QWidget*>& shownBack, const DesktopOrder& before,
+                         const std::function<void()>& settled = {});
+
+// Gives `window` back the opacity the toolkit asks for it, after `UncoverWatch::handOverTransparency`.
+void restoreOpacity(QWidget* window);
 
 // The window that has the keyboard focus now, and handing it back later: an override-redirect
 // overlay that took the focus gives it back this way. Absent without X or without a focus window.

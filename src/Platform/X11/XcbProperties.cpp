@@ -3,6 +3,9 @@
 #include "XcbAtoms.h"
 #include "XcbReply.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace XcbProperties {
 
 namespace {
@@ -55,6 +58,52 @@ WmClass wmClass(xcb_connection_t* c, xcb_window_t window) {
 
 std::vector<xcb_window_t> clientListStacking(xcb_connection_t* c, XcbAtoms& atoms, xcb_window_t root) {
     return values32(c, root, atoms("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536);
+}
+
+std::vector<xcb_window_t> serverStacking(xcb_connection_t* c, xcb_window_t root,
+                                         const std::vector<xcb_window_t>& clients) {
+    const auto tree =
+        c ? xcbReply(xcb_query_tree_reply, c, xcb_query_tree(c, root)) : XcbReply<xcb_query_tree_reply_t>{};
+    if (!tree)
+        return {};
+    std::unordered_map<xcb_window_t, int> place;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        place.emplace(children[i], i);
+    std::vector<std::pair<int, xcb_window_t>> placed;
+    placed.reserve(clients.size());
+    // Each client climbs to the root's child holding it, one level a round trip for all of them.
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing; // the client, where it has got to
+    climbing.reserve(clients.size());
+    for (xcb_window_t w : clients)
+        climbing.emplace_back(w, w);
+    for (int depth = 0; depth < 8 && !climbing.empty(); ++depth) {
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> higher;
+        std::vector<xcb_query_tree_cookie_t> asked;
+        higher.reserve(climbing.size());
+        asked.reserve(climbing.size());
+        for (const auto& [client, at] : climbing) {
+            if (const auto found = place.find(at); found != place.end()) {
+                placed.emplace_back(found->second, client);
+            } else {
+                higher.emplace_back(client, at);
+                asked.push_back(xcb_query_tree(c, at));
+            }
+        }
+        climbing.clear();
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const auto up = xcbReply(xcb_query_tree_reply, c, asked[i]);
+            // Gone, or a child of the root that came after the root was read.
+            if (up && up->parent != XCB_WINDOW_NONE && up->parent != root)
+                climbing.emplace_back(higher[i].first, up->parent);
+        }
+    }
+    std::ranges::stable_sort(placed, {}, &std::pair<int, xcb_window_t>::first);
+    std::vector<xcb_window_t> order;
+    order.reserve(placed.size());
+    for (const auto& [at, client] : placed)
+        order.push_back(client);
+    return order;
 }
 
 } // namespace XcbProperties

@@ -35,4 +35,11 @@ WmClass wmClass(xcb_connection_t* c, xcb_window_t window);
 // window manager.
 std::vector<xcb_window_t> clientListStacking(xcb_connection_t* c, XcbAtoms& atoms, xcb_window_t root);
 
+// `clients` bottom to top as the server stacks them: each by the place among the root's children of
+// the top-level window that holds it (the manager's frame). What the manager lists may lag behind
+// what it did (icewm's list after a raise or a change of layer); the server's tree is what shows.
+// A window gone meanwhile is left out.
+std::vector<xcb_window_t> serverStacking(xcb_connection_t* c, xcb_window_t root,
+                                         const std::vector<xcb_window_t>& clients);
+
 } // namespace XcbProperties

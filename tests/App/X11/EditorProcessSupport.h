@@ -272,10 +272,11 @@ inline bool samePixels(const QImage& a, const QImage& b) {
 // The window `id`'s own pixels at `rect` of the screen (read through Composite, under whatever
 // covers it); null when they cannot be read. The image Composite gives is the window with its
 // visible decorations (_NET_FRAME_EXTENTS), whatever invisible borders the manager's frame has
-// beyond them (mutter's).
+// beyond them (mutter's). A window the manager left unframed (mutter's pins) has no decorations to
+// announce.
 inline QImage ownPixels(X11ScreenCaptureBackend& backend, const QString& id, const QRect& rect) {
     const auto placed = windowPlacement(id.toULong());
-    if (!placed || !placed->hasExtents)
+    if (!placed || (!placed->hasExtents && placed->frame != placed->client))
         return {};
     const QRect visible(placed->client.x - placed->left, placed->client.y - placed->top,
                         placed->client.width + placed->left + placed->right,
@@ -338,6 +339,21 @@ protected:
         const QString path = home.filePath(name);
         image.save(path);
         return path;
+    }
+    // An annotation editor of a picture of `size` named `name`, then a video editor of a short
+    // movie over it, opened from their files; their windows in `annotation` and `video`.
+    ::testing::AssertionResult openBothEditors(const QString& name, QSize size, QString& annotation,
+                                               QString& video) {
+        if (!send(home, writePng(name, size, QColor(200, 40, 40))) ||
+            (annotation = awaitVisibleWindow(name)).isEmpty())
+            return ::testing::AssertionFailure() << "no annotation editor: " << logText(home).toStdString();
+        const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+        if (!makeTestMovie(movie, QStringLiteral("640x360"), 3) || !send(home, movie) ||
+            !waitServing(
+                app, [&] { return !(video = videoEditorWindowsOf(app.processId()).value(0)).isEmpty(); },
+                15000))
+            return ::testing::AssertionFailure() << "no video editor: " << logText(home).toStdString();
+        return ::testing::AssertionSuccess();
     }
     // The movie opened in the video editor with a zoom added: an unsaved change.
     ::testing::AssertionResult openChangedVideoEditor() {

@@ -143,17 +143,8 @@ TEST_P(OwnWindowsLeftOutProcess, FullScreenAndFrozenAreaCapturesShowNoneOfOurEdi
         << "the backdrop never showed still";
     ASSERT_EQ(plain.size(), screen.size()) << logText(home).toStdString();
 
-    const QString picture = writePng(QStringLiteral("left-out.png"), {900, 600}, QColor(200, 40, 40));
-    ASSERT_TRUE(send(home, picture));
-    const QString annotation = awaitVisibleWindow(QStringLiteral("left-out.png"));
-    ASSERT_FALSE(annotation.isEmpty()) << logText(home).toStdString();
-    const QString movie = home.filePath(QStringLiteral("clip.mp4"));
-    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("640x360"), 3));
-    ASSERT_TRUE(send(home, movie));
-    QString video;
-    ASSERT_TRUE(waitServing(
-        app, [&] { return !(video = videoEditorWindowsOf(app.processId()).value(0)).isEmpty(); }, 15000))
-        << logText(home).toStdString();
+    QString annotation, video;
+    ASSERT_TRUE(openBothEditors(QStringLiteral("left-out.png"), {900, 600}, annotation, video));
     const QRect editors = (geometryOf(annotation) | geometryOf(video)).adjusted(-40, -60, 40, 40) & screen;
     // Both show whole, their opening animations ended: the capture hides them from the full
     // picture. The video editor, opened last and over the other, shows as it draws itself.

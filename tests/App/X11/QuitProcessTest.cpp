@@ -1014,18 +1014,54 @@ TEST_P(QuitProcess, TheActiveVideoEditorIsKeptAboveUntilAnotherProgramIsActive) 
         ASSERT_TRUE(waitServing(
             app, [&] { return keptAbove(editor); }, 10000))
             << "not kept above while active";
-        // The pin lies over the editor: the screen shows the editor there, whole.
+        // The pin lies over the editor: where their own pixels differ, the screen shows the editor's,
+        // not the pin's. Asked of the pin, not of the editor alone: mutter on a loaded machine may
+        // keep showing the editor's picture from before the edit until it draws again (3 runs of
+        // 30, whatever our windows do), which is no window of ours over it.
         const QRect shown = geometryOf(editor);
-        bool pinOver = false;
+        QString pin;
         for (const QString& id : run(QStringLiteral("xdotool"),
                                      {"search", "--onlyvisible", "--pid", QString::number(app.processId())})
                                      .split(u'\n', Qt::SkipEmptyParts))
-            pinOver = pinOver || (id != editor && geometryOf(id).intersects(shown) && keptAbove(id));
-        ASSERT_TRUE(pinOver) << "no pin over the editor's place";
+            if (pin.isEmpty() && id != editor && geometryOf(id).intersects(shown) && keptAbove(id))
+                pin = id;
+        ASSERT_FALSE(pin.isEmpty()) << "no pin over the editor's place";
+        const QRect overlap = geometryOf(pin) & shown;
         X11ScreenCaptureBackend backend;
-        EXPECT_TRUE(waitServing(
-            app, [&] { return screenShowsOwnPixels(backend, editor, shown); }, 10000))
-            << "a window of ours covers the active editor";
+        QImage mine, pins, seen;
+        const auto showsEditor = [&] {
+            mine = ownPixels(backend, editor, overlap);
+            pins = ownPixels(backend, pin, overlap);
+            seen = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, overlap.x(), overlap.y(), overlap.width(), overlap.height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+            if (mine.isNull() || pins.size() != mine.size() || mine.size() != seen.size())
+                return false;
+            qsizetype told = 0, pinShown = 0;
+            for (int y = 0; y < mine.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(mine.constScanLine(y));
+                const auto* p = reinterpret_cast<const QRgb*>(pins.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(seen.constScanLine(y));
+                for (int x = 0; x < mine.width(); ++x)
+                    if (a[x] != p[x]) {
+                        ++told;
+                        pinShown += b[x] == p[x];
+                    }
+            }
+            return told > 0 && pinShown * 100 <= told;
+        };
+        if (!waitServing(app, showsEditor, 10000)) {
+            const QString ownPath = QDir::temp().filePath(QStringLiteral("active-editor-own.png"));
+            const QString pinPath = QDir::temp().filePath(QStringLiteral("active-editor-pin.png"));
+            const QString seenPath = QDir::temp().filePath(QStringLiteral("active-editor-shown.png"));
+            mine.save(ownPath);
+            pins.save(pinPath);
+            seen.save(seenPath);
+            ADD_FAILURE() << "a window of ours covers the active editor (its own pixels in "
+                          << ownPath.toStdString() << ", the pin's in " << pinPath.toStdString()
+                          << ", the screen's in " << seenPath.toStdString() << ")";
+        }
 
         TestWindowProcess::Options another;
         another.windowClass = QStringLiteral("Other");

@@ -7,6 +7,7 @@
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Platform/WindowSystem/QuestionStacking.h"
 #include "Platform/WindowSystem/WindowCascade.h"
+#include "Platform/WindowSystem/WindowHiding.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Annotation/AnnotateShortcutManager.h"
 #include "Services/Appearance/ThemeManager.h"
@@ -321,9 +322,10 @@ void AnnotateWindow::closeEvent(QCloseEvent* event) {
 }
 
 void AnnotateWindow::changeEvent(QEvent* event) {
-    // The active editor sits above the other windows of the desktop while it is in use.
+    // The active editor sits above the other windows of the desktop while it is in use. Not the
+    // focus the manager gives it as a capture shows it back: the capture puts the stacking back.
     if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow())
+        if (isActiveWindow() && !WindowHiding::isComingBack(this))
             raise();
         syncLevel();
     }

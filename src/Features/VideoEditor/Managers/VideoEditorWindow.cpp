@@ -1,6 +1,7 @@
 #include "VideoEditorWindow.h"
 
 #include "Platform/WindowSystem/WindowCascade.h"
+#include "Platform/WindowSystem/WindowHiding.h"
 #include "Platform/WindowSystem/WindowSystem.h"
 #include "Services/Appearance/ThemeManager.h"
 #include "Services/Diagnostics/DiagnosticLogger.h"
@@ -84,6 +85,16 @@ bool isFloatingWindow(const QWidget* w) {
 } // namespace
 
 void VideoEditorWindow::syncLevelWithFocusState() {
+    // Away for a capture (an overlay of ours takes the keyboard meanwhile): no person turned to
+    // another window, and the capture puts the stacking back as it was.
+    if (WindowHiding::isHeld(this))
+        return;
+    // Mapped again, ours are given the focus and have it taken by the manager till the capture
+    // has put the desktop back: the level follows the focus the person is left with.
+    if (WindowHiding::isComingBack(this)) {
+        WindowHiding::whenBack(this, [this] { syncLevelWithFocusState(); });
+        return;
+    }
     // Key: the window has the keyboard; main: a window of its own (a sheet, a popover) has it.
     const QWidget* keyboard = QApplication::activeWindow();
     bool active = false;

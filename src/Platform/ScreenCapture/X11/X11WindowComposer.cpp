@@ -706,7 +706,10 @@ std::expected<QImage, PlatformCaptureError> WindowComposer::topLevelImage(xcb_wi
         else if (above && t.rect.intersects(rect))
             covered = true;
     }
-    if (!covered)
+    // What the screen shows of it is the window itself only without a compositor: one draws its
+    // frames when it gets the time, and may still show the last frame of a window that has gone
+    // (KWin: our overlay's dim and outline over the window picked through it).
+    if (!covered && !m_x.hasCompositingManager())
         return m_grabber.grab(m_x.root(), rect, m_x.screen->root_depth == 24);
     return pixmapImage(top, rect, true, std::nullopt);
 }

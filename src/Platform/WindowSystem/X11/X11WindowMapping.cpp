@@ -29,6 +29,46 @@ using X11WindowSystemShared::connection;
 
 } // namespace
 
+bool X11WindowSystemShared::awaitWindows(const std::vector<xcb_window_t>& windows,
+                                         const std::function<bool()>& done, int timeoutMs) {
+    if (done())
+        return true;
+    // Told on a connection of its own, whose events Qt's event thread does not take.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return done();
+    }
+    // The root's children too: a restack among them is told there.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (xcb_window_t w : windows) {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                              (w == root ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+    }
+    // In place before it asks again: what changed meanwhile is told from here on.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    QElapsedTimer clock;
+    clock.start();
+    bool told = false, over = done();
+    XcbEventWait::await(
+        c,
+        [&](xcb_generic_event_t* e) {
+            told = true;
+            std::free(e);
+        },
+        [&]() -> std::optional<qint64> {
+            if (std::exchange(told, false))
+                over = done();
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (over || left <= 0)
+                return std::nullopt;
+            return left;
+        });
+    xcb_disconnect(c);
+    return over;
+}
+
 namespace WindowSystem {
 
 namespace {
@@ -85,43 +125,75 @@ QList<QWidget*> mappedWindows(const QList<QWidget*>& windows, int timeoutMs) {
     xcb_connection_t* c = connection(nullptr);
     if (!c)
         return windows;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const xcb_atom_t netState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t hiddenState = atom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
+    const xcb_atom_t currentDesktop = atom(c, "_NET_CURRENT_DESKTOP");
     constexpr uint32_t iconicState = 3;
+    constexpr uint32_t everyDesktop = 0xffffffff;
     // A window without a native one has nothing on the screen.
     QList<QWidget*> native;
+    std::vector<xcb_window_t> ids;
     for (QWidget* w : windows)
-        if (w && w->internalWinId())
+        if (w && w->internalWinId()) {
             native.append(w);
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        // Every request first and the replies after: one round trip for all of them.
-        std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_property_cookie_t>> asked;
-        for (QWidget* w : native) {
-            const auto id = xcb_window_t(w->internalWinId());
-            asked.emplace_back(xcb_get_window_attributes(c, id),
-                               xcb_get_property(c, 0, id, wmState, wmState, 0, 1));
+            ids.push_back(xcb_window_t(w->internalWinId()));
         }
-        QList<QWidget*> mapped;
+    QList<QWidget*> mapped;
+    const auto read = [&] {
+        // Every request first and the replies after: one round trip for all of them.
+        const auto current = xcb_get_property(c, 0, root, currentDesktop, XCB_ATOM_CARDINAL, 0, 1);
+        struct Asked {
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_property_cookie_t wmState, netState, desktop;
+        };
+        std::vector<Asked> asked;
+        asked.reserve(ids.size());
+        for (xcb_window_t id : ids)
+            asked.push_back({xcb_get_window_attributes(c, id),
+                             xcb_get_property(c, 0, id, wmState, wmState, 0, 1),
+                             xcb_get_property(c, 0, id, netState, XCB_ATOM_ATOM, 0, 1024),
+                             xcb_get_property(c, 0, id, desktop, XCB_ATOM_CARDINAL, 0, 1)});
+        const auto first32 = [](const auto& reply) -> std::optional<uint32_t> {
+            if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+                return std::nullopt;
+            return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        };
+        const std::optional<uint32_t> shownDesktop = first32(xcbReply(xcb_get_property_reply, c, current));
+        mapped.clear();
         bool pending = false;
         for (qsizetype i = 0; i < native.size(); ++i) {
-            const auto attributes = xcbReply(xcb_get_window_attributes_reply, c, asked[size_t(i)].first);
-            const auto state = xcbReply(xcb_get_property_reply, c, asked[size_t(i)].second);
+            const Asked& a = asked[size_t(i)];
+            const auto attributes = xcbReply(xcb_get_window_attributes_reply, c, a.attributes);
+            const auto state = xcbReply(xcb_get_property_reply, c, a.wmState);
+            const auto net = xcbReply(xcb_get_property_reply, c, a.netState);
+            const auto on = first32(xcbReply(xcb_get_property_reply, c, a.desktop));
             if (!attributes)
                 continue;
-            if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
-                mapped.append(native[i]);
+            if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+                pending = pending || first32(state) != iconicState;
                 continue;
             }
-            const bool iconic =
-                state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4 &&
-                *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
-            pending = pending || !iconic;
+            // Mapped, but kept off the screen by the manager (mutter maps a minimised window, KWin
+            // one on another workspace): not in any picture, and left as it is.
+            if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            if (net && net->format == 32) {
+                const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(net.get()));
+                const int n = xcb_get_property_value_length(net.get()) / 4;
+                if (std::find(atoms, atoms + n, hiddenState) != atoms + n)
+                    continue;
+            }
+            if (on && shownDesktop && *on != everyDesktop && *on != *shownDesktop)
+                continue;
+            mapped.append(native[i]);
         }
-        if (!pending || clock.elapsed() > timeoutMs)
-            return mapped;
-        QThread::msleep(2);
-    }
+        return !pending;
+    };
+    X11WindowSystemShared::awaitWindows(ids, read, timeoutMs);
+    return mapped;
 }
 
 bool isUnderPointer(QWidget* window) {
@@ -166,33 +238,32 @@ bool waitUntilUnmapped(const QList<QWidget*>& windows, const std::vector<quint32
     xcb_connection_t* c = connection(nullptr);
     if (!c)
         return true;
-    QList<xcb_window_t> ids;
+    std::vector<xcb_window_t> ids;
     for (QWidget* w : windows)
         if (w && w->windowHandle() && w->internalWinId())
-            ids.append(xcb_window_t(w->internalWinId()));
+            ids.push_back(xcb_window_t(w->internalWinId()));
     for (quint32 frame : frames)
-        ids.append(xcb_window_t(frame));
+        ids.push_back(xcb_window_t(frame));
     xcb_flush(c);
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        bool viewable = false;
-        for (xcb_window_t id : ids) {
-            const auto reply = xcbReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, id));
-            if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE)
-                viewable = true;
-        }
-        if (!viewable) {
-            // The server has taken them off; what was beneath shows once a compositor has drawn
-            // its next frame, or the clients below have repainted what was uncovered.
-            if (!ids.isEmpty())
-                QThread::msleep(oneFrameMs());
-            return true;
-        }
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
+    const bool gone = X11WindowSystemShared::awaitWindows(
+        ids,
+        [&] {
+            std::vector<xcb_get_window_attributes_cookie_t> asked;
+            asked.reserve(ids.size());
+            for (xcb_window_t id : ids)
+                asked.push_back(xcb_get_window_attributes(c, id));
+            bool viewable = false;
+            for (const auto& cookie : asked)
+                if (const auto reply = xcbReply(xcb_get_window_attributes_reply, c, cookie))
+                    viewable = viewable || reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            return !viewable;
+        },
+        timeoutMs);
+    // The server has taken them off; what was beneath shows once a compositor has drawn its next
+    // frame, or the clients below have repainted what was uncovered. Only without DAMAGE.
+    if (gone && !ids.empty())
+        QThread::msleep(oneFrameMs());
+    return gone;
 }
 
 namespace {
@@ -276,6 +347,7 @@ struct UncoverWatch::Private {
     uint8_t firstEvent = 0;
     QRegion covered;                                  // root pixels our windows and their frames show
     std::vector<xcb_window_t> watched;                // our windows and their frames, until each is unmapped
+    std::vector<std::pair<xcb_window_t, QRect>> tops; // the root's children of ours shown, and where
     std::vector<std::pair<QPoint, uint32_t>> samples; // root pixels of ours, as shown before the unmaps
     xcb_atom_t skipCloseAnimation = XCB_ATOM_NONE;
     std::vector<xcb_window_t> unanimated; // our windows that asked for no close animation
@@ -286,6 +358,12 @@ struct UncoverWatch::Private {
     // read the other's transparency.
     xcb_atom_t opacity = XCB_ATOM_NONE;
     std::vector<std::pair<xcb_window_t, std::optional<uint32_t>>> transparent;
+    bool handedOver = false; // their opacity is the caller's to give back
+    // KWin draws the windows' title bars itself, and what ours covered of one for long may come a
+    // frame after the rest (black in the first).
+    bool titleBarsLate = false;
+    UncoverEnding ending;
+
     // A compositor keeps the picture of each window it draws in a pixmap of its own, and paints a
     // window it unmapped from it until its close animation ends: then it frees it. Its client, and
     // how many pixmaps it holds once it has let go of ours; 0 when that is not known.
@@ -300,7 +378,7 @@ struct UncoverWatch::Private {
         for (xcb_window_t w : unanimated)
             xcb_delete_property(c, w, skipCloseAnimation);
         // Gone from the screen by now, they come back as they asked to be drawn.
-        for (const auto& [w, asked] : transparent)
+        for (const auto& [w, asked] : handedOver ? decltype(transparent){} : transparent)
             if (asked)
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, opacity, XCB_ATOM_CARDINAL, 32, 1, &*asked);
             else
@@ -314,6 +392,35 @@ struct UncoverWatch::Private {
 
 UncoverWatch::UncoverWatch(std::unique_ptr<Private> p) : d(std::move(p)) {}
 UncoverWatch::~UncoverWatch() = default;
+
+void restoreOpacity(QWidget* window) {
+    xcb_connection_t* c = connection(nullptr);
+    if (!c || !window || !window->internalWinId())
+        return;
+    const auto w = xcb_window_t(window->internalWinId());
+    const xcb_atom_t opacity = atom(c, "_NET_WM_WINDOW_OPACITY");
+    // As the toolkit writes it.
+    const qreal asked = std::clamp(window->windowOpacity(), qreal(0), qreal(1));
+    if (asked >= 1) {
+        xcb_delete_property(c, w, opacity);
+    } else {
+        const auto value = uint32_t(std::llround(asked * 0xffffffffU));
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, opacity, XCB_ATOM_CARDINAL, 32, 1, &value);
+    }
+    xcb_flush(c);
+}
+
+bool UncoverWatch::leavesThemMapped() const {
+    return !d->transparent.empty();
+}
+
+UncoverEnding UncoverWatch::ending() const {
+    return d->ending;
+}
+
+void UncoverWatch::handOverTransparency() {
+    d->handedOver = true;
+}
 
 std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows) {
     if (!connection(nullptr))
@@ -370,25 +477,28 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
         shapes.push_back(xcb_get_geometry(c, w));
     }
     const auto stacking = xcb_query_tree(c, root);
-    size_t highest = 0;
     std::vector<xcb_window_t> children;
     if (const auto tree = xcbReply(xcb_query_tree_reply, c, stacking)) {
         const xcb_window_t* list = xcb_query_tree_children(tree.get());
         children.assign(list, list + xcb_query_tree_children_length(tree.get()));
     }
+    // Each shown one's rectangle, and the lowest of them in the stacking.
+    std::vector<std::pair<size_t, QRect>> ourRects; // by place among the root's children
+    size_t lowest = children.size();
     for (size_t i = 0; i < tops.size(); ++i) {
         const auto state = xcbReply(xcb_get_window_attributes_reply, c, states[i]);
         const auto shape = xcbReply(xcb_get_geometry_reply, c, shapes[i]);
         if (!state || !shape || state->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
-        p->covered += QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
-                            shape->height + 2 * shape->border_width);
+        const QRect rect(shape->x, shape->y, shape->width + 2 * shape->border_width,
+                         shape->height + 2 * shape->border_width);
         p->watched.push_back(tops[i]);
         if (tops[i] != clients[i])
             p->watched.push_back(clients[i]);
-        const auto at = std::find(children.begin(), children.end(), tops[i]);
-        if (at != children.end())
-            highest = std::max(highest, size_t(at - children.begin()));
+        const size_t at = size_t(std::find(children.begin(), children.end(), tops[i]) - children.begin());
+        ourRects.emplace_back(at, rect);
+        p->tops.emplace_back(tops[i], rect);
+        lowest = std::min(lowest, at);
     }
     if (compositor.sequence)
         if (const auto owner = xcbReply(xcb_get_selection_owner_reply, c, compositor))
@@ -406,14 +516,17 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
                 p->picturesLeft = *held - ours;
             }
     }
-    std::vector<xcb_window_t> above(children.begin() + std::min(children.size(), highest + 1),
-                                    children.end());
+    // What each of ours shows is its rectangle less the other windows above it (the person's window
+    // over one editor): only that is drawn again once it goes.
+    const size_t from = std::min(lowest, children.size());
+    std::vector<xcb_window_t> above(children.begin() + from, children.end());
     std::vector<xcb_get_window_attributes_cookie_t> aboveStates;
     std::vector<xcb_get_geometry_cookie_t> aboveShapes;
     for (xcb_window_t w : above) {
         aboveStates.push_back(xcb_get_window_attributes(c, w));
         aboveShapes.push_back(xcb_get_geometry(c, w));
     }
+    std::vector<std::optional<QRect>> draws(above.size());
     for (size_t i = 0; i < above.size(); ++i) {
         const auto state = xcbReply(xcb_get_window_attributes_reply, c, aboveStates[i]);
         const auto shape = xcbReply(xcb_get_geometry_reply, c, aboveShapes[i]);
@@ -421,9 +534,21 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
         if (state && shape && state->map_state == XCB_MAP_STATE_VIEWABLE &&
             state->_class != XCB_WINDOW_CLASS_INPUT_ONLY &&
             std::find(tops.begin(), tops.end(), above[i]) == tops.end())
-            p->covered -= QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
-                                shape->height + 2 * shape->border_width);
+            draws[i] = QRect(shape->x, shape->y, shape->width + 2 * shape->border_width,
+                             shape->height + 2 * shape->border_width);
     }
+    QRegion over; // the others' windows above the place reached, from the top down
+    for (size_t i = above.size(); i-- > 0;) {
+        if (draws[i])
+            over += *draws[i];
+        for (const auto& [at, rect] : ourRects)
+            if (at == from + i)
+                p->covered += QRegion(rect) - over;
+    }
+    // One not among the root's children (none such under any manager tried) counts whole.
+    for (const auto& [at, rect] : ourRects)
+        if (at >= children.size())
+            p->covered += rect;
     // What lies off the screen is never drawn.
     p->covered &= XcbConnection::rootBounds(c, root);
     // Told when each leaves the screen, and of every drawing on it after.
@@ -446,6 +571,9 @@ std::unique_ptr<UncoverWatch> UncoverWatch::begin(const QList<QWidget*>& windows
     }
     // KWin fades a window it unmaps for a fifth of a second unless the window asks it not to.
     p->skipCloseAnimation = atom(c, "_KDE_NET_WM_SKIP_CLOSE_ANIMATION");
+    p->titleBarsLate =
+        p->compositor != XCB_WINDOW_NONE &&
+        X11WindowSystemShared::windowManagerName(c).contains(QLatin1String("kwin"), Qt::CaseInsensitive);
     if (p->compositor != XCB_WINDOW_NONE && p->skipCloseAnimation != XCB_ATOM_NONE) {
         const uint32_t skip = 1;
         for (size_t i = 0; i < tops.size(); ++i)
@@ -486,12 +614,18 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     QRegion pending = d->covered;
     if (!area.isEmpty())
         pending &= area;
-    if (pending.isEmpty() || d->watched.empty())
+    if (pending.isEmpty() || d->watched.empty()) {
+        d->ending = {"nothing of theirs to draw again", 0, 0};
         return true;
+    }
     const QRegion uncovered = pending;
-    std::vector<xcb_window_t> shown = d->watched;
+    // Drawn transparent, they need not leave the screen: what the compositor draws from now on is
+    // without them, whether or not they are unmapped too.
+    std::vector<xcb_window_t> shown = leavesThemMapped() ? std::vector<xcb_window_t>{} : d->watched;
     QElapsedTimer clock, sinceGone, sinceDrawn;
     clock.start();
+    if (shown.empty())
+        sinceGone.start();
     bool drawn = false;
     const qint64 frameMs = qint64(oneFrameMs());
     // Without a compositor the server and the clients below repaint at once or not at all; a
@@ -530,19 +664,24 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
     // Once the compositor has let go of our pictures (see Private), a frame it draws can no longer
     // show them: what it draws over all they covered after that is the screen without them. What
     // it drew before we saw it let go may be its last frame with them, or already one without.
-    const bool tracksPictures = composited && d->compositorClient != 0;
+    const bool tracksPictures = composited && d->compositorClient != 0 && !leavesThemMapped();
     bool released = !tracksPictures;
     QRegion drawnSinceReleased = uncovered;
     QElapsedTimer sinceReleased;
-    // Made transparent (see Private): the first frame drawn over all they covered once they are
-    // off the screen, and no longer showing them, is one without them; unless it is fading them
-    // out, which the next frame drawn there, or none for a few frames, tells.
+    // Made transparent (see Private), or unmapped under a compositor that let go of their pictures
+    // within a frame of the unmaps (one that fades a window out keeps its picture while it does):
+    // the first frame drawn over all they covered once they are off the screen that shows none of
+    // them is the screen without them. Neither mutter nor KWin animates a change of opacity. A
+    // frame composed before the compositor took the change shows them as they were.
     const bool transparent = composited && !d->transparent.empty();
+    bool releasedAtOnce = false;
     QRegion drawnSinceGone = uncovered;
-    std::optional<std::vector<uint32_t>> withoutOurs; // the points as such a frame showed them
-    bool drawnSinceLook = false;
-    QElapsedTimer sinceLook;
+    QElapsedTimer withoutThem; // since the first frame over all they covered that showed none of them
     constexpr qint64 releasePollMs = 4; // the server tells nobody when a pixmap is freed
+    QRegion stillShown;                 // where a window of ours not yet unmapped is
+    for (const auto& [top, rect] : d->tops)
+        if (std::find(shown.begin(), shown.end(), top) != shown.end())
+            stillShown += rect;
     const auto take = [&](xcb_generic_event_t* e) {
         const uint8_t type = e->response_type & 0x7f;
         if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
@@ -552,6 +691,20 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
             std::erase(shown, w);
             if (shown.empty())
                 sinceGone.start();
+            stillShown = {};
+            for (const auto& [top, rect] : d->tops)
+                if (std::find(shown.begin(), shown.end(), top) != shown.end())
+                    stillShown += rect;
+        } else if (type == d->firstEvent + XCB_DAMAGE_NOTIFY && d->compositor == XCB_WINDOW_NONE) {
+            // Without a compositor, what is drawn where one of ours has gone is what lies beneath,
+            // though another of ours still shows elsewhere (the manager unmaps frames one by one).
+            const auto* n = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+            const QRegion beneath = QRegion(n->area.x, n->area.y, n->area.width, n->area.height) - stillShown;
+            if (pending.intersects(beneath)) {
+                pending -= beneath;
+                drawn = true;
+                sinceDrawn.start();
+            }
         } else if (type == d->firstEvent + XCB_DAMAGE_NOTIFY && shown.empty()) {
             // Only what is drawn once all of ours are off the screen shows what lies beneath.
             const auto* n = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
@@ -563,7 +716,6 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                 if (released && sinceReleased.isValid())
                     drawnSinceReleased -= rect;
                 drawnSinceGone -= rect;
-                drawnSinceLook = withoutOurs.has_value();
                 drawn = true;
                 sinceDrawn.start();
             }
@@ -572,7 +724,8 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         std::free(e);
     };
     bool uncoveredInTime = false;
-    const auto over = [&](bool inTime) -> std::optional<qint64> {
+    const auto over = [&](bool inTime, const char* rule) -> std::optional<qint64> {
+        d->ending = {rule, clock.elapsed(), frameMs};
         uncoveredInTime = inTime;
         return std::nullopt;
     };
@@ -585,38 +738,36 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                     take(e);
                 released = true;
                 sinceReleased.start();
+                releasedAtOnce = sinceGone.elapsed() <= frameMs;
             }
         }
         qint64 left = timeoutMs - clock.elapsed();
-        if (shown.empty() && transparent && drawnSinceGone.isEmpty()) {
-            if (!withoutOurs) {
-                if (sinceDrawn.elapsed() >= settleMs) {
-                    if (std::vector<uint32_t> now = look(); !showsOurs(now)) {
-                        withoutOurs = std::move(now);
-                        drawnSinceLook = false;
-                        sinceLook.start();
-                    } else {
-                        drawnSinceGone = uncovered; // drawn before it took their transparency
-                    }
-                }
-            } else if (drawnSinceLook ? sinceDrawn.elapsed() >= settleMs
-                                      : sinceLook.elapsed() >= 2 * frameMs) {
-                std::vector<uint32_t> now = look();
-                if (now == *withoutOurs || (!drawnSinceLook && !showsOurs(now)))
-                    return over(true);
-                withoutOurs.reset(); // still changing: fading, or what lies beneath moves
+        const bool oneFrameTells = transparent || (releasedAtOnce && d->samples.size() >= 8);
+        if (shown.empty() && oneFrameTells && drawnSinceGone.isEmpty()) {
+            if (sinceDrawn.elapsed() < settleMs) {
+                left = std::min(left, settleMs - sinceDrawn.elapsed());
+            } else if (showsOurs(look())) {
                 drawnSinceGone = uncovered;
+                withoutThem.invalidate();
+            } else {
+                // Where title bars come late (see Private), the first such frame that nothing
+                // follows within a frame, or at the latest the third after it (beneath may go on
+                // drawing).
+                if (!withoutThem.isValid())
+                    withoutThem.start();
+                if (!d->titleBarsLate || sinceDrawn.elapsed() >= frameMs ||
+                    withoutThem.elapsed() >= 3 * frameMs)
+                    return over(true, "a frame without them");
+                left = std::min(
+                    left, std::min(frameMs - sinceDrawn.elapsed(), 3 * frameMs - withoutThem.elapsed()));
             }
-            if (drawnSinceGone.isEmpty())
-                left = std::min(left, !withoutOurs || drawnSinceLook ? settleMs - sinceDrawn.elapsed()
-                                                                     : 2 * frameMs - sinceLook.elapsed());
         }
         if (shown.empty() && composited) {
             // A frame it drew with them before it let go may reach the screen after (mutter lets go
             // at once of a window it does not animate): that one shows ours as they were.
             if (sinceReleased.isValid() && drawnSinceReleased.isEmpty() && sinceDrawn.elapsed() >= settleMs) {
                 if (!stillShowsOurs())
-                    return over(true);
+                    return over(true, "a frame after the compositor let go of them");
                 drawnSinceReleased = uncovered;
             }
             // Having let go, it has one frame left to draw at most, its next (KWin's), or drew it
@@ -628,7 +779,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
             const qint64 needed = sinceReleased.isValid() ? 2 * frameMs : quietMs();
             if (drawn && released && quiet >= needed) {
                 if (!stillShowsOurs())
-                    return over(true);
+                    return over(true, "the compositor stopped drawing where they were");
                 drawn = false; // its animation is yet to come
             }
             if (drawn && released)
@@ -637,14 +788,21 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
                 left = std::min(left, releasePollMs);
             else if (sinceReleased.isValid() && drawnSinceReleased.isEmpty())
                 left = std::min(left, settleMs - sinceDrawn.elapsed());
+        } else if (shown.empty() && d->compositor == XCB_WINDOW_NONE) {
+            // Without a compositor each pixel they covered is drawn again by the server (a
+            // background) or by the client beneath, however late it paints its exposure (a desktop
+            // window, a program under load): only then does the screen show what lies beneath.
+            if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
+                return over(true, "every pixel they covered drawn again");
+            if (pending.isEmpty())
+                left = std::min(left, settleMs - sinceDrawn.elapsed());
         } else if (shown.empty()) {
             if (pending.isEmpty() && sinceDrawn.elapsed() >= settleMs)
-                return over(true);
-            // What is left is not drawn again: nothing beneath that repaints, or a compositor
-            // drawing elsewhere than on the root. One drawing on it is given the whole bound to
-            // begin.
+                return over(true, "every pixel they covered drawn again");
+            // A compositor drawing elsewhere than on the root: what is left is not seen drawn again.
+            // One drawing on it is given the whole bound to begin.
             if (!drawn ? sinceGone.elapsed() >= firstDrawingMs : sinceDrawn.elapsed() >= frameMs)
-                return over(true);
+                return over(true, drawn ? "a frame after the last drawing seen" : "no drawing seen");
             left = std::min(left, pending.isEmpty() ? settleMs - sinceDrawn.elapsed()
                                                     : (drawn ? frameMs - sinceDrawn.elapsed()
                                                              : firstDrawingMs - sinceGone.elapsed()));
@@ -652,7 +810,7 @@ bool UncoverWatch::wait(const QRect& area, int timeoutMs) {
         if (clock.elapsed() >= timeoutMs) {
             if (shown.empty() && !drawn && d->compositor != XCB_WINDOW_NONE)
                 seen.drawsOnRoot = false;
-            return over(false);
+            return over(false, "the bound");
         }
         return left;
     });

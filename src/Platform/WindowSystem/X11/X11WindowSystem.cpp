@@ -291,23 +291,23 @@ void prepareToShowAgain(QWidget* window, const ShownState& state, bool placed, i
     const xcb_atom_t wmState = atom(c, "WM_STATE");
     // Withdrawn: back on the root, its WM_STATE gone or Withdrawn. Placed or asked for before
     // that, the manager's withdrawal would undo it.
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        const auto treeCookie = xcb_query_tree(c, w);
-        const auto stateCookie = xcb_get_property(c, 0, w, wmState, wmState, 0, 1);
-        const auto tree = xcbReply(xcb_query_tree_reply, c, treeCookie);
-        const auto managed = xcbReply(xcb_get_property_reply, c, stateCookie);
-        if (!tree)
-            return;
-        const bool withdrawn =
-            tree->parent == root &&
-            (!managed || managed->format != 32 || xcb_get_property_value_length(managed.get()) < 4 ||
-             *static_cast<const uint32_t*>(xcb_get_property_value(managed.get())) == 0);
-        if (withdrawn || clock.elapsed() > timeoutMs)
-            break;
-        QThread::msleep(2);
-    }
+    bool exists = true;
+    X11WindowSystemShared::awaitWindows(
+        {w},
+        [&] {
+            const auto treeCookie = xcb_query_tree(c, w);
+            const auto stateCookie = xcb_get_property(c, 0, w, wmState, wmState, 0, 1);
+            const auto tree = xcbReply(xcb_query_tree_reply, c, treeCookie);
+            const auto managed = xcbReply(xcb_get_property_reply, c, stateCookie);
+            if (!tree)
+                return !(exists = false);
+            return tree->parent == root &&
+                   (!managed || managed->format != 32 || xcb_get_property_value_length(managed.get()) < 4 ||
+                    *static_cast<const uint32_t*>(xcb_get_property_value(managed.get())) == 0);
+        },
+        timeoutMs);
+    if (!exists)
+        return;
     if (placed) {
         const uint32_t values[] = {uint32_t(state.client.x()), uint32_t(state.client.y())};
         xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <functional>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -52,5 +53,11 @@ inline QString windowManagerName(xcb_connection_t* c) {
     return QString::fromUtf8(XcbProperties::bytes(c, check.front(), XcbAtoms::intern(c, "_NET_WM_NAME"),
                                                   XcbAtoms::intern(c, "UTF8_STRING"), 64));
 }
+
+// Asks `done` now and again each time the server tells that one of `windows` changed (mapped,
+// unmapped, moved to another parent, a property written; of the root, a child restacked too), on a
+// connection of its own, until it says yes or `timeoutMs` has passed: false then. No sleeping poll
+// on the caller's thread.
+bool awaitWindows(const std::vector<xcb_window_t>& windows, const std::function<bool()>& done, int timeoutMs);
 
 } // namespace X11WindowSystemShared

@@ -2,10 +2,12 @@
 
 #include "Features/Annotate/AnnotateManager.h"
 #include "Features/Annotate/Managers/AnnotateWindowController.h"
+#include "Features/Annotate/State/AnnotateImageCoding.h"
 #include "Features/Annotate/State/AnnotateState.h"
 #include "Features/VideoEditor/Document/VideoEditorDraftStore.h"
 #include "Features/VideoEditor/Document/VideoEditorState.h"
 #include "Features/VideoEditor/Managers/VideoEditorWindowController.h"
+#include "Platform/Foundation/PrivateFolder.h"
 #include "Platform/WindowSystem/DisplayConnectionLoss.h"
 #include "Services/Activation/AppTermination.h"
 #include "Services/Activation/UnsavedEditors.h"
@@ -20,7 +22,9 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTimer>
+#include <QUuid>
 
 #include <memory>
 
@@ -31,6 +35,22 @@ namespace {
 AnnotationDraftStore& store() {
     static AnnotationDraftStore drafts(AnnotationDraftStore::defaultRootDirectory());
     return drafts;
+}
+
+// An editor of no file (a combine, pictures imported into an empty editor) keeps its draft in a
+// store of its own, bound to a picture of its own: its base picture, written beside the drafts. The
+// draft holds every picture it shows, whatever becomes of the files they came from.
+QString draftsFolder() {
+    return QFileInfo(AnnotationDraftStore::defaultRootDirectory()).path();
+}
+
+AnnotationDraftStore& unboundStore() {
+    static AnnotationDraftStore drafts(draftsFolder() + QStringLiteral("/Combine"));
+    return drafts;
+}
+
+QString unboundPicturesFolder() {
+    return draftsFolder() + QStringLiteral("/Combine pictures");
 }
 
 VideoEditorDraftStore& videoStore() {
@@ -110,9 +130,15 @@ bool settles() {
     return !AppTermination::shared().isCertain();
 }
 
-// The draft of each open annotation editor, by the image it was kept for.
-QHash<const AnnotateWindowController*, QUrl>& annotationDrafts() {
-    static QHash<const AnnotateWindowController*, QUrl> drafts;
+// The draft of each open annotation editor, by the image it was kept for (for an editor of no
+// file, the picture of its own).
+struct AnnotationDraft {
+    QUrl imageURL;
+    bool unbound = false;
+};
+
+QHash<const AnnotateWindowController*, AnnotationDraft>& annotationDrafts() {
+    static QHash<const AnnotateWindowController*, AnnotationDraft> drafts;
     return drafts;
 }
 
@@ -120,13 +146,19 @@ void settleAnnotationDraft(const AnnotateWindowController* controller) {
     const auto draft = annotationDrafts().constFind(controller);
     if (draft == annotationDrafts().constEnd() || !settles())
         return;
-    store().remove(*draft);
+    if (draft->unbound) {
+        unboundStore().remove(draft->imageURL);
+        if (!PrivateFolder::refusal(unboundPicturesFolder()))
+            QFile::remove(draft->imageURL.toLocalFile());
+    } else {
+        store().remove(draft->imageURL);
+    }
     annotationDrafts().erase(draft);
 }
 
-void watchAnnotationDraft(AnnotateWindowController* controller, const QUrl& imageURL) {
+void watchAnnotationDraft(AnnotateWindowController* controller, const QUrl& imageURL, bool unbound) {
     const bool watched = annotationDrafts().contains(controller);
-    annotationDrafts().insert(controller, imageURL);
+    annotationDrafts().insert(controller, {imageURL, unbound});
     if (watched)
         return;
     AnnotateDocumentState* document = &controller->state().document();
@@ -139,6 +171,50 @@ void watchAnnotationDraft(AnnotateWindowController* controller, const QUrl& imag
                      [controller] { settleAnnotationDraft(controller); });
     QObject::connect(controller, &QObject::destroyed, qApp,
                      [controller] { annotationDrafts().remove(controller); });
+}
+
+// The picture an unbound draft is bound to, written unless it holds these bytes already (its
+// time and size then stay what the draft was made against).
+bool writeUnboundPicture(const QString& path, const QByteArray& png) {
+    if (auto made = PrivateFolder::make(unboundPicturesFolder()); !made) {
+        logWarning(DiagnosticLogCategory::annotate, QStringLiteral("Annotation draft could not be kept"),
+                   LogContext{{QStringLiteral("reason"), made.error()}});
+        return false;
+    }
+    if (QFile kept(path);
+        kept.open(QIODevice::ReadOnly) && kept.size() == png.size() && kept.readAll() == png)
+        return true;
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(png) == png.size() && file.commit();
+    if (!written)
+        logWarning(DiagnosticLogCategory::annotate, QStringLiteral("Annotation draft could not be kept"),
+                   LogContext{{QStringLiteral("reason"), file.errorString()}});
+    return written;
+}
+
+bool keepUnbound(AnnotateWindowController* controller) {
+    AnnotateState& state = controller->state();
+    // The base picture as it is now (a reorder changes it), not the file it came from.
+    const SharedImage picture = state.sourceImage();
+    const QByteArray png = picture ? AnnotateImageCoding::pngData(*picture) : QByteArray();
+    if (png.isEmpty()) {
+        logWarning(DiagnosticLogCategory::annotate,
+                   QStringLiteral("Annotation draft not kept: the editor has no picture"));
+        return false;
+    }
+    const auto known = annotationDrafts().constFind(controller);
+    const QUrl anchor = known != annotationDrafts().constEnd() && known->unbound
+                            ? known->imageURL
+                            : QUrl::fromLocalFile(unboundPicturesFolder() + u'/' +
+                                                  QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                                  QStringLiteral(".png"));
+    if (!writeUnboundPicture(anchor.toLocalFile(), png) ||
+        !unboundStore().keep(state.sessionSnapshot(png), anchor))
+        return false;
+    watchAnnotationDraft(controller, anchor, true);
+    return true;
 }
 
 // The draft of each open video editor. One given back holds its edit only once the movie's facts
@@ -245,7 +321,8 @@ void applyWhenLoaded(VideoEditorState* state, const VideoEditorDraft& draft) {
                            {QStringLiteral("unsaved"),
                             state->hasUnsavedChanges() ? QStringLiteral("true") : QStringLiteral("false")}});
     };
-    if (state->duration().seconds().value_or(0) > 0) {
+    // A GIF's output size waits for nothing.
+    if (draft.isGIF || state->duration().seconds().value_or(0) > 0) {
         QTimer::singleShot(0, state, apply);
         return;
     }
@@ -276,6 +353,40 @@ void giveBackVideoEdits(Report& report) {
         applyWhenLoaded(controller->state(), draft);
         report.givenBack.append(QFileInfo(draft.sourcePath).fileName());
     }
+}
+
+// False when the end came meanwhile.
+bool giveBackUnbound(Report& report) {
+    AnnotationDraftStore::Found found = unboundStore().collect();
+    report.setAside += found.setAside;
+    // A picture whose draft is gone (settled, or a write cut short) is nobody's.
+    QSet<QString> bound;
+    for (const AnnotationDraftStore::Draft& draft : found.drafts)
+        bound.insert(QFileInfo(draft.imageURL.toLocalFile()).fileName());
+    if (!PrivateFolder::refusal(unboundPicturesFolder()))
+        for (const QFileInfo& picture :
+             QDir(unboundPicturesFolder()).entryInfoList(QDir::Files | QDir::Hidden))
+            if (!bound.contains(picture.fileName()))
+                QFile::remove(picture.filePath());
+    for (const AnnotationDraftStore::Draft& draft : found.drafts) {
+        if (theEndCameMeanwhile())
+            return false;
+        AnnotateWindowController* controller = AnnotateManager::shared().openUnboundDraft(draft.session);
+        if (!controller) {
+            report.setAside.append(unboundStore().setAside(draft.imageURL));
+            continue;
+        }
+        controller->state().history().pushUndoSnapshot(AnnotationSnapshot{}, 0);
+        controller->state().document().setHasUnsavedChanges(true);
+        watchAnnotationDraft(controller, draft.imageURL, true);
+        const QString name = L10n::AnnotateUI::defaultAnnotatedFileName();
+        report.givenBack.append(name);
+        logInfo(DiagnosticLogCategory::annotate, QStringLiteral("Annotation draft given back"),
+                LogContext{{QStringLiteral("fileName"), name},
+                           {QStringLiteral("annotations"), QString::number(draft.session.annotations.size())},
+                           {QStringLiteral("unbound"), QStringLiteral("true")}});
+    }
+    return true;
 }
 
 // The process is about to end without a quit (its display connection broke): the drafts are
@@ -310,6 +421,12 @@ int keepUnsaved() {
         if (!unsaved)
             continue;
         AnnotateState& state = controller->state();
+        // A combine may name the file of its first picture, which its Save never writes.
+        if (state.combine().isManualImportSession()) {
+            if (keepUnbound(controller))
+                ++kept;
+            continue;
+        }
         const auto source = state.sourceURL();
         const auto session = source ? controller->makeSessionData() : std::nullopt;
         if (!session) {
@@ -318,7 +435,7 @@ int keepUnsaved() {
             continue;
         }
         if (store().keep(*session, *source)) {
-            watchAnnotationDraft(controller, *source);
+            watchAnnotationDraft(controller, *source, false);
             ++kept;
         }
     }
@@ -349,7 +466,7 @@ void giveBack() {
             // One undo step takes the draft's annotations back out, as it would have in the last session.
             controller->state().history().pushUndoSnapshot(AnnotationSnapshot{}, 0);
             controller->state().document().setHasUnsavedChanges(true);
-            watchAnnotationDraft(controller, draft.imageURL);
+            watchAnnotationDraft(controller, draft.imageURL, false);
         }
         report.givenBack.append(name);
         logInfo(
@@ -357,6 +474,8 @@ void giveBack() {
             LogContext{{QStringLiteral("fileName"), name},
                        {QStringLiteral("annotations"), QString::number(draft.session.annotations.size())}});
     }
+    if (!giveBackUnbound(report))
+        return;
     if (!AppTermination::shared().isCertain())
         giveBackVideoEdits(report);
     tell(report);

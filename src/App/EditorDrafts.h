@@ -3,7 +3,8 @@
 // The edits that the end of a session would lose: at a quit nobody could be asked about (a
 // signal, a logout without questions) and at each save the session manager asks for, each
 // annotation and video editor with unsaved changes leaves a draft of its document, and the next
-// start opens an editor with it again, still unsaved. The draft stays until that editor saves or
+// start opens an editor with it again, still unsaved (an editor of no file, a combine, keeps its
+// pictures in its draft and comes back as one). The draft stays until that editor saves or
 // drops the edits (Don't Save, an undo back to the file, a close outside the end of the process),
 // or a newer draft replaces it, so an end of the process meanwhile loses nothing. The person's
 // file is never written on their behalf.

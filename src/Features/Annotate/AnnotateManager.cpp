@@ -220,6 +220,25 @@ bool AnnotateManager::openCombineImages(const QList<QUrl>& urls) {
     return true;
 }
 
+AnnotateWindowController* AnnotateManager::openUnboundDraft(const AnnotationSessionData& session) {
+    if (!m_services.hasScreens()) {
+        logNoScreens();
+        return nullptr;
+    }
+    m_services.becomeRegularApplication();
+    auto controller = std::make_unique<AnnotateWindowController>(session, m_services, sessionCache());
+    if (!controller->state().sourceImage()) {
+        controller.reset();
+        logWarning(DiagnosticLogCategory::annotate,
+                   QStringLiteral("Annotate draft refused: its picture does not decode"));
+        becomeAccessoryAppIfNeeded();
+        return nullptr;
+    }
+    track(controller.get(), QUuid::createUuid(), true, std::nullopt);
+    controller->show();
+    return controller.release(); // the tracked windows hold it from here (track above)
+}
+
 std::optional<AnnotationSessionData> AnnotateManager::getSessionData(const QUuid& itemId) const {
     const auto it = m_sessionCache.constFind(itemId);
     if (it == m_sessionCache.constEnd())

@@ -33,6 +33,8 @@ public:
     void openEmptyAnnotation();
     // Two or more readable image files; anything else is refused with a toast (false).
     bool openCombineImages(const QList<QUrl>& urls);
+    // An editor of no file (a combine) with a draft's session; none when its picture does not decode.
+    AnnotateWindowController* openUnboundDraft(const AnnotationSessionData& session);
 
     std::optional<AnnotationSessionData> getSessionData(const QUuid& itemId) const;
     void saveSessionData(const AnnotationSessionData& session, const QUuid& itemId);

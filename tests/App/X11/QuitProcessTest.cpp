@@ -10,6 +10,7 @@
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
 #include "Platform/ScreenCapture/X11/X11ScreenCaptureBackend.h"
 #include "support/TestMovies.h"
+#include "support/XdndDrop.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -569,6 +570,82 @@ public:
             return ::testing::AssertionFailure() << "no file in the recording's place";
         there.close();
         return addZoom(m_editor);
+    }
+    // A GIF dropped from another program on the empty video editor, and resized by its 1:1 chip:
+    // its one kind of change. That GIF is m_editedFile.
+    ::testing::AssertionResult openChangedGifEditor() {
+        m_editedFile = home.filePath(QStringLiteral("anim.gif"));
+        if (!QFile::exists(m_editedFile) &&
+            !makeWithFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
+                             QStringLiteral("testsrc2=s=320x180:d=1:r=10"), m_editedFile},
+                            60000, QProcess::SeparateChannels)
+                 .ok)
+            return ::testing::AssertionFailure() << "no GIF";
+        const QString opening = QStringLiteral("Opening empty video editor");
+        const int opened = logCount(opening);
+        const QString loaded = QStringLiteral("GIF metadata loaded");
+        const int loads = logCount(loaded);
+        if (!send(home, QStringLiteral("zurivedizoduvu://open/video-editor")) ||
+            !waitLog(opening, opened + 1))
+            return ::testing::AssertionFailure() << "no empty video editor\n"
+                                                 << logSinceLaunch().toStdString();
+        QString empty;
+        waitServing(
+            app, [&] { return !(empty = videoEditorWindowsOf(app.processId()).value(0)).isEmpty(); }, 15000);
+        if (empty.isEmpty())
+            return ::testing::AssertionFailure() << "the empty video editor never showed";
+        if (const XdndDropResult dropped = dropFiles(geometryOf(empty).center(), {m_editedFile});
+            dropped.status != 0)
+            return ::testing::AssertionFailure() << "the drop was not taken: " << dropped.said.toStdString();
+        if (!waitLog(loaded, loads + 1))
+            return ::testing::AssertionFailure() << "the GIF never loaded\n"
+                                                 << logSinceLaunch().toStdString();
+        m_editor.clear();
+        waitServing(
+            app,
+            [&] {
+                const QString now = videoEditorWindowsOf(app.processId()).value(0);
+                m_editor =
+                    now != empty && !visibleWindows(QStringLiteral("anim.gif")).isEmpty() ? now : QString();
+                return !m_editor.isEmpty();
+            },
+            15000);
+        if (m_editor.isEmpty())
+            return ::testing::AssertionFailure() << "no editor of the GIF";
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!activateAndAwaitFocus(m_editor))
+                continue;
+            // The Dimensions tab shows the size menu; its 50 % item.
+            const auto shown = [&](const QString& name, const QString& description, AtspiRole role) {
+                std::optional<QRect> found;
+                waitServing(
+                    app,
+                    [&] {
+                        return (found = accessibleOnScreen(app.processId(), name, description, role))
+                            .has_value();
+                    },
+                    5000);
+                return found;
+            };
+            const auto tab =
+                shown(QStringLiteral("Dimensions"), QStringLiteral("320 × 180 (16:9)"), ATSPI_ROLE_INVALID);
+            if (!tab)
+                continue;
+            clickAt(tab->center());
+            const auto menu = shown(QStringLiteral("Original (320×180)"), {}, ATSPI_ROLE_COMBO_BOX);
+            if (!menu)
+                continue;
+            clickAt(menu->center());
+            const auto half = shown(QStringLiteral("50% (160×90)"), {}, ATSPI_ROLE_INVALID);
+            if (!half)
+                continue;
+            clickAt(half->center());
+            // Its title marks the change.
+            if (waitServing(
+                    app, [&] { return !visibleWindows(QStringLiteral("anim.gif*")).isEmpty(); }, 5000))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the GIF never resized\n" << logSinceLaunch().toStdString();
     }
     // A rectangle drawn in the annotation editor `editor`, once it shows.
     ::testing::AssertionResult editShownEditor(const QString& editor) {
@@ -1205,6 +1282,10 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         std::function<::testing::AssertionResult()> editor = {};
         std::function<QStringList()> written = {};
         std::function<::testing::AssertionResult(const QString& opened)> answerSave = {};
+        // Its drafts' folder when not its editor's own, and the files its draft must do without:
+        // the next start gives the edit back with them gone.
+        QString drafts = {};
+        QStringList doneWithout = {};
     };
     const QString picture = home.filePath(QStringLiteral("shot.png"));
     // The background sidebar's "+" of either editor: its image chooser.
@@ -1276,6 +1357,10 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         return clickButtonIn(QStringLiteral("Save As"), QStringLiteral("Save"));
     };
     const auto openCombine = [&] { return openChangedCombineEditor(); };
+    // A combine's draft holds its pictures, whatever becomes of the files they came from.
+    const QString combineDrafts = QStringLiteral("Combine");
+    const QStringList combinedPictures{home.filePath(QStringLiteral("left.png")),
+                                       home.filePath(QStringLiteral("right.png"))};
     // A recording's Ctrl+S, its file's name taken: "File Already Exists", then its Save As panel.
     const auto saveRecordingAs = [&] {
         key(QStringLiteral("ctrl+s"));
@@ -1299,15 +1384,40 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         key(QStringLiteral("ctrl+s"));
         clickButtonIn(QStringLiteral("Save Edited Video"), QStringLiteral("Save as Copy"));
     };
+    // A GIF's Ctrl+S asks how ("Save Resized GIF"): its Save as Copy's panel, of the same title.
+    const QString resizedGIF = QStringLiteral("Save Resized GIF");
+    const auto saveAResizedCopy = [&] {
+        key(QStringLiteral("ctrl+s"));
+        clickButtonIn(resizedGIF, QStringLiteral("Save as Copy"));
+    };
+    const auto openGif = [&] { return openChangedGifEditor(); };
+    const auto resizedCopy = [&] { return QStringList{home.filePath(QStringLiteral("anim_resized.gif"))}; };
+    // The quit's Save asks how again: a copy, through a panel of its own; the GIF, saved, is kept
+    // open, and the quit goes on once what it had open is answered.
+    const auto saveResizedCopy = [&](const QString& opened) -> ::testing::AssertionResult {
+        const QString kept = QStringLiteral("Editor saved and kept open");
+        const int keeps = logCount(kept);
+        if (auto asked = clickButtonIn(resizedGIF, QStringLiteral("Save as Copy"), opened); !asked)
+            return asked;
+        if (auto saved = clickButtonIn(resizedGIF, QStringLiteral("Save"), opened); !saved)
+            return saved;
+        if (!waitUntil([&] { return QFileInfo(resizedCopy().first()).size() > 0; }, 60000))
+            return ::testing::AssertionFailure() << "no copy written";
+        if (auto closed = clickWindowsButton(opened, QStringLiteral("Cancel")); !closed)
+            return closed;
+        if (!waitLog(kept, keeps + 1, 60000))
+            return ::testing::AssertionFailure() << "the GIF never said it was saved";
+        return ::testing::AssertionSuccess();
+    };
     // What the editors open through their window's door (EditorDoor::answer, ::hold), where it is
     // opened, and the kinds a person can hold open while the end comes, each a row below:
     //   annotation editor
     //     AnnotateSidebarViewFraming.cpp      background "+": image chooser           row
     //     AnnotateSaving.cpp                  Save As panel (Ctrl+Shift+S)           row
-    //     AnnotateWindowControllerSaving.cpp  the combine's save question (Ctrl+S)   row, no SIGTERM (*)
+    //     AnnotateWindowControllerSaving.cpp  the combine's save question (Ctrl+S)   row
     //                                         its Save As panel, JPEG flattening, save failed
     //     AnnotateWindowControllerSharing.cpp delete confirmation (the bottom bar's trash)  row
-    //                                         the combine's image panel (its toolbar)     row, no SIGTERM (*)
+    //                                         the combine's image panel (its toolbar)     row
     //                                         cloud overwrite, cloud not set up, the upload task
     //     AnnotateWindowControllerClipboard.cpp the clipboard's prompt
     //     AnnotateSidebarView.cpp             a preset's name prompt (Presets, Add new preset)  row
@@ -1318,15 +1428,14 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //     VideoBackgroundSidebarView.cpp      background "+": image chooser           row
     //     VideoEditorSaveFlow.cpp             save question (Ctrl+S)                  row
     //                                         Save as Copy's panel                    row
-    //                                         the export task, the GIF copy's panel (a GIF keeps no
-    //                                         draft either)
+    //                                         the GIF copy's panel ("Save Resized GIF") row
+    //                                         the export task
     //     VideoEditorSaveFlowCloud.cpp        the upload's question and task
     //     VideoEditorSaveFlowTemp.cpp         a recording's first save panel ("File Already Exists",
     //                                         then Save as)                           row
     //     VideoEditorEmptyStateView.cpp       an empty editor's chooser (no edit to keep)
     //     VideoEditorWindowController.cpp     the unsaved question itself (the quit's own)
     // The running export has a table of its own (TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits).
-    // (*) A combine has no file of its own, so a signal's end keeps no draft of it yet.
     const std::vector<Sheet> sheets{
         {"the annotation editor's image chooser", false, QStringLiteral("Open"), chooseImage},
         {"the annotation editor's Save As panel", false, QStringLiteral("Save As"),
@@ -1342,10 +1451,12 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
          deletePreset, false},
         {"a recording's save panel", true, QStringLiteral("Save Video"), saveRecordingAs, false, true,
          openRecording, recordingPlace, overwrite},
-        {"the combine's save question", false, QStringLiteral("Save Combined Image"), askSave, false, false,
-         openCombine, combined, saveToFile},
+        {"the combine's save question", false, QStringLiteral("Save Combined Image"), askSave, false, true,
+         openCombine, combined, saveToFile, combineDrafts, combinedPictures},
+        {"the video editor's GIF copy panel", true, resizedGIF, saveAResizedCopy, false, true, openGif,
+         resizedCopy, saveResizedCopy},
         {"the combine's image panel", false, QStringLiteral("Choose Images to Combine"), addImages, false,
-         false, openCombine, combined, saveToFile},
+         true, openCombine, combined, saveToFile, combineDrafts, combinedPictures},
     };
     enum class End { save, dontSave, cancel, logout, sigterm };
     const std::pair<End, const char*> ends[] = {{End::save, "Quit, Save"},
@@ -1354,9 +1465,11 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                                                 {End::logout, "logout, Don't Save"},
                                                 {End::sigterm, "SIGTERM"}};
     const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts")));
-    const auto draftsOf = [&](bool video) {
-        return QDir(drafts.filePath(video ? QStringLiteral("Video") : QStringLiteral("Annotation")))
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const auto draftsOf = [&](const Sheet& sheet) {
+        const QString folder = !sheet.drafts.isEmpty() ? sheet.drafts
+                               : sheet.video           ? QStringLiteral("Video")
+                                                       : QStringLiteral("Annotation");
+        return QDir(drafts.filePath(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     };
     const auto copies = [&] {
         return QDir(home.path()).entryList({QStringLiteral("clip_*.mp4")}, QDir::Files);
@@ -1393,10 +1506,14 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                     << "never registered\n"
                     << logSinceLaunch().toStdString();
             }
+            m_editedFile.clear();
             ASSERT_TRUE(sheet.editor  ? sheet.editor()
                         : sheet.video ? openChangedVideoEditor()
                                       : openChangedPictureEditor(picture));
-            const QString edited = sheet.video ? home.filePath(QStringLiteral("clip.mp4")) : picture;
+            const QString edited = sheet.video ? (m_editedFile.endsWith(QLatin1String(".gif"))
+                                                      ? m_editedFile
+                                                      : home.filePath(QStringLiteral("clip.mp4")))
+                                               : picture;
             const QByteArray original = hashOf(edited);
             const QStringList copiesBefore = copies();
             // Each file a Save may write, with what it holds.
@@ -1424,12 +1541,30 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 signalRunning(app, SIGTERM);
                 ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
                 EXPECT_EQ(hashOf(edited), original) << "written without a Save";
-                ASSERT_EQ(draftsOf(sheet.video).size(), 1) << "no draft kept";
+                ASSERT_EQ(draftsOf(sheet).size(), 1) << "no draft kept";
+                for (const QString& f : sheet.doneWithout)
+                    ASSERT_TRUE(QFile::remove(f)) << f.toStdString();
                 const QString givenBack = sheet.video ? QStringLiteral("Video draft given back")
                                                       : QStringLiteral("Annotation draft given back");
                 const int given = logCount(givenBack);
                 ASSERT_TRUE(start() && waitLog(givenBack, given + 1))
                     << logText(home).right(3000).toStdString();
+                if (sheet.video) {
+                    EXPECT_TRUE(logSinceLaunch().contains(
+                        QRegularExpression(QStringLiteral("Video draft given back \\{[^}]*unsaved=true"))))
+                        << "the draft brought no change back\n"
+                        << logSinceLaunch().toStdString();
+                }
+                // Given back as what it was: a combine, an editor of none of the files it came from.
+                if (!sheet.doneWithout.isEmpty()) {
+                    EXPECT_TRUE(waitServing(
+                        app, [&] { return !visibleWindows(QStringLiteral("annotated_image")).isEmpty(); },
+                        15000))
+                        << "no combine given back";
+                    for (const QString& f : sheet.doneWithout)
+                        EXPECT_TRUE(visibleWindows(QFileInfo(f).fileName()).isEmpty())
+                            << "given back as an editor of " << f.toStdString();
+                }
                 signalRunning(app, SIGTERM);
                 ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
             } else if (end == End::logout) {
@@ -1442,7 +1577,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 sm->die();
                 ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
                 EXPECT_EQ(hashOf(edited), original) << "Don't Save wrote the file";
-                EXPECT_TRUE(draftsOf(sheet.video).isEmpty()) << "a draft of an edit dropped";
+                EXPECT_TRUE(draftsOf(sheet).isEmpty()) << "a draft of an edit dropped";
             } else if (end == End::cancel) {
                 const QString cancelled = QStringLiteral("App termination cancelled {by=menu");
                 const int cancels = logCount(cancelled);
@@ -1458,7 +1593,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 signalRunning(app, SIGTERM);
                 ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
                 EXPECT_EQ(hashOf(edited), original);
-                EXPECT_EQ(draftsOf(sheet.video).size(), 1) << "the edit kept at the end";
+                EXPECT_EQ(draftsOf(sheet).size(), 1) << "the edit kept at the end";
             } else {
                 ASSERT_TRUE(quitFromTrayByPointer());
                 ASSERT_TRUE(
@@ -1525,13 +1660,12 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 } else {
                     EXPECT_EQ(hashOf(edited), original) << "Don't Save wrote the file";
                 }
-                EXPECT_TRUE(draftsOf(sheet.video).isEmpty()) << "a draft of an answered edit";
+                EXPECT_TRUE(draftsOf(sheet).isEmpty()) << "a draft of an answered edit";
             }
             if (::testing::Test::HasFailure())
                 return;
             // The next row starts from the file as it was.
-            for (const QString& d : {QStringLiteral("Annotation"), QStringLiteral("Video")})
-                QDir(drafts.filePath(d)).removeRecursively();
+            QDir(drafts).removeRecursively();
         }
     }
 }

@@ -244,6 +244,18 @@ AnnotateWindowController::AnnotateWindowController(const QList<QUrl>& combineIma
     m_state->activateCombineMode(CombineImagesMode::autoStitch);
 }
 
+AnnotateWindowController::AnnotateWindowController(const AnnotationSessionData& unboundDraft,
+                                                   AnnotateEditorServices& services, SessionCache cache)
+    : AnnotateWindowController(services, std::move(cache)) {
+    SharedImage picture = restoredSessionImage(unboundDraft.originalImageData, unboundDraft.sourceLogicalSize,
+                                               AnnotateImageLoading::mainScreenScale());
+    if (!picture)
+        return;
+    m_state->loadImage(std::move(picture), std::nullopt);
+    m_originalImageData = unboundDraft.originalImageData;
+    restoreSession(unboundDraft);
+}
+
 AnnotateWindowController::~AnnotateWindowController() {
     if (m_window) {
         m_window->onEscape = nullptr;

@@ -76,6 +76,10 @@ public:
     // An empty editor that imports the files and stitches them.
     AnnotateWindowController(const QList<QUrl>& combineImageURLs, AnnotateEditorServices& services,
                              SessionCache cache);
+    // An editor of no file (a combine) given back from its draft: the session's own pictures. No
+    // picture when its bytes do not decode.
+    AnnotateWindowController(const AnnotationSessionData& unboundDraft, AnnotateEditorServices& services,
+                             SessionCache cache);
     ~AnnotateWindowController() override;
 
     AnnotateWindow* window() const { return m_window; }

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <cmath>
+
 namespace {
 
 std::optional<std::pair<qint64, qint64>> fileFacts(const QString& path) {
@@ -33,12 +35,22 @@ std::optional<MediaTime> timeFrom(const QJsonValue& v) {
 std::optional<VideoEditorDraft> VideoEditorDraft::of(const VideoEditorState& state) {
     const QString path = state.sourceURL().toLocalFile();
     const auto facts = fileFacts(path);
-    if (state.isGIF() || !facts)
+    if (!facts)
         return std::nullopt;
     VideoEditorDraft d;
     d.sourcePath = QFileInfo(path).absoluteFilePath();
     d.fileSize = facts->first;
     d.modifiedAtMilliseconds = facts->second;
+    if (state.isGIF()) {
+        // Its output size is what a GIF's unsaved change is made of.
+        d.isGIF = true;
+        const ExportSettings& now = state.exportSettings();
+        d.edit.exportSettings.dimensionPreset = now.dimensionPreset;
+        d.edit.exportSettings.customWidth = now.customWidth;
+        d.edit.exportSettings.customHeight = now.customHeight;
+        d.edit.exportSettings.aspectRatioLocked = now.aspectRatioLocked;
+        return d;
+    }
     d.edit = {state.trimStart(),
               state.trimEnd(),
               state.isMuted(),
@@ -58,6 +70,15 @@ bool VideoEditorDraft::matchesFile() const {
 }
 
 void VideoEditorDraft::applyTo(VideoEditorState& state) const {
+    if (isGIF) {
+        ExportSettings settings = state.exportSettings();
+        settings.dimensionPreset = edit.exportSettings.dimensionPreset;
+        settings.customWidth = edit.exportSettings.customWidth;
+        settings.customHeight = edit.exportSettings.customHeight;
+        settings.aspectRatioLocked = edit.exportSettings.aspectRatioLocked;
+        state.updateExportSettings(settings);
+        return;
+    }
     state.beginUndoGroup();
     // The end first: a start past the current end would be held back by it.
     state.setTrimEnd(edit.trimEnd, true);
@@ -93,6 +114,12 @@ QJsonObject VideoEditorDraft::toJson() const {
                   {QStringLiteral("backgroundCornerRadius"), edit.backgroundCornerRadius}};
     if (const auto background = CodableBackgroundStyle::from(edit.backgroundStyle))
         o.insert(QStringLiteral("backgroundStyle"), background->toJson());
+    if (isGIF)
+        o.insert(QStringLiteral("gifOutput"),
+                 QJsonObject{{QStringLiteral("dimensionPreset"), toRaw(edit.exportSettings.dimensionPreset)},
+                             {QStringLiteral("customWidth"), edit.exportSettings.customWidth},
+                             {QStringLiteral("customHeight"), edit.exportSettings.customHeight},
+                             {QStringLiteral("aspectRatioLocked"), edit.exportSettings.aspectRatioLocked}});
     return o;
 }
 
@@ -138,5 +165,24 @@ std::expected<VideoEditorDraft, QString> VideoEditorDraft::fromJson(const QJsonO
     d.edit.backgroundPadding = o.value(QStringLiteral("backgroundPadding")).toDouble();
     d.edit.backgroundShadowIntensity = o.value(QStringLiteral("backgroundShadowIntensity")).toDouble();
     d.edit.backgroundCornerRadius = o.value(QStringLiteral("backgroundCornerRadius")).toDouble();
+    if (o.contains(QStringLiteral("gifOutput"))) {
+        const QJsonObject gif = o.value(QStringLiteral("gifOutput")).toObject();
+        const auto preset =
+            fromRaw<ExportDimensionPreset>(gif.value(QStringLiteral("dimensionPreset")).toString());
+        const QJsonValue width = gif.value(QStringLiteral("customWidth")),
+                         height = gif.value(QStringLiteral("customHeight"));
+        // The sides as the fields take them: whole, positive and within an int.
+        const auto side = [](const QJsonValue& v) {
+            return v.isDouble() && v.toDouble() >= 1 && v.toDouble() <= INT32_MAX &&
+                   v.toDouble() == std::trunc(v.toDouble());
+        };
+        if (!preset || !side(width) || !side(height))
+            return fail(QStringLiteral("unreadable GIF output size"));
+        d.isGIF = true;
+        d.edit.exportSettings.dimensionPreset = *preset;
+        d.edit.exportSettings.customWidth = width.toInt();
+        d.edit.exportSettings.customHeight = height.toInt();
+        d.edit.exportSettings.aspectRatioLocked = gif.value(QStringLiteral("aspectRatioLocked")).toBool(true);
+    }
     return d;
 }

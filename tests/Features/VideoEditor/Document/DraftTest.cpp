@@ -89,6 +89,56 @@ TEST(VideoEditorDraft, AnEditKeptAndGivenBackIsTheSameUnsavedEdit) {
     EXPECT_TRUE(store.collect().drafts.isEmpty());
 }
 
+// A GIF's one kind of change, its output size, is kept and given back unsaved at once (no length to
+// wait for); its choice of size put back by hand is no change. A kept size that is no size goes
+// aside whole.
+TEST(VideoEditorDraft, AGIFsOutputSizeIsKeptAndGivenBack) {
+    Opened o;
+    const QUrl gif = o.file(QStringLiteral("anim.gif"), Opened::paddedGIF(4000));
+    const auto edited = o.open(gif);
+    ExportSettings resized = edited->exportSettings();
+    resized.dimensionPreset = ExportDimensionPreset::custom;
+    resized.customWidth = 300;
+    resized.customHeight = 200;
+    resized.aspectRatioLocked = false;
+    edited->updateExportSettings(resized);
+    ASSERT_TRUE(edited->hasUnsavedChanges());
+
+    const auto draft = VideoEditorDraft::of(*edited);
+    ASSERT_TRUE(draft) << "no draft of a GIF";
+    const QString root = o.home.filePath(QStringLiteral("Drafts/Video"));
+    VideoEditorDraftStore store(root);
+    ASSERT_TRUE(store.keep(*draft));
+    const auto found = store.collect();
+    ASSERT_EQ(found.drafts.size(), 1);
+    const auto reopened = o.open(gif);
+    found.drafts[0].applyTo(*reopened);
+    EXPECT_TRUE(reopened->hasUnsavedChanges());
+    EXPECT_EQ(reopened->exportSettings().dimensionPreset, ExportDimensionPreset::custom);
+    EXPECT_EQ(reopened->exportSettings().customWidth, 300);
+    EXPECT_EQ(reopened->exportSettings().customHeight, 200);
+    EXPECT_FALSE(reopened->exportSettings().aspectRatioLocked);
+    ExportSettings back = reopened->exportSettings();
+    back.dimensionPreset = ExportDimensionPreset::original;
+    back.customWidth = ExportSettings{}.customWidth;
+    back.customHeight = ExportSettings{}.customHeight;
+    reopened->updateExportSettings(back);
+    EXPECT_FALSE(reopened->hasUnsavedChanges());
+
+    for (const char* side : {"0", "1.5", "-3", "\"wide\""}) {
+        SCOPED_TRACE(side);
+        for (const QString& name : QDir(root).entryList(QDir::Files)) {
+            QByteArray json = readTestFile(root + u'/' + name);
+            json.replace(QByteArray("\"customWidth\":300"), QByteArray("\"customWidth\":") + side);
+            writeTestFile(root + u'/' + name, json);
+        }
+        const auto spoiled = store.collect();
+        EXPECT_TRUE(spoiled.drafts.isEmpty());
+        EXPECT_EQ(spoiled.setAside.size(), 1);
+        ASSERT_TRUE(store.keep(*draft));
+    }
+}
+
 // A draft of a thousand zooms comes back as one change of the document (one publication, one
 // undo step), not a thousand; zooms of a damaged draft land inside the movie.
 TEST(VideoEditorDraft, ManyZoomsComeBackInOneStep) {

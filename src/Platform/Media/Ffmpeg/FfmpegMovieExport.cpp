@@ -100,6 +100,9 @@ std::vector<double> leadingFrameTimes(const QString& path, int video, int count)
     return times;
 }
 
+// Frames enough to tell a steady rate from an uneven one.
+constexpr int kLeadingFrames = 240;
+
 // The rate the first frames of a movie keep (FfmpegFrameSteps::steadyRate), given as the header's
 // exact rate where it agrees: a film's 24000/1001 stays that.
 std::optional<double> steadyRate(const AVStream* stream, std::span<const double> times) {
@@ -147,12 +150,12 @@ SourceFrame sourceFrame(const AVStream* stream, double recordedRate, std::span<c
 // The output's frame duration: the source's, or shorter where moving pictures need their own
 // frames. A still recording's frames come seconds apart, and a zoom's ease would fall between two;
 // a movie with a regular rate keeps it, since frames repeated in between make its motion judder.
-double exportFrameDuration(const QString& path, const AVStream* stream, const MovieExportSettings& settings) {
+// `times`: the first frames' presentation times (leadingFrameTimes).
+double exportFrameDuration(const AVStream* stream, const MovieExportSettings& settings,
+                           std::span<const double> times) {
     if (settings.motionFrameRate <= 0)
         return sourceFrame(stream, settings.recordedFrameRate).seconds;
-    constexpr int leadingFrames = 240;
-    const SourceFrame source = sourceFrame(stream, settings.recordedFrameRate,
-                                           leadingFrameTimes(path, stream->index, leadingFrames));
+    const SourceFrame source = sourceFrame(stream, settings.recordedFrameRate, times);
     if (source.regular)
         return source.seconds;
     return std::min(source.seconds, roundedFrame(settings.motionFrameRate));
@@ -320,7 +323,11 @@ private:
         // Made when first drawn into: a band's rows go to the writer from the decoded picture.
         m_canvasSize = canvas;
         if (m_settings.compose || m_settings.retiming) {
-            m_frameDuration = exportFrameDuration(m_settings.input, video, m_settings);
+            const std::vector<double> times =
+                leadingFrameTimes(m_settings.input, video->index, kLeadingFrames);
+            m_frameDuration = exportFrameDuration(video, m_settings, times);
+            if (const auto steady = steadyRate(video, times))
+                m_sourceStepMicros = std::llround(1e6 / *steady);
             m_retiming = m_settings.retiming.value_or(MovieExportSettings::Retiming{
                 [](double seconds) { return seconds; }, double(lengthMicros()) / 1e6, {}});
             if (!m_retiming.sourceSeconds)
@@ -520,12 +527,39 @@ private:
         if (packet.pts == AV_NOPTS_VALUE)
             return;
         const int64_t time = micros(packet.pts, timeBase);
-        const bool unshown = time < m_latestBeforeStartMicros;
+        const bool unshown =
+            time < m_latestBeforeStartMicros || dropsUnshown(time, packet.duration, timeBase);
         if (time < m_settings.startMicros)
             m_latestBeforeStartMicros = std::max(m_latestBeforeStartMicros, time);
         const AVDiscard wanted = unshown ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         if (m_video->skip_frame != wanted)
             m_video->skip_frame = wanted;
+    }
+
+    // Whether a re-timed movie shows the picture from `time` on no output frame (a span at 2× steps
+    // over every other one): not decoded unless another picture refers to it. Only for a movie whose
+    // first frames come a steady step apart, where the next picture comes a step later, and away
+    // from the kept range's ends, where the held frame and the last one stand in for their
+    // neighbours.
+    bool dropsUnshown(int64_t time, int64_t duration, AVRational timeBase) const {
+        if (!retimes() || m_sourceStepMicros <= 0 || time <= m_settings.startMicros)
+            return false;
+        const int64_t until =
+            time + std::max(m_sourceStepMicros, micros(std::max<int64_t>(duration, 0), timeBase));
+        if (until >= m_settings.endMicros)
+            return false;
+        // The first output frame from `time` on (output frames only move forward through the source).
+        int64_t low = m_nextFrame, high = m_frameCount - 1;
+        if (low >= high || targetMicros(high) < time)
+            return false;
+        while (low < high) {
+            const int64_t middle = low + (high - low) / 2;
+            if (targetMicros(middle) < time)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return targetMicros(low) >= until;
     }
 
     // Where the picture read so far ends: its last packet's time plus that packet's own length, so
@@ -854,7 +888,8 @@ private:
     std::atomic<int64_t> m_framesWritten = 0;
     MovieExportSettings::Retiming m_retiming;
     double m_frameDuration = 0;
-    int64_t m_frameCount = 0; // 0: frames keep their own times
+    int64_t m_sourceStepMicros = 0; // a steady source's frame step, 0: uneven
+    int64_t m_frameCount = 0;       // 0: frames keep their own times
     int64_t m_nextFrame = 0;
     std::unique_ptr<AVFrame, FrameCloser> m_pending; // the decoded frame on screen
     bool m_hasPending = false;

@@ -207,6 +207,43 @@ TEST_F(ZoomExportTest, RetimingIsFrameExactAndTheSoundKeepsItsLength) {
     }
 }
 
+// A 2× span shows every other source frame; the ones between, B-frames no other frame refers to,
+// are left undecoded, and every output frame still shows its own source frame, at the span's
+// edges too. Source frame n is a flat grey of its own level: 16 + 7n, wrapping within 16…235.
+TEST_F(ZoomExportTest, ASpedUpSpanShowsEachOfItsFramesWithTheOnesBetweenSkipped) {
+    const QString source = out.filePath("b-frames.mp4");
+    ASSERT_TRUE(
+        ffmpeg({"-f", "lavfi", "-i", "color=black:size=320x180:rate=30:duration=10", "-vf",
+                "geq=lum='16+mod(N*7\\,220)':cb=128:cr=128", "-c:v", "libx264", "-preset", "ultrafast", "-bf",
+                "3", "-x264-params", "b-pyramid=none", "-g", "60", "-pix_fmt", "yuv420p", source}));
+    Exporter::Job j = job(source, 0, 10);
+    setSpeeds(j, {speed(2, 6, 2)});
+    const QString target = out.filePath("sped-up.mp4");
+    ASSERT_TRUE(Exporter::exportSynchronously(j, target, {}, {}));
+    // Each output frame's mean luma, from a 32 × 18 copy.
+    const QByteArray raw =
+        run(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-i", target, "-vf", "scale=32:18", "-pix_fmt", "yuv420p", "-f", "rawvideo", "-"},
+            nullptr, QProcess::SeparateChannels);
+    constexpr int kFrameBytes = 32 * 18 * 3 / 2;
+    ASSERT_EQ(raw.size(), 240 * kFrameBytes);
+    int wrong = 0;
+    for (int k = 0; k < 240; ++k) {
+        double sum = 0;
+        for (int i = 0; i < 32 * 18; ++i)
+            sum += uint8_t(raw[k * kFrameBytes + i]);
+        // Source frame k before the span, 60 + 2 (k − 60) in it, k + 60 after.
+        const int n = k < 60 ? k : k < 120 ? 60 + 2 * (k - 60) : k + 60;
+        const double expected = 16 + (n * 7) % 220;
+        if (std::abs(sum / (32 * 18) - expected) > 2.5) {
+            ++wrong;
+            ADD_FAILURE() << "output frame " << k << " has level " << sum / (32 * 18) << ", source frame "
+                          << n << "'s is " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ZoomExportTest, ZoomedFramesMatchACropAndScaleAndTheRestMatchTheSource) {
     Exporter::Job j = job(movie("tone.mp4"), 0, 6);
     j.zooms = {zoom(1, 1.5, 2)};

@@ -51,6 +51,11 @@ public:
     int acting = 0;
     // The person's desktop as it was before the first of ours still away left the screen.
     std::optional<WindowSystem::DesktopOrder> before;
+    // The desktop a put-back under way brings back, and that put-back's number: a capture begun
+    // before it is done keeps that desktop, not the focus and stacking the manager gave ours as
+    // they mapped again.
+    std::optional<WindowSystem::DesktopOrder> puttingBack;
+    int puttingBackRestore = 0;
     // Ours shown back, the desktop not yet put back as it was (see isComingBack).
     struct Returning {
         QPointer<QWidget> window;
@@ -250,8 +255,12 @@ void Hold::hide(const QList<QWidget*>& windows) {
         for (QWidget* w : taken)
             m_lastHidden.append(w);
         m_waited = false;
-        if (!r.anyToolkitHidden() && !r.anyTransparent())
+        if (!r.anyToolkitHidden() && !r.anyTransparent()) {
+            // Read all the same: the reading tells a put-back under way that this capture takes over.
             r.before = WindowSystem::readDesktopOrder(taken);
+            if (r.puttingBack)
+                r.before = r.puttingBack;
+        }
     }
     for (QWidget* w : taken) {
         if (!h->windows.contains(w))
@@ -357,8 +366,13 @@ QList<QWidget*> Hold::release(const std::function<void()>& deskBack) {
             });
             r.returning.push_back({w, restore, std::move(then)});
         }
+        r.puttingBack = r.before;
+        r.puttingBackRestore = restore;
         WindowSystem::restoreDesktopOrder(back, *std::exchange(r.before, std::nullopt), [restore, deskBack] {
-            registry().settle(restore);
+            Registry& settled = registry();
+            if (settled.puttingBackRestore == restore)
+                settled.puttingBack.reset();
+            settled.settle(restore);
             if (deskBack)
                 deskBack();
         });

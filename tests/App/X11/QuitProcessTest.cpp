@@ -1303,14 +1303,14 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         if (add)
             clickAt(add->center());
     };
-    // A button of the editor clicked once the screen shows it.
+    // A button of the editor clicked once the screen shows it (any name when `name` is null).
     const auto clickShown = [&](const QString& name, const QString& description) {
         std::optional<QRect> button;
         waitServing(
             app,
             [&] {
                 button = accessibleOnScreenDescribed(
-                    app.processId(), [&](const QString& own) { return own == name; },
+                    app.processId(), [&](const QString& own) { return name.isNull() || own == name; },
                     [&](const QString& about) { return description.isNull() || about == description; },
                     ATSPI_ROLE_PUSH_BUTTON);
                 return button.has_value();
@@ -1340,6 +1340,20 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     const auto deletePreset = [&] {
         inPresetList(
             [](const QRect& list) { return list.bottomRight() - QPoint(16, 20); }); // its last row, the trash
+    };
+    // The saved preset applied from its row, then a gradient picked: its "Update Preset" pill, and
+    // the confirmation that asks.
+    const auto updatePreset = [&] {
+        inPresetList(
+            [](const QRect& list) { return list.bottomLeft() + QPoint(50, -20); }); // its last row, the name
+        waitServing(
+            app,
+            [&] {
+                return accessibleOnScreen(app.processId(), QStringLiteral("Presets"), preset).has_value();
+            },
+            5000);
+        clickShown(QString(), QStringLiteral("Gradients"));
+        clickShown(QStringLiteral("Update preset"), QString());
     };
     // The video editor's Ctrl+S: its save question; the combine's the same.
     const auto askSave = [&] { key(QStringLiteral("ctrl+s")); };
@@ -1422,7 +1436,8 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //     AnnotateWindowControllerClipboard.cpp the clipboard's prompt
     //     AnnotateSidebarView.cpp             a preset's name prompt (Presets, Add new preset)  row
     //                                         a preset's delete confirmation (its trash)  row
-    //                                         its inform boxes, the update confirmation
+    //                                         the update confirmation (its pill)     row
+    //                                         its inform boxes
     //     AnnotateWindowController.cpp        the unsaved question itself (the quit's own)
     //   video editor
     //     VideoBackgroundSidebarView.cpp      background "+": image chooser           row
@@ -1449,6 +1464,8 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
          false},
         {"the annotation editor's preset delete confirmation", false, QStringLiteral("Delete Preset"),
          deletePreset, false},
+        {"the annotation editor's preset update confirmation", false, QStringLiteral("Update Preset"),
+         updatePreset, false},
         {"a recording's save panel", true, QStringLiteral("Save Video"), saveRecordingAs, false, true,
          openRecording, recordingPlace, overwrite},
         {"the combine's save question", false, QStringLiteral("Save Combined Image"), askSave, false, true,
@@ -1474,7 +1491,11 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     const auto copies = [&] {
         return QDir(home.path()).entryList({QStringLiteral("clip_*.mp4")}, QDir::Files);
     };
+    // Some kinds alone, for a soak of them: a pattern of their names (all when unset).
+    const QRegularExpression only(qEnvironmentVariable("ZR_TEST_QUIT_SHEETS"));
     for (const Sheet& sheet : sheets) {
+        if (!only.match(QString::fromUtf8(sheet.name)).hasMatch())
+            continue;
         for (const auto& [end, endName] : ends) {
             if ((!sheet.everyEnd && (end == End::cancel || end == End::logout)) ||
                 (!sheet.signal && end == End::sigterm))

@@ -1355,6 +1355,44 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         clickShown(QString(), QStringLiteral("Gradients"));
         clickShown(QStringLiteral("Update preset"), QString());
     };
+    // A folder the person picks in the Save As panel (Ctrl+Shift+S), made unwritable before the
+    // panel's Save: the save fails and says so. As root only an immutable folder refuses a file.
+    struct Unwritable {
+        QString folder;
+        void set(const QString& f) {
+            folder = f;
+            if (::geteuid() == 0)
+                runCommand(QStringLiteral("chattr"), {"+i", f});
+            else
+                QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        void release() {
+            if (folder.isEmpty())
+                return;
+            if (::geteuid() == 0)
+                runCommand(QStringLiteral("chattr"), {"-i", folder});
+            else
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            folder.clear();
+        }
+        ~Unwritable() { release(); }
+    } unwritable;
+    const QString picked = home.filePath(QStringLiteral("picked"));
+    const auto failSave = [&] {
+        unwritable.release();
+        QDir().mkpath(picked);
+        key(QStringLiteral("ctrl+shift+s"));
+        QString panel;
+        waitServing(
+            app, [&] { return !(panel = visibleWindows(QStringLiteral("Save As")).value(0)).isEmpty(); },
+            10000);
+        if (!activateAndAwaitFocus(panel))
+            return;
+        key(QStringLiteral("ctrl+a"));
+        xdotool({"type", "--delay", "5", picked + QStringLiteral("/kept.png")});
+        unwritable.set(picked);
+        key(QStringLiteral("Return"));
+    };
     // The video editor's Ctrl+S: its save question; the combine's the same.
     const auto askSave = [&] { key(QStringLiteral("ctrl+s")); };
     // The combine's "add image" in its toolbar: its image panel.
@@ -1429,7 +1467,8 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //     AnnotateSidebarViewFraming.cpp      background "+": image chooser           row
     //     AnnotateSaving.cpp                  Save As panel (Ctrl+Shift+S)           row
     //     AnnotateWindowControllerSaving.cpp  the combine's save question (Ctrl+S)   row
-    //                                         its Save As panel, JPEG flattening, save failed
+    //                                         its Save As panel, JPEG flattening
+    //     AnnotateWindowControllerSaving.cpp  save failed (a folder made unwritable) row
     //     AnnotateWindowControllerSharing.cpp delete confirmation (the bottom bar's trash)  row
     //                                         the combine's image panel (its toolbar)     row
     //                                         cloud overwrite, cloud not set up, the upload task
@@ -1466,6 +1505,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
          deletePreset, false},
         {"the annotation editor's preset update confirmation", false, QStringLiteral("Update Preset"),
          updatePreset, false},
+        {"the annotation editor's save failed box", false, QStringLiteral("Save Failed"), failSave, false},
         {"a recording's save panel", true, QStringLiteral("Save Video"), saveRecordingAs, false, true,
          openRecording, recordingPlace, overwrite},
         {"the combine's save question", false, QStringLiteral("Save Combined Image"), askSave, false, true,

@@ -1263,8 +1263,9 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
 // sidebar's image chooser of either editor, the Save As panel of the annotation editor, the video editor's
 // save question and its Save as Copy panel (the list beside the rows names the rest and why). The end is a
 // tray Quit answered Save, Don't Save or Cancel, a logout through the tests' session manager answered Don't
-// Save, or SIGTERM; the later kinds (the delete and preset confirmations, the name prompt, the combine's
-// question and panel, a recording's first save panel) meet a Quit answered Save or Don't Save, and SIGTERM.
+// Save, or SIGTERM; the later kinds (the delete and preset confirmations, the name prompt, the Save Failed
+// box, the combine's question and panel, a recording's first save panel) meet a Quit answered Save or
+// Don't Save, and SIGTERM.
 // Where the Save asks how or where again (a combine, a recording whose name is taken), that is answered too.
 // The process ends with status 0, never by a signal (the launcher fails a test whose instance does); a Save
 // is written; Cancel keeps the editor with what it had open, and the quit waits for that to go; SIGTERM keeps

@@ -1534,6 +1534,9 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     };
     // Some kinds alone, for a soak of them: a pattern of their names (all when unset).
     const QRegularExpression only(qEnvironmentVariable("ZR_TEST_QUIT_SHEETS"));
+    ASSERT_TRUE(std::ranges::any_of(sheets, [&](const Sheet& sheet) {
+        return only.match(QString::fromUtf8(sheet.name)).hasMatch();
+    })) << "ZR_TEST_QUIT_SHEETS names no kind";
     for (const Sheet& sheet : sheets) {
         if (!only.match(QString::fromUtf8(sheet.name)).hasMatch())
             continue;

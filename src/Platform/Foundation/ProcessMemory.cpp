@@ -15,20 +15,6 @@ namespace ProcessMemory {
 
 namespace {
 
-// The anonymous memory resident now, in bytes (the kernel's own count).
-std::size_t anonymousResidentBytes() {
-    FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status)
-        return 0;
-    char line[256];
-    unsigned long long kb = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "RssAnon: %llu kB", &kb) == 1)
-            break;
-    std::fclose(status);
-    return std::size_t(kb) * 1024;
-}
-
 // The ranges that may take huge pages: those a library asked them for, and the anonymous ones
 // (the heaps) where the system gives them to every range.
 std::vector<std::pair<std::uintptr_t, std::uintptr_t>> hugePageRanges() {
@@ -68,6 +54,19 @@ std::vector<std::pair<std::uintptr_t, std::uintptr_t>> hugePageRanges() {
 std::mutex releaseLock;
 
 } // namespace
+
+std::size_t anonymousResidentBytes() {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return 0;
+    char line[256];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "RssAnon: %llu kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return std::size_t(kb) * 1024;
+}
 
 std::size_t releaseUnusedPages() {
     const std::lock_guard lock(releaseLock);

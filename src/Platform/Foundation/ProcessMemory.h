@@ -29,6 +29,9 @@ void keepLargeBuffersOutOfTheHeap();
 // give back the free top of any heap but the main one. Call it before any thread starts.
 void shareOneHeapAmongThreads();
 
+// The anonymous memory resident now, in bytes: the kernel's own count.
+std::size_t anonymousResidentBytes();
+
 // How many heaps the allocator keeps at most once shareOneHeapAmongThreads has run.
 inline constexpr int threadHeapBound = 2;
 

@@ -83,17 +83,6 @@ TEST(ProcessMemory, ThreadsAllocatingAtOnceShareTheBoundedHeaps) {
 
 namespace {
 
-// The kernel's count of this process's resident anonymous memory, in KB.
-long anonymousResidentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // The flags the kernel shows for the mapping that holds `address`.
 QByteArray flagsOfMappingAt(const void* address) {
     QFile smaps(QStringLiteral("/proc/self/smaps"));
@@ -159,9 +148,9 @@ TEST(ProcessMemory, ReleasingGivesBackTheHeapsFreePagesAndLeavesFilePagesMapped)
     }
     for (int i = 0; i + 1 < blocks; ++i)
         std::free(taken[std::size_t(i)]);
-    const long before = anonymousResidentKb();
+    const long before = long(ProcessMemory::anonymousResidentBytes() / 1024);
     const std::size_t released = ProcessMemory::releaseUnusedPages();
-    const long after = anonymousResidentKb();
+    const long after = long(ProcessMemory::anonymousResidentBytes() / 1024);
     std::free(taken.back());
     const long freedKb = long(blocks * blockBytes / 1024);
     EXPECT_LT(after, before - freedKb / 2) << "before " << before << " KB, after " << after;

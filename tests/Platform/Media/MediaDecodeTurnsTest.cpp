@@ -1,30 +1,13 @@
 #include "Platform/Media/MediaDecodeTurns.h"
+#include "Platform/Foundation/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-long anonymousResidentKb() {
-    FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status)
-        return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1)
-            break;
-    std::fclose(status);
-    return kb;
-}
-
-} // namespace
 
 // What a turn's work freed goes back to the system when the turn ends (a frame strip's decoder,
 // a sample pass's encoder), before the next turn allocates its own; work that was stopped (the end
@@ -55,10 +38,10 @@ TEST(MediaDecodeTurns, WhatATurnFreedGoesBackWhenItEndsUnlessItWasStopped) {
         std::memset(fence, 1, block);
         for (void* p : taken)
             std::free(p);
-        const long before = anonymousResidentKb();
+        const long before = long(ProcessMemory::anonymousResidentBytes() / 1024);
         wanted = c.wanted;
         turn.reset();
-        const long after = anonymousResidentKb();
+        const long after = long(ProcessMemory::anonymousResidentBytes() / 1024);
         std::free(fence);
         const long givenBackKb = before - after;
         if (c.handedBack)

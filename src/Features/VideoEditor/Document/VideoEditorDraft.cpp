@@ -30,6 +30,14 @@ std::optional<MediaTime> timeFrom(const QJsonValue& v) {
     return MediaTime(o.value(QStringLiteral("value")).toInteger(), int32_t(timescale));
 }
 
+// A GIF's output size, the whole of what its draft keeps.
+void copyOutputSize(const ExportSettings& from, ExportSettings& to) {
+    to.dimensionPreset = from.dimensionPreset;
+    to.customWidth = from.customWidth;
+    to.customHeight = from.customHeight;
+    to.aspectRatioLocked = from.aspectRatioLocked;
+}
+
 } // namespace
 
 std::optional<VideoEditorDraft> VideoEditorDraft::of(const VideoEditorState& state) {
@@ -44,11 +52,7 @@ std::optional<VideoEditorDraft> VideoEditorDraft::of(const VideoEditorState& sta
     if (state.isGIF()) {
         // Its output size is what a GIF's unsaved change is made of.
         d.isGIF = true;
-        const ExportSettings& now = state.exportSettings();
-        d.edit.exportSettings.dimensionPreset = now.dimensionPreset;
-        d.edit.exportSettings.customWidth = now.customWidth;
-        d.edit.exportSettings.customHeight = now.customHeight;
-        d.edit.exportSettings.aspectRatioLocked = now.aspectRatioLocked;
+        copyOutputSize(state.exportSettings(), d.edit.exportSettings);
         return d;
     }
     d.edit = {state.trimStart(),
@@ -72,10 +76,7 @@ bool VideoEditorDraft::matchesFile() const {
 void VideoEditorDraft::applyTo(VideoEditorState& state) const {
     if (isGIF) {
         ExportSettings settings = state.exportSettings();
-        settings.dimensionPreset = edit.exportSettings.dimensionPreset;
-        settings.customWidth = edit.exportSettings.customWidth;
-        settings.customHeight = edit.exportSettings.customHeight;
-        settings.aspectRatioLocked = edit.exportSettings.aspectRatioLocked;
+        copyOutputSize(edit.exportSettings, settings);
         state.updateExportSettings(settings);
         return;
     }

@@ -25,6 +25,7 @@
 #include <QRegion>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 // The application binary of this build, and the environment that runs it inside a temporary home.
@@ -40,19 +42,68 @@ inline QString executable() {
     return QDir(qEnvironmentVariable("ZR_BINARY_DIR")).filePath(QStringLiteral("src/App/zurivedizoduvu"));
 }
 
+// The log folder of an instance started with `env` (the test's own environment when empty), as
+// the application finds it.
+inline QString logFolderFor(QProcessEnvironment env) {
+    if (env.isEmpty())
+        env = QProcessEnvironment::systemEnvironment();
+    const QString state = env.value(QStringLiteral("XDG_STATE_HOME"));
+    return QDir(QDir::isAbsolutePath(state)
+                    ? state
+                    : QDir(env.value(QStringLiteral("HOME"))).filePath(".local/state"))
+        .filePath(QStringLiteral("ZuriVedizoduvu"));
+}
+
+// The termination signals logged in `folder` that came from a process other than this test's, each
+// told once: an instance that handles SIGTERM ends with status 0, so a harness's or a stray kill
+// would pass for the test's own. The tests send theirs from their own process (signalRunning,
+// QProcess::terminate).
+inline QStringList foreignTerminationSignals(const QString& folder) {
+    static QSet<QString> told;
+    static const QRegularExpression line(
+        QStringLiteral(R"(^\[([^\]]*)\].*(Termination signal received \{.*senderPid=(-?\d+).*)$)"),
+        QRegularExpression::MultilineOption);
+    const QDir logs(folder);
+    QStringList found;
+    for (const QString& file : logs.entryList({QStringLiteral("zelk_*.txt")}, QDir::Files, QDir::Name)) {
+        QFile f(logs.filePath(file));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = line.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const QString key = f.fileName() + u'\n' + m.captured(0);
+            if (m.captured(3).toLongLong() != ::getpid() && !told.contains(key)) {
+                told.insert(key);
+                found << m.captured(1) + QStringLiteral(": ") + m.captured(2).trimmed();
+            }
+        }
+    }
+    return found;
+}
+
 // Starts an instance of the application (or its launcher) in `process`. The running test fails
 // when that instance ends by a signal (a crash, an abort), whatever the test checks: only SIGKILL
 // and SIGTERM, which nothing but the test sends, pass (a SIGTERM that comes before the start has
-// installed its handlers ends the process as the system means it to).
+// installed its handlers ends the process as the system means it to). It fails too when the
+// instance's log says a termination signal came from a process other than the test's.
 inline void startApplication(QProcess& process, const QStringList& arguments) {
     if (!process.property("zr.endWatched").toBool()) {
         process.setProperty("zr.endWatched", true);
         QObject::connect(
             &process, &QProcess::finished, &process, [&process](int code, QProcess::ExitStatus status) {
+                const std::string instance = process.arguments().isEmpty()
+                                                 ? std::string("no arguments")
+                                                 : process.arguments().join(u' ').toStdString();
                 // On a crash exit the code is the signal's number.
                 if (status == QProcess::CrashExit && code != SIGKILL && code != SIGTERM)
-                    ADD_FAILURE() << "the application (" << process.arguments().join(u' ').toStdString()
-                                  << ") ended by signal " << code << " (" << sigabbrev_np(code) << ")";
+                    ADD_FAILURE() << "the application (" << instance << ") ended by signal " << code << " ("
+                                  << sigabbrev_np(code) << ")";
+                for (const QString& signal :
+                     foreignTerminationSignals(logFolderFor(process.processEnvironment())))
+                    ADD_FAILURE() << "the application (" << instance
+                                  << ") was sent a termination signal by a process other than the test (pid "
+                                  << ::getpid() << "), at " << signal.toStdString();
             });
     }
     process.start(executable(), arguments);

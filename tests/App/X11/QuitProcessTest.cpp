@@ -1263,8 +1263,9 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
 // sidebar's image chooser of either editor, the Save As panel of the annotation editor, the video editor's
 // save question and its Save as Copy panel (the list beside the rows names the rest and why). The end is a
 // tray Quit answered Save, Don't Save or Cancel, a logout through the tests' session manager answered Don't
-// Save, or SIGTERM; the later kinds (the delete and preset confirmations, the name prompt, the combine's
-// question and panel, a recording's first save panel) meet a Quit answered Save or Don't Save, and SIGTERM.
+// Save, or SIGTERM; the later kinds (the delete and preset confirmations, the name prompt, the Save Failed
+// box, the combine's question and panel, a recording's first save panel) meet a Quit answered Save or
+// Don't Save, and SIGTERM.
 // Where the Save asks how or where again (a combine, a recording whose name is taken), that is answered too.
 // The process ends with status 0, never by a signal (the launcher fails a test whose instance does); a Save
 // is written; Cancel keeps the editor with what it had open, and the quit waits for that to go; SIGTERM keeps
@@ -1303,14 +1304,14 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         if (add)
             clickAt(add->center());
     };
-    // A button of the editor clicked once the screen shows it.
+    // A button of the editor clicked once the screen shows it (any name when `name` is null).
     const auto clickShown = [&](const QString& name, const QString& description) {
         std::optional<QRect> button;
         waitServing(
             app,
             [&] {
                 button = accessibleOnScreenDescribed(
-                    app.processId(), [&](const QString& own) { return own == name; },
+                    app.processId(), [&](const QString& own) { return name.isNull() || own == name; },
                     [&](const QString& about) { return description.isNull() || about == description; },
                     ATSPI_ROLE_PUSH_BUTTON);
                 return button.has_value();
@@ -1340,6 +1341,58 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     const auto deletePreset = [&] {
         inPresetList(
             [](const QRect& list) { return list.bottomRight() - QPoint(16, 20); }); // its last row, the trash
+    };
+    // The saved preset applied from its row, then a gradient picked: its "Update Preset" pill, and
+    // the confirmation that asks.
+    const auto updatePreset = [&] {
+        inPresetList(
+            [](const QRect& list) { return list.bottomLeft() + QPoint(50, -20); }); // its last row, the name
+        waitServing(
+            app,
+            [&] {
+                return accessibleOnScreen(app.processId(), QStringLiteral("Presets"), preset).has_value();
+            },
+            5000);
+        clickShown(QString(), QStringLiteral("Gradients"));
+        clickShown(QStringLiteral("Update preset"), QString());
+    };
+    // A folder the person picks in the Save As panel (Ctrl+Shift+S), made unwritable before the
+    // panel's Save: the save fails and says so. As root only an immutable folder refuses a file.
+    struct Unwritable {
+        QString folder;
+        void set(const QString& f) {
+            folder = f;
+            if (::geteuid() == 0)
+                runCommand(QStringLiteral("chattr"), {"+i", f});
+            else
+                QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        void release() {
+            if (folder.isEmpty())
+                return;
+            if (::geteuid() == 0)
+                runCommand(QStringLiteral("chattr"), {"-i", folder});
+            else
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            folder.clear();
+        }
+        ~Unwritable() { release(); }
+    } unwritable;
+    const QString picked = home.filePath(QStringLiteral("picked"));
+    const auto failSave = [&] {
+        unwritable.release();
+        QDir().mkpath(picked);
+        key(QStringLiteral("ctrl+shift+s"));
+        QString panel;
+        waitServing(
+            app, [&] { return !(panel = visibleWindows(QStringLiteral("Save As")).value(0)).isEmpty(); },
+            10000);
+        if (!activateAndAwaitFocus(panel))
+            return;
+        key(QStringLiteral("ctrl+a"));
+        xdotool({"type", "--delay", "5", picked + QStringLiteral("/kept.png")});
+        unwritable.set(picked);
+        key(QStringLiteral("Return"));
     };
     // The video editor's Ctrl+S: its save question; the combine's the same.
     const auto askSave = [&] { key(QStringLiteral("ctrl+s")); };
@@ -1415,14 +1468,16 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //     AnnotateSidebarViewFraming.cpp      background "+": image chooser           row
     //     AnnotateSaving.cpp                  Save As panel (Ctrl+Shift+S)           row
     //     AnnotateWindowControllerSaving.cpp  the combine's save question (Ctrl+S)   row
-    //                                         its Save As panel, JPEG flattening, save failed
+    //                                         its Save As panel, JPEG flattening
+    //     AnnotateWindowControllerSaving.cpp  save failed (a folder made unwritable) row
     //     AnnotateWindowControllerSharing.cpp delete confirmation (the bottom bar's trash)  row
     //                                         the combine's image panel (its toolbar)     row
     //                                         cloud overwrite, cloud not set up, the upload task
     //     AnnotateWindowControllerClipboard.cpp the clipboard's prompt
     //     AnnotateSidebarView.cpp             a preset's name prompt (Presets, Add new preset)  row
     //                                         a preset's delete confirmation (its trash)  row
-    //                                         its inform boxes, the update confirmation
+    //                                         the update confirmation (its pill)     row
+    //                                         its inform boxes
     //     AnnotateWindowController.cpp        the unsaved question itself (the quit's own)
     //   video editor
     //     VideoBackgroundSidebarView.cpp      background "+": image chooser           row
@@ -1449,6 +1504,9 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
          false},
         {"the annotation editor's preset delete confirmation", false, QStringLiteral("Delete Preset"),
          deletePreset, false},
+        {"the annotation editor's preset update confirmation", false, QStringLiteral("Update Preset"),
+         updatePreset, false},
+        {"the annotation editor's save failed box", false, QStringLiteral("Save Failed"), failSave, false},
         {"a recording's save panel", true, QStringLiteral("Save Video"), saveRecordingAs, false, true,
          openRecording, recordingPlace, overwrite},
         {"the combine's save question", false, QStringLiteral("Save Combined Image"), askSave, false, true,
@@ -1474,7 +1532,14 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     const auto copies = [&] {
         return QDir(home.path()).entryList({QStringLiteral("clip_*.mp4")}, QDir::Files);
     };
+    // Some kinds alone, for a soak of them: a pattern of their names (all when unset).
+    const QRegularExpression only(qEnvironmentVariable("ZR_TEST_QUIT_SHEETS"));
+    ASSERT_TRUE(std::ranges::any_of(sheets, [&](const Sheet& sheet) {
+        return only.match(QString::fromUtf8(sheet.name)).hasMatch();
+    })) << "ZR_TEST_QUIT_SHEETS names no kind";
     for (const Sheet& sheet : sheets) {
+        if (!only.match(QString::fromUtf8(sheet.name)).hasMatch())
+            continue;
         for (const auto& [end, endName] : ends) {
             if ((!sheet.everyEnd && (end == End::cancel || end == End::logout)) ||
                 (!sheet.signal && end == End::sigterm))

@@ -177,7 +177,23 @@ private:
 
 } // namespace
 
-class DesktopAsItWasProcess : public EditorProcess {};
+class DesktopAsItWasProcess : public EditorProcess {
+protected:
+    // The application capture from its link, the pointer out of the way, once its overlay can be
+    // used.
+    ::testing::AssertionResult openApplicationCapture() {
+        const QString started = QStringLiteral("Area selection session started");
+        const int sessions = int(logText(home).count(started));
+        xdotool({"mousemove", "--sync", "5", "5"});
+        if (!send(home, QStringLiteral("zurivedizoduvu://capture/application")) ||
+            !waitLog(started, sessions + 1))
+            return ::testing::AssertionFailure() << "no selection session started";
+        if (!waitServing(
+                app, [&] { return selectionOverlayReady(logText(home)); }, 15000))
+            return ::testing::AssertionFailure() << "the selection overlay never became ready";
+        return ::testing::AssertionSuccess();
+    }
+};
 
 // Our editors and the settings window over the root's background, a late desktop window or a late
 // program, in each state a person leaves them in, taken by each road: each file shows what lies
@@ -345,12 +361,7 @@ TEST_P(DesktopAsItWasProcess, CapturesLeaveOurWindowsOutAndTheDesktopAsItWas) {
             break;
         case Way::area: {
             where = covered.isEmpty() ? QRect(40, 40, 400, 300) : covered.adjusted(8, 8, -8, -8);
-            const int sessions = int(logText(home).count(QStringLiteral("Area selection session started")));
-            xdotool({"mousemove", "--sync", "5", "5"});
-            ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/application")));
-            ASSERT_TRUE(waitLog(QStringLiteral("Area selection session started"), sessions + 1));
-            ASSERT_TRUE(waitServing(
-                app, [&] { return selectionOverlayReady(logText(home)); }, 15000));
+            ASSERT_TRUE(openApplicationCapture());
             const QString region = QStringLiteral("Area selection interaction mode toggled {mode=manual}");
             const int toggles = int(logText(home).count(region));
             xdotool({"key", "Tab"});
@@ -359,13 +370,8 @@ TEST_P(DesktopAsItWasProcess, CapturesLeaveOurWindowsOutAndTheDesktopAsItWas) {
             break;
         }
         case Way::window: {
-            const int sessions = int(logText(home).count(QStringLiteral("Area selection session started")));
             const QRect target = clientRect(person.process.windowID());
-            xdotool({"mousemove", "--sync", "5", "5"});
-            ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/application")));
-            ASSERT_TRUE(waitLog(QStringLiteral("Area selection session started"), sessions + 1));
-            ASSERT_TRUE(waitServing(
-                app, [&] { return selectionOverlayReady(logText(home)); }, 15000));
+            ASSERT_TRUE(openApplicationCapture());
             ASSERT_TRUE(pickWindowAt(app, home, target.center()));
             break;
         }
@@ -474,12 +480,7 @@ TEST_P(DesktopAsItWasProcess, ApplicationCaptureOfAFlatWindowIsItsOwnPixels) {
         ASSERT_TRUE(waitLog(launched, launches + 1, 30000)) << logText(home).toStdString();
         const QDir out(home.filePath(QStringLiteral("Out")));
         const qsizetype files = out.entryList({QStringLiteral("*.png")}).size();
-        const int sessions = int(logText(home).count(QStringLiteral("Area selection session started")));
-        xdotool({"mousemove", "--sync", "5", "5"});
-        ASSERT_TRUE(send(home, QStringLiteral("zurivedizoduvu://capture/application")));
-        ASSERT_TRUE(waitLog(QStringLiteral("Area selection session started"), sessions + 1));
-        ASSERT_TRUE(waitServing(
-            app, [&] { return selectionOverlayReady(logText(home)); }, 15000));
+        ASSERT_TRUE(openApplicationCapture());
         const std::optional<QRect> placed = placedClient();
         ASSERT_TRUE(placed);
         const QRect client = *placed;

@@ -1970,17 +1970,39 @@ TEST_P(QuitProcess, QuitWithAGifsResultWindowOpenLeavesTheGifAlone) {
         << saved.join(u'\n').toStdString();
 }
 
-// The end of the application while the annotation editor's upload runs, held open by the peer (a
-// local proxy in front of the S3 test server, the storage's endpoint): a tray Quit waits for it, and
-// once the upload has gone through the editor closes, the file holds the edit and the application
-// ends; SIGTERM keeps the edit as a draft that the next start gives back, the file as it was.
+// The end of the application while an editor's upload runs, held open by the peer (a local proxy in
+// front of the S3 test server, the storage's endpoint). The annotation editor's: a tray Quit waits for
+// it, and once the upload has gone through the editor closes, the file holds the edit and the
+// application ends; SIGTERM keeps the edit as a draft that the next start gives back, the file as it
+// was. The video editor's, of its movie as saved: a Quit asks whether to stop it; Close stops it and
+// ends with nothing uploaded, Continue says that the quit waits and ends once the upload has gone
+// through; SIGTERM ends at once. The movie is never written.
 TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
     const QString s3 = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
     if (s3.isEmpty())
         ZR_SKIP_WITHOUT_PEER("the S3 test server is not running (scripts/test starts it)");
-    const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts/Annotation")));
-    for (const bool quit : {true, false}) {
-        SCOPED_TRACE(quit ? "Quit" : "SIGTERM");
+    enum class End { quit, stop, letFinish, sigterm };
+    struct Case {
+        const char* name;
+        bool video;
+        End end;
+    };
+    const Case cases[] = {
+        {"the annotation editor's upload, Quit", false, End::quit},
+        {"the annotation editor's upload, SIGTERM", false, End::sigterm},
+        {"the video editor's upload, Quit, Close", true, End::stop},
+        {"the video editor's upload, Quit, Continue", true, End::letFinish},
+        {"the video editor's upload, SIGTERM", true, End::sigterm},
+    };
+    const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts")));
+    const auto draftsOf = [&](bool video) {
+        return QDir(drafts.filePath(video ? QStringLiteral("Video") : QStringLiteral("Annotation")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("640x360"), 3));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         HeldUploadProxy proxy{QUrl(s3)};
         bool keyring = false;
         writeDefaults([&](UserDefaults& d) {
@@ -1993,50 +2015,75 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
                                    app, [] { return !trayIconRect().isEmpty(); }, 15000))
             << logText(home).toStdString();
         m_editedFile.clear();
-        ASSERT_TRUE(openChangedAnnotationEditor());
+        if (c.video) {
+            // The movie as it is saved: the bar uploads the file.
+            const QString loaded = QStringLiteral("Video metadata loaded");
+            const int loads = logCount(loaded);
+            ASSERT_TRUE(send(home, movie) && waitLog(loaded, loads + 1)) << logSinceLaunch().toStdString();
+            ASSERT_TRUE(waitServing(
+                app, [&] { return !(m_editor = videoEditorWindowsOf(app.processId()).value(0)).isEmpty(); },
+                15000));
+            m_editedFile = movie;
+        } else {
+            ASSERT_TRUE(openChangedAnnotationEditor());
+        }
         const QString edited = m_editedFile;
         const QByteArray original = hashOf(edited);
         const QStringList stored = storedObjects();
-        const QString started = QStringLiteral("Annotate cloud upload started");
-        const int starts = logCount(started);
-        for (int attempt = 0; attempt < 3 && logCount(started) == starts; ++attempt) {
+        for (int attempt = 0; attempt < 3 && proxy.held() == 0; ++attempt) {
             if (!activateAndAwaitFocus(m_editor))
                 continue;
             key(QStringLiteral("ctrl+u"));
-            waitLog(started, starts + 1, 5000);
+            waitServing(
+                app, [&] { return proxy.held() > 0; }, 5000);
         }
-        ASSERT_TRUE(waitServing(
-            app, [&] { return proxy.held() == 1; }, 15000))
-            << "no upload held\n"
-            << logSinceLaunch().toStdString();
-        if (quit) {
-            const QString requested = QStringLiteral("App termination requested");
-            const int requests = logCount(requested);
-            ASSERT_TRUE(quitFromTrayByPointer());
-            ASSERT_TRUE(waitLog(requested, requests + 1)) << logSinceLaunch().toStdString();
+        ASSERT_EQ(proxy.held(), 1) << "no upload held\n" << logSinceLaunch().toStdString();
+        if (c.end == End::sigterm) {
+            signalRunning(app, SIGTERM);
+            ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+            EXPECT_EQ(hashOf(edited), original) << "written though the upload never ended";
+            proxy.release();
+            if (!c.video) {
+                ASSERT_EQ(draftsOf(false).size(), 1) << "no draft kept";
+                const QString givenBack = QStringLiteral("Annotation draft given back");
+                const int given = logCount(givenBack);
+                ASSERT_TRUE(start() && waitLog(givenBack, given + 1))
+                    << logText(home).right(3000).toStdString();
+                signalRunning(app, SIGTERM);
+                ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+            }
+            QDir(drafts).removeRecursively();
+            continue;
+        }
+        const QString requested = QStringLiteral("App termination requested");
+        const int requests = logCount(requested);
+        ASSERT_TRUE(quitFromTrayByPointer());
+        ASSERT_TRUE(waitLog(requested, requests + 1)) << logSinceLaunch().toStdString();
+        if (c.end == End::quit) {
             // Nothing to answer: the editor closes itself once its upload has ended.
             EXPECT_TRUE(visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty());
             EXPECT_EQ(app.state(), QProcess::Running) << "ended with the upload running";
             EXPECT_TRUE(isViewable(m_editor));
-            proxy.release();
-            ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
-            EXPECT_TRUE(logSinceLaunch().contains(QStringLiteral("Annotate cloud upload completed")));
-            EXPECT_NE(hashOf(edited), original) << "the edit never written";
-            EXPECT_EQ(storedObjects().size(), stored.size() + 1) << "nothing uploaded";
-            EXPECT_TRUE(drafts.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
-                << "a draft of an uploaded edit";
         } else {
-            signalRunning(app, SIGTERM);
-            ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
-            EXPECT_EQ(hashOf(edited), original) << "written though the upload never ended";
-            ASSERT_EQ(drafts.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1) << "no draft kept";
-            proxy.release();
-            const QString givenBack = QStringLiteral("Annotation draft given back");
-            const int given = logCount(givenBack);
-            ASSERT_TRUE(start() && waitLog(givenBack, given + 1)) << logText(home).right(3000).toStdString();
-            signalRunning(app, SIGTERM);
-            ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+            ASSERT_TRUE(clickButtonIn(
+                QStringLiteral("Stop the export?"),
+                c.end == End::stop ? QStringLiteral("Close") : QStringLiteral("Continue"), {}, 30000))
+                << logSinceLaunch().toStdString();
+            if (c.end == End::letFinish) {
+                ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Quitting After the Export")).isEmpty())
+                    << logSinceLaunch().toStdString();
+            }
         }
+        if (c.end != End::stop)
+            proxy.release();
+        ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+        const bool uploaded = c.end != End::stop;
+        EXPECT_EQ(storedObjects().size(), stored.size() + (uploaded ? 1 : 0));
+        if (c.video)
+            EXPECT_EQ(hashOf(edited), original) << "an upload wrote the movie";
+        else
+            EXPECT_NE(hashOf(edited), original) << "the edit never written";
+        EXPECT_TRUE(draftsOf(c.video).isEmpty()) << "a draft of what was uploaded";
         QDir(drafts).removeRecursively();
     }
 }

@@ -1511,7 +1511,9 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //     AnnotateWindowControllerSharing.cpp delete confirmation (the bottom bar's trash)  row
     //                                         the combine's image panel (its toolbar)     row
     //                                         cloud overwrite (Ctrl+U on an uploaded picture)  row
-    //                                         cloud not set up, the upload task
+    //                                         the upload task (below)
+    //                                         cloud not set up (only should the storage go while
+    //                                         the overwrite question is up)
     //     AnnotateWindowControllerClipboard.cpp the clipboard's prompt
     //     AnnotateSidebarView.cpp             a preset's name prompt (Presets, Add new preset)  row
     //                                         a preset's delete confirmation (its trash)  row
@@ -1524,12 +1526,14 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //                                         Save as Copy's panel                    row
     //                                         the GIF copy's panel ("Save Resized GIF") row
     //                                         the export task
-    //     VideoEditorSaveFlowCloud.cpp        the upload's question and task
+    //     VideoEditorSaveFlowCloud.cpp        the upload's task (below), its offer after a save
+    //                                         and its overwrite question
     //     VideoEditorSaveFlowTemp.cpp         a recording's first save panel ("File Already Exists",
     //                                         then Save as)                           row
     //     VideoEditorEmptyStateView.cpp       an empty editor's chooser (no edit to keep)
     //     VideoEditorWindowController.cpp     the unsaved question itself (the quit's own)
-    // The running export has a table of its own (TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits).
+    // The running export has a table of its own (TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits),
+    // and so have the running uploads (AnEndWhileAnUploadRunsKeepsTheWork).
     const std::vector<Sheet> sheets{
         {"the annotation editor's image chooser", false, QStringLiteral("Open"), chooseImage},
         {"the annotation editor's Save As panel", false, QStringLiteral("Save As"),

@@ -26,7 +26,10 @@ URLSessionResult FakeURLSession::answer(Exchange exchange, URLSessionTaskDelegat
     return m_handler(exchange);
 }
 
-QCoro::Task<URLSessionResult> FakeURLSession::data(URLRequest request, URLSessionTaskDelegate* delegate) {
+QCoro::Task<URLSessionResult> FakeURLSession::data(URLRequest request, URLSessionTaskDelegate* delegate,
+                                                   std::stop_token stop) {
+    if (stop.stop_requested())
+        co_return failure(URLError::Code::cancelled);
     Exchange exchange{request, request.httpBody, false};
     co_return answer(std::move(exchange), delegate);
 }

@@ -23,8 +23,8 @@ public:
     std::vector<Exchange> exchanges() const;
     int progressSteps = 2;
 
-    QCoro::Task<URLSessionResult> data(URLRequest request,
-                                       URLSessionTaskDelegate* delegate = nullptr) override;
+    QCoro::Task<URLSessionResult> data(URLRequest request, URLSessionTaskDelegate* delegate = nullptr,
+                                       std::stop_token stop = {}) override;
     QCoro::Task<URLSessionResult> upload(URLRequest request, QString filePath,
                                          URLSessionTaskDelegate* delegate = nullptr,
                                          std::stop_token stop = {}) override;

@@ -116,7 +116,8 @@ QCoro::Task<CloudResult<CloudUploadResult>> S3CloudProvider::upload(QUrl fileURL
         co_return std::unexpected(CloudError::networkError(URLError{URLError::Code::cancelled, {}}));
 
     CloudUploadProgressDelegate delegate(progress);
-    auto exchange = m_session.data(*signedReq, &delegate);
+    // A stop during the exchange aborts it: a closed editor's upload must not hold its window open.
+    auto exchange = m_session.data(*signedReq, &delegate, stop);
     const URLSessionResult result = co_await exchange;
     if (!result)
         co_return std::unexpected(CloudError::networkError(result.error()));

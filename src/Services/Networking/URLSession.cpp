@@ -56,11 +56,12 @@ URLSession& URLSession::shared() {
     return *session;
 }
 
-QCoro::Task<URLSessionResult> URLSession::data(URLRequest request, URLSessionTaskDelegate* delegate) {
+QCoro::Task<URLSessionResult> URLSession::data(URLRequest request, URLSessionTaskDelegate* delegate,
+                                               std::stop_token stop) {
     std::optional<Body> body;
     if (!request.httpBody.isEmpty())
         body = Body{request.httpBody, {}};
-    auto sending = send(std::move(request), std::move(body), delegate, {});
+    auto sending = send(std::move(request), std::move(body), delegate, std::move(stop));
     co_return co_await sending;
 }
 

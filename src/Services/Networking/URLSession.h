@@ -24,8 +24,8 @@ public:
 
     static URLSession& shared();
 
-    QCoro::Task<URLSessionResult> data(URLRequest request,
-                                       URLSessionTaskDelegate* delegate = nullptr) override;
+    QCoro::Task<URLSessionResult> data(URLRequest request, URLSessionTaskDelegate* delegate = nullptr,
+                                       std::stop_token stop = {}) override;
     QCoro::Task<URLSessionResult> upload(URLRequest request, QString filePath,
                                          URLSessionTaskDelegate* delegate = nullptr,
                                          std::stop_token stop = {}) override;

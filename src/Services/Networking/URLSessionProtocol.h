@@ -18,9 +18,10 @@ class URLSessionProtocol {
 public:
     virtual ~URLSessionProtocol() = default;
 
-    // Sends the request with its body; a delegate, when given, hears the body's progress.
-    virtual QCoro::Task<URLSessionResult> data(URLRequest request,
-                                               URLSessionTaskDelegate* delegate = nullptr) = 0;
+    // Sends the request with its body; a delegate, when given, hears the body's progress. A stop
+    // request aborts the exchange, which then fails as cancelled.
+    virtual QCoro::Task<URLSessionResult> data(URLRequest request, URLSessionTaskDelegate* delegate = nullptr,
+                                               std::stop_token stop = {}) = 0;
     // Sends the request with the bytes of the local file as its body, streamed from the file. A stop
     // request aborts the exchange, which then fails as cancelled.
     virtual QCoro::Task<URLSessionResult> upload(URLRequest request, QString filePath,

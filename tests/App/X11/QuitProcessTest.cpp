@@ -2,9 +2,11 @@
 // editors' unsaved-changes questions, whose Cancel keeps it running.
 #include "AccessibleControls.h"
 #include "EditorProcessSupport.h"
+#include "HeldUploadProxy.h"
 #include "Recording/RecordingProcessSupport.h"
 #include "ScrollingCapture/ScrollingProcessSupport.h"
 #include "SettingsProcessFixture.h"
+#include "TestS3Storage.h"
 #include "TestSessionManager.h"
 
 #include "Features/Annotate/Services/AnnotateCanvasPresetStore.h"
@@ -1260,8 +1262,9 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
 }
 
 // Each kind of sheet and panel of an editor, open when the application is asked to end: the
-// sidebar's image chooser of either editor, the Save As panel of the annotation editor, the video editor's
-// save question and its Save as Copy panel (the list beside the rows names the rest and why). The end is a
+// sidebar's image chooser of either editor, the Save As panel of the annotation editor, its question before
+// an upload replaces an earlier one, the video editor's save question and its Save as Copy panel (the list
+// beside the rows names the rest and why). The end is a
 // tray Quit answered Save, Don't Save or Cancel, a logout through the tests' session manager answered Don't
 // Save, or SIGTERM; the later kinds (the delete and preset confirmations, the name prompt, the Save Failed
 // box, the combine's question and panel, a recording's first save panel) meet a Quit answered Save or
@@ -1287,6 +1290,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
         // the next start gives the edit back with them gone.
         QString drafts = {};
         QStringList doneWithout = {};
+        bool cloud = false; // the S3 test server as the cloud storage
     };
     const QString picture = home.filePath(QStringLiteral("shot.png"));
     // The background sidebar's "+" of either editor: its image chooser.
@@ -1462,6 +1466,40 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
             return ::testing::AssertionFailure() << "the GIF never said it was saved";
         return ::testing::AssertionSuccess();
     };
+    // A capture's editor uploaded from its bottom bar (the upload closes it), opened again from its
+    // card and changed: its upload is out of date, and the next one asks before it replaces it.
+    const auto openUploaded = [&]() -> ::testing::AssertionResult {
+        if (auto opened = openChangedAnnotationEditor(); !opened)
+            return opened;
+        const QString started = QStringLiteral("Annotate cloud upload started");
+        const int starts = logCount(started);
+        for (int attempt = 0; attempt < 3 && logCount(started) == starts; ++attempt) {
+            if (!activateAndAwaitFocus(m_editor))
+                continue;
+            key(QStringLiteral("ctrl+u"));
+            waitLog(started, starts + 1, 5000);
+        }
+        const QString uploaded = m_editor;
+        if (!waitLog(QStringLiteral("Annotate cloud upload completed")) ||
+            !waitServing(
+                app, [&] { return !isViewable(uploaded); }, 15000))
+            return ::testing::AssertionFailure() << "never uploaded\n" << logSinceLaunch().toStdString();
+        const QString name = QFileInfo(m_editedFile).fileName();
+        const QString openedForItem = QStringLiteral("Annotate window opened for item");
+        const int opened = logCount(openedForItem);
+        auto editor = openFromCard(newestCard(), name, opened + 1);
+        if (!editor && logCount(openedForItem) == opened)
+            editor = openFromCard(newestCard(), name, opened + 1);
+        if (!editor)
+            return ::testing::AssertionFailure() << "no editor again\n" << logSinceLaunch().toStdString();
+        return editShownEditor(*editor);
+    };
+    const QString overwriteCloud = QStringLiteral("Overwrite Cloud File?");
+    // The quit's Save asks again, of the save: Overwrite writes the file, replaces the upload and
+    // closes the editor, and the question it had open with it.
+    const auto overwriteUpload = [&](const QString& opened) {
+        return clickButtonIn(overwriteCloud, QStringLiteral("Overwrite"), opened);
+    };
     // What the editors open through their window's door (EditorDoor::answer, ::hold), where it is
     // opened, and the kinds a person can hold open while the end comes, each a row below:
     //   annotation editor
@@ -1472,7 +1510,10 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //     AnnotateWindowControllerSaving.cpp  save failed (a folder made unwritable) row
     //     AnnotateWindowControllerSharing.cpp delete confirmation (the bottom bar's trash)  row
     //                                         the combine's image panel (its toolbar)     row
-    //                                         cloud overwrite, cloud not set up, the upload task
+    //                                         cloud overwrite (Ctrl+U on an uploaded picture)  row
+    //                                         the upload task (below)
+    //                                         cloud not set up (only should the storage go while
+    //                                         the overwrite question is up)
     //     AnnotateWindowControllerClipboard.cpp the clipboard's prompt
     //     AnnotateSidebarView.cpp             a preset's name prompt (Presets, Add new preset)  row
     //                                         a preset's delete confirmation (its trash)  row
@@ -1485,12 +1526,14 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     //                                         Save as Copy's panel                    row
     //                                         the GIF copy's panel ("Save Resized GIF") row
     //                                         the export task
-    //     VideoEditorSaveFlowCloud.cpp        the upload's question and task
+    //     VideoEditorSaveFlowCloud.cpp        the upload's task (below), its offer after a save
+    //                                         and its overwrite question
     //     VideoEditorSaveFlowTemp.cpp         a recording's first save panel ("File Already Exists",
     //                                         then Save as)                           row
     //     VideoEditorEmptyStateView.cpp       an empty editor's chooser (no edit to keep)
     //     VideoEditorWindowController.cpp     the unsaved question itself (the quit's own)
-    // The running export has a table of its own (TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits).
+    // The running export has a table of its own (TheStopExportQuestionKeepsTheEditsAndAQuitSaysItWaits),
+    // and so have the running uploads (AnEndWhileAnUploadRunsKeepsTheWork).
     const std::vector<Sheet> sheets{
         {"the annotation editor's image chooser", false, QStringLiteral("Open"), chooseImage},
         {"the annotation editor's Save As panel", false, QStringLiteral("Save As"),
@@ -1515,6 +1558,13 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
          resizedCopy, saveResizedCopy},
         {"the combine's image panel", false, QStringLiteral("Choose Images to Combine"), addImages, false,
          true, openCombine, combined, saveToFile, combineDrafts, combinedPictures},
+        {.name = "the annotation editor's cloud overwrite question",
+         .video = false,
+         .title = overwriteCloud,
+         .open = [&] { key(QStringLiteral("ctrl+u")); },
+         .editor = openUploaded,
+         .answerSave = overwriteUpload,
+         .cloud = true},
     };
     enum class End { save, dontSave, cancel, logout, sigterm };
     const std::pair<End, const char*> ends[] = {{End::save, "Quit, Save"},
@@ -1540,6 +1590,13 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
     for (const Sheet& sheet : sheets) {
         if (!only.match(QString::fromUtf8(sheet.name)).hasMatch())
             continue;
+        const QString s3 = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
+        if (sheet.cloud && s3.isEmpty()) {
+            // Alone, without the test services, the cloud kinds are left out; under scripts/test
+            // a missing server fails them.
+            EXPECT_FALSE(peersRequired()) << sheet.name << ": the S3 test server is not running";
+            continue;
+        }
         for (const auto& [end, endName] : ends) {
             if ((!sheet.everyEnd && (end == End::cancel || end == End::logout)) ||
                 (!sheet.signal && end == End::sigterm))
@@ -1552,6 +1609,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 ASSERT_FALSE(sm->address().isEmpty()) << "the test's session manager does not listen";
                 env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
             }
+            bool keyring = false;
             writeDefaults([&](UserDefaults& d) {
                 d.set(QStringLiteral("recording.captureAudio"), false);
                 // A recording stays in the temporary folder until its editor saves it.
@@ -1561,7 +1619,13 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 // A saved preset, for its trash.
                 const QDateTime now = QDateTime::currentDateTimeUtc();
                 AnnotateCanvasPresetStore(d).savePresets({{QUuid::createUuid(), preset, {}, now, now}});
+                if (sheet.cloud) {
+                    // The card stays beside its editor, to be opened again once the upload closed it.
+                    d.set(QStringLiteral("quickAccess.hideCardWhenWindowOpen"), false);
+                    keyring = configureTestS3(d, s3);
+                }
             });
+            ASSERT_EQ(keyring, sheet.cloud) << "the test key pair is not in the keyring";
             ASSERT_TRUE(start(env) && waitServing(
                                           app, [] { return !trayIconRect().isEmpty(); }, 15000))
                 << logText(home).toStdString();
@@ -1575,10 +1639,11 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
             ASSERT_TRUE(sheet.editor  ? sheet.editor()
                         : sheet.video ? openChangedVideoEditor()
                                       : openChangedPictureEditor(picture));
-            const QString edited = sheet.video ? (m_editedFile.endsWith(QLatin1String(".gif"))
-                                                      ? m_editedFile
-                                                      : home.filePath(QStringLiteral("clip.mp4")))
-                                               : picture;
+            const QString edited = sheet.video               ? (m_editedFile.endsWith(QLatin1String(".gif"))
+                                                                    ? m_editedFile
+                                                                    : home.filePath(QStringLiteral("clip.mp4")))
+                                   : !m_editedFile.isEmpty() ? m_editedFile
+                                                             : picture;
             const QByteArray original = hashOf(edited);
             const QStringList copiesBefore = copies();
             // Each file a Save may write, with what it holds.
@@ -1907,6 +1972,124 @@ TEST_P(QuitProcess, QuitWithAGifsResultWindowOpenLeavesTheGifAlone) {
         << saved.join(u'\n').toStdString();
     EXPECT_TRUE(saved.filter(QRegularExpression(QStringLiteral("\\.(mp4|mov)$"))).isEmpty())
         << saved.join(u'\n').toStdString();
+}
+
+// The end of the application while an editor's upload runs, held open by the peer (a local proxy in
+// front of the S3 test server, the storage's endpoint). The annotation editor's: a tray Quit waits for
+// it, and once the upload has gone through the editor closes, the file holds the edit and the
+// application ends; SIGTERM keeps the edit as a draft that the next start gives back, the file as it
+// was. The video editor's, of its movie as saved: a Quit asks whether to stop it; Close stops it and
+// ends with nothing uploaded, Continue says that the quit waits and ends once the upload has gone
+// through; SIGTERM ends at once. The movie is never written.
+TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
+    const QString s3 = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
+    if (s3.isEmpty())
+        ZR_SKIP_WITHOUT_PEER("the S3 test server is not running (scripts/test starts it)");
+    enum class End { quit, stop, letFinish, sigterm };
+    struct Case {
+        const char* name;
+        bool video;
+        End end;
+    };
+    const Case cases[] = {
+        {"the annotation editor's upload, Quit", false, End::quit},
+        {"the annotation editor's upload, SIGTERM", false, End::sigterm},
+        {"the video editor's upload, Quit, Close", true, End::stop},
+        {"the video editor's upload, Quit, Continue", true, End::letFinish},
+        {"the video editor's upload, SIGTERM", true, End::sigterm},
+    };
+    const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts")));
+    const auto draftsOf = [&](bool video) {
+        return QDir(drafts.filePath(video ? QStringLiteral("Video") : QStringLiteral("Annotation")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    const QString movie = home.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(makeTestMovie(movie, QStringLiteral("640x360"), 3));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldUploadProxy proxy{QUrl(s3)};
+        bool keyring = false;
+        writeDefaults([&](UserDefaults& d) {
+            d.set(QStringLiteral("recording.captureAudio"), false);
+            d.set(QStringLiteral("quickAccess.hideCardWhenWindowOpen"), false);
+            keyring = configureTestS3(d, proxy.endpoint());
+        });
+        ASSERT_TRUE(keyring) << "the test key pair is not in the keyring";
+        ASSERT_TRUE(start() && waitServing(
+                                   app, [] { return !trayIconRect().isEmpty(); }, 15000))
+            << logText(home).toStdString();
+        m_editedFile.clear();
+        if (c.video) {
+            // The movie as it is saved: the bar uploads the file.
+            const QString loaded = QStringLiteral("Video metadata loaded");
+            const int loads = logCount(loaded);
+            ASSERT_TRUE(send(home, movie) && waitLog(loaded, loads + 1)) << logSinceLaunch().toStdString();
+            ASSERT_TRUE(waitServing(
+                app, [&] { return !(m_editor = videoEditorWindowsOf(app.processId()).value(0)).isEmpty(); },
+                15000));
+            m_editedFile = movie;
+        } else {
+            ASSERT_TRUE(openChangedAnnotationEditor());
+        }
+        const QString edited = m_editedFile;
+        const QByteArray original = hashOf(edited);
+        const QStringList stored = storedObjects();
+        for (int attempt = 0; attempt < 3 && proxy.held() == 0; ++attempt) {
+            if (!activateAndAwaitFocus(m_editor))
+                continue;
+            key(QStringLiteral("ctrl+u"));
+            waitServing(
+                app, [&] { return proxy.held() > 0; }, 5000);
+        }
+        ASSERT_EQ(proxy.held(), 1) << "no upload held\n" << logSinceLaunch().toStdString();
+        if (c.end == End::sigterm) {
+            signalRunning(app, SIGTERM);
+            ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+            EXPECT_EQ(hashOf(edited), original) << "written though the upload never ended";
+            proxy.release();
+            if (!c.video) {
+                ASSERT_EQ(draftsOf(false).size(), 1) << "no draft kept";
+                const QString givenBack = QStringLiteral("Annotation draft given back");
+                const int given = logCount(givenBack);
+                ASSERT_TRUE(start() && waitLog(givenBack, given + 1))
+                    << logText(home).right(3000).toStdString();
+                signalRunning(app, SIGTERM);
+                ASSERT_TRUE(endsCleanly(QStringLiteral("SIGTERM")));
+            }
+            QDir(drafts).removeRecursively();
+            continue;
+        }
+        const QString requested = QStringLiteral("App termination requested");
+        const int requests = logCount(requested);
+        ASSERT_TRUE(quitFromTrayByPointer());
+        ASSERT_TRUE(waitLog(requested, requests + 1)) << logSinceLaunch().toStdString();
+        if (c.end == End::quit) {
+            // Nothing to answer: the editor closes itself once its upload has ended.
+            EXPECT_TRUE(visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty());
+            EXPECT_EQ(app.state(), QProcess::Running) << "ended with the upload running";
+            EXPECT_TRUE(isViewable(m_editor));
+        } else {
+            ASSERT_TRUE(clickButtonIn(
+                QStringLiteral("Stop the export?"),
+                c.end == End::stop ? QStringLiteral("Close") : QStringLiteral("Continue"), {}, 30000))
+                << logSinceLaunch().toStdString();
+            if (c.end == End::letFinish) {
+                ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Quitting After the Export")).isEmpty())
+                    << logSinceLaunch().toStdString();
+            }
+        }
+        if (c.end != End::stop)
+            proxy.release();
+        ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+        const bool uploaded = c.end != End::stop;
+        EXPECT_EQ(storedObjects().size(), stored.size() + (uploaded ? 1 : 0));
+        if (c.video)
+            EXPECT_EQ(hashOf(edited), original) << "an upload wrote the movie";
+        else
+            EXPECT_NE(hashOf(edited), original) << "the edit never written";
+        EXPECT_TRUE(draftsOf(c.video).isEmpty()) << "a draft of what was uploaded";
+        QDir(drafts).removeRecursively();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, QuitProcess, ::testing::Values(false, true),

@@ -325,9 +325,10 @@ namespace {
 class RecordingSession final : public URLSessionProtocol {
 public:
     explicit RecordingSession(URLSessionProtocol& inner) : m_inner(inner) {}
-    QCoro::Task<URLSessionResult> data(URLRequest request, URLSessionTaskDelegate* delegate) override {
+    QCoro::Task<URLSessionResult> data(URLRequest request, URLSessionTaskDelegate* delegate,
+                                       std::stop_token stop) override {
         const QUrl url = request.url;
-        auto sending = m_inner.data(std::move(request), delegate);
+        auto sending = m_inner.data(std::move(request), delegate, stop);
         auto result = co_await sending;
         exchanges.push_back({url, result ? result->first : QByteArray()});
         co_return result;

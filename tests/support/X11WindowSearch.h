@@ -40,6 +40,7 @@ struct X11WindowPlacement {
     Rect frame;
     bool hasExtents = false;
     int left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const X11WindowPlacement&) const = default;
 
     // The window manager has done with it: it announced its decorations, and its frame is the
     // client grown by them, or holds that with thin invisible borders around (mutter's, where the

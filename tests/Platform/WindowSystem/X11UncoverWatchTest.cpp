@@ -61,19 +61,27 @@ TEST_P(UncoverWatchX11, AfterTheWaitTheScreenShowsWhatLayBeneathOurHiddenWindow)
         ours.setGeometry(200, 200, 300, 200);
         ours.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-        // Its frame in one look once the window manager has placed it: read from the client's
-        // place and the decorations apart, it may be the one of a window still being placed.
+        // Its frame in one look once the window manager has placed it and it shows whole there, its
+        // opening animation over. Read again at each look: a window shown again may still be moved
+        // after the window manager framed it (by its title bar under mutter), so a place read once
+        // can be one it has already left.
         std::optional<X11WindowPlacement> placed;
-        ASSERT_TRUE(waitUntil([&] {
-            placed = windowPlacement(ours.winId());
-            return placed && placed->managed();
-        }));
-        const QRect frame(placed->frame.x, placed->frame.y, placed->frame.width, placed->frame.height);
-        const QRect client(placed->client.x, placed->client.y, placed->client.width, placed->client.height);
-        // Every other pixel of it, its opening animation over.
-        const int whole = (client.width() / 2) * (client.height() / 2);
-        ASSERT_TRUE(waitUntil([&] { return magentaPixels(client) == whole; }, 10000))
-            << "round " << round << ": our window never showed whole: " << magentaPixels(client) << " of "
+        QRect frame, client;
+        int whole = 0, shown = 0;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                placed = windowPlacement(ours.winId());
+                if (!placed || !placed->managed())
+                    return false;
+                frame = QRect(placed->frame.x, placed->frame.y, placed->frame.width, placed->frame.height);
+                client =
+                    QRect(placed->client.x, placed->client.y, placed->client.width, placed->client.height);
+                whole = (client.width() / 2) * (client.height() / 2); // every other pixel of it
+                shown = magentaPixels(client);
+                return shown == whole && windowPlacement(ours.winId()) == placed;
+            },
+            10000))
+            << "round " << round << ": our window never showed whole where it was placed: " << shown << " of "
             << whole;
 
         auto watch = WindowSystem::UncoverWatch::begin({&ours});

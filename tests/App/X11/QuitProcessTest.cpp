@@ -1976,16 +1976,17 @@ TEST_P(QuitProcess, QuitWithAGifsResultWindowOpenLeavesTheGifAlone) {
 
 // The end of the application while an editor's upload runs, held open by the peer (a local proxy in
 // front of the S3 test server, the storage's endpoint). The annotation editor's: a tray Quit waits for
-// it, and once the upload has gone through the editor closes, the file holds the edit and the
-// application ends; SIGTERM keeps the edit as a draft that the next start gives back, the file as it
-// was. The video editor's, of its movie as saved: a Quit asks whether to stop it; Close stops it and
-// ends with nothing uploaded, Continue says that the quit waits and ends once the upload has gone
-// through; SIGTERM ends at once. The movie is never written.
+// it and says so, and once the upload has gone through the editor closes, the file holds the edit and
+// the application ends; a logout the same; SIGTERM keeps the edit as a draft that the next start gives
+// back, the file as it was. The video editor's, of its movie as saved: a Quit asks whether to stop the
+// upload; Close stops it and ends with nothing uploaded, Continue (at a Quit or a logout) says that the
+// quit waits and ends once the upload has gone through; SIGTERM ends at once. The movie is never
+// written.
 TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
     const QString s3 = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
     if (s3.isEmpty())
         ZR_SKIP_WITHOUT_PEER("the S3 test server is not running (scripts/test starts it)");
-    enum class End { quit, stop, letFinish, sigterm };
+    enum class End { quit, stop, letFinish, logout, sigterm };
     struct Case {
         const char* name;
         bool video;
@@ -1993,9 +1994,11 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
     };
     const Case cases[] = {
         {"the annotation editor's upload, Quit", false, End::quit},
+        {"the annotation editor's upload, logout", false, End::logout},
         {"the annotation editor's upload, SIGTERM", false, End::sigterm},
         {"the video editor's upload, Quit, Close", true, End::stop},
         {"the video editor's upload, Quit, Continue", true, End::letFinish},
+        {"the video editor's upload, logout, Continue", true, End::logout},
         {"the video editor's upload, SIGTERM", true, End::sigterm},
     };
     const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts")));
@@ -2015,9 +2018,22 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
             keyring = configureTestS3(d, proxy.endpoint());
         });
         ASSERT_TRUE(keyring) << "the test key pair is not in the keyring";
-        ASSERT_TRUE(start() && waitServing(
-                                   app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        std::optional<TestSessionManager> sm;
+        QProcessEnvironment env;
+        if (c.end == End::logout) {
+            sm.emplace();
+            ASSERT_FALSE(sm->address().isEmpty()) << "the test's session manager does not listen";
+            env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
+        }
+        ASSERT_TRUE(start(env) && waitServing(
+                                      app, [] { return !trayIconRect().isEmpty(); }, 15000))
             << logText(home).toStdString();
+        if (sm) {
+            ASSERT_TRUE(waitServing(
+                app, [&] { return sm->state().registered; }, 15000))
+                << "never registered\n"
+                << logSinceLaunch().toStdString();
+        }
         m_editedFile.clear();
         if (c.video) {
             // The movie as it is saved: the bar uploads the file.
@@ -2059,28 +2075,40 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
             QDir(drafts).removeRecursively();
             continue;
         }
-        const QString requested = QStringLiteral("App termination requested");
-        const int requests = logCount(requested);
-        ASSERT_TRUE(quitFromTrayByPointer());
-        ASSERT_TRUE(waitLog(requested, requests + 1)) << logSinceLaunch().toStdString();
-        if (c.end == End::quit) {
-            // Nothing to answer: the editor closes itself once its upload has ended.
+        if (c.end == End::logout) {
+            sm->requestLogout(true);
+        } else {
+            const QString requested = QStringLiteral("App termination requested");
+            const int requests = logCount(requested);
+            ASSERT_TRUE(quitFromTrayByPointer());
+            ASSERT_TRUE(waitLog(requested, requests + 1)) << logSinceLaunch().toStdString();
+        }
+        if (c.video) {
+            ASSERT_TRUE(clickButtonIn(
+                QStringLiteral("Stop the upload?"),
+                c.end == End::stop ? QStringLiteral("Close") : QStringLiteral("Continue"), {}, 30000))
+                << logSinceLaunch().toStdString();
+        }
+        if (c.end != End::stop) {
+            // Nothing more to answer: the wait says so, and the editor closes itself once its
+            // upload has ended.
+            ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Quitting After the Upload")).isEmpty())
+                << logSinceLaunch().toStdString();
             EXPECT_TRUE(visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty());
             EXPECT_EQ(app.state(), QProcess::Running) << "ended with the upload running";
             EXPECT_TRUE(isViewable(m_editor));
-        } else {
-            ASSERT_TRUE(clickButtonIn(
-                QStringLiteral("Stop the export?"),
-                c.end == End::stop ? QStringLiteral("Close") : QStringLiteral("Continue"), {}, 30000))
-                << logSinceLaunch().toStdString();
-            if (c.end == End::letFinish) {
-                ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Quitting After the Export")).isEmpty())
-                    << logSinceLaunch().toStdString();
-            }
-        }
-        if (c.end != End::stop)
             proxy.release();
-        ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+        }
+        if (sm) {
+            ASSERT_TRUE(waitServing(
+                app, [&] { return sm->state().savesDone == 1; }, 30000))
+                << logSinceLaunch().toStdString();
+            EXPECT_TRUE(sm->state().lastSaveSucceeded);
+            sm->die();
+            ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
+        } else {
+            ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+        }
         const bool uploaded = c.end != End::stop;
         EXPECT_EQ(storedObjects().size(), stored.size() + (uploaded ? 1 : 0));
         if (c.video)

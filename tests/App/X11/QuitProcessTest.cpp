@@ -230,6 +230,25 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // The test's session manager has heard of the instance just started.
+    ::testing::AssertionResult registeredWith(TestSessionManager& sm) {
+        if (!waitServing(
+                app, [&] { return sm.state().registered; }, 15000))
+            return ::testing::AssertionFailure() << "never registered\n" << logSinceLaunch().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // A logout's save answered as done and as a success (a question answered first), then the
+    // session's end, by which the instance ends cleanly.
+    ::testing::AssertionResult endsWithTheSession(TestSessionManager& sm) {
+        if (!waitServing(
+                app, [&] { return sm.state().savesDone == 1; }, 30000))
+            return ::testing::AssertionFailure() << "the save never done\n" << logSinceLaunch().toStdString();
+        if (!sm.state().lastSaveSucceeded)
+            return ::testing::AssertionFailure() << "the save failed\n" << logSinceLaunch().toStdString();
+        sm.die();
+        return endsCleanly(QStringLiteral("session manager"));
+    }
+
     // What a person may have open when they quit.
     ::testing::AssertionResult openSettings(const QString& pane) {
         if (!send(home, QStringLiteral("zurivedizoduvu://settings/") + pane) ||
@@ -1201,10 +1220,7 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
                                       app, [] { return !trayIconRect().isEmpty(); }, 15000))
             << logText(home).toStdString();
         if (sm) {
-            ASSERT_TRUE(waitServing(
-                app, [&] { return sm->state().registered; }, 15000))
-                << "never registered\n"
-                << logSinceLaunch().toStdString();
+            ASSERT_TRUE(registeredWith(*sm));
         }
         ASSERT_TRUE(c.video ? openChangedVideoEditor() : openChangedPicture());
         const QString movie = home.filePath(QStringLiteral("clip.mp4"));
@@ -1630,10 +1646,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                                           app, [] { return !trayIconRect().isEmpty(); }, 15000))
                 << logText(home).toStdString();
             if (sm) {
-                ASSERT_TRUE(waitServing(
-                    app, [&] { return sm->state().registered; }, 15000))
-                    << "never registered\n"
-                    << logSinceLaunch().toStdString();
+                ASSERT_TRUE(registeredWith(*sm));
             }
             m_editedFile.clear();
             ASSERT_TRUE(sheet.editor  ? sheet.editor()
@@ -1700,12 +1713,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
             } else if (end == End::logout) {
                 sm->requestLogout(true);
                 ASSERT_TRUE(clickAnswers({QStringLiteral("Don't Save")})) << logSinceLaunch().toStdString();
-                ASSERT_TRUE(waitServing(
-                    app, [&] { return sm->state().savesDone == 1; }, 30000))
-                    << logSinceLaunch().toStdString();
-                EXPECT_TRUE(sm->state().lastSaveSucceeded);
-                sm->die();
-                ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
+                ASSERT_TRUE(endsWithTheSession(*sm));
                 EXPECT_EQ(hashOf(edited), original) << "Don't Save wrote the file";
                 EXPECT_TRUE(draftsOf(sheet).isEmpty()) << "a draft of an edit dropped";
             } else if (end == End::cancel) {
@@ -2029,10 +2037,7 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
                                       app, [] { return !trayIconRect().isEmpty(); }, 15000))
             << logText(home).toStdString();
         if (sm) {
-            ASSERT_TRUE(waitServing(
-                app, [&] { return sm->state().registered; }, 15000))
-                << "never registered\n"
-                << logSinceLaunch().toStdString();
+            ASSERT_TRUE(registeredWith(*sm));
         }
         m_editedFile.clear();
         if (c.video) {
@@ -2099,16 +2104,7 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
             EXPECT_TRUE(isViewable(m_editor));
             proxy.release();
         }
-        if (sm) {
-            ASSERT_TRUE(waitServing(
-                app, [&] { return sm->state().savesDone == 1; }, 30000))
-                << logSinceLaunch().toStdString();
-            EXPECT_TRUE(sm->state().lastSaveSucceeded);
-            sm->die();
-            ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
-        } else {
-            ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
-        }
+        ASSERT_TRUE(sm ? endsWithTheSession(*sm) : endsCleanly(QStringLiteral("menu")));
         const bool uploaded = c.end != End::stop;
         EXPECT_EQ(storedObjects().size(), stored.size() + (uploaded ? 1 : 0));
         if (c.video)

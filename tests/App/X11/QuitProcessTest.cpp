@@ -1989,12 +1989,13 @@ TEST_P(QuitProcess, QuitWithAGifsResultWindowOpenLeavesTheGifAlone) {
 // back, the file as it was. The video editor's, of its movie as saved: a Quit asks whether to stop the
 // upload; Close stops it and ends with nothing uploaded, Continue (at a Quit or a logout) says that the
 // quit waits and ends once the upload has gone through; SIGTERM ends at once. The movie is never
-// written.
+// written by an upload. And the upload the video editor offers once a save has written its movie: a
+// Quit over the offer asks nothing, ends, and uploads nothing.
 TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
     const QString s3 = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
     if (s3.isEmpty())
         ZR_SKIP_WITHOUT_PEER("the S3 test server is not running (scripts/test starts it)");
-    enum class End { quit, stop, letFinish, logout, sigterm };
+    enum class End { quit, stop, letFinish, logout, sigterm, offered };
     struct Case {
         const char* name;
         bool video;
@@ -2008,6 +2009,8 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
         {"the video editor's upload, Quit, Continue", true, End::letFinish},
         {"the video editor's upload, logout, Continue", true, End::logout},
         {"the video editor's upload, SIGTERM", true, End::sigterm},
+        // Before any upload: the offer after a save, which a quit meets with nothing left to keep.
+        {"the video editor's upload offer after a save, Quit", true, End::offered},
     };
     const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts")));
     const auto draftsOf = [&](bool video) {
@@ -2040,7 +2043,10 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
             ASSERT_TRUE(registeredWith(*sm));
         }
         m_editedFile.clear();
-        if (c.video) {
+        if (c.end == End::offered) {
+            ASSERT_TRUE(openChangedVideoEditor());
+            m_editedFile = movie;
+        } else if (c.video) {
             // The movie as it is saved: the bar uploads the file.
             const QString loaded = QStringLiteral("Video metadata loaded");
             const int loads = logCount(loaded);
@@ -2055,6 +2061,28 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
         const QString edited = m_editedFile;
         const QByteArray original = hashOf(edited);
         const QStringList stored = storedObjects();
+        if (c.end == End::offered) {
+            QString asked;
+            for (int attempt = 0; attempt < 3 && asked.isEmpty(); ++attempt) {
+                if (!activateAndAwaitFocus(m_editor))
+                    continue;
+                key(QStringLiteral("ctrl+s"));
+                asked = awaitVisibleWindow(QStringLiteral("Save Edited Video"), 8000);
+            }
+            ASSERT_TRUE(
+                clickButtonIn(QStringLiteral("Save Edited Video"), QStringLiteral("Replace Original")))
+                << logSinceLaunch().toStdString();
+            ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Upload to Cloud"), 60000).isEmpty())
+                << "no upload offered\n"
+                << logSinceLaunch().toStdString();
+            ASSERT_TRUE(quitFromTrayByPointer());
+            ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+            EXPECT_NE(hashOf(edited), original) << "the save never written";
+            EXPECT_EQ(storedObjects(), stored) << "uploaded unasked";
+            EXPECT_EQ(proxy.held(), 0);
+            EXPECT_TRUE(draftsOf(true).isEmpty()) << "a draft of a saved edit";
+            continue;
+        }
         for (int attempt = 0; attempt < 3 && proxy.held() == 0; ++attempt) {
             if (!activateAndAwaitFocus(m_editor))
                 continue;

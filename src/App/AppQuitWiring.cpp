@@ -50,6 +50,10 @@ public:
         buttons->addButton(L10n::Common::cancel(), QDialogButtonBox::RejectRole);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
+        // Wide enough for its title bar to show the title whole, beside the manager's buttons.
+        setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle() + QStringLiteral(" — ") +
+                                                        QGuiApplication::applicationDisplayName()) +
+                        120);
     }
     // Gone without an answer: the wait is over.
     void dismiss() {

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -50,10 +52,13 @@ public:
         buttons->addButton(L10n::Common::cancel(), QDialogButtonBox::RejectRole);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
-        // Wide enough for its title bar to show the title whole, beside the manager's buttons.
-        setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle() + QStringLiteral(" — ") +
-                                                        QGuiApplication::applicationDisplayName()) +
-                        120);
+        // Wide enough for its title bar to show the title whole, in the bold face window managers
+        // draw titles in, beside their buttons.
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle() + QStringLiteral(" — ") +
+                                                                  QGuiApplication::applicationDisplayName()) +
+                        160);
     }
     // Gone without an answer: the wait is over.
     void dismiss() {

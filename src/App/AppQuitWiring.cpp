@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -32,21 +34,31 @@ bool isOpen(const Editor* editor) {
     return window && !editor->isClosed() && (window->isVisible() || WindowHiding::isHeld(window));
 }
 
-// What a quit waiting for an editor's export shows, so that the wait is no silent one: its
-// Cancel keeps the application running and the export going.
-class ExportWaitPanel : public QDialog {
+// What a quit waiting for an editor's export or upload shows, so that the wait is no silent one:
+// its Cancel keeps the application running and the task going.
+class TaskWaitPanel : public QDialog {
 public:
-    explicit ExportWaitPanel(std::function<void()> cancel) : m_cancel(std::move(cancel)) {
+    TaskWaitPanel(Editor::Task task, std::function<void()> cancel) : m_cancel(std::move(cancel)) {
+        const bool upload = task == Editor::Task::upload;
         setAttribute(Qt::WA_DeleteOnClose);
-        setWindowTitle(L10n::Menu::quitWaitsForExportTitle());
+        setWindowTitle(upload ? L10n::Menu::quitWaitsForUploadTitle()
+                              : L10n::Menu::quitWaitsForExportTitle());
         auto* layout = new QVBoxLayout(this);
-        auto* text = new QLabel(L10n::Menu::quitWaitsForExportMessage(), this);
+        auto* text = new QLabel(
+            upload ? L10n::Menu::quitWaitsForUploadMessage() : L10n::Menu::quitWaitsForExportMessage(), this);
         text->setWordWrap(true);
         layout->addWidget(text);
         auto* buttons = new QDialogButtonBox(this);
         buttons->addButton(L10n::Common::cancel(), QDialogButtonBox::RejectRole);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
+        // Wide enough for its title bar to show the title whole, in the bold face window managers
+        // draw titles in, beside their buttons.
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle() + QStringLiteral(" — ") +
+                                                                  QGuiApplication::applicationDisplayName()) +
+                        160);
     }
     // Gone without an answer: the wait is over.
     void dismiss() {
@@ -66,15 +78,15 @@ private:
     std::function<void()> m_cancel;
 };
 
-QPointer<ExportWaitPanel>& exportWaitPanel() {
-    static QPointer<ExportWaitPanel> panel;
+QPointer<TaskWaitPanel>& taskWaitPanel() {
+    static QPointer<TaskWaitPanel> panel;
     return panel;
 }
 
-// Every question open, and the wait for an export, brought to the front.
+// Every question open, and the wait for an export or upload, brought to the front.
 void raiseQuestions() {
     QuestionStacking::raiseOpenQuestions();
-    if (ExportWaitPanel* panel = exportWaitPanel())
+    if (TaskWaitPanel* panel = taskWaitPanel())
         WindowSystem::showActivated(panel);
 }
 
@@ -91,7 +103,8 @@ Editor* nextToAsk(const QList<QPointer<Editor>>& asked) {
 // stop-export question), one at a time. It tells how that ended: closed, and the quit goes on;
 // answered with the window kept open, and the quit goes on once nothing is left unsaved (Save as
 // Copy keeps the window open on its original), else it stops there (Cancel, or a save left
-// unfinished). An export the person let finish is waited for with a panel saying so.
+// unfinished). An export the person let finish, or an upload that closes its editor, is waited
+// for with a panel saying so.
 void closeInTurn(const std::shared_ptr<QList<QPointer<Editor>>>& asked,
                  const AppTermination::Answer& answer) {
     Editor* editor = nextToAsk(*asked);
@@ -118,8 +131,9 @@ void closeInTurn(const std::shared_ptr<QList<QPointer<Editor>>>& asked,
         for (const QMetaObject::Connection& c : *told)
             QObject::disconnect(c);
         told->clear();
-        if (ExportWaitPanel* panel = exportWaitPanel()) {
-            logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Quit no longer waits for an export"));
+        if (TaskWaitPanel* panel = taskWaitPanel()) {
+            logInfo(DiagnosticLogCategory::lifecycle,
+                    QStringLiteral("Quit no longer waits for an editor's task"));
             panel->dismiss();
         }
         QMetaObject::invokeMethod(qApp, std::move(next), Qt::QueuedConnection);
@@ -144,16 +158,20 @@ void closeInTurn(const std::shared_ptr<QList<QPointer<Editor>>>& asked,
                                       answer(false);
                                   });
                               })
-          << QObject::connect(editor, &Editor::waitsForTask, qApp, [=] {
-                 if (exportWaitPanel())
+          << QObject::connect(editor, &Editor::waitsForTask, qApp, [=](Editor::Task task) {
+                 if (taskWaitPanel())
                      return;
-                 logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Quit waits for an export"));
-                 auto* panel = new ExportWaitPanel([=] {
+                 const LogContext what{{QStringLiteral("task"), task == Editor::Task::upload
+                                                                    ? QStringLiteral("upload")
+                                                                    : QStringLiteral("save")}};
+                 logInfo(DiagnosticLogCategory::lifecycle, QStringLiteral("Quit waits for an editor's task"),
+                         what);
+                 auto* panel = new TaskWaitPanel(task, [=] {
                      logInfo(DiagnosticLogCategory::lifecycle,
-                             QStringLiteral("Quit waiting for an export cancelled"));
+                             QStringLiteral("Quit waiting for an editor's task cancelled"), what);
                      then([=] { answer(false); });
                  });
-                 exportWaitPanel() = panel;
+                 taskWaitPanel() = panel;
                  WindowSystem::setKeptAbove(panel, true);
                  WindowSystem::showActivated(panel);
              });

@@ -44,7 +44,9 @@ void saveDone(bool success) {
 void answerSave(const SessionManagerClient::SaveRequest& request) {
     g_saveUnderWay = true;
     setRestartCommand();
-    if (!UnsavedEditors::shared().hasUnsaved()) {
+    // Asked as a Quit asks: unsaved edits, and a video editor's export or upload, which a
+    // logout would otherwise cut off unasked.
+    if (UnsavedEditors::shared().toAsk().isEmpty()) {
         saveDone(true);
         return;
     }

@@ -114,9 +114,9 @@ void UnsavedEditor::setClosed() {
     Q_EMIT closed();
 }
 
-void UnsavedEditor::setCloseWaitsForTask() {
+void UnsavedEditor::setCloseWaitsForTask(Task task) {
     if (m_closing && !m_closed)
-        Q_EMIT waitsForTask();
+        Q_EMIT waitsForTask(task);
 }
 
 void UnsavedEditor::roadEnded() {

@@ -68,9 +68,12 @@ public:
     void setUnsaved(bool unsaved);
     void setBusy(bool busy);
     void setClosed();
+    // What a close can wait for.
+    enum class Task { save, upload };
     // The close asked of it waits for a task of its to end (the person chose to let an export
-    // finish): `waitsForTask` follows while a close is asked.
-    void setCloseWaitsForTask();
+    // finish, or an upload closes the window once it has gone through): `waitsForTask` follows
+    // while a close is asked.
+    void setCloseWaitsForTask(Task task);
 
 Q_SIGNALS:
     // Its edits became unsaved, or were saved or dropped.
@@ -82,7 +85,7 @@ Q_SIGNALS:
     // answer.
     void answered();
     // The close asked of it goes on once a task of its has ended.
-    void waitsForTask();
+    void waitsForTask(UnsavedEditor::Task task);
 
 private:
     friend class UnsavedEditors;

@@ -230,6 +230,25 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // The test's session manager has heard of the instance just started.
+    ::testing::AssertionResult registeredWith(TestSessionManager& sm) {
+        if (!waitServing(
+                app, [&] { return sm.state().registered; }, 15000))
+            return ::testing::AssertionFailure() << "never registered\n" << logSinceLaunch().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // A logout's save answered as done and as a success (a question answered first), then the
+    // session's end, by which the instance ends cleanly.
+    ::testing::AssertionResult endsWithTheSession(TestSessionManager& sm) {
+        if (!waitServing(
+                app, [&] { return sm.state().savesDone == 1; }, 30000))
+            return ::testing::AssertionFailure() << "the save never done\n" << logSinceLaunch().toStdString();
+        if (!sm.state().lastSaveSucceeded)
+            return ::testing::AssertionFailure() << "the save failed\n" << logSinceLaunch().toStdString();
+        sm.die();
+        return endsCleanly(QStringLiteral("session manager"));
+    }
+
     // What a person may have open when they quit.
     ::testing::AssertionResult openSettings(const QString& pane) {
         if (!send(home, QStringLiteral("zurivedizoduvu://settings/") + pane) ||
@@ -1201,10 +1220,7 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
                                       app, [] { return !trayIconRect().isEmpty(); }, 15000))
             << logText(home).toStdString();
         if (sm) {
-            ASSERT_TRUE(waitServing(
-                app, [&] { return sm->state().registered; }, 15000))
-                << "never registered\n"
-                << logSinceLaunch().toStdString();
+            ASSERT_TRUE(registeredWith(*sm));
         }
         ASSERT_TRUE(c.video ? openChangedVideoEditor() : openChangedPicture());
         const QString movie = home.filePath(QStringLiteral("clip.mp4"));
@@ -1630,10 +1646,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                                           app, [] { return !trayIconRect().isEmpty(); }, 15000))
                 << logText(home).toStdString();
             if (sm) {
-                ASSERT_TRUE(waitServing(
-                    app, [&] { return sm->state().registered; }, 15000))
-                    << "never registered\n"
-                    << logSinceLaunch().toStdString();
+                ASSERT_TRUE(registeredWith(*sm));
             }
             m_editedFile.clear();
             ASSERT_TRUE(sheet.editor  ? sheet.editor()
@@ -1700,12 +1713,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
             } else if (end == End::logout) {
                 sm->requestLogout(true);
                 ASSERT_TRUE(clickAnswers({QStringLiteral("Don't Save")})) << logSinceLaunch().toStdString();
-                ASSERT_TRUE(waitServing(
-                    app, [&] { return sm->state().savesDone == 1; }, 30000))
-                    << logSinceLaunch().toStdString();
-                EXPECT_TRUE(sm->state().lastSaveSucceeded);
-                sm->die();
-                ASSERT_TRUE(endsCleanly(QStringLiteral("session manager")));
+                ASSERT_TRUE(endsWithTheSession(*sm));
                 EXPECT_EQ(hashOf(edited), original) << "Don't Save wrote the file";
                 EXPECT_TRUE(draftsOf(sheet).isEmpty()) << "a draft of an edit dropped";
             } else if (end == End::cancel) {
@@ -1976,16 +1984,18 @@ TEST_P(QuitProcess, QuitWithAGifsResultWindowOpenLeavesTheGifAlone) {
 
 // The end of the application while an editor's upload runs, held open by the peer (a local proxy in
 // front of the S3 test server, the storage's endpoint). The annotation editor's: a tray Quit waits for
-// it, and once the upload has gone through the editor closes, the file holds the edit and the
-// application ends; SIGTERM keeps the edit as a draft that the next start gives back, the file as it
-// was. The video editor's, of its movie as saved: a Quit asks whether to stop it; Close stops it and
-// ends with nothing uploaded, Continue says that the quit waits and ends once the upload has gone
-// through; SIGTERM ends at once. The movie is never written.
+// it and says so, and once the upload has gone through the editor closes, the file holds the edit and
+// the application ends; a logout the same; SIGTERM keeps the edit as a draft that the next start gives
+// back, the file as it was. The video editor's, of its movie as saved: a Quit asks whether to stop the
+// upload; Close stops it and ends with nothing uploaded, Continue (at a Quit or a logout) says that the
+// quit waits and ends once the upload has gone through; SIGTERM ends at once. The movie is never
+// written by an upload. And the upload the video editor offers once a save has written its movie: a
+// Quit over the offer asks nothing, ends, and uploads nothing.
 TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
     const QString s3 = qEnvironmentVariable("ZR_TEST_S3_ENDPOINT");
     if (s3.isEmpty())
         ZR_SKIP_WITHOUT_PEER("the S3 test server is not running (scripts/test starts it)");
-    enum class End { quit, stop, letFinish, sigterm };
+    enum class End { quit, stop, letFinish, logout, sigterm, offered };
     struct Case {
         const char* name;
         bool video;
@@ -1993,10 +2003,14 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
     };
     const Case cases[] = {
         {"the annotation editor's upload, Quit", false, End::quit},
+        {"the annotation editor's upload, logout", false, End::logout},
         {"the annotation editor's upload, SIGTERM", false, End::sigterm},
         {"the video editor's upload, Quit, Close", true, End::stop},
         {"the video editor's upload, Quit, Continue", true, End::letFinish},
+        {"the video editor's upload, logout, Continue", true, End::logout},
         {"the video editor's upload, SIGTERM", true, End::sigterm},
+        // Before any upload: the offer after a save, which a quit meets with nothing left to keep.
+        {"the video editor's upload offer after a save, Quit", true, End::offered},
     };
     const QDir drafts(home.filePath(QStringLiteral(".local/share/Zelk Rovozizoro/Drafts")));
     const auto draftsOf = [&](bool video) {
@@ -2015,11 +2029,24 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
             keyring = configureTestS3(d, proxy.endpoint());
         });
         ASSERT_TRUE(keyring) << "the test key pair is not in the keyring";
-        ASSERT_TRUE(start() && waitServing(
-                                   app, [] { return !trayIconRect().isEmpty(); }, 15000))
+        std::optional<TestSessionManager> sm;
+        QProcessEnvironment env;
+        if (c.end == End::logout) {
+            sm.emplace();
+            ASSERT_FALSE(sm->address().isEmpty()) << "the test's session manager does not listen";
+            env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
+        }
+        ASSERT_TRUE(start(env) && waitServing(
+                                      app, [] { return !trayIconRect().isEmpty(); }, 15000))
             << logText(home).toStdString();
+        if (sm) {
+            ASSERT_TRUE(registeredWith(*sm));
+        }
         m_editedFile.clear();
-        if (c.video) {
+        if (c.end == End::offered) {
+            ASSERT_TRUE(openChangedVideoEditor());
+            m_editedFile = movie;
+        } else if (c.video) {
             // The movie as it is saved: the bar uploads the file.
             const QString loaded = QStringLiteral("Video metadata loaded");
             const int loads = logCount(loaded);
@@ -2034,6 +2061,28 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
         const QString edited = m_editedFile;
         const QByteArray original = hashOf(edited);
         const QStringList stored = storedObjects();
+        if (c.end == End::offered) {
+            QString asked;
+            for (int attempt = 0; attempt < 3 && asked.isEmpty(); ++attempt) {
+                if (!activateAndAwaitFocus(m_editor))
+                    continue;
+                key(QStringLiteral("ctrl+s"));
+                asked = awaitVisibleWindow(QStringLiteral("Save Edited Video"), 8000);
+            }
+            ASSERT_TRUE(
+                clickButtonIn(QStringLiteral("Save Edited Video"), QStringLiteral("Replace Original")))
+                << logSinceLaunch().toStdString();
+            ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Upload to Cloud"), 60000).isEmpty())
+                << "no upload offered\n"
+                << logSinceLaunch().toStdString();
+            ASSERT_TRUE(quitFromTrayByPointer());
+            ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+            EXPECT_NE(hashOf(edited), original) << "the save never written";
+            EXPECT_EQ(storedObjects(), stored) << "uploaded unasked";
+            EXPECT_EQ(proxy.held(), 0);
+            EXPECT_TRUE(draftsOf(true).isEmpty()) << "a draft of a saved edit";
+            continue;
+        }
         for (int attempt = 0; attempt < 3 && proxy.held() == 0; ++attempt) {
             if (!activateAndAwaitFocus(m_editor))
                 continue;
@@ -2059,28 +2108,31 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
             QDir(drafts).removeRecursively();
             continue;
         }
-        const QString requested = QStringLiteral("App termination requested");
-        const int requests = logCount(requested);
-        ASSERT_TRUE(quitFromTrayByPointer());
-        ASSERT_TRUE(waitLog(requested, requests + 1)) << logSinceLaunch().toStdString();
-        if (c.end == End::quit) {
-            // Nothing to answer: the editor closes itself once its upload has ended.
+        if (c.end == End::logout) {
+            sm->requestLogout(true);
+        } else {
+            const QString requested = QStringLiteral("App termination requested");
+            const int requests = logCount(requested);
+            ASSERT_TRUE(quitFromTrayByPointer());
+            ASSERT_TRUE(waitLog(requested, requests + 1)) << logSinceLaunch().toStdString();
+        }
+        if (c.video) {
+            ASSERT_TRUE(clickButtonIn(
+                QStringLiteral("Stop the upload?"),
+                c.end == End::stop ? QStringLiteral("Close") : QStringLiteral("Continue"), {}, 30000))
+                << logSinceLaunch().toStdString();
+        }
+        if (c.end != End::stop) {
+            // Nothing more to answer: the wait says so, and the editor closes itself once its
+            // upload has ended.
+            ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Quitting After the Upload")).isEmpty())
+                << logSinceLaunch().toStdString();
             EXPECT_TRUE(visibleWindows(QStringLiteral("Unsaved Changes")).isEmpty());
             EXPECT_EQ(app.state(), QProcess::Running) << "ended with the upload running";
             EXPECT_TRUE(isViewable(m_editor));
-        } else {
-            ASSERT_TRUE(clickButtonIn(
-                QStringLiteral("Stop the export?"),
-                c.end == End::stop ? QStringLiteral("Close") : QStringLiteral("Continue"), {}, 30000))
-                << logSinceLaunch().toStdString();
-            if (c.end == End::letFinish) {
-                ASSERT_FALSE(awaitVisibleWindow(QStringLiteral("Quitting After the Export")).isEmpty())
-                    << logSinceLaunch().toStdString();
-            }
-        }
-        if (c.end != End::stop)
             proxy.release();
-        ASSERT_TRUE(endsCleanly(QStringLiteral("menu")));
+        }
+        ASSERT_TRUE(sm ? endsWithTheSession(*sm) : endsCleanly(QStringLiteral("menu")));
         const bool uploaded = c.end != End::stop;
         EXPECT_EQ(storedObjects().size(), stored.size() + (uploaded ? 1 : 0));
         if (c.video)

@@ -95,7 +95,7 @@ TEST(L10nCatalogue, CompiledTablesHoldTheSourceTextsExactly) {
 }
 
 TEST(L10nCatalogue, EveryAccessorGivesItsEnglishText) {
-    ASSERT_EQ(accessorCases().size(), 1659u);
+    ASSERT_EQ(accessorCases().size(), 1662u);
     int failures = 0;
     for (const auto& c : accessorCases()) {
         const QString text = c.call();
@@ -191,12 +191,12 @@ TEST(L10nCatalogue, EveryKeyIsInTheEnglishTableItsPrefixSelects) {
             ++perTable[*table];
         keys.insert(key);
     }
-    EXPECT_EQ(keys.size(), 1649); // the aliases read keys of the general pane
+    EXPECT_EQ(keys.size(), 1652); // the aliases read keys of the general pane
     // Accessor keys per table (the groups other parts of the application declare come later).
     const QHash<QString, int> expected{
-        {"Capture", 297}, {"Cloud", 233},     {"Settings", 209},   {"Annotate", 219},   {"VideoEditor", 142},
+        {"Capture", 297}, {"Cloud", 233},     {"Settings", 209},   {"Annotate", 219},   {"VideoEditor", 143},
         {"Common", 126},  {"Shortcuts", 128}, {"Recording", 99},   {"QuickAccess", 70}, {"Onboarding", 77},
-        {"Combine", 22},  {"Menubar", 10},    {"Permissions", 10}, {"WhatsNew", 7},
+        {"Combine", 22},  {"Menubar", 12},    {"Permissions", 10}, {"WhatsNew", 7},
     };
     EXPECT_EQ(perTable, expected);
 }

@@ -374,9 +374,12 @@ void AnnotateWindowController::show() {
 // ---- Close ----
 
 void AnnotateWindowController::windowShouldClose() {
-    // The upload closes the editor itself when it ends.
-    if (m_isCloudUploading)
+    // The upload closes the editor itself when it ends; a quit says it waits for it.
+    if (m_isCloudUploading) {
+        if (m_unsavedEntry)
+            m_unsavedEntry->setCloseWaitsForTask(UnsavedEditor::Task::upload);
         return;
+    }
     if (m_state->document().hasUnsavedChanges())
         showUnsavedChangesAlert();
     else

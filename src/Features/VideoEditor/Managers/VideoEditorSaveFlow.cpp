@@ -135,8 +135,10 @@ void VideoEditorSaveFlow::endFlow() {
         Q_EMIT busyChanged(false);
     Q_EMIT flowEnded();
     // What the end shows (its sheet, the upload offer) has taken the road by now.
-    if (!isBusy())
+    if (!isBusy()) {
         m_runningRoad = {};
+        m_uploading = false;
+    }
 }
 
 QString VideoEditorSaveFlow::progressMessage(float p) {
@@ -247,9 +249,11 @@ bool VideoEditorSaveFlow::interceptClose() {
         return false;
     if (m_closeWhenStopped)
         return true;
-    logInfo(DiagnosticLogCategory::export_, QStringLiteral("Stop the export asked"));
+    logInfo(DiagnosticLogCategory::export_, QStringLiteral("Stop the export asked"),
+            LogContext{
+                {QStringLiteral("task"), m_uploading ? QStringLiteral("upload") : QStringLiteral("save")}});
     ask({VideoEditorSheet::Style::warning,
-         L10n::VideoEditor::stopExportTitle(),
+         m_uploading ? L10n::VideoEditor::stopUploadTitle() : L10n::VideoEditor::stopExportTitle(),
          QString(),
          {L10n::Common::continueAction(), L10n::Common::close()},
          0}, // Escape keeps the export going
@@ -260,7 +264,7 @@ bool VideoEditorSaveFlow::interceptClose() {
             if (answer != 1) {
                 // A close asked meanwhile (a quit's) goes on once the task has ended.
                 if (isBusy())
-                    Q_EMIT closeWaitsForTask();
+                    Q_EMIT closeWaitsForTask(m_uploading);
                 return;
             }
             m_closeWhenStopped = true;

@@ -88,8 +88,9 @@ Q_SIGNALS:
     void flowEnded();
     // `isBusy` changed.
     void busyChanged(bool busy);
-    // "Continue" on the stop-export question: a close asked now waits for the task to end.
-    void closeWaitsForTask();
+    // "Continue" on the stop-export question: a close asked now waits for the task (an upload or
+    // a save) to end.
+    void closeWaitsForTask(bool upload);
 
 private:
     QWidget* window() const;
@@ -146,6 +147,8 @@ private:
     // Kept while a task runs: its end goes on with the road (an error sheet, the upload offer, the close).
     EditorDoor::Hold m_runningRoad;
     bool m_closeWhenStopped = false;
+    // The task running is an upload: its questions and the quit's wait name it.
+    bool m_uploading = false;
     // The card's link is older than its file (a replace, or the card said so when the editor opened).
     bool m_cloudStale = false;
 };

@@ -64,6 +64,7 @@ void VideoEditorSaveFlow::offerPostExportUpload(const QUrl& file, const std::fun
                 return;
             }
             self->beginTask();
+            self->m_uploading = true;
             self->m_state->setExporting(true);
             self->m_state->setExportProgress(offerProgress);
             self->m_state->setExportStatusMessage(QStringLiteral("Uploading to cloud..."));
@@ -151,6 +152,7 @@ void VideoEditorSaveFlow::handleCloudUpload(bool overwrite) {
     const QUrl file = m_state->originalURL();
     const std::optional<QString> key = m_state->cloudKey();
     beginTask();
+    m_uploading = true;
     if (m_bar) {
         m_bar->setCloudUploading(true);
         m_bar->setCloudUploadProgress(0, 0);

@@ -114,8 +114,11 @@ void VideoEditorWindowController::setupContent() {
             self->m_unsavedEntry->setUnsaved(self->m_state->hasUnsavedChanges());
     });
     connect(m_saveFlow.get(), &VideoEditorSaveFlow::busyChanged, m_unsavedEntry, &UnsavedEditor::setBusy);
-    connect(m_saveFlow.get(), &VideoEditorSaveFlow::closeWaitsForTask, m_unsavedEntry,
-            &UnsavedEditor::setCloseWaitsForTask);
+    connect(m_saveFlow.get(), &VideoEditorSaveFlow::closeWaitsForTask, m_unsavedEntry, [this](bool upload) {
+        if (m_unsavedEntry)
+            m_unsavedEntry->setCloseWaitsForTask(upload ? UnsavedEditor::Task::upload
+                                                        : UnsavedEditor::Task::save);
+    });
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window is never made smaller than its parts need (an open export tab needs more), or

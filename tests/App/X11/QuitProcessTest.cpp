@@ -230,10 +230,20 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // The test's session manager has heard of the instance just started.
-    ::testing::AssertionResult registeredWith(TestSessionManager& sm) {
-        if (!waitServing(
-                app, [&] { return sm.state().registered; }, 15000))
+    // An instance started with its tray icon up; when `sm` holds the test's session manager, in its
+    // session, which the instance has joined.
+    ::testing::AssertionResult startWithTray(std::optional<TestSessionManager>& sm) {
+        QProcessEnvironment env;
+        if (sm) {
+            if (sm->address().isEmpty())
+                return ::testing::AssertionFailure() << "the test's session manager does not listen";
+            env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
+        }
+        if (!start(env) || !waitServing(
+                               app, [] { return !trayIconRect().isEmpty(); }, 15000))
+            return ::testing::AssertionFailure() << "no tray icon\n" << logText(home).toStdString();
+        if (sm && !waitServing(
+                      app, [&] { return sm->state().registered; }, 15000))
             return ::testing::AssertionFailure() << "never registered\n" << logSinceLaunch().toStdString();
         return ::testing::AssertionSuccess();
     }
@@ -1209,19 +1219,10 @@ TEST_P(QuitProcess, ASaveAsCopyInTheQuestionLetsTheQuitGoOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<TestSessionManager> sm;
-        QProcessEnvironment env;
-        if (c.logout) {
+        if (c.logout)
             sm.emplace();
-            ASSERT_FALSE(sm->address().isEmpty()) << "the test's session manager does not listen";
-            env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
-        }
         writeDefaults([](UserDefaults& d) { d.set(QStringLiteral("recording.captureAudio"), false); });
-        ASSERT_TRUE(start(env) && waitServing(
-                                      app, [] { return !trayIconRect().isEmpty(); }, 15000))
-            << logText(home).toStdString();
-        if (sm) {
-            ASSERT_TRUE(registeredWith(*sm));
-        }
+        ASSERT_TRUE(startWithTray(sm));
         ASSERT_TRUE(c.video ? openChangedVideoEditor() : openChangedPicture());
         const QString movie = home.filePath(QStringLiteral("clip.mp4"));
         const QByteArray original = hashOf(c.video ? movie : picture);
@@ -1619,12 +1620,8 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 continue;
             SCOPED_TRACE(std::string(sheet.name) + ", " + endName);
             std::optional<TestSessionManager> sm;
-            QProcessEnvironment env;
-            if (end == End::logout) {
+            if (end == End::logout)
                 sm.emplace();
-                ASSERT_FALSE(sm->address().isEmpty()) << "the test's session manager does not listen";
-                env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
-            }
             bool keyring = false;
             writeDefaults([&](UserDefaults& d) {
                 d.set(QStringLiteral("recording.captureAudio"), false);
@@ -1642,12 +1639,7 @@ TEST_P(QuitProcess, AnEndWithASheetOfAnEditorOpenKeepsTheWork) {
                 }
             });
             ASSERT_EQ(keyring, sheet.cloud) << "the test key pair is not in the keyring";
-            ASSERT_TRUE(start(env) && waitServing(
-                                          app, [] { return !trayIconRect().isEmpty(); }, 15000))
-                << logText(home).toStdString();
-            if (sm) {
-                ASSERT_TRUE(registeredWith(*sm));
-            }
+            ASSERT_TRUE(startWithTray(sm));
             m_editedFile.clear();
             ASSERT_TRUE(sheet.editor  ? sheet.editor()
                         : sheet.video ? openChangedVideoEditor()
@@ -2030,18 +2022,9 @@ TEST_P(QuitProcess, AnEndWhileAnUploadRunsKeepsTheWork) {
         });
         ASSERT_TRUE(keyring) << "the test key pair is not in the keyring";
         std::optional<TestSessionManager> sm;
-        QProcessEnvironment env;
-        if (c.end == End::logout) {
+        if (c.end == End::logout)
             sm.emplace();
-            ASSERT_FALSE(sm->address().isEmpty()) << "the test's session manager does not listen";
-            env.insert(QStringLiteral("SESSION_MANAGER"), sm->address());
-        }
-        ASSERT_TRUE(start(env) && waitServing(
-                                      app, [] { return !trayIconRect().isEmpty(); }, 15000))
-            << logText(home).toStdString();
-        if (sm) {
-            ASSERT_TRUE(registeredWith(*sm));
-        }
+        ASSERT_TRUE(startWithTray(sm));
         m_editedFile.clear();
         if (c.end == End::offered) {
             ASSERT_TRUE(openChangedVideoEditor());
